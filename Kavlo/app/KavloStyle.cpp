@@ -1,0 +1,44 @@
+#include "app/KavloStyle.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QStyleFactory>
+
+void KavloStyle::apply(QApplication &application)
+{
+    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    const QColor window(0x1e, 0x1e, 0x1e);
+    const QColor base(0x16, 0x16, 0x16);
+    const QColor alternate(0x26, 0x26, 0x26);
+    const QColor button(0x2d, 0x2d, 0x2d);
+    const QColor text(0xe6, 0xe6, 0xe6);
+    const QColor disabledText(0x7a, 0x7a, 0x7a);
+    const QColor accent(0x0a, 0x84, 0xff);
+
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, alternate);
+    palette.setColor(QPalette::ToolTipBase, button);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, disabledText);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Light, QColor(0x3a, 0x3a, 0x3a));
+    palette.setColor(QPalette::Midlight, QColor(0x33, 0x33, 0x33));
+    palette.setColor(QPalette::Mid, QColor(0x28, 0x28, 0x28));
+    palette.setColor(QPalette::Dark, QColor(0x12, 0x12, 0x12));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    application.setPalette(palette);
+}

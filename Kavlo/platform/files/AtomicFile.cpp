@@ -1,0 +1,136 @@
+#include "platform/files/AtomicFile.h"
+
+#include "platform/xattr/ExtendedAttributes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex &hookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<bool(const QString &)> &beforeRenameHook()
+{
+    static std::function<bool(const QString &)> hook;
+    return hook;
+}
+
+AtomicFile::Result failure(int error, const char *what)
+{
+    AtomicFile::Result result;
+    result.error = error;
+    result.message = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return result;
+}
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data)
+{
+    const QFileInfo target(path);
+    const QString tempTemplate = target.absolutePath() + QStringLiteral("/.kavlo-") + target.fileName()
+                                 + QStringLiteral("-XXXXXX.tmp");
+    QByteArray tempName = QFile::encodeName(tempTemplate);
+    const int fd = ::mkstemps(tempName.data(), 4);
+    if (fd < 0)
+        return failure(errno, "create temporary file");
+    const QString tempPath = QFile::decodeName(tempName);
+
+    struct stat existing {};
+    const QByteArray targetName = QFile::encodeName(path);
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    // mkstemp creates 0600; a new file gets the usual mode under the umask.
+    mode_t mode = 0;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, data.constData(), data.size()) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return failure(error, "write temporary file");
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(tempName.constData());
+        return failure(error, "close temporary file");
+    }
+    if (exists)
+        ExtendedAttributes::copyAll(path, tempPath);
+
+    {
+        std::lock_guard lock(hookMutex());
+        if (beforeRenameHook() && !beforeRenameHook()(tempPath))
+            return failure(ECANCELED, "interrupted before rename");
+    }
+
+    if (::rename(tempName.constData(), targetName.constData()) != 0) {
+        const int error = errno;
+        ::unlink(tempName.constData());
+        return failure(error, "rename into place");
+    }
+    Result result;
+    result.ok = true;
+    return result;
+}
+
+AtomicFile::Result AtomicFile::renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray destination = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0) {
+        Result result;
+        result.ok = true;
+        return result;
+    }
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return failure(error, "rename");
+    // The file system refuses the flag: a hard link fails when the name exists, then the old
+    // name goes.
+    if (::link(source.constData(), destination.constData()) != 0)
+        return failure(errno, "link");
+    if (::unlink(source.constData()) != 0)
+        return failure(errno, "unlink");
+    Result result;
+    result.ok = true;
+    return result;
+}
+
+void AtomicFile::setBeforeRenameHookForTesting(std::function<bool(const QString &)> hook)
+{
+    std::lock_guard lock(hookMutex());
+    beforeRenameHook() = std::move(hook);
+}

@@ -1,0 +1,409 @@
+#include "platform/prefs/Preferences.h"
+
+#include "platform/files/AtomicFile.h"
+#include "platform/log/ArchivosLog.h"
+#include "platform/paths/AppPaths.h"
+#include "platform/queue/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+const QString kDataTag = QStringLiteral("$data");
+const QString kDateTag = QStringLiteral("$date");
+constexpr int kWriteDelayMs = 150;
+// Doubles hold integers exactly up to 2^53.
+constexpr double kMaxExactInteger = 9007199254740992.0;
+
+bool isTagged(const QJsonValue &value, const QString &tag)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject object = value.toObject();
+    return object.size() == 1 && object.value(tag).isString();
+}
+
+} // namespace
+
+struct Preferences::Private
+{
+    QString filePath;
+    mutable std::mutex mutex;
+    QJsonObject root;
+    bool dirty = false;
+    QTimer *timer = nullptr;
+    std::unique_ptr<SerialQueue> writer;
+};
+
+Preferences &Preferences::shared()
+{
+    static Preferences *instance = [] {
+        const QString dir = AppPaths::ensureDir(AppPaths::configDir());
+        auto *preferences = new Preferences(dir + QStringLiteral("/preferences.json"));
+        if (QCoreApplication::instance()) {
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, preferences,
+                             [preferences] { preferences->flush(); });
+        }
+        return preferences;
+    }();
+    return *instance;
+}
+
+Preferences::Preferences(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>())
+{
+    d->filePath = filePath;
+    d->writer = std::make_unique<SerialQueue>(QStringLiteral("com.morvek.kavlo.preferences"));
+    d->timer = new QTimer(this);
+    d->timer->setSingleShot(true);
+    d->timer->setInterval(kWriteDelayMs);
+    connect(d->timer, &QTimer::timeout, this, &Preferences::writeNow);
+    load();
+}
+
+Preferences::~Preferences()
+{
+    flush();
+}
+
+QString Preferences::filePath() const
+{
+    return d->filePath;
+}
+
+void Preferences::load()
+{
+    QFile file(d->filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        ArchivosLog::error(QStringLiteral("No se pudieron leer las preferencias"), d->filePath);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        // Keep the damaged file aside instead of overwriting it at the next change.
+        ArchivosLog::error(QStringLiteral("Preferencias dañadas: se guardan aparte y se empieza de cero"),
+                           d->filePath);
+        QFile::remove(d->filePath + QStringLiteral(".damaged"));
+        QFile::copy(d->filePath, d->filePath + QStringLiteral(".damaged"));
+        return;
+    }
+    d->root = document.object();
+}
+
+bool Preferences::contains(const QString &key) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->root.contains(key);
+}
+
+QStringList Preferences::keys() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->root.keys();
+}
+
+QJsonValue Preferences::jsonValue(const QString &key) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->root.value(key);
+}
+
+QVariant Preferences::value(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (stored.isUndefined())
+        return {};
+    return fromJson(stored);
+}
+
+std::optional<bool> Preferences::boolValue(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!stored.isBool())
+        return std::nullopt;
+    return stored.toBool();
+}
+
+std::optional<qint64> Preferences::integer(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!stored.isDouble())
+        return std::nullopt;
+    const QVariant variant = stored.toVariant();
+    if (variant.typeId() == QMetaType::LongLong)
+        return variant.toLongLong();
+    const double number = stored.toDouble();
+    if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) > kMaxExactInteger)
+        return std::nullopt;
+    return qint64(number);
+}
+
+std::optional<double> Preferences::doubleValue(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!stored.isDouble())
+        return std::nullopt;
+    return stored.toDouble();
+}
+
+std::optional<QString> Preferences::string(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!stored.isString())
+        return std::nullopt;
+    return stored.toString();
+}
+
+std::optional<QStringList> Preferences::stringList(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!stored.isArray())
+        return std::nullopt;
+    QStringList result;
+    const QJsonArray array = stored.toArray();
+    for (const QJsonValue &item : array) {
+        if (!item.isString())
+            return std::nullopt;
+        result.append(item.toString());
+    }
+    return result;
+}
+
+std::optional<QByteArray> Preferences::data(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!isTagged(stored, kDataTag))
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.toObject().value(kDataTag).toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+std::optional<QDateTime> Preferences::date(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!isTagged(stored, kDateTag))
+        return std::nullopt;
+    const QDateTime parsed = QDateTime::fromString(stored.toObject().value(kDateTag).toString(), Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<QVariantMap> Preferences::map(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!stored.isObject() || isTagged(stored, kDataTag) || isTagged(stored, kDateTag))
+        return std::nullopt;
+    return fromJson(stored).toMap();
+}
+
+std::optional<QVariantList> Preferences::list(const QString &key) const
+{
+    const QJsonValue stored = jsonValue(key);
+    if (!stored.isArray())
+        return std::nullopt;
+    return fromJson(stored).toList();
+}
+
+bool Preferences::setValue(const QString &key, const QVariant &value)
+{
+    if (!value.isValid()) {
+        remove(key);
+        return true;
+    }
+    const std::optional<QJsonValue> json = toJson(value);
+    if (!json)
+        return false;
+    store(key, *json);
+    return true;
+}
+
+void Preferences::setJsonValue(const QString &key, const QJsonValue &value)
+{
+    if (value.isUndefined())
+        remove(key);
+    else
+        store(key, value);
+}
+
+void Preferences::remove(const QString &key)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->root.contains(key))
+            return;
+        d->root.remove(key);
+        d->dirty = true;
+    }
+    scheduleWrite();
+    Q_EMIT valueChanged(key);
+}
+
+void Preferences::store(const QString &key, const QJsonValue &value)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->root.contains(key) && d->root.value(key) == value)
+            return;
+        d->root.insert(key, value);
+        d->dirty = true;
+    }
+    scheduleWrite();
+    Q_EMIT valueChanged(key);
+}
+
+void Preferences::scheduleWrite()
+{
+    if (QThread::currentThread() == thread())
+        d->timer->start();
+    else
+        QMetaObject::invokeMethod(d->timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+void Preferences::writeNow()
+{
+    QByteArray bytes;
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->dirty)
+            return;
+        d->dirty = false;
+        bytes = QJsonDocument(d->root).toJson(QJsonDocument::Indented);
+    }
+    const QString path = d->filePath;
+    d->writer->async([path, bytes] {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const AtomicFile::Result result = AtomicFile::write(path, bytes);
+        if (!result)
+            ArchivosLog::error(QStringLiteral("No se pudieron guardar las preferencias: ") + result.message, path);
+    });
+}
+
+void Preferences::flush()
+{
+    if (QThread::currentThread() == thread())
+        d->timer->stop();
+    writeNow();
+    d->writer->sync();
+}
+
+std::optional<QJsonValue> Preferences::toJson(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QJsonValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return QJsonValue(qint64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return std::nullopt;
+        return QJsonValue(number);
+    }
+    case QMetaType::QString:
+        return QJsonValue(value.toString());
+    case QMetaType::QStringList: {
+        QJsonArray array;
+        const QStringList strings = value.toStringList();
+        for (const QString &item : strings)
+            array.append(item);
+        return QJsonValue(array);
+    }
+    case QMetaType::QByteArray:
+        return QJsonValue(QJsonObject{{kDataTag, QString::fromLatin1(value.toByteArray().toBase64())}});
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        if (!dateTime.isValid())
+            return std::nullopt;
+        return QJsonValue(QJsonObject{{kDateTag, dateTime.toUTC().toString(Qt::ISODateWithMs)}});
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const auto item = toJson(it.value());
+            if (!item)
+                return std::nullopt;
+            object.insert(it.key(), *item);
+        }
+        return QJsonValue(object);
+    }
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        const QVariantList list = value.toList();
+        for (const QVariant &element : list) {
+            const auto item = toJson(element);
+            if (!item)
+                return std::nullopt;
+            array.append(*item);
+        }
+        return QJsonValue(array);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariant Preferences::fromJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        return value.toVariant();
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array: {
+        QVariantList list;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &item : array)
+            list.append(fromJson(item));
+        return list;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        if (isTagged(value, kDataTag))
+            return QByteArray::fromBase64(object.value(kDataTag).toString().toLatin1());
+        if (isTagged(value, kDateTag))
+            return QDateTime::fromString(object.value(kDateTag).toString(), Qt::ISODateWithMs);
+        QVariantMap map;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            map.insert(it.key(), fromJson(it.value()));
+        return map;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return {};
+    }
+    return {};
+}

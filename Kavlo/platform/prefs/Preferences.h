@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class SerialQueue;
+class QTimer;
+
+// The application's stored settings: typed values under string keys, kept in one JSON file
+// ($XDG_CONFIG_HOME/kavlo/preferences.json) and written atomically shortly after each change.
+//
+// A key that was never set is absent: there are no registered defaults, each reader supplies its
+// own. A stored value of another kind than the getter asks for reads as absent, so a hand-edited
+// "cellSize": "big" never reaches code that expects a number. Keys this version does not know
+// are kept as they are.
+//
+// Values: bool, integer, double, string, string list, bytes (QByteArray), date (QDateTime), and
+// nested maps (QVariantMap) and lists (QVariantList) of those. Bytes and dates are stored as
+// {"$data": base64} and {"$date": ISO 8601 UTC}.
+class Preferences final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The store of the running application, on the standard file.
+    static Preferences &shared();
+
+    explicit Preferences(const QString &filePath, QObject *parent = nullptr);
+    ~Preferences() override;
+
+    QString filePath() const;
+
+    bool contains(const QString &key) const;
+    QStringList keys() const;
+
+    // The value as a QVariant of the kinds above; invalid when absent.
+    QVariant value(const QString &key) const;
+    // The stored JSON form, undefined when absent.
+    QJsonValue jsonValue(const QString &key) const;
+
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<qint64> integer(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
+    std::optional<QString> string(const QString &key) const;
+    std::optional<QStringList> stringList(const QString &key) const;
+    std::optional<QByteArray> data(const QString &key) const;
+    std::optional<QDateTime> date(const QString &key) const;
+    std::optional<QVariantMap> map(const QString &key) const;
+    std::optional<QVariantList> list(const QString &key) const;
+
+    // Stores the value; an invalid QVariant removes the key. A value that has no stored form
+    // (a non-finite number, an unknown type) is refused and false returned.
+    bool setValue(const QString &key, const QVariant &value);
+    // Stores a value given in its JSON form (tagged objects for bytes and dates).
+    void setJsonValue(const QString &key, const QJsonValue &value);
+    void remove(const QString &key);
+
+    // Writes pending changes now and waits until they are on disk.
+    void flush();
+
+    // The JSON form of a value and back, as the file stores them.
+    static std::optional<QJsonValue> toJson(const QVariant &value);
+    static QVariant fromJson(const QJsonValue &value);
+
+Q_SIGNALS:
+    // Once per change of a key's stored value.
+    void valueChanged(const QString &key);
+
+private:
+    void load();
+    void store(const QString &key, const QJsonValue &value);
+    void scheduleWrite();
+    void writeNow();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+// Helpers for benchmarks that time Kavlo's work beside a reference tool doing the same work.
+namespace BenchSupport {
+
+// Runs a command (argument list, no shell) with its output discarded; returns the wall time in
+// seconds, or a negative number when it could not run or failed.
+double timeCommand(const QString &program, const QStringList &arguments);
+
+// Prints "<what>: kavlo X s, <tool> Y s, ratio X/Y" on standard output.
+void printComparison(const QString &what, double kavloSeconds, const QString &tool, double toolSeconds);
+
+} // namespace BenchSupport

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-test/, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/deps.sh
+if [ ! -f build-test/build.ninja ]; then
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVLO_SANITIZE=ON >/dev/null
+fi
+cmake --build build-test
+cd build-test
+ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Running outside programs from tests (exiftool, exiv2, ffmpeg, the probe).
+struct ToolResult
+{
+    bool started = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+bool hasTool(const QString &program);
+ToolResult runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+                   const QStringList &environment = {}, int timeoutMs = 60000);
+// kavlo-probe with the given arguments, in the test's own environment plus `environment`.
+ToolResult runProbe(const QStringList &arguments, const QStringList &environment = {},
+                    const QByteArray &input = {});
