@@ -1,5 +1,9 @@
 #include "model/FileKinds.h"
 
+#include <QHash>
+
+#include <optional>
+
 namespace {
 
 QSet<QString> setOf(std::initializer_list<const char *> names)
@@ -53,23 +57,64 @@ const QSet<QString> &FileKinds::mediaExtensions()
     return set;
 }
 
-FileKinds::Kind FileKinds::kindOfExtension(QStringView lowerExtension)
+namespace {
+
+// An extension of one to four ASCII letters or digits, lower-cased and packed into a number.
+template<typename Char>
+std::optional<quint32> packedExtension(const Char *data, qsizetype size)
 {
-    if (lowerExtension.isEmpty() || lowerExtension.size() > 4)
-        return Kind::other;
-    const QString extension = lowerExtension.toString();
-    if (extension == QLatin1String("xmp"))
-        return Kind::sidecar;
-    // Videos first, although the sets do not overlap.
-    if (videoExtensions().contains(extension))
-        return Kind::video;
-    if (jpegExtensions().contains(extension))
-        return Kind::jpeg;
-    if (rawExtensions().contains(extension))
-        return Kind::raw;
-    if (otherImageExtensions().contains(extension))
-        return Kind::otherImage;
-    return Kind::other;
+    if (size < 1 || size > 4)
+        return std::nullopt;
+    quint32 packed = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = char32_t(data[i]);
+        if (c >= 0x80 || c == 0)
+            return std::nullopt;
+        const char32_t lower = (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+        packed = (packed << 8) | quint32(lower);
+    }
+    return packed;
+}
+
+const QHash<quint32, FileKinds::Kind> &kindsByPackedExtension()
+{
+    static const QHash<quint32, FileKinds::Kind> table = [] {
+        QHash<quint32, FileKinds::Kind> kinds;
+        const auto add = [&kinds](const QSet<QString> &extensions, FileKinds::Kind kind) {
+            for (const QString &extension : extensions) {
+                const QByteArray bytes = extension.toLatin1();
+                kinds.insert(*packedExtension(bytes.constData(), bytes.size()), kind);
+            }
+        };
+        add(FileKinds::rawExtensions(), FileKinds::Kind::raw);
+        add(FileKinds::jpegExtensions(), FileKinds::Kind::jpeg);
+        add(FileKinds::otherImageExtensions(), FileKinds::Kind::otherImage);
+        add(FileKinds::videoExtensions(), FileKinds::Kind::video);
+        kinds.insert(*packedExtension("xmp", 3), FileKinds::Kind::sidecar);
+        return kinds;
+    }();
+    return table;
+}
+
+template<typename Char>
+FileKinds::Kind kindOf(const Char *data, qsizetype size)
+{
+    const std::optional<quint32> packed = packedExtension(data, size);
+    if (!packed)
+        return FileKinds::Kind::other;
+    return kindsByPackedExtension().value(*packed, FileKinds::Kind::other);
+}
+
+} // namespace
+
+FileKinds::Kind FileKinds::kindOfExtension(QStringView extension)
+{
+    return kindOf(extension.utf16(), extension.size());
+}
+
+FileKinds::Kind FileKinds::kindOfExtension(QByteArrayView extension)
+{
+    return kindOf(extension.data(), extension.size());
 }
 
 QString FileKinds::lowerExtension(QStringView nameOrPath)

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QByteArrayView>
 #include <QStringView>
 
 // The file-kind vocabulary of the whole application. A file's kind is decided by the last
@@ -28,8 +29,9 @@ enum class Kind {
     sidecar,
 };
 
-// The kind of a lower-case extension.
-Kind kindOfExtension(QStringView lowerExtension);
+// The kind of an extension (without the dot), in any letter case; allocates nothing.
+Kind kindOfExtension(QStringView extension);
+Kind kindOfExtension(QByteArrayView extension);
 
 // The last extension of a file name or path, lower-cased: "IMG_1.CR3" gives "cr3". A name with
 // no dot, ending in a dot, or whose only dot starts it (".hidden") has none.

@@ -1,6 +1,12 @@
 #include "model/FolderListing.h"
 
+#include "model/FileKinds.h"
+
+#include <QFile>
+#include <QSet>
+
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,9 +25,61 @@ FolderListing::Type typeOfMode(mode_t mode)
     return FolderListing::Type::special;
 }
 
+std::optional<FileFacts> factsAt(int folderFd, const char *name)
+{
+    struct statx status {};
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                STATX_SIZE | STATX_BTIME | STATX_MTIME, &status)
+        != 0)
+        return std::nullopt;
+    const auto milliseconds = [](const struct statx_timestamp &stamp) {
+        return qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000;
+    };
+    FileFacts facts;
+    if (status.stx_mask & STATX_SIZE)
+        facts.size = qint64(status.stx_size);
+    if (status.stx_mask & STATX_BTIME)
+        facts.createdMs = milliseconds(status.stx_btime);
+    if (status.stx_mask & STATX_MTIME)
+        facts.modifiedMs = milliseconds(status.stx_mtime);
+    return facts;
+}
+
+// Whether a name has a photo or video extension, from its bytes.
+bool hasMediaExtension(const char *name)
+{
+    static const QSet<QByteArray> extensions = [] {
+        QSet<QByteArray> bytes;
+        for (const QString &extension : FileKinds::mediaExtensions())
+            bytes.insert(extension.toLatin1());
+        return bytes;
+    }();
+    const char *dot = std::strrchr(name, '.');
+    if (!dot || dot == name)
+        return false;
+    char lower[5] = {};
+    size_t length = 0;
+    for (const char *c = dot + 1; *c; ++c) {
+        if (length == 4)
+            return false;
+        lower[length++] = (*c >= 'A' && *c <= 'Z') ? char(*c - 'A' + 'a') : *c;
+    }
+    return length > 0 && extensions.contains(QByteArray::fromRawData(lower, qsizetype(length)));
+}
+
 } // namespace
 
-FolderListing FolderListing::read(const QByteArray &path, Follow follow)
+std::optional<FileFacts> FileFacts::of(const QString &path)
+{
+    return factsAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
+std::optional<FileFacts> FileFacts::of(int folderFd, const char *name)
+{
+    return factsAt(folderFd, name);
+}
+
+FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts facts)
 {
     FolderListing listing;
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -67,6 +125,9 @@ FolderListing FolderListing::read(const QByteArray &path, Follow follow)
             item.type = Type::special;
             break;
         }
+        if (facts == Facts::mediaFiles && item.type != Type::directory
+            && item.type != Type::special && hasMediaExtension(name))
+            item.facts = factsAt(fd, name);
         listing.entries.push_back(std::move(item));
     }
     ::closedir(dir);

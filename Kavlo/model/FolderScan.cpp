@@ -8,63 +8,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <numeric>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 using Kind = FileKinds::Kind;
 
-struct FileFacts
-{
-    bool ok = false;
-    qint64 size = 0;
-    std::optional<QDateTime> created;
-    std::optional<QDateTime> modified;
-};
-
-QDateTime dateOf(const struct statx_timestamp &stamp)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000,
-                                          Qt::UTC);
-}
-
-// Size and dates of the entry itself (a link is not followed).
-FileFacts factsOf(const QString &path, bool withDates)
-{
-    FileFacts facts;
-    struct statx status {};
-    unsigned int mask = STATX_SIZE;
-    if (withDates)
-        mask |= STATX_BTIME | STATX_MTIME;
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(),
-                AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, mask, &status)
-        != 0)
-        return facts;
-    facts.ok = true;
-    if (status.stx_mask & STATX_SIZE)
-        facts.size = qint64(status.stx_size);
-    if (withDates && (status.stx_mask & STATX_BTIME))
-        facts.created = dateOf(status.stx_btime);
-    if (withDates && (status.stx_mask & STATX_MTIME))
-        facts.modified = dateOf(status.stx_mtime);
-    return facts;
-}
-
-struct Group
-{
-    QString key;
-    QStringList files;
-    QList<Kind> kinds;
-    QList<QString> extensions;
-    bool sidecarShared = false;
-};
-
-// The parts of a path the scan needs, without copying more than it keeps.
+// The parts of a path the scan needs, as views into it.
 struct PathParts
 {
     QStringView folder;    // "" for a bare name, "/" for a file at the root
@@ -93,97 +47,142 @@ PathParts partsOf(const QString &path)
     return parts;
 }
 
-// Standardizes folder paths, remembering the last one: the files of one folder come together.
-class FolderCache
-{
-public:
-    const QString &standardized(QStringView folder)
-    {
-        if (!m_valid || folder != m_raw) {
-            m_raw = folder.toString();
-            m_standardized = QDir::cleanPath(m_raw);
-            m_valid = true;
-        }
-        return m_standardized;
-    }
-
-private:
-    QString m_raw;
-    QString m_standardized;
-    bool m_valid = false;
-};
-
+// `standardizedFolder` + "/" + `base` lower-cased.
 QString keyOf(const QString &standardizedFolder, QStringView base)
 {
-    return standardizedFolder + QLatin1Char('/') + base.toString().toLower();
+    QString key;
+    key.reserve(standardizedFolder.size() + 1 + base.size() + 2);
+    key.append(standardizedFolder);
+    key.append(QLatin1Char('/'));
+    bool ascii = true;
+    for (const QChar c : base) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        key.append(base.toString().toLower());
+        return key;
+    }
+    for (const QChar c : base) {
+        const char16_t u = c.unicode();
+        key.append(QChar(u >= 'A' && u <= 'Z' ? char16_t(u - 'A' + 'a') : u));
+    }
+    return key;
 }
 
-ScannedItem itemOf(const Group &group)
+// The folders the input's files are in, each met once: the files of one folder come together,
+// so the last one is remembered.
+class Folders
 {
-    const qsizetype raw = group.kinds.indexOf(Kind::raw);
-    const qsizetype jpeg = group.kinds.indexOf(Kind::jpeg);
-    const qsizetype primary = raw >= 0 ? raw : (jpeg >= 0 ? jpeg : 0);
-    const qsizetype preview = jpeg >= 0 ? jpeg : primary;
+public:
+    int idOf(QStringView folder)
+    {
+        if (m_last >= 0 && folder == m_raw.at(m_last))
+            return m_last;
+        const QString raw = folder.toString();
+        auto found = m_ids.constFind(raw);
+        if (found == m_ids.cend()) {
+            found = m_ids.insert(raw, int(m_raw.size()));
+            m_raw.append(raw);
+            m_standardized.append(QDir::cleanPath(raw));
+        }
+        m_last = found.value();
+        return m_last;
+    }
+
+    const QString &raw(int id) const { return m_raw.at(id); }
+    const QString &standardized(int id) const { return m_standardized.at(id); }
+    int count() const { return int(m_raw.size()); }
+
+private:
+    QHash<QString, int> m_ids;
+    QStringList m_raw;
+    QStringList m_standardized;
+    int m_last = -1;
+};
+
+struct Group
+{
+    QString key;
+    // Indices into the input, in input order.
+    QVarLengthArray<int, 3> members;
+    bool sidecarShared = false;
+};
+
+ScannedItem itemOf(const Group &group, const QList<ScanInput> &inputs,
+                   const std::vector<Kind> &kinds)
+{
+    int raw = -1;
+    int jpeg = -1;
+    for (const int member : group.members) {
+        if (raw < 0 && kinds[size_t(member)] == Kind::raw)
+            raw = member;
+        if (jpeg < 0 && kinds[size_t(member)] == Kind::jpeg)
+            jpeg = member;
+    }
+    const int primary = raw >= 0 ? raw : (jpeg >= 0 ? jpeg : group.members.first());
+    const int preview = jpeg >= 0 ? jpeg : primary;
 
     ScannedItem item;
-    item.url = group.files.at(primary);
-    item.previewURL = group.files.at(preview);
-    item.previewIsRaw = group.kinds.at(preview) == Kind::raw;
-    item.badge = group.extensions.at(primary).toUpper();
+    item.url = inputs.at(primary).path;
+    item.previewURL = inputs.at(preview).path;
+    item.previewIsRaw = kinds[size_t(preview)] == Kind::raw;
+    item.badge = partsOf(item.url).extension.toString().toUpper();
     if (raw >= 0 && jpeg >= 0)
-        item.badge += QLatin1Char('+') + group.extensions.at(jpeg).toUpper();
-    const qsizetype dot = item.url.lastIndexOf(QLatin1Char('.'));
-    item.sidecarURL = item.url.left(dot) + QStringLiteral(".xmp");
+        item.badge += QLatin1Char('+') + partsOf(item.previewURL).extension.toString().toUpper();
+    item.sidecarURL = item.url.left(item.url.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".xmp");
     item.sidecarShared = group.sidecarShared;
-    item.files = group.files;
-    for (qsizetype i = 0; i < group.files.size(); ++i) {
-        const FileFacts facts = factsOf(group.files.at(i), i == primary);
-        item.size += facts.size;
-        if (i == primary && facts.ok) {
-            item.created = facts.created;
-            item.modified = facts.modified;
+    item.files.reserve(group.members.size());
+    for (const int member : group.members) {
+        const ScanInput &input = inputs.at(member);
+        item.files.append(input.path);
+        std::optional<FileFacts> facts = input.facts;
+        if (!facts)
+            facts = FileFacts::of(input.path);
+        if (!facts)
+            continue; // unreadable: size 0, and for the primary file no dates
+        item.size += facts->size;
+        if (member == primary) {
+            if (facts->createdMs)
+                item.created = QDateTime::fromMSecsSinceEpoch(*facts->createdMs, Qt::UTC);
+            if (facts->modifiedMs)
+                item.modified = QDateTime::fromMSecsSinceEpoch(*facts->modifiedMs, Qt::UTC);
         }
     }
     return item;
 }
 
-// Orders items by folder, then by file name, as a file manager lists them; stable.
-void sortForDisplay(QList<ScannedItem> &items, int *folderCount)
+// Orders items by the folder of their url, then by file name, as a file manager lists them;
+// stable. `folderOf` gives each item's folder id.
+QList<ScannedItem> sortedForDisplay(QList<ScannedItem> items, const std::vector<int> &folderOf,
+                                    const Folders &folders)
 {
-    QCollator collator = nameCollator();
-    QHash<QString, int> folderIds;
-    std::vector<QCollatorSortKey> folderKeys;
-    std::vector<int> folderOf;
+    const QCollator collator = nameCollator();
+    std::vector<std::optional<QCollatorSortKey>> folderKeys(size_t(folders.count()));
     std::vector<QCollatorSortKey> nameKeys;
-    folderOf.reserve(size_t(items.size()));
     nameKeys.reserve(size_t(items.size()));
-    for (const ScannedItem &item : std::as_const(items)) {
-        const PathParts parts = partsOf(item.url);
-        const QString folder = parts.folder.toString();
-        auto found = folderIds.constFind(folder);
-        if (found == folderIds.cend()) {
-            found = folderIds.insert(folder, int(folderKeys.size()));
-            folderKeys.push_back(collator.sortKey(folder));
-        }
-        folderOf.push_back(found.value());
-        nameKeys.push_back(collator.sortKey(parts.name.toString()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const int folder = folderOf[size_t(i)];
+        if (!folderKeys[size_t(folder)])
+            folderKeys[size_t(folder)] = collator.sortKey(folders.raw(folder));
+        nameKeys.push_back(collator.sortKey(partsOf(items.at(i).url).name.toString()));
     }
-    *folderCount = int(folderIds.size());
-
     std::vector<qsizetype> order(size_t(items.size()));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         const int folderA = folderOf[size_t(a)];
         const int folderB = folderOf[size_t(b)];
         if (folderA != folderB)
-            return folderKeys[size_t(folderA)].compare(folderKeys[size_t(folderB)]) < 0;
+            return folderKeys[size_t(folderA)]->compare(*folderKeys[size_t(folderB)]) < 0;
         return nameKeys[size_t(a)].compare(nameKeys[size_t(b)]) < 0;
     });
     QList<ScannedItem> sorted;
     sorted.reserve(items.size());
     for (const qsizetype index : order)
         sorted.append(std::move(items[index]));
-    items = std::move(sorted);
+    return sorted;
 }
 
 QString childPath(const QString &folder, const QByteArray &name)
@@ -208,54 +207,74 @@ QString itemKey(const QString &path)
 
 ScanResult scanFolder(const QStringList &files)
 {
-    ScanResult result;
-    QHash<QString, qsizetype> groupIndex;
-    groupIndex.reserve(files.size());
-    QList<Group> groups;
-    FolderCache folders;
+    QList<ScanInput> inputs;
+    inputs.reserve(files.size());
+    for (const QString &file : files)
+        inputs.append(ScanInput{file, std::nullopt});
+    return scanInputs(inputs);
+}
 
-    for (const QString &path : files) {
-        const PathParts parts = partsOf(path);
-        if (parts.extension.isEmpty())
-            continue;
-        const QString extension = parts.extension.toString().toLower();
-        const Kind kind = FileKinds::kindOfExtension(extension);
+ScanResult scanInputs(const QList<ScanInput> &inputs)
+{
+    ScanResult result;
+    std::vector<Kind> kinds(size_t(inputs.size()), Kind::other);
+    std::vector<int> folderOfInput(size_t(inputs.size()), -1);
+    Folders folders;
+    QHash<QString, int> groupIndex;
+    groupIndex.reserve(inputs.size());
+    std::vector<Group> groups;
+    const QString videoSuffix = QStringLiteral("#v");
+
+    for (int i = 0; i < int(inputs.size()); ++i) {
+        const PathParts parts = partsOf(inputs.at(i).path);
+        const Kind kind = FileKinds::kindOfExtension(parts.extension);
         if (kind == Kind::other)
             continue;
-        QString key = keyOf(folders.standardized(parts.folder), parts.base);
+        const int folder = folders.idOf(parts.folder);
+        QString key = keyOf(folders.standardized(folder), parts.base);
         if (kind == Kind::sidecar) {
             result.xmpKeys.insert(key);
             continue;
         }
+        kinds[size_t(i)] = kind;
+        folderOfInput[size_t(i)] = folder;
+        // A video never joins a still of the same name.
         if (kind == Kind::video)
-            key += QStringLiteral("#v");
+            key += videoSuffix;
         auto found = groupIndex.constFind(key);
         if (found == groupIndex.cend()) {
-            found = groupIndex.insert(key, groups.size());
-            groups.append(Group{key, {}, {}, {}, false});
+            found = groupIndex.insert(key, int(groups.size()));
+            groups.push_back(Group{key, {}, false});
         }
-        Group &group = groups[found.value()];
-        group.files.append(path);
-        group.kinds.append(kind);
-        group.extensions.append(extension);
+        groups[size_t(found.value())].members.append(i);
     }
 
     // A video and a still of one base name share the sidecar of that name.
-    const QString videoSuffix = QStringLiteral("#v");
     for (Group &group : groups) {
         if (!group.key.endsWith(videoSuffix))
             continue;
         const auto still = groupIndex.constFind(group.key.chopped(videoSuffix.size()));
         if (still != groupIndex.cend()) {
             group.sidecarShared = true;
-            groups[still.value()].sidecarShared = true;
+            groups[size_t(still.value())].sidecarShared = true;
         }
     }
 
-    result.items.reserve(groups.size());
-    for (const Group &group : std::as_const(groups))
-        result.items.append(itemOf(group));
-    sortForDisplay(result.items, &result.folderCount);
+    QList<ScannedItem> items;
+    items.reserve(qsizetype(groups.size()));
+    std::vector<int> folderOfItem;
+    folderOfItem.reserve(groups.size());
+    QSet<int> itemFolders;
+    for (const Group &group : groups) {
+        items.append(itemOf(group, inputs, kinds));
+        // The url's own folder, not standardized: the files of a group may be written
+        // differently ("/a/./b" and "/a/b").
+        const int folder = folders.idOf(partsOf(items.last().url).folder);
+        folderOfItem.push_back(folder);
+        itemFolders.insert(folder);
+    }
+    result.folderCount = int(itemFolders.size());
+    result.items = sortedForDisplay(std::move(items), folderOfItem, folders);
     return result;
 }
 
@@ -305,8 +324,8 @@ QStringList visibleSubfolders(const QString &folder)
 ScanResult AppState::scanFolderWithSubfolderList(const QString &url)
 {
     const QString folder = withoutTrailingSlash(url);
-    const FolderListing listing =
-        FolderListing::read(QFile::encodeName(folder), FolderListing::Follow::rootLink);
+    const FolderListing listing = FolderListing::read(
+        QFile::encodeName(folder), FolderListing::Follow::rootLink, FolderListing::Facts::mediaFiles);
     if (!listing.ok()) {
         ScanResult failed;
         failed.denied = isAccessDenied(listing.error);
@@ -314,15 +333,15 @@ ScanResult AppState::scanFolderWithSubfolderList(const QString &url)
     }
     // Files are classified by name; links are not resolved. Directories, even one named like a
     // photo, are subfolders, never items, and FIFOs, sockets and devices are left alone.
-    QStringList files;
+    QList<ScanInput> files;
     files.reserve(qsizetype(listing.entries.size()));
     for (const FolderListing::Entry &entry : listing.entries) {
         if (entry.type == FolderListing::Type::directory
             || entry.type == FolderListing::Type::special)
             continue;
-        files.append(childPath(folder, entry.name));
+        files.append(ScanInput{childPath(folder, entry.name), entry.facts});
     }
-    ScanResult result = scanFolder(files);
+    ScanResult result = scanInputs(files);
     result.subfolders = subfoldersOf(folder, listing);
     return result;
 }

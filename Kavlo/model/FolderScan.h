@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FolderListing.h"
 #include "model/ScanResult.h"
 
 #include <QStringList>
@@ -14,6 +15,16 @@
 // Reads each item's files' sizes and dates, and nothing else; links are not followed. Never
 // fails; runs on any thread.
 ScanResult scanFolder(const QStringList &files);
+
+// One file to scan, with its size and dates when a listing has read them already.
+struct ScanInput
+{
+    QString path;
+    std::optional<FileFacts> facts;
+};
+
+// As scanFolder(); files that come with their facts are not read again.
+ScanResult scanInputs(const QList<ScanInput> &inputs);
 
 // The key that groups the files of one item: the standardized path of the file's folder, "/",
 // and the file's name without its last extension, lower-cased ("/Fotos/img_0042" for

@@ -98,12 +98,15 @@ struct Frame
 // met, calling `visit(frame, entry)` for every entry that is not hidden. Folders are entered
 // unless they are in the system set; links are never followed; folders that cannot be read are
 // passed over. The token is read before every entry.
+// With `facts`, the listings read the size and dates of photo and video files on the way.
 template<typename Visit>
-Walk walkTree(const QString &root, const LoadToken &token, Visit visit)
+Walk walkTree(const QString &root, const LoadToken &token, FolderListing::Facts facts,
+              Visit visit)
 {
     Walk walk;
     const QByteArray rootPath = QFile::encodeName(QDir::cleanPath(root));
-    FolderListing rootListing = FolderListing::read(rootPath, FolderListing::Follow::rootLink);
+    FolderListing rootListing =
+        FolderListing::read(rootPath, FolderListing::Follow::rootLink, facts);
     if (!rootListing.ok()) {
         walk.end = WalkEnd::rootUnreadable;
         walk.rootError = rootListing.error;
@@ -126,7 +129,8 @@ Walk walkTree(const QString &root, const LoadToken &token, Visit visit)
             const QByteArray path = childPath(frame.path, entry.name);
             if (systemFolderBytes().contains(path))
                 continue;
-            FolderListing listing = FolderListing::read(path, FolderListing::Follow::never);
+            FolderListing listing =
+                FolderListing::read(path, FolderListing::Follow::never, facts);
             if (listing.ok() && !listing.entries.empty())
                 stack.push_back(Frame{path, std::move(listing.entries), 0, std::nullopt});
             continue;
@@ -143,23 +147,24 @@ Walk walkTree(const QString &root, const LoadToken &token, Visit visit)
 ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
                          const std::function<void(int)> &report)
 {
-    QStringList files;
+    QList<ScanInput> files;
     int count = 0;
     bool truncated = false;
     const QSet<QByteArray> &media = mediaExtensionBytes();
-    const Walk walk = walkTree(url, token, [&](const Frame &frame, const FolderListing::Entry &entry) {
+    const auto visit = [&](const Frame &frame, const FolderListing::Entry &entry) {
         if (entry.type != Type::file)
             return Step::next;
         const QByteArray extension = lowerExtension(entry.name);
         if (extension.isEmpty())
             return Step::next;
         if (extension == "xmp") {
-            files.append(QFile::decodeName(childPath(frame.path, entry.name)));
+            files.append(ScanInput{QFile::decodeName(childPath(frame.path, entry.name)), {}});
             return Step::next;
         }
         if (!media.contains(extension))
             return Step::next;
-        files.append(QFile::decodeName(childPath(frame.path, entry.name)));
+        files.append(
+            ScanInput{QFile::decodeName(childPath(frame.path, entry.name)), entry.facts});
         ++count;
         if (count % kProgressPeriod == 0 && report)
             report(count);
@@ -168,7 +173,8 @@ ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
             return Step::stop;
         }
         return Step::next;
-    });
+    };
+    const Walk walk = walkTree(url, token, FolderListing::Facts::mediaFiles, visit);
 
     ScanResult result;
     switch (walk.end) {
@@ -182,7 +188,7 @@ ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
     case WalkEnd::stopped:
         break;
     }
-    result = scanFolder(files);
+    result = scanInputs(files);
     result.subfolders = visibleSubfolders(QDir::cleanPath(url));
     result.truncated = truncated;
     return result;
@@ -226,7 +232,7 @@ QStringList AppState::walkImageFiles(const QString &root, const QStringList &wor
     if (words.isEmpty())
         return found;
     const QSet<QByteArray> &media = mediaExtensionBytes();
-    const Walk walk = walkTree(root, token, [&](Frame &frame, const FolderListing::Entry &entry) {
+    const auto visit = [&](Frame &frame, const FolderListing::Entry &entry) {
         if (!media.contains(lowerExtension(entry.name)))
             return Step::next;
         if (!frame.foldedName) {
@@ -241,7 +247,9 @@ QStringList AppState::walkImageFiles(const QString &root, const QStringList &wor
         }
         found.append(QFile::decodeName(childPath(frame.path, entry.name)));
         return found.size() >= kMaxSearchResults ? Step::stop : Step::next;
-    });
+    };
+    // Names decide: no entry is read beyond its listing.
+    const Walk walk = walkTree(root, token, FolderListing::Facts::none, visit);
     if (walk.end == WalkEnd::cancelled || walk.end == WalkEnd::rootUnreadable)
         return {};
     return found;
