@@ -27,8 +27,8 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->recentFolders = loadRecentFolders();
     d->faceCycle = FaceCycle{};
     d->showSidebar = preferences.boolValue(QStringLiteral("showSidebar")).value_or(true);
-    d->sortKey = SortKeys::fromRaw(preferences.string(QStringLiteral("sortKey")).value_or(QString()))
-                     .value_or(SortKey::name);
+    const std::optional<QString> storedSortKey = preferences.string(QStringLiteral("sortKey"));
+    d->sortKey = SortKeys::fromRaw(storedSortKey.value_or(QString())).value_or(SortKey::name);
     d->sortAscending = preferences.boolValue(QStringLiteral("sortAscending")).value_or(true);
     d->showInfo = preferences.boolValue(QStringLiteral("showInfo")).value_or(true);
     d->zoom = std::nullopt;
@@ -36,7 +36,8 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->zoomFit = 100;
     d->navigator = std::make_unique<Navigator>();
     d->lastLiveRefresh = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
-    d->searchSubfolders = preferences.boolValue(QStringLiteral("searchSubfolders")).value_or(false);
+    d->searchSubfolders =
+        preferences.boolValue(QStringLiteral("searchSubfolders")).value_or(false);
     d->finder = std::make_unique<QuickFinder>();
     d->advancedDraft = SearchQuery{true, {SearchRule::forField(SearchField::anyText)}};
     d->advancedScope = SearchScope::tree;

@@ -117,6 +117,14 @@ FileKinds::Kind FileKinds::kindOfExtension(QByteArrayView extension)
     return kindOf(extension.data(), extension.size());
 }
 
+FileKinds::Kind FileKinds::kindOfName(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0)
+        return Kind::other;
+    return kindOfExtension(name.sliced(dot + 1));
+}
+
 QString FileKinds::lowerExtension(QStringView nameOrPath)
 {
     const qsizetype slash = nameOrPath.lastIndexOf(QLatin1Char('/'));

@@ -33,6 +33,14 @@ enum class Kind {
 Kind kindOfExtension(QStringView extension);
 Kind kindOfExtension(QByteArrayView extension);
 
+// The kind of a file name given as bytes, by its last extension.
+Kind kindOfName(QByteArrayView name);
+// Photos and videos.
+inline bool isMedia(Kind kind)
+{
+    return kind != Kind::other && kind != Kind::sidecar;
+}
+
 // The last extension of a file name or path, lower-cased: "IMG_1.CR3" gives "cr3". A name with
 // no dot, ending in a dot, or whose only dot starts it (".hidden") has none.
 QString lowerExtension(QStringView nameOrPath);

@@ -3,10 +3,8 @@
 #include "model/FileKinds.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,38 +43,11 @@ std::optional<FileFacts> factsAt(int folderFd, const char *name)
     return facts;
 }
 
-// Whether a name has a photo or video extension, from its bytes.
-bool hasMediaExtension(const char *name)
-{
-    static const QSet<QByteArray> extensions = [] {
-        QSet<QByteArray> bytes;
-        for (const QString &extension : FileKinds::mediaExtensions())
-            bytes.insert(extension.toLatin1());
-        return bytes;
-    }();
-    const char *dot = std::strrchr(name, '.');
-    if (!dot || dot == name)
-        return false;
-    char lower[5] = {};
-    size_t length = 0;
-    for (const char *c = dot + 1; *c; ++c) {
-        if (length == 4)
-            return false;
-        lower[length++] = (*c >= 'A' && *c <= 'Z') ? char(*c - 'A' + 'a') : *c;
-    }
-    return length > 0 && extensions.contains(QByteArray::fromRawData(lower, qsizetype(length)));
-}
-
 } // namespace
 
 std::optional<FileFacts> FileFacts::of(const QString &path)
 {
     return factsAt(AT_FDCWD, QFile::encodeName(path).constData());
-}
-
-std::optional<FileFacts> FileFacts::of(int folderFd, const char *name)
-{
-    return factsAt(folderFd, name);
 }
 
 FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts facts)
@@ -126,7 +97,8 @@ FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts f
             break;
         }
         if (facts == Facts::mediaFiles && item.type != Type::directory
-            && item.type != Type::special && hasMediaExtension(name))
+            && item.type != Type::special
+            && FileKinds::isMedia(FileKinds::kindOfName(item.name)))
             item.facts = factsAt(fd, name);
         listing.entries.push_back(std::move(item));
     }

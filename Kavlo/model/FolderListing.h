@@ -16,7 +16,6 @@ struct FileFacts
 
     // Nothing when the entry cannot be read.
     static std::optional<FileFacts> of(const QString &path);
-    static std::optional<FileFacts> of(int folderFd, const char *name);
 };
 
 // One level of a folder as the directory reports it, read with readdir: names (bytes, as stored)

@@ -132,7 +132,8 @@ ScannedItem itemOf(const Group &group, const QList<ScanInput> &inputs,
     item.badge = partsOf(item.url).extension.toString().toUpper();
     if (raw >= 0 && jpeg >= 0)
         item.badge += QLatin1Char('+') + partsOf(item.previewURL).extension.toString().toUpper();
-    item.sidecarURL = item.url.left(item.url.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".xmp");
+    const qsizetype dot = item.url.lastIndexOf(QLatin1Char('.'));
+    item.sidecarURL = item.url.left(dot) + QStringLiteral(".xmp");
     item.sidecarShared = group.sidecarShared;
     item.files.reserve(group.members.size());
     for (const int member : group.members) {
@@ -324,8 +325,9 @@ QStringList visibleSubfolders(const QString &folder)
 ScanResult AppState::scanFolderWithSubfolderList(const QString &url)
 {
     const QString folder = withoutTrailingSlash(url);
-    const FolderListing listing = FolderListing::read(
-        QFile::encodeName(folder), FolderListing::Follow::rootLink, FolderListing::Facts::mediaFiles);
+    const FolderListing listing = FolderListing::read(QFile::encodeName(folder),
+                                                      FolderListing::Follow::rootLink,
+                                                      FolderListing::Facts::mediaFiles);
     if (!listing.ok()) {
         ScanResult failed;
         failed.denied = isAccessDenied(listing.error);

@@ -1,4 +1,4 @@
-#include "model/TreeScan.h"
+#include "model/AppState.h"
 
 #include "catalog/CatalogProgress.h"
 #include "model/FileKinds.h"
@@ -19,34 +19,6 @@ using Type = FolderListing::Type;
 
 constexpr int kProgressPeriod = 400;
 constexpr qsizetype kMaxSearchResults = 100000;
-
-// The lower-cased last extension of a name given as bytes; empty when it has none. Only short
-// ASCII extensions can name a kind, so anything else comes back empty as well.
-QByteArray lowerExtension(const QByteArray &name)
-{
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot <= 0 || dot == name.size() - 1 || name.size() - dot - 1 > 4)
-        return {};
-    QByteArray extension = name.mid(dot + 1);
-    for (char &c : extension) {
-        if (uchar(c) >= 0x80)
-            return {};
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return extension;
-}
-
-const QSet<QByteArray> &mediaExtensionBytes()
-{
-    static const QSet<QByteArray> set = [] {
-        QSet<QByteArray> bytes;
-        for (const QString &extension : FileKinds::mediaExtensions())
-            bytes.insert(extension.toLatin1());
-        return bytes;
-    }();
-    return set;
-}
 
 const QSet<QByteArray> &systemFolderBytes()
 {
@@ -150,18 +122,15 @@ ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
     QList<ScanInput> files;
     int count = 0;
     bool truncated = false;
-    const QSet<QByteArray> &media = mediaExtensionBytes();
     const auto visit = [&](const Frame &frame, const FolderListing::Entry &entry) {
         if (entry.type != Type::file)
             return Step::next;
-        const QByteArray extension = lowerExtension(entry.name);
-        if (extension.isEmpty())
-            return Step::next;
-        if (extension == "xmp") {
+        const FileKinds::Kind kind = FileKinds::kindOfName(entry.name);
+        if (kind == FileKinds::Kind::sidecar) {
             files.append(ScanInput{QFile::decodeName(childPath(frame.path, entry.name)), {}});
             return Step::next;
         }
-        if (!media.contains(extension))
+        if (!FileKinds::isMedia(kind))
             return Step::next;
         files.append(
             ScanInput{QFile::decodeName(childPath(frame.path, entry.name)), entry.facts});
@@ -231,9 +200,8 @@ QStringList AppState::walkImageFiles(const QString &root, const QStringList &wor
     QStringList found;
     if (words.isEmpty())
         return found;
-    const QSet<QByteArray> &media = mediaExtensionBytes();
     const auto visit = [&](Frame &frame, const FolderListing::Entry &entry) {
-        if (!media.contains(lowerExtension(entry.name)))
+        if (!FileKinds::isMedia(FileKinds::kindOfName(entry.name)))
             return Step::next;
         if (!frame.foldedName) {
             const qsizetype slash = frame.path.lastIndexOf('/');

@@ -234,7 +234,8 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         {"metaTotalChanged", [](AppState &s) { s.setMetaTotal(96); }},
         {"zoomChanged", [](AppState &s) { s.setZoom(100.0); }},
         {"compareIDsChanged", [id](AppState &s) { s.setCompareIDs({id}); }},
-        {"ingestSourceChanged", [](AppState &s) { s.setIngestSource(QStringLiteral("/media/x")); }},
+        {"ingestSourceChanged",
+         [](AppState &s) { s.setIngestSource(QStringLiteral("/media/x")); }},
         {"compareActiveChanged", [](AppState &s) { s.setCompareActive(1); }},
         {"zoomFitChanged", [](AppState &s) { s.setZoomFit(37.5); }},
         {"browseModeChanged", [](AppState &s) { s.setBrowseMode(BrowseMode::tree); }},
@@ -250,7 +251,9 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         {"advancedScopeChanged", [](AppState &s) { s.setAdvancedScope(SearchScope::disk); }},
         {"advancedOtherChanged", [](AppState &s) { s.setAdvancedOther(QStringLiteral("/x")); }},
         {"catalogProgressChanged",
-         [](AppState &s) { s.setCatalogProgress(CatalogProgress{QStringLiteral("Disco"), {}, 0, 0}); }},
+         [](AppState &s) {
+             s.setCatalogProgress(CatalogProgress{QStringLiteral("Disco"), {}, 0, 0});
+         }},
         {"catalogVersionChanged", [](AppState &s) { s.setCatalogVersion(1); }},
         {"secondScreenOnChanged", [](AppState &s) { s.setSecondScreenOn(true); }},
         {"resultsPlaceChanged", [](AppState &s) { s.setResultsPlace(QStringLiteral("Disco")); }},

@@ -106,7 +106,8 @@ TEST(PhotoMeta, EmptyRecordHasExactlyTheFiveRequiredKeys)
 {
     const std::optional<QJsonObject> json = PhotoMeta().toJson();
     ASSERT_TRUE(json);
-    EXPECT_EQ(*json, parse(R"({"width":0,"height":0,"orientation":1,"persons":[],"keywords":[]})"));
+    EXPECT_EQ(*json,
+              parse(R"({"width":0,"height":0,"orientation":1,"persons":[],"keywords":[]})"));
 }
 
 TEST(PhotoMeta, FilledRecordRoundTripsEveryField)

@@ -272,7 +272,8 @@ TEST(SearchWalk, CancelledOrUnreadableGivesNothing)
     writeJpegs(dir, 20);
     const auto cancelled = LoadToken::make();
     cancelled->cancel();
-    EXPECT_TRUE(AppState::walkImageFiles(dir.path(), {QStringLiteral("img")}, *cancelled).isEmpty());
+    const QStringList words = {QStringLiteral("img")};
+    EXPECT_TRUE(AppState::walkImageFiles(dir.path(), words, *cancelled).isEmpty());
     const auto token = LoadToken::make();
     EXPECT_EQ(AppState::walkImageFiles(dir.path(), {QStringLiteral("img")}, *token).size(), 20);
     EXPECT_TRUE(AppState::walkImageFiles(dir.filePath(QStringLiteral("missing")),

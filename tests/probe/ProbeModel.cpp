@@ -112,7 +112,8 @@ int walkCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: walk ROOT WORD..."), 2);
     const QStringList words = searchWords(arguments.mid(1).join(QLatin1Char(' ')));
     const auto token = LoadToken::make();
-    const QStringList files = AppState::walkImageFiles(absolutePath(arguments.at(0)), words, *token);
+    const QStringList files =
+        AppState::walkImageFiles(absolutePath(arguments.at(0)), words, *token);
     printJson(QJsonObject{{QStringLiteral("files"), stringArray(files)}});
     return 0;
 }
