@@ -1,0 +1,8 @@
+#pragma once
+
+// The tabs of the IPTC sheet.
+enum class IPTCTab {
+    photos,
+    templates,
+    codes,
+};

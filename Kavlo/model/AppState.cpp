@@ -1,0 +1,1064 @@
+#include "model/AppState.h"
+
+#include "model/AppState_p.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
+#include <QTimer>
+#include <QWindow>
+
+AppState::AppState(QObject *parent)
+    : AppState(Preferences::shared(), parent)
+{
+}
+
+AppState::AppState(Preferences &preferences, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<AppStatePrivate>())
+{
+    d->preferences = &preferences;
+
+    // The stored settings the state mirrors; a value of the wrong kind counts as absent.
+    d->cellSize = preferences.doubleValue(QStringLiteral("cellSize")).value_or(170.0);
+    d->gridColumns = 1;
+    d->autoAdvance = preferences.boolValue(QStringLiteral("autoAdvance")).value_or(false);
+    d->recentFolders = loadRecentFolders();
+    d->faceCycle = FaceCycle{};
+    d->showSidebar = preferences.boolValue(QStringLiteral("showSidebar")).value_or(true);
+    const std::optional<QString> storedSortKey = preferences.string(QStringLiteral("sortKey"));
+    d->sortKey = SortKeys::fromRaw(storedSortKey.value_or(QString())).value_or(SortKey::name);
+    d->sortAscending = preferences.boolValue(QStringLiteral("sortAscending")).value_or(true);
+    d->showInfo = preferences.boolValue(QStringLiteral("showInfo")).value_or(true);
+    d->zoom = std::nullopt;
+    d->compareSync = std::make_unique<ZoomSyncGroup>(preferences);
+    d->zoomFit = 100;
+    d->navigator = std::make_unique<Navigator>();
+    d->lastLiveRefresh = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    d->searchSubfolders =
+        preferences.boolValue(QStringLiteral("searchSubfolders")).value_or(false);
+    d->finder = std::make_unique<QuickFinder>();
+    d->advancedDraft = SearchQuery{true, {SearchRule::forField(SearchField::anyText)}};
+    d->advancedScope = SearchScope::tree;
+    d->book = std::make_unique<MarksBook>();
+    d->stepDirection = 1;
+    d->dragSource = std::make_unique<PhotoDragSource>();
+}
+
+AppState::~AppState() = default;
+
+template<typename T>
+void AppState::assign(T &member, const T &value, void (AppState::*changed)())
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT(this->*changed)();
+}
+
+bool AppState::canAct() const
+{
+    if (d->progress)
+        return false;
+    if (d->activeSheet)
+        return false;
+    if (QGuiApplication::modalWindow())
+        return false;
+    if (!QGuiApplication::focusWindow())
+        return true;
+    QObject *focus = QGuiApplication::focusObject();
+    if (!focus)
+        return true;
+    // A widget that takes typed text (a line edit, a text editor, an editable box) answers that
+    // it accepts input; typing there must not trigger commands.
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return !query.value(Qt::ImEnabled).toBool();
+}
+
+void AppState::showToast(const QString &message, const QStringList &reveal)
+{
+    // A later toast cancels the earlier timer, so it never clears this one early.
+    delete d->toastTask;
+    d->toastTask = nullptr;
+
+    setToast(Toast{QUuid::createUuid(), message, reveal});
+
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(reveal.isEmpty() ? d->toastTiming.plain : d->toastTiming.withReveal);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (d->toastTask != timer)
+            return;
+        d->toastTask = nullptr;
+        timer->deleteLater();
+        setToast(std::nullopt);
+    });
+    d->toastTask = timer;
+    timer->start();
+}
+
+AppState::ToastTiming AppState::toastTiming() const
+{
+    return d->toastTiming;
+}
+
+void AppState::setToastTiming(ToastTiming timing)
+{
+    d->toastTiming = timing;
+}
+
+void AppState::modifyProgress(const std::function<void(std::optional<OpProgress> &)> &change)
+{
+    change(d->progress);
+    Q_EMIT progressChanged();
+}
+
+QStringList AppState::loadRecentFolders() const
+{
+    return d->preferences->stringList(QStringLiteral("recentFolders")).value_or(QStringList());
+}
+
+// ---- Companion objects ------------------------------------------------------------------------
+
+ZoomSyncGroup &AppState::compareSync() const
+{
+    return *d->compareSync;
+}
+
+Navigator &AppState::navigator() const
+{
+    return *d->navigator;
+}
+
+QuickFinder &AppState::finder() const
+{
+    return *d->finder;
+}
+
+MarksBook &AppState::book() const
+{
+    return *d->book;
+}
+
+PhotoDragSource &AppState::dragSource() const
+{
+    return *d->dragSource;
+}
+
+// ---- Observable properties ----------------------------------------------------------------
+
+const std::optional<QString> &AppState::folder() const
+{
+    return d->folder;
+}
+
+void AppState::setFolder(const std::optional<QString> &value)
+{
+    assign(d->folder, value, &AppState::folderChanged);
+}
+
+const AppState::PhotoList &AppState::photos() const
+{
+    return d->photos;
+}
+
+void AppState::setPhotos(const AppState::PhotoList &value)
+{
+    d->photos = value;
+    Q_EMIT photosChanged();
+}
+
+const AppState::PhotoList &AppState::visible() const
+{
+    return d->visible;
+}
+
+void AppState::setVisible(const AppState::PhotoList &value)
+{
+    d->visible = value;
+    Q_EMIT visibleChanged();
+}
+
+int AppState::currentIndex() const
+{
+    return d->currentIndex;
+}
+
+void AppState::setCurrentIndex(int value)
+{
+    assign(d->currentIndex, value, &AppState::currentIndexChanged);
+}
+
+const QSet<QUuid> &AppState::selection() const
+{
+    return d->selection;
+}
+
+void AppState::setSelection(const QSet<QUuid> &value)
+{
+    assign(d->selection, value, &AppState::selectionChanged);
+}
+
+ViewMode AppState::mode() const
+{
+    return d->mode;
+}
+
+void AppState::setMode(ViewMode value)
+{
+    assign(d->mode, value, &AppState::modeChanged);
+}
+
+const PhotoFilter &AppState::filter() const
+{
+    return d->filter;
+}
+
+void AppState::setFilter(const PhotoFilter &value)
+{
+    assign(d->filter, value, &AppState::filterChanged);
+}
+
+double AppState::cellSize() const
+{
+    return d->cellSize;
+}
+
+void AppState::setCellSize(double value)
+{
+    // The setting is written on every assignment, changed or not.
+    d->preferences->setValue(QStringLiteral("cellSize"), value);
+    assign(d->cellSize, value, &AppState::cellSizeChanged);
+}
+
+int AppState::gridColumns() const
+{
+    return d->gridColumns;
+}
+
+void AppState::setGridColumns(int value)
+{
+    assign(d->gridColumns, value, &AppState::gridColumnsChanged);
+}
+
+bool AppState::autoAdvance() const
+{
+    return d->autoAdvance;
+}
+
+void AppState::setAutoAdvance(bool value)
+{
+    // The setting is written on every assignment, changed or not.
+    d->preferences->setValue(QStringLiteral("autoAdvance"), value);
+    assign(d->autoAdvance, value, &AppState::autoAdvanceChanged);
+}
+
+bool AppState::isLoading() const
+{
+    return d->isLoading;
+}
+
+void AppState::setLoading(bool value)
+{
+    assign(d->isLoading, value, &AppState::loadingChanged);
+}
+
+const std::optional<SheetKind> &AppState::activeSheet() const
+{
+    return d->activeSheet;
+}
+
+void AppState::setActiveSheet(const std::optional<SheetKind> &value)
+{
+    assign(d->activeSheet, value, &AppState::activeSheetChanged);
+}
+
+const std::optional<Toast> &AppState::toast() const
+{
+    return d->toast;
+}
+
+void AppState::setToast(const std::optional<Toast> &value)
+{
+    assign(d->toast, value, &AppState::toastChanged);
+}
+
+const std::optional<OpProgress> &AppState::progress() const
+{
+    return d->progress;
+}
+
+void AppState::setProgress(const std::optional<OpProgress> &value)
+{
+    d->progress = value;
+    Q_EMIT progressChanged();
+}
+
+const QStringList &AppState::recentDestinations() const
+{
+    return d->recentDestinations;
+}
+
+void AppState::setRecentDestinations(const QStringList &value)
+{
+    assign(d->recentDestinations, value, &AppState::recentDestinationsChanged);
+}
+
+const QStringList &AppState::recentFolders() const
+{
+    return d->recentFolders;
+}
+
+void AppState::setRecentFolders(const QStringList &value)
+{
+    assign(d->recentFolders, value, &AppState::recentFoldersChanged);
+}
+
+const QHash<QString, double> &AppState::cameraOffsets() const
+{
+    return d->cameraOffsets;
+}
+
+void AppState::setCameraOffsets(const QHash<QString, double> &value)
+{
+    assign(d->cameraOffsets, value, &AppState::cameraOffsetsChanged);
+}
+
+int AppState::burstTotal() const
+{
+    return d->burstTotal;
+}
+
+void AppState::setBurstTotal(int value)
+{
+    assign(d->burstTotal, value, &AppState::burstTotalChanged);
+}
+
+bool AppState::showLauncher() const
+{
+    return d->showLauncher;
+}
+
+void AppState::setShowLauncher(bool value)
+{
+    assign(d->showLauncher, value, &AppState::showLauncherChanged);
+}
+
+bool AppState::showRecents() const
+{
+    return d->showRecents;
+}
+
+void AppState::setShowRecents(bool value)
+{
+    assign(d->showRecents, value, &AppState::showRecentsChanged);
+}
+
+const std::optional<FocusTarget> &AppState::faceTarget() const
+{
+    return d->faceTarget;
+}
+
+void AppState::setFaceTarget(const std::optional<FocusTarget> &value)
+{
+    assign(d->faceTarget, value, &AppState::faceTargetChanged);
+}
+
+int AppState::sharpDone() const
+{
+    return d->sharpDone;
+}
+
+void AppState::setSharpDone(int value)
+{
+    assign(d->sharpDone, value, &AppState::sharpDoneChanged);
+}
+
+int AppState::sharpTotal() const
+{
+    return d->sharpTotal;
+}
+
+void AppState::setSharpTotal(int value)
+{
+    assign(d->sharpTotal, value, &AppState::sharpTotalChanged);
+}
+
+bool AppState::showSidebar() const
+{
+    return d->showSidebar;
+}
+
+void AppState::setShowSidebar(bool value)
+{
+    // The setting is written on every assignment, changed or not.
+    d->preferences->setValue(QStringLiteral("showSidebar"), value);
+    assign(d->showSidebar, value, &AppState::showSidebarChanged);
+}
+
+const QStringList &AppState::subfolders() const
+{
+    return d->subfolders;
+}
+
+void AppState::setSubfolders(const QStringList &value)
+{
+    assign(d->subfolders, value, &AppState::subfoldersChanged);
+}
+
+const std::optional<QString> &AppState::selectedFolderCell() const
+{
+    return d->selectedFolderCell;
+}
+
+void AppState::setSelectedFolderCell(const std::optional<QString> &value)
+{
+    assign(d->selectedFolderCell, value, &AppState::selectedFolderCellChanged);
+}
+
+GridTool AppState::gridTool() const
+{
+    return d->gridTool;
+}
+
+void AppState::setGridTool(GridTool value)
+{
+    assign(d->gridTool, value, &AppState::gridToolChanged);
+}
+
+const QStringList &AppState::otherFiles() const
+{
+    return d->otherFiles;
+}
+
+void AppState::setOtherFiles(const QStringList &value)
+{
+    assign(d->otherFiles, value, &AppState::otherFilesChanged);
+}
+
+bool AppState::accessDenied() const
+{
+    return d->accessDenied;
+}
+
+void AppState::setAccessDenied(bool value)
+{
+    assign(d->accessDenied, value, &AppState::accessDeniedChanged);
+}
+
+SortKey AppState::sortKey() const
+{
+    return d->sortKey;
+}
+
+void AppState::setSortKey(SortKey value)
+{
+    assign(d->sortKey, value, &AppState::sortKeyChanged);
+}
+
+bool AppState::sortAscending() const
+{
+    return d->sortAscending;
+}
+
+void AppState::setSortAscending(bool value)
+{
+    assign(d->sortAscending, value, &AppState::sortAscendingChanged);
+}
+
+bool AppState::isSorting() const
+{
+    return d->isSorting;
+}
+
+void AppState::setSorting(bool value)
+{
+    assign(d->isSorting, value, &AppState::sortingChanged);
+}
+
+bool AppState::showInfo() const
+{
+    return d->showInfo;
+}
+
+void AppState::setShowInfo(bool value)
+{
+    // The setting is written on every assignment, changed or not.
+    d->preferences->setValue(QStringLiteral("showInfo"), value);
+    assign(d->showInfo, value, &AppState::showInfoChanged);
+}
+
+int AppState::metaDone() const
+{
+    return d->metaDone;
+}
+
+void AppState::setMetaDone(int value)
+{
+    assign(d->metaDone, value, &AppState::metaDoneChanged);
+}
+
+int AppState::metaTotal() const
+{
+    return d->metaTotal;
+}
+
+void AppState::setMetaTotal(int value)
+{
+    assign(d->metaTotal, value, &AppState::metaTotalChanged);
+}
+
+const std::optional<double> &AppState::zoom() const
+{
+    return d->zoom;
+}
+
+void AppState::setZoom(const std::optional<double> &value)
+{
+    assign(d->zoom, value, &AppState::zoomChanged);
+}
+
+const QList<QUuid> &AppState::compareIDs() const
+{
+    return d->compareIDs;
+}
+
+void AppState::setCompareIDs(const QList<QUuid> &value)
+{
+    assign(d->compareIDs, value, &AppState::compareIDsChanged);
+}
+
+const std::optional<QString> &AppState::ingestSource() const
+{
+    return d->ingestSource;
+}
+
+void AppState::setIngestSource(const std::optional<QString> &value)
+{
+    assign(d->ingestSource, value, &AppState::ingestSourceChanged);
+}
+
+int AppState::compareActive() const
+{
+    return d->compareActive;
+}
+
+void AppState::setCompareActive(int value)
+{
+    assign(d->compareActive, value, &AppState::compareActiveChanged);
+}
+
+double AppState::zoomFit() const
+{
+    return d->zoomFit;
+}
+
+void AppState::setZoomFit(double value)
+{
+    assign(d->zoomFit, value, &AppState::zoomFitChanged);
+}
+
+BrowseMode AppState::browseMode() const
+{
+    return d->browseMode;
+}
+
+void AppState::setBrowseMode(BrowseMode value)
+{
+    assign(d->browseMode, value, &AppState::browseModeChanged);
+}
+
+const QString &AppState::resultsTitle() const
+{
+    return d->resultsTitle;
+}
+
+void AppState::setResultsTitle(const QString &value)
+{
+    assign(d->resultsTitle, value, &AppState::resultsTitleChanged);
+}
+
+int AppState::folderCount() const
+{
+    return d->folderCount;
+}
+
+void AppState::setFolderCount(int value)
+{
+    assign(d->folderCount, value, &AppState::folderCountChanged);
+}
+
+int AppState::scanCount() const
+{
+    return d->scanCount;
+}
+
+void AppState::setScanCount(int value)
+{
+    assign(d->scanCount, value, &AppState::scanCountChanged);
+}
+
+bool AppState::truncatedScan() const
+{
+    return d->truncatedScan;
+}
+
+void AppState::setTruncatedScan(bool value)
+{
+    assign(d->truncatedScan, value, &AppState::truncatedScanChanged);
+}
+
+const QString &AppState::searchText() const
+{
+    return d->searchText;
+}
+
+void AppState::setSearchText(const QString &value)
+{
+    assign(d->searchText, value, &AppState::searchTextChanged);
+}
+
+bool AppState::searchSubfolders() const
+{
+    return d->searchSubfolders;
+}
+
+void AppState::setSearchSubfolders(bool value)
+{
+    assign(d->searchSubfolders, value, &AppState::searchSubfoldersChanged);
+}
+
+bool AppState::searchRunning() const
+{
+    return d->searchRunning;
+}
+
+void AppState::setSearchRunning(bool value)
+{
+    assign(d->searchRunning, value, &AppState::searchRunningChanged);
+}
+
+int AppState::searchFocusTick() const
+{
+    return d->searchFocusTick;
+}
+
+void AppState::setSearchFocusTick(int value)
+{
+    assign(d->searchFocusTick, value, &AppState::searchFocusTickChanged);
+}
+
+const SearchQuery &AppState::advancedDraft() const
+{
+    return d->advancedDraft;
+}
+
+void AppState::setAdvancedDraft(const SearchQuery &value)
+{
+    assign(d->advancedDraft, value, &AppState::advancedDraftChanged);
+}
+
+SearchScope AppState::advancedScope() const
+{
+    return d->advancedScope;
+}
+
+void AppState::setAdvancedScope(SearchScope value)
+{
+    assign(d->advancedScope, value, &AppState::advancedScopeChanged);
+}
+
+const std::optional<QString> &AppState::advancedOther() const
+{
+    return d->advancedOther;
+}
+
+void AppState::setAdvancedOther(const std::optional<QString> &value)
+{
+    assign(d->advancedOther, value, &AppState::advancedOtherChanged);
+}
+
+const std::optional<CatalogProgress> &AppState::catalogProgress() const
+{
+    return d->catalogProgress;
+}
+
+void AppState::setCatalogProgress(const std::optional<CatalogProgress> &value)
+{
+    assign(d->catalogProgress, value, &AppState::catalogProgressChanged);
+}
+
+int AppState::catalogVersion() const
+{
+    return d->catalogVersion;
+}
+
+void AppState::setCatalogVersion(int value)
+{
+    assign(d->catalogVersion, value, &AppState::catalogVersionChanged);
+}
+
+bool AppState::secondScreenOn() const
+{
+    return d->secondScreenOn;
+}
+
+void AppState::setSecondScreenOn(bool value)
+{
+    assign(d->secondScreenOn, value, &AppState::secondScreenOnChanged);
+}
+
+const std::optional<QString> &AppState::resultsPlace() const
+{
+    return d->resultsPlace;
+}
+
+void AppState::setResultsPlace(const std::optional<QString> &value)
+{
+    assign(d->resultsPlace, value, &AppState::resultsPlaceChanged);
+}
+
+int AppState::facesDone() const
+{
+    return d->facesDone;
+}
+
+void AppState::setFacesDone(int value)
+{
+    assign(d->facesDone, value, &AppState::facesDoneChanged);
+}
+
+int AppState::facesTotal() const
+{
+    return d->facesTotal;
+}
+
+void AppState::setFacesTotal(int value)
+{
+    assign(d->facesTotal, value, &AppState::facesTotalChanged);
+}
+
+int AppState::peopleVersion() const
+{
+    return d->peopleVersion;
+}
+
+void AppState::setPeopleVersion(int value)
+{
+    assign(d->peopleVersion, value, &AppState::peopleVersionChanged);
+}
+
+int AppState::newCount() const
+{
+    return d->newCount;
+}
+
+void AppState::setNewCount(int value)
+{
+    assign(d->newCount, value, &AppState::newCountChanged);
+}
+
+IPTCTab AppState::iptcTab() const
+{
+    return d->iptcTab;
+}
+
+void AppState::setIptcTab(IPTCTab value)
+{
+    assign(d->iptcTab, value, &AppState::iptcTabChanged);
+}
+
+// ---- Plain properties ---------------------------------------------------------------------
+
+const AppState::FaceCycle &AppState::faceCycle() const
+{
+    return d->faceCycle;
+}
+
+void AppState::setFaceCycle(const AppState::FaceCycle &value)
+{
+    d->faceCycle = value;
+}
+
+const std::optional<QUuid> &AppState::sharpRun() const
+{
+    return d->sharpRun;
+}
+
+void AppState::setSharpRun(const std::optional<QUuid> &value)
+{
+    d->sharpRun = value;
+}
+
+const std::optional<QString> &AppState::draggingFile() const
+{
+    return d->draggingFile;
+}
+
+void AppState::setDraggingFile(const std::optional<QString> &value)
+{
+    d->draggingFile = value;
+}
+
+AppState::TaskHandle AppState::mountObserver() const
+{
+    return d->mountObserver;
+}
+
+void AppState::setMountObserver(AppState::TaskHandle value)
+{
+    d->mountObserver = value;
+}
+
+const std::shared_ptr<LoadToken> &AppState::loadToken() const
+{
+    return d->loadToken;
+}
+
+void AppState::setLoadToken(std::shared_ptr<LoadToken> value)
+{
+    d->loadToken = std::move(value);
+}
+
+const std::optional<PhotoFilter> &AppState::pendingFilter() const
+{
+    return d->pendingFilter;
+}
+
+void AppState::setPendingFilter(const std::optional<PhotoFilter> &value)
+{
+    d->pendingFilter = value;
+}
+
+const std::optional<QString> &AppState::pendingSelect() const
+{
+    return d->pendingSelect;
+}
+
+void AppState::setPendingSelect(const std::optional<QString> &value)
+{
+    d->pendingSelect = value;
+}
+
+const QDateTime &AppState::lastLiveRefresh() const
+{
+    return d->lastLiveRefresh;
+}
+
+void AppState::setLastLiveRefresh(const QDateTime &value)
+{
+    d->lastLiveRefresh = value;
+}
+
+AppState::TaskHandle AppState::searchTask() const
+{
+    return d->searchTask;
+}
+
+void AppState::setSearchTask(AppState::TaskHandle value)
+{
+    d->searchTask = value;
+}
+
+const std::shared_ptr<LoadToken> &AppState::catalogToken() const
+{
+    return d->catalogToken;
+}
+
+void AppState::setCatalogToken(std::shared_ptr<LoadToken> value)
+{
+    d->catalogToken = std::move(value);
+}
+
+const std::optional<QString> &AppState::folderBeforeSearch() const
+{
+    return d->folderBeforeSearch;
+}
+
+void AppState::setFolderBeforeSearch(const std::optional<QString> &value)
+{
+    d->folderBeforeSearch = value;
+}
+
+const QHash<QUuid, QList<FaceRecord>> &AppState::faceIndex() const
+{
+    return d->faceIndex;
+}
+
+void AppState::setFaceIndex(const QHash<QUuid, QList<FaceRecord>> &value)
+{
+    d->faceIndex = value;
+}
+
+const QHash<FaceRef, QByteArray> &AppState::facePrints() const
+{
+    return d->facePrints;
+}
+
+void AppState::setFacePrints(const QHash<FaceRef, QByteArray> &value)
+{
+    d->facePrints = value;
+}
+
+const std::optional<QUuid> &AppState::faceRun() const
+{
+    return d->faceRun;
+}
+
+void AppState::setFaceRun(const std::optional<QUuid> &value)
+{
+    d->faceRun = value;
+}
+
+AppState::TaskHandle AppState::keyMonitor() const
+{
+    return d->keyMonitor;
+}
+
+void AppState::setKeyMonitor(AppState::TaskHandle value)
+{
+    d->keyMonitor = value;
+}
+
+bool AppState::started() const
+{
+    return d->started;
+}
+
+void AppState::setStarted(bool value)
+{
+    d->started = value;
+}
+
+const std::optional<int> &AppState::anchorIndex() const
+{
+    return d->anchorIndex;
+}
+
+void AppState::setAnchorIndex(const std::optional<int> &value)
+{
+    d->anchorIndex = value;
+}
+
+int AppState::stepDirection() const
+{
+    return d->stepDirection;
+}
+
+void AppState::setStepDirection(int value)
+{
+    d->stepDirection = value;
+}
+
+const std::shared_ptr<CancelFlag> &AppState::cancelFlag() const
+{
+    return d->cancelFlag;
+}
+
+void AppState::setCancelFlag(std::shared_ptr<CancelFlag> value)
+{
+    d->cancelFlag = std::move(value);
+}
+
+const QHash<QString, QStringList> &AppState::openWithCache() const
+{
+    return d->openWithCache;
+}
+
+void AppState::setOpenWithCache(const QHash<QString, QStringList> &value)
+{
+    d->openWithCache = value;
+}
+
+const std::shared_ptr<FolderWatcher> &AppState::watcher() const
+{
+    return d->watcher;
+}
+
+void AppState::setWatcher(std::shared_ptr<FolderWatcher> value)
+{
+    d->watcher = std::move(value);
+}
+
+AppState::TaskHandle AppState::watchTask() const
+{
+    return d->watchTask;
+}
+
+void AppState::setWatchTask(AppState::TaskHandle value)
+{
+    d->watchTask = value;
+}
+
+AppState::TaskHandle AppState::subfolderTask() const
+{
+    return d->subfolderTask;
+}
+
+void AppState::setSubfolderTask(AppState::TaskHandle value)
+{
+    d->subfolderTask = value;
+}
+
+const QHash<QString, qint64> &AppState::watchPending() const
+{
+    return d->watchPending;
+}
+
+void AppState::setWatchPending(const QHash<QString, qint64> &value)
+{
+    d->watchPending = value;
+}
+
+const std::optional<IPTCData> &AppState::iptcClipboard() const
+{
+    return d->iptcClipboard;
+}
+
+void AppState::setIptcClipboard(const std::optional<IPTCData> &value)
+{
+    d->iptcClipboard = value;
+}
+
+AppState::TaskHandle AppState::dragMonitor() const
+{
+    return d->dragMonitor;
+}
+
+void AppState::setDragMonitor(AppState::TaskHandle value)
+{
+    d->dragMonitor = value;
+}
+
+const std::shared_ptr<Photo> &AppState::hoverPhoto() const
+{
+    return d->hoverPhoto;
+}
+
+void AppState::setHoverPhoto(std::shared_ptr<Photo> value)
+{
+    d->hoverPhoto = std::move(value);
+}
+
+const std::optional<AppState::DragStart> &AppState::dragStart() const
+{
+    return d->dragStart;
+}
+
+void AppState::setDragStart(const std::optional<AppState::DragStart> &value)
+{
+    d->dragStart = value;
+}
+
+bool AppState::internalDrag() const
+{
+    return d->internalDrag;
+}
+
+void AppState::setInternalDrag(bool value)
+{
+    d->internalDrag = value;
+}

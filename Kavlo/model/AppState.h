@@ -1,0 +1,418 @@
+#pragma once
+
+#include "fileops/SheetKind.h"
+#include "iptc/IPTCTab.h"
+#include "model/GridTool.h"
+#include "model/SortKey.h"
+#include "model/ViewMode.h"
+#include "search/BrowseMode.h"
+#include "search/SearchScope.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CancelFlag;
+class FolderWatcher;
+class LoadToken;
+class MarksBook;
+class Navigator;
+class Photo;
+class PhotoDragSource;
+class Preferences;
+class QuickFinder;
+class ZoomSyncGroup;
+struct CatalogProgress;
+struct FaceRecord;
+struct FaceRef;
+struct FocusTarget;
+struct IPTCData;
+struct OpProgress;
+struct PhotoFilter;
+struct ScanResult;
+struct SearchQuery;
+struct Toast;
+
+struct AppStatePrivate;
+
+// The one observable state of the application: the open folder and its photos, the filtered
+// visible list, the current photo and the selection, the view mode, the filter and the sort, the
+// open sheet, the toast and the progress of a long operation, and the bookkeeping of searches,
+// the disk catalogue, faces, the folder watcher and drag and drop. The application makes exactly
+// one, on the main thread, before any window exists; everything in it is used on the main thread
+// only.
+//
+// Observable properties have a getter, a setter and a ...Changed signal. A setter stores the
+// value and notifies only when it differs from the stored one, except photos, visible and
+// progress, which notify on every write. The setters of cellSize, autoAdvance, showSidebar and
+// showInfo also write the stored setting of the same name on every assignment. Plain properties
+// (working state of the operations, observed by nobody) have a getter and a setter only.
+//
+// Operations that other features add to the state are declared here, under the feature's name,
+// and defined in the feature's own folder.
+class AppState final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A running task or an installed observer is represented by the object that carries it (a
+    // QTimer, a QFutureWatcher, an event filter); deleting that object cancels the task or
+    // removes the observer.
+    using TaskHandle = QPointer<QObject>;
+    using PhotoList = QList<std::shared_ptr<Photo>>;
+
+    // Where face-to-face stepping stands: the photo's file and the face last focused.
+    struct FaceCycle
+    {
+        std::optional<QString> url;
+        int index = -1;
+        friend bool operator==(const FaceCycle &, const FaceCycle &) = default;
+    };
+
+    // Where a mouse press on a thumbnail began, and on which photo.
+    struct DragStart
+    {
+        QPointF point;
+        std::shared_ptr<Photo> photo;
+    };
+
+    // How long a toast stays: 3 s, or 6 s when it offers files to reveal.
+    struct ToastTiming
+    {
+        std::chrono::milliseconds plain{3000};
+        std::chrono::milliseconds withReveal{6000};
+    };
+
+    // Reads the settings it mirrors from the application's preference store; opens no folder,
+    // starts no task.
+    explicit AppState(QObject *parent = nullptr);
+    // The same, on the given preference store.
+    explicit AppState(Preferences &preferences, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // Whether a command may act now: no long operation runs, no sheet and no modal window is up,
+    // and the keyboard focus is not in a text field. A false answer is a silent refusal. It
+    // changes with progressChanged and activeSheetChanged, and with the keyboard focus.
+    bool canAct() const;
+
+    // Shows a short message at the bottom of the window for 3 s (6 s when `reveal` lists files
+    // to show in the file manager). A later toast replaces it at once and restarts the time.
+    void showToast(const QString &message, const QStringList &reveal = {});
+    ToastTiming toastTiming() const;
+    void setToastTiming(ToastTiming timing);
+
+    // ---- Observable properties ------------------------------------------------------------
+
+    const std::optional<QString> &folder() const;
+    void setFolder(const std::optional<QString> &folder);
+    // Every photo of the open folder or of the search results, in sort order. Always notifies.
+    const PhotoList &photos() const;
+    void setPhotos(const PhotoList &photos);
+    // The photos that pass the filter, in the same order. Always notifies.
+    const PhotoList &visible() const;
+    void setVisible(const PhotoList &visible);
+    int currentIndex() const;
+    void setCurrentIndex(int index);
+    const QSet<QUuid> &selection() const;
+    void setSelection(const QSet<QUuid> &selection);
+    ViewMode mode() const;
+    void setMode(ViewMode mode);
+    const PhotoFilter &filter() const;
+    void setFilter(const PhotoFilter &filter);
+    // Stored under "cellSize" on every assignment.
+    double cellSize() const;
+    void setCellSize(double cellSize);
+    int gridColumns() const;
+    void setGridColumns(int columns);
+    // Stored under "autoAdvance" on every assignment.
+    bool autoAdvance() const;
+    void setAutoAdvance(bool autoAdvance);
+    bool isLoading() const;
+    void setLoading(bool loading);
+    const std::optional<SheetKind> &activeSheet() const;
+    void setActiveSheet(const std::optional<SheetKind> &sheet);
+    const std::optional<Toast> &toast() const;
+    void setToast(const std::optional<Toast> &toast);
+    // Always notifies; modifyProgress() changes it in place (its counters) and notifies.
+    const std::optional<OpProgress> &progress() const;
+    void setProgress(const std::optional<OpProgress> &progress);
+    void modifyProgress(const std::function<void(std::optional<OpProgress> &)> &change);
+    const QStringList &recentDestinations() const;
+    void setRecentDestinations(const QStringList &destinations);
+    const QStringList &recentFolders() const;
+    void setRecentFolders(const QStringList &folders);
+    const QHash<QString, double> &cameraOffsets() const;
+    void setCameraOffsets(const QHash<QString, double> &offsets);
+    int burstTotal() const;
+    void setBurstTotal(int total);
+    bool showLauncher() const;
+    void setShowLauncher(bool show);
+    bool showRecents() const;
+    void setShowRecents(bool show);
+    const std::optional<FocusTarget> &faceTarget() const;
+    void setFaceTarget(const std::optional<FocusTarget> &target);
+    int sharpDone() const;
+    void setSharpDone(int done);
+    int sharpTotal() const;
+    void setSharpTotal(int total);
+    // Stored under "showSidebar" on every assignment.
+    bool showSidebar() const;
+    void setShowSidebar(bool show);
+    const QStringList &subfolders() const;
+    void setSubfolders(const QStringList &subfolders);
+    const std::optional<QString> &selectedFolderCell() const;
+    void setSelectedFolderCell(const std::optional<QString> &cell);
+    GridTool gridTool() const;
+    void setGridTool(GridTool tool);
+    const QStringList &otherFiles() const;
+    void setOtherFiles(const QStringList &files);
+    bool accessDenied() const;
+    void setAccessDenied(bool denied);
+    SortKey sortKey() const;
+    void setSortKey(SortKey key);
+    bool sortAscending() const;
+    void setSortAscending(bool ascending);
+    bool isSorting() const;
+    void setSorting(bool sorting);
+    // Stored under "showInfo" on every assignment.
+    bool showInfo() const;
+    void setShowInfo(bool show);
+    int metaDone() const;
+    void setMetaDone(int done);
+    int metaTotal() const;
+    void setMetaTotal(int total);
+    // Zoom of the large view in percent; none fits the image to the view.
+    const std::optional<double> &zoom() const;
+    void setZoom(const std::optional<double> &zoom);
+    const QList<QUuid> &compareIDs() const;
+    void setCompareIDs(const QList<QUuid> &ids);
+    const std::optional<QString> &ingestSource() const;
+    void setIngestSource(const std::optional<QString> &volume);
+    int compareActive() const;
+    void setCompareActive(int index);
+    double zoomFit() const;
+    void setZoomFit(double percent);
+    BrowseMode browseMode() const;
+    void setBrowseMode(BrowseMode mode);
+    const QString &resultsTitle() const;
+    void setResultsTitle(const QString &title);
+    int folderCount() const;
+    void setFolderCount(int count);
+    int scanCount() const;
+    void setScanCount(int count);
+    bool truncatedScan() const;
+    void setTruncatedScan(bool truncated);
+    const QString &searchText() const;
+    void setSearchText(const QString &text);
+    bool searchSubfolders() const;
+    void setSearchSubfolders(bool subfolders);
+    bool searchRunning() const;
+    void setSearchRunning(bool running);
+    int searchFocusTick() const;
+    void setSearchFocusTick(int tick);
+    const SearchQuery &advancedDraft() const;
+    void setAdvancedDraft(const SearchQuery &draft);
+    SearchScope advancedScope() const;
+    void setAdvancedScope(SearchScope scope);
+    const std::optional<QString> &advancedOther() const;
+    void setAdvancedOther(const std::optional<QString> &folder);
+    const std::optional<CatalogProgress> &catalogProgress() const;
+    void setCatalogProgress(const std::optional<CatalogProgress> &progress);
+    int catalogVersion() const;
+    void setCatalogVersion(int version);
+    bool secondScreenOn() const;
+    void setSecondScreenOn(bool on);
+    const std::optional<QString> &resultsPlace() const;
+    void setResultsPlace(const std::optional<QString> &place);
+    int facesDone() const;
+    void setFacesDone(int done);
+    int facesTotal() const;
+    void setFacesTotal(int total);
+    int peopleVersion() const;
+    void setPeopleVersion(int version);
+    int newCount() const;
+    void setNewCount(int count);
+    IPTCTab iptcTab() const;
+    void setIptcTab(IPTCTab tab);
+
+    // ---- Companion objects, made once --------------------------------------------------------
+
+    ZoomSyncGroup &compareSync() const;
+    Navigator &navigator() const;
+    QuickFinder &finder() const;
+    MarksBook &book() const;
+    PhotoDragSource &dragSource() const;
+
+    // ---- Plain properties ------------------------------------------------------------------
+
+    const FaceCycle &faceCycle() const;
+    void setFaceCycle(const FaceCycle &cycle);
+    const std::optional<QUuid> &sharpRun() const;
+    void setSharpRun(const std::optional<QUuid> &run);
+    const std::optional<QString> &draggingFile() const;
+    void setDraggingFile(const std::optional<QString> &file);
+    TaskHandle mountObserver() const;
+    void setMountObserver(TaskHandle observer);
+    const std::shared_ptr<LoadToken> &loadToken() const;
+    void setLoadToken(std::shared_ptr<LoadToken> token);
+    const std::optional<PhotoFilter> &pendingFilter() const;
+    void setPendingFilter(const std::optional<PhotoFilter> &filter);
+    const std::optional<QString> &pendingSelect() const;
+    void setPendingSelect(const std::optional<QString> &file);
+    const QDateTime &lastLiveRefresh() const;
+    void setLastLiveRefresh(const QDateTime &when);
+    TaskHandle searchTask() const;
+    void setSearchTask(TaskHandle task);
+    const std::shared_ptr<LoadToken> &catalogToken() const;
+    void setCatalogToken(std::shared_ptr<LoadToken> token);
+    const std::optional<QString> &folderBeforeSearch() const;
+    void setFolderBeforeSearch(const std::optional<QString> &folder);
+    const QHash<QUuid, QList<FaceRecord>> &faceIndex() const;
+    void setFaceIndex(const QHash<QUuid, QList<FaceRecord>> &index);
+    const QHash<FaceRef, QByteArray> &facePrints() const;
+    void setFacePrints(const QHash<FaceRef, QByteArray> &prints);
+    const std::optional<QUuid> &faceRun() const;
+    void setFaceRun(const std::optional<QUuid> &run);
+    TaskHandle keyMonitor() const;
+    void setKeyMonitor(TaskHandle monitor);
+    bool started() const;
+    void setStarted(bool started);
+    const std::optional<int> &anchorIndex() const;
+    void setAnchorIndex(const std::optional<int> &index);
+    int stepDirection() const;
+    void setStepDirection(int direction);
+    const std::shared_ptr<CancelFlag> &cancelFlag() const;
+    void setCancelFlag(std::shared_ptr<CancelFlag> flag);
+    const QHash<QString, QStringList> &openWithCache() const;
+    void setOpenWithCache(const QHash<QString, QStringList> &cache);
+    const std::shared_ptr<FolderWatcher> &watcher() const;
+    void setWatcher(std::shared_ptr<FolderWatcher> watcher);
+    TaskHandle watchTask() const;
+    void setWatchTask(TaskHandle task);
+    TaskHandle subfolderTask() const;
+    void setSubfolderTask(TaskHandle task);
+    const QHash<QString, qint64> &watchPending() const;
+    void setWatchPending(const QHash<QString, qint64> &pending);
+    const std::optional<IPTCData> &iptcClipboard() const;
+    void setIptcClipboard(const std::optional<IPTCData> &data);
+    TaskHandle dragMonitor() const;
+    void setDragMonitor(TaskHandle monitor);
+    const std::shared_ptr<Photo> &hoverPhoto() const;
+    void setHoverPhoto(std::shared_ptr<Photo> photo);
+    const std::optional<DragStart> &dragStart() const;
+    void setDragStart(const std::optional<DragStart> &start);
+    bool internalDrag() const;
+    void setInternalDrag(bool dragging);
+
+    // ---- Folder scans (model) ----------------------------------------------------------------
+    // Background work: these read only the file system and touch no state, so they are static
+    // and may run on any thread.
+
+    // Lists one folder (one level, hidden entries skipped) and scans its files; adds its
+    // visible subfolders in name order. A folder that cannot be listed gives an empty result,
+    // `denied` telling whether access was refused.
+    static ScanResult scanFolderWithSubfolderList(const QString &url);
+    // Collects the photo files of the folder tree below `url`, up to `limit` media files,
+    // reporting the count every 400 of them, and scans them into one result.
+    static ScanResult scanTree(const QString &url, const LoadToken &token,
+                               const std::function<void(int)> &progress, int limit);
+    // The same walk for the disk catalogue, reporting a CatalogProgress named `name`.
+    static ScanResult catalogScan(const QString &url, const LoadToken &token, int limit,
+                                  const std::function<void(const CatalogProgress &)> &progress,
+                                  const QString &name);
+    // The photo files below `root` whose name and folder name together contain every word of
+    // `words` (folded with foldedForSearch), in the order found, at most 100000.
+    static QStringList walkImageFiles(const QString &root, const QStringList &words,
+                                      const LoadToken &token);
+    // Found files completed with their companions of the same base name in the same folder
+    // (the RAW or JPEG, the sidecar), without duplicates.
+    static QStringList groupFoundFiles(const QStringList &files);
+    // The folders no tree walk enters when it meets them below its root.
+    static const QSet<QString> &systemFolderPaths();
+
+    // ---- Application shell (app) ---------------------------------------------------------
+
+    // The stored list "recentFolders" as folder paths, in stored order; empty when absent.
+    QStringList loadRecentFolders() const;
+
+Q_SIGNALS:
+    void folderChanged();
+    void photosChanged();
+    void visibleChanged();
+    void currentIndexChanged();
+    void selectionChanged();
+    void modeChanged();
+    void filterChanged();
+    void cellSizeChanged();
+    void gridColumnsChanged();
+    void autoAdvanceChanged();
+    void loadingChanged();
+    void activeSheetChanged();
+    void toastChanged();
+    void progressChanged();
+    void recentDestinationsChanged();
+    void recentFoldersChanged();
+    void cameraOffsetsChanged();
+    void burstTotalChanged();
+    void showLauncherChanged();
+    void showRecentsChanged();
+    void faceTargetChanged();
+    void sharpDoneChanged();
+    void sharpTotalChanged();
+    void showSidebarChanged();
+    void subfoldersChanged();
+    void selectedFolderCellChanged();
+    void gridToolChanged();
+    void otherFilesChanged();
+    void accessDeniedChanged();
+    void sortKeyChanged();
+    void sortAscendingChanged();
+    void sortingChanged();
+    void showInfoChanged();
+    void metaDoneChanged();
+    void metaTotalChanged();
+    void zoomChanged();
+    void compareIDsChanged();
+    void ingestSourceChanged();
+    void compareActiveChanged();
+    void zoomFitChanged();
+    void browseModeChanged();
+    void resultsTitleChanged();
+    void folderCountChanged();
+    void scanCountChanged();
+    void truncatedScanChanged();
+    void searchTextChanged();
+    void searchSubfoldersChanged();
+    void searchRunningChanged();
+    void searchFocusTickChanged();
+    void advancedDraftChanged();
+    void advancedScopeChanged();
+    void advancedOtherChanged();
+    void catalogProgressChanged();
+    void catalogVersionChanged();
+    void secondScreenOnChanged();
+    void resultsPlaceChanged();
+    void facesDoneChanged();
+    void facesTotalChanged();
+    void peopleVersionChanged();
+    void newCountChanged();
+    void iptcTabChanged();
+
+private:
+    template<typename T>
+    void assign(T &member, const T &value, void (AppState::*changed)());
+
+    std::unique_ptr<AppStatePrivate> d;
+};

@@ -1,0 +1,131 @@
+#pragma once
+
+// The data of AppState, for the units that define its operations (in this folder and in the
+// folders of the features that add operations to it).
+
+#include "model/AppState.h"
+
+#include "catalog/CatalogProgress.h"
+#include "fileops/CancelFlag.h"
+#include "fileops/OpProgress.h"
+#include "fileops/PhotoDragSource.h"
+#include "fileops/Toast.h"
+#include "focus/FocusTarget.h"
+#include "marks/IPTCData.h"
+#include "marks/MarksBook.h"
+#include "model/LoadToken.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "navigation/FolderWatcher.h"
+#include "navigation/Navigator.h"
+#include "people/FaceRecord.h"
+#include "people/FaceRef.h"
+#include "search/QuickFinder.h"
+#include "search/SearchQuery.h"
+#include "zoom/ZoomSyncGroup.h"
+
+class QTimer;
+
+struct AppStatePrivate
+{
+    Preferences *preferences = nullptr;
+
+    std::optional<QString> folder;
+    AppState::PhotoList photos;
+    AppState::PhotoList visible;
+    int currentIndex = 0;
+    QSet<QUuid> selection;
+    ViewMode mode = ViewMode::grid;
+    PhotoFilter filter;
+    double cellSize = 170;
+    int gridColumns = 1;
+    bool autoAdvance = false;
+    bool isLoading = false;
+    std::optional<SheetKind> activeSheet;
+    std::optional<Toast> toast;
+    std::optional<OpProgress> progress;
+    QStringList recentDestinations;
+    QStringList recentFolders;
+    QHash<QString, double> cameraOffsets;
+    int burstTotal = 0;
+    bool showLauncher = false;
+    bool showRecents = false;
+    std::optional<FocusTarget> faceTarget;
+    AppState::FaceCycle faceCycle;
+    int sharpDone = 0;
+    int sharpTotal = 0;
+    std::optional<QUuid> sharpRun;
+    bool showSidebar = true;
+    QStringList subfolders;
+    std::optional<QString> selectedFolderCell;
+    GridTool gridTool = GridTool::arrow;
+    QStringList otherFiles;
+    std::optional<QString> draggingFile;
+    bool accessDenied = false;
+    SortKey sortKey = SortKey::name;
+    bool sortAscending = true;
+    bool isSorting = false;
+    bool showInfo = true;
+    int metaDone = 0;
+    int metaTotal = 0;
+    std::optional<double> zoom;
+    QList<QUuid> compareIDs;
+    std::optional<QString> ingestSource;
+    AppState::TaskHandle mountObserver;
+    int compareActive = 0;
+    std::unique_ptr<ZoomSyncGroup> compareSync;
+    double zoomFit = 100;
+    std::unique_ptr<Navigator> navigator;
+    BrowseMode browseMode = BrowseMode::folder;
+    QString resultsTitle;
+    int folderCount = 0;
+    int scanCount = 0;
+    bool truncatedScan = false;
+    std::shared_ptr<LoadToken> loadToken;
+    std::optional<PhotoFilter> pendingFilter;
+    std::optional<QString> pendingSelect;
+    QDateTime lastLiveRefresh;
+    QString searchText;
+    bool searchSubfolders = false;
+    bool searchRunning = false;
+    int searchFocusTick = 0;
+    AppState::TaskHandle searchTask;
+    std::unique_ptr<QuickFinder> finder;
+    SearchQuery advancedDraft;
+    SearchScope advancedScope = SearchScope::tree;
+    std::optional<QString> advancedOther;
+    std::unique_ptr<MarksBook> book;
+    std::optional<CatalogProgress> catalogProgress;
+    std::shared_ptr<LoadToken> catalogToken;
+    int catalogVersion = 0;
+    bool secondScreenOn = false;
+    std::optional<QString> resultsPlace;
+    std::optional<QString> folderBeforeSearch;
+    QHash<QUuid, QList<FaceRecord>> faceIndex;
+    QHash<FaceRef, QByteArray> facePrints;
+    std::optional<QUuid> faceRun;
+    int facesDone = 0;
+    int facesTotal = 0;
+    int peopleVersion = 0;
+    AppState::TaskHandle keyMonitor;
+    bool started = false;
+    std::optional<int> anchorIndex;
+    int stepDirection = 1;
+    // The running toast timer (a child of the state, so it dies with it).
+    QTimer *toastTask = nullptr;
+    AppState::ToastTiming toastTiming;
+    std::shared_ptr<CancelFlag> cancelFlag;
+    QHash<QString, QStringList> openWithCache;
+    std::shared_ptr<FolderWatcher> watcher;
+    AppState::TaskHandle watchTask;
+    AppState::TaskHandle subfolderTask;
+    QHash<QString, qint64> watchPending;
+    int newCount = 0;
+    IPTCTab iptcTab = IPTCTab::photos;
+    std::optional<IPTCData> iptcClipboard;
+    AppState::TaskHandle dragMonitor;
+    std::shared_ptr<Photo> hoverPhoto;
+    std::optional<AppState::DragStart> dragStart;
+    std::unique_ptr<PhotoDragSource> dragSource;
+    bool internalDrag = false;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/FolderListing.h"
+#include "model/ScanResult.h"
+
+#include <QStringList>
+
+// Turns image files into photo items. `files` are absolute paths in any order, possibly from
+// many folders. Each file is classified by its lower-cased extension; files that share a folder
+// and a base name (letter case aside) become one item, a RAW file with its JPEG, while a video
+// never joins a still. Sidecars ("xmp") are noted in `xmpKeys`; other files are ignored. Items
+// come in display order: by folder, then by file name, as a file manager lists names (digit runs
+// by value, letter case aside); ties keep the input order.
+//
+// Reads each item's files' sizes and dates, and nothing else; links are not followed. Never
+// fails; runs on any thread.
+ScanResult scanFolder(const QStringList &files);
+
+// One file to scan, with its size and dates when a listing has read them already.
+struct ScanInput
+{
+    QString path;
+    std::optional<FileFacts> facts;
+};
+
+// As scanFolder(); files that come with their facts are not read again.
+ScanResult scanInputs(const QList<ScanInput> &inputs);
+
+// The key that groups the files of one item: the standardized path of the file's folder, "/",
+// and the file's name without its last extension, lower-cased ("/Fotos/img_0042" for
+// /Fotos/IMG_0042.CR3). Videos append "#v" to it; sidecars are listed by it in
+// ScanResult::xmpKeys.
+QString itemKey(const QString &path);
+
+// The visible subfolders of a folder (directories, not hidden, links not followed) as paths, in
+// name order; none when the folder cannot be listed.
+QStringList visibleSubfolders(const QString &folder);
+
+// `name` inside `folder` ("/" + name for the root folder).
+QString joinedPath(const QString &folder, const QString &name);

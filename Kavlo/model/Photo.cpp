@@ -1,0 +1,218 @@
+#include "model/Photo.h"
+
+#include "model/ScannedItem.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool entryExists(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// The entry of `path`'s folder whose name equals `path`'s without regard to letter case; the
+// exact name first.
+std::optional<QString> findIgnoringCase(const QString &path)
+{
+    if (entryExists(path))
+        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return std::nullopt;
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString name = path.mid(slash + 1);
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    std::optional<QString> found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString candidate = QFile::decodeName(entry->d_name);
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
+            found = (slash == 0 ? QString() : folder) + QLatin1Char('/') + candidate;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    if (slash == 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+} // namespace
+
+Photo::Photo(const ScannedItem &item, QObject *parent)
+    : QObject(parent)
+    , m_id(QUuid::createUuid())
+    , m_url(item.url)
+    , m_previewURL(item.previewURL)
+    , m_previewIsRaw(item.previewIsRaw)
+    , m_sidecarURL(item.sidecarURL)
+    , m_sidecarShared(item.sidecarShared)
+    , m_files(item.files)
+    , m_name(item.url.mid(item.url.lastIndexOf(QLatin1Char('/')) + 1))
+    , m_badge(item.badge)
+    , m_dirPath(QDir::cleanPath(folderOf(item.url)))
+    , m_fileCreated(item.created)
+    , m_fileModified(item.modified)
+    , m_fileSize(item.size)
+{
+}
+
+std::shared_ptr<Photo> Photo::make(const ScannedItem &item)
+{
+    return std::make_shared<Photo>(item);
+}
+
+template<typename T>
+void Photo::assign(T &member, const T &value, void (Photo::*changed)())
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT(this->*changed)();
+}
+
+QStringList Photo::allFiles() const
+{
+    QStringList result;
+    for (const QString &file : m_files) {
+        if (entryExists(file))
+            result.append(file);
+    }
+    if (!m_sidecarShared) {
+        if (const std::optional<QString> sidecar = findIgnoringCase(m_sidecarURL))
+            result.append(*sidecar);
+    }
+    return result;
+}
+
+void Photo::setUrl(const QString &url)
+{
+    assign(m_url, url, &Photo::urlChanged);
+}
+
+void Photo::setPreviewURL(const QString &previewURL)
+{
+    assign(m_previewURL, previewURL, &Photo::previewURLChanged);
+}
+
+void Photo::setSidecarURL(const QString &sidecarURL)
+{
+    assign(m_sidecarURL, sidecarURL, &Photo::sidecarURLChanged);
+}
+
+void Photo::setFiles(const QStringList &files)
+{
+    assign(m_files, files, &Photo::filesChanged);
+}
+
+void Photo::setName(const QString &name)
+{
+    assign(m_name, name, &Photo::nameChanged);
+}
+
+void Photo::setColorClass(ColorClass colorClass)
+{
+    assign(m_colorClass, colorClass, &Photo::colorClassChanged);
+}
+
+void Photo::setRating(int rating)
+{
+    assign(m_rating, rating, &Photo::ratingChanged);
+}
+
+void Photo::setTagged(bool tagged)
+{
+    assign(m_tagged, tagged, &Photo::taggedChanged);
+}
+
+void Photo::setRotation(int rotation)
+{
+    assign(m_rotation, rotation, &Photo::rotationChanged);
+}
+
+void Photo::setNew(bool isNew)
+{
+    assign(m_isNew, isNew, &Photo::newChanged);
+}
+
+void Photo::setCrop(const std::optional<CropSpec> &crop)
+{
+    assign(m_crop, crop, &Photo::cropChanged);
+}
+
+void Photo::setMeta(const std::optional<PhotoMeta> &meta)
+{
+    // PhotoMeta has no equality: every write notifies.
+    m_meta = meta;
+    Q_EMIT metaChanged();
+}
+
+void Photo::setTimeOffset(double seconds)
+{
+    assign(m_timeOffset, seconds, &Photo::timeOffsetChanged);
+}
+
+void Photo::setSharpness(const std::optional<double> &sharpness)
+{
+    assign(m_sharpness, sharpness, &Photo::sharpnessChanged);
+}
+
+void Photo::setFaceSharpness(const std::optional<double> &sharpness)
+{
+    assign(m_faceSharpness, sharpness, &Photo::faceSharpnessChanged);
+}
+
+void Photo::setEyesClosed(bool closed)
+{
+    assign(m_eyesClosed, closed, &Photo::eyesClosedChanged);
+}
+
+void Photo::setEyeOpen(const std::optional<double> &score)
+{
+    assign(m_eyeOpen, score, &Photo::eyeOpenChanged);
+}
+
+void Photo::setFocusPoint(const std::optional<QPointF> &point)
+{
+    assign(m_focusPoint, point, &Photo::focusPointChanged);
+}
+
+void Photo::setBurstID(const std::optional<int> &burst)
+{
+    assign(m_burstID, burst, &Photo::burstIDChanged);
+}
+
+void Photo::setBurstIndex(int index)
+{
+    assign(m_burstIndex, index, &Photo::burstIndexChanged);
+}
+
+void Photo::setBurstCount(int count)
+{
+    assign(m_burstCount, count, &Photo::burstCountChanged);
+}
+
+void Photo::setBurstBest(bool best)
+{
+    assign(m_isBurstBest, best, &Photo::burstBestChanged);
+}
+
+void Photo::setTasteScore(const std::optional<int> &score)
+{
+    assign(m_tasteScore, score, &Photo::tasteScoreChanged);
+}

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "model/ColorClass.h"
+#include "model/Facet.h"
+#include "model/FacetValue.h"
+#include "model/PhotoMeta.h"
+#include "zoom/CropSpec.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+struct ScannedItem;
+
+// One photo of the open folder or of search results: one thumbnail, one set of marks. A RAW file
+// and its JPEG are one photo with two files. Photos are shared (std::shared_ptr) between the
+// state's lists and the views, live on the main thread only and are never touched by background
+// work. A photo is the same photo only as the same object; lists refer to photos by id().
+//
+// Observable properties have a getter, a setter and a ...Changed signal; a setter notifies only
+// when the value changes, except setMeta(), which always notifies. The other properties are
+// plain working fields or fixed at creation.
+class Photo final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The photo of one scanned item. Touches no file: marks, metadata and analyses are filled in
+    // afterwards.
+    explicit Photo(const ScannedItem &item, QObject *parent = nullptr);
+    static std::shared_ptr<Photo> make(const ScannedItem &item);
+
+    // Fixed at creation.
+    const QUuid &id() const { return m_id; }
+    bool previewIsRaw() const { return m_previewIsRaw; }
+    const QString &badge() const { return m_badge; }
+    // The folder that held the photo when it was made (standardized).
+    const QString &dirPath() const { return m_dirPath; }
+    const std::optional<QDateTime> &fileCreated() const { return m_fileCreated; }
+    const std::optional<QDateTime> &fileModified() const { return m_fileModified; }
+    qint64 fileSize() const { return m_fileSize; }
+
+    // Files; a rename changes them together.
+    const QString &url() const { return m_url; }
+    void setUrl(const QString &url);
+    const QString &previewURL() const { return m_previewURL; }
+    void setPreviewURL(const QString &previewURL);
+    const QString &sidecarURL() const { return m_sidecarURL; }
+    void setSidecarURL(const QString &sidecarURL);
+    const QStringList &files() const { return m_files; }
+    void setFiles(const QStringList &files);
+    const QString &name() const { return m_name; }
+    void setName(const QString &name);
+    // Another photo of the folder (a video and a still of one base name) has the same sidecar.
+    bool sidecarShared() const { return m_sidecarShared; }
+    void setSidecarShared(bool shared) { m_sidecarShared = shared; }
+
+    // What a file operation moves or trashes with the photo: the files of files() that exist now,
+    // in order, then the sidecar when it exists (its name looked up without regard to letter
+    // case) and is not shared with another photo (sidecarShared()). An operation that copies may
+    // add a shared sidecar itself. Reads the file system on the calling thread.
+    QStringList allFiles() const;
+
+    // Working fields of other features.
+    const std::optional<QString> &searchCache() const { return m_searchCache; }
+    void setSearchCache(const std::optional<QString> &cache) { m_searchCache = cache; }
+    const QSet<QUuid> &personIDs() const { return m_personIDs; }
+    void setPersonIDs(const QSet<QUuid> &ids) { m_personIDs = ids; }
+    bool offline() const { return m_offline; }
+    void setOffline(bool offline) { m_offline = offline; }
+    const std::optional<QByteArray> &catalogThumb() const { return m_catalogThumb; }
+    void setCatalogThumb(const std::optional<QByteArray> &thumb) { m_catalogThumb = thumb; }
+    const std::optional<QString> &volumeName() const { return m_volumeName; }
+    void setVolumeName(const std::optional<QString> &name) { m_volumeName = name; }
+
+    // Marks.
+    ColorClass colorClass() const { return m_colorClass; }
+    void setColorClass(ColorClass colorClass);
+    int rating() const { return m_rating; }
+    void setRating(int rating);
+    bool tagged() const { return m_tagged; }
+    void setTagged(bool tagged);
+    int rotation() const { return m_rotation; }
+    void setRotation(int rotation);
+    bool isNew() const { return m_isNew; }
+    void setNew(bool isNew);
+    const std::optional<CropSpec> &crop() const { return m_crop; }
+    void setCrop(const std::optional<CropSpec> &crop);
+
+    // Metadata: `meta` carries the camera clock offset `timeOffset`, `rawMeta` is as read.
+    const std::optional<PhotoMeta> &meta() const { return m_meta; }
+    void setMeta(const std::optional<PhotoMeta> &meta);
+    const std::optional<PhotoMeta> &rawMeta() const { return m_rawMeta; }
+    void setRawMeta(const std::optional<PhotoMeta> &meta) { m_rawMeta = meta; }
+    double timeOffset() const { return m_timeOffset; }
+    void setTimeOffset(double seconds);
+
+    // Analyses.
+    const std::optional<double> &sharpness() const { return m_sharpness; }
+    void setSharpness(const std::optional<double> &sharpness);
+    const std::optional<double> &faceSharpness() const { return m_faceSharpness; }
+    void setFaceSharpness(const std::optional<double> &sharpness);
+    bool eyesClosed() const { return m_eyesClosed; }
+    void setEyesClosed(bool closed);
+    const std::optional<double> &eyeOpen() const { return m_eyeOpen; }
+    void setEyeOpen(const std::optional<double> &score);
+    // Where the unrotated image is sharpest, in fractions of its width and height.
+    const std::optional<QPointF> &focusPoint() const { return m_focusPoint; }
+    void setFocusPoint(const std::optional<QPointF> &point);
+    const std::optional<int> &burstID() const { return m_burstID; }
+    void setBurstID(const std::optional<int> &burst);
+    int burstIndex() const { return m_burstIndex; }
+    void setBurstIndex(int index);
+    int burstCount() const { return m_burstCount; }
+    void setBurstCount(int count);
+    bool isBurstBest() const { return m_isBurstBest; }
+    void setBurstBest(bool best);
+    const std::optional<int> &tasteScore() const { return m_tasteScore; }
+    void setTasteScore(const std::optional<int> &score);
+    const QHash<Facet, QList<FacetValue>> &facets() const { return m_facets; }
+    void setFacets(const QHash<Facet, QList<FacetValue>> &facets) { m_facets = facets; }
+
+Q_SIGNALS:
+    void urlChanged();
+    void previewURLChanged();
+    void sidecarURLChanged();
+    void filesChanged();
+    void nameChanged();
+    void colorClassChanged();
+    void ratingChanged();
+    void taggedChanged();
+    void rotationChanged();
+    void newChanged();
+    void cropChanged();
+    void metaChanged();
+    void timeOffsetChanged();
+    void sharpnessChanged();
+    void faceSharpnessChanged();
+    void eyesClosedChanged();
+    void eyeOpenChanged();
+    void focusPointChanged();
+    void burstIDChanged();
+    void burstIndexChanged();
+    void burstCountChanged();
+    void burstBestChanged();
+    void tasteScoreChanged();
+
+private:
+    template<typename T>
+    void assign(T &member, const T &value, void (Photo::*changed)());
+
+    QUuid m_id;
+    QString m_url;
+    QString m_previewURL;
+    bool m_previewIsRaw = false;
+    QString m_sidecarURL;
+    bool m_sidecarShared = false;
+    QStringList m_files;
+    QString m_name;
+    QString m_badge;
+    QString m_dirPath;
+    std::optional<QString> m_searchCache;
+    QSet<QUuid> m_personIDs;
+    bool m_offline = false;
+    std::optional<QByteArray> m_catalogThumb;
+    std::optional<QString> m_volumeName;
+    ColorClass m_colorClass = ColorClass::none;
+    int m_rating = 0;
+    bool m_tagged = false;
+    int m_rotation = 0;
+    bool m_isNew = false;
+    std::optional<CropSpec> m_crop;
+    std::optional<QDateTime> m_fileCreated;
+    std::optional<QDateTime> m_fileModified;
+    qint64 m_fileSize = 0;
+    std::optional<PhotoMeta> m_meta;
+    std::optional<PhotoMeta> m_rawMeta;
+    double m_timeOffset = 0;
+    std::optional<double> m_sharpness;
+    std::optional<double> m_faceSharpness;
+    bool m_eyesClosed = false;
+    std::optional<double> m_eyeOpen;
+    std::optional<QPointF> m_focusPoint;
+    std::optional<int> m_burstID;
+    int m_burstIndex = 0;
+    int m_burstCount = 0;
+    bool m_isBurstBest = false;
+    std::optional<int> m_tasteScore;
+    QHash<Facet, QList<FacetValue>> m_facets;
+};

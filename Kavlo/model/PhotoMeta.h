@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The metadata summary of one photo: capture date, pixel size and orientation, camera and lens,
+// exposure, position, descriptive texts, colour profile and, for videos, the duration. A plain
+// value without equality. Its JSON form is stored whole inside every disk-catalogue entry, so it
+// is a file format: the keys are the field names, absent optional fields are left out (never
+// null), and `date` is a number of seconds since 2001-01-01 00:00:00 UTC.
+struct PhotoMeta
+{
+    // Capture instant (held to the millisecond).
+    std::optional<QDateTime> date;
+    // Pixel size as stored in the file; 0 when the file gives none.
+    qint64 width = 0;
+    qint64 height = 0;
+    // EXIF orientation, 1 (upright) to 8.
+    qint64 orientation = 1;
+    std::optional<QString> make;
+    std::optional<QString> model;
+    std::optional<QString> lens;
+    std::optional<QString> serial;
+    // Millimetres.
+    std::optional<double> focal;
+    std::optional<qint64> focal35;
+    // f-number.
+    std::optional<double> aperture;
+    // Exposure time in seconds.
+    std::optional<double> exposure;
+    std::optional<qint64> iso;
+    // Exposure compensation in EV.
+    std::optional<double> bias;
+    std::optional<bool> flashFired;
+    // EXIF exposure program, metering mode and white balance codes.
+    std::optional<qint64> program;
+    std::optional<qint64> metering;
+    std::optional<qint64> whiteBalance;
+    // Decimal degrees, negative south and west; both or neither.
+    std::optional<double> lat;
+    std::optional<double> lon;
+    // Metres.
+    std::optional<double> altitude;
+    std::optional<QString> title;
+    std::optional<QString> headline;
+    std::optional<QString> caption;
+    QStringList persons;
+    std::optional<QString> event;
+    QStringList keywords;
+    std::optional<QString> city;
+    std::optional<QString> country;
+    std::optional<QString> artist;
+    std::optional<QString> copyright;
+    std::optional<QString> software;
+    std::optional<QString> colorProfile;
+    // Subject distance in metres.
+    std::optional<double> distance;
+    // Video length in seconds.
+    std::optional<double> duration;
+    // Offset of the capture time from UTC, in seconds.
+    std::optional<qint64> utcOffset;
+    // Whether lat/lon is the position the camera embedded.
+    std::optional<bool> cameraGPS;
+
+    // The camera label shown and counted for the photo: the model, preceded by the maker's first
+    // word (capitalized) unless the model already names it. Absent without a model.
+    std::optional<QString> cameraName() const;
+
+    // The stored form; nothing when a real field holds a value JSON cannot carry (not finite).
+    std::optional<QJsonObject> toJson() const;
+    // Reads the stored form. Fails (nothing) when "width", "height", "orientation", "persons" or
+    // "keywords" is missing or null, or when any known key holds a value of the wrong JSON type;
+    // unknown keys are ignored, and null leaves an optional field absent.
+    static std::optional<PhotoMeta> fromJson(const QJsonObject &object);
+
+    // The stored date form and back: seconds since 2001-01-01 00:00:00 UTC.
+    static double secondsSinceReferenceDate(const QDateTime &date);
+    static QDateTime dateFromReferenceSeconds(double seconds);
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "catalog/CatalogExtra.h"
+#include "model/ScannedItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The answer of every scan: the photo items in display order and what the scan learnt on the
+// way.
+struct ScanResult
+{
+    // The photos, in display order (by folder, then by file name).
+    QList<ScannedItem> items;
+    // The visible subfolders of the scanned folder, in name order.
+    QStringList subfolders;
+    // The folder could not be read because access was refused.
+    bool denied = false;
+    // The item keys of every "xmp" file among the input.
+    QSet<QString> xmpKeys;
+    // The number of distinct folders that hold the items.
+    int folderCount = 0;
+    // A tree scan stopped at its file limit.
+    bool truncated = false;
+    // Catalogue data of items that come from the disk catalogue, by the path of the item's url.
+    QHash<QString, CatalogExtra> extras;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One photo item as a scan delivers it, before it becomes a Photo: the files of one base name in
+// one folder (a RAW file and its JPEG together; a video on its own).
+struct ScannedItem
+{
+    // The primary file: the RAW file when the group has one, else the JPEG, else its first file.
+    QString url;
+    // The file decoded for thumbnails and previews: the JPEG when there is one, else `url`.
+    QString previewURL;
+    // `previewURL` is a RAW file (the group has a RAW file and no JPEG).
+    bool previewIsRaw = false;
+    // `url` with its last extension replaced by "xmp", whether or not that file exists.
+    QString sidecarURL;
+    // A still and a video of the same base name in one folder (IMG_1.HEIC and IMG_1.MOV) are two
+    // items with the same sidecar; this is set on both, so that a file operation on one of them
+    // leaves the sidecar to the other.
+    bool sidecarShared = false;
+    // Every file of the group, in the order of the scan's input.
+    QStringList files;
+    // The kind label: "CR3+JPG", "JPG", "MOV", ...
+    QString badge;
+    // Creation and content modification dates of `url`; absent when they cannot be read.
+    std::optional<QDateTime> created;
+    std::optional<QDateTime> modified;
+    // The sizes of all `files`, in bytes.
+    qint64 size = 0;
+
+    friend bool operator==(const ScannedItem &, const ScannedItem &) = default;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Folds text for matching without regard to letter case, diacritics or character width, in no
+// particular locale: "Bodá", "BODA" and "ＢＯＤＡ" all fold to "boda". Search words and the names
+// they are matched against are folded the same way, then compared as plain text.
+QString foldedForSearch(QStringView text);

@@ -1,0 +1,276 @@
+#include "model/AppState.h"
+
+#include "catalog/CatalogProgress.h"
+#include "model/FileKinds.h"
+#include "model/FolderListing.h"
+#include "model/FolderScan.h"
+#include "model/LoadToken.h"
+#include "model/TextFolding.h"
+#include "navigation/AccessDenied.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <vector>
+
+namespace {
+
+using Type = FolderListing::Type;
+
+constexpr int kProgressPeriod = 400;
+constexpr qsizetype kMaxSearchResults = 100000;
+
+const QSet<QByteArray> &systemFolderBytes()
+{
+    static const QSet<QByteArray> set = [] {
+        QSet<QByteArray> bytes;
+        for (const QString &path : AppState::systemFolderPaths())
+            bytes.insert(QFile::encodeName(path));
+        return bytes;
+    }();
+    return set;
+}
+
+QByteArray childPath(const QByteArray &folder, const QByteArray &name)
+{
+    if (folder == "/")
+        return '/' + name;
+    return folder + '/' + name;
+}
+
+enum class Step {
+    next,
+    stop,
+};
+
+enum class WalkEnd {
+    finished,
+    stopped,
+    cancelled,
+    rootUnreadable,
+};
+
+struct Walk
+{
+    WalkEnd end = WalkEnd::finished;
+    int rootError = 0;
+};
+
+// One folder being walked: its path and the entries still to visit.
+struct Frame
+{
+    QByteArray path;
+    std::vector<FolderListing::Entry> entries;
+    size_t next = 0;
+    // The folded name of the folder, made when first needed.
+    std::optional<QString> foldedName;
+};
+
+// Walks the tree below `root` depth first, a folder's entries before those of the next folder
+// met, calling `visit(frame, entry)` for every entry that is not hidden. Folders are entered
+// unless they are in the system set; links are never followed; folders that cannot be read are
+// passed over. The token is read before every entry.
+// With `facts`, the listings read the size and dates of photo and video files on the way.
+template<typename Visit>
+Walk walkTree(const QString &root, const LoadToken &token, FolderListing::Facts facts,
+              Visit visit)
+{
+    Walk walk;
+    const QByteArray rootPath = QFile::encodeName(QDir::cleanPath(root));
+    FolderListing rootListing =
+        FolderListing::read(rootPath, FolderListing::Follow::rootLink, facts);
+    if (!rootListing.ok()) {
+        walk.end = WalkEnd::rootUnreadable;
+        walk.rootError = rootListing.error;
+        return walk;
+    }
+    std::vector<Frame> stack;
+    stack.push_back(Frame{rootPath, std::move(rootListing.entries), 0, std::nullopt});
+    while (!stack.empty()) {
+        if (stack.back().next == stack.back().entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        if (token.cancelled()) {
+            walk.end = WalkEnd::cancelled;
+            return walk;
+        }
+        Frame &frame = stack.back();
+        const FolderListing::Entry &entry = frame.entries[frame.next++];
+        if (entry.type == Type::directory) {
+            const QByteArray path = childPath(frame.path, entry.name);
+            if (systemFolderBytes().contains(path))
+                continue;
+            FolderListing listing =
+                FolderListing::read(path, FolderListing::Follow::never, facts);
+            if (listing.ok() && !listing.entries.empty())
+                stack.push_back(Frame{path, std::move(listing.entries), 0, std::nullopt});
+            continue;
+        }
+        if (visit(frame, entry) == Step::stop) {
+            walk.end = WalkEnd::stopped;
+            return walk;
+        }
+    }
+    return walk;
+}
+
+// Collects the photo files and sidecars below `url` and scans them into one result.
+ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
+                         const std::function<void(int)> &report)
+{
+    QList<ScanInput> files;
+    int count = 0;
+    bool truncated = false;
+    const auto visit = [&](const Frame &frame, const FolderListing::Entry &entry) {
+        if (entry.type != Type::file)
+            return Step::next;
+        const FileKinds::Kind kind = FileKinds::kindOfName(entry.name);
+        if (kind == FileKinds::Kind::sidecar) {
+            files.append(ScanInput{QFile::decodeName(childPath(frame.path, entry.name)), {}});
+            return Step::next;
+        }
+        if (!FileKinds::isMedia(kind))
+            return Step::next;
+        files.append(
+            ScanInput{QFile::decodeName(childPath(frame.path, entry.name)), entry.facts});
+        ++count;
+        if (count % kProgressPeriod == 0 && report)
+            report(count);
+        if (count >= limit) {
+            truncated = true;
+            return Step::stop;
+        }
+        return Step::next;
+    };
+    const Walk walk = walkTree(url, token, FolderListing::Facts::mediaFiles, visit);
+
+    ScanResult result;
+    switch (walk.end) {
+    case WalkEnd::rootUnreadable:
+        // Only a refused access is "denied"; a folder that does not exist is not.
+        result.denied = isAccessDenied(walk.rootError);
+        return result;
+    case WalkEnd::cancelled:
+        return result;
+    case WalkEnd::finished:
+    case WalkEnd::stopped:
+        break;
+    }
+    result = scanInputs(files);
+    result.subfolders = visibleSubfolders(QDir::cleanPath(url));
+    result.truncated = truncated;
+    return result;
+}
+
+} // namespace
+
+const QSet<QString> &AppState::systemFolderPaths()
+{
+    static const QSet<QString> paths = {
+        QStringLiteral("/proc"), QStringLiteral("/sys"),  QStringLiteral("/dev"),
+        QStringLiteral("/run"),  QStringLiteral("/boot"), QStringLiteral("/usr"),
+        QStringLiteral("/bin"),  QStringLiteral("/sbin"), QStringLiteral("/lib"),
+        QStringLiteral("/lib64"), QStringLiteral("/etc"), QStringLiteral("/var"),
+        QStringLiteral("/tmp"),  QStringLiteral("/snap"), QStringLiteral("/lost+found"),
+    };
+    return paths;
+}
+
+ScanResult AppState::scanTree(const QString &url, const LoadToken &token,
+                              const std::function<void(int)> &progress, int limit)
+{
+    return scanWholeTree(url, token, limit, progress);
+}
+
+ScanResult AppState::catalogScan(const QString &url, const LoadToken &token, int limit,
+                                 const std::function<void(const CatalogProgress &)> &progress,
+                                 const QString &name)
+{
+    const QString phase = QStringLiteral("Buscando imágenes");
+    return scanWholeTree(url, token, limit, [&](int count) {
+        if (progress)
+            progress(CatalogProgress{name, phase, count, 0});
+    });
+}
+
+QStringList AppState::walkImageFiles(const QString &root, const QStringList &words,
+                                     const LoadToken &token)
+{
+    QStringList found;
+    if (words.isEmpty())
+        return found;
+    const auto visit = [&](Frame &frame, const FolderListing::Entry &entry) {
+        if (!FileKinds::isMedia(FileKinds::kindOfName(entry.name)))
+            return Step::next;
+        if (!frame.foldedName) {
+            const qsizetype slash = frame.path.lastIndexOf('/');
+            frame.foldedName = foldedForSearch(QFile::decodeName(frame.path.mid(slash + 1)));
+        }
+        const QString text = foldedForSearch(QFile::decodeName(entry.name)) + QLatin1Char(' ')
+                             + *frame.foldedName;
+        for (const QString &word : words) {
+            if (!text.contains(word))
+                return Step::next;
+        }
+        found.append(QFile::decodeName(childPath(frame.path, entry.name)));
+        return found.size() >= kMaxSearchResults ? Step::stop : Step::next;
+    };
+    // Names decide: no entry is read beyond its listing.
+    const Walk walk = walkTree(root, token, FolderListing::Facts::none, visit);
+    if (walk.end == WalkEnd::cancelled || walk.end == WalkEnd::rootUnreadable)
+        return {};
+    return found;
+}
+
+QStringList AppState::groupFoundFiles(const QStringList &files)
+{
+    // The base names found in each folder, folders in the order first met.
+    QStringList folders;
+    QHash<QString, QSet<QString>> basesByFolder;
+    for (const QString &file : files) {
+        const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash > 0 ? file.left(slash) : QStringLiteral("/");
+        const QString name = file.mid(slash + 1);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString base = (dot > 0 ? name.left(dot) : name).toLower();
+        auto found = basesByFolder.find(folder);
+        if (found == basesByFolder.end()) {
+            folders.append(folder);
+            found = basesByFolder.insert(folder, {});
+        }
+        found->insert(base);
+    }
+
+    QStringList result;
+    QSet<QString> seen;
+    const auto add = [&](const QString &path) {
+        const QString standardized = QDir::cleanPath(path);
+        if (seen.contains(standardized))
+            return;
+        seen.insert(standardized);
+        result.append(path);
+    };
+    for (const QString &folder : std::as_const(folders)) {
+        const FolderListing listing =
+            FolderListing::read(QFile::encodeName(folder), FolderListing::Follow::rootLink);
+        if (!listing.ok())
+            continue;
+        const QSet<QString> &bases = basesByFolder.value(folder);
+        for (const FolderListing::Entry &entry : listing.entries) {
+            if (entry.type == Type::directory || entry.type == Type::special)
+                continue;
+            const QString name = QFile::decodeName(entry.name);
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot <= 0 || !bases.contains(name.left(dot).toLower()))
+                continue;
+            const QString extension = FileKinds::lowerExtension(name);
+            if (extension == FileKinds::sidecarExtension()
+                || FileKinds::mediaExtensions().contains(extension))
+                add(joinedPath(folder, name));
+        }
+    }
+    for (const QString &file : files)
+        add(file);
+    return result;
+}

@@ -1,0 +1,8 @@
+#include "navigation/AccessDenied.h"
+
+#include <cerrno>
+
+bool isAccessDenied(int errorNumber)
+{
+    return errorNumber == EACCES || errorNumber == EPERM;
+}

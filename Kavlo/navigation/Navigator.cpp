@@ -1,0 +1,6 @@
+#include "navigation/Navigator.h"
+
+Navigator::Navigator(QObject *parent)
+    : QObject(parent)
+{
+}

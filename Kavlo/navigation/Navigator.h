@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+// The sidebar's volumes and favourites. The state makes one at its creation and never replaces
+// it; it builds the sidebar sections and follows the volumes being mounted and unmounted.
+class Navigator final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Navigator(QObject *parent = nullptr);
+};
