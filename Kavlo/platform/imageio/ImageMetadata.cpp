@@ -291,7 +291,25 @@ struct AuxSource
 {
     QLatin1String key;
     QList<const char *> exiv2Keys;
+    bool interpreted;  // the value as Exiv2 prints it (lens names), else as stored (serials)
 };
+
+// A value as stored: bytes of UNDEFINED values read as text.
+QString storedText(const Exiv2::Exifdatum &datum)
+{
+    const Exiv2::TypeId type = datum.typeId();
+    if (type == Exiv2::undefined || type == Exiv2::unsignedByte) {
+        std::string bytes;
+        for (long i = 0; i < datum.count() && i < 256; ++i) {
+            const long byte = datum.toLong(i);
+            if (byte == 0)
+                break;
+            bytes.push_back(char(byte));
+        }
+        return decodeText(bytes);
+    }
+    return decodeText(datum.toString());
+}
 
 bool isMeaningful(const QString &text)
 {
@@ -319,15 +337,17 @@ void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif
           "Exif.NikonLd2.LensIDNumber", "Exif.NikonLd1.LensIDNumber", "Exif.Nikon3.Lens", "Exif.OlympusEq.LensModel",
           "Exif.OlympusEq.LensType", "Exif.Pentax.LensType", "Exif.PentaxDng.LensType", "Exif.Sony2.LensID",
           "Exif.Sony1.LensID", "Exif.SonyMinolta.LensID", "Exif.Minolta.LensID", "Exif.Panasonic.LensType",
-          "Exif.Samsung2.LensType", "Exif.Sigma.LensRange"}},
+          "Exif.Samsung2.LensType", "Exif.Sigma.LensRange"},
+         true},
         {ExifAuxSerialNumber,
          {"Exif.Canon.SerialNumber", "Exif.Nikon3.SerialNumber", "Exif.Nikon3.SerialNO", "Exif.Pentax.SerialNumber",
           "Exif.PentaxDng.SerialNumber", "Exif.OlympusEq.SerialNumber", "Exif.Olympus.SerialNumber2",
           "Exif.Panasonic.InternalSerialNumber", "Exif.Fujifilm.SerialNumber", "Exif.Sigma.SerialNumber",
-          "Exif.Samsung2.SerialNumber"}},
-        {ExifAuxLensSerialNumber, {"Exif.OlympusEq.LensSerialNumber", "Exif.Nikon3.LensSerialNumber"}},
-        {ExifAuxOwnerName, {"Exif.Canon.OwnerName"}},
-        {ExifAuxFirmware, {"Exif.Canon.FirmwareVersion", "Exif.OlympusEq.FirmwareVersion"}},
+          "Exif.Samsung2.SerialNumber"},
+         false},
+        {ExifAuxLensSerialNumber, {"Exif.OlympusEq.LensSerialNumber", "Exif.Nikon3.LensSerialNumber"}, false},
+        {ExifAuxOwnerName, {"Exif.Canon.OwnerName"}, false},
+        {ExifAuxFirmware, {"Exif.Canon.FirmwareVersion", "Exif.OlympusEq.FirmwareVersion"}, false},
     };
     QVariantMap aux = properties.value(ExifAuxDictionary).toMap();
     for (const AuxSource &source : printed) {
@@ -335,7 +355,8 @@ void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif
             const Exiv2::Exifdatum *datum = byKey.value(QByteArray(key));
             if (!datum)
                 continue;
-            const QString text = decodeText(datum->print(&exif)).trimmed();
+            const QString text =
+                (source.interpreted ? decodeText(datum->print(&exif)) : storedText(*datum)).trimmed();
             if (isMeaningful(text)) {
                 aux.insert(source.key, text);
                 break;

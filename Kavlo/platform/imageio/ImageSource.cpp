@@ -414,7 +414,8 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::qtProperties(int inde
     result.insert(ColorModel, grey ? QString(ColorModelGray) : QString(ColorModelRGB));
     const bool deep = format == QImage::Format_Grayscale16 || format == QImage::Format_RGBA64
                       || format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64_Premultiplied;
-    result.insert(Depth, deep ? 16 : 8);
+    const bool mono = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    result.insert(Depth, deep ? 16 : mono ? 1 : 8);
     if (type == ImageType::png) {
         const PngLayout layout = pngLayout(bytes.data(), bytes.size());
         if (layout.dpiX > 0 && layout.dpiY > 0) {
@@ -422,8 +423,6 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::qtProperties(int inde
             result.insert(DPIHeight, layout.dpiY);
         }
     }
-    if (!result.contains(Orientation) && type == ImageType::tiff)
-        result.insert(Orientation, 1);
     return result;
 }
 

@@ -6,9 +6,15 @@
 
 namespace {
 
-// LibRaw reports damaged data through a callback that prints by default.
+// LibRaw reports damaged or missing data through a callback that prints by default; the count
+// tells a development that ran into the end of the data or broken data from a sound one.
 void ignoreDataError(void *, const char *, const int)
 {
+}
+
+void countDataError(void *counter, const char *, const int)
+{
+    ++*static_cast<int *>(counter);
 }
 
 int orientationOfFlip(int flip)
@@ -89,9 +95,11 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
     if (qint64(sizes.raw_width) * sizes.raw_height > maximumPixels
         || qint64(sizes.width) * sizes.height > maximumPixels)
         return {};
-    // Development changes LibRaw's state, so it runs on an instance of its own.
+    // Development changes LibRaw's state, so it runs on an instance of its own. Data that ends
+    // early or is damaged gives no image rather than a picture of noise.
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    raw->set_dataerror_handler(ignoreDataError, nullptr);
+    int dataErrors = 0;
+    raw->set_dataerror_handler(countDataError, &dataErrors);
     libraw_output_params_t &params = raw->imgdata.params;
     params.output_bps = 8;
     params.use_camera_wb = 1;
@@ -107,7 +115,7 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
         libraw_processed_image_t *image = raw->dcraw_make_mem_image(&error);
         if (!image)
             return {};
-        if (image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 && image->bits == 8 && image->width > 0
+        if (dataErrors == 0 && image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 && image->bits == 8 && image->width > 0
             && image->height > 0 && image->data_size >= unsigned(image->width) * image->height * 3) {
             result = QImage(image->width, image->height, QImage::Format_RGB888);
             if (!result.isNull()) {
