@@ -75,11 +75,16 @@ int denominatorFor(int side, int minimumLongSide)
     return 1;
 }
 
+// Scaled down so that the long side is the maximum, the short side rounded to the nearest pixel.
 QImage scaledToFit(const QImage &image, int maxPixelSize)
 {
-    if (image.isNull() || maxPixelSize <= 0 || longSide(image.size()) <= maxPixelSize)
+    const int side = longSide(image.size());
+    if (image.isNull() || maxPixelSize <= 0 || side <= maxPixelSize)
         return image;
-    return image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const double scale = double(maxPixelSize) / side;
+    const int width = qMax(1, int(std::lround(image.width() * scale)));
+    const int height = qMax(1, int(std::lround(image.height() * scale)));
+    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage subsampled(const QImage &image, int factor)
