@@ -136,7 +136,7 @@ void expectSameValue(const Row &row, const QJsonValue &expected, const QVariant 
 // a row exiftool does not read must be missing from the dictionary too.
 } // namespace
 
-void ImageTestSupport::expectPropertiesMatchExiftool(const QString &path, Absence absence)
+void ImageTestSupport::expectPropertiesMatchExiftool(const QString &path, Absence absence, const QStringList &skipped)
 {
     SCOPED_TRACE(path.toStdString());
     const QJsonObject reference = exiftool(path);
@@ -149,6 +149,8 @@ void ImageTestSupport::expectPropertiesMatchExiftool(const QString &path, Absenc
         SCOPED_TRACE(row.exiftoolTag);
         const QVariant actual = propertyAt(*properties, row.path);
         const QString tag = QString::fromLatin1(row.exiftoolTag);
+        if (skipped.contains(tag))
+            continue;
         if (!reference.contains(tag)) {
             if (absence == Absence::MustMatch) {
                 EXPECT_FALSE(actual.isValid()) << actual.toString().toStdString();
