@@ -42,12 +42,23 @@ QByteArray iccProfileOf(const QImage &image)
     return space.isValid() ? space.iccProfile() : QByteArray();
 }
 
+ImageMetadata::WriteTarget targetFor(ImageMetadata::WriteTarget::Format format, const QImage &image)
+{
+    ImageMetadata::WriteTarget target;
+    target.format = format;
+    target.imageSize = image.size();
+    const QColorSpace space = image.colorSpace();
+    target.sRGB = !space.isValid() || space == QColorSpace(QColorSpace::SRgb);
+    return target;
+}
+
 QByteArray encodeJpeg(const QImage &image, const ImagePropertyDictionary &properties)
 {
     JpegCodec::EncodeOptions options;
     options.quality = percentQuality(properties);
     options.iccProfile = iccProfileOf(image);
-    const QByteArray exif = ImageMetadata::exifBlock(properties, image.size());
+    const QByteArray exif =
+        ImageMetadata::exifBlock(properties, targetFor(ImageMetadata::WriteTarget::Format::Jpeg, image));
     if (!exif.isEmpty()) {
         options.markers.append(JpegCodec::Marker{0xE1, QByteArray("Exif\0\0", 6) + exif});
         options.writeJfif = false;
@@ -64,8 +75,10 @@ QByteArray encodeJpeg(const QImage &image, const ImagePropertyDictionary &proper
     return JpegCodec::encode(image, options);
 }
 
-QByteArray encodeWithQt(QImage image, const char *format, const ImagePropertyDictionary &properties)
+QByteArray encodeWithQt(QImage image, ImageMetadata::WriteTarget::Format target,
+                        const ImagePropertyDictionary &properties)
 {
+    const char *format = target == ImageMetadata::WriteTarget::Format::Png ? "png" : "tiff";
     const double dpiX = properties.value(DPIWidth).toDouble();
     const double dpiY = properties.value(DPIHeight).toDouble();
     if (dpiX > 0 && dpiY > 0) {
@@ -82,7 +95,7 @@ QByteArray encodeWithQt(QImage image, const char *format, const ImagePropertyDic
     if (!writer.write(image))
         return {};
     buffer.close();
-    if (!ImageMetadata::writeIntoFile(bytes, properties, image.size()))
+    if (!ImageMetadata::writeIntoFile(bytes, properties, targetFor(target, image)))
         return {};
     return bytes;
 }
@@ -90,7 +103,8 @@ QByteArray encodeWithQt(QImage image, const char *format, const ImagePropertyDic
 QByteArray encodeHeic(const QImage &image, const ImagePropertyDictionary &properties)
 {
     return HeifFile::encode(image, percentQuality(properties), orientationOf(properties),
-                            ImageMetadata::exifBlock(properties, image.size()),
+                            ImageMetadata::exifBlock(properties,
+                                                     targetFor(ImageMetadata::WriteTarget::Format::Heif, image)),
                             ImageMetadata::xmpIptcPacket(properties), iccProfileOf(image));
 }
 
@@ -159,9 +173,9 @@ bool ImageDestination::finalize()
     if (d->type == ImageType::jpeg)
         bytes = encodeJpeg(d->image, d->properties);
     else if (d->type == ImageType::png)
-        bytes = encodeWithQt(d->image, "png", d->properties);
+        bytes = encodeWithQt(d->image, ImageMetadata::WriteTarget::Format::Png, d->properties);
     else if (d->type == ImageType::tiff)
-        bytes = encodeWithQt(d->image, "tiff", d->properties);
+        bytes = encodeWithQt(d->image, ImageMetadata::WriteTarget::Format::Tiff, d->properties);
     else if (d->type == ImageType::heic)
         bytes = encodeHeic(d->image, d->properties);
     if (bytes.isEmpty())

@@ -6,7 +6,9 @@
 #include <QStringDecoder>
 #include <QVariantList>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #pragma GCC diagnostic push
@@ -842,7 +844,14 @@ Exiv2::IptcData iptcData(const QVariantMap &map)
     return iptc;
 }
 
-Exiv2::ExifData exifData(const ImagePropertyDictionary &properties, QSize imageSize)
+using WriteFormat = ImageMetadata::WriteTarget::Format;
+
+bool hasKey(const Exiv2::ExifData &exif, const char *key)
+{
+    return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
+}
+
+Exiv2::ExifData exifData(const ImagePropertyDictionary &properties, const ImageMetadata::WriteTarget &target)
 {
     Exiv2::ExifData exif;
     const QVariantMap tiff = properties.value(TIFFDictionary).toMap();
@@ -877,17 +886,77 @@ Exiv2::ExifData exifData(const ImagePropertyDictionary &properties, QSize imageS
         hasPhoto = hasPhoto || datum.groupName() == "Photo";
         hasGps = hasGps || datum.groupName() == "GPSInfo";
     }
+    // The tags the Exif standard requires of an Exif IFD, and of the format.
     if (hasPhoto) {
-        if (exif.findKey(Exiv2::ExifKey("Exif.Photo.ExifVersion")) == exif.end())
+        if (!hasKey(exif, "Exif.Photo.ExifVersion"))
             setExif(exif, "Exif.Photo.ExifVersion", QStringLiteral("48 50 51 50"));
-        if (imageSize.isValid()) {
-            setExif(exif, "Exif.Photo.PixelXDimension", QString::number(imageSize.width()));
-            setExif(exif, "Exif.Photo.PixelYDimension", QString::number(imageSize.height()));
+        if (!hasKey(exif, "Exif.Photo.FlashpixVersion"))
+            setExif(exif, "Exif.Photo.FlashpixVersion", QStringLiteral("48 49 48 48"));
+        if (!hasKey(exif, "Exif.Photo.ColorSpace"))
+            setExif(exif, "Exif.Photo.ColorSpace", target.sRGB ? QStringLiteral("1") : QStringLiteral("65535"));
+        const bool compressed = target.format == WriteFormat::Jpeg || target.format == WriteFormat::Heif;
+        if (compressed && !hasKey(exif, "Exif.Photo.ComponentsConfiguration"))
+            setExif(exif, "Exif.Photo.ComponentsConfiguration", QStringLiteral("1 2 3 0"));
+        // The pixel dimensions belong to compressed files only; a TIFF has its own.
+        if (target.format != WriteFormat::Tiff && target.imageSize.isValid()) {
+            setExif(exif, "Exif.Photo.PixelXDimension", QString::number(target.imageSize.width()));
+            setExif(exif, "Exif.Photo.PixelYDimension", QString::number(target.imageSize.height()));
         }
     }
-    if (hasGps && exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID")) == exif.end())
+    if (!exif.empty() && target.format == WriteFormat::Jpeg && !hasKey(exif, "Exif.Image.YCbCrPositioning"))
+        setExif(exif, "Exif.Image.YCbCrPositioning", QStringLiteral("1"));
+    if (hasGps && !hasKey(exif, "Exif.GPSInfo.GPSVersionID"))
         setExif(exif, "Exif.GPSInfo.GPSVersionID", QStringLiteral("2 3 0 0"));
     return exif;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> values{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            values[n] = c;
+        }
+        return values;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void appendBigEndian(QByteArray &bytes, quint32 value)
+{
+    bytes.append(char(value >> 24));
+    bytes.append(char(value >> 16));
+    bytes.append(char(value >> 8));
+    bytes.append(char(value));
+}
+
+// Adds a chunk to a PNG before its first image data chunk.
+bool insertPngChunk(QByteArray &png, const char *type, const QByteArray &data)
+{
+    qsizetype position = 8;
+    while (position + 12 <= png.size()) {
+        const auto *p = reinterpret_cast<const uchar *>(png.constData() + position);
+        const quint32 length = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+        if (std::memcmp(p + 4, "IDAT", 4) == 0) {
+            QByteArray chunk;
+            appendBigEndian(chunk, quint32(data.size()));
+            const QByteArray body = QByteArray(type, 4) + data;
+            chunk.append(body);
+            appendBigEndian(chunk, crc32(body));
+            png.insert(position, chunk);
+            return true;
+        }
+        if (length > 0x7FFFFFFF)
+            return false;
+        position += 12 + qsizetype(length);
+    }
+    return false;
 }
 
 } // namespace
@@ -1031,11 +1100,11 @@ QPair<qsizetype, qsizetype> ImageMetadata::exifThumbnailRange(const uchar *tiff,
     return {qsizetype(offset), qsizetype(length)};
 }
 
-QByteArray ImageMetadata::exifBlock(const ImagePropertyDictionary &properties, QSize imageSize)
+QByteArray ImageMetadata::exifBlock(const ImagePropertyDictionary &properties, const WriteTarget &target)
 {
     prepareExiv2();
     try {
-        const Exiv2::ExifData exif = exifData(properties, imageSize);
+        const Exiv2::ExifData exif = exifData(properties, target);
         if (exif.empty())
             return {};
         Exiv2::Blob blob;
@@ -1078,40 +1147,47 @@ QByteArray ImageMetadata::xmpIptcPacket(const ImagePropertyDictionary &propertie
     }
 }
 
-bool ImageMetadata::writeIntoFile(QByteArray &file, const ImagePropertyDictionary &properties, QSize imageSize)
+bool ImageMetadata::writeIntoFile(QByteArray &file, const ImagePropertyDictionary &properties,
+                                  const WriteTarget &target)
 {
     prepareExiv2();
     try {
-        const Exiv2::ExifData exif = exifData(properties, imageSize);
+        const bool png = target.format == WriteFormat::Png;
+        const Exiv2::ExifData exif = png ? Exiv2::ExifData() : exifData(properties, target);
         const Exiv2::IptcData iptc = iptcData(properties.value(IPTCDictionary).toMap());
-        if (exif.empty() && iptc.empty())
-            return true;
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte *>(file.constData()), long(file.size()));
-        if (!image.get())
-            return false;
-        image->readMetadata();
-        // The encoder's own tags (sizes, strips, compression) stay; ours are added over them.
-        Exiv2::ExifData &target = image->exifData();
-        for (const Exiv2::Exifdatum &datum : exif) {
-            const auto existing = target.findKey(Exiv2::ExifKey(datum.key()));
-            if (existing != target.end())
-                target.erase(existing);
-            target.add(datum);
+        if (!exif.empty() || !iptc.empty()) {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+                reinterpret_cast<const Exiv2::byte *>(file.constData()), long(file.size()));
+            if (!image.get())
+                return false;
+            image->readMetadata();
+            // The encoder's own tags (sizes, strips, compression) stay; ours are added over them.
+            Exiv2::ExifData &existing = image->exifData();
+            for (const Exiv2::Exifdatum &datum : exif) {
+                const auto found = existing.findKey(Exiv2::ExifKey(datum.key()));
+                if (found != existing.end())
+                    existing.erase(found);
+                existing.add(datum);
+            }
+            image->setIptcData(iptc);
+            image->writeMetadata();
+            Exiv2::BasicIo &io = image->io();
+            if (io.open() != 0)
+                return false;
+            const long size = io.size();
+            QByteArray written(size, Qt::Uninitialized);
+            io.seek(0, Exiv2::BasicIo::beg);
+            const long read = io.read(reinterpret_cast<Exiv2::byte *>(written.data()), size);
+            io.close();
+            if (read != size || size <= 0)
+                return false;
+            file = written;
         }
-        image->setIptcData(iptc);
-        image->writeMetadata();
-        Exiv2::BasicIo &io = image->io();
-        if (io.open() != 0)
-            return false;
-        const long size = io.size();
-        QByteArray written(size, Qt::Uninitialized);
-        io.seek(0, Exiv2::BasicIo::beg);
-        const long read = io.read(reinterpret_cast<Exiv2::byte *>(written.data()), size);
-        io.close();
-        if (read != size || size <= 0)
-            return false;
-        file = written;
+        if (png) {
+            const QByteArray block = exifBlock(properties, target);
+            if (!block.isEmpty() && !insertPngChunk(file, "eXIf", block))
+                return false;
+        }
         return true;
     } catch (const std::exception &) {
         return false;

@@ -47,15 +47,25 @@ public:
 
     // Writing.
 
+    // What the metadata is written for: each container requires different Exif tags.
+    struct WriteTarget
+    {
+        enum class Format { Jpeg, Heif, Png, Tiff };
+        Format format = Format::Jpeg;
+        QSize imageSize;
+        bool sRGB = true;   // the image's colours are sRGB (Exif colour space 1, else uncalibrated)
+    };
+
     // The Exif TIFF structure (little-endian) for the top-level Orientation and resolution and
-    // the "{TIFF}", "{Exif}", "{GPS}" (and lens and serial of "{ExifAux}") sub-dictionaries;
-    // `imageSize` gives the pixel dimensions. Empty when the dictionary holds none of them.
-    static QByteArray exifBlock(const ImagePropertyDictionary &properties, QSize imageSize);
+    // the "{TIFF}", "{Exif}", "{GPS}" (and lens and serial of "{ExifAux}") sub-dictionaries, with
+    // the tags the format requires. Empty when the dictionary holds none of them.
+    static QByteArray exifBlock(const ImagePropertyDictionary &properties, const WriteTarget &target);
     // Photoshop image resources holding the "{IPTC}" fields as an IPTC record (UTF-8). Empty
     // when there are none.
     static QByteArray photoshopIptcBlock(const ImagePropertyDictionary &properties);
     // An XMP packet with the "{IPTC}" fields. Empty when there are none.
     static QByteArray xmpIptcPacket(const ImagePropertyDictionary &properties);
-    // Puts Exif and IPTC into a PNG or TIFF file held in memory. False when that failed.
-    static bool writeIntoFile(QByteArray &file, const ImagePropertyDictionary &properties, QSize imageSize);
+    // Puts Exif and IPTC into a PNG (an "eXIf" chunk) or TIFF file held in memory. False when
+    // that failed.
+    static bool writeIntoFile(QByteArray &file, const ImagePropertyDictionary &properties, const WriteTarget &target);
 };

@@ -12,6 +12,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,24 @@ TEST(ImageDestination, WrittenPropertiesAreWhereExiftoolAndImageSourcesFindThem)
         else
             expectPropertiesMatchExiftool(path, Absence::MustMatch);
         const QJsonObject reference = exiftool(path);
-        EXPECT_EQ(reference.value(QStringLiteral("ExifIFD:ExifImageWidth")).toInt(), 120);
+        // Exif's pixel dimensions (of the written image, not of the dictionary) where the format
+        // allows them.
+        if (type == ImageType::tiff)
+            EXPECT_FALSE(reference.contains(QStringLiteral("ExifIFD:ExifImageWidth")));
+        else
+            EXPECT_EQ(reference.value(QStringLiteral("ExifIFD:ExifImageWidth")).toInt(), 120);
+        // The structure passes exiftool's validation; for TIFF it also asks for a GPS
+        // processing method, which nothing here has to say.
+        const ToolResult validation = runTool(QStringLiteral("exiftool"),
+                                              {QStringLiteral("-validate"), QStringLiteral("-warning"),
+                                               QStringLiteral("-error"), QStringLiteral("-a"), QStringLiteral("-s3"), path});
+        QStringList problems = QString::fromUtf8(validation.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        static const QRegularExpression summary(QStringLiteral("^(OK|\\d+ Warnings?( \\(.*\\))?)$"));
+        problems.removeIf([](const QString &line) {
+            return summary.match(line).hasMatch()
+                   || line.contains(QLatin1String("TIFF GPS tag 0x001b GPSProcessingMethod"));
+        });
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         if (heif) {
             EXPECT_EQ(reference.value(QStringLiteral("XMP-photoshop:City")).toString(), QStringLiteral("A Coruña"));
         } else {
