@@ -3,6 +3,7 @@
 
 #include "imaging/ImagePipeline.h"
 
+#include "imaging/DiskImageCache.h"
 #include "imaging/JpegStream.h"
 #include "imaging/RawPreview.h"
 #include "model/FileKinds.h"
@@ -24,6 +25,7 @@ const QString ImagePipeline::labelRawDeveloped = QStringLiteral("RAW revelado");
 const QString ImagePipeline::labelJpeg = QStringLiteral("JPEG");
 const QString ImagePipeline::labelHeic = QStringLiteral("HEIC");
 const QString ImagePipeline::labelOther = QStringLiteral("otros formatos");
+const QString ImagePipeline::labelDiskCache = QStringLiteral("caché en disco");
 
 namespace {
 
@@ -57,9 +59,9 @@ Geometry geometryOf(const ImageSource &source)
     const std::optional<ImagePropertyDictionary> properties = source.properties(0);
     if (!properties)
         return geometry;
-    geometry.width = boundedInt(properties->value(ImagePropertyKeys::PixelWidth), 0);
-    geometry.height = boundedInt(properties->value(ImagePropertyKeys::PixelHeight), 0);
-    geometry.orientation = boundedInt(properties->value(ImagePropertyKeys::Orientation), 1);
+    geometry.width = boundedInt(properties->value(ImageProperty::PixelWidth), 0);
+    geometry.height = boundedInt(properties->value(ImageProperty::PixelHeight), 0);
+    geometry.orientation = boundedInt(properties->value(ImageProperty::Orientation), 1);
     return geometry;
 }
 
@@ -90,6 +92,27 @@ private:
     QByteArrayView m_view;
 };
 
+QString typeLabel(const QString &type)
+{
+    if (type == ImageType::jpeg)
+        return ImagePipeline::labelJpeg;
+    if (type == ImageType::heic)
+        return ImagePipeline::labelHeic;
+    return ImagePipeline::labelOther;
+}
+
+// The source's thumbnail, turned upright, from a stored thumbnail when there is one or always
+// from the full image.
+QImage thumbnailOf(const ImageSource &source, int maxSize, ImagePipeline::FromImage from)
+{
+    ThumbnailOptions options;
+    options.maxPixelSize = maxSize;
+    options.source = from == ImagePipeline::FromImage::Always ? ThumbnailSource::FullImageAlways
+                                                              : ThumbnailSource::EmbeddedIfPresent;
+    options.withTransform = true;
+    return source.thumbnail(0, options);
+}
+
 } // namespace
 
 bool ImagePipeline::isVideoPath(const QString &path)
@@ -112,8 +135,7 @@ DecodedImage ImagePipeline::loadImage(const QString &path, bool raw, int target)
     if (!source)
         return {};
     const Geometry geometry = geometryOf(*source);
-    const QString type = source->typeIdentifier();
-    const QString label = type == ImageType::jpeg ? labelJpeg : type == ImageType::heic ? labelHeic : labelOther;
+    const QString label = typeLabel(source->typeIdentifier());
     const QImage decoded = decodeSubsampled(*source, geometry.longSide(), target);
     if (decoded.isNull())
         return {QImage(), label};
@@ -148,23 +170,48 @@ QImage ImagePipeline::decodeSubsampled(const ImageSource &source, int longSide, 
 
 QImage ImagePipeline::decodeImage(const QString &path, bool raw, int maxSize)
 {
+    return decodeImageLabelled(path, raw, maxSize).image;
+}
+
+DecodedImage ImagePipeline::decodeImageLabelled(const QString &path, bool raw, int maxSize)
+{
     if (isVideoPath(path))
-        return videoFrame(path, maxSize);
+        return {videoFrame(path, maxSize), labelVideoFrame};
     if (raw) {
         const DecodedImage embedded =
             embeddedJPEG(path, maxSize, maxSize / 2, ThumbnailMode::On, ByteSearch::NotAllowed);
         if (!embedded.image.isNull())
-            return embedded.image;
+            return embedded;
     }
-    const QImage stored = sourceThumbnail(path, maxSize, FromImage::IfAbsent);
+    // One source serves the stored thumbnail, the full-image thumbnail and the label.
+    const auto source = ImageSource::createWithFile(path);
+    const QString sourceLabel = raw ? labelRawDeveloped : source ? typeLabel(source->typeIdentifier()) : labelOther;
+    const QImage stored = source ? thumbnailOf(*source, maxSize, FromImage::IfAbsent) : QImage();
     if (!stored.isNull() && std::max(stored.width(), stored.height()) >= maxSize / 2)
-        return stored;
+        return {stored, sourceLabel};
     if (raw) {
         const DecodedImage searched = embeddedJPEG(path, maxSize, 0, ThumbnailMode::On, ByteSearch::Allowed);
         if (!searched.image.isNull())
-            return searched.image;
+            return searched;
     }
-    return sourceThumbnail(path, maxSize, FromImage::Always);
+    if (!source)
+        return {};
+    return {thumbnailOf(*source, maxSize, FromImage::Always), sourceLabel};
+}
+
+ImagePipeline::ThumbResult ImagePipeline::thumbWork(const QString &path, bool raw)
+{
+    DiskImageCache &cache = DiskImageCache::thumbs();
+    const std::optional<QString> key = DiskImageCache::key(path, thumbPixels);
+    if (key) {
+        QImage cached = cache.read(*key);
+        if (!cached.isNull())
+            return {{cached, labelDiskCache}, true};
+    }
+    ThumbResult result{decodeImageLabelled(path, raw, thumbPixels), false};
+    if (key && !result.decoded.image.isNull())
+        cache.write(result.decoded.image, *key);
+    return result;
 }
 
 QImage ImagePipeline::decodeFull(const QString &path, bool raw)
@@ -249,11 +296,7 @@ QImage ImagePipeline::sourceThumbnail(const QString &path, int maxSize, FromImag
     const auto source = ImageSource::createWithFile(path);
     if (!source)
         return {};
-    ThumbnailOptions options;
-    options.maxPixelSize = maxSize;
-    options.source = from == FromImage::Always ? ThumbnailSource::FullImageAlways : ThumbnailSource::EmbeddedIfPresent;
-    options.withTransform = true;
-    return source->thumbnail(0, options);
+    return thumbnailOf(*source, maxSize, from);
 }
 
 QImage ImagePipeline::videoFrame(const QString &path, int maxSize)
@@ -298,8 +341,8 @@ int ImagePipeline::fullDecodeLimit(const QString &path)
     const std::optional<ImagePropertyDictionary> properties = source->properties(0);
     if (!properties)
         return fallback;
-    const int w = boundedInt(properties->value(ImagePropertyKeys::PixelWidth), 0);
-    const int h = boundedInt(properties->value(ImagePropertyKeys::PixelHeight), 0);
+    const int w = boundedInt(properties->value(ImageProperty::PixelWidth), 0);
+    const int h = boundedInt(properties->value(ImageProperty::PixelHeight), 0);
     if (w < 1 || w > 9'999'999 || h < 1 || h > 9'999'999)
         return fallback;
     const qint64 pixels = qint64(w) * h;

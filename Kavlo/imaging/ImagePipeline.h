@@ -42,6 +42,21 @@ public:
     static DecodedImage loadImage(const QString &path, bool raw, int target);
     // A grid thumbnail of at most `maxSize` pixels, upright.
     static QImage decodeImage(const QString &path, bool raw, int maxSize);
+    // The same, with the label of the route that gave it.
+    static DecodedImage decodeImageLabelled(const QString &path, bool raw, int maxSize);
+
+    // Long side of grid thumbnails, and the label of an image read back from the disk cache.
+    static constexpr int thumbPixels = 420;
+    static const QString labelDiskCache;  // "caché en disco"
+
+    struct ThumbResult
+    {
+        DecodedImage decoded;
+        bool fromDisk = false;
+    };
+    // A grid thumbnail through the thumbnail disk cache: read back when the file is unchanged,
+    // else decoded and written to the cache before returning.
+    static ThumbResult thumbWork(const QString &path, bool raw);
     // The image at full resolution (RAW files: their largest preview when it is close enough).
     static QImage decodeFull(const QString &path, bool raw);
     // The embedded JPEG of a RAW file, found by the file's structure or by the byte search.
