@@ -72,9 +72,11 @@ std::optional<Mount> mountOf(const QString &path, const QString &mountInfo)
     QFile file(mountInfo);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // Files under /proc report a size of 0: read until the end rather than by size.
+    const QList<QByteArray> lines = file.readAll().split('\n');
     std::optional<Mount> best;
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
         // id parent major:minor root mountpoint options [optional...] - type source superoptions
         const qsizetype separator = fields.indexOf("-");
         if (fields.size() < 7 || separator < 6 || separator + 2 >= fields.size())

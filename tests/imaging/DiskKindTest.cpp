@@ -1,6 +1,7 @@
 #include "imaging/DiskKind.h"
 
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,4 +122,23 @@ TEST(DiskKind, DeviceNameAndMissingPaths)
     FakeSystem noTable;
     noTable.paths.mountInfo = noTable.root.filePath(QStringLiteral("missing"));
     EXPECT_EQ(DiskKinds::detect(noTable.folder, noTable.paths), DiskKind::unknown);
+}
+
+TEST(DiskKind, DeviceNameAgreesWithFindmntOnThisMachine)
+{
+    if (!hasTool(QStringLiteral("findmnt")))
+        GTEST_SKIP() << "findmnt is not installed";
+    TempDir dir;
+    const ToolResult mount = runTool(QStringLiteral("findmnt"), {QStringLiteral("-n"), QStringLiteral("-o"),
+                                                                 QStringLiteral("SOURCE"), QStringLiteral("--target"),
+                                                                 dir.path()});
+    ASSERT_EQ(mount.exitCode, 0);
+    const QString source = QString::fromUtf8(mount.out).trimmed();
+    const auto device = DiskKinds::deviceName(dir.path());
+    if (source.startsWith(QLatin1String("/dev/")))
+        EXPECT_EQ(device, source.mid(5));
+    else
+        EXPECT_FALSE(device);
+    // Whatever the disk, detection gives one of the four kinds and never fails.
+    EXPECT_TRUE(DiskKinds::fromRaw(DiskKinds::rawValue(DiskKinds::detect(dir.path()))));
 }
