@@ -131,6 +131,72 @@ PngLayout pngLayout(const uchar *data, qsizetype size)
     return layout;
 }
 
+// A GIF is complete when its blocks lead, within the data, to its trailer.
+bool gifIsComplete(const uchar *data, qsizetype size)
+{
+    if (size < 13)
+        return false;
+    qsizetype position = 13;
+    if (data[10] & 0x80)
+        position += 3 * (qsizetype(1) << ((data[10] & 0x07) + 1));
+    auto skipSubBlocks = [&](qsizetype at) -> qsizetype {
+        while (at < size) {
+            const int length = data[at];
+            if (length == 0)
+                return at + 1;
+            at += 1 + length;
+        }
+        return -1;
+    };
+    for (int step = 0; step < 10'000'000 && position < size; ++step) {
+        const uchar block = data[position];
+        if (block == 0x3B)
+            return true;
+        if (block == 0x21) {
+            position = skipSubBlocks(position + 2);
+        } else if (block == 0x2C) {
+            if (position + 10 > size)
+                return false;
+            const uchar flags = data[position + 9];
+            position += 10;
+            if (flags & 0x80)
+                position += 3 * (qsizetype(1) << ((flags & 0x07) + 1));
+            position = skipSubBlocks(position + 1);
+        } else {
+            return false;
+        }
+        if (position < 0)
+            return false;
+    }
+    return false;
+}
+
+// A BMP is complete when the file is as long as its header says and, for uncompressed pixels,
+// holds every row.
+bool bmpIsComplete(const uchar *data, qsizetype size)
+{
+    if (size < 54)
+        return false;
+    auto u32 = [data](qsizetype at) {
+        return quint32(data[at]) | quint32(data[at + 1]) << 8 | quint32(data[at + 2]) << 16 | quint32(data[at + 3]) << 24;
+    };
+    const quint32 declared = u32(2);
+    if (declared > quint32(size))
+        return false;
+    const quint32 offset = u32(10);
+    const quint32 header = u32(14);
+    if (header < 40)
+        return offset <= quint32(size);
+    const qint64 width = qint32(u32(18));
+    const qint64 height = qAbs(qint64(qint32(u32(22))));
+    const int bits = data[28] | data[29] << 8;
+    const quint32 compression = u32(30);
+    if (compression != 0 && compression != 3)
+        return offset < quint32(size);
+    const qint64 stride = ((qAbs(width) * bits + 31) / 32) * 4;
+    return qint64(offset) + stride * height <= qint64(size);
+}
+
 // The Exif orientation straight from IFD0, without decoding the rest of the Exif data.
 int quickOrientation(const uchar *tiff, qsizetype size)
 {
@@ -449,7 +515,12 @@ QImage ImageSourcePrivate::decodeJpeg(const uchar *data, qsizetype size, int den
 
 QImage ImageSourcePrivate::decodeQt(int index) const
 {
+    // Cut files decode only in part; they give no image.
     if (type == ImageType::png && !pngLayout(bytes.data(), bytes.size()).complete)
+        return {};
+    if (type == ImageType::gif && !gifIsComplete(bytes.data(), bytes.size()))
+        return {};
+    if (type == ImageType::bmp && !bmpIsComplete(bytes.data(), bytes.size()))
         return {};
     const std::unique_ptr<QtReader> reader = qtReader(index);
     if (!reader)

@@ -27,6 +27,31 @@ int orientationOfFlip(int flip)
     }
 }
 
+// LibRaw with a view of where it found the sensor data.
+class DataAwareRaw final : public LibRaw
+{
+public:
+    DataAwareRaw()
+        : LibRaw(LIBRAW_OPTIONS_NONE)
+    {
+    }
+
+    // Whether the file can hold the sensor data it describes: the stated range lies inside the
+    // file and what follows its start is enough for the pixels at half a bit each, far below any
+    // camera's compression. Files cut short, or samples whose data was cut away, fail.
+    bool holdsSensorData(qint64 fileSize) const
+    {
+        const qint64 offset = libraw_internal_data.unpacker_data.data_offset;
+        const qint64 size = libraw_internal_data.unpacker_data.data_size;
+        if (offset <= 0)
+            return true;
+        if (offset >= fileSize || (size > 0 && offset + size > fileSize))
+            return false;
+        const qint64 pixels = qint64(imgdata.sizes.raw_width) * imgdata.sizes.raw_height;
+        return fileSize - offset >= pixels / 16;
+    }
+};
+
 } // namespace
 
 class RawFilePrivate
@@ -34,6 +59,7 @@ class RawFilePrivate
 public:
     ImageBytes bytes;
     std::unique_ptr<LibRaw> raw;
+    mutable bool undevelopable = false;  // a development failed: the data will not change
 };
 
 RawFile::RawFile()
@@ -91,13 +117,15 @@ QByteArray RawFile::thumbnailJpeg() const
 
 QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
 {
+    if (d->undevelopable)
+        return {};
     const libraw_image_sizes_t &sizes = d->raw->imgdata.sizes;
     if (qint64(sizes.raw_width) * sizes.raw_height > maximumPixels
         || qint64(sizes.width) * sizes.height > maximumPixels)
         return {};
     // Development changes LibRaw's state, so it runs on an instance of its own. Data that ends
-    // early or is damaged gives no image rather than a picture of noise.
-    auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+    // early or is damaged gives no image rather than a picture of noise or black.
+    auto raw = std::make_unique<DataAwareRaw>();
     int dataErrors = 0;
     raw->set_dataerror_handler(countDataError, &dataErrors);
     libraw_output_params_t &params = raw->imgdata.params;
@@ -108,9 +136,13 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
     params.half_size = halfSize ? 1 : 0;
     QImage result;
     try {
+        // Damaged sensor data is known once unpacked; the costly processing is skipped then.
         if (raw->open_buffer(const_cast<uchar *>(d->bytes.data()), size_t(d->bytes.size())) != LIBRAW_SUCCESS
-            || raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)
+            || !raw->holdsSensorData(d->bytes.size()) || raw->unpack() != LIBRAW_SUCCESS || dataErrors > 0
+            || raw->dcraw_process() != LIBRAW_SUCCESS) {
+            d->undevelopable = true;
             return {};
+        }
         int error = 0;
         libraw_processed_image_t *image = raw->dcraw_make_mem_image(&error);
         if (!image)
@@ -126,7 +158,10 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
         }
         LibRaw::dcraw_clear_mem(image);
     } catch (...) {
+        d->undevelopable = true;
         return {};
     }
+    if (result.isNull())
+        d->undevelopable = true;
     return result;
 }
