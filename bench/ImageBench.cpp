@@ -24,9 +24,10 @@ namespace {
 // The camera JPEGs of the shared samples (real Exif, maker notes, IPTC), beside this source tree.
 QStringList sampleJpegs()
 {
-    const QDir samples(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../shared/fixtures/exiftool"));
+    const QDir samples(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+        + QStringLiteral("/../../shared/fixtures/exiftool"));
     QStringList files;
-    for (const QString &name : samples.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+    for (const QString &name : samples.entryList({ QStringLiteral("*.jpg") }, QDir::Files))
         files.append(samples.filePath(name));
     return files;
 }
@@ -58,16 +59,20 @@ QStringList thousandJpegs(const QTemporaryDir &dir)
     QStringList sources = sampleJpegs();
     if (sources.isEmpty()) {
         const QString path = dir.filePath(QStringLiteral("written.jpg"));
-        const std::unique_ptr<ImageDestination> writer = ImageDestination::createWithFile(path, QString(ImageType::jpeg));
+        const std::unique_ptr<ImageDestination> writer
+            = ImageDestination::createWithFile(path, QString(ImageType::jpeg));
         writer->addImage(photoLike(160, 120),
-                         {{QStringLiteral("{TIFF}"), QVariantMap{{QStringLiteral("Make"), QStringLiteral("Kavlo")}}},
-                          {QStringLiteral("{Exif}"), QVariantMap{{QStringLiteral("FNumber"), 2.8}}}});
+            { { QStringLiteral("{TIFF}"),
+                  QVariantMap { { QStringLiteral("Make"), QStringLiteral("Kavlo") } } },
+                { QStringLiteral("{Exif}"),
+                    QVariantMap { { QStringLiteral("FNumber"), 2.8 } } } });
         writer->finalize();
         sources.append(path);
     }
     QStringList files;
     for (int i = 0; i < 1000; ++i) {
-        const QString target = dir.filePath(QStringLiteral("photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        const QString target
+            = dir.filePath(QStringLiteral("photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
         QFile::copy(sources.at(i % sources.size()), target);
         files.append(target);
     }
@@ -92,13 +97,14 @@ void BM_JpegProperties(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QStringList files = thousandJpegs(dir);
-    readAllProperties(files);  // the same warm page cache for both
+    readAllProperties(files); // the same warm page cache for both
     for (auto _ : state)
         benchmark::DoNotOptimize(readAllProperties(files));
 
     double kavlo = 1e9;
     double tool = 1e9;
-    const QStringList arguments = QStringList{QStringLiteral("-q"), QStringLiteral("-pa")} + files;
+    const QStringList arguments
+        = QStringList { QStringLiteral("-q"), QStringLiteral("-pa") } + files;
     for (int run = 0; run < 3; ++run) {
         kavlo = qMin(kavlo, readAllProperties(files));
         // exiv2 exits non-zero when a file has no metadata to print; its time counts all the same.
@@ -107,8 +113,8 @@ void BM_JpegProperties(benchmark::State &state)
         BenchSupport::timeCommand(QStringLiteral("exiv2"), arguments);
         tool = qMin(tool, double(timer.nsecsElapsed()) / 1e9);
     }
-    BenchSupport::printComparison(QStringLiteral("properties of %1 JPEG files").arg(files.size()), kavlo,
-                                  QStringLiteral("exiv2 -q -pa"), tool);
+    BenchSupport::printComparison(QStringLiteral("properties of %1 JPEG files").arg(files.size()),
+        kavlo, QStringLiteral("exiv2 -q -pa"), tool);
 }
 
 double decodeQuarter(const QString &path)
@@ -127,8 +133,10 @@ void BM_QuarterJpegDecode(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("24mp.jpg"));
-    const std::unique_ptr<ImageDestination> writer = ImageDestination::createWithFile(path, QString(ImageType::jpeg));
-    writer->addImage(photoLike(6000, 4000), {{ImageDestinationProperty::LossyCompressionQuality, 0.9}});
+    const std::unique_ptr<ImageDestination> writer
+        = ImageDestination::createWithFile(path, QString(ImageType::jpeg));
+    writer->addImage(
+        photoLike(6000, 4000), { { ImageDestinationProperty::LossyCompressionQuality, 0.9 } });
     if (!writer->finalize()) {
         state.SkipWithError("could not write the 24-megapixel JPEG");
         return;
@@ -140,16 +148,17 @@ void BM_QuarterJpegDecode(benchmark::State &state)
     constexpr int runs = 10;
     double kavlo = 1e9;
     double tool = 1e9;
-    const QStringList arguments{QStringLiteral("-scale"), QStringLiteral("1/4"), QStringLiteral("-outfile"),
-                                QProcess::nullDevice(), path};
+    const QStringList arguments { QStringLiteral("-scale"), QStringLiteral("1/4"),
+        QStringLiteral("-outfile"), QProcess::nullDevice(), path };
     for (int run = 0; run < runs; ++run) {
         kavlo = qMin(kavlo, decodeQuarter(path));
         const double seconds = BenchSupport::timeCommand(QStringLiteral("djpeg"), arguments);
         if (seconds > 0)
             tool = qMin(tool, seconds);
     }
-    BenchSupport::printComparison(QStringLiteral("1/4 decode of a 24-megapixel JPEG (best of %1)").arg(runs), kavlo,
-                                  QStringLiteral("djpeg -scale 1/4"), tool);
+    BenchSupport::printComparison(
+        QStringLiteral("1/4 decode of a 24-megapixel JPEG (best of %1)").arg(runs), kavlo,
+        QStringLiteral("djpeg -scale 1/4"), tool);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ int denominatorFor(int side, int minimumLongSide)
 {
     if (minimumLongSide <= 0)
         return 1;
-    for (int denominator : {8, 4, 2}) {
+    for (int denominator : { 8, 4, 2 }) {
         if ((side + denominator - 1) / denominator >= minimumLongSide)
             return denominator;
     }
@@ -111,14 +111,16 @@ PngLayout pngLayout(const uchar *data, qsizetype size)
     qsizetype position = 8;
     for (int step = 0; step < 1'000'000 && position + 12 <= size; ++step) {
         const quint32 length = quint32(data[position]) << 24 | quint32(data[position + 1]) << 16
-                               | quint32(data[position + 2]) << 8 | data[position + 3];
+            | quint32(data[position + 2]) << 8 | data[position + 3];
         const uchar *type = data + position + 4;
         if (length > 0x7FFFFFFF || position + 12 + qsizetype(length) > size)
             break;
         if (std::memcmp(type, "pHYs", 4) == 0 && length == 9 && data[position + 16] == 1) {
             const uchar *p = data + position + 8;
-            const quint32 x = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-            const quint32 y = quint32(p[4]) << 24 | quint32(p[5]) << 16 | quint32(p[6]) << 8 | p[7];
+            const quint32 x
+                = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+            const quint32 y
+                = quint32(p[4]) << 24 | quint32(p[5]) << 16 | quint32(p[6]) << 8 | p[7];
             layout.dpiX = x * 0.0254;
             layout.dpiY = y * 0.0254;
         }
@@ -178,7 +180,8 @@ bool bmpIsComplete(const uchar *data, qsizetype size)
     if (size < 54)
         return false;
     auto u32 = [data](qsizetype at) {
-        return quint32(data[at]) | quint32(data[at + 1]) << 8 | quint32(data[at + 2]) << 16 | quint32(data[at + 3]) << 24;
+        return quint32(data[at]) | quint32(data[at + 1]) << 8 | quint32(data[at + 2]) << 16
+            | quint32(data[at + 3]) << 24;
     };
     const quint32 declared = u32(2);
     if (declared > quint32(size))
@@ -322,7 +325,8 @@ int ImageSourcePrivate::imageCount() const
         result = cachedProperties(0) ? 1 : 0;
         break;
     case Family::Qt:
-        if (const std::unique_ptr<QtReader> reader = qtReader(0); reader && reader->reader.canRead())
+        if (const std::unique_ptr<QtReader> reader = qtReader(0);
+            reader && reader->reader.canRead())
             result = qMax(1, reader->reader.imageCount());
         break;
     }
@@ -364,18 +368,21 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::jpegProperties() cons
     result.insert(PixelWidth, header->width);
     result.insert(PixelHeight, header->height);
     result.insert(Depth, header->precision);
-    result.insert(ColorModel, header->components == 1   ? QString(ColorModelGray)
-                              : header->components == 4 ? QString(ColorModelCMYK)
-                                                        : QString(ColorModelRGB));
+    result.insert(ColorModel,
+        header->components == 1       ? QString(ColorModelGray)
+            : header->components == 4 ? QString(ColorModelCMYK)
+                                      : QString(ColorModelRGB));
     if (header->hasJfif) {
-        result.insert(JFIFDictionary, QVariantMap{
-            {QStringLiteral("JFIFVersion"),
-             QVariantList{header->jfifMajor, header->jfifMinor / 10, header->jfifMinor % 10}},
-            {QStringLiteral("DensityUnit"), header->jfifUnits},
-            {QStringLiteral("XDensity"), header->jfifXDensity},
-            {QStringLiteral("YDensity"), header->jfifYDensity},
-            {QStringLiteral("IsProgressive"), header->progressive},
-        });
+        result.insert(JFIFDictionary,
+            QVariantMap {
+                { QStringLiteral("JFIFVersion"),
+                    QVariantList {
+                        header->jfifMajor, header->jfifMinor / 10, header->jfifMinor % 10 } },
+                { QStringLiteral("DensityUnit"), header->jfifUnits },
+                { QStringLiteral("XDensity"), header->jfifXDensity },
+                { QStringLiteral("YDensity"), header->jfifYDensity },
+                { QStringLiteral("IsProgressive"), header->progressive },
+            });
         if ((header->jfifUnits == 1 || header->jfifUnits == 2) && header->jfifXDensity > 0
             && header->jfifYDensity > 0) {
             const double scale = header->jfifUnits == 2 ? 2.54 : 1.0;
@@ -408,8 +415,10 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::heifProperties(int in
     if (!info)
         return std::nullopt;
     ImagePropertyDictionary result;
-    if (!info->exif.isEmpty())
-        ImageMetadata::addExif(result, reinterpret_cast<const uchar *>(info->exif.constData()), info->exif.size());
+    if (!info->exif.isEmpty()) {
+        ImageMetadata::addExif(
+            result, reinterpret_cast<const uchar *>(info->exif.constData()), info->exif.size());
+    }
     ImageMetadata::addXmpIptc(result, info->xmp);
     // The decoder turns HEIF images upright, so the picture delivered needs no turning; what the
     // Exif says stays in "{TIFF}".
@@ -419,7 +428,8 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::heifProperties(int in
     result.insert(Depth, info->depth);
     result.insert(HasAlpha, info->hasAlpha);
     result.insert(ColorModel, QString(ColorModelRGB));
-    const QString profile = info->iccProfile.isEmpty() ? info->colourName : IccProfile::description(info->iccProfile);
+    const QString profile = info->iccProfile.isEmpty() ? info->colourName
+                                                       : IccProfile::description(info->iccProfile);
     if (!profile.isEmpty())
         result.insert(ProfileName, profile);
     return result;
@@ -429,7 +439,8 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::rawProperties() const
 {
     ImagePropertyDictionary result;
     ImageMetadata::Container container;
-    const bool metadata = ImageMetadata::addContainer(result, bytes.data(), bytes.size(), &container);
+    const bool metadata
+        = ImageMetadata::addContainer(result, bytes.data(), bytes.size(), &container);
     RawFile *file = rawFile();
     if (!metadata && !file)
         return std::nullopt;
@@ -477,14 +488,14 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::qtProperties(int inde
     result.insert(PixelWidth, size.width());
     result.insert(PixelHeight, size.height());
     const QImage::Format format = reader->reader.imageFormat();
-    const bool alpha = format != QImage::Format_Invalid && QImage::toPixelFormat(format).alphaUsage()
-                                                               == QPixelFormat::UsesAlpha;
+    const bool alpha = format != QImage::Format_Invalid
+        && QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
     result.insert(HasAlpha, alpha);
     const bool grey = format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16
-                      || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+        || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
     result.insert(ColorModel, grey ? QString(ColorModelGray) : QString(ColorModelRGB));
     const bool deep = format == QImage::Format_Grayscale16 || format == QImage::Format_RGBA64
-                      || format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64_Premultiplied;
+        || format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64_Premultiplied;
     const bool mono = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
     result.insert(Depth, deep ? 16 : mono ? 1 : 8);
     if (type == ImageType::png) {
@@ -505,8 +516,8 @@ QImage ImageSourcePrivate::decodeJpeg(const uchar *data, qsizetype size, int den
     if (!jpegColorSpace) {
         const JpegHeader *header = jpegHeader();
         jpegColorSpace = header && !header->iccChunks.isEmpty()
-                             ? QColorSpace::fromIccProfile(header->iccProfile(bytes.data()))
-                             : QColorSpace();
+            ? QColorSpace::fromIccProfile(header->iccProfile(bytes.data()))
+            : QColorSpace();
     }
     if (jpegColorSpace->isValid())
         image.setColorSpace(*jpegColorSpace);
@@ -526,7 +537,8 @@ QImage ImageSourcePrivate::decodeQt(int index) const
     if (!reader)
         return {};
     const QSize size = reader->reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > ImageSource::maximumPixels)
+    if (!size.isValid() || size.isEmpty()
+        || qint64(size.width()) * size.height() > ImageSource::maximumPixels)
         return {};
     QImage image;
     if (!reader->reader.read(&image))
@@ -542,7 +554,9 @@ QImage ImageSourcePrivate::decode(int index, int factor) const
             return {};
         return decodeJpeg(bytes.data(), bytes.size(), factor);
     case Family::Heif:
-        return heifFile() ? subsampled(heifFile()->decode(index, ImageSource::maximumPixels), factor) : QImage();
+        return heifFile()
+            ? subsampled(heifFile()->decode(index, ImageSource::maximumPixels), factor)
+            : QImage();
     case Family::Raw: {
         if (index != 0 || !rawFile())
             return {};
@@ -581,10 +595,10 @@ QImage ImageSourcePrivate::rawPreview(int maxPixelSize) const
     };
     QList<Candidate> candidates;
     auto consider = [&candidates](const QByteArray &jpegBytes) {
-        const auto header = JpegHeader::parse(reinterpret_cast<const uchar *>(jpegBytes.constData()),
-                                              jpegBytes.size());
+        const auto header = JpegHeader::parse(
+            reinterpret_cast<const uchar *>(jpegBytes.constData()), jpegBytes.size());
         if (header && header->scanOffset > 0)
-            candidates.append(Candidate{jpegBytes, QSize(header->width, header->height)});
+            candidates.append(Candidate { jpegBytes, QSize(header->width, header->height) });
     };
     for (const QByteArray &jpegBytes : ImageMetadata::embeddedJpegs(bytes.data(), bytes.size()))
         consider(jpegBytes);
@@ -603,12 +617,13 @@ QImage ImageSourcePrivate::rawPreview(int maxPixelSize) const
         const int chosenSide = longSide(chosen->size);
         const bool covers = maxPixelSize > 0 && side >= maxPixelSize;
         const bool chosenCovers = maxPixelSize > 0 && chosenSide >= maxPixelSize;
-        if ((covers && (!chosenCovers || side < chosenSide)) || (!covers && !chosenCovers && side > chosenSide))
+        if ((covers && (!chosenCovers || side < chosenSide))
+            || (!covers && !chosenCovers && side > chosenSide))
             chosen = &candidate;
     }
     const int denominator = denominatorFor(longSide(chosen->size), maxPixelSize);
-    return JpegCodec::decode(reinterpret_cast<const uchar *>(chosen->bytes.constData()), chosen->bytes.size(),
-                             denominator, ImageSource::maximumPixels);
+    return JpegCodec::decode(reinterpret_cast<const uchar *>(chosen->bytes.constData()),
+        chosen->bytes.size(), denominator, ImageSource::maximumPixels);
 }
 
 QImage ImageSourcePrivate::embeddedThumbnail(int index, int maxPixelSize) const
@@ -619,13 +634,15 @@ QImage ImageSourcePrivate::embeddedThumbnail(int index, int maxPixelSize) const
         if (index != 0 || !header || !header->exif)
             return {};
         const uchar *tiff = bytes.data() + header->exif->offset;
-        const auto [offset, length] = ImageMetadata::exifThumbnailRange(tiff, header->exif->length);
+        const auto [offset, length]
+            = ImageMetadata::exifThumbnailRange(tiff, header->exif->length);
         if (length == 0)
             return {};
         return JpegCodec::decode(tiff + offset, length, 1, ImageSource::maximumPixels);
     }
     case Family::Heif:
-        return heifFile() ? heifFile()->thumbnail(index, maxPixelSize, ImageSource::maximumPixels) : QImage();
+        return heifFile() ? heifFile()->thumbnail(index, maxPixelSize, ImageSource::maximumPixels)
+                          : QImage();
     case Family::Raw:
         return index == 0 ? rawPreview(maxPixelSize) : QImage();
     case Family::Qt:
@@ -641,7 +658,8 @@ QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize) const
         const JpegHeader *header = jpegHeader();
         if (index != 0 || !header)
             return {};
-        return decodeJpeg(bytes.data(), bytes.size(), denominatorFor(qMax(header->width, header->height), maxPixelSize));
+        return decodeJpeg(bytes.data(), bytes.size(),
+            denominatorFor(qMax(header->width, header->height), maxPixelSize));
     }
     case Family::Raw: {
         RawFile *file = index == 0 ? rawFile() : nullptr;
@@ -659,8 +677,7 @@ QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize) const
 
 ImageSource::ImageSource()
     : d(std::make_unique<ImageSourcePrivate>())
-{
-}
+{ }
 
 ImageSource::~ImageSource() = default;
 
@@ -669,7 +686,8 @@ std::unique_ptr<ImageSource> ImageSource::createWithFile(const QString &path)
     std::optional<ImageBytes> bytes = ImageBytes::map(path);
     if (!bytes)
         return nullptr;
-    const QString type = ImageType::identify(bytes->data(), bytes->size(), QFileInfo(path).suffix());
+    const QString type
+        = ImageType::identify(bytes->data(), bytes->size(), QFileInfo(path).suffix());
     if (type.isEmpty())
         return nullptr;
     std::unique_ptr<ImageSource> source(new ImageSource);

@@ -8,9 +8,7 @@ namespace {
 
 // LibRaw reports damaged or missing data through a callback that prints by default; the count
 // tells a development that ran into the end of the data or broken data from a sound one.
-void ignoreDataError(void *, const char *, const int)
-{
-}
+void ignoreDataError(void *, const char *, const int) { }
 
 void countDataError(void *counter, const char *, const int)
 {
@@ -20,10 +18,14 @@ void countDataError(void *counter, const char *, const int)
 int orientationOfFlip(int flip)
 {
     switch (flip) {
-    case 3: return 3;
-    case 5: return 8;
-    case 6: return 6;
-    default: return 1;
+    case 3:
+        return 3;
+    case 5:
+        return 8;
+    case 6:
+        return 6;
+    default:
+        return 1;
     }
 }
 
@@ -33,8 +35,7 @@ class DataAwareRaw final : public LibRaw
 public:
     DataAwareRaw()
         : LibRaw(LIBRAW_OPTIONS_NONE)
-    {
-    }
+    { }
 
     // Whether the file can hold the sensor data it describes: the stated range lies inside the
     // file and what follows its start is enough for the pixels at half a bit each, far below any
@@ -59,13 +60,12 @@ class RawFilePrivate
 public:
     ImageBytes bytes;
     std::unique_ptr<LibRaw> raw;
-    mutable bool undevelopable = false;  // a development failed: the data will not change
+    mutable bool undevelopable = false; // a development failed: the data will not change
 };
 
 RawFile::RawFile()
     : d(std::make_unique<RawFilePrivate>())
-{
-}
+{ }
 
 RawFile::~RawFile() = default;
 
@@ -79,7 +79,8 @@ std::unique_ptr<RawFile> RawFile::open(const ImageBytes &bytes)
     LibRaw &raw = *file->d->raw;
     raw.set_dataerror_handler(ignoreDataError, nullptr);
     try {
-        if (raw.open_buffer(const_cast<uchar *>(bytes.data()), size_t(bytes.size())) != LIBRAW_SUCCESS)
+        if (raw.open_buffer(const_cast<uchar *>(bytes.data()), size_t(bytes.size()))
+            != LIBRAW_SUCCESS)
             return nullptr;
     } catch (...) {
         return nullptr;
@@ -104,9 +105,11 @@ QByteArray RawFile::thumbnailJpeg() const
 {
     LibRaw &raw = *d->raw;
     try {
-        if (raw.imgdata.thumbnail.tlength == 0 || raw.imgdata.thumbnail.tlength > quint32(d->bytes.size()))
+        if (raw.imgdata.thumbnail.tlength == 0
+            || raw.imgdata.thumbnail.tlength > quint32(d->bytes.size()))
             return {};
-        if (raw.unpack_thumb() != LIBRAW_SUCCESS || raw.imgdata.thumbnail.tformat != LIBRAW_THUMBNAIL_JPEG
+        if (raw.unpack_thumb() != LIBRAW_SUCCESS
+            || raw.imgdata.thumbnail.tformat != LIBRAW_THUMBNAIL_JPEG
             || !raw.imgdata.thumbnail.thumb)
             return {};
         return QByteArray(raw.imgdata.thumbnail.thumb, qsizetype(raw.imgdata.thumbnail.tlength));
@@ -137,9 +140,10 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
     QImage result;
     try {
         // Damaged sensor data is known once unpacked; the costly processing is skipped then.
-        if (raw->open_buffer(const_cast<uchar *>(d->bytes.data()), size_t(d->bytes.size())) != LIBRAW_SUCCESS
-            || !raw->holdsSensorData(d->bytes.size()) || raw->unpack() != LIBRAW_SUCCESS || dataErrors > 0
-            || raw->dcraw_process() != LIBRAW_SUCCESS) {
+        if (raw->open_buffer(const_cast<uchar *>(d->bytes.data()), size_t(d->bytes.size()))
+                != LIBRAW_SUCCESS
+            || !raw->holdsSensorData(d->bytes.size()) || raw->unpack() != LIBRAW_SUCCESS
+            || dataErrors > 0 || raw->dcraw_process() != LIBRAW_SUCCESS) {
             d->undevelopable = true;
             return {};
         }
@@ -147,8 +151,9 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
         libraw_processed_image_t *image = raw->dcraw_make_mem_image(&error);
         if (!image)
             return {};
-        if (dataErrors == 0 && image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 && image->bits == 8 && image->width > 0
-            && image->height > 0 && image->data_size >= unsigned(image->width) * image->height * 3) {
+        if (dataErrors == 0 && image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3
+            && image->bits == 8 && image->width > 0 && image->height > 0
+            && image->data_size >= unsigned(image->width) * image->height * 3) {
             result = QImage(image->width, image->height, QImage::Format_RGB888);
             if (!result.isNull()) {
                 const size_t row = size_t(image->width) * 3;

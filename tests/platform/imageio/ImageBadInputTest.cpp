@@ -95,19 +95,19 @@ QByteArray hugePng()
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(100000, header.data());
     qToBigEndian<quint32>(100000, header.data() + 4);
-    header[8] = 8;  // bit depth
-    header[9] = 2;  // RGB
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", QByteArray(16, '\0'))
-           + pngChunk("IEND", {});
+    header[8] = 8; // bit depth
+    header[9] = 2; // RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", QByteArray(16, '\0')) + pngChunk("IEND", {});
 }
 
 // A TIFF whose one strip of ten bytes claims to be 100,000 by 100,000 grey pixels.
 QByteArray hugeTiff()
 {
     QByteArray tiff("II*\0\x08\0\0\0", 8);
-    const quint16 entries[][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3}, {273, 4}, {277, 3},
-                                  {278, 4}, {279, 4}};
-    const quint32 values[] = {100000, 100000, 8, 1, 1, 0, 1, 100000, 10};
+    const quint16 entries[][2] = { { 256, 4 }, { 257, 4 }, { 258, 3 }, { 259, 3 }, { 262, 3 },
+        { 273, 4 }, { 277, 3 }, { 278, 4 }, { 279, 4 } };
+    const quint32 values[] = { 100000, 100000, 8, 1, 1, 0, 1, 100000, 10 };
     const int count = int(sizeof(values) / sizeof(values[0]));
     QByteArray ifd(2 + 12 * count + 4, '\0');
     qToLittleEndian<quint16>(quint16(count), ifd.data());
@@ -148,7 +148,7 @@ struct SoundFile
 {
     QString kind;
     QByteArray bytes;
-    bool hasPicture = true;  // false for RAW samples without a usable preview or sensor data
+    bool hasPicture = true; // false for RAW samples without a usable preview or sensor data
 };
 
 // Sample files of every kind, made here or shared.
@@ -158,30 +158,33 @@ QList<SoundFile> soundFiles(const TempDir &dir)
     const QImage picture = photoLike(300, 200);
     const QString jpeg = dir.filePath(QStringLiteral("sound.jpg"));
     picture.save(jpeg, "JPG", 90);
-    files.append({QStringLiteral("jpg"), readFile(jpeg)});
-    for (const char *format : {"png", "tiff", "bmp"}) {
+    files.append({ QStringLiteral("jpg"), readFile(jpeg) });
+    for (const char *format : { "png", "tiff", "bmp" }) {
         const QString path = dir.filePath(QStringLiteral("sound.") + QLatin1String(format));
         picture.save(path, format);
-        files.append({QString::fromLatin1(format), readFile(path)});
+        files.append({ QString::fromLatin1(format), readFile(path) });
     }
     if (hasTool(QStringLiteral("convert"))) {
-        for (const char *name : {"progressive.jpg", "sound.webp", "sound.gif"}) {
+        for (const char *name : { "progressive.jpg", "sound.webp", "sound.gif" }) {
             const QString path = dir.filePath(QString::fromLatin1(name));
-            runTool(QStringLiteral("convert"), {jpeg, QStringLiteral("-interlace"), QStringLiteral("Plane"), path});
-            files.append({QString::fromLatin1(name).section(QLatin1Char('.'), -1), readFile(path)});
+            runTool(QStringLiteral("convert"),
+                { jpeg, QStringLiteral("-interlace"), QStringLiteral("Plane"), path });
+            files.append(
+                { QString::fromLatin1(name).section(QLatin1Char('.'), -1), readFile(path) });
         }
     }
-    if (const std::unique_ptr<ImageDestination> heic = ImageDestination::createWithData(QString(ImageType::heic))) {
-        heic->addImage(picture, {{Orientation, 6}});
+    if (const std::unique_ptr<ImageDestination> heic
+        = ImageDestination::createWithData(QString(ImageType::heic))) {
+        heic->addImage(picture, { { Orientation, 6 } });
         if (heic->finalize())
-            files.append({QStringLiteral("heic"), heic->data()});
+            files.append({ QStringLiteral("heic"), heic->data() });
     }
-    for (const char *name : {"raw-with-preview/preview1600.cr2", "raw-with-preview/preview1600.dng",
-                             "raw-with-preview/jpgfromraw1600.rw2", "exiftool/FujiFilm.raf",
-                             "exiftool/CanonRaw.cr3", "exiftool/Nikon.nef"}) {
+    for (const char *name : { "raw-with-preview/preview1600.cr2",
+             "raw-with-preview/preview1600.dng", "raw-with-preview/jpgfromraw1600.rw2",
+             "exiftool/FujiFilm.raf", "exiftool/CanonRaw.cr3", "exiftool/Nikon.nef" }) {
         const QString file = QString::fromLatin1(name);
-        files.append({file.section(QLatin1Char('.'), -1), readFile(fixturePath(file)),
-                      !file.endsWith(QLatin1String(".cr3")) && !file.endsWith(QLatin1String(".nef"))});
+        files.append({ file.section(QLatin1Char('.'), -1), readFile(fixturePath(file)),
+            !file.endsWith(QLatin1String(".cr3")) && !file.endsWith(QLatin1String(".nef")) });
     }
     return files;
 }
@@ -196,7 +199,8 @@ TEST(ImageBadInput, NothingOrNoImageFromEmptyMissingAndNonFiles)
     EXPECT_FALSE(ImageSource::createWithFile(dir.path()));
     EXPECT_FALSE(ImageSource::createWithFile(QStringLiteral("/dev/zero")));
     EXPECT_FALSE(ImageSource::createWithData({}));
-    EXPECT_FALSE(ImageSource::createWithFile(dir.write(QStringLiteral("text.jpg"), "Hola, mundo\n")));
+    EXPECT_FALSE(
+        ImageSource::createWithFile(dir.write(QStringLiteral("text.jpg"), "Hola, mundo\n")));
     const Answers oneByte = exercise(dir.write(QStringLiteral("one.jpg"), "\xFF"));
     EXPECT_FALSE(oneByte.source);
 }
@@ -206,7 +210,7 @@ TEST(ImageBadInput, RandomBytesGiveNoImage)
     TempDir dir;
     QRandomGenerator random(20240506);
     // Random data, alone and behind the signature of each kind of file.
-    const QList<QByteArray> signatures{
+    const QList<QByteArray> signatures {
         {},
         QByteArray("\xFF\xD8\xFF\xE0", 4),
         QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\x10\x00\x10\x00\x03", 12),
@@ -216,8 +220,12 @@ TEST(ImageBadInput, RandomBytesGiveNoImage)
         QByteArray("II*\0\x08\0\0\0", 8),
         QByteArray("MM\0*\0\0\0\x08", 8),
         QByteArray("II*\0\x10\0\0\0CR\x02\0", 12),
-        QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24),
-        QByteArray("\0\0\0\x18" "ftypcrx \0\0\0\0crx isom", 24),
+        QByteArray("\0\0\0\x18"
+                   "ftypheic\0\0\0\0mif1heic",
+            24),
+        QByteArray("\0\0\0\x18"
+                   "ftypcrx \0\0\0\0crx isom",
+            24),
         QByteArray("FUJIFILMCCD-RAW 0201FF393101"),
         QByteArray("II\x1a\0\0\0HEAPCCDR", 14),
         QByteArray("\0MRM\0\0\0\x20", 8),
@@ -227,11 +235,11 @@ TEST(ImageBadInput, RandomBytesGiveNoImage)
         QByteArray("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18),
     };
     for (int i = 0; i < signatures.size(); ++i) {
-        for (const qsizetype size : {qsizetype(64), qsizetype(4096), qsizetype(300000)}) {
+        for (const qsizetype size : { qsizetype(64), qsizetype(4096), qsizetype(300000) }) {
             SCOPED_TRACE(i);
             SCOPED_TRACE(size);
-            const QString path =
-                dir.write(QStringLiteral("random%1-%2.bin").arg(i).arg(size), signatures.at(i) + randomBytes(random, size));
+            const QString path = dir.write(QStringLiteral("random%1-%2.bin").arg(i).arg(size),
+                signatures.at(i) + randomBytes(random, size));
             const Answers answers = exercise(path);
             EXPECT_TRUE(answers.image.isNull()) << answers.type.toStdString();
             EXPECT_TRUE(answers.subsampled.isNull());
@@ -254,9 +262,10 @@ TEST(ImageBadInput, TruncatedFilesGiveNoImage)
         EXPECT_TRUE(whole.source);
         EXPECT_EQ(whole.thumbnail.isNull(), !sound.hasPicture);
         const bool raw = ImageType::isRaw(whole.type);
-        for (const double fraction : {0.1, 0.5, 0.9}) {
+        for (const double fraction : { 0.1, 0.5, 0.9 }) {
             SCOPED_TRACE(fraction);
-            const QString path = dir.write(QStringLiteral("cut.") + kind, bytes.left(qsizetype(bytes.size() * fraction)));
+            const QString path = dir.write(
+                QStringLiteral("cut.") + kind, bytes.left(qsizetype(bytes.size() * fraction)));
             const Answers cut = exercise(path);
             EXPECT_TRUE(cut.image.isNull());
             EXPECT_TRUE(cut.subsampled.isNull());
@@ -274,10 +283,10 @@ TEST(ImageBadInput, ImagesClaimingHugeSizesAreRefusedQuickly)
     TempDir dir;
     const QString jpegPath = dir.filePath(QStringLiteral("small.jpg"));
     ASSERT_TRUE(photoLike(64, 48).save(jpegPath, "JPG"));
-    const QList<QPair<QString, QByteArray>> hostile{
-        {QStringLiteral("huge.jpg"), hugeJpeg(readFile(jpegPath))},
-        {QStringLiteral("huge.png"), hugePng()},
-        {QStringLiteral("huge.tif"), hugeTiff()},
+    const QList<QPair<QString, QByteArray>> hostile {
+        { QStringLiteral("huge.jpg"), hugeJpeg(readFile(jpegPath)) },
+        { QStringLiteral("huge.png"), hugePng() },
+        { QStringLiteral("huge.tif"), hugeTiff() },
     };
     for (const auto &[name, bytes] : hostile) {
         SCOPED_TRACE(name.toStdString());
@@ -287,8 +296,9 @@ TEST(ImageBadInput, ImagesClaimingHugeSizesAreRefusedQuickly)
         // What the header says may be read; nothing is decoded.
         const std::optional<ImagePropertyDictionary> properties = source->properties(0);
         if (properties) {
-            EXPECT_GE(qint64(properties->value(PixelWidth).toInt()) * properties->value(PixelHeight).toInt(),
-                      qint64(65535) * 65535);
+            EXPECT_GE(qint64(properties->value(PixelWidth).toInt())
+                    * properties->value(PixelHeight).toInt(),
+                qint64(65535) * 65535);
         }
         const Answers answers = exercise(path);
         EXPECT_TRUE(answers.image.isNull());
@@ -313,9 +323,11 @@ TEST(ImageBadInput, DamagedFilesAreSurvived)
                 const qsizetype at = 16 + random.bounded(damaged.size() - 16);
                 damaged[at] = char(random.bounded(256));
             }
-            const Answers answers = exercise(dir.write(QStringLiteral("damaged.") + kind, damaged));
+            const Answers answers
+                = exercise(dir.write(QStringLiteral("damaged.") + kind, damaged));
             // Whatever comes out is within the pixel budget.
-            for (const QImage &image : {answers.image, answers.subsampled, answers.thumbnail, answers.fullThumbnail})
+            for (const QImage &image :
+                { answers.image, answers.subsampled, answers.thumbnail, answers.fullThumbnail })
                 EXPECT_LE(qint64(image.width()) * image.height(), ImageSource::maximumPixels);
         }
     }

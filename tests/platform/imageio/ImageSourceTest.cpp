@@ -47,12 +47,12 @@ TEST(ImageSource, EightExifOrientationsComeOutUpright)
     TempDir dir;
     // The stored picture has its red quadrant top left; where it shows once upright follows
     // from what row 0 and column 0 of the stored picture are.
-    const int expectedQuadrant[9] = {-1, 0, 1, 3, 2, 0, 1, 3, 2};
+    const int expectedQuadrant[9] = { -1, 0, 1, 3, 2, 0, 1, 3, 2 };
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
         const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(orientation));
         ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
-        ASSERT_TRUE(exiftoolWrite(path, {QStringLiteral("-Orientation#=%1").arg(orientation)}));
+        ASSERT_TRUE(exiftoolWrite(path, { QStringLiteral("-Orientation#=%1").arg(orientation) }));
 
         const std::unique_ptr<ImageSource> source = open(path);
         ASSERT_TRUE(source);
@@ -65,7 +65,7 @@ TEST(ImageSource, EightExifOrientationsComeOutUpright)
         EXPECT_EQ(upright.size(), orientation >= 5 ? QSize(48, 64) : QSize(64, 48));
         EXPECT_EQ(redQuadrant(upright), expectedQuadrant[orientation]);
         // ImageMagick turns it the same way.
-        const QImage reference = imageMagickRead(path, {QStringLiteral("-auto-orient")});
+        const QImage reference = imageMagickRead(path, { QStringLiteral("-auto-orient") });
         ASSERT_FALSE(reference.isNull());
         EXPECT_EQ(reference.size(), upright.size());
         EXPECT_EQ(redQuadrant(reference), redQuadrant(upright));
@@ -87,14 +87,14 @@ TEST(ImageSource, SubsampledJpegDecodesMatchDjpegScaling)
     const std::unique_ptr<ImageSource> source = open(path);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->typeIdentifier(), QString(ImageType::jpeg));
-    for (int factor : {1, 2, 4, 8}) {
+    for (int factor : { 1, 2, 4, 8 }) {
         SCOPED_TRACE(factor);
         ImageDecodeOptions options;
         options.subsampleFactor = factor;
         const QImage image = source->image(0, options);
         EXPECT_EQ(image.size(), QSize((1001 + factor - 1) / factor, (750 + factor - 1) / factor));
         const ToolResult djpeg = runTool(QStringLiteral("djpeg"),
-                                         {QStringLiteral("-scale"), QStringLiteral("1/%1").arg(factor), path});
+            { QStringLiteral("-scale"), QStringLiteral("1/%1").arg(factor), path });
         ASSERT_EQ(djpeg.exitCode, 0);
         const QImage reference = QImage::fromData(djpeg.out, "PPM");
         ASSERT_FALSE(reference.isNull());
@@ -126,7 +126,8 @@ TEST(ImageSource, JpegThumbnailsComeFromTheExifThumbnailWhenPresent)
     big.size = QSize(1200, 900);
     big.fill = QColor(0, 0, 200);
     ASSERT_TRUE(FixtureMaker::writeJpeg(path, big));
-    ASSERT_TRUE(exiftoolWrite(path, {QStringLiteral("-ThumbnailImage<=") + thumb, QStringLiteral("-Make=Kavlo")}));
+    ASSERT_TRUE(exiftoolWrite(
+        path, { QStringLiteral("-ThumbnailImage<=") + thumb, QStringLiteral("-Make=Kavlo") }));
 
     // The stored thumbnail as it is, never enlarged.
     const QImage embedded = thumbnailOf(path, 400, ThumbnailSource::EmbeddedIfPresent, false);
@@ -141,7 +142,8 @@ TEST(ImageSource, JpegThumbnailsComeFromTheExifThumbnailWhenPresent)
     const QString bare = dir.filePath(QStringLiteral("bare.jpg"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(bare, big));
     EXPECT_TRUE(thumbnailOf(bare, 400, ThumbnailSource::EmbeddedOnly, false).isNull());
-    EXPECT_EQ(thumbnailOf(bare, 400, ThumbnailSource::EmbeddedIfPresent, false).size(), QSize(400, 300));
+    EXPECT_EQ(
+        thumbnailOf(bare, 400, ThumbnailSource::EmbeddedIfPresent, false).size(), QSize(400, 300));
 }
 
 TEST(ImageSource, RawFilesGiveTheirEmbeddedPreviewsAsThumbnails)
@@ -155,10 +157,10 @@ TEST(ImageSource, RawFilesGiveTheirEmbeddedPreviewsAsThumbnails)
         const char *previewTag;
         QLatin1String type;
     };
-    const QList<Case> cases{
-        {"raw-with-preview/preview1600.cr2", "-PreviewImage", ImageType::canonCR2},
-        {"raw-with-preview/preview1600.dng", "-PreviewImage", ImageType::adobeDNG},
-        {"raw-with-preview/jpgfromraw1600.rw2", "-JpgFromRaw", ImageType::panasonicRW2},
+    const QList<Case> cases {
+        { "raw-with-preview/preview1600.cr2", "-PreviewImage", ImageType::canonCR2 },
+        { "raw-with-preview/preview1600.dng", "-PreviewImage", ImageType::adobeDNG },
+        { "raw-with-preview/jpgfromraw1600.rw2", "-JpgFromRaw", ImageType::panasonicRW2 },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.file);
@@ -169,7 +171,7 @@ TEST(ImageSource, RawFilesGiveTheirEmbeddedPreviewsAsThumbnails)
         EXPECT_EQ(source->count(), 1);
         // exiftool cuts the same preview out; ImageMagick decodes it.
         const ToolResult extracted = runTool(QStringLiteral("exiftool"),
-                                             {QStringLiteral("-b"), QString::fromLatin1(test.previewTag), path});
+            { QStringLiteral("-b"), QString::fromLatin1(test.previewTag), path });
         ASSERT_EQ(extracted.exitCode, 0);
         const QString previewPath = dir.write(QStringLiteral("preview.jpg"), extracted.out);
         const QImage reference = imageMagickRead(previewPath);
@@ -180,11 +182,13 @@ TEST(ImageSource, RawFilesGiveTheirEmbeddedPreviewsAsThumbnails)
         EXPECT_LT(meanDifference(preview, reference), 1.5);
         const QImage small = thumbnailOf(path, 400, ThumbnailSource::EmbeddedIfPresent, true);
         EXPECT_EQ(small.size(), QSize(400, 267));
-        EXPECT_LT(meanDifference(small, reference.scaled(400, 267, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
-                  4.0);
+        EXPECT_LT(meanDifference(small,
+                      reference.scaled(400, 267, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+            4.0);
     }
     // Files whose sensor data was cut away cannot be developed: no image, not a picture of noise.
-    for (const char *file : {"exiftool/Nikon.nef", "exiftool/CanonRaw.cr2", "exiftool/Panasonic.rw2"}) {
+    for (const char *file :
+        { "exiftool/Nikon.nef", "exiftool/CanonRaw.cr2", "exiftool/Panasonic.rw2" }) {
         SCOPED_TRACE(file);
         const std::unique_ptr<ImageSource> source = open(fixturePath(QString::fromLatin1(file)));
         ASSERT_TRUE(source);
@@ -194,7 +198,8 @@ TEST(ImageSource, RawFilesGiveTheirEmbeddedPreviewsAsThumbnails)
 
 TEST(ImageSource, HeicWrittenHereReadsBackUprightWithItsProperties)
 {
-    const std::unique_ptr<ImageDestination> writer = ImageDestination::createWithData(QString(ImageType::heic));
+    const std::unique_ptr<ImageDestination> writer
+        = ImageDestination::createWithData(QString(ImageType::heic));
     if (!writer)
         GTEST_SKIP() << "this libheif has no HEVC encoder";
     TempDir dir;
@@ -203,12 +208,18 @@ TEST(ImageSource, HeicWrittenHereReadsBackUprightWithItsProperties)
         for (int x = 0; x < 160; ++x)
             picture.setPixel(x, y, qRgb(255, 0, 0));
     }
-    const ImagePropertyDictionary properties{
-        {Orientation, 6},
-        {ImageDestinationProperty::LossyCompressionQuality, 0.9},
-        {TIFFDictionary, QVariantMap{{TIFFMake, QStringLiteral("Kavlo")}, {TIFFModel, QStringLiteral("HEIC 1")}}},
-        {ExifDictionary, QVariantMap{{ExifFNumber, 4.0}, {ExifDateTimeOriginal, QStringLiteral("2024:01:02 03:04:05")}}},
-        {IPTCDictionary, QVariantMap{{IPTCCity, QStringLiteral("Lugo")}, {IPTCKeywords, QStringList{QStringLiteral("a"), QStringLiteral("b")}}}},
+    const ImagePropertyDictionary properties {
+        { Orientation, 6 },
+        { ImageDestinationProperty::LossyCompressionQuality, 0.9 },
+        { TIFFDictionary,
+            QVariantMap {
+                { TIFFMake, QStringLiteral("Kavlo") }, { TIFFModel, QStringLiteral("HEIC 1") } } },
+        { ExifDictionary,
+            QVariantMap { { ExifFNumber, 4.0 },
+                { ExifDateTimeOriginal, QStringLiteral("2024:01:02 03:04:05") } } },
+        { IPTCDictionary,
+            QVariantMap { { IPTCCity, QStringLiteral("Lugo") },
+                { IPTCKeywords, QStringList { QStringLiteral("a"), QStringLiteral("b") } } } },
     };
     ASSERT_TRUE(writer->addImage(picture, properties));
     ASSERT_TRUE(writer->finalize());
@@ -224,11 +235,11 @@ TEST(ImageSource, HeicWrittenHereReadsBackUprightWithItsProperties)
     EXPECT_EQ(read->value(PixelWidth).toInt(), 240);
     EXPECT_EQ(read->value(PixelHeight).toInt(), 320);
     EXPECT_EQ(read->value(Orientation).toInt(), 1);
-    EXPECT_EQ(propertyAt(*read, {TIFFDictionary, TIFFMake}).toString(), QStringLiteral("Kavlo"));
-    EXPECT_DOUBLE_EQ(propertyAt(*read, {ExifDictionary, ExifFNumber}).toDouble(), 4.0);
-    EXPECT_EQ(propertyAt(*read, {IPTCDictionary, IPTCCity}).toString(), QStringLiteral("Lugo"));
-    EXPECT_EQ(propertyAt(*read, {IPTCDictionary, IPTCKeywords}).toStringList(),
-              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(propertyAt(*read, { TIFFDictionary, TIFFMake }).toString(), QStringLiteral("Kavlo"));
+    EXPECT_DOUBLE_EQ(propertyAt(*read, { ExifDictionary, ExifFNumber }).toDouble(), 4.0);
+    EXPECT_EQ(propertyAt(*read, { IPTCDictionary, IPTCCity }).toString(), QStringLiteral("Lugo"));
+    EXPECT_EQ(propertyAt(*read, { IPTCDictionary, IPTCKeywords }).toStringList(),
+        (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     const QImage image = source->image(0);
     ASSERT_EQ(image.size(), QSize(240, 320));
     EXPECT_EQ(redQuadrant(image), 1);
@@ -236,12 +247,14 @@ TEST(ImageSource, HeicWrittenHereReadsBackUprightWithItsProperties)
     // exiftool and libheif's own decoder agree.
     if (hasTool(QStringLiteral("exiftool"))) {
         const QJsonObject reference = exiftool(path);
-        EXPECT_EQ(reference.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Kavlo"));
-        EXPECT_EQ(reference.value(QStringLiteral("XMP-photoshop:City")).toString(), QStringLiteral("Lugo"));
+        EXPECT_EQ(
+            reference.value(QStringLiteral("IFD0:Make")).toString(), QStringLiteral("Kavlo"));
+        EXPECT_EQ(reference.value(QStringLiteral("XMP-photoshop:City")).toString(),
+            QStringLiteral("Lugo"));
     }
     if (hasTool(QStringLiteral("heif-convert"))) {
         const QString png = dir.filePath(QStringLiteral("reference.png"));
-        ASSERT_EQ(runTool(QStringLiteral("heif-convert"), {path, png}).exitCode, 0);
+        ASSERT_EQ(runTool(QStringLiteral("heif-convert"), { path, png }).exitCode, 0);
         QImage reference(png);
         ASSERT_EQ(reference.size(), image.size());
         EXPECT_LT(meanDifference(reference, image), 1.5);
@@ -279,17 +292,17 @@ TEST(ImageSource, PluginFormatsDecodeLikeImageMagick)
         QLatin1String type;
         double tolerance;
     };
-    const QList<Case> cases{
-        {"picture.png", ImageType::png, 0.01},
-        {"picture.tif", ImageType::tiff, 0.01},
-        {"picture.bmp", ImageType::bmp, 0.01},
-        {"picture.webp", ImageType::webp, 1.0},
-        {"picture.gif", ImageType::gif, 1.0},
+    const QList<Case> cases {
+        { "picture.png", ImageType::png, 0.01 },
+        { "picture.tif", ImageType::tiff, 0.01 },
+        { "picture.bmp", ImageType::bmp, 0.01 },
+        { "picture.webp", ImageType::webp, 1.0 },
+        { "picture.gif", ImageType::gif, 1.0 },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         const QString path = dir.filePath(QString::fromLatin1(test.name));
-        ASSERT_EQ(runTool(QStringLiteral("convert"), {original, path}).exitCode, 0);
+        ASSERT_EQ(runTool(QStringLiteral("convert"), { original, path }).exitCode, 0);
         const std::unique_ptr<ImageSource> source = open(path);
         ASSERT_TRUE(source);
         EXPECT_EQ(source->typeIdentifier(), QString(test.type));
@@ -312,7 +325,7 @@ TEST(ImageSource, PluginFormatsDecodeLikeImageMagick)
     const QString second = dir.filePath(QStringLiteral("second.png"));
     ASSERT_TRUE(photoLike(30, 20).save(second));
     const QString pages = dir.filePath(QStringLiteral("pages.tif"));
-    ASSERT_EQ(runTool(QStringLiteral("convert"), {original, second, pages}).exitCode, 0);
+    ASSERT_EQ(runTool(QStringLiteral("convert"), { original, second, pages }).exitCode, 0);
     const std::unique_ptr<ImageSource> source = open(pages);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->count(), 2);
@@ -353,7 +366,8 @@ TEST(ImageSource, JpegColourProfileTravelsWithTheDecodedImage)
     QImage picture = photoLike(40, 30);
     picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     const QString path = dir.filePath(QStringLiteral("p3.jpg"));
-    const std::unique_ptr<ImageDestination> writer = ImageDestination::createWithFile(path, QString(ImageType::jpeg));
+    const std::unique_ptr<ImageDestination> writer
+        = ImageDestination::createWithFile(path, QString(ImageType::jpeg));
     ASSERT_TRUE(writer);
     ASSERT_TRUE(writer->addImage(picture));
     ASSERT_TRUE(writer->finalize());

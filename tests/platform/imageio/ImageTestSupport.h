@@ -44,7 +44,8 @@ enum class Absence { MustMatch, MayHaveMore };
 // reads must be there with the same value; with MustMatch, a key exiftool does not read must be
 // missing too.
 // Tags named in `skipped` ("IFD0:Orientation") are left out.
-void expectPropertiesMatchExiftool(const QString &path, Absence absence, const QStringList &skipped = {});
+void expectPropertiesMatchExiftool(
+    const QString &path, Absence absence, const QStringList &skipped = {});
 
 // An image read by ImageMagick (`convert FILE png:-`), independent of our decoders.
 QImage imageMagickRead(const QString &path, const QStringList &options = {});
