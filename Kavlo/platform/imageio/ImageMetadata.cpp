@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QVariantList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -1094,30 +1095,176 @@ bool ImageMetadata::addContainer(
     }
 }
 
-QList<QByteArray> ImageMetadata::embeddedJpegs(const uchar *data, qsizetype size)
+namespace {
+
+// One embedded preview: its bytes straight from the file when an IFD points at a JPEG strip,
+// else through Exiv2's preview manager.
+struct PreviewCandidate
 {
-    QList<QByteArray> jpegs;
+    int side = 0; // the long side the tags state
+    QByteArray direct; // a view of the file's bytes
+    std::optional<Exiv2::PreviewProperties> managed;
+    bool wrapped = false; // Exiv2 would rebuild a TIFF around it: slow, tried last
+};
+
+// IFDs whose image is a single JPEG strip or an interchange-format JPEG (DNG and TIFF-based
+// previews), read from the parsed Exif data without copying.
+QList<PreviewCandidate> directPreviews(
+    const Exiv2::ExifData &exif, const uchar *data, qsizetype size)
+{
+    struct Ifd
+    {
+        long compression = 0;
+        long offset = -1;
+        long length = 0;
+        long strips = 0;
+        long width = 0;
+        long height = 0;
+        long jpegOffset = -1;
+        long jpegLength = 0;
+    };
+    QHash<QByteArray, Ifd> ifds;
+    for (const Exiv2::Exifdatum &datum : exif) {
+        const std::string &group = datum.groupName();
+        if (group != "Image" && group.rfind("SubImage", 0) != 0 && group.rfind("Image", 0) != 0)
+            continue;
+        if (datum.count() < 1)
+            continue;
+        Ifd &ifd = ifds[QByteArray::fromStdString(group)];
+        switch (datum.tag()) {
+        case 0x0103:
+            ifd.compression = datum.toLong(0);
+            break;
+        case 0x0111:
+            ifd.offset = datum.toLong(0);
+            ifd.strips = datum.count();
+            break;
+        case 0x0117:
+            ifd.length = datum.toLong(0);
+            break;
+        case 0x0100:
+            ifd.width = datum.toLong(0);
+            break;
+        case 0x0101:
+            ifd.height = datum.toLong(0);
+            break;
+        case 0x0201:
+            ifd.jpegOffset = datum.toLong(0);
+            break;
+        case 0x0202:
+            ifd.jpegLength = datum.toLong(0);
+            break;
+        default:
+            break;
+        }
+    }
+    QList<PreviewCandidate> candidates;
+    auto add = [&](long offset, long length, long side) {
+        if (offset < 0 || length < 4 || qsizetype(offset) + length > size || data[offset] != 0xFF
+            || data[offset + 1] != 0xD8)
+            return;
+        PreviewCandidate candidate;
+        candidate.side = int(side);
+        candidate.direct = QByteArray::fromRawData(
+            reinterpret_cast<const char *>(data + offset), qsizetype(length));
+        candidates.append(candidate);
+    };
+    for (const Ifd &ifd : std::as_const(ifds)) {
+        if ((ifd.compression == 6 || ifd.compression == 7) && ifd.strips == 1)
+            add(ifd.offset, ifd.length, qMax(ifd.width, ifd.height));
+        if (ifd.jpegOffset > 0)
+            add(ifd.jpegOffset, ifd.jpegLength, qMax(ifd.width, ifd.height));
+    }
+    return candidates;
+}
+
+// The smallest stated long side that reaches the minimum, else the largest; wrapped previews
+// only when nothing else is left.
+qsizetype choosePreview(const QList<PreviewCandidate> &candidates, int minimumLongSide)
+{
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const PreviewCandidate &candidate = candidates.at(i);
+        if (chosen < 0) {
+            chosen = i;
+            continue;
+        }
+        const PreviewCandidate &best = candidates.at(chosen);
+        if (candidate.wrapped != best.wrapped) {
+            if (!candidate.wrapped)
+                chosen = i;
+            continue;
+        }
+        const bool covers = minimumLongSide > 0 && candidate.side >= minimumLongSide;
+        const bool bestCovers = minimumLongSide > 0 && best.side >= minimumLongSide;
+        if ((covers && (!bestCovers || candidate.side < best.side))
+            || (!covers && !bestCovers && candidate.side > best.side))
+            chosen = i;
+    }
+    return chosen;
+}
+
+} // namespace
+
+ImageMetadata::EmbeddedPreview ImageMetadata::embeddedPreview(
+    const uchar *data, qsizetype size, int minimumLongSide)
+{
+    EmbeddedPreview result;
     if (!data || size <= 0 || size > 0x7FFFFFFF)
-        return jpegs;
+        return result;
     prepareExiv2();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
         if (!image.get())
-            return jpegs;
+            return result;
         image->readMetadata();
+        const Exiv2::ExifData &exif = image->exifData();
+        if (!exif.empty()) {
+            const auto orientation = Exiv2::orientation(exif);
+            if (orientation != exif.end() && orientation->count() == 1)
+                result.orientation = int(orientation->toLong(0));
+        }
+        // Candidates by the size their tags state; only the chosen one is copied out. One
+        // that turns out to hold no JPEG stream is dropped and the choice made again.
+        // The previews that IFDs point at come first; Exiv2's preview manager, which finds
+        // maker-note previews too but measures TIFF-wrapped ones slowly, is asked only when
+        // none of them covers the size.
+        QList<PreviewCandidate> candidates = directPreviews(exif, data, size);
+        const bool covered = minimumLongSide > 0
+            && std::any_of(candidates.cbegin(), candidates.cend(),
+                [minimumLongSide](const PreviewCandidate &candidate) {
+                    return candidate.side >= minimumLongSide;
+                });
         const Exiv2::PreviewManager previews(*image);
-        for (const Exiv2::PreviewProperties &properties : previews.getPreviewProperties()) {
-            const Exiv2::PreviewImage preview = previews.getPreviewImage(properties);
-            const QByteArray bytes(
+        if (!covered) {
+            for (const Exiv2::PreviewProperties &properties : previews.getPreviewProperties()) {
+                PreviewCandidate candidate;
+                candidate.side = int(qMax(properties.width_, properties.height_));
+                candidate.managed = properties;
+                candidate.wrapped = properties.mimeType_ != "image/jpeg";
+                candidates.append(candidate);
+            }
+        }
+        while (!candidates.isEmpty()) {
+            const PreviewCandidate chosen
+                = candidates.takeAt(choosePreview(candidates, minimumLongSide));
+            if (!chosen.direct.isEmpty()) {
+                result.jpeg = QByteArray(chosen.direct.constData(), chosen.direct.size());
+                break;
+            }
+            const Exiv2::PreviewImage preview = previews.getPreviewImage(*chosen.managed);
+            const QByteArray bytes = QByteArray::fromRawData(
                 reinterpret_cast<const char *>(preview.pData()), qsizetype(preview.size()));
             // A preview wrapped in a TIFF structure still holds its JPEG stream.
             const qsizetype start
                 = bytes.startsWith("\xFF\xD8") ? 0 : bytes.indexOf("\xFF\xD8\xFF");
-            if (start >= 0)
-                jpegs.append(start == 0 ? bytes : bytes.mid(start));
+            if (start >= 0) {
+                result.jpeg = QByteArray(bytes.constData() + start, bytes.size() - start);
+                break;
+            }
         }
     } catch (const std::exception &) { }
-    return jpegs;
+    return result;
 }
 
 QPair<qsizetype, qsizetype> ImageMetadata::exifThumbnailRange(const uchar *tiff, qsizetype size)

@@ -38,8 +38,15 @@ public:
     static bool addContainer(ImagePropertyDictionary &properties, const uchar *data,
         qsizetype size, Container *container);
 
-    // The JPEG previews embedded in a camera file, as Exiv2 finds them (maker notes included).
-    static QList<QByteArray> embeddedJpegs(const uchar *data, qsizetype size);
+    // The JPEG preview that a camera file embeds (maker-note previews included) whose stated
+    // long side is the smallest that reaches `minimumLongSide`, else the largest; with the
+    // orientation the file records for its picture (0 when none).
+    struct EmbeddedPreview
+    {
+        QByteArray jpeg;
+        int orientation = 0;
+    };
+    static EmbeddedPreview embeddedPreview(const uchar *data, qsizetype size, int minimumLongSide);
 
     // Where the Exif thumbnail (IFD1 JPEG) lies inside an Exif TIFF structure, as offset and
     // length from its start; both 0 when there is none.

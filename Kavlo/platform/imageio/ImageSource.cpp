@@ -248,6 +248,7 @@ public:
     mutable QHash<int, std::optional<ImagePropertyDictionary>> properties;
     mutable QHash<QString, QImage> cache;
     mutable std::optional<int> count;
+    mutable std::optional<int> rawPreviewOrientation;
 
     const JpegHeader *jpegHeader() const
     {
@@ -571,6 +572,9 @@ QImage ImageSourcePrivate::decode(int index, int factor) const
 
 int ImageSourcePrivate::orientation(int index) const
 {
+    // A RAW preview already told the orientation; the properties need not be read for it.
+    if (family == Family::Raw && rawPreviewOrientation && !properties.contains(index))
+        return *rawPreviewOrientation;
     if (family == Family::Jpeg) {
         const JpegHeader *header = jpegHeader();
         if (!header || !header->exif)
@@ -587,43 +591,20 @@ int ImageSourcePrivate::orientation(int index) const
 
 QImage ImageSourcePrivate::rawPreview(int maxPixelSize) const
 {
-    // Every JPEG the file embeds, measured by its own frame header.
-    struct Candidate
-    {
-        QByteArray bytes;
-        QSize size;
-    };
-    QList<Candidate> candidates;
-    auto consider = [&candidates](const QByteArray &jpegBytes) {
-        const auto header = JpegHeader::parse(
-            reinterpret_cast<const uchar *>(jpegBytes.constData()), jpegBytes.size());
-        if (header && header->scanOffset > 0)
-            candidates.append(Candidate { jpegBytes, QSize(header->width, header->height) });
-    };
-    for (const QByteArray &jpegBytes : ImageMetadata::embeddedJpegs(bytes.data(), bytes.size()))
-        consider(jpegBytes);
-    if (candidates.isEmpty() && rawFile())
-        consider(rawFile()->thumbnailJpeg());
-    if (candidates.isEmpty())
+    ImageMetadata::EmbeddedPreview preview
+        = ImageMetadata::embeddedPreview(bytes.data(), bytes.size(), maxPixelSize);
+    if (preview.orientation >= 1 && preview.orientation <= 8)
+        rawPreviewOrientation = preview.orientation;
+    if (preview.jpeg.isEmpty() && rawFile())
+        preview.jpeg = rawFile()->thumbnailJpeg();
+    const auto header = JpegHeader::parse(
+        reinterpret_cast<const uchar *>(preview.jpeg.constData()), preview.jpeg.size());
+    if (!header || header->scanOffset < 0)
         return {};
-    // The smallest that covers the size asked for, else the largest.
-    const Candidate *chosen = nullptr;
-    for (const Candidate &candidate : std::as_const(candidates)) {
-        const int side = longSide(candidate.size);
-        if (!chosen) {
-            chosen = &candidate;
-            continue;
-        }
-        const int chosenSide = longSide(chosen->size);
-        const bool covers = maxPixelSize > 0 && side >= maxPixelSize;
-        const bool chosenCovers = maxPixelSize > 0 && chosenSide >= maxPixelSize;
-        if ((covers && (!chosenCovers || side < chosenSide))
-            || (!covers && !chosenCovers && side > chosenSide))
-            chosen = &candidate;
-    }
-    const int denominator = denominatorFor(longSide(chosen->size), maxPixelSize);
-    return JpegCodec::decode(reinterpret_cast<const uchar *>(chosen->bytes.constData()),
-        chosen->bytes.size(), denominator, ImageSource::maximumPixels);
+    // Measured by its own frame, not by the tags that pointed at it.
+    const int denominator = denominatorFor(qMax(header->width, header->height), maxPixelSize);
+    return JpegCodec::decode(reinterpret_cast<const uchar *>(preview.jpeg.constData()),
+        preview.jpeg.size(), denominator, ImageSource::maximumPixels);
 }
 
 QImage ImageSourcePrivate::embeddedThumbnail(int index, int maxPixelSize) const
