@@ -75,6 +75,13 @@ int denominatorFor(int side, int minimumLongSide)
     return 1;
 }
 
+// The pixels of a picture decoded at 1/denominator of its size.
+qint64 scaledPixels(int width, int height, int denominator)
+{
+    return qint64((width + denominator - 1) / denominator)
+        * ((height + denominator - 1) / denominator);
+}
+
 // Scaled down so that the long side is the maximum, the short side rounded to the nearest pixel.
 QImage scaledToFit(const QImage &image, int maxPixelSize)
 {
@@ -639,14 +646,22 @@ QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize) const
         const JpegHeader *header = jpegHeader();
         if (index != 0 || !header)
             return {};
-        return decodeJpeg(bytes.data(), bytes.size(),
-            denominatorFor(qMax(header->width, header->height), maxPixelSize));
+        // A thumbnail of an image too large for the pixel budget comes from the largest scale
+        // that fits the budget, smaller than asked rather than none.
+        int denominator = denominatorFor(qMax(header->width, header->height), maxPixelSize);
+        while (denominator < 8
+            && scaledPixels(header->width, header->height, denominator)
+                > ImageSource::maximumPixels)
+            denominator *= 2;
+        return decodeJpeg(bytes.data(), bytes.size(), denominator);
     }
     case Family::Raw: {
         RawFile *file = index == 0 ? rawFile() : nullptr;
         if (!file)
             return {};
-        const bool half = maxPixelSize > 0 && (longSide(file->size()) + 1) / 2 >= maxPixelSize;
+        const QSize size = file->size();
+        const bool half = (maxPixelSize > 0 && (longSide(size) + 1) / 2 >= maxPixelSize)
+            || qint64(size.width()) * size.height() > ImageSource::maximumPixels;
         return file->develop(half, ImageSource::maximumPixels);
     }
     case Family::Heif:

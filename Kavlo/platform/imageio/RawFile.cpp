@@ -123,8 +123,11 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
     if (d->undevelopable)
         return {};
     const libraw_image_sizes_t &sizes = d->raw->imgdata.sizes;
-    if (qint64(sizes.raw_width) * sizes.raw_height > maximumPixels
-        || qint64(sizes.width) * sizes.height > maximumPixels)
+    // The sensor data (two bytes a pixel) may be up to twice the budget; the developed picture
+    // must fit it, at half size when asked.
+    const qint64 developed = qint64(sizes.width) * sizes.height / (halfSize ? 4 : 1);
+    if (qint64(sizes.raw_width) * sizes.raw_height > 2 * maximumPixels
+        || developed > maximumPixels)
         return {};
     // Development changes LibRaw's state, so it runs on an instance of its own. Data that ends
     // early or is damaged gives no image rather than a picture of noise or black.
