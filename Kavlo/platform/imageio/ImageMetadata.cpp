@@ -1249,7 +1249,7 @@ ImageMetadata::EmbeddedPreview ImageMetadata::embeddedPreview(
             const PreviewCandidate chosen
                 = candidates.takeAt(choosePreview(candidates, minimumLongSide));
             if (!chosen.direct.isEmpty()) {
-                result.jpeg = QByteArray(chosen.direct.constData(), chosen.direct.size());
+                result.jpeg = chosen.direct;
                 break;
             }
             const Exiv2::PreviewImage preview = previews.getPreviewImage(*chosen.managed);

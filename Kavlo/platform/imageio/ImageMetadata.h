@@ -40,7 +40,8 @@ public:
 
     // The JPEG preview that a camera file embeds (maker-note previews included) whose stated
     // long side is the smallest that reaches `minimumLongSide`, else the largest; with the
-    // orientation the file records for its picture (0 when none).
+    // orientation the file records for its picture (0 when none). The JPEG bytes may be a view
+    // into `data`: they are valid only as long as `data` is.
     struct EmbeddedPreview
     {
         QByteArray jpeg;

@@ -301,6 +301,16 @@ public:
     }
 
     int imageCount() const;
+    // Whether an index can name an image, without reading more than the answer needs: JPEG and
+    // RAW files hold one image, decoded or not.
+    bool mayHaveImage(int index) const
+    {
+        if (index < 0)
+            return false;
+        if (family == Family::Jpeg || family == Family::Raw)
+            return index == 0;
+        return index < imageCount();
+    }
     std::optional<ImagePropertyDictionary> readProperties(int index) const;
     std::optional<ImagePropertyDictionary> jpegProperties() const;
     std::optional<ImagePropertyDictionary> heifProperties(int index) const;
@@ -736,7 +746,7 @@ QImage ImageSource::image(int index, const ImageDecodeOptions &options) const
     const QString key = QStringLiteral("image/%1/%2").arg(index).arg(factor);
     if (const auto it = d->cache.constFind(key); it != d->cache.cend())
         return *it;
-    if (index < 0 || index >= d->imageCount())
+    if (!d->mayHaveImage(index))
         return {};
     const QImage result = d->decode(index, factor);
     if (options.shouldCache && !result.isNull())
@@ -755,7 +765,7 @@ QImage ImageSource::thumbnail(int index, const ThumbnailOptions &options) const
                             .arg(options.withTransform ? 1 : 0);
     if (const auto it = d->cache.constFind(key); it != d->cache.cend())
         return *it;
-    if (index < 0 || index >= d->imageCount())
+    if (!d->mayHaveImage(index))
         return {};
     QImage result;
     if (options.source != ThumbnailSource::FullImageAlways)
