@@ -12,6 +12,10 @@
 #include "support/Tools.h"
 
 #include <QColorSpace>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtConcurrent>
 #include <QFile>
 #include <QtEndian>
 
@@ -48,41 +52,41 @@ QByteArray makeDng(int width, int height, int orientation)
     struct Entry
     {
         quint16 tag;
-        quint16 type;  // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, 10 SRATIONAL
-        QList<qint64> values;  // numbers; rationals as numerator, denominator pairs
+        quint16 type; // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, 10 SRATIONAL
+        QList<qint64> values; // numbers; rationals as numerator, denominator pairs
         QByteArray text;
     };
     const quint32 pixelBytes = quint32(width * height * 2);
     // XYZ to linear sRGB, as the colour matrix from XYZ to this camera.
-    const QList<qint64> matrix{32406, 10000, -15372, 10000, -4986, 10000, -9689, 10000, 18758,
-                               10000, 415,   10000, 557,    10000, -2040, 10000, 10570, 10000};
-    QList<Entry> entries{
-        {254, 4, {0}, {}},
-        {256, 4, {width}, {}},
-        {257, 4, {height}, {}},
-        {258, 3, {16}, {}},
-        {259, 3, {1}, {}},
-        {262, 3, {32803}, {}},
-        {271, 2, {}, QByteArray("Kavlo", 6)},
-        {272, 2, {}, QByteArray("Sensor 1", 9)},
-        {273, 4, {0}, {}},
-        {274, 3, {orientation}, {}},
-        {277, 3, {1}, {}},
-        {278, 4, {height}, {}},
-        {279, 4, {pixelBytes}, {}},
-        {284, 3, {1}, {}},
-        {33421, 3, {2, 2}, {}},
-        {33422, 1, {0, 1, 1, 2}, {}},
-        {50706, 1, {1, 4, 0, 0}, {}},
-        {50708, 2, {}, QByteArray("Kavlo Sensor 1", 15)},
-        {50717, 4, {65535}, {}},
-        {50721, 10, matrix, {}},
-        {50728, 5, {1, 1, 1, 1, 1, 1}, {}},
-        {50778, 3, {21}, {}},
+    const QList<qint64> matrix { 32406, 10000, -15372, 10000, -4986, 10000, -9689, 10000, 18758,
+        10000, 415, 10000, 557, 10000, -2040, 10000, 10570, 10000 };
+    QList<Entry> entries {
+        { 254, 4, { 0 }, {} },
+        { 256, 4, { width }, {} },
+        { 257, 4, { height }, {} },
+        { 258, 3, { 16 }, {} },
+        { 259, 3, { 1 }, {} },
+        { 262, 3, { 32803 }, {} },
+        { 271, 2, {}, QByteArray("Kavlo", 6) },
+        { 272, 2, {}, QByteArray("Sensor 1", 9) },
+        { 273, 4, { 0 }, {} },
+        { 274, 3, { orientation }, {} },
+        { 277, 3, { 1 }, {} },
+        { 278, 4, { height }, {} },
+        { 279, 4, { pixelBytes }, {} },
+        { 284, 3, { 1 }, {} },
+        { 33421, 3, { 2, 2 }, {} },
+        { 33422, 1, { 0, 1, 1, 2 }, {} },
+        { 50706, 1, { 1, 4, 0, 0 }, {} },
+        { 50708, 2, {}, QByteArray("Kavlo Sensor 1", 15) },
+        { 50717, 4, { 65535 }, {} },
+        { 50721, 10, matrix, {} },
+        { 50728, 5, { 1, 1, 1, 1, 1, 1 }, {} },
+        { 50778, 3, { 21 }, {} },
     };
     auto itemSize = [](quint16 type) { return type == 3 ? 2 : type == 4 ? 4 : type >= 5 ? 8 : 1; };
     const qsizetype ifdSize = 2 + 12 * entries.size() + 4;
-    QByteArray extra;  // values that do not fit in their entries
+    QByteArray extra; // values that do not fit in their entries
     QByteArray ifd(ifdSize, '\0');
     qToLittleEndian<quint16>(quint16(entries.size()), ifd.data());
     const quint32 extraStart = quint32(8 + ifdSize);
@@ -130,7 +134,7 @@ QByteArray makeDng(int width, int height, int orientation)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool red = x < width / 2 && y < height / 2;
-            const int channel = (y % 2) * 2 + (x % 2);  // 0 R, 1 and 2 G, 3 B
+            const int channel = (y % 2) * 2 + (x % 2); // 0 R, 1 and 2 G, 3 B
             const quint16 value = red ? (channel == 0 ? 40000 : 1500) : 12000;
             qToLittleEndian<quint16>(value, pixels.data() + 2 * (y * width + x));
         }
@@ -489,10 +493,11 @@ TEST(ImageSource, RawSensorDataIsDevelopedWhenAsked)
     EXPECT_EQ(properties->value(PixelWidth).toInt(), 96);
     EXPECT_EQ(properties->value(PixelHeight).toInt(), 64);
     EXPECT_EQ(properties->value(Orientation).toInt(), 6);
-    EXPECT_EQ(propertyAt(*properties, {TIFFDictionary, TIFFMake}).toString(), QStringLiteral("Kavlo"));
+    EXPECT_EQ(
+        propertyAt(*properties, { TIFFDictionary, TIFFMake }).toString(), QStringLiteral("Kavlo"));
     if (hasTool(QStringLiteral("exiftool"))) {
         EXPECT_EQ(exiftool(path).value(QStringLiteral("Composite:ImageSize")).toString(),
-                  QStringLiteral("96 64"));
+            QStringLiteral("96 64"));
     }
     // The stored picture, at full and half size.
     const QImage developed = source->image(0);
@@ -516,4 +521,41 @@ TEST(ImageSource, RawSensorDataIsDevelopedWhenAsked)
     const std::unique_ptr<ImageSource> cutSource = open(cut);
     ASSERT_TRUE(cutSource);
     EXPECT_TRUE(cutSource->image(0).isNull());
+}
+
+TEST(ImageSource, SourcesOnManyThreadsAtOnceAnswerAsOnOne)
+{
+    // Different sources on different threads, as the metadata pass and the thumbnail queues use
+    // them: the same answers as one after another.
+    QStringList files;
+    const QDir samples(fixturePath(QStringLiteral("exiftool")));
+    for (const QString &name : samples.entryList(QDir::Files))
+        files.append(samples.filePath(name));
+    for (const QString &name :
+        QDir(fixturePath(QStringLiteral("raw-with-preview"))).entryList(QDir::Files))
+        files.append(fixturePath(QStringLiteral("raw-with-preview/") + name));
+    QList<QString> work;
+    for (int round = 0; round < 4; ++round)
+        work += files;
+    auto answer = [](const QString &path) -> QString {
+        const std::unique_ptr<ImageSource> source = open(path);
+        if (!source)
+            return QString();
+        ThumbnailOptions options;
+        options.maxPixelSize = 64;
+        options.withTransform = true;
+        const QImage thumbnail = source->thumbnail(0, options);
+        const std::optional<ImagePropertyDictionary> properties = source->properties(0);
+        return source->typeIdentifier() + QLatin1Char('|')
+            + (properties
+                    ? QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(*properties))
+                                            .toJson(QJsonDocument::Compact))
+                    : QString())
+            + QLatin1Char('|') + QString::number(thumbnail.isNull() ? -1 : thumbnail.width());
+    };
+    QStringList serial;
+    for (const QString &path : std::as_const(work))
+        serial.append(answer(path));
+    const QStringList parallel = QtConcurrent::blockingMapped(work, answer);
+    EXPECT_EQ(parallel, serial);
 }
