@@ -11,6 +11,7 @@
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -126,19 +127,20 @@ TEST(ImageProperties, SharedSampleFilesReadAsExiftoolReadsThem)
                                 QStringLiteral("*.png"), QStringLiteral("*.webp") },
             QDir::Files);
     ASSERT_GE(images.size(), 15);
-    for (const QString &name : images) {
-        ImageTestSupport::expectPropertiesMatchExiftool(
-            samples.filePath(name), ImageTestSupport::Absence::MustMatch);
-    }
     // Camera RAW files: exiftool's table rows must be there; Exiv2 may read a few more.
     const QStringList raws = samples.entryList(
         { QStringLiteral("*.cr2"), QStringLiteral("*.nef"), QStringLiteral("*.rw2"),
             QStringLiteral("*.dng"), QStringLiteral("*.raf"), QStringLiteral("*.iiq") },
         QDir::Files);
     ASSERT_GE(raws.size(), 6);
-    for (const QString &name : raws) {
-        ImageTestSupport::expectPropertiesMatchExiftool(
-            samples.filePath(name), ImageTestSupport::Absence::MayHaveMore);
+    QStringList paths;
+    for (const QString &name : images + raws)
+        paths.append(samples.filePath(name));
+    const QHash<QString, QJsonObject> references = ImageTestSupport::exiftoolMany(paths);
+    for (const QString &path : std::as_const(paths)) {
+        const bool raw = raws.contains(QFileInfo(path).fileName());
+        ImageTestSupport::expectPropertiesMatch(path, references.value(path),
+            raw ? ImageTestSupport::Absence::MayHaveMore : ImageTestSupport::Absence::MustMatch);
     }
 }
 

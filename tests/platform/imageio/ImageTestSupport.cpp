@@ -145,8 +145,13 @@ void expectSameValue(const Row &row, const QJsonValue &expected, const QVariant 
 void ImageTestSupport::expectPropertiesMatchExiftool(
     const QString &path, Absence absence, const QStringList &skipped)
 {
+    expectPropertiesMatch(path, exiftool(path), absence, skipped);
+}
+
+void ImageTestSupport::expectPropertiesMatch(
+    const QString &path, const QJsonObject &reference, Absence absence, const QStringList &skipped)
+{
     SCOPED_TRACE(path.toStdString());
-    const QJsonObject reference = exiftool(path);
     ASSERT_FALSE(reference.isEmpty());
     const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
     ASSERT_TRUE(source);
@@ -187,6 +192,21 @@ QJsonObject ImageTestSupport::exiftool(const QString &path, const QStringList &e
         return {};
     const QJsonArray array = QJsonDocument::fromJson(result.out).array();
     return array.isEmpty() ? QJsonObject() : array.first().toObject();
+}
+
+QHash<QString, QJsonObject> ImageTestSupport::exiftoolMany(const QStringList &paths)
+{
+    QHash<QString, QJsonObject> result;
+    const ToolResult run = runTool(QStringLiteral("exiftool"),
+        QStringList { QStringLiteral("-n"), QStringLiteral("-j"), QStringLiteral("-G1") } + paths);
+    if (!run.started)
+        return result;
+    const QJsonArray array = QJsonDocument::fromJson(run.out).array();
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        result.insert(object.value(QStringLiteral("SourceFile")).toString(), object);
+    }
+    return result;
 }
 
 QJsonObject ImageTestSupport::exiftoolPrinted(const QString &path)
