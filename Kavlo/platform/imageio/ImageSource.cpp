@@ -18,6 +18,7 @@
 #include <QImageReader>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 using namespace ImageProperty;
