@@ -559,3 +559,55 @@ TEST(ImageSource, SourcesOnManyThreadsAtOnceAnswerAsOnOne)
     const QStringList parallel = QtConcurrent::blockingMapped(work, answer);
     EXPECT_EQ(parallel, serial);
 }
+
+TEST(ImageSource, JpegKindsDecodeLikeTheReferenceDecoders)
+{
+    if (!hasTool(QStringLiteral("cjpeg")) || !hasTool(QStringLiteral("djpeg"))
+        || !hasTool(QStringLiteral("convert")))
+        GTEST_SKIP() << "libjpeg-turbo-progs or ImageMagick is not installed";
+    TempDir dir;
+    const QString ppm = dir.filePath(QStringLiteral("picture.ppm"));
+    ASSERT_TRUE(photoLike(333, 222).save(ppm, "PPM"));
+    // Progressive, arithmetic-coded and grey JPEGs made by cjpeg, read beside djpeg.
+    const QList<QStringList> kinds {
+        { QStringLiteral("-progressive") },
+        { QStringLiteral("-arithmetic") },
+        { QStringLiteral("-grayscale") },
+        { QStringLiteral("-sample"), QStringLiteral("1x1"), QStringLiteral("-quality"),
+            QStringLiteral("98") },
+    };
+    for (const QStringList &options : kinds) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        const QString path = dir.filePath(QStringLiteral("kind.jpg"));
+        ASSERT_EQ(runTool(QStringLiteral("cjpeg"),
+                      options + QStringList { QStringLiteral("-outfile"), path, ppm })
+                      .exitCode,
+            0);
+        const std::unique_ptr<ImageSource> source = open(path);
+        ASSERT_TRUE(source);
+        for (int factor : { 1, 4 }) {
+            ImageDecodeOptions decode;
+            decode.subsampleFactor = factor;
+            const QImage image = source->image(0, decode);
+            const ToolResult reference = runTool(QStringLiteral("djpeg"),
+                { QStringLiteral("-scale"), QStringLiteral("1/%1").arg(factor), path });
+            ASSERT_EQ(reference.exitCode, 0);
+            EXPECT_LT(meanDifference(image, QImage::fromData(reference.out)), 0.01);
+        }
+    }
+    // A CMYK JPEG, as ImageMagick writes and reads it.
+    const QString cmyk = dir.filePath(QStringLiteral("cmyk.jpg"));
+    ASSERT_EQ(runTool(QStringLiteral("convert"),
+                  { ppm, QStringLiteral("-colorspace"), QStringLiteral("CMYK"), cmyk })
+                  .exitCode,
+        0);
+    const std::unique_ptr<ImageSource> source = open(cmyk);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->properties(0)->value(ColorModel).toString(), QStringLiteral("CMYK"));
+    const QImage image = source->image(0);
+    ASSERT_EQ(image.size(), QSize(333, 222));
+    EXPECT_LT(
+        meanDifference(image,
+            imageMagickRead(cmyk, { QStringLiteral("-colorspace"), QStringLiteral("sRGB") })),
+        4.0);
+}
