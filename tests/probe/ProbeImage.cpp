@@ -22,12 +22,13 @@ int writeResult(const QImage &image, const QString &output)
         return 1;
     }
     if (!output.isEmpty()) {
-        const std::unique_ptr<ImageDestination> destination =
-            ImageDestination::createWithFile(output, QString(ImageType::png));
+        const std::unique_ptr<ImageDestination> destination
+            = ImageDestination::createWithFile(output, QString(ImageType::png));
         if (!destination || !destination->addImage(image) || !destination->finalize())
             return fail(QStringLiteral("could not write %1").arg(output));
     }
-    printJson(QJsonObject{{QStringLiteral("width"), image.width()}, {QStringLiteral("height"), image.height()}});
+    printJson(QJsonObject { { QStringLiteral("width"), image.width() },
+        { QStringLiteral("height"), image.height() } });
     return 0;
 }
 
@@ -62,11 +63,13 @@ int propsCommand(const QStringList &arguments)
 // thumb FILE --max N [--always] [--transform] -o OUT.png
 int thumbCommand(const QStringList &arguments)
 {
-    const QStringList files = positionalArguments(arguments, {QStringLiteral("--max"), QStringLiteral("-o")});
+    const QStringList files
+        = positionalArguments(arguments, { QStringLiteral("--max"), QStringLiteral("-o") });
     bool ok = true;
     const int maxPixelSize = intOption(arguments, QStringLiteral("--max"), 0, &ok);
     if (files.size() != 1 || !ok || maxPixelSize < 0)
-        return fail(QStringLiteral("usage: thumb FILE --max N [--always] [--transform] -o OUT.png"), 2);
+        return fail(
+            QStringLiteral("usage: thumb FILE --max N [--always] [--transform] -o OUT.png"), 2);
     const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(files.first());
     if (!source) {
         printJson(QJsonValue(QJsonValue::Null));
@@ -74,16 +77,19 @@ int thumbCommand(const QStringList &arguments)
     }
     ThumbnailOptions options;
     options.maxPixelSize = maxPixelSize;
-    options.source = hasFlag(arguments, QStringLiteral("--always")) ? ThumbnailSource::FullImageAlways
-                                                                    : ThumbnailSource::EmbeddedIfPresent;
+    options.source = hasFlag(arguments, QStringLiteral("--always"))
+        ? ThumbnailSource::FullImageAlways
+        : ThumbnailSource::EmbeddedIfPresent;
     options.withTransform = hasFlag(arguments, QStringLiteral("--transform"));
-    return writeResult(source->thumbnail(0, options), optionValue(arguments, QStringLiteral("-o")));
+    return writeResult(
+        source->thumbnail(0, options), optionValue(arguments, QStringLiteral("-o")));
 }
 
 // decode FILE [--subsample K] -o OUT.png
 int decodeCommand(const QStringList &arguments)
 {
-    const QStringList files = positionalArguments(arguments, {QStringLiteral("--subsample"), QStringLiteral("-o")});
+    const QStringList files
+        = positionalArguments(arguments, { QStringLiteral("--subsample"), QStringLiteral("-o") });
     bool ok = true;
     const int factor = intOption(arguments, QStringLiteral("--subsample"), 1, &ok);
     if (files.size() != 1 || !ok || (factor != 1 && factor != 2 && factor != 4 && factor != 8))
@@ -116,14 +122,17 @@ int videoCommand(const QStringList &arguments)
     }
     const QSize size = reader->size();
     const std::optional<QDateTime> date = reader->creationDate();
-    printJson(QJsonObject{
-        {QStringLiteral("duration"), reader->duration()},
-        {QStringLiteral("width"), size.isValid() ? QJsonValue(size.width()) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("height"), size.isValid() ? QJsonValue(size.height()) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("date"), date ? QJsonValue(date->toUTC().toString(Qt::ISODateWithMs))
-                                      : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("make"), textOrNull(reader->make())},
-        {QStringLiteral("model"), textOrNull(reader->model())},
+    printJson(QJsonObject {
+        { QStringLiteral("duration"), reader->duration() },
+        { QStringLiteral("width"),
+            size.isValid() ? QJsonValue(size.width()) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("height"),
+            size.isValid() ? QJsonValue(size.height()) : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("date"),
+            date ? QJsonValue(date->toUTC().toString(Qt::ISODateWithMs))
+                 : QJsonValue(QJsonValue::Null) },
+        { QStringLiteral("make"), textOrNull(reader->make()) },
+        { QStringLiteral("model"), textOrNull(reader->model()) },
     });
     return 0;
 }
@@ -132,11 +141,11 @@ int videoCommand(const QStringList &arguments)
 int frameCommand(const QStringList &arguments)
 {
     const QStringList files = positionalArguments(
-        arguments, {QStringLiteral("--at"), QStringLiteral("--max"), QStringLiteral("-o")});
+        arguments, { QStringLiteral("--at"), QStringLiteral("--max"), QStringLiteral("-o") });
     bool ok = true;
     bool timeOk = true;
-    const double seconds = QLocale::c().toDouble(optionValue(arguments, QStringLiteral("--at"), QStringLiteral("0")),
-                                                 &timeOk);
+    const double seconds = QLocale::c().toDouble(
+        optionValue(arguments, QStringLiteral("--at"), QStringLiteral("0")), &timeOk);
     const int maxLongSide = intOption(arguments, QStringLiteral("--max"), 0, &ok);
     if (files.size() != 1 || !ok || !timeOk)
         return fail(QStringLiteral("usage: frame FILE --at SECONDS --max N -o OUT.png"), 2);
@@ -145,17 +154,18 @@ int frameCommand(const QStringList &arguments)
         printJson(QJsonValue(QJsonValue::Null));
         return 1;
     }
-    return writeResult(reader->frame(seconds, maxLongSide), optionValue(arguments, QStringLiteral("-o")));
+    return writeResult(
+        reader->frame(seconds, maxLongSide), optionValue(arguments, QStringLiteral("-o")));
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("props"), QStringLiteral("props FILE"), &propsCommand)
+const bool registered
+    = registerProbeCommand(QStringLiteral("props"), QStringLiteral("props FILE"), &propsCommand)
     && registerProbeCommand(QStringLiteral("thumb"),
-                            QStringLiteral("thumb FILE --max N [--always] [--transform] -o OUT.png"), &thumbCommand)
-    && registerProbeCommand(QStringLiteral("decode"), QStringLiteral("decode FILE [--subsample K] -o OUT.png"),
-                            &decodeCommand)
+        QStringLiteral("thumb FILE --max N [--always] [--transform] -o OUT.png"), &thumbCommand)
+    && registerProbeCommand(QStringLiteral("decode"),
+        QStringLiteral("decode FILE [--subsample K] -o OUT.png"), &decodeCommand)
     && registerProbeCommand(QStringLiteral("video"), QStringLiteral("video FILE"), &videoCommand)
-    && registerProbeCommand(QStringLiteral("frame"), QStringLiteral("frame FILE --at SECONDS --max N -o OUT.png"),
-                            &frameCommand);
+    && registerProbeCommand(QStringLiteral("frame"),
+        QStringLiteral("frame FILE --at SECONDS --max N -o OUT.png"), &frameCommand);
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <libheif/heif.h>
 
+
 namespace {
 
 struct ContextDeleter
@@ -92,7 +93,7 @@ QByteArray exifTiff(const QByteArray &item)
     if (item.size() < 12)
         return {};
     const quint32 offset = quint32(uchar(item[0])) << 24 | quint32(uchar(item[1])) << 16
-                           | quint32(uchar(item[2])) << 8 | uchar(item[3]);
+        | quint32(uchar(item[2])) << 8 | uchar(item[3]);
     if (offset > quint32(item.size() - 4 - 8))
         return {};
     return item.mid(4 + qsizetype(offset));
@@ -109,8 +110,7 @@ QImage decodeHandle(heif_image_handle *handle, qint64 maximumPixels)
     options->convert_hdr_to_8bit = 1;
     heif_image *raw = nullptr;
     const heif_error error = heif_decode_image(handle, &raw, heif_colorspace_RGB,
-                                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                                               options);
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
     heif_decoding_options_free(options);
     ImagePointer image(raw);
     if (error.code != heif_error_Ok || !image)
@@ -125,7 +125,7 @@ QImage decodeHandle(heif_image_handle *handle, qint64 maximumPixels)
 heif_error appendToByteArray(heif_context *, const void *data, size_t size, void *userData)
 {
     static_cast<QByteArray *>(userData)->append(static_cast<const char *>(data), qsizetype(size));
-    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+    return heif_error { heif_error_Ok, heif_suberror_Unspecified, "ok" };
 }
 
 } // namespace
@@ -142,7 +142,8 @@ public:
         if (index < 0 || index >= images.size())
             return {};
         heif_image_handle *handle = nullptr;
-        if (heif_context_get_image_handle(context.get(), images.at(index), &handle).code != heif_error_Ok)
+        if (heif_context_get_image_handle(context.get(), images.at(index), &handle).code
+            != heif_error_Ok)
             return {};
         return HandlePointer(handle);
     }
@@ -150,8 +151,7 @@ public:
 
 HeifFile::HeifFile()
     : d(std::make_unique<HeifFilePrivate>())
-{
-}
+{ }
 
 HeifFile::~HeifFile() = default;
 
@@ -165,15 +165,16 @@ std::unique_ptr<HeifFile> HeifFile::open(const ImageBytes &bytes)
     if (!file->d->context)
         return nullptr;
     heif_context_set_max_decoding_threads(file->d->context.get(), 1);
-    const heif_error error = heif_context_read_from_memory_without_copy(file->d->context.get(), bytes.data(),
-                                                                        size_t(bytes.size()), nullptr);
+    const heif_error error = heif_context_read_from_memory_without_copy(
+        file->d->context.get(), bytes.data(), size_t(bytes.size()), nullptr);
     if (error.code != heif_error_Ok)
         return nullptr;
     const int count = heif_context_get_number_of_top_level_images(file->d->context.get());
     if (count <= 0 || count > 4096)
         return nullptr;
     QList<heif_item_id> ids(count);
-    const int listed = heif_context_get_list_of_top_level_image_IDs(file->d->context.get(), ids.data(), count);
+    const int listed
+        = heif_context_get_list_of_top_level_image_IDs(file->d->context.get(), ids.data(), count);
     ids.resize(qMax(0, listed));
     heif_item_id primary = 0;
     if (heif_context_get_primary_image_ID(file->d->context.get(), &primary).code == heif_error_Ok
@@ -234,8 +235,9 @@ QImage HeifFile::thumbnail(int index, int minimumLongSide, qint64 maximumPixels)
             continue;
         HandlePointer thumbnail(raw);
         const int side = qMax(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw));
-        const bool better = !best || (bestSide < minimumLongSide ? side > bestSide
-                                                                 : side >= minimumLongSide && side < bestSide);
+        const bool better = !best
+            || (bestSide < minimumLongSide ? side > bestSide
+                                           : side >= minimumLongSide && side < bestSide);
         if (better) {
             best = std::move(thumbnail);
             bestSide = side;
@@ -248,26 +250,30 @@ QImage HeifFile::thumbnail(int index, int minimumLongSide, qint64 maximumPixels)
 
 bool HeifFile::canEncode()
 {
-    const heif_encoder_descriptor *descriptors[1] = {nullptr};
-    return heif_context_get_encoder_descriptors(nullptr, heif_compression_HEVC, nullptr, descriptors, 1) > 0;
+    const heif_encoder_descriptor *descriptors[1] = { nullptr };
+    return heif_context_get_encoder_descriptors(
+               nullptr, heif_compression_HEVC, nullptr, descriptors, 1)
+        > 0;
 }
 
-QByteArray HeifFile::encode(const QImage &source, int quality, int orientation, const QByteArray &exif,
-                            const QByteArray &xmp, const QByteArray &iccProfile)
+QByteArray HeifFile::encode(const QImage &source, int quality, int orientation,
+    const QByteArray &exif, const QByteArray &xmp, const QByteArray &iccProfile)
 {
     if (source.isNull())
         return {};
     const bool alpha = source.hasAlphaChannel();
-    const QImage image = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QImage image
+        = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     ContextPointer context(heif_context_alloc());
     heif_encoder *encoder = nullptr;
     if (!context
-        || heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        || heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code
+            != heif_error_Ok)
         return {};
     heif_encoder_set_lossy_quality(encoder, qBound(0, quality, 100));
     heif_image *raw = nullptr;
     if (heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &raw)
+            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &raw)
             .code
         != heif_error_Ok) {
         heif_encoder_release(encoder);
@@ -284,13 +290,16 @@ QByteArray HeifFile::encode(const QImage &source, int quality, int orientation, 
     const size_t rowBytes = size_t(image.width()) * (alpha ? 4 : 3);
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(plane + qsizetype(y) * stride, image.constScanLine(y), rowBytes);
-    if (!iccProfile.isEmpty())
-        heif_image_set_raw_color_profile(raw, "prof", iccProfile.constData(), size_t(iccProfile.size()));
+    if (!iccProfile.isEmpty()) {
+        heif_image_set_raw_color_profile(
+            raw, "prof", iccProfile.constData(), size_t(iccProfile.size()));
+    }
     heif_encoding_options *options = heif_encoding_options_alloc();
     if (options->version >= 5 && orientation >= 1 && orientation <= 8)
         options->image_orientation = heif_orientation(orientation);
     heif_image_handle *handle = nullptr;
-    const heif_error encoded = heif_context_encode_image(context.get(), raw, encoder, options, &handle);
+    const heif_error encoded
+        = heif_context_encode_image(context.get(), raw, encoder, options, &handle);
     heif_encoding_options_free(options);
     heif_encoder_release(encoder);
     if (encoded.code != heif_error_Ok || !handle)
@@ -301,7 +310,7 @@ QByteArray HeifFile::encode(const QImage &source, int quality, int orientation, 
     if (!xmp.isEmpty())
         heif_context_add_XMP_metadata(context.get(), handle, xmp.constData(), int(xmp.size()));
     QByteArray bytes;
-    heif_writer writer{1, &appendToByteArray};
+    heif_writer writer { 1, &appendToByteArray };
     if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok)
         return {};
     return bytes;

@@ -25,14 +25,14 @@ public:
 
     struct ImageInfo
     {
-        int width = 0;            // after rotation
+        int width = 0; // after rotation
         int height = 0;
         bool hasAlpha = false;
         int depth = 8;
-        QByteArray exif;          // the TIFF structure of the Exif item
+        QByteArray exif; // the TIFF structure of the Exif item
         QByteArray xmp;
         QByteArray iccProfile;
-        QString colourName;       // for images that name their colours instead of a profile
+        QString colourName; // for images that name their colours instead of a profile
         int thumbnailCount = 0;
     };
     std::optional<ImageInfo> info(int index) const;
@@ -47,8 +47,8 @@ public:
     static bool canEncode();
     // An HEIC file of the image: `quality` 0 ... 100, the orientation written as the file's
     // rotation and mirroring, Exif (a TIFF structure), XMP and an ICC profile when not empty.
-    static QByteArray encode(const QImage &image, int quality, int orientation, const QByteArray &exif,
-                             const QByteArray &xmp, const QByteArray &iccProfile);
+    static QByteArray encode(const QImage &image, int quality, int orientation,
+        const QByteArray &exif, const QByteArray &xmp, const QByteArray &iccProfile);
 
 private:
     HeifFile();

@@ -21,7 +21,8 @@ constexpr double defaultQuality = 0.85;
 int percentQuality(const ImagePropertyDictionary &properties)
 {
     bool ok = false;
-    double quality = properties.value(ImageDestinationProperty::LossyCompressionQuality).toDouble(&ok);
+    double quality
+        = properties.value(ImageDestinationProperty::LossyCompressionQuality).toDouble(&ok);
     if (!ok || !std::isfinite(quality))
         quality = defaultQuality;
     return qBound(1, int(std::lround(qBound(0.0, quality, 1.0) * 100)), 100);
@@ -42,7 +43,8 @@ QByteArray iccProfileOf(const QImage &image)
     return space.isValid() ? space.iccProfile() : QByteArray();
 }
 
-ImageMetadata::WriteTarget targetFor(ImageMetadata::WriteTarget::Format format, const QImage &image)
+ImageMetadata::WriteTarget targetFor(
+    ImageMetadata::WriteTarget::Format format, const QImage &image)
 {
     ImageMetadata::WriteTarget target;
     target.format = format;
@@ -57,15 +59,17 @@ QByteArray encodeJpeg(const QImage &image, const ImagePropertyDictionary &proper
     JpegCodec::EncodeOptions options;
     options.quality = percentQuality(properties);
     options.iccProfile = iccProfileOf(image);
-    const QByteArray exif =
-        ImageMetadata::exifBlock(properties, targetFor(ImageMetadata::WriteTarget::Format::Jpeg, image));
+    const QByteArray exif = ImageMetadata::exifBlock(
+        properties, targetFor(ImageMetadata::WriteTarget::Format::Jpeg, image));
     if (!exif.isEmpty()) {
-        options.markers.append(JpegCodec::Marker{0xE1, QByteArray("Exif\0\0", 6) + exif});
+        options.markers.append(JpegCodec::Marker { 0xE1, QByteArray("Exif\0\0", 6) + exif });
         options.writeJfif = false;
     }
     const QByteArray iptc = ImageMetadata::photoshopIptcBlock(properties);
-    if (!iptc.isEmpty())
-        options.markers.append(JpegCodec::Marker{0xED, QByteArray("Photoshop 3.0\0", 14) + iptc});
+    if (!iptc.isEmpty()) {
+        options.markers.append(
+            JpegCodec::Marker { 0xED, QByteArray("Photoshop 3.0\0", 14) + iptc });
+    }
     const double dpiX = properties.value(DPIWidth).toDouble();
     const double dpiY = properties.value(DPIHeight).toDouble();
     if (dpiX > 0 && dpiY > 0 && dpiX < 65536 && dpiY < 65536) {
@@ -76,7 +80,7 @@ QByteArray encodeJpeg(const QImage &image, const ImagePropertyDictionary &proper
 }
 
 QByteArray encodeWithQt(QImage image, ImageMetadata::WriteTarget::Format target,
-                        const ImagePropertyDictionary &properties)
+    const ImagePropertyDictionary &properties)
 {
     const char *format = target == ImageMetadata::WriteTarget::Format::Png ? "png" : "tiff";
     const double dpiX = properties.value(DPIWidth).toDouble();
@@ -103,9 +107,9 @@ QByteArray encodeWithQt(QImage image, ImageMetadata::WriteTarget::Format target,
 QByteArray encodeHeic(const QImage &image, const ImagePropertyDictionary &properties)
 {
     return HeifFile::encode(image, percentQuality(properties), orientationOf(properties),
-                            ImageMetadata::exifBlock(properties,
-                                                     targetFor(ImageMetadata::WriteTarget::Format::Heif, image)),
-                            ImageMetadata::xmpIptcPacket(properties), iccProfileOf(image));
+        ImageMetadata::exifBlock(
+            properties, targetFor(ImageMetadata::WriteTarget::Format::Heif, image)),
+        ImageMetadata::xmpIptcPacket(properties), iccProfileOf(image));
 }
 
 } // namespace
@@ -123,20 +127,20 @@ public:
 
 ImageDestination::ImageDestination()
     : d(std::make_unique<ImageDestinationPrivate>())
-{
-}
+{ }
 
 ImageDestination::~ImageDestination() = default;
 
 QStringList ImageDestination::typeIdentifiers()
 {
-    QStringList types{ImageType::jpeg, ImageType::png, ImageType::tiff};
+    QStringList types { ImageType::jpeg, ImageType::png, ImageType::tiff };
     if (HeifFile::canEncode())
         types.append(ImageType::heic);
     return types;
 }
 
-std::unique_ptr<ImageDestination> ImageDestination::createWithFile(const QString &path, const QString &typeIdentifier)
+std::unique_ptr<ImageDestination> ImageDestination::createWithFile(
+    const QString &path, const QString &typeIdentifier)
 {
     if (path.isEmpty())
         return nullptr;

@@ -22,7 +22,8 @@ class ImageDestination final
 {
 public:
     // Nothing when the type cannot be written here.
-    static std::unique_ptr<ImageDestination> createWithFile(const QString &path, const QString &typeIdentifier);
+    static std::unique_ptr<ImageDestination> createWithFile(
+        const QString &path, const QString &typeIdentifier);
     static std::unique_ptr<ImageDestination> createWithData(const QString &typeIdentifier);
     ~ImageDestination();
 

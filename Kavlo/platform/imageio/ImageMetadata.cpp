@@ -6,17 +6,15 @@
 #include <QStringDecoder>
 #include <QVariantList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
-#pragma GCC diagnostic push
+// Exiv2 0.27 hands its images and values out as std::auto_ptr, deprecated in C++11.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
-
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 using namespace ImageProperty;
 
@@ -83,8 +81,13 @@ bool isRationalType(Exiv2::TypeId type)
 bool isIntegerType(Exiv2::TypeId type)
 {
     switch (type) {
-    case Exiv2::unsignedByte: case Exiv2::unsignedShort: case Exiv2::unsignedLong: case Exiv2::signedByte:
-    case Exiv2::signedShort: case Exiv2::signedLong: case Exiv2::tiffIfd:
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::tiffIfd:
         return true;
     default:
         return false;
@@ -158,7 +161,7 @@ QVariant versionValue(const Exiv2::Value &value)
             return {};
         digits[i] = int(byte - '0');
     }
-    QVariantList list{digits[0] * 10 + digits[1], digits[2]};
+    QVariantList list { digits[0] * 10 + digits[1], digits[2] };
     if (digits[3] != 0)
         list.append(digits[3]);
     return list;
@@ -170,7 +173,7 @@ QVariant degreesValue(const Exiv2::Value &value)
     if (count < 1 || !isRationalType(value.typeId()))
         return {};
     double degrees = 0;
-    const double scale[3] = {1, 60, 3600};
+    const double scale[3] = { 1, 60, 3600 };
     for (long i = 0; i < count && i < 3; ++i) {
         const std::optional<double> part = rationalAt(value, i);
         if (!part)
@@ -192,20 +195,20 @@ QVariant timeStampValue(const Exiv2::Value &value)
     const QLocale c = QLocale::c();
     return QStringLiteral("%1:%2:%3")
         .arg(c.toString(int(*hours)).rightJustified(2, QLatin1Char('0')),
-             c.toString(int(*minutes)).rightJustified(2, QLatin1Char('0')),
-             c.toString(*seconds, 'f', 2).rightJustified(5, QLatin1Char('0')));
+            c.toString(int(*minutes)).rightJustified(2, QLatin1Char('0')),
+            c.toString(*seconds, 'f', 2).rightJustified(5, QLatin1Char('0')));
 }
 
 // Exif tag names where the dictionary spells a key differently from Exiv2.
 QString exifKeyName(const std::string &tagName)
 {
-    static const QHash<QByteArray, QLatin1String> renamed{
-        {"FocalLengthIn35mmFilm", QLatin1String("FocalLenIn35mmFilm")},
-        {"SubSecTime", QLatin1String("SubsecTime")},
-        {"SubSecTimeOriginal", QLatin1String("SubsecTimeOriginal")},
-        {"SubSecTimeDigitized", QLatin1String("SubsecTimeDigitized")},
-        {"FlashpixVersion", QLatin1String("FlashPixVersion")},
-        {"SubjectDistanceRange", QLatin1String("SubjectDistRange")},
+    static const QHash<QByteArray, QLatin1String> renamed {
+        { "FocalLengthIn35mmFilm", QLatin1String("FocalLenIn35mmFilm") },
+        { "SubSecTime", QLatin1String("SubsecTime") },
+        { "SubSecTimeOriginal", QLatin1String("SubsecTimeOriginal") },
+        { "SubSecTimeDigitized", QLatin1String("SubsecTimeDigitized") },
+        { "FlashpixVersion", QLatin1String("FlashPixVersion") },
+        { "SubjectDistanceRange", QLatin1String("SubjectDistRange") },
     };
     const QByteArray name(tagName.data(), qsizetype(tagName.size()));
     const auto it = renamed.constFind(name);
@@ -226,28 +229,27 @@ QString gpsKeyName(const std::string &tagName)
 
 const QList<QByteArray> &tiffKeys()
 {
-    static const QList<QByteArray> keys{"Compression", "PhotometricInterpretation", "DocumentName",
-                                        "ImageDescription", "Make", "Model", "Orientation", "XResolution",
-                                        "YResolution", "ResolutionUnit", "Software", "DateTime", "Artist",
-                                        "HostComputer", "Copyright", "WhitePoint", "PrimaryChromaticities",
-                                        "TileWidth", "TileLength"};
+    static const QList<QByteArray> keys { "Compression", "PhotometricInterpretation",
+        "DocumentName", "ImageDescription", "Make", "Model", "Orientation", "XResolution",
+        "YResolution", "ResolutionUnit", "Software", "DateTime", "Artist", "HostComputer",
+        "Copyright", "WhitePoint", "PrimaryChromaticities", "TileWidth", "TileLength" };
     return keys;
 }
 
 // The descriptive TIFF tags that a writer may set; the structural ones belong to the encoder.
 const QList<QByteArray> &writableTiffKeys()
 {
-    static const QList<QByteArray> keys{"DocumentName", "ImageDescription", "Make", "Model", "XResolution",
-                                        "YResolution", "ResolutionUnit", "Software", "DateTime", "Artist",
-                                        "HostComputer", "Copyright"};
+    static const QList<QByteArray> keys { "DocumentName", "ImageDescription", "Make", "Model",
+        "XResolution", "YResolution", "ResolutionUnit", "Software", "DateTime", "Artist",
+        "HostComputer", "Copyright" };
     return keys;
 }
 
 bool isSkippedExifTag(const std::string &name)
 {
     return name == "MakerNote" || name == "InteroperabilityTag" || name == "OECF"
-           || name == "SpatialFrequencyResponse" || name == "DeviceSettingDescription" || name == "CFAPattern"
-           || name == "SourceExposureTimesOfCompositeImage";
+        || name == "SpatialFrequencyResponse" || name == "DeviceSettingDescription"
+        || name == "CFAPattern" || name == "SourceExposureTimesOfCompositeImage";
 }
 
 QVariant exifValue(const Exiv2::Exifdatum &datum)
@@ -277,7 +279,8 @@ QVariant gpsValue(const Exiv2::Exifdatum &datum)
 {
     const std::string name = datum.tagName();
     const Exiv2::Value &value = datum.value();
-    if (name == "GPSLatitude" || name == "GPSLongitude" || name == "GPSDestLatitude" || name == "GPSDestLongitude")
+    if (name == "GPSLatitude" || name == "GPSLongitude" || name == "GPSDestLatitude"
+        || name == "GPSDestLongitude")
         return degreesValue(value);
     if (name == "GPSTimeStamp")
         return timeStampValue(value);
@@ -293,7 +296,7 @@ struct AuxSource
 {
     QLatin1String key;
     QList<const char *> exiv2Keys;
-    bool interpreted;  // the value as Exiv2 prints it (lens names), else as stored (serials)
+    bool interpreted; // the value as Exiv2 prints it (lens names), else as stored (serials)
 };
 
 // A value as stored: bytes of UNDEFINED values read as text.
@@ -316,8 +319,10 @@ QString storedText(const Exiv2::Exifdatum &datum)
 bool isMeaningful(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    return !trimmed.isEmpty() && trimmed != QLatin1String("n/a") && !trimmed.startsWith(QLatin1Char('('))
-           && trimmed.compare(QLatin1String("Unknown"), Qt::CaseInsensitive) != 0 && trimmed != QLatin1String("0");
+    return !trimmed.isEmpty() && trimmed != QLatin1String("n/a")
+        && !trimmed.startsWith(QLatin1Char('('))
+        && trimmed.compare(QLatin1String("Unknown"), Qt::CaseInsensitive) != 0
+        && trimmed != QLatin1String("0");
 }
 
 void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif)
@@ -326,30 +331,35 @@ void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif
     QHash<QByteArray, const Exiv2::Exifdatum *> byKey;
     for (const Exiv2::Exifdatum &datum : exif) {
         const std::string &group = datum.groupName();
-        if (group == "Image" || group == "Photo" || group == "GPSInfo" || group == "Thumbnail" || group == "Iop")
+        if (group == "Image" || group == "Photo" || group == "GPSInfo" || group == "Thumbnail"
+            || group == "Iop")
             continue;
         const std::string key = datum.key();
         byKey.insert(QByteArray(key.data(), qsizetype(key.size())), &datum);
     }
     if (byKey.isEmpty())
         return;
-    static const QList<AuxSource> printed{
-        {ExifAuxLensModel,
-         {"Exif.Canon.LensModel", "Exif.CanonCs.LensType", "Exif.NikonLd3.LensIDNumber",
-          "Exif.NikonLd2.LensIDNumber", "Exif.NikonLd1.LensIDNumber", "Exif.Nikon3.Lens", "Exif.OlympusEq.LensModel",
-          "Exif.OlympusEq.LensType", "Exif.Pentax.LensType", "Exif.PentaxDng.LensType", "Exif.Sony2.LensID",
-          "Exif.Sony1.LensID", "Exif.SonyMinolta.LensID", "Exif.Minolta.LensID", "Exif.Panasonic.LensType",
-          "Exif.Samsung2.LensType", "Exif.Sigma.LensRange"},
-         true},
-        {ExifAuxSerialNumber,
-         {"Exif.Canon.SerialNumber", "Exif.Nikon3.SerialNumber", "Exif.Nikon3.SerialNO", "Exif.Pentax.SerialNumber",
-          "Exif.PentaxDng.SerialNumber", "Exif.OlympusEq.SerialNumber", "Exif.Olympus.SerialNumber2",
-          "Exif.Panasonic.InternalSerialNumber", "Exif.Fujifilm.SerialNumber", "Exif.Sigma.SerialNumber",
-          "Exif.Samsung2.SerialNumber"},
-         false},
-        {ExifAuxLensSerialNumber, {"Exif.OlympusEq.LensSerialNumber", "Exif.Nikon3.LensSerialNumber"}, false},
-        {ExifAuxOwnerName, {"Exif.Canon.OwnerName"}, false},
-        {ExifAuxFirmware, {"Exif.Canon.FirmwareVersion", "Exif.OlympusEq.FirmwareVersion"}, false},
+    static const QList<AuxSource> printed {
+        { ExifAuxLensModel,
+            { "Exif.Canon.LensModel", "Exif.CanonCs.LensType", "Exif.NikonLd3.LensIDNumber",
+                "Exif.NikonLd2.LensIDNumber", "Exif.NikonLd1.LensIDNumber", "Exif.Nikon3.Lens",
+                "Exif.OlympusEq.LensModel", "Exif.OlympusEq.LensType", "Exif.Pentax.LensType",
+                "Exif.PentaxDng.LensType", "Exif.Sony2.LensID", "Exif.Sony1.LensID",
+                "Exif.SonyMinolta.LensID", "Exif.Minolta.LensID", "Exif.Panasonic.LensType",
+                "Exif.Samsung2.LensType", "Exif.Sigma.LensRange" },
+            true },
+        { ExifAuxSerialNumber,
+            { "Exif.Canon.SerialNumber", "Exif.Nikon3.SerialNumber", "Exif.Nikon3.SerialNO",
+                "Exif.Pentax.SerialNumber", "Exif.PentaxDng.SerialNumber",
+                "Exif.OlympusEq.SerialNumber", "Exif.Olympus.SerialNumber2",
+                "Exif.Panasonic.InternalSerialNumber", "Exif.Fujifilm.SerialNumber",
+                "Exif.Sigma.SerialNumber", "Exif.Samsung2.SerialNumber" },
+            false },
+        { ExifAuxLensSerialNumber,
+            { "Exif.OlympusEq.LensSerialNumber", "Exif.Nikon3.LensSerialNumber" }, false },
+        { ExifAuxOwnerName, { "Exif.Canon.OwnerName" }, false },
+        { ExifAuxFirmware, { "Exif.Canon.FirmwareVersion", "Exif.OlympusEq.FirmwareVersion" },
+            false },
     };
     QVariantMap aux = properties.value(ExifAuxDictionary).toMap();
     for (const AuxSource &source : printed) {
@@ -357,19 +367,22 @@ void addExifAux(ImagePropertyDictionary &properties, const Exiv2::ExifData &exif
             const Exiv2::Exifdatum *datum = byKey.value(QByteArray(key));
             if (!datum)
                 continue;
-            const QString text =
-                (source.interpreted ? decodeText(datum->print(&exif)) : storedText(*datum)).trimmed();
+            const QString text
+                = (source.interpreted ? decodeText(datum->print(&exif)) : storedText(*datum))
+                      .trimmed();
             if (isMeaningful(text)) {
                 aux.insert(source.key, text);
                 break;
             }
         }
     }
-    if (const Exiv2::Exifdatum *fileNumber = byKey.value(QByteArrayLiteral("Exif.Canon.FileNumber"))) {
+    if (const Exiv2::Exifdatum *fileNumber
+        = byKey.value(QByteArrayLiteral("Exif.Canon.FileNumber"))) {
         if (fileNumber->count() == 1)
             aux.insert(ExifAuxImageNumber, integerVariant(fileNumber->toLong(0)));
     }
-    if (const Exiv2::Exifdatum *lensType = byKey.value(QByteArrayLiteral("Exif.CanonCs.LensType"))) {
+    if (const Exiv2::Exifdatum *lensType
+        = byKey.value(QByteArrayLiteral("Exif.CanonCs.LensType"))) {
         if (lensType->count() == 1 && lensType->toLong(0) != 65535)
             aux.insert(ExifAuxLensID, integerVariant(lensType->toLong(0)));
     }
@@ -427,11 +440,14 @@ void addExifData(ImagePropertyDictionary &properties, const Exiv2::ExifData &exi
     const int orientation = tiffMap.value(TIFFOrientation).toInt(&orientationOk);
     if (orientationOk && !properties.contains(Orientation))
         properties.insert(Orientation, orientation);
-    if (!properties.contains(DPIWidth) && tiffMap.contains(TIFFXResolution) && tiffMap.contains(TIFFYResolution)) {
+    if (!properties.contains(DPIWidth) && tiffMap.contains(TIFFXResolution)
+        && tiffMap.contains(TIFFYResolution)) {
         const int unit = tiffMap.value(TIFFResolutionUnit, 2).toInt();
         if (unit == 2 || unit == 3) {
-            properties.insert(DPIWidth, resolutionInInches(tiffMap.value(TIFFXResolution).toDouble(), unit));
-            properties.insert(DPIHeight, resolutionInInches(tiffMap.value(TIFFYResolution).toDouble(), unit));
+            properties.insert(
+                DPIWidth, resolutionInInches(tiffMap.value(TIFFXResolution).toDouble(), unit));
+            properties.insert(
+                DPIHeight, resolutionInInches(tiffMap.value(TIFFYResolution).toDouble(), unit));
         }
     }
     addExifAux(properties, exif);
@@ -447,54 +463,54 @@ struct IptcField
 
 const QList<IptcField> &iptcFields()
 {
-    static const QList<IptcField> fields{
-        {3, QLatin1String("ObjectTypeReference"), false},
-        {4, QLatin1String("ObjectAttributeReference"), true},
-        {5, IPTCObjectName, false},
-        {7, QLatin1String("EditStatus"), false},
-        {8, QLatin1String("EditorialUpdate"), false},
-        {10, IPTCUrgency, false},
-        {12, QLatin1String("SubjectReference"), true},
-        {15, IPTCCategory, false},
-        {20, IPTCSupplementalCategory, true},
-        {22, QLatin1String("FixtureIdentifier"), false},
-        {25, IPTCKeywords, true},
-        {26, QLatin1String("ContentLocationCode"), true},
-        {27, QLatin1String("ContentLocationName"), true},
-        {30, QLatin1String("ReleaseDate"), false},
-        {35, QLatin1String("ReleaseTime"), false},
-        {37, QLatin1String("ExpirationDate"), false},
-        {38, QLatin1String("ExpirationTime"), false},
-        {40, IPTCSpecialInstructions, false},
-        {42, QLatin1String("ActionAdvised"), false},
-        {45, QLatin1String("ReferenceService"), false},
-        {47, QLatin1String("ReferenceDate"), false},
-        {50, QLatin1String("ReferenceNumber"), false},
-        {55, IPTCDateCreated, false},
-        {60, IPTCTimeCreated, false},
-        {62, QLatin1String("DigitalCreationDate"), false},
-        {63, QLatin1String("DigitalCreationTime"), false},
-        {65, QLatin1String("OriginatingProgram"), false},
-        {70, QLatin1String("ProgramVersion"), false},
-        {75, QLatin1String("ObjectCycle"), false},
-        {80, IPTCByline, true},
-        {85, IPTCBylineTitle, false},
-        {90, IPTCCity, false},
-        {92, IPTCSubLocation, false},
-        {95, IPTCProvinceState, false},
-        {100, IPTCCountryPrimaryLocationCode, false},
-        {101, IPTCCountryPrimaryLocationName, false},
-        {103, IPTCOriginalTransmissionReference, false},
-        {105, IPTCHeadline, false},
-        {110, IPTCCredit, false},
-        {115, IPTCSource, false},
-        {116, IPTCCopyrightNotice, false},
-        {118, IPTCContact, true},
-        {120, IPTCCaptionAbstract, false},
-        {122, IPTCWriterEditor, false},
-        {130, QLatin1String("ImageType"), false},
-        {131, QLatin1String("ImageOrientation"), false},
-        {135, QLatin1String("LanguageIdentifier"), false},
+    static const QList<IptcField> fields {
+        { 3, QLatin1String("ObjectTypeReference"), false },
+        { 4, QLatin1String("ObjectAttributeReference"), true },
+        { 5, IPTCObjectName, false },
+        { 7, QLatin1String("EditStatus"), false },
+        { 8, QLatin1String("EditorialUpdate"), false },
+        { 10, IPTCUrgency, false },
+        { 12, QLatin1String("SubjectReference"), true },
+        { 15, IPTCCategory, false },
+        { 20, IPTCSupplementalCategory, true },
+        { 22, QLatin1String("FixtureIdentifier"), false },
+        { 25, IPTCKeywords, true },
+        { 26, QLatin1String("ContentLocationCode"), true },
+        { 27, QLatin1String("ContentLocationName"), true },
+        { 30, QLatin1String("ReleaseDate"), false },
+        { 35, QLatin1String("ReleaseTime"), false },
+        { 37, QLatin1String("ExpirationDate"), false },
+        { 38, QLatin1String("ExpirationTime"), false },
+        { 40, IPTCSpecialInstructions, false },
+        { 42, QLatin1String("ActionAdvised"), false },
+        { 45, QLatin1String("ReferenceService"), false },
+        { 47, QLatin1String("ReferenceDate"), false },
+        { 50, QLatin1String("ReferenceNumber"), false },
+        { 55, IPTCDateCreated, false },
+        { 60, IPTCTimeCreated, false },
+        { 62, QLatin1String("DigitalCreationDate"), false },
+        { 63, QLatin1String("DigitalCreationTime"), false },
+        { 65, QLatin1String("OriginatingProgram"), false },
+        { 70, QLatin1String("ProgramVersion"), false },
+        { 75, QLatin1String("ObjectCycle"), false },
+        { 80, IPTCByline, true },
+        { 85, IPTCBylineTitle, false },
+        { 90, IPTCCity, false },
+        { 92, IPTCSubLocation, false },
+        { 95, IPTCProvinceState, false },
+        { 100, IPTCCountryPrimaryLocationCode, false },
+        { 101, IPTCCountryPrimaryLocationName, false },
+        { 103, IPTCOriginalTransmissionReference, false },
+        { 105, IPTCHeadline, false },
+        { 110, IPTCCredit, false },
+        { 115, IPTCSource, false },
+        { 116, IPTCCopyrightNotice, false },
+        { 118, IPTCContact, true },
+        { 120, IPTCCaptionAbstract, false },
+        { 122, IPTCWriterEditor, false },
+        { 130, QLatin1String("ImageType"), false },
+        { 131, QLatin1String("ImageOrientation"), false },
+        { 135, QLatin1String("LanguageIdentifier"), false },
     };
     return fields;
 }
@@ -584,7 +600,8 @@ QString rationalText(double value, bool isSigned)
         return {};
     const QLocale c = QLocale::c();
     const QString sign = value < 0 ? QStringLiteral("-") : QString();
-    return sign + c.toString(qint64(numerator)) + QLatin1Char('/') + c.toString(qint64(denominator));
+    return sign + c.toString(qint64(numerator)) + QLatin1Char('/')
+        + c.toString(qint64(denominator));
 }
 
 QVariantList asList(const QVariant &value)
@@ -597,15 +614,23 @@ QVariantList asList(const QVariant &value)
             list.append(item);
         return list;
     }
-    return {value};
+    return { value };
 }
 
 bool isNumber(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
         return true;
     default:
         return false;
@@ -617,7 +642,8 @@ QString valueText(const QVariant &value, Exiv2::TypeId type)
 {
     const QLocale c = QLocale::c();
     if (type == Exiv2::asciiString || type == Exiv2::string) {
-        if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList) {
+        if (value.typeId() == QMetaType::QVariantList
+            || value.typeId() == QMetaType::QStringList) {
             const QVariantList list = asList(value);
             return list.isEmpty() ? QString() : list.first().toString();
         }
@@ -628,7 +654,8 @@ QString valueText(const QVariant &value, Exiv2::TypeId type)
         bool ascii = true;
         for (const QChar ch : text)
             ascii = ascii && ch.unicode() < 128;
-        return (ascii ? QStringLiteral("charset=Ascii ") : QStringLiteral("charset=Unicode ")) + text;
+        return (ascii ? QStringLiteral("charset=Ascii ") : QStringLiteral("charset=Unicode "))
+            + text;
     }
     QStringList parts;
     for (const QVariant &item : asList(value)) {
@@ -682,7 +709,8 @@ bool setExifValue(Exiv2::ExifData &exif, const std::string &key, const QVariant 
 QHash<QString, std::string> tagNames(const char *group, QString (*keyName)(const std::string &))
 {
     QHash<QString, std::string> names;
-    for (const Exiv2::TagInfo *tag = Exiv2::ExifTags::tagList(group); tag && tag->tag_ != 0xFFFF; ++tag)
+    for (const Exiv2::TagInfo *tag = Exiv2::ExifTags::tagList(group); tag && tag->tag_ != 0xFFFF;
+         ++tag)
         names.insert(keyName(tag->name_), tag->name_);
     return names;
 }
@@ -696,7 +724,7 @@ QString degreesText(double degrees)
     const qint64 seconds = std::llround((minutesExact - minutes) * 60 * 10000);
     const QLocale c = QLocale::c();
     return c.toString(whole) + QStringLiteral("/1 ") + c.toString(minutes) + QStringLiteral("/1 ")
-           + c.toString(seconds) + QStringLiteral("/10000");
+        + c.toString(seconds) + QStringLiteral("/10000");
 }
 
 void addGps(Exiv2::ExifData &exif, const QVariantMap &gps)
@@ -709,25 +737,30 @@ void addGps(Exiv2::ExifData &exif, const QVariantMap &gps)
         const std::string key = "Exif.GPSInfo." + name.value();
         const std::string &tag = name.value();
         bool ok = false;
-        if (tag == "GPSLatitude" || tag == "GPSLongitude" || tag == "GPSDestLatitude" || tag == "GPSDestLongitude") {
+        if (tag == "GPSLatitude" || tag == "GPSLongitude" || tag == "GPSDestLatitude"
+            || tag == "GPSDestLongitude") {
             const double degrees = it.value().toDouble(&ok);
             if (ok && std::isfinite(degrees) && std::fabs(degrees) <= 360)
                 setExif(exif, key, degreesText(degrees));
             // A reference missing from the dictionary comes from the sign.
             const bool latitude = tag == "GPSLatitude" || tag == "GPSDestLatitude";
-            const QString refKey = (tag.find("Dest") != std::string::npos ? QStringLiteral("Dest") : QString())
-                                   + (latitude ? QStringLiteral("LatitudeRef") : QStringLiteral("LongitudeRef"));
+            const QString refKey
+                = (tag.find("Dest") != std::string::npos ? QStringLiteral("Dest") : QString())
+                + (latitude ? QStringLiteral("LatitudeRef") : QStringLiteral("LongitudeRef"));
             if (ok && !gps.contains(refKey)) {
-                const QString ref = latitude ? (degrees < 0 ? QStringLiteral("S") : QStringLiteral("N"))
-                                             : (degrees < 0 ? QStringLiteral("W") : QStringLiteral("E"));
+                const QString ref = latitude
+                    ? (degrees < 0 ? QStringLiteral("S") : QStringLiteral("N"))
+                    : (degrees < 0 ? QStringLiteral("W") : QStringLiteral("E"));
                 setExif(exif, "Exif.GPSInfo.GPS" + refKey.toStdString(), ref);
             }
         } else if (tag == "GPSAltitude") {
             const double altitude = it.value().toDouble(&ok);
             if (ok)
                 setExif(exif, key, rationalText(std::fabs(altitude), false));
-            if (ok && !gps.contains(GPSAltitudeRef))
-                setExif(exif, "Exif.GPSInfo.GPSAltitudeRef", altitude < 0 ? QStringLiteral("1") : QStringLiteral("0"));
+            if (ok && !gps.contains(GPSAltitudeRef)) {
+                setExif(exif, "Exif.GPSInfo.GPSAltitudeRef",
+                    altitude < 0 ? QStringLiteral("1") : QStringLiteral("0"));
+            }
         } else if (tag == "GPSTimeStamp") {
             const QStringList parts = it.value().toString().split(QLatin1Char(':'));
             if (parts.size() == 3) {
@@ -759,7 +792,8 @@ QString versionText(const QVariant &value)
     const int patch = parts.value(2).toInt();
     if (major < 0 || major > 99 || minor < 0 || minor > 9 || patch < 0 || patch > 9)
         return {};
-    const QString digits = QStringLiteral("%1%2%3").arg(major, 2, 10, QLatin1Char('0')).arg(minor).arg(patch);
+    const QString digits
+        = QStringLiteral("%1%2%3").arg(major, 2, 10, QLatin1Char('0')).arg(minor).arg(patch);
     QStringList bytes;
     for (const QChar ch : digits)
         bytes.append(QString::number(ch.unicode()));
@@ -804,19 +838,22 @@ Exiv2::IptcData iptcData(const QVariantMap &map)
         if (!field.list && items.size() > 1)
             items = items.mid(0, 1);
         for (const QVariant &item : std::as_const(items)) {
-            QString text = isNumber(item) ? QLocale::c().toString(item.toLongLong()) : item.toString();
+            QString text
+                = isNumber(item) ? QLocale::c().toString(item.toLongLong()) : item.toString();
             if (text.trimmed().isEmpty())
                 continue;
             try {
                 const Exiv2::IptcKey key(field.number, Exiv2::IptcDataSets::application2);
-                Exiv2::Value::AutoPtr datum = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(
-                    field.number, Exiv2::IptcDataSets::application2));
+                Exiv2::Value::AutoPtr datum
+                    = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(
+                        field.number, Exiv2::IptcDataSets::application2));
                 if (datum->typeId() == Exiv2::date) {
                     // "CCYYMMDD" or "CCYY-MM-DD".
                     text.remove(QLatin1Char('-'));
                     if (text.size() != 8)
                         continue;
-                    text = text.left(4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-') + text.mid(6, 2);
+                    text = text.left(4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-')
+                        + text.mid(6, 2);
                 } else if (datum->typeId() == Exiv2::time) {
                     // "HHMMSS", optionally with "+HHMM".
                     text.remove(QLatin1Char(':'));
@@ -824,8 +861,8 @@ Exiv2::IptcData iptcData(const QVariantMap &map)
                         text += QStringLiteral("+0000");
                     if (text.size() != 11)
                         continue;
-                    text = text.left(2) + QLatin1Char(':') + text.mid(2, 2) + QLatin1Char(':') + text.mid(4, 2)
-                           + text.mid(6, 3) + QLatin1Char(':') + text.mid(9, 2);
+                    text = text.left(2) + QLatin1Char(':') + text.mid(2, 2) + QLatin1Char(':')
+                        + text.mid(4, 2) + text.mid(6, 3) + QLatin1Char(':') + text.mid(9, 2);
                 }
                 if (datum->read(text.toUtf8().toStdString()) != 0)
                     continue;
@@ -838,8 +875,7 @@ Exiv2::IptcData iptcData(const QVariantMap &map)
     if (!iptc.empty()) {
         try {
             iptc["Iptc.Envelope.CharacterSet"] = "\x1b%G";
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }
     return iptc;
 }
@@ -851,7 +887,8 @@ bool hasKey(const Exiv2::ExifData &exif, const char *key)
     return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
 }
 
-Exiv2::ExifData exifData(const ImagePropertyDictionary &properties, const ImageMetadata::WriteTarget &target)
+Exiv2::ExifData exifData(
+    const ImagePropertyDictionary &properties, const ImageMetadata::WriteTarget &target)
 {
     Exiv2::ExifData exif;
     const QVariantMap tiff = properties.value(TIFFDictionary).toMap();
@@ -869,7 +906,8 @@ Exiv2::ExifData exifData(const ImagePropertyDictionary &properties, const ImageM
         orientation = tiff.value(TIFFOrientation).toInt(&ok);
     if (ok && orientation >= 1 && orientation <= 8)
         setExif(exif, "Exif.Image.Orientation", QString::number(orientation));
-    if (properties.contains(DPIWidth) && properties.contains(DPIHeight) && !tiff.contains(TIFFXResolution)) {
+    if (properties.contains(DPIWidth) && properties.contains(DPIHeight)
+        && !tiff.contains(TIFFXResolution)) {
         setExifValue(exif, "Exif.Image.XResolution", properties.value(DPIWidth));
         setExifValue(exif, "Exif.Image.YResolution", properties.value(DPIHeight));
         setExif(exif, "Exif.Image.ResolutionUnit", QStringLiteral("2"));
@@ -892,18 +930,23 @@ Exiv2::ExifData exifData(const ImagePropertyDictionary &properties, const ImageM
             setExif(exif, "Exif.Photo.ExifVersion", QStringLiteral("48 50 51 50"));
         if (!hasKey(exif, "Exif.Photo.FlashpixVersion"))
             setExif(exif, "Exif.Photo.FlashpixVersion", QStringLiteral("48 49 48 48"));
-        if (!hasKey(exif, "Exif.Photo.ColorSpace"))
-            setExif(exif, "Exif.Photo.ColorSpace", target.sRGB ? QStringLiteral("1") : QStringLiteral("65535"));
-        const bool compressed = target.format == WriteFormat::Jpeg || target.format == WriteFormat::Heif;
+        if (!hasKey(exif, "Exif.Photo.ColorSpace")) {
+            setExif(exif, "Exif.Photo.ColorSpace",
+                target.sRGB ? QStringLiteral("1") : QStringLiteral("65535"));
+        }
+        const bool compressed
+            = target.format == WriteFormat::Jpeg || target.format == WriteFormat::Heif;
         if (compressed && !hasKey(exif, "Exif.Photo.ComponentsConfiguration"))
             setExif(exif, "Exif.Photo.ComponentsConfiguration", QStringLiteral("1 2 3 0"));
         // The pixel dimensions belong to compressed files only; a TIFF has its own.
         if (target.format != WriteFormat::Tiff && target.imageSize.isValid()) {
             setExif(exif, "Exif.Photo.PixelXDimension", QString::number(target.imageSize.width()));
-            setExif(exif, "Exif.Photo.PixelYDimension", QString::number(target.imageSize.height()));
+            setExif(
+                exif, "Exif.Photo.PixelYDimension", QString::number(target.imageSize.height()));
         }
     }
-    if (!exif.empty() && target.format == WriteFormat::Jpeg && !hasKey(exif, "Exif.Image.YCbCrPositioning"))
+    if (!exif.empty() && target.format == WriteFormat::Jpeg
+        && !hasKey(exif, "Exif.Image.YCbCrPositioning"))
         setExif(exif, "Exif.Image.YCbCrPositioning", QStringLiteral("1"));
     if (hasGps && !hasKey(exif, "Exif.GPSInfo.GPSVersionID"))
         setExif(exif, "Exif.GPSInfo.GPSVersionID", QStringLiteral("2 3 0 0"));
@@ -913,7 +956,7 @@ Exiv2::ExifData exifData(const ImagePropertyDictionary &properties, const ImageM
 quint32 crc32(const QByteArray &bytes)
 {
     static const auto table = [] {
-        std::array<quint32, 256> values{};
+        std::array<quint32, 256> values {};
         for (quint32 n = 0; n < 256; ++n) {
             quint32 c = n;
             for (int k = 0; k < 8; ++k)
@@ -942,7 +985,8 @@ bool insertPngChunk(QByteArray &png, const char *type, const QByteArray &data)
     qsizetype position = 8;
     while (position + 12 <= png.size()) {
         const auto *p = reinterpret_cast<const uchar *>(png.constData() + position);
-        const quint32 length = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+        const quint32 length
+            = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
         if (std::memcmp(p + 4, "IDAT", 4) == 0) {
             QByteArray chunk;
             appendBigEndian(chunk, quint32(data.size()));
@@ -970,11 +1014,11 @@ void ImageMetadata::addExif(ImagePropertyDictionary &properties, const uchar *ti
         Exiv2::ExifData exif;
         Exiv2::ExifParser::decode(exif, tiff, uint32_t(size));
         addExifData(properties, exif);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
-void ImageMetadata::addPhotoshopIptc(ImagePropertyDictionary &properties, const QByteArray &resources)
+void ImageMetadata::addPhotoshopIptc(
+    ImagePropertyDictionary &properties, const QByteArray &resources)
 {
     if (resources.isEmpty())
         return;
@@ -984,7 +1028,9 @@ void ImageMetadata::addPhotoshopIptc(ImagePropertyDictionary &properties, const 
         uint32_t headerSize = 0;
         uint32_t dataSize = 0;
         const auto *data = reinterpret_cast<const Exiv2::byte *>(resources.constData());
-        if (Exiv2::Photoshop::locateIptcIrb(data, long(resources.size()), &record, &headerSize, &dataSize) != 0)
+        if (Exiv2::Photoshop::locateIptcIrb(
+                data, long(resources.size()), &record, &headerSize, &dataSize)
+            != 0)
             return;
         const qsizetype start = qsizetype(record - data) + headerSize;
         if (start < 0 || start + qsizetype(dataSize) > resources.size())
@@ -993,13 +1039,13 @@ void ImageMetadata::addPhotoshopIptc(ImagePropertyDictionary &properties, const 
         if (Exiv2::IptcParser::decode(iptc, data + start, dataSize) != 0)
             return;
         addIptcData(properties, iptc);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 void ImageMetadata::addXmpIptc(ImagePropertyDictionary &properties, const QByteArray &packet)
 {
-    if (packet.isEmpty() || properties.contains(IPTCDictionary) || packet.size() > 16 * 1024 * 1024)
+    if (packet.isEmpty() || properties.contains(IPTCDictionary)
+        || packet.size() > 16 * 1024 * 1024)
         return;
     prepareExiv2();
     try {
@@ -1009,12 +1055,11 @@ void ImageMetadata::addXmpIptc(ImagePropertyDictionary &properties, const QByteA
         Exiv2::IptcData iptc;
         Exiv2::copyXmpToIptc(xmp, iptc);
         addIptcData(properties, iptc);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
-bool ImageMetadata::addContainer(ImagePropertyDictionary &properties, const uchar *data, qsizetype size,
-                                 Container *container)
+bool ImageMetadata::addContainer(
+    ImagePropertyDictionary &properties, const uchar *data, qsizetype size, Container *container)
 {
     if (!data || size <= 0 || size > 0x7FFFFFFF)
         return false;
@@ -1030,7 +1075,8 @@ bool ImageMetadata::addContainer(ImagePropertyDictionary &properties, const ucha
         if (container) {
             if (image->iccProfileDefined()) {
                 const Exiv2::DataBuf *profile = image->iccProfile();
-                container->iccProfile = QByteArray(reinterpret_cast<const char *>(profile->pData_), profile->size_);
+                container->iccProfile
+                    = QByteArray(reinterpret_cast<const char *>(profile->pData_), profile->size_);
             }
             container->pixelWidth = image->pixelWidth();
             container->pixelHeight = image->pixelHeight();
@@ -1046,43 +1092,190 @@ bool ImageMetadata::addContainer(ImagePropertyDictionary &properties, const ucha
     }
 }
 
-QList<QByteArray> ImageMetadata::embeddedJpegs(const uchar *data, qsizetype size)
+namespace {
+
+// One embedded preview: its bytes straight from the file when an IFD points at a JPEG strip,
+// else through Exiv2's preview manager.
+struct PreviewCandidate
 {
-    QList<QByteArray> jpegs;
+    int side = 0; // the long side the tags state
+    QByteArray direct; // a view of the file's bytes
+    std::optional<Exiv2::PreviewProperties> managed;
+    bool wrapped = false; // Exiv2 would rebuild a TIFF around it: slow, tried last
+};
+
+// IFDs whose image is a single JPEG strip or an interchange-format JPEG (DNG and TIFF-based
+// previews), read from the parsed Exif data without copying.
+QList<PreviewCandidate> directPreviews(
+    const Exiv2::ExifData &exif, const uchar *data, qsizetype size)
+{
+    struct Ifd
+    {
+        long compression = 0;
+        long offset = -1;
+        long length = 0;
+        long strips = 0;
+        long width = 0;
+        long height = 0;
+        long jpegOffset = -1;
+        long jpegLength = 0;
+    };
+    QHash<QByteArray, Ifd> ifds;
+    for (const Exiv2::Exifdatum &datum : exif) {
+        const std::string &group = datum.groupName();
+        if (group != "Image" && group.rfind("SubImage", 0) != 0 && group.rfind("Image", 0) != 0)
+            continue;
+        if (datum.count() < 1)
+            continue;
+        Ifd &ifd = ifds[QByteArray::fromStdString(group)];
+        switch (datum.tag()) {
+        case 0x0103:
+            ifd.compression = datum.toLong(0);
+            break;
+        case 0x0111:
+            ifd.offset = datum.toLong(0);
+            ifd.strips = datum.count();
+            break;
+        case 0x0117:
+            ifd.length = datum.toLong(0);
+            break;
+        case 0x0100:
+            ifd.width = datum.toLong(0);
+            break;
+        case 0x0101:
+            ifd.height = datum.toLong(0);
+            break;
+        case 0x0201:
+            ifd.jpegOffset = datum.toLong(0);
+            break;
+        case 0x0202:
+            ifd.jpegLength = datum.toLong(0);
+            break;
+        default:
+            break;
+        }
+    }
+    QList<PreviewCandidate> candidates;
+    auto add = [&](long offset, long length, long side) {
+        if (offset < 0 || length < 4 || qsizetype(offset) + length > size || data[offset] != 0xFF
+            || data[offset + 1] != 0xD8)
+            return;
+        PreviewCandidate candidate;
+        candidate.side = int(side);
+        candidate.direct = QByteArray::fromRawData(
+            reinterpret_cast<const char *>(data + offset), qsizetype(length));
+        candidates.append(candidate);
+    };
+    for (const Ifd &ifd : std::as_const(ifds)) {
+        if ((ifd.compression == 6 || ifd.compression == 7) && ifd.strips == 1)
+            add(ifd.offset, ifd.length, qMax(ifd.width, ifd.height));
+        if (ifd.jpegOffset > 0)
+            add(ifd.jpegOffset, ifd.jpegLength, qMax(ifd.width, ifd.height));
+    }
+    return candidates;
+}
+
+// The smallest stated long side that reaches the minimum, else the largest; wrapped previews
+// only when nothing else is left.
+qsizetype choosePreview(const QList<PreviewCandidate> &candidates, int minimumLongSide)
+{
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const PreviewCandidate &candidate = candidates.at(i);
+        if (chosen < 0) {
+            chosen = i;
+            continue;
+        }
+        const PreviewCandidate &best = candidates.at(chosen);
+        if (candidate.wrapped != best.wrapped) {
+            if (!candidate.wrapped)
+                chosen = i;
+            continue;
+        }
+        const bool covers = minimumLongSide > 0 && candidate.side >= minimumLongSide;
+        const bool bestCovers = minimumLongSide > 0 && best.side >= minimumLongSide;
+        if ((covers && (!bestCovers || candidate.side < best.side))
+            || (!covers && !bestCovers && candidate.side > best.side))
+            chosen = i;
+    }
+    return chosen;
+}
+
+} // namespace
+
+ImageMetadata::EmbeddedPreview ImageMetadata::embeddedPreview(
+    const uchar *data, qsizetype size, int minimumLongSide)
+{
+    EmbeddedPreview result;
     if (!data || size <= 0 || size > 0x7FFFFFFF)
-        return jpegs;
+        return result;
     prepareExiv2();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
         if (!image.get())
-            return jpegs;
+            return result;
         image->readMetadata();
-        const Exiv2::PreviewManager previews(*image);
-        for (const Exiv2::PreviewProperties &properties : previews.getPreviewProperties()) {
-            const Exiv2::PreviewImage preview = previews.getPreviewImage(properties);
-            const QByteArray bytes(reinterpret_cast<const char *>(preview.pData()), qsizetype(preview.size()));
-            // A preview wrapped in a TIFF structure still holds its JPEG stream.
-            const qsizetype start = bytes.startsWith("\xFF\xD8") ? 0 : bytes.indexOf("\xFF\xD8\xFF");
-            if (start >= 0)
-                jpegs.append(start == 0 ? bytes : bytes.mid(start));
+        const Exiv2::ExifData &exif = image->exifData();
+        if (!exif.empty()) {
+            const auto orientation = Exiv2::orientation(exif);
+            if (orientation != exif.end() && orientation->count() == 1)
+                result.orientation = int(orientation->toLong(0));
         }
-    } catch (const std::exception &) {
-    }
-    return jpegs;
+        // Candidates by the size their tags state; only the chosen one is copied out. One
+        // that turns out to hold no JPEG stream is dropped and the choice made again.
+        // The previews that IFDs point at come first; Exiv2's preview manager, which finds
+        // maker-note previews too but measures TIFF-wrapped ones slowly, is asked only when
+        // none of them covers the size.
+        QList<PreviewCandidate> candidates = directPreviews(exif, data, size);
+        const bool covered = minimumLongSide > 0
+            && std::any_of(candidates.cbegin(), candidates.cend(),
+                [minimumLongSide](const PreviewCandidate &candidate) {
+                    return candidate.side >= minimumLongSide;
+                });
+        const Exiv2::PreviewManager previews(*image);
+        if (!covered) {
+            for (const Exiv2::PreviewProperties &properties : previews.getPreviewProperties()) {
+                PreviewCandidate candidate;
+                candidate.side = int(qMax(properties.width_, properties.height_));
+                candidate.managed = properties;
+                candidate.wrapped = properties.mimeType_ != "image/jpeg";
+                candidates.append(candidate);
+            }
+        }
+        while (!candidates.isEmpty()) {
+            const PreviewCandidate chosen
+                = candidates.takeAt(choosePreview(candidates, minimumLongSide));
+            if (!chosen.direct.isEmpty()) {
+                result.jpeg = chosen.direct;
+                break;
+            }
+            const Exiv2::PreviewImage preview = previews.getPreviewImage(*chosen.managed);
+            const QByteArray bytes = QByteArray::fromRawData(
+                reinterpret_cast<const char *>(preview.pData()), qsizetype(preview.size()));
+            // A preview wrapped in a TIFF structure still holds its JPEG stream.
+            const qsizetype start
+                = bytes.startsWith("\xFF\xD8") ? 0 : bytes.indexOf("\xFF\xD8\xFF");
+            if (start >= 0) {
+                result.jpeg = QByteArray(bytes.constData() + start, bytes.size() - start);
+                break;
+            }
+        }
+    } catch (const std::exception &) { }
+    return result;
 }
 
 QPair<qsizetype, qsizetype> ImageMetadata::exifThumbnailRange(const uchar *tiff, qsizetype size)
 {
     const TiffReader reader = TiffReader::forHeader(tiff, size);
     if (!reader.isValid())
-        return {0, 0};
+        return { 0, 0 };
     quint32 ifd0 = 0;
     quint32 count = 0;
     quint32 ifd1 = 0;
     if (!reader.u32(4, &ifd0) || !reader.u16(ifd0, &count) || count > 1000
-        || !reader.u32(qsizetype(ifd0) + 2 + 12 * qsizetype(count), &ifd1) || ifd1 == 0 || ifd1 == ifd0
-        || !reader.u16(ifd1, &count) || count > 1000)
-        return {0, 0};
+        || !reader.u32(qsizetype(ifd0) + 2 + 12 * qsizetype(count), &ifd1) || ifd1 == 0
+        || ifd1 == ifd0 || !reader.u16(ifd1, &count) || count > 1000)
+        return { 0, 0 };
     quint32 offset = 0;
     quint32 length = 0;
     for (quint32 i = 0; i < count; ++i) {
@@ -1096,11 +1289,12 @@ QPair<qsizetype, qsizetype> ImageMetadata::exifThumbnailRange(const uchar *tiff,
             reader.entryValue(entry, &length);
     }
     if (offset == 0 || length < 4 || qsizetype(offset) + qsizetype(length) > size)
-        return {0, 0};
-    return {qsizetype(offset), qsizetype(length)};
+        return { 0, 0 };
+    return { qsizetype(offset), qsizetype(length) };
 }
 
-QByteArray ImageMetadata::exifBlock(const ImagePropertyDictionary &properties, const WriteTarget &target)
+QByteArray ImageMetadata::exifBlock(
+    const ImagePropertyDictionary &properties, const WriteTarget &target)
 {
     prepareExiv2();
     try {
@@ -1147,8 +1341,8 @@ QByteArray ImageMetadata::xmpIptcPacket(const ImagePropertyDictionary &propertie
     }
 }
 
-bool ImageMetadata::writeIntoFile(QByteArray &file, const ImagePropertyDictionary &properties,
-                                  const WriteTarget &target)
+bool ImageMetadata::writeIntoFile(
+    QByteArray &file, const ImagePropertyDictionary &properties, const WriteTarget &target)
 {
     prepareExiv2();
     try {

@@ -31,15 +31,23 @@ public:
     struct Container
     {
         QByteArray iccProfile;
-        int orientation = 0;     // maker-note orientation of RAW files when the Exif has none
-        int pixelWidth = 0;      // what the format's own header says, 0 when unknown
+        int orientation = 0; // maker-note orientation of RAW files when the Exif has none
+        int pixelWidth = 0; // what the format's own header says, 0 when unknown
         int pixelHeight = 0;
     };
-    static bool addContainer(ImagePropertyDictionary &properties, const uchar *data, qsizetype size,
-                             Container *container);
+    static bool addContainer(ImagePropertyDictionary &properties, const uchar *data,
+        qsizetype size, Container *container);
 
-    // The JPEG previews embedded in a camera file, as Exiv2 finds them (maker notes included).
-    static QList<QByteArray> embeddedJpegs(const uchar *data, qsizetype size);
+    // The JPEG preview that a camera file embeds (maker-note previews included) whose stated
+    // long side is the smallest that reaches `minimumLongSide`, else the largest; with the
+    // orientation the file records for its picture (0 when none). The JPEG bytes may be a view
+    // into `data`: they are valid only as long as `data` is.
+    struct EmbeddedPreview
+    {
+        QByteArray jpeg;
+        int orientation = 0;
+    };
+    static EmbeddedPreview embeddedPreview(const uchar *data, qsizetype size, int minimumLongSide);
 
     // Where the Exif thumbnail (IFD1 JPEG) lies inside an Exif TIFF structure, as offset and
     // length from its start; both 0 when there is none.
@@ -53,13 +61,14 @@ public:
         enum class Format { Jpeg, Heif, Png, Tiff };
         Format format = Format::Jpeg;
         QSize imageSize;
-        bool sRGB = true;   // the image's colours are sRGB (Exif colour space 1, else uncalibrated)
+        bool sRGB = true; // the image's colours are sRGB (Exif colour space 1, else uncalibrated)
     };
 
     // The Exif TIFF structure (little-endian) for the top-level Orientation and resolution and
     // the "{TIFF}", "{Exif}", "{GPS}" (and lens and serial of "{ExifAux}") sub-dictionaries, with
     // the tags the format requires. Empty when the dictionary holds none of them.
-    static QByteArray exifBlock(const ImagePropertyDictionary &properties, const WriteTarget &target);
+    static QByteArray exifBlock(
+        const ImagePropertyDictionary &properties, const WriteTarget &target);
     // Photoshop image resources holding the "{IPTC}" fields as an IPTC record (UTF-8). Empty
     // when there are none.
     static QByteArray photoshopIptcBlock(const ImagePropertyDictionary &properties);
@@ -67,5 +76,6 @@ public:
     static QByteArray xmpIptcPacket(const ImagePropertyDictionary &properties);
     // Puts Exif and IPTC into a PNG (an "eXIf" chunk) or TIFF file held in memory. False when
     // that failed.
-    static bool writeIntoFile(QByteArray &file, const ImagePropertyDictionary &properties, const WriteTarget &target);
+    static bool writeIntoFile(
+        QByteArray &file, const ImagePropertyDictionary &properties, const WriteTarget &target);
 };

@@ -18,6 +18,7 @@
 #include <QImageReader>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 using namespace ImageProperty;
@@ -68,11 +69,18 @@ int denominatorFor(int side, int minimumLongSide)
 {
     if (minimumLongSide <= 0)
         return 1;
-    for (int denominator : {8, 4, 2}) {
+    for (int denominator : { 8, 4, 2 }) {
         if ((side + denominator - 1) / denominator >= minimumLongSide)
             return denominator;
     }
     return 1;
+}
+
+// The pixels of a picture decoded at 1/denominator of its size.
+qint64 scaledPixels(int width, int height, int denominator)
+{
+    return qint64((width + denominator - 1) / denominator)
+        * ((height + denominator - 1) / denominator);
 }
 
 // Scaled down so that the long side is the maximum, the short side rounded to the nearest pixel.
@@ -111,14 +119,16 @@ PngLayout pngLayout(const uchar *data, qsizetype size)
     qsizetype position = 8;
     for (int step = 0; step < 1'000'000 && position + 12 <= size; ++step) {
         const quint32 length = quint32(data[position]) << 24 | quint32(data[position + 1]) << 16
-                               | quint32(data[position + 2]) << 8 | data[position + 3];
+            | quint32(data[position + 2]) << 8 | data[position + 3];
         const uchar *type = data + position + 4;
         if (length > 0x7FFFFFFF || position + 12 + qsizetype(length) > size)
             break;
         if (std::memcmp(type, "pHYs", 4) == 0 && length == 9 && data[position + 16] == 1) {
             const uchar *p = data + position + 8;
-            const quint32 x = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-            const quint32 y = quint32(p[4]) << 24 | quint32(p[5]) << 16 | quint32(p[6]) << 8 | p[7];
+            const quint32 x
+                = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+            const quint32 y
+                = quint32(p[4]) << 24 | quint32(p[5]) << 16 | quint32(p[6]) << 8 | p[7];
             layout.dpiX = x * 0.0254;
             layout.dpiY = y * 0.0254;
         }
@@ -129,6 +139,73 @@ PngLayout pngLayout(const uchar *data, qsizetype size)
         position += 12 + qsizetype(length);
     }
     return layout;
+}
+
+// A GIF is complete when its blocks lead, within the data, to its trailer.
+bool gifIsComplete(const uchar *data, qsizetype size)
+{
+    if (size < 13)
+        return false;
+    qsizetype position = 13;
+    if (data[10] & 0x80)
+        position += 3 * (qsizetype(1) << ((data[10] & 0x07) + 1));
+    auto skipSubBlocks = [&](qsizetype at) -> qsizetype {
+        while (at < size) {
+            const int length = data[at];
+            if (length == 0)
+                return at + 1;
+            at += 1 + length;
+        }
+        return -1;
+    };
+    for (int step = 0; step < 10'000'000 && position < size; ++step) {
+        const uchar block = data[position];
+        if (block == 0x3B)
+            return true;
+        if (block == 0x21) {
+            position = skipSubBlocks(position + 2);
+        } else if (block == 0x2C) {
+            if (position + 10 > size)
+                return false;
+            const uchar flags = data[position + 9];
+            position += 10;
+            if (flags & 0x80)
+                position += 3 * (qsizetype(1) << ((flags & 0x07) + 1));
+            position = skipSubBlocks(position + 1);
+        } else {
+            return false;
+        }
+        if (position < 0)
+            return false;
+    }
+    return false;
+}
+
+// A BMP is complete when the file is as long as its header says and, for uncompressed pixels,
+// holds every row.
+bool bmpIsComplete(const uchar *data, qsizetype size)
+{
+    if (size < 54)
+        return false;
+    auto u32 = [data](qsizetype at) {
+        return quint32(data[at]) | quint32(data[at + 1]) << 8 | quint32(data[at + 2]) << 16
+            | quint32(data[at + 3]) << 24;
+    };
+    const quint32 declared = u32(2);
+    if (declared > quint32(size))
+        return false;
+    const quint32 offset = u32(10);
+    const quint32 header = u32(14);
+    if (header < 40)
+        return offset <= quint32(size);
+    const qint64 width = qint32(u32(18));
+    const qint64 height = qAbs(qint64(qint32(u32(22))));
+    const int bits = data[28] | data[29] << 8;
+    const quint32 compression = u32(30);
+    if (compression != 0 && compression != 3)
+        return offset < quint32(size);
+    const qint64 stride = ((qAbs(width) * bits + 31) / 32) * 4;
+    return qint64(offset) + stride * height <= qint64(size);
 }
 
 // The Exif orientation straight from IFD0, without decoding the rest of the Exif data.
@@ -179,6 +256,7 @@ public:
     mutable QHash<int, std::optional<ImagePropertyDictionary>> properties;
     mutable QHash<QString, QImage> cache;
     mutable std::optional<int> count;
+    mutable std::optional<int> rawPreviewOrientation;
 
     const JpegHeader *jpegHeader() const
     {
@@ -224,6 +302,16 @@ public:
     }
 
     int imageCount() const;
+    // Whether an index can name an image, without reading more than the answer needs: JPEG and
+    // RAW files hold one image, decoded or not.
+    bool mayHaveImage(int index) const
+    {
+        if (index < 0)
+            return false;
+        if (family == Family::Jpeg || family == Family::Raw)
+            return index == 0;
+        return index < imageCount();
+    }
     std::optional<ImagePropertyDictionary> readProperties(int index) const;
     std::optional<ImagePropertyDictionary> jpegProperties() const;
     std::optional<ImagePropertyDictionary> heifProperties(int index) const;
@@ -256,7 +344,8 @@ int ImageSourcePrivate::imageCount() const
         result = cachedProperties(0) ? 1 : 0;
         break;
     case Family::Qt:
-        if (const std::unique_ptr<QtReader> reader = qtReader(0); reader && reader->reader.canRead())
+        if (const std::unique_ptr<QtReader> reader = qtReader(0);
+            reader && reader->reader.canRead())
             result = qMax(1, reader->reader.imageCount());
         break;
     }
@@ -298,18 +387,21 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::jpegProperties() cons
     result.insert(PixelWidth, header->width);
     result.insert(PixelHeight, header->height);
     result.insert(Depth, header->precision);
-    result.insert(ColorModel, header->components == 1   ? QString(ColorModelGray)
-                              : header->components == 4 ? QString(ColorModelCMYK)
-                                                        : QString(ColorModelRGB));
+    result.insert(ColorModel,
+        header->components == 1       ? QString(ColorModelGray)
+            : header->components == 4 ? QString(ColorModelCMYK)
+                                      : QString(ColorModelRGB));
     if (header->hasJfif) {
-        result.insert(JFIFDictionary, QVariantMap{
-            {QStringLiteral("JFIFVersion"),
-             QVariantList{header->jfifMajor, header->jfifMinor / 10, header->jfifMinor % 10}},
-            {QStringLiteral("DensityUnit"), header->jfifUnits},
-            {QStringLiteral("XDensity"), header->jfifXDensity},
-            {QStringLiteral("YDensity"), header->jfifYDensity},
-            {QStringLiteral("IsProgressive"), header->progressive},
-        });
+        result.insert(JFIFDictionary,
+            QVariantMap {
+                { QStringLiteral("JFIFVersion"),
+                    QVariantList {
+                        header->jfifMajor, header->jfifMinor / 10, header->jfifMinor % 10 } },
+                { QStringLiteral("DensityUnit"), header->jfifUnits },
+                { QStringLiteral("XDensity"), header->jfifXDensity },
+                { QStringLiteral("YDensity"), header->jfifYDensity },
+                { QStringLiteral("IsProgressive"), header->progressive },
+            });
         if ((header->jfifUnits == 1 || header->jfifUnits == 2) && header->jfifXDensity > 0
             && header->jfifYDensity > 0) {
             const double scale = header->jfifUnits == 2 ? 2.54 : 1.0;
@@ -342,8 +434,10 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::heifProperties(int in
     if (!info)
         return std::nullopt;
     ImagePropertyDictionary result;
-    if (!info->exif.isEmpty())
-        ImageMetadata::addExif(result, reinterpret_cast<const uchar *>(info->exif.constData()), info->exif.size());
+    if (!info->exif.isEmpty()) {
+        ImageMetadata::addExif(
+            result, reinterpret_cast<const uchar *>(info->exif.constData()), info->exif.size());
+    }
     ImageMetadata::addXmpIptc(result, info->xmp);
     // The decoder turns HEIF images upright, so the picture delivered needs no turning; what the
     // Exif says stays in "{TIFF}".
@@ -353,7 +447,8 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::heifProperties(int in
     result.insert(Depth, info->depth);
     result.insert(HasAlpha, info->hasAlpha);
     result.insert(ColorModel, QString(ColorModelRGB));
-    const QString profile = info->iccProfile.isEmpty() ? info->colourName : IccProfile::description(info->iccProfile);
+    const QString profile = info->iccProfile.isEmpty() ? info->colourName
+                                                       : IccProfile::description(info->iccProfile);
     if (!profile.isEmpty())
         result.insert(ProfileName, profile);
     return result;
@@ -363,7 +458,8 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::rawProperties() const
 {
     ImagePropertyDictionary result;
     ImageMetadata::Container container;
-    const bool metadata = ImageMetadata::addContainer(result, bytes.data(), bytes.size(), &container);
+    const bool metadata
+        = ImageMetadata::addContainer(result, bytes.data(), bytes.size(), &container);
     RawFile *file = rawFile();
     if (!metadata && !file)
         return std::nullopt;
@@ -411,14 +507,14 @@ std::optional<ImagePropertyDictionary> ImageSourcePrivate::qtProperties(int inde
     result.insert(PixelWidth, size.width());
     result.insert(PixelHeight, size.height());
     const QImage::Format format = reader->reader.imageFormat();
-    const bool alpha = format != QImage::Format_Invalid && QImage::toPixelFormat(format).alphaUsage()
-                                                               == QPixelFormat::UsesAlpha;
+    const bool alpha = format != QImage::Format_Invalid
+        && QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
     result.insert(HasAlpha, alpha);
     const bool grey = format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16
-                      || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+        || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
     result.insert(ColorModel, grey ? QString(ColorModelGray) : QString(ColorModelRGB));
     const bool deep = format == QImage::Format_Grayscale16 || format == QImage::Format_RGBA64
-                      || format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64_Premultiplied;
+        || format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64_Premultiplied;
     const bool mono = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
     result.insert(Depth, deep ? 16 : mono ? 1 : 8);
     if (type == ImageType::png) {
@@ -439,8 +535,8 @@ QImage ImageSourcePrivate::decodeJpeg(const uchar *data, qsizetype size, int den
     if (!jpegColorSpace) {
         const JpegHeader *header = jpegHeader();
         jpegColorSpace = header && !header->iccChunks.isEmpty()
-                             ? QColorSpace::fromIccProfile(header->iccProfile(bytes.data()))
-                             : QColorSpace();
+            ? QColorSpace::fromIccProfile(header->iccProfile(bytes.data()))
+            : QColorSpace();
     }
     if (jpegColorSpace->isValid())
         image.setColorSpace(*jpegColorSpace);
@@ -449,13 +545,19 @@ QImage ImageSourcePrivate::decodeJpeg(const uchar *data, qsizetype size, int den
 
 QImage ImageSourcePrivate::decodeQt(int index) const
 {
+    // Cut files decode only in part; they give no image.
     if (type == ImageType::png && !pngLayout(bytes.data(), bytes.size()).complete)
+        return {};
+    if (type == ImageType::gif && !gifIsComplete(bytes.data(), bytes.size()))
+        return {};
+    if (type == ImageType::bmp && !bmpIsComplete(bytes.data(), bytes.size()))
         return {};
     const std::unique_ptr<QtReader> reader = qtReader(index);
     if (!reader)
         return {};
     const QSize size = reader->reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > ImageSource::maximumPixels)
+    if (!size.isValid() || size.isEmpty()
+        || qint64(size.width()) * size.height() > ImageSource::maximumPixels)
         return {};
     QImage image;
     if (!reader->reader.read(&image))
@@ -471,7 +573,9 @@ QImage ImageSourcePrivate::decode(int index, int factor) const
             return {};
         return decodeJpeg(bytes.data(), bytes.size(), factor);
     case Family::Heif:
-        return heifFile() ? subsampled(heifFile()->decode(index, ImageSource::maximumPixels), factor) : QImage();
+        return heifFile()
+            ? subsampled(heifFile()->decode(index, ImageSource::maximumPixels), factor)
+            : QImage();
     case Family::Raw: {
         if (index != 0 || !rawFile())
             return {};
@@ -486,6 +590,9 @@ QImage ImageSourcePrivate::decode(int index, int factor) const
 
 int ImageSourcePrivate::orientation(int index) const
 {
+    // A RAW preview already told the orientation; the properties need not be read for it.
+    if (family == Family::Raw && rawPreviewOrientation && !properties.contains(index))
+        return *rawPreviewOrientation;
     if (family == Family::Jpeg) {
         const JpegHeader *header = jpegHeader();
         if (!header || !header->exif)
@@ -502,42 +609,20 @@ int ImageSourcePrivate::orientation(int index) const
 
 QImage ImageSourcePrivate::rawPreview(int maxPixelSize) const
 {
-    // Every JPEG the file embeds, measured by its own frame header.
-    struct Candidate
-    {
-        QByteArray bytes;
-        QSize size;
-    };
-    QList<Candidate> candidates;
-    auto consider = [&candidates](const QByteArray &jpegBytes) {
-        const auto header = JpegHeader::parse(reinterpret_cast<const uchar *>(jpegBytes.constData()),
-                                              jpegBytes.size());
-        if (header && header->scanOffset > 0)
-            candidates.append(Candidate{jpegBytes, QSize(header->width, header->height)});
-    };
-    for (const QByteArray &jpegBytes : ImageMetadata::embeddedJpegs(bytes.data(), bytes.size()))
-        consider(jpegBytes);
-    if (candidates.isEmpty() && rawFile())
-        consider(rawFile()->thumbnailJpeg());
-    if (candidates.isEmpty())
+    ImageMetadata::EmbeddedPreview preview
+        = ImageMetadata::embeddedPreview(bytes.data(), bytes.size(), maxPixelSize);
+    if (preview.orientation >= 1 && preview.orientation <= 8)
+        rawPreviewOrientation = preview.orientation;
+    if (preview.jpeg.isEmpty() && rawFile())
+        preview.jpeg = rawFile()->thumbnailJpeg();
+    const auto header = JpegHeader::parse(
+        reinterpret_cast<const uchar *>(preview.jpeg.constData()), preview.jpeg.size());
+    if (!header || header->scanOffset < 0)
         return {};
-    // The smallest that covers the size asked for, else the largest.
-    const Candidate *chosen = nullptr;
-    for (const Candidate &candidate : std::as_const(candidates)) {
-        const int side = longSide(candidate.size);
-        if (!chosen) {
-            chosen = &candidate;
-            continue;
-        }
-        const int chosenSide = longSide(chosen->size);
-        const bool covers = maxPixelSize > 0 && side >= maxPixelSize;
-        const bool chosenCovers = maxPixelSize > 0 && chosenSide >= maxPixelSize;
-        if ((covers && (!chosenCovers || side < chosenSide)) || (!covers && !chosenCovers && side > chosenSide))
-            chosen = &candidate;
-    }
-    const int denominator = denominatorFor(longSide(chosen->size), maxPixelSize);
-    return JpegCodec::decode(reinterpret_cast<const uchar *>(chosen->bytes.constData()), chosen->bytes.size(),
-                             denominator, ImageSource::maximumPixels);
+    // Measured by its own frame, not by the tags that pointed at it.
+    const int denominator = denominatorFor(qMax(header->width, header->height), maxPixelSize);
+    return JpegCodec::decode(reinterpret_cast<const uchar *>(preview.jpeg.constData()),
+        preview.jpeg.size(), denominator, ImageSource::maximumPixels);
 }
 
 QImage ImageSourcePrivate::embeddedThumbnail(int index, int maxPixelSize) const
@@ -548,13 +633,15 @@ QImage ImageSourcePrivate::embeddedThumbnail(int index, int maxPixelSize) const
         if (index != 0 || !header || !header->exif)
             return {};
         const uchar *tiff = bytes.data() + header->exif->offset;
-        const auto [offset, length] = ImageMetadata::exifThumbnailRange(tiff, header->exif->length);
+        const auto [offset, length]
+            = ImageMetadata::exifThumbnailRange(tiff, header->exif->length);
         if (length == 0)
             return {};
         return JpegCodec::decode(tiff + offset, length, 1, ImageSource::maximumPixels);
     }
     case Family::Heif:
-        return heifFile() ? heifFile()->thumbnail(index, maxPixelSize, ImageSource::maximumPixels) : QImage();
+        return heifFile() ? heifFile()->thumbnail(index, maxPixelSize, ImageSource::maximumPixels)
+                          : QImage();
     case Family::Raw:
         return index == 0 ? rawPreview(maxPixelSize) : QImage();
     case Family::Qt:
@@ -570,13 +657,22 @@ QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize) const
         const JpegHeader *header = jpegHeader();
         if (index != 0 || !header)
             return {};
-        return decodeJpeg(bytes.data(), bytes.size(), denominatorFor(qMax(header->width, header->height), maxPixelSize));
+        // A thumbnail of an image too large for the pixel budget comes from the largest scale
+        // that fits the budget, smaller than asked rather than none.
+        int denominator = denominatorFor(qMax(header->width, header->height), maxPixelSize);
+        while (denominator < 8
+            && scaledPixels(header->width, header->height, denominator)
+                > ImageSource::maximumPixels)
+            denominator *= 2;
+        return decodeJpeg(bytes.data(), bytes.size(), denominator);
     }
     case Family::Raw: {
         RawFile *file = index == 0 ? rawFile() : nullptr;
         if (!file)
             return {};
-        const bool half = maxPixelSize > 0 && (longSide(file->size()) + 1) / 2 >= maxPixelSize;
+        const QSize size = file->size();
+        const bool half = (maxPixelSize > 0 && (longSide(size) + 1) / 2 >= maxPixelSize)
+            || qint64(size.width()) * size.height() > ImageSource::maximumPixels;
         return file->develop(half, ImageSource::maximumPixels);
     }
     case Family::Heif:
@@ -588,8 +684,7 @@ QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize) const
 
 ImageSource::ImageSource()
     : d(std::make_unique<ImageSourcePrivate>())
-{
-}
+{ }
 
 ImageSource::~ImageSource() = default;
 
@@ -598,7 +693,8 @@ std::unique_ptr<ImageSource> ImageSource::createWithFile(const QString &path)
     std::optional<ImageBytes> bytes = ImageBytes::map(path);
     if (!bytes)
         return nullptr;
-    const QString type = ImageType::identify(bytes->data(), bytes->size(), QFileInfo(path).suffix());
+    const QString type
+        = ImageType::identify(bytes->data(), bytes->size(), QFileInfo(path).suffix());
     if (type.isEmpty())
         return nullptr;
     std::unique_ptr<ImageSource> source(new ImageSource);
@@ -651,7 +747,7 @@ QImage ImageSource::image(int index, const ImageDecodeOptions &options) const
     const QString key = QStringLiteral("image/%1/%2").arg(index).arg(factor);
     if (const auto it = d->cache.constFind(key); it != d->cache.cend())
         return *it;
-    if (index < 0 || index >= d->imageCount())
+    if (!d->mayHaveImage(index))
         return {};
     const QImage result = d->decode(index, factor);
     if (options.shouldCache && !result.isNull())
@@ -670,7 +766,7 @@ QImage ImageSource::thumbnail(int index, const ThumbnailOptions &options) const
                             .arg(options.withTransform ? 1 : 0);
     if (const auto it = d->cache.constFind(key); it != d->cache.cend())
         return *it;
-    if (index < 0 || index >= d->imageCount())
+    if (!d->mayHaveImage(index))
         return {};
     QImage result;
     if (options.source != ThumbnailSource::FullImageAlways)

@@ -13,23 +13,23 @@ class ImageSourcePrivate;
 
 // How a thumbnail is made.
 enum class ThumbnailSource {
-    EmbeddedOnly,      // only a thumbnail or preview stored in the file; none when it has none
+    EmbeddedOnly, // only a thumbnail or preview stored in the file; none when it has none
     EmbeddedIfPresent, // the stored one when there is one, else made from the full image
-    FullImageAlways,   // always made from the full image, whatever the file stores
+    FullImageAlways, // always made from the full image, whatever the file stores
 };
 
 struct ThumbnailOptions
 {
-    int maxPixelSize = 0;    // the longest side at most; 0 keeps the source's own size
+    int maxPixelSize = 0; // the longest side at most; 0 keeps the source's own size
     ThumbnailSource source = ThumbnailSource::EmbeddedIfPresent;
-    bool withTransform = false;  // turn the picture upright by its orientation
-    bool shouldCache = false;    // keep the result in the source for a second request
+    bool withTransform = false; // turn the picture upright by its orientation
+    bool shouldCache = false; // keep the result in the source for a second request
 };
 
 struct ImageDecodeOptions
 {
-    int subsampleFactor = 1;     // 1, 2, 4 or 8: the image at that fraction of its size
-    bool shouldCache = false;    // keep the result in the source for a second request
+    int subsampleFactor = 1; // 1, 2, 4 or 8: the image at that fraction of its size
+    bool shouldCache = false; // keep the result in the source for a second request
 };
 
 // An image file opened for reading, in the terms of the desktop image framework: a type

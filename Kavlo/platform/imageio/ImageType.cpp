@@ -11,7 +11,8 @@ namespace {
 bool startsWith(const uchar *data, qsizetype size, qsizetype offset, const char *text)
 {
     const qsizetype length = qsizetype(std::strlen(text));
-    return offset >= 0 && offset + length <= size && std::memcmp(data + offset, text, size_t(length)) == 0;
+    return offset >= 0 && offset + length <= size
+        && std::memcmp(data + offset, text, size_t(length)) == 0;
 }
 
 // What the first IFDs of a TIFF file say about it.
@@ -19,14 +20,21 @@ struct TiffSummary
 {
     QByteArray make;
     bool isDng = false;
-    bool hasRawData = false;  // a colour-filter-array or vendor-compressed image somewhere
+    bool hasRawData = false; // a colour-filter-array or vendor-compressed image somewhere
 };
 
 bool isRawCompression(quint32 compression)
 {
     switch (compression) {
-    case 32767: case 32769: case 32770: case 32773: case 32867: case 34316: case 34713:
-    case 65000: case 65535:
+    case 32767:
+    case 32769:
+    case 32770:
+    case 32773:
+    case 32867:
+    case 34316:
+    case 34713:
+    case 65000:
+    case 65535:
         return true;
     default:
         return false;
@@ -41,7 +49,7 @@ TiffSummary summariseTiff(const uchar *data, qsizetype size)
     if (!reader.u32(4, &first))
         return summary;
     // A small, bounded walk: the first IFDs of the chain and their sub-IFDs.
-    QList<quint32> pending{first};
+    QList<quint32> pending { first };
     QList<quint32> visited;
     int budget = 12;
     while (!pending.isEmpty() && budget-- > 0) {
@@ -57,7 +65,8 @@ TiffSummary summariseTiff(const uchar *data, qsizetype size)
             quint32 tag = 0;
             quint32 type = 0;
             quint32 items = 0;
-            if (!reader.u16(entry, &tag) || !reader.u16(entry + 2, &type) || !reader.u32(entry + 4, &items))
+            if (!reader.u16(entry, &tag) || !reader.u16(entry + 2, &type)
+                || !reader.u32(entry + 4, &items))
                 break;
             quint32 value = 0;
             if (type == 3)
@@ -66,11 +75,13 @@ TiffSummary summariseTiff(const uchar *data, qsizetype size)
                 reader.u32(entry + 8, &value);
             if (tag == 0x010F && type == 2 && items > 0 && items < 64) {
                 const qsizetype at = items <= 4 ? entry + 8 : qsizetype(value);
-                if (at >= 0 && at + qsizetype(items) <= size)
-                    summary.make = QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(items))
-                                       .split('\0')
-                                       .first()
-                                       .trimmed();
+                if (at >= 0 && at + qsizetype(items) <= size) {
+                    summary.make
+                        = QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(items))
+                              .split('\0')
+                              .first()
+                              .trimmed();
+                }
             } else if (tag == 0xC612) {
                 summary.isDng = true;
             } else if (tag == 0x0106 && (value == 32803 || value == 34892)) {
@@ -98,7 +109,8 @@ QString rawKindForMake(const QByteArray &make, const QString &extension)
 {
     const QByteArray maker = make.toUpper();
     if (maker.startsWith("NIKON"))
-        return extension == QLatin1String("nrw") ? QString(ImageType::nikonNRW) : QString(ImageType::nikonNEF);
+        return extension == QLatin1String("nrw") ? QString(ImageType::nikonNRW)
+                                                 : QString(ImageType::nikonNEF);
     if (maker.startsWith("SONY")) {
         if (extension == QLatin1String("sr2"))
             return ImageType::sonySR2;
@@ -106,7 +118,8 @@ QString rawKindForMake(const QByteArray &make, const QString &extension)
             return ImageType::sonySRF;
         return ImageType::sonyARW;
     }
-    if (maker.startsWith("PENTAX") || maker.startsWith("RICOH") || maker.startsWith("ASAHI") || maker == "AOC")
+    if (maker.startsWith("PENTAX") || maker.startsWith("RICOH") || maker.startsWith("ASAHI")
+        || maker == "AOC")
         return ImageType::pentaxPEF;
     if (maker.startsWith("SAMSUNG"))
         return ImageType::samsungSRW;
@@ -124,7 +137,8 @@ QString rawKindForMake(const QByteArray &make, const QString &extension)
     if (maker.startsWith("MAMIYA"))
         return ImageType::mamiyaMEF;
     if (maker.startsWith("LEICA"))
-        return extension == QLatin1String("rwl") ? QString(ImageType::leicaRWL) : QString(ImageType::leicaRAW);
+        return extension == QLatin1String("rwl") ? QString(ImageType::leicaRWL)
+                                                 : QString(ImageType::leicaRAW);
     if (maker.startsWith("PANASONIC"))
         return ImageType::panasonicRAW;
     if (maker.startsWith("OLYMPUS") || maker.startsWith("OM DIGITAL"))
@@ -140,9 +154,9 @@ QString rawKindForMake(const QByteArray &make, const QString &extension)
 
 bool isRawExtension(const QString &extension)
 {
-    static const char *const extensions[] = {"arw", "sr2", "srf", "nef", "nrw", "pef", "srw", "3fr", "fff",
-                                             "mos", "iiq", "dcr", "kdc", "erf", "mef", "rwl", "raw", "orf",
-                                             "cr2", "raf", "mrw", "dng"};
+    static const char *const extensions[]
+        = { "arw", "sr2", "srf", "nef", "nrw", "pef", "srw", "3fr", "fff", "mos", "iiq", "dcr",
+              "kdc", "erf", "mef", "rwl", "raw", "orf", "cr2", "raf", "mrw", "dng" };
     for (const char *known : extensions) {
         if (extension == QLatin1String(known))
             return true;
@@ -170,7 +184,8 @@ QString identifyTiff(const uchar *data, qsizetype size, const QString &extension
 QString identifyIsoMedia(const uchar *data, qsizetype size)
 {
     // An ISO base media file: the "ftyp" box names a major brand and compatible brands.
-    const quint32 boxSize = quint32(data[0]) << 24 | quint32(data[1]) << 16 | quint32(data[2]) << 8 | data[3];
+    const quint32 boxSize
+        = quint32(data[0]) << 24 | quint32(data[1]) << 16 | quint32(data[2]) << 8 | data[3];
     const qsizetype end = qMin<qsizetype>(size, qMax<quint32>(boxSize, 16));
     QList<QByteArray> brands;
     brands.append(QByteArray(reinterpret_cast<const char *>(data + 8), 4));
@@ -181,7 +196,7 @@ QString identifyIsoMedia(const uchar *data, qsizetype size)
         return ImageType::canonCR3;
     if (major == "avif" || major == "avis")
         return ImageType::avif;
-    static const char *const hevcBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx"};
+    static const char *const hevcBrands[] = { "heic", "heix", "heim", "heis", "hevc", "hevx" };
     for (const char *brand : hevcBrands) {
         if (major == brand)
             return ImageType::heic;
@@ -221,7 +236,8 @@ QString ImageType::identify(const uchar *data, qsizetype size, const QString &ex
         return minoltaMRW;
     if (startsWith(data, size, 0, "FOVb"))
         return sigmaX3F;
-    if (startsWith(data, size, 0, "IIRO") || startsWith(data, size, 0, "IIRS") || startsWith(data, size, 0, "MMOR"))
+    if (startsWith(data, size, 0, "IIRO") || startsWith(data, size, 0, "IIRS")
+        || startsWith(data, size, 0, "MMOR"))
         return olympusORF;
     if (size >= 8 && startsWith(data, size, 0, "IIU") && data[3] == 0)
         return panasonicRW2;
@@ -234,9 +250,9 @@ QString ImageType::identify(const uchar *data, qsizetype size, const QString &ex
     if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
         // The info header size must be one of the known versions.
         const quint32 header = quint32(data[14]) | quint32(data[15]) << 8 | quint32(data[16]) << 16
-                               | quint32(data[17]) << 24;
-        if (header == 12 || header == 40 || header == 52 || header == 56 || header == 64 || header == 108
-            || header == 124)
+            | quint32(data[17]) << 24;
+        if (header == 12 || header == 40 || header == 52 || header == 56 || header == 64
+            || header == 108 || header == 124)
             return bmp;
     }
     return {};

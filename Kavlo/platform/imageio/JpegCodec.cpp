@@ -13,8 +13,8 @@ namespace {
 // call that set the jump buffer. Warnings are counted; a premature end of data is remembered.
 struct ErrorManager
 {
-    jpeg_error_mgr manager{};
-    std::jmp_buf jump{};
+    jpeg_error_mgr manager {};
+    std::jmp_buf jump {};
     bool truncated = false;
     int warnings = 0;
 };
@@ -35,9 +35,7 @@ void onMessage(j_common_ptr info, int level)
     }
 }
 
-void onOutput(j_common_ptr)
-{
-}
+void onOutput(j_common_ptr) { }
 
 void installErrors(ErrorManager *errors)
 {
@@ -51,7 +49,7 @@ void installErrors(ErrorManager *errors)
 // that calls setjmp, so that nothing is lost when libjpeg jumps back.
 struct DecodeState
 {
-    jpeg_decompress_struct info{};
+    jpeg_decompress_struct info {};
     ErrorManager errors;
     QImage image;
     QByteArray cmykRow;
@@ -59,7 +57,8 @@ struct DecodeState
 
 constexpr long decoderMemoryLimit = 1536L * 1024 * 1024;
 
-bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int denominator, qint64 maximumPixels)
+bool runDecode(
+    DecodeState *state, const uchar *data, qsizetype size, int denominator, qint64 maximumPixels)
 {
     jpeg_decompress_struct *info = &state->info;
     if (setjmp(state->errors.jump))
@@ -95,7 +94,8 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int denomi
     const qint64 outHeight = info->output_height;
     if (outWidth <= 0 || outHeight <= 0 || outWidth * outHeight > maximumPixels)
         return false;
-    state->image = QImage(int(outWidth), int(outHeight), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    state->image = QImage(
+        int(outWidth), int(outHeight), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (state->image.isNull())
         return false;
     if (cmyk)
@@ -138,7 +138,7 @@ bool runDecode(DecodeState *state, const uchar *data, qsizetype size, int denomi
 
 struct EncodeState
 {
-    jpeg_compress_struct info{};
+    jpeg_compress_struct info {};
     ErrorManager errors;
     unsigned char *buffer = nullptr;
     unsigned long length = 0;
@@ -156,7 +156,8 @@ bool runEncode(EncodeState *state, const JpegCodec::EncodeOptions &options)
     info->image_width = JDIMENSION(state->source.width());
     info->image_height = JDIMENSION(state->source.height());
     info->input_components = grey ? 1 : 4;
-    info->in_color_space = grey ? JCS_GRAYSCALE : (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB);
+    info->in_color_space
+        = grey ? JCS_GRAYSCALE : (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB);
     jpeg_set_defaults(info);
     jpeg_set_quality(info, qBound(1, options.quality, 100), TRUE);
     info->optimize_coding = TRUE;
@@ -175,12 +176,15 @@ bool runEncode(EncodeState *state, const JpegCodec::EncodeOptions &options)
     for (const JpegCodec::Marker &marker : options.markers) {
         if (marker.payload.size() > 65533)
             continue;
-        jpeg_write_marker(info, marker.code, reinterpret_cast<const JOCTET *>(marker.payload.constData()),
-                          unsigned(marker.payload.size()));
+        jpeg_write_marker(info, marker.code,
+            reinterpret_cast<const JOCTET *>(marker.payload.constData()),
+            unsigned(marker.payload.size()));
     }
-    if (!options.iccProfile.isEmpty())
-        jpeg_write_icc_profile(info, reinterpret_cast<const JOCTET *>(options.iccProfile.constData()),
-                               unsigned(options.iccProfile.size()));
+    if (!options.iccProfile.isEmpty()) {
+        jpeg_write_icc_profile(info,
+            reinterpret_cast<const JOCTET *>(options.iccProfile.constData()),
+            unsigned(options.iccProfile.size()));
+    }
     while (info->next_scanline < info->image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(state->source.constScanLine(int(info->next_scanline)));
         jpeg_write_scanlines(info, &row, 1);
@@ -191,11 +195,13 @@ bool runEncode(EncodeState *state, const JpegCodec::EncodeOptions &options)
 
 } // namespace
 
-QImage JpegCodec::decode(const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels)
+QImage JpegCodec::decode(
+    const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels)
 {
     if (!data || size < 4)
         return {};
-    if (scaleDenominator != 1 && scaleDenominator != 2 && scaleDenominator != 4 && scaleDenominator != 8)
+    if (scaleDenominator != 1 && scaleDenominator != 2 && scaleDenominator != 4
+        && scaleDenominator != 8)
         scaleDenominator = 1;
     auto state = std::make_unique<DecodeState>();
     installErrors(&state->errors);
@@ -223,8 +229,10 @@ QByteArray JpegCodec::encode(const QImage &image, const EncodeOptions &options)
     const bool ok = runEncode(state.get(), options);
     jpeg_destroy_compress(&state->info);
     QByteArray result;
-    if (ok && state->buffer)
-        result = QByteArray(reinterpret_cast<const char *>(state->buffer), qsizetype(state->length));
+    if (ok && state->buffer) {
+        result
+            = QByteArray(reinterpret_cast<const char *>(state->buffer), qsizetype(state->length));
+    }
     std::free(state->buffer);
     return result;
 }

@@ -16,21 +16,22 @@ public:
     // Decodes at 1/`scaleDenominator` of the size (1, 2, 4 or 8). Colour images come out as
     // Format_RGB32, grey ones as Format_Grayscale8. A null image when the data is no JPEG, is
     // damaged or cut short, or the result would exceed `maximumPixels`.
-    static QImage decode(const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels);
+    static QImage decode(
+        const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels);
 
     struct Marker
     {
-        int code = 0;  // 0xE1 for APP1, 0xED for APP13...
+        int code = 0; // 0xE1 for APP1, 0xED for APP13...
         QByteArray payload;
     };
 
     struct EncodeOptions
     {
-        int quality = 85;             // 1 ... 100
-        QByteArray iccProfile;        // written as APP2 chunks when not empty
-        QList<Marker> markers;        // written first, in order
+        int quality = 85; // 1 ... 100
+        QByteArray iccProfile; // written as APP2 chunks when not empty
+        QList<Marker> markers; // written first, in order
         bool writeJfif = true;
-        int dotsPerInchX = 0;         // stored in the JFIF header when both are above 0
+        int dotsPerInchX = 0; // stored in the JFIF header when both are above 0
         int dotsPerInchY = 0;
     };
 

@@ -15,10 +15,10 @@ struct JpegHeader
     int height = 0;
     int components = 0;
     int precision = 0;
-    int frameMarker = 0;      // 0xC0 ... 0xCF
+    int frameMarker = 0; // 0xC0 ... 0xCF
     bool progressive = false;
     bool arithmetic = false;
-    qsizetype scanOffset = -1;  // the start-of-scan marker, -1 when the data ends before it
+    qsizetype scanOffset = -1; // the start-of-scan marker, -1 when the data ends before it
 
     // Byte ranges inside the data, as offset and length.
     struct Range
@@ -26,16 +26,16 @@ struct JpegHeader
         qsizetype offset = 0;
         qsizetype length = 0;
     };
-    std::optional<Range> exif;       // the TIFF structure after "Exif\0\0"
-    QList<Range> photoshop;          // APP13 payloads after "Photoshop 3.0\0", in order
-    QList<Range> iccChunks;          // APP2 ICC_PROFILE chunk payloads, in sequence order
+    std::optional<Range> exif; // the TIFF structure after "Exif\0\0"
+    QList<Range> photoshop; // APP13 payloads after "Photoshop 3.0\0", in order
+    QList<Range> iccChunks; // APP2 ICC_PROFILE chunk payloads, in sequence order
     bool hasJfif = false;
-    int jfifUnits = 0;               // 0 none (aspect ratio only), 1 dots per inch, 2 per cm
+    int jfifUnits = 0; // 0 none (aspect ratio only), 1 dots per inch, 2 per cm
     int jfifXDensity = 0;
     int jfifYDensity = 0;
     int jfifMajor = 0;
     int jfifMinor = 0;
-    int adobeTransform = -1;         // APP14 "Adobe" colour transform, -1 when absent
+    int adobeTransform = -1; // APP14 "Adobe" colour transform, -1 when absent
 
     // Walks the segments from the start-of-image marker. Nothing when the data is no JPEG or
     // has no frame header before its first scan.

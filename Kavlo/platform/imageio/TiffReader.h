@@ -11,8 +11,7 @@ public:
         : m_data(data)
         , m_size(size)
         , m_bigEndian(bigEndian)
-    {
-    }
+    { }
 
     // A reader for the TIFF header at the start of the data ("II*\0" or "MM\0*"); an invalid
     // reader (size 0) when there is none.
@@ -43,8 +42,9 @@ public:
         if (offset < 0 || offset + 4 > m_size)
             return false;
         const uchar *p = m_data + offset;
-        *value = m_bigEndian ? quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]
-                             : quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
+        *value = m_bigEndian
+            ? quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]
+            : quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
         return true;
     }
 

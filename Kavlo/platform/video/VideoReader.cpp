@@ -60,7 +60,8 @@ QString metadataText(const AVDictionary *metadata, const char *key)
     return entry && entry->value ? QString::fromUtf8(entry->value).trimmed() : QString();
 }
 
-QString firstMetadata(const AVFormatContext *format, const AVStream *stream, std::initializer_list<const char *> keys)
+QString firstMetadata(const AVFormatContext *format, const AVStream *stream,
+    std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
         QString value = metadataText(format->metadata, key);
@@ -88,7 +89,8 @@ std::optional<QDateTime> parseIsoDate(QString text)
         text = text.left(qMin(end, dot + 4)) + text.mid(end);
     }
     // "+0200" becomes "+02:00".
-    const qsizetype sign = qMax(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
+    const qsizetype sign
+        = qMax(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
     if (sign > 18 && text.size() - sign == 5 && !text.mid(sign).contains(QLatin1Char(':')))
         text.insert(sign + 3, QLatin1Char(':'));
     QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -120,8 +122,7 @@ public:
 
 VideoReader::VideoReader()
     : d(std::make_unique<VideoReaderPrivate>())
-{
-}
+{ }
 
 VideoReader::~VideoReader() = default;
 
@@ -138,13 +139,14 @@ std::unique_ptr<VideoReader> VideoReader::open(const QString &path)
     context->interrupt_callback.opaque = &d->deadline;
     const QByteArray name = QFile::encodeName(path);
     if (avformat_open_input(&context, name.constData(), nullptr, nullptr) < 0)
-        return nullptr;  // the context is freed on failure
+        return nullptr; // the context is freed on failure
     d->format.reset(context);
     if (avformat_find_stream_info(context, nullptr) < 0)
         return nullptr;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream *stream = context->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+            && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             d->streamIndex = int(i);
             break;
         }
@@ -171,9 +173,12 @@ std::unique_ptr<VideoReader> VideoReader::open(const QString &path)
             d->mirrored = qint64(values[0]) * values[4] - qint64(values[1]) * values[3] < 0;
         }
     }
-    d->dateText = firstMetadata(context, video, {"com.apple.quicktime.creationdate", "creation_time", "date"});
-    d->make = firstMetadata(context, video, {"com.apple.quicktime.make", "make", "com.android.manufacturer"});
-    d->model = firstMetadata(context, video, {"com.apple.quicktime.model", "model", "com.android.model"});
+    d->dateText = firstMetadata(
+        context, video, { "com.apple.quicktime.creationdate", "creation_time", "date" });
+    d->make = firstMetadata(
+        context, video, { "com.apple.quicktime.make", "make", "com.android.manufacturer" });
+    d->model = firstMetadata(
+        context, video, { "com.apple.quicktime.model", "model", "com.android.model" });
     return reader;
 }
 
@@ -230,8 +235,8 @@ QImage VideoReaderPrivate::convert(const AVFrame *frame, int maxLongSide) const
         outHeight = qMax(1, int(std::lround(height * scale)));
     }
     std::unique_ptr<SwsContext, ScalerDeleter> scaler(
-        sws_getContext(width, height, AVPixelFormat(frame->format), outWidth, outHeight, AV_PIX_FMT_RGB32,
-                       SWS_AREA, nullptr, nullptr, nullptr));
+        sws_getContext(width, height, AVPixelFormat(frame->format), outWidth, outHeight,
+            AV_PIX_FMT_RGB32, SWS_AREA, nullptr, nullptr, nullptr));
     if (!scaler)
         return {};
     // The colour matrix the frame names; high-definition frames without one use BT.709.
@@ -239,14 +244,16 @@ QImage VideoReaderPrivate::convert(const AVFrame *frame, int maxLongSide) const
     if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
         space = height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     const int *coefficients = sws_getCoefficients(space);
-    sws_setColorspaceDetails(scaler.get(), coefficients, frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(scaler.get(), coefficients,
+        frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+        1 << 16, 1 << 16);
     QImage image(outWidth, outHeight, QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, planes, strides) != outHeight)
+    uint8_t *planes[4] = { image.bits(), nullptr, nullptr, nullptr };
+    int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
+    if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, planes, strides)
+        != outHeight)
         return {};
     if (mirrored)
         image = image.mirrored(true, false);
@@ -289,7 +296,8 @@ QImage VideoReader::frame(double seconds, int maxLongSide) const
     bool haveFrame = false;
     bool reached = false;
     // Half a frame of slack, so that asking for a frame's own time finds that frame.
-    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    const AVRational rate
+        = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     const int64_t slack = rate.num > 0 ? int64_t(0.5 / av_q2d(rate) / timeBase) : 0;
     auto drain = [&] {
         while (!reached && avcodec_receive_frame(context.get(), decoded.get()) == 0) {

@@ -24,41 +24,42 @@ namespace {
 ImagePropertyDictionary fullDictionary()
 {
     return {
-        {Orientation, 6},
-        {DPIWidth, 300.0},
-        {DPIHeight, 300.0},
-        {TIFFDictionary, QVariantMap{{TIFFMake, QStringLiteral("Kavlo")},
-                                     {TIFFModel, QStringLiteral("Exportadora 2")},
-                                     {TIFFArtist, QStringLiteral("Ana Pérez")},
-                                     {TIFFCopyright, QStringLiteral("© 2024 Ana Pérez")},
-                                     {TIFFOrientation, 3}}},
-        {ExifDictionary, QVariantMap{{ExifDateTimeOriginal, QStringLiteral("2024:05:06 07:08:09")},
-                                     {ExifSubsecTimeOriginal, QStringLiteral("25")},
-                                     {ExifOffsetTimeOriginal, QStringLiteral("+02:00")},
-                                     {ExifFNumber, 2.8},
-                                     {ExifExposureTime, 0.004},
-                                     {ExifISOSpeedRatings, QVariantList{800}},
-                                     {ExifExposureBiasValue, -0.7},
-                                     {ExifFlash, 16},
-                                     {ExifFocalLength, 35.0},
-                                     {ExifFocalLenIn35mmFilm, 52},
-                                     {ExifLensModel, QStringLiteral("KV 24-70mm F2.8")},
-                                     {ExifVersion, QVariantList{2, 3, 1}},
-                                     {ExifPixelXDimension, 9999}}},
-        {ExifAuxDictionary, QVariantMap{{ExifAuxSerialNumber, QStringLiteral("KV0012345")}}},
-        {GPSDictionary, QVariantMap{{GPSLatitude, 43.3623}, {GPSLatitudeRef, QStringLiteral("N")},
-                                    {GPSLongitude, 8.4115}, {GPSLongitudeRef, QStringLiteral("W")},
-                                    {GPSAltitude, 24.5}, {GPSAltitudeRef, 0}}},
-        {IPTCDictionary, QVariantMap{{IPTCKeywords, QStringList{QStringLiteral("playa"), QStringLiteral("faro")}},
-                                     {IPTCCity, QStringLiteral("A Coruña")},
-                                     {IPTCCountryPrimaryLocationName, QStringLiteral("España")},
-                                     {IPTCByline, QStringList{QStringLiteral("Ana Pérez")}},
-                                     {IPTCHeadline, QStringLiteral("Faro")},
-                                     {IPTCCaptionAbstract, QStringLiteral("La torre desde el paseo")}}},
+        { Orientation, 6 },
+        { DPIWidth, 300.0 },
+        { DPIHeight, 300.0 },
+        { TIFFDictionary,
+            QVariantMap { { TIFFMake, QStringLiteral("Kavlo") },
+                { TIFFModel, QStringLiteral("Exportadora 2") },
+                { TIFFArtist, QStringLiteral("Ana Pérez") },
+                { TIFFCopyright, QStringLiteral("© 2024 Ana Pérez") }, { TIFFOrientation, 3 } } },
+        { ExifDictionary,
+            QVariantMap { { ExifDateTimeOriginal, QStringLiteral("2024:05:06 07:08:09") },
+                { ExifSubsecTimeOriginal, QStringLiteral("25") },
+                { ExifOffsetTimeOriginal, QStringLiteral("+02:00") }, { ExifFNumber, 2.8 },
+                { ExifExposureTime, 0.004 }, { ExifISOSpeedRatings, QVariantList { 800 } },
+                { ExifExposureBiasValue, -0.7 }, { ExifFlash, 16 }, { ExifFocalLength, 35.0 },
+                { ExifFocalLenIn35mmFilm, 52 },
+                { ExifLensModel, QStringLiteral("KV 24-70mm F2.8") },
+                { ExifVersion, QVariantList { 2, 3, 1 } }, { ExifPixelXDimension, 9999 } } },
+        { ExifAuxDictionary,
+            QVariantMap { { ExifAuxSerialNumber, QStringLiteral("KV0012345") } } },
+        { GPSDictionary,
+            QVariantMap { { GPSLatitude, 43.3623 }, { GPSLatitudeRef, QStringLiteral("N") },
+                { GPSLongitude, 8.4115 }, { GPSLongitudeRef, QStringLiteral("W") },
+                { GPSAltitude, 24.5 }, { GPSAltitudeRef, 0 } } },
+        { IPTCDictionary,
+            QVariantMap {
+                { IPTCKeywords, QStringList { QStringLiteral("playa"), QStringLiteral("faro") } },
+                { IPTCCity, QStringLiteral("A Coruña") },
+                { IPTCCountryPrimaryLocationName, QStringLiteral("España") },
+                { IPTCByline, QStringList { QStringLiteral("Ana Pérez") } },
+                { IPTCHeadline, QStringLiteral("Faro") },
+                { IPTCCaptionAbstract, QStringLiteral("La torre desde el paseo") } } },
     };
 }
 
-QByteArray write(const QString &type, const QImage &image, const ImagePropertyDictionary &properties)
+QByteArray write(
+    const QString &type, const QImage &image, const ImagePropertyDictionary &properties)
 {
     const std::unique_ptr<ImageDestination> destination = ImageDestination::createWithData(type);
     if (!destination || !destination->addImage(image, properties) || !destination->finalize())
@@ -70,24 +71,34 @@ QByteArray write(const QString &type, const QImage &image, const ImagePropertyDi
 void expectDictionaryReadBack(const ImagePropertyDictionary &read, bool heif)
 {
     EXPECT_EQ(read.value(Orientation).toInt(), heif ? 1 : 6);
-    EXPECT_EQ(propertyAt(read, {TIFFDictionary, TIFFMake}).toString(), QStringLiteral("Kavlo"));
-    EXPECT_EQ(propertyAt(read, {TIFFDictionary, TIFFArtist}).toString(), QStringLiteral("Ana Pérez"));
-    EXPECT_EQ(propertyAt(read, {TIFFDictionary, TIFFCopyright}).toString(), QStringLiteral("© 2024 Ana Pérez"));
-    EXPECT_EQ(propertyAt(read, {ExifDictionary, ExifSubsecTimeOriginal}).toString(), QStringLiteral("25"));
-    EXPECT_DOUBLE_EQ(propertyAt(read, {ExifDictionary, ExifFNumber}).toDouble(), 2.8);
-    EXPECT_DOUBLE_EQ(propertyAt(read, {ExifDictionary, ExifExposureTime}).toDouble(), 0.004);
-    EXPECT_NEAR(propertyAt(read, {ExifDictionary, ExifExposureBiasValue}).toDouble(), -0.7, 1e-9);
-    EXPECT_EQ(propertyAt(read, {ExifDictionary, ExifISOSpeedRatings}).toList(), QVariantList{800});
-    EXPECT_EQ(propertyAt(read, {ExifDictionary, ExifBodySerialNumber}).toString(), QStringLiteral("KV0012345"));
-    EXPECT_EQ(propertyAt(read, {ExifDictionary, ExifVersion}).toList(), (QVariantList{2, 3, 1}));
-    EXPECT_NEAR(propertyAt(read, {GPSDictionary, GPSLatitude}).toDouble(), 43.3623, 1e-7);
-    EXPECT_NEAR(propertyAt(read, {GPSDictionary, GPSLongitude}).toDouble(), 8.4115, 1e-7);
-    EXPECT_EQ(propertyAt(read, {GPSDictionary, GPSLongitudeRef}).toString(), QStringLiteral("W"));
-    EXPECT_DOUBLE_EQ(propertyAt(read, {GPSDictionary, GPSAltitude}).toDouble(), 24.5);
-    EXPECT_EQ(propertyAt(read, {IPTCDictionary, IPTCKeywords}).toStringList(),
-              (QStringList{QStringLiteral("playa"), QStringLiteral("faro")}));
-    EXPECT_EQ(propertyAt(read, {IPTCDictionary, IPTCCity}).toString(), QStringLiteral("A Coruña"));
-    EXPECT_EQ(propertyAt(read, {IPTCDictionary, IPTCByline}).toStringList(), QStringList{QStringLiteral("Ana Pérez")});
+    EXPECT_EQ(propertyAt(read, { TIFFDictionary, TIFFMake }).toString(), QStringLiteral("Kavlo"));
+    EXPECT_EQ(
+        propertyAt(read, { TIFFDictionary, TIFFArtist }).toString(), QStringLiteral("Ana Pérez"));
+    EXPECT_EQ(propertyAt(read, { TIFFDictionary, TIFFCopyright }).toString(),
+        QStringLiteral("© 2024 Ana Pérez"));
+    EXPECT_EQ(propertyAt(read, { ExifDictionary, ExifSubsecTimeOriginal }).toString(),
+        QStringLiteral("25"));
+    EXPECT_DOUBLE_EQ(propertyAt(read, { ExifDictionary, ExifFNumber }).toDouble(), 2.8);
+    EXPECT_DOUBLE_EQ(propertyAt(read, { ExifDictionary, ExifExposureTime }).toDouble(), 0.004);
+    EXPECT_NEAR(
+        propertyAt(read, { ExifDictionary, ExifExposureBiasValue }).toDouble(), -0.7, 1e-9);
+    EXPECT_EQ(
+        propertyAt(read, { ExifDictionary, ExifISOSpeedRatings }).toList(), QVariantList { 800 });
+    EXPECT_EQ(propertyAt(read, { ExifDictionary, ExifBodySerialNumber }).toString(),
+        QStringLiteral("KV0012345"));
+    EXPECT_EQ(
+        propertyAt(read, { ExifDictionary, ExifVersion }).toList(), (QVariantList { 2, 3, 1 }));
+    EXPECT_NEAR(propertyAt(read, { GPSDictionary, GPSLatitude }).toDouble(), 43.3623, 1e-7);
+    EXPECT_NEAR(propertyAt(read, { GPSDictionary, GPSLongitude }).toDouble(), 8.4115, 1e-7);
+    EXPECT_EQ(
+        propertyAt(read, { GPSDictionary, GPSLongitudeRef }).toString(), QStringLiteral("W"));
+    EXPECT_DOUBLE_EQ(propertyAt(read, { GPSDictionary, GPSAltitude }).toDouble(), 24.5);
+    EXPECT_EQ(propertyAt(read, { IPTCDictionary, IPTCKeywords }).toStringList(),
+        (QStringList { QStringLiteral("playa"), QStringLiteral("faro") }));
+    EXPECT_EQ(
+        propertyAt(read, { IPTCDictionary, IPTCCity }).toString(), QStringLiteral("A Coruña"));
+    EXPECT_EQ(propertyAt(read, { IPTCDictionary, IPTCByline }).toStringList(),
+        QStringList { QStringLiteral("Ana Pérez") });
 }
 
 } // namespace
@@ -101,11 +112,13 @@ TEST(ImageDestination, WrittenPropertiesAreWhereExiftoolAndImageSourcesFindThem)
     for (const QString &type : ImageDestination::typeIdentifiers()) {
         SCOPED_TRACE(type.toStdString());
         const bool heif = type == ImageType::heic;
-        const QString path = dir.filePath(QStringLiteral("written.") + type.section(QLatin1Char('.'), -1));
-        const std::unique_ptr<ImageDestination> destination = ImageDestination::createWithFile(path, type);
+        const QString path
+            = dir.filePath(QStringLiteral("written.") + type.section(QLatin1Char('.'), -1));
+        const std::unique_ptr<ImageDestination> destination
+            = ImageDestination::createWithFile(path, type);
         ASSERT_TRUE(destination);
         ASSERT_TRUE(destination->addImage(picture, fullDictionary()));
-        EXPECT_FALSE(destination->addImage(picture, {}));  // one image per destination
+        EXPECT_FALSE(destination->addImage(picture, {})); // one image per destination
         ASSERT_TRUE(destination->finalize());
 
         const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
@@ -117,10 +130,12 @@ TEST(ImageDestination, WrittenPropertiesAreWhereExiftoolAndImageSourcesFindThem)
         // exiftool reads what the image source reads. HEIF keeps IPTC as XMP, which exiftool
         // lists apart, and its pictures come out upright (orientation 1) while the Exif keeps
         // the orientation written; the other rows match.
-        if (heif)
-            expectPropertiesMatchExiftool(path, Absence::MayHaveMore, {QStringLiteral("IFD0:Orientation")});
-        else
+        if (heif) {
+            expectPropertiesMatchExiftool(
+                path, Absence::MayHaveMore, { QStringLiteral("IFD0:Orientation") });
+        } else {
             expectPropertiesMatchExiftool(path, Absence::MustMatch);
+        }
         const QJsonObject reference = exiftool(path);
         // Exif's pixel dimensions (of the written image, not of the dictionary) where the format
         // allows them.
@@ -131,17 +146,20 @@ TEST(ImageDestination, WrittenPropertiesAreWhereExiftoolAndImageSourcesFindThem)
         // The structure passes exiftool's validation; for TIFF it also asks for a GPS
         // processing method, which nothing here has to say.
         const ToolResult validation = runTool(QStringLiteral("exiftool"),
-                                              {QStringLiteral("-validate"), QStringLiteral("-warning"),
-                                               QStringLiteral("-error"), QStringLiteral("-a"), QStringLiteral("-s3"), path});
-        QStringList problems = QString::fromUtf8(validation.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        static const QRegularExpression summary(QStringLiteral("^(OK|\\d+ Warnings?( \\(.*\\))?)$"));
+            { QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-error"),
+                QStringLiteral("-a"), QStringLiteral("-s3"), path });
+        QStringList problems
+            = QString::fromUtf8(validation.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        static const QRegularExpression summary(
+            QStringLiteral("^(OK|\\d+ Warnings?( \\(.*\\))?)$"));
         problems.removeIf([](const QString &line) {
             return summary.match(line).hasMatch()
-                   || line.contains(QLatin1String("TIFF GPS tag 0x001b GPSProcessingMethod"));
+                || line.contains(QLatin1String("TIFF GPS tag 0x001b GPSProcessingMethod"));
         });
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         if (heif) {
-            EXPECT_EQ(reference.value(QStringLiteral("XMP-photoshop:City")).toString(), QStringLiteral("A Coruña"));
+            EXPECT_EQ(reference.value(QStringLiteral("XMP-photoshop:City")).toString(),
+                QStringLiteral("A Coruña"));
         } else {
             EXPECT_EQ(reference.value(QStringLiteral("IFD0:Orientation")).toInt(), 6);
             EXPECT_EQ(reference.value(QStringLiteral("IFD0:XResolution")).toInt(), 300);
@@ -166,12 +184,14 @@ TEST(ImageDestination, HeicCanBeWrittenOnThisSystem)
 TEST(ImageDestination, QualityTradesSizeForFidelity)
 {
     const QImage picture = photoLike(400, 300);
-    for (const QString &type : {QString(ImageType::jpeg), QString(ImageType::heic)}) {
+    for (const QString &type : { QString(ImageType::jpeg), QString(ImageType::heic) }) {
         SCOPED_TRACE(type.toStdString());
         if (!ImageDestination::typeIdentifiers().contains(type))
             continue;
-        const QByteArray low = write(type, picture, {{ImageDestinationProperty::LossyCompressionQuality, 0.2}});
-        const QByteArray high = write(type, picture, {{ImageDestinationProperty::LossyCompressionQuality, 0.95}});
+        const QByteArray low
+            = write(type, picture, { { ImageDestinationProperty::LossyCompressionQuality, 0.2 } });
+        const QByteArray high = write(
+            type, picture, { { ImageDestinationProperty::LossyCompressionQuality, 0.95 } });
         ASSERT_FALSE(low.isEmpty());
         ASSERT_FALSE(high.isEmpty());
         EXPECT_LT(low.size(), high.size());
@@ -190,13 +210,15 @@ TEST(ImageDestination, ColourProfileIsEmbedded)
     picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     for (const QString &type : ImageDestination::typeIdentifiers()) {
         SCOPED_TRACE(type.toStdString());
-        const QString path = dir.filePath(QStringLiteral("profiled.") + type.section(QLatin1Char('.'), -1));
-        const std::unique_ptr<ImageDestination> destination = ImageDestination::createWithFile(path, type);
+        const QString path
+            = dir.filePath(QStringLiteral("profiled.") + type.section(QLatin1Char('.'), -1));
+        const std::unique_ptr<ImageDestination> destination
+            = ImageDestination::createWithFile(path, type);
         ASSERT_TRUE(destination);
         ASSERT_TRUE(destination->addImage(picture, {}));
         ASSERT_TRUE(destination->finalize());
-        const QString description =
-            exiftool(path).value(QStringLiteral("ICC_Profile:ProfileDescription")).toString();
+        const QString description
+            = exiftool(path).value(QStringLiteral("ICC_Profile:ProfileDescription")).toString();
         EXPECT_FALSE(description.isEmpty());
         const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
         ASSERT_TRUE(source);
@@ -211,7 +233,8 @@ TEST(ImageDestination, FilesAreWrittenWholeOrNotAtAll)
     const QImage picture = photoLike(64, 48);
     // A folder that does not exist: failure, and nothing appears.
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/out.jpg"));
-    std::unique_ptr<ImageDestination> destination = ImageDestination::createWithFile(missing, QString(ImageType::jpeg));
+    std::unique_ptr<ImageDestination> destination
+        = ImageDestination::createWithFile(missing, QString(ImageType::jpeg));
     ASSERT_TRUE(destination);
     ASSERT_TRUE(destination->addImage(picture));
     EXPECT_FALSE(destination->finalize());
@@ -223,9 +246,11 @@ TEST(ImageDestination, FilesAreWrittenWholeOrNotAtAll)
     ASSERT_TRUE(destination->addImage(picture));
     ASSERT_TRUE(destination->finalize());
     EXPECT_EQ(QImage(path).size(), picture.size());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.png")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("out.png") });
     // Nothing to write.
-    destination = ImageDestination::createWithFile(dir.filePath(QStringLiteral("empty.jpg")), QString(ImageType::jpeg));
+    destination = ImageDestination::createWithFile(
+        dir.filePath(QStringLiteral("empty.jpg")), QString(ImageType::jpeg));
     ASSERT_TRUE(destination);
     EXPECT_FALSE(destination->addImage(QImage()));
     EXPECT_FALSE(destination->finalize());
@@ -240,7 +265,7 @@ TEST(ImageDestination, GreyAndTransparentImagesAreWritten)
     transparent.fill(qRgba(0, 0, 255, 100));
     for (const QString &type : ImageDestination::typeIdentifiers()) {
         SCOPED_TRACE(type.toStdString());
-        for (const QImage &image : {grey, transparent}) {
+        for (const QImage &image : { grey, transparent }) {
             const QByteArray bytes = write(type, image, {});
             ASSERT_FALSE(bytes.isEmpty());
             const std::unique_ptr<ImageSource> source = ImageSource::createWithData(bytes);
@@ -249,7 +274,8 @@ TEST(ImageDestination, GreyAndTransparentImagesAreWritten)
         }
         // Transparency survives where the format keeps it.
         if (type == ImageType::png || type == ImageType::tiff || type == ImageType::heic) {
-            const QImage read = ImageSource::createWithData(write(type, transparent, {}))->image(0);
+            const QImage read
+                = ImageSource::createWithData(write(type, transparent, {}))->image(0);
             EXPECT_NEAR(qAlpha(read.pixel(10, 10)), 100, 2);
         }
     }

@@ -20,48 +20,52 @@ enum class Kind { Number, Text, List, FirstNumber };
 
 struct Row
 {
-    const char *exiftoolTag;  // "Group:Tag" as `exiftool -G1` names it
-    QStringList path;         // sub-dictionary (or none) and key
+    const char *exiftoolTag; // "Group:Tag" as `exiftool -G1` names it
+    QStringList path; // sub-dictionary (or none) and key
     Kind kind;
 };
 
 const QList<Row> &rows()
 {
-    static const QList<Row> table{
-        {"IFD0:Orientation", {QString(Orientation)}, Kind::Number},
-        {"ExifIFD:DateTimeOriginal", {ExifDictionary, ExifDateTimeOriginal}, Kind::Text},
-        {"ExifIFD:SubSecTimeOriginal", {ExifDictionary, ExifSubsecTimeOriginal}, Kind::Text},
-        {"ExifIFD:OffsetTimeOriginal", {ExifDictionary, ExifOffsetTimeOriginal}, Kind::Text},
-        {"IFD0:Make", {TIFFDictionary, TIFFMake}, Kind::Text},
-        {"IFD0:Model", {TIFFDictionary, TIFFModel}, Kind::Text},
-        {"ExifIFD:LensModel", {ExifDictionary, ExifLensModel}, Kind::Text},
-        {"ExifIFD:SerialNumber", {ExifDictionary, ExifBodySerialNumber}, Kind::Text},
-        {"ExifIFD:FNumber", {ExifDictionary, ExifFNumber}, Kind::Number},
-        {"ExifIFD:ExposureTime", {ExifDictionary, ExifExposureTime}, Kind::Number},
-        {"ExifIFD:ISO", {ExifDictionary, ExifISOSpeedRatings}, Kind::FirstNumber},
-        {"ExifIFD:ExposureCompensation", {ExifDictionary, ExifExposureBiasValue}, Kind::Number},
-        {"ExifIFD:Flash", {ExifDictionary, ExifFlash}, Kind::Number},
-        {"ExifIFD:FocalLength", {ExifDictionary, ExifFocalLength}, Kind::Number},
-        {"ExifIFD:FocalLengthIn35mmFormat", {ExifDictionary, ExifFocalLenIn35mmFilm}, Kind::Number},
-        {"GPS:GPSLatitude", {GPSDictionary, GPSLatitude}, Kind::Number},
-        {"GPS:GPSLatitudeRef", {GPSDictionary, GPSLatitudeRef}, Kind::Text},
-        {"GPS:GPSLongitude", {GPSDictionary, GPSLongitude}, Kind::Number},
-        {"GPS:GPSLongitudeRef", {GPSDictionary, GPSLongitudeRef}, Kind::Text},
-        {"GPS:GPSAltitude", {GPSDictionary, GPSAltitude}, Kind::Number},
-        {"GPS:GPSAltitudeRef", {GPSDictionary, GPSAltitudeRef}, Kind::Number},
-        {"IPTC:Keywords", {IPTCDictionary, IPTCKeywords}, Kind::List},
-        {"IPTC:City", {IPTCDictionary, IPTCCity}, Kind::Text},
-        {"IPTC:Country-PrimaryLocationName", {IPTCDictionary, IPTCCountryPrimaryLocationName}, Kind::Text},
-        {"IPTC:By-line", {IPTCDictionary, IPTCByline}, Kind::List},
-        {"IPTC:Headline", {IPTCDictionary, IPTCHeadline}, Kind::Text},
-        {"IPTC:Caption-Abstract", {IPTCDictionary, IPTCCaptionAbstract}, Kind::Text},
+    static const QList<Row> table {
+        { "IFD0:Orientation", { QString(Orientation) }, Kind::Number },
+        { "ExifIFD:DateTimeOriginal", { ExifDictionary, ExifDateTimeOriginal }, Kind::Text },
+        { "ExifIFD:SubSecTimeOriginal", { ExifDictionary, ExifSubsecTimeOriginal }, Kind::Text },
+        { "ExifIFD:OffsetTimeOriginal", { ExifDictionary, ExifOffsetTimeOriginal }, Kind::Text },
+        { "IFD0:Make", { TIFFDictionary, TIFFMake }, Kind::Text },
+        { "IFD0:Model", { TIFFDictionary, TIFFModel }, Kind::Text },
+        { "ExifIFD:LensModel", { ExifDictionary, ExifLensModel }, Kind::Text },
+        { "ExifIFD:SerialNumber", { ExifDictionary, ExifBodySerialNumber }, Kind::Text },
+        { "ExifIFD:FNumber", { ExifDictionary, ExifFNumber }, Kind::Number },
+        { "ExifIFD:ExposureTime", { ExifDictionary, ExifExposureTime }, Kind::Number },
+        { "ExifIFD:ISO", { ExifDictionary, ExifISOSpeedRatings }, Kind::FirstNumber },
+        { "ExifIFD:ExposureCompensation", { ExifDictionary, ExifExposureBiasValue },
+            Kind::Number },
+        { "ExifIFD:Flash", { ExifDictionary, ExifFlash }, Kind::Number },
+        { "ExifIFD:FocalLength", { ExifDictionary, ExifFocalLength }, Kind::Number },
+        { "ExifIFD:FocalLengthIn35mmFormat", { ExifDictionary, ExifFocalLenIn35mmFilm },
+            Kind::Number },
+        { "GPS:GPSLatitude", { GPSDictionary, GPSLatitude }, Kind::Number },
+        { "GPS:GPSLatitudeRef", { GPSDictionary, GPSLatitudeRef }, Kind::Text },
+        { "GPS:GPSLongitude", { GPSDictionary, GPSLongitude }, Kind::Number },
+        { "GPS:GPSLongitudeRef", { GPSDictionary, GPSLongitudeRef }, Kind::Text },
+        { "GPS:GPSAltitude", { GPSDictionary, GPSAltitude }, Kind::Number },
+        { "GPS:GPSAltitudeRef", { GPSDictionary, GPSAltitudeRef }, Kind::Number },
+        { "IPTC:Keywords", { IPTCDictionary, IPTCKeywords }, Kind::List },
+        { "IPTC:City", { IPTCDictionary, IPTCCity }, Kind::Text },
+        { "IPTC:Country-PrimaryLocationName", { IPTCDictionary, IPTCCountryPrimaryLocationName },
+            Kind::Text },
+        { "IPTC:By-line", { IPTCDictionary, IPTCByline }, Kind::List },
+        { "IPTC:Headline", { IPTCDictionary, IPTCHeadline }, Kind::Text },
+        { "IPTC:Caption-Abstract", { IPTCDictionary, IPTCCaptionAbstract }, Kind::Text },
     };
     return table;
 }
 
 } // namespace
 
-QVariant ImageTestSupport::propertyAt(const ImagePropertyDictionary &properties, const QStringList &path)
+QVariant ImageTestSupport::propertyAt(
+    const ImagePropertyDictionary &properties, const QStringList &path)
 {
     QVariant value = properties;
     for (const QString &key : path) {
@@ -100,7 +104,9 @@ void expectSameValue(const Row &row, const QJsonValue &expected, const QVariant 
     case Kind::FirstNumber: {
         const QVariantList list = actual.toList();
         ASSERT_FALSE(list.isEmpty());
-        expectSameNumber(expected.isArray() ? expected.toArray().first().toDouble() : expected.toDouble(), list.first());
+        expectSameNumber(
+            expected.isArray() ? expected.toArray().first().toDouble() : expected.toDouble(),
+            list.first());
         break;
     }
     case Kind::Text: {
@@ -136,10 +142,16 @@ void expectSameValue(const Row &row, const QJsonValue &expected, const QVariant 
 // a row exiftool does not read must be missing from the dictionary too.
 } // namespace
 
-void ImageTestSupport::expectPropertiesMatchExiftool(const QString &path, Absence absence, const QStringList &skipped)
+void ImageTestSupport::expectPropertiesMatchExiftool(
+    const QString &path, Absence absence, const QStringList &skipped)
+{
+    expectPropertiesMatch(path, exiftool(path), absence, skipped);
+}
+
+void ImageTestSupport::expectPropertiesMatch(
+    const QString &path, const QJsonObject &reference, Absence absence, const QStringList &skipped)
 {
     SCOPED_TRACE(path.toStdString());
-    const QJsonObject reference = exiftool(path);
     ASSERT_FALSE(reference.isEmpty());
     const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
     ASSERT_TRUE(source);
@@ -162,30 +174,45 @@ void ImageTestSupport::expectPropertiesMatchExiftool(const QString &path, Absenc
     }
     // The size of the stored picture, never Exif's PixelXDimension.
     if (!ImageType::isRaw(source->typeIdentifier())) {
-        const QStringList size = reference.value(QStringLiteral("Composite:ImageSize")).toString().split(QLatin1Char(' '));
+        const QStringList size = reference.value(QStringLiteral("Composite:ImageSize"))
+                                     .toString()
+                                     .split(QLatin1Char(' '));
         ASSERT_EQ(size.size(), 2);
         EXPECT_EQ(properties->value(PixelWidth).toInt(), size.at(0).toInt());
         EXPECT_EQ(properties->value(PixelHeight).toInt(), size.at(1).toInt());
     }
 }
 
-
-
 QJsonObject ImageTestSupport::exiftool(const QString &path, const QStringList &extraArguments)
 {
     const ToolResult result = runTool(QStringLiteral("exiftool"),
-                                      QStringList{QStringLiteral("-n"), QStringLiteral("-j"), QStringLiteral("-G1")}
-                                          + extraArguments + QStringList{path});
+        QStringList { QStringLiteral("-n"), QStringLiteral("-j"), QStringLiteral("-G1") }
+            + extraArguments + QStringList { path });
     if (!result.started)
         return {};
     const QJsonArray array = QJsonDocument::fromJson(result.out).array();
     return array.isEmpty() ? QJsonObject() : array.first().toObject();
 }
 
+QHash<QString, QJsonObject> ImageTestSupport::exiftoolMany(const QStringList &paths)
+{
+    QHash<QString, QJsonObject> result;
+    const ToolResult run = runTool(QStringLiteral("exiftool"),
+        QStringList { QStringLiteral("-n"), QStringLiteral("-j"), QStringLiteral("-G1") } + paths);
+    if (!run.started)
+        return result;
+    const QJsonArray array = QJsonDocument::fromJson(run.out).array();
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        result.insert(object.value(QStringLiteral("SourceFile")).toString(), object);
+    }
+    return result;
+}
+
 QJsonObject ImageTestSupport::exiftoolPrinted(const QString &path)
 {
-    const ToolResult result =
-        runTool(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j"), QStringLiteral("-G1"), path});
+    const ToolResult result = runTool(QStringLiteral("exiftool"),
+        QStringList { QStringLiteral("-j"), QStringLiteral("-G1"), path });
     if (!result.started)
         return {};
     const QJsonArray array = QJsonDocument::fromJson(result.out).array();
@@ -195,8 +222,8 @@ QJsonObject ImageTestSupport::exiftoolPrinted(const QString &path)
 bool ImageTestSupport::exiftoolWrite(const QString &path, const QStringList &arguments)
 {
     const ToolResult result = runTool(QStringLiteral("exiftool"),
-                                      QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")}
-                                          + arguments + QStringList{path});
+        QStringList { QStringLiteral("-q"), QStringLiteral("-overwrite_original") } + arguments
+            + QStringList { path });
     return result.started && result.exitCode == 0;
 }
 
@@ -251,7 +278,7 @@ double ImageTestSupport::meanDifference(const QImage &a, const QImage &b)
         const auto *r = reinterpret_cast<const QRgb *>(right.constScanLine(y));
         for (int x = 0; x < left.width(); ++x) {
             total += std::abs(qRed(l[x]) - qRed(r[x])) + std::abs(qGreen(l[x]) - qGreen(r[x]))
-                     + std::abs(qBlue(l[x]) - qBlue(r[x]));
+                + std::abs(qBlue(l[x]) - qBlue(r[x]));
         }
     }
     return total / (3.0 * left.width() * left.height());
@@ -260,7 +287,7 @@ double ImageTestSupport::meanDifference(const QImage &a, const QImage &b)
 QImage ImageTestSupport::imageMagickRead(const QString &path, const QStringList &options)
 {
     const ToolResult result = runTool(QStringLiteral("convert"),
-                                      QStringList{path} + options + QStringList{QStringLiteral("png:-")});
+        QStringList { path } + options + QStringList { QStringLiteral("png:-") });
     if (!result.started || result.exitCode != 0)
         return {};
     return QImage::fromData(result.out, "PNG");

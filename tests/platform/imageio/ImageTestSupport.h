@@ -3,6 +3,7 @@
 #include "platform/imageio/ImagePropertyKeys.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QString>
@@ -16,6 +17,8 @@ namespace ImageTestSupport {
 // `exiftool -n -j -G1` of one file: tag values keyed "Group:Tag" ("ExifIFD:FNumber"). Empty when
 // exiftool is missing or failed.
 QJsonObject exiftool(const QString &path, const QStringList &extraArguments = {});
+// The same for many files in one run, keyed by path.
+QHash<QString, QJsonObject> exiftoolMany(const QStringList &paths);
 // The same with values as exiftool prints them (lens names, formatted serial numbers).
 QJsonObject exiftoolPrinted(const QString &path);
 // Runs `exiftool -overwrite_original <arguments> path`; true on success.
@@ -44,7 +47,11 @@ enum class Absence { MustMatch, MayHaveMore };
 // reads must be there with the same value; with MustMatch, a key exiftool does not read must be
 // missing too.
 // Tags named in `skipped` ("IFD0:Orientation") are left out.
-void expectPropertiesMatchExiftool(const QString &path, Absence absence, const QStringList &skipped = {});
+// The same against a reading of exiftool's made beforehand.
+void expectPropertiesMatch(const QString &path, const QJsonObject &reference, Absence absence,
+    const QStringList &skipped = {});
+void expectPropertiesMatchExiftool(
+    const QString &path, Absence absence, const QStringList &skipped = {});
 
 // An image read by ImageMagick (`convert FILE png:-`), independent of our decoders.
 QImage imageMagickRead(const QString &path, const QStringList &options = {});
