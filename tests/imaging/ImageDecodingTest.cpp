@@ -18,22 +18,6 @@ QString writeBytes(const TempDir &dir, const QString &name, const QByteArray &by
     return dir.write(name, bytes);
 }
 
-// Orientation 6 in IFD0, previews of 6000 (strip), 160 (IFD1) and 1616 (SubIFD) pixels.
-QByteArray threePreviewRaw()
-{
-    TiffBuilder tiff;
-    const int ifd0 = tiff.addIfd();
-    const int ifd1 = tiff.addIfd();
-    const int sub = tiff.addIfd();
-    tiff.addShort(ifd0, 274, 6);
-    tiff.addIfdPointer(ifd0, 330, sub);
-    tiff.addJpegStrip(ifd0, RawFixtures::realJpeg(QSize(6000, 40)));
-    tiff.chainTo(ifd0, ifd1);
-    tiff.addJpegInterchange(ifd1, RawFixtures::realJpeg(QSize(160, 120)));
-    tiff.addJpegInterchange(sub, RawFixtures::realJpeg(QSize(1616, 1080)));
-    return tiff.build();
-}
-
 QString writeJpeg(const TempDir &dir, const QString &name, QSize size, int orientation = 0)
 {
     FixtureMaker::JpegOptions options;
@@ -50,7 +34,7 @@ QString writeJpeg(const TempDir &dir, const QString &name, QSize size, int orien
 TEST(ImageDecoding, RawPreviewsArePickedByUseAndTurnedByTheRawsOrientation)
 {
     TempDir dir;
-    const QString raw = writeBytes(dir, QStringLiteral("IMG_0001.CR2"), threePreviewRaw());
+    const QString raw = writeBytes(dir, QStringLiteral("IMG_0001.CR2"), RawFixtures::threePreviewRaw().bytes);
 
     // A grid thumbnail comes from the 1616 preview, scaled to 420 and turned by orientation 6.
     const DecodedImage thumb = ImagePipeline::decodeImageLabelled(raw, true, 420);

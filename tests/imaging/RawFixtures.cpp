@@ -175,3 +175,23 @@ QByteArray RawFixtures::TiffBuilder::build() const
         out.replace(blobOffsets.at(i), m_blobs.at(i).size(), m_blobs.at(i));
     return out;
 }
+
+RawFixtures::ThreePreviewRaw RawFixtures::threePreviewRaw()
+{
+    ThreePreviewRaw raw;
+    raw.small = realJpeg(QSize(160, 120));
+    raw.medium = realJpeg(QSize(1616, 1080));
+    raw.large = realJpeg(QSize(6000, 40));
+    TiffBuilder tiff;
+    const int ifd0 = tiff.addIfd();
+    const int ifd1 = tiff.addIfd();
+    const int sub = tiff.addIfd();
+    tiff.addShort(ifd0, 274, 6);
+    tiff.addIfdPointer(ifd0, 330, sub);
+    tiff.addJpegStrip(ifd0, raw.large);
+    tiff.chainTo(ifd0, ifd1);
+    tiff.addJpegInterchange(ifd1, raw.small);
+    tiff.addJpegInterchange(sub, raw.medium);
+    raw.bytes = tiff.build();
+    return raw;
+}

@@ -16,6 +16,17 @@ QByteArray syntheticJpeg(int frameMarker, int width, int height);
 // orientation.
 QByteArray realJpeg(QSize size, int exifOrientation = 0);
 
+// A RAW-like file with EXIF orientation 6 in IFD0 and three previews: 6000x40 pixels as IFD0's
+// single JPEG strip, 160x120 in IFD1 (JPEG interchange tags) and 1616x1080 in a SubIFD.
+struct ThreePreviewRaw
+{
+    QByteArray bytes;
+    QByteArray small;
+    QByteArray medium;
+    QByteArray large;
+};
+ThreePreviewRaw threePreviewRaw();
+
 // Little-endian TIFF writer: IFDs are laid out in the order added; values of more than four
 // bytes and blobs go after the IFDs. Offsets are filled in by build().
 class TiffBuilder

@@ -20,39 +20,11 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-// The RAW the decoding tests share: orientation 6 in IFD0, a 6000-pixel JPEG strip in IFD0, a
-// 160-pixel thumbnail in IFD1 and a 1616-pixel preview in a SubIFD.
-struct ThreePreviewRaw
-{
-    QByteArray bytes;
-    QByteArray small;
-    QByteArray medium;
-    QByteArray large;
-
-    ThreePreviewRaw()
-    {
-        small = RawFixtures::realJpeg(QSize(160, 120));
-        medium = RawFixtures::realJpeg(QSize(1616, 1080));
-        large = RawFixtures::realJpeg(QSize(6000, 40));
-        TiffBuilder tiff;
-        const int ifd0 = tiff.addIfd();
-        const int ifd1 = tiff.addIfd();
-        const int sub = tiff.addIfd();
-        tiff.addShort(ifd0, 274, 6);
-        tiff.addIfdPointer(ifd0, 330, sub);
-        tiff.addJpegStrip(ifd0, large);
-        tiff.chainTo(ifd0, ifd1);
-        tiff.addJpegInterchange(ifd1, small);
-        tiff.addJpegInterchange(sub, medium);
-        bytes = tiff.build();
-    }
-};
-
 } // namespace
 
 TEST(RawPreview, FindsThePreviewsOfAllThreePlacesAndPicksForEachUse)
 {
-    const ThreePreviewRaw raw;
+    const RawFixtures::ThreePreviewRaw raw = RawFixtures::threePreviewRaw();
     ASSERT_FALSE(raw.large.isEmpty());
     const auto result = RawPreview::scan(raw.bytes);
     ASSERT_TRUE(result);
@@ -86,7 +58,7 @@ TEST(RawPreview, FindsThePreviewsOfAllThreePlacesAndPicksForEachUse)
 
 TEST(RawPreview, ZeroedStructureStillYieldsTheLargestStreamThroughTheByteSearch)
 {
-    const ThreePreviewRaw raw;
+    const RawFixtures::ThreePreviewRaw raw = RawFixtures::threePreviewRaw();
     QByteArray damaged = raw.bytes;
     // Wipe the header and every IFD: only the JPEG bytes remain.
     const qsizetype firstBlob = damaged.indexOf(QByteArray("\xFF\xD8\xFF", 3));
