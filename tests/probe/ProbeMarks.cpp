@@ -90,8 +90,11 @@ public:
     }
     ~StorageForRun()
     {
-        if (m_set)
-            Preferences::shared().setValue(key(), m_previous);
+        if (!m_set)
+            return;
+        Preferences::shared().setValue(key(), m_previous);
+        // Whatever reached the file meanwhile is put back too.
+        Preferences::shared().flush();
     }
     StorageForRun(const StorageForRun &) = delete;
     StorageForRun &operator=(const StorageForRun &) = delete;
@@ -221,8 +224,8 @@ int setCommand(const QStringList &arguments)
     const QString folder = MarksFile::folderOf(photo->url());
     const FolderMarks folderMarks = folderMarksOf(folder);
     state.book().setFolderMarks(folder, folderMarks);
-    photo->applyMarks(
-        storedMarks(*photo, folderMarks, sidecarSeen(scan, *photo), MarksStore::usesXMP()));
+    const bool hasSidecar = XMPStore::existingSidecar(photo->sidecarURL()).has_value();
+    photo->applyMarks(storedMarks(*photo, folderMarks, hasSidecar, MarksStore::usesXMP()));
 
     const auto mark = [&](int round) {
         if (color)
