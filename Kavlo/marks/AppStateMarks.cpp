@@ -52,8 +52,8 @@ AppState::PhotoList AppState::actionTargets() const
     case ViewMode::compare: {
         if (d->compareActive < 0 || d->compareActive >= d->compareIDs.size())
             return {};
-        const std::shared_ptr<Photo> active =
-            photoWithID(shown, d->compareIDs.at(d->compareActive));
+        const std::shared_ptr<Photo> active = photoWithID(shown,
+                                                          d->compareIDs.at(d->compareActive));
         return active ? PhotoList{active} : PhotoList();
     }
     }

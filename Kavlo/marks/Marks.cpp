@@ -146,9 +146,9 @@ bool Marks::appendSorted(QByteArray &out) const
     if (k) {
         appendKey(out, "k", first);
         out.append('{');
-        const bool finite = appendKeyed(out, "angle", k->angle, true) && appendKeyed(out, "h", k->h)
-                            && appendKeyed(out, "w", k->w) && appendKeyed(out, "x", k->x)
-                            && appendKeyed(out, "y", k->y);
+        const bool finite = appendKeyed(out, "angle", k->angle, true)
+                            && appendKeyed(out, "h", k->h) && appendKeyed(out, "w", k->w)
+                            && appendKeyed(out, "x", k->x) && appendKeyed(out, "y", k->y);
         if (!finite)
             return false;
         out.append('}');

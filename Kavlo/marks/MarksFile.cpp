@@ -171,7 +171,8 @@ std::optional<QByteArray> MarksFile::encode() const
 
 QString MarksFile::folderKey(const QString &folder)
 {
-    return QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : QDir::current().absoluteFilePath(folder));
+    return QDir::cleanPath(
+        QDir::isAbsolutePath(folder) ? folder : QDir::current().absoluteFilePath(folder));
 }
 
 QString MarksFile::folderOf(const QString &file)

@@ -153,8 +153,9 @@ void MarksStore::writePending()
             apply(records, entry.changes);
         }
         const auto stored = offsets.constFind(it.key());
-        const std::optional<CameraOffsets> folderOffsets =
-            stored == offsets.cend() ? std::nullopt : std::optional<CameraOffsets>(*stored);
+        std::optional<CameraOffsets> folderOffsets;
+        if (stored != offsets.cend())
+            folderOffsets = *stored;
         const WriteResult result = writeFile(records, folderOffsets, entry.folder);
         if (!result)
             reportError(failedWrite(entry.folder, result.error));
@@ -224,7 +225,8 @@ void MarksStore::reportError(const QString &text)
     QCoreApplication *application = QCoreApplication::instance();
     if (!hook || !application)
         return;
-    QMetaObject::invokeMethod(application, [hook, text] { hook(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        application, [hook, text] { hook(text); }, Qt::QueuedConnection);
 }
 
 MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,

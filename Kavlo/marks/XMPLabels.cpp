@@ -7,9 +7,9 @@ namespace {
 const QStringList &fixedNames()
 {
     static const QStringList names{
-        QStringLiteral("Rojo"),  QStringLiteral("Amarillo"), QStringLiteral("Verde"),
-        QStringLiteral("Azul"),  QStringLiteral("Morado"),   QStringLiteral("Naranja"),
-        QStringLiteral("Rosa"),  QStringLiteral("Gris"),
+        QStringLiteral("Rojo"), QStringLiteral("Amarillo"), QStringLiteral("Verde"),
+        QStringLiteral("Azul"), QStringLiteral("Morado"),   QStringLiteral("Naranja"),
+        QStringLiteral("Rosa"), QStringLiteral("Gris"),
     };
     return names;
 }
@@ -59,8 +59,8 @@ const QList<AdobeLabelPreset> &adobeLabelPresets()
 
 QStringList adobeLabelNames()
 {
-    const std::optional<QStringList> stored =
-        Preferences::shared().stringList(QStringLiteral("adobeLabels"));
+    const std::optional<QStringList> stored = Preferences::shared().stringList(
+        QStringLiteral("adobeLabels"));
     if (stored && stored->size() == 5)
         return *stored;
     return adobeLabelPresets().first().labels;

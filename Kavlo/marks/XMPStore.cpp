@@ -73,7 +73,8 @@ QByteArray qualifiedName(const xmlAttr *attribute)
 bool attributeMatches(xmlAttr *attribute, const QByteArray &name, const QByteArray &namespaceURI,
                       const QByteArray &prefix)
 {
-    if (attribute->ns && equals(attribute->ns->href, namespaceURI) && equals(attribute->name, name))
+    if (attribute->ns && equals(attribute->ns->href, namespaceURI)
+        && equals(attribute->name, name))
         return true;
     return !prefix.isEmpty() && qualifiedName(attribute) == prefix + ':' + name;
 }
@@ -176,11 +177,10 @@ bool isUnsafeXML(const QByteArray &bytes)
 
     // Encodings the checks above cannot read through: UTF-32 in either order and EBCDIC, which
     // the parser would recognise from the first bytes.
-    static const QByteArray wide[] = {QByteArray("\x00\x00\x00\x3C", 4),
-                                      QByteArray("\x3C\x00\x00\x00", 4),
-                                      QByteArray("\x00\x00\xFE\xFF", 4),
-                                      QByteArray("\xFF\xFE\x00\x00", 4),
-                                      QByteArray("\x4C\x6F\xA7\x94", 4)};
+    static const QByteArray wide[] = {
+        QByteArray("\x00\x00\x00\x3C", 4), QByteArray("\x3C\x00\x00\x00", 4),
+        QByteArray("\x00\x00\xFE\xFF", 4), QByteArray("\xFF\xFE\x00\x00", 4),
+        QByteArray("\x4C\x6F\xA7\x94", 4)};
     for (const QByteArray &signature : wide) {
         if (bytes.startsWith(signature))
             return true;
@@ -315,7 +315,8 @@ std::optional<QString> XMPStore::propertyValue(const QList<xmlNode *> &descripti
     const QByteArray uri = namespaceURI.toUtf8();
     for (xmlNode *description : descriptions) {
         const QByteArray prefix = prefixFor(description, uri);
-        for (xmlAttr *attribute = description->properties; attribute; attribute = attribute->next) {
+        for (xmlAttr *attribute = description->properties; attribute;
+             attribute = attribute->next) {
             if (attributeMatches(attribute, local, uri, prefix))
                 return attributeValue(attribute);
         }
@@ -410,34 +411,36 @@ std::optional<XMPMarkValues> XMPStore::readMarks(const QString &sidecar) const
         return std::nullopt;
 
     XMPMarkValues values;
-    values.rating =
-        clamped(strictInteger(propertyValue(found, QStringLiteral("Rating"), xmpNamespace()))
-                    .value_or(0),
-                0, 5);
+    values.rating = clamped(
+        strictInteger(propertyValue(found, QStringLiteral("Rating"), xmpNamespace())).value_or(0),
+        0, 5);
 
     QStringList prefs;
-    if (const std::optional<QString> stored =
-            propertyValue(found, QStringLiteral("Prefs"), photoMechanicNamespace()))
+    if (const std::optional<QString> stored = propertyValue(found, QStringLiteral("Prefs"),
+                                                            photoMechanicNamespace()))
         prefs = stored->split(QLatin1Char(':'), Qt::SkipEmptyParts);
 
     if (const std::optional<qint64> colorClass = strictInteger(
             propertyValue(found, QStringLiteral("ColorClass"), photoMechanicNamespace()))) {
         values.colorClass = clamped(*colorClass, 0, 8);
-    } else if (const std::optional<qint64> fromPrefs =
-                   prefs.size() >= 2 ? strictInteger(prefs.at(1)) : std::nullopt) {
+    } else if (const std::optional<qint64> fromPrefs = prefs.size() >= 2
+                                                           ? strictInteger(prefs.at(1))
+                                                           : std::nullopt) {
         values.colorClass = clamped(*fromPrefs, 0, 8);
-    } else if (const std::optional<QString> label =
-                   propertyValue(found, QStringLiteral("Label"), xmpNamespace())) {
-        values.colorClass = ColorClasses::rawValue(colorClassForLabel(*label).value_or(ColorClass::none));
+    } else if (const std::optional<QString> label = propertyValue(found, QStringLiteral("Label"),
+                                                                  xmpNamespace())) {
+        values.colorClass = ColorClasses::rawValue(
+            colorClassForLabel(*label).value_or(ColorClass::none));
     }
 
-    if (const std::optional<qint64> rotation =
-            strictInteger(propertyValue(found, QStringLiteral("Rotation"), kavloNamespace())))
+    if (const std::optional<qint64> rotation = strictInteger(
+            propertyValue(found, QStringLiteral("Rotation"), kavloNamespace())))
         values.rotation = int(((*rotation % 4) + 4) % 4);
 
-    if (const std::optional<QString> tagged =
-            propertyValue(found, QStringLiteral("Tagged"), photoMechanicNamespace()))
-        values.tagged = tagged->toLower() == QLatin1String("true") || *tagged == QLatin1String("1");
+    if (const std::optional<QString> tagged = propertyValue(found, QStringLiteral("Tagged"),
+                                                            photoMechanicNamespace()))
+        values.tagged = tagged->toLower() == QLatin1String("true")
+                        || *tagged == QLatin1String("1");
     else
         values.tagged = !prefs.isEmpty() && prefs.first() == QLatin1String("1");
     return values;
@@ -491,9 +494,9 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
                 values.tagged ? QStringLiteral("True") : QStringLiteral("False"));
 
     if (turn == Turn::write) {
-        const std::optional<QString> orientation =
-            values.orientation ? std::optional<QString>(decimal(*values.orientation))
-                               : std::nullopt;
+        const std::optional<QString> orientation = values.orientation ? std::optional<QString>(
+                                                       decimal(*values.orientation))
+                                                                      : std::nullopt;
         if (values.rotation != 0) {
             setProperty(found, target, QStringLiteral("Rotation"), kavloNamespace(),
                         QStringLiteral("kavlo"), decimal(values.rotation));
@@ -508,8 +511,8 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
         }
     }
 
-    if (const std::optional<QString> prefs =
-            propertyValue(found, QStringLiteral("Prefs"), photoMechanicNamespace())) {
+    if (const std::optional<QString> prefs = propertyValue(found, QStringLiteral("Prefs"),
+                                                           photoMechanicNamespace())) {
         QStringList pieces = prefs->split(QLatin1Char(':'));
         if (pieces.size() >= 3) {
             pieces[0] = values.tagged ? QStringLiteral("1") : QStringLiteral("0");
@@ -521,9 +524,8 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
     }
 
     const QByteArray bytes = serialize(document.get(), layout);
-    const AtomicFile::Result written = bytes.isEmpty()
-                                           ? AtomicFile::Result{false, EIO, QString()}
-                                           : AtomicFile::write(path, bytes);
+    const AtomicFile::Result written = bytes.isEmpty() ? AtomicFile::Result{false, EIO, QString()}
+                                                       : AtomicFile::write(path, bytes);
     if (!written) {
         result.status = WriteResult::Status::failed;
         result.message = kWriteFailed + qt_error_string(written.error);

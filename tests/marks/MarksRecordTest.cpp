@@ -37,7 +37,8 @@ TEST(Marks, AttributeValueHoldsThePresentFieldsInFieldOrder)
     untagged.t = false;
     untagged.o = 2;
     const Case cases[] = {
-        {fullRecord(), R"({"c":3,"r":4,"t":true,"o":1,"k":{"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":1.5}})"},
+        {fullRecord(),
+         R"({"c":3,"r":4,"t":true,"o":1,"k":{"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":1.5}})"},
         {rated, R"({"r":5})"},
         {untagged, R"({"t":false,"o":2})"},
         {Marks(), "{}"},
@@ -132,9 +133,10 @@ TEST(MarksFile, BytesAreCompactWithEveryObjectsKeysSorted)
     EXPECT_EQ(MarksFile::decode(*bytes), file);
 
     file.cameraOffsets = CameraOffsets();
-    EXPECT_EQ(*file.encode(), R"({"app":"Kavlo","marks":{"dsc_10":{"r":2,"t":true},"img_0001":{"c":3,)"
-                              R"("k":{"angle":1.5,"h":0.6,"w":0.5,"x":0.1,"y":0.2},"o":1,"r":4,"t":true},)"
-                              R"("img_0002":{}},"version":1})");
+    EXPECT_EQ(*file.encode(),
+              R"({"app":"Kavlo","marks":{"dsc_10":{"r":2,"t":true},"img_0001":{"c":3,)"
+              R"("k":{"angle":1.5,"h":0.6,"w":0.5,"x":0.1,"y":0.2},"o":1,"r":4,"t":true},)"
+              R"("img_0002":{}},"version":1})");
 }
 
 TEST(MarksFile, KeysSortByCodePointAndEscapeAsJson)
@@ -185,9 +187,9 @@ TEST(MarksFile, DecodingNeedsAppVersionAndMarksOfTheirTypes)
         SCOPED_TRACE(json);
         EXPECT_FALSE(MarksFile::decode(json));
     }
-    const std::optional<MarksFile> other =
-        MarksFile::decode(R"({"app":"Otro","version":7,"marks":{"a":{"r":9,"c":2}},)"
-                          R"("cameraOffsets":null})");
+    const std::optional<MarksFile> other = MarksFile::decode(
+        R"({"app":"Otro","version":7,"marks":{"a":{"r":9,"c":2}},)"
+        R"("cameraOffsets":null})");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->app, QStringLiteral("Otro"));
     EXPECT_EQ(other->version, 7);
@@ -217,7 +219,8 @@ TEST(MarksFile, LoadPrefersTheCurrentFileAndFallsBackOnlyWhenItCannotBeRead)
     TempDir dir;
     const QByteArray current = R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})";
     const QByteArray former =
-        R"({"app":"Tavik","cameraOffsets":{"C":7200,"D":900000},"marks":{"b":{"c":1}},"version":1})";
+        R"({"app":"Tavik","cameraOffsets":{"C":7200,"D":900000},"marks":{"b":{"c":1}},)"
+        R"("version":1})";
 
     EXPECT_FALSE(MarksFile::load(dir.path()));
 
@@ -263,9 +266,9 @@ TEST(MarksFile, FilesOfSixtyFourMebibytesAreNotRead)
 TEST(MarksFile, FileKeysJoinThePairAndIgnoreLetterCase)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"/f/IMG_0042.CR3", "img_0042"},  {"/f/img_0042.jpg", "img_0042"},
-        {"/f/Árbol.JPEG", "árbol"},       {"/f/archive.tar.gz", "archive.tar"},
-        {"/f/.hidden", ".hidden"},        {"/f/NoExtension", "noextension"},
+        {"/f/IMG_0042.CR3", "img_0042"}, {"/f/img_0042.jpg", "img_0042"},
+        {"/f/Árbol.JPEG", "árbol"},      {"/f/archive.tar.gz", "archive.tar"},
+        {"/f/.hidden", ".hidden"},       {"/f/NoExtension", "noextension"},
         {"relative.NEF", "relative"},
     };
     for (const auto &[path, key] : cases) {

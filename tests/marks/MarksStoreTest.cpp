@@ -24,7 +24,8 @@
 namespace {
 
 const QByteArray kFormerFile =
-    R"({"app":"Tavik","cameraOffsets":{"Nikon|D850":-30},"marks":{"img_1":{"c":2,"r":5},"img_9":{"t":true}},"version":1})";
+    R"({"app":"Tavik","cameraOffsets":{"Nikon|D850":-30},"marks":{"img_1":{"c":2,"r":5},)"
+    R"("img_9":{"t":true}},"version":1})";
 
 Marks rating(int stars)
 {
@@ -123,14 +124,19 @@ TEST(MarksStoreFile, KeepsTheFilesOffsetsUnlessOffsetsAreGiven)
     TempDir dir;
     // The former file's offsets are taken along when the folder moves to the current file.
     dir.write(QStringLiteral(".tavik.json"), kFormerFile);
-    ASSERT_TRUE(MarksStore::writeFile({{QStringLiteral("a"), rating(1)}}, std::nullopt, dir.path()));
-    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","cameraOffsets":{"Nikon|D850":-30},"marks":{"a":{"r":1}},"version":1})");
+    ASSERT_TRUE(
+        MarksStore::writeFile({{QStringLiteral("a"), rating(1)}}, std::nullopt, dir.path()));
+    EXPECT_EQ(
+        dir.read(QStringLiteral(".kavlo.json")),
+        R"({"app":"Kavlo","cameraOffsets":{"Nikon|D850":-30},"marks":{"a":{"r":1}},"version":1})");
 
-    ASSERT_TRUE(MarksStore::writeFile({{QStringLiteral("a"), rating(2)}}, std::nullopt, dir.path()));
-    EXPECT_TRUE(dir.read(QStringLiteral(".kavlo.json")).contains(R"("cameraOffsets":{"Nikon|D850":-30})"));
+    ASSERT_TRUE(
+        MarksStore::writeFile({{QStringLiteral("a"), rating(2)}}, std::nullopt, dir.path()));
+    EXPECT_TRUE(
+        dir.read(QStringLiteral(".kavlo.json")).contains(R"("cameraOffsets":{"Nikon|D850":-30})"));
 
-    ASSERT_TRUE(MarksStore::writeFile({{QStringLiteral("a"), rating(2)}}, CameraOffsets(), dir.path()));
+    ASSERT_TRUE(
+        MarksStore::writeFile({{QStringLiteral("a"), rating(2)}}, CameraOffsets(), dir.path()));
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
               R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
 
@@ -143,7 +149,8 @@ TEST(MarksStoreFile, KeepsTheFilesOffsetsUnlessOffsetsAreGiven)
 TEST(MarksStoreFile, NoRecordAndNoOffsetRemovesTheFileAndTheFormerOne)
 {
     TempDir dir;
-    dir.write(QStringLiteral(".kavlo.json"), R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
+    dir.write(QStringLiteral(".kavlo.json"),
+              R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})");
     dir.write(QStringLiteral(".tavik.json"), kFormerFile);
     ASSERT_TRUE(MarksStore::writeFile({}, CameraOffsets(), dir.path()));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".kavlo.json"))));
@@ -161,8 +168,8 @@ TEST(MarksStoreFile, ADamagedFileNeverLetsTheUnreadFormerFileGo)
         TempDir dir;
         dir.write(QStringLiteral(".kavlo.json"), "{damaged");
         dir.write(QStringLiteral(".tavik.json"), kFormerFile);
-        const FolderMarks records =
-            withRecords ? FolderMarks{{QStringLiteral("a"), rating(3)}} : FolderMarks();
+        const FolderMarks records = withRecords ? FolderMarks{{QStringLiteral("a"), rating(3)}}
+                                                : FolderMarks();
         ASSERT_TRUE(MarksStore::writeFile(records, CameraOffsets(), dir.path()));
         EXPECT_EQ(dir.read(QStringLiteral(".tavik.json")), kFormerFile);
         EXPECT_EQ(QFile::exists(dir.filePath(QStringLiteral(".kavlo.json"))), withRecords);
@@ -177,9 +184,11 @@ TEST(MarksStoreFile, ANumberThatIsNotFiniteFailsTheWriteAndLeavesTheFile)
     dir.write(QStringLiteral(".tavik.json"), kFormerFile);
     Marks cropped;
     cropped.k = CropSpec{0.1, 0.1, 0.5, 0.5, std::nan("")};
-    EXPECT_FALSE(MarksStore::writeFile({{QStringLiteral("a"), cropped}}, CameraOffsets(), dir.path()));
+    EXPECT_FALSE(
+        MarksStore::writeFile({{QStringLiteral("a"), cropped}}, CameraOffsets(), dir.path()));
     EXPECT_FALSE(MarksStore::writeFile({{QStringLiteral("a"), rating(1)}},
-                                       CameraOffsets{{QStringLiteral("X"), INFINITY}}, dir.path()));
+                                       CameraOffsets{{QStringLiteral("X"), INFINITY}},
+                                       dir.path()));
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")), before);
     EXPECT_EQ(dir.read(QStringLiteral(".tavik.json")), kFormerFile);
 }
@@ -190,8 +199,8 @@ TEST(MarksStoreFile, AWriteCutShortLeavesTheOldFileWhole)
     const QByteArray before = R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})";
     dir.write(QStringLiteral(".kavlo.json"), before);
     AtomicFile::setBeforeRenameHookForTesting([](const QString &) { return false; });
-    const MarksStore::WriteResult result =
-        MarksStore::writeFile({{QStringLiteral("a"), rating(5)}}, std::nullopt, dir.path());
+    const MarksStore::WriteResult result = MarksStore::writeFile(
+        {{QStringLiteral("a"), rating(5)}}, std::nullopt, dir.path());
     AtomicFile::setBeforeRenameHookForTesting({});
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.error.isEmpty());
@@ -213,8 +222,8 @@ TEST(MarksStoreAttribute, HoldsTheRecordAndReplacesTheFormerOne)
     marks.o = 1;
     marks.k = CropSpec{0.1, 0.2, 0.5, 0.6, 1.5};
     MarksStore::writeXattrs(marks, {raw, jpeg});
-    const QString expected =
-        QStringLiteral(R"({"c":3,"r":4,"t":true,"o":1,"k":{"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":1.5}})");
+    const QString expected = QStringLiteral(
+        R"({"c":3,"r":4,"t":true,"o":1,"k":{"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":1.5}})");
     for (const QString &file : {raw, jpeg}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(attribute(file, MarksStore::attributeName()), expected);
@@ -312,10 +321,13 @@ TEST(MarksStoreAttribute, MirrorWritesOnlyTheFilesThatDisagree)
     MarksStore::shared().mirrorToXattrs(
         {{tagged, {agreeing, formerOnly}}, {tagged, {stale}}, {Marks(), {cleared}}});
     MarksStore::xattrQueue().sync();
-    EXPECT_EQ(attribute(agreeing, MarksStore::attributeName()), QStringLiteral(R"({"t":true,"r":2})"));
-    EXPECT_EQ(attribute(formerOnly, MarksStore::attributeName()), QStringLiteral(R"({"r":2,"t":true})"));
+    EXPECT_EQ(attribute(agreeing, MarksStore::attributeName()),
+              QStringLiteral(R"({"t":true,"r":2})"));
+    EXPECT_EQ(attribute(formerOnly, MarksStore::attributeName()),
+              QStringLiteral(R"({"r":2,"t":true})"));
     EXPECT_EQ(attribute(formerOnly, MarksStore::formerAttributeName()), QStringLiteral("(none)"));
-    EXPECT_EQ(attribute(stale, MarksStore::attributeName()), QStringLiteral(R"({"r":2,"t":true})"));
+    EXPECT_EQ(attribute(stale, MarksStore::attributeName()),
+              QStringLiteral(R"({"r":2,"t":true})"));
     EXPECT_EQ(attribute(cleared, MarksStore::formerAttributeName()), QStringLiteral("(none)"));
     EXPECT_EQ(attribute(cleared, MarksStore::attributeName()), QStringLiteral("(none)"));
 }
@@ -395,33 +407,42 @@ TEST(MarksStoreSchedule, StoredOffsetsGoIntoEveryLaterWriteOfTheFolder)
     // Changed on disk in between: the stored offsets win.
     dir.write(QStringLiteral(".kavlo.json"),
               R"({"app":"Kavlo","cameraOffsets":{"Other":5},"marks":{},"version":1})");
-    MarksStore::shared().scheduleSave({{QStringLiteral("a"), rating(1)}}, dir.path() + QStringLiteral("/"));
+    MarksStore::shared().scheduleSave({{QStringLiteral("a"), rating(1)}},
+                                      dir.path() + QStringLiteral("/"));
     MarksStore::shared().flush();
-    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","cameraOffsets":{"Canon|R5":3600},"marks":{"a":{"r":1}},"version":1})");
-    EXPECT_EQ(MarksStore::shared().offsets(dir.path()), (CameraOffsets{{QStringLiteral("Canon|R5"), 3600}}));
+    EXPECT_EQ(
+        dir.read(QStringLiteral(".kavlo.json")),
+        R"({"app":"Kavlo","cameraOffsets":{"Canon|R5":3600},"marks":{"a":{"r":1}},"version":1})");
+    EXPECT_EQ(MarksStore::shared().offsets(dir.path()),
+              (CameraOffsets{{QStringLiteral("Canon|R5"), 3600}}));
 }
 
 TEST(MarksStoreMerge, MergesRecordsAndOffsetsIntoTheFolderFile)
 {
     TempDir dir;
     const QByteArray before =
-        R"({"app":"Kavlo","cameraOffsets":{"A":10},"marks":{"a":{"r":1},"b":{"r":2}},"version":1})";
+        R"({"app":"Kavlo","cameraOffsets":{"A":10},"marks":{"a":{"r":1},"b":{"r":2}},)"
+        R"("version":1})";
     dir.write(QStringLiteral(".kavlo.json"), before);
-    const QDateTime written = QFileInfo(dir.filePath(QStringLiteral(".kavlo.json"))).lastModified();
+    const QDateTime written =
+        QFileInfo(dir.filePath(QStringLiteral(".kavlo.json"))).lastModified();
 
     MarksStore::shared().mergeNow({}, dir.path(), {});
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")), before);
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral(".kavlo.json"))).lastModified(), written);
 
     MarksStore::shared().mergeNow({}, dir.path(), {{QStringLiteral("B"), -20}});
-    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","cameraOffsets":{"A":10,"B":-20},"marks":{"a":{"r":1},"b":{"r":2}},"version":1})");
+    EXPECT_EQ(
+        dir.read(QStringLiteral(".kavlo.json")),
+        R"({"app":"Kavlo","cameraOffsets":{"A":10,"B":-20},"marks":{"a":{"r":1},"b":{"r":2}},)"
+        R"("version":1})");
 
-    MarksStore::shared().mergeNow({{QStringLiteral("b"), rating(5)}, {QStringLiteral("c"), Marks()}},
-                                  dir.path(), {});
-    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","cameraOffsets":{"A":10,"B":-20},"marks":{"a":{"r":1},"b":{"r":5},"c":{}},"version":1})");
+    MarksStore::shared().mergeNow(
+        {{QStringLiteral("b"), rating(5)}, {QStringLiteral("c"), Marks()}}, dir.path(), {});
+    EXPECT_EQ(
+        dir.read(QStringLiteral(".kavlo.json")),
+        R"({"app":"Kavlo","cameraOffsets":{"A":10,"B":-20},"marks":{"a":{"r":1},"b":{"r":5},)"
+        R"("c":{}},"version":1})");
 }
 
 TEST(MarksStoreMerge, AFailedMergeIsReported)
@@ -438,8 +459,11 @@ TEST(MarksStoreMerge, AFailedMergeIsReported)
 TEST(MarksStoreStorage, OnlyXmpSelectsSidecars)
 {
     EXPECT_FALSE(MarksStore::usesXMP());
-    const std::pair<const char *, bool> cases[] = {
-        {"xmp", true}, {"folderFile", false}, {"", false}, {"XMP", false}, {"xmp ", false}};
+    const std::pair<const char *, bool> cases[] = {{"xmp", true},
+                                                   {"folderFile", false},
+                                                   {"", false},
+                                                   {"XMP", false},
+                                                   {"xmp ", false}};
     for (const auto &[value, xmp] : cases) {
         SCOPED_TRACE(value);
         const PreferenceScope storage(QStringLiteral("marksStorage"), QString::fromLatin1(value));
@@ -452,7 +476,8 @@ TEST(MarksStoreStorage, OnlyXmpSelectsSidecars)
 TEST(MarksBookTest, MemoryOnlyAnswersForFoldersItHolds)
 {
     TempDir dir;
-    dir.write(QStringLiteral(".kavlo.json"), R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
+    dir.write(QStringLiteral(".kavlo.json"),
+              R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
     const std::shared_ptr<Photo> photo = photoOf({dir.filePath(QStringLiteral("IMG_1.JPG"))});
     MarksBook book;
     EXPECT_EQ(book.marks(*photo), Marks());
@@ -469,8 +494,9 @@ TEST(MarksBookTest, ClearedMarksStayAsEmptyEntriesAndRemovedEntriesEmptyTheFile)
         GTEST_SKIP() << "no user attributes here";
     const QString first = dir.write(QStringLiteral("IMG_1.JPG"), "1");
     const QString second = dir.write(QStringLiteral("IMG_2.JPG"), "2");
-    dir.write(QStringLiteral(".tavik.json"),
-              R"({"app":"Tavik","cameraOffsets":{"N":0.5},"marks":{"img_1":{"r":1}},"version":1})");
+    dir.write(
+        QStringLiteral(".tavik.json"),
+        R"({"app":"Tavik","cameraOffsets":{"N":0.5},"marks":{"img_1":{"r":1}},"version":1})");
     AppState state(Preferences::shared());
     const std::shared_ptr<Photo> one = photoOf({first});
     const std::shared_ptr<Photo> two = photoOf({second});
@@ -487,9 +513,12 @@ TEST(MarksBookTest, ClearedMarksStayAsEmptyEntriesAndRemovedEntriesEmptyTheFile)
     state.storeMarks(one);
     state.storeMarks(two);
     flushMarkWrites();
-    EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral(".kavlo.json"))),
-              R"({"app":"Kavlo","cameraOffsets":{"N":0.5},"marks":{"img_1":{},"img_2":{}},"version":1})");
-    EXPECT_EQ(ExtendedAttributes::list(first).names.filter(QStringLiteral("marks")), QStringList());
+    EXPECT_EQ(
+        fileBytes(dir.filePath(QStringLiteral(".kavlo.json"))),
+        R"({"app":"Kavlo","cameraOffsets":{"N":0.5},"marks":{"img_1":{},"img_2":{}},)"
+        R"("version":1})");
+    EXPECT_EQ(ExtendedAttributes::list(first).names.filter(QStringLiteral("marks")),
+              QStringList());
 
     // Clearing the photos from the book (they left the folder) leaves no marks file at all,
     // and the former file goes with it.
@@ -504,8 +533,10 @@ TEST(MarksBookTest, ClearedMarksStayAsEmptyEntriesAndRemovedEntriesEmptyTheFile)
 TEST(MarksBookTest, MarksOfAFolderNotInMemoryAreMergedIntoItsFile)
 {
     TempDir dir;
-    dir.write(QStringLiteral(".kavlo.json"),
-              R"({"app":"Kavlo","marks":{"img_1":{"r":4},"img_2":{"c":2},"img_3":{"t":true}},"version":1})");
+    dir.write(
+        QStringLiteral(".kavlo.json"),
+        R"({"app":"Kavlo","marks":{"img_1":{"r":4},"img_2":{"c":2},"img_3":{"t":true}},)"
+        R"("version":1})");
     const std::shared_ptr<Photo> two = photoOf({dir.filePath(QStringLiteral("IMG_2.NEF"))});
     const std::shared_ptr<Photo> three = photoOf({dir.filePath(QStringLiteral("img_3.jpg"))});
     MarksBook book;
@@ -547,13 +578,14 @@ TEST(MarksMigration, FormerFileAndAttributesGiveWayToTheCurrentOnes)
     photo->setTagged(true);
     state.storeMarks(photo);
     if (attributes)
-        MarksStore::shared().mirrorToXattrs({{MarksFile::load(dir.path())->marks.value(
-                                                   QStringLiteral("img_9")),
-                                               {other}}});
+        MarksStore::shared().mirrorToXattrs(
+            {{MarksFile::load(dir.path())->marks.value(QStringLiteral("img_9")), {other}}});
     flushMarkWrites();
 
-    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
-              R"({"app":"Kavlo","cameraOffsets":{"Nikon|D850":-30},"marks":{"img_1":{"c":2,"r":5,"t":true},"img_9":{"t":true}},"version":1})");
+    EXPECT_EQ(
+        dir.read(QStringLiteral(".kavlo.json")),
+        R"({"app":"Kavlo","cameraOffsets":{"Nikon|D850":-30},"marks":{"img_1":{"c":2,"r":5,)"
+        R"("t":true},"img_9":{"t":true}},"version":1})");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral(".tavik.json"))));
     if (attributes) {
         EXPECT_EQ(attribute(file, MarksStore::attributeName()),

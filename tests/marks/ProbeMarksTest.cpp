@@ -47,9 +47,10 @@ TEST(ProbeMarks, SetStoresAsTheCommandsDoAndReadSeesItAsALoad)
     ASSERT_TRUE(FixtureMaker::writeJpeg(first, {}));
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir.filePath(QStringLiteral("IMG_2.JPG")), {}));
 
-    QJsonObject out = probe({QStringLiteral("marks"), QStringLiteral("set"), QStringLiteral("--files"),
-                             first, QStringLiteral("--color"), QStringLiteral("3"),
-                             QStringLiteral("--rating"), QStringLiteral("4"), QStringLiteral("--tag")});
+    QJsonObject out = probe({QStringLiteral("marks"), QStringLiteral("set"),
+                             QStringLiteral("--files"), first, QStringLiteral("--color"),
+                             QStringLiteral("3"), QStringLiteral("--rating"), QStringLiteral("4"),
+                             QStringLiteral("--tag")});
     EXPECT_EQ(out.value(QStringLiteral("key")).toString(), QStringLiteral("img_1"));
     EXPECT_EQ(out.value(QStringLiteral("marks")).toObject(), json(R"({"c":3,"r":4,"t":true})"));
     EXPECT_TRUE(out.value(QStringLiteral("errors")).toArray().isEmpty());
@@ -84,22 +85,23 @@ TEST(ProbeMarks, XmpStorageWritesTheSidecarForThatRunOnly)
               "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"5\" "
               "xmp:CreatorTool=\"Otro\"/></rdf:RDF></x:xmpmeta>");
 
-    const QJsonObject out =
-        probe({QStringLiteral("marks"), QStringLiteral("set"), QStringLiteral("--files"),
-               raw + QLatin1Char(',') + jpeg, QStringLiteral("--storage"), QStringLiteral("xmp"),
-               QStringLiteral("--color"), QStringLiteral("2"), QStringLiteral("--turn"),
-               QStringLiteral("1"), QStringLiteral("--orientation"), QStringLiteral("6")});
+    const QJsonObject out = probe(
+        {QStringLiteral("marks"), QStringLiteral("set"), QStringLiteral("--files"),
+         raw + QLatin1Char(',') + jpeg, QStringLiteral("--storage"), QStringLiteral("xmp"),
+         QStringLiteral("--color"), QStringLiteral("2"), QStringLiteral("--turn"),
+         QStringLiteral("1"), QStringLiteral("--orientation"), QStringLiteral("6")});
     // The sidecar's rating came in as the load gave it, with the new colour and turn.
     EXPECT_EQ(out.value(QStringLiteral("marks")).toObject(), json(R"({"c":2,"o":1,"r":5})"));
-    EXPECT_EQ(out.value(QStringLiteral("xmp")).toObject().value(QStringLiteral("orientation")).toInt(),
-              3);
+    EXPECT_EQ(
+        out.value(QStringLiteral("xmp")).toObject().value(QStringLiteral("orientation")).toInt(),
+        3);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.xmp")}, QDir::Files),
               QStringList{QStringLiteral("IMG_7.XMP")});
     EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
               R"({"app":"Kavlo","marks":{"img_7":{"r":1}},"version":1})");
     for (const QString &file : {raw, jpeg}) {
-        const ExtendedAttributes::Value value =
-            ExtendedAttributes::get(file, MarksStore::attributeName());
+        const ExtendedAttributes::Value value = ExtendedAttributes::get(
+            file, MarksStore::attributeName());
         if (value.status != ExtendedAttributes::Status::NotSupported) {
             EXPECT_EQ(value.data, R"({"c":2,"r":5,"o":1})");
         }
@@ -116,7 +118,8 @@ TEST(ProbeMarks, XmpStorageWritesTheSidecarForThatRunOnly)
         GTEST_SKIP() << "exiftool is not installed";
     const ToolResult read = runTool(QStringLiteral("exiftool"),
                                     {QStringLiteral("-j"), QStringLiteral("-n"),
-                                     QStringLiteral("-XMP:all"), dir.filePath(QStringLiteral("IMG_7.XMP"))});
+                                     QStringLiteral("-XMP:all"),
+                                     dir.filePath(QStringLiteral("IMG_7.XMP"))});
     const QJsonObject tags = QJsonDocument::fromJson(read.out).array().first().toObject();
     EXPECT_EQ(tags.value(QStringLiteral("Rating")).toInt(), 5);
     EXPECT_EQ(tags.value(QStringLiteral("Label")).toString(), QStringLiteral("Amarillo"));
@@ -166,13 +169,16 @@ TEST(ProbeMarks, AProcessKilledWhileMarkingLeavesAWholeMarksFile)
         QProcess process;
         process.start(QStringLiteral(KAVLO_PROBE_PATH),
                       {QStringLiteral("marks"), QStringLiteral("set"), QStringLiteral("--files"),
-                       raw + QLatin1Char(',') + jpeg, QStringLiteral("--loop"), QStringLiteral("0")});
+                       raw + QLatin1Char(',') + jpeg, QStringLiteral("--loop"),
+                       QStringLiteral("0")});
         ASSERT_TRUE(process.waitForStarted(20000));
         // Once it marks, kill it at a random moment of its work.
-        ASSERT_TRUE(waitUntil([&] {
-            process.waitForReadyRead(10);
-            return process.canReadLine();
-        }, 30000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                process.waitForReadyRead(10);
+                return process.canReadLine();
+            },
+            30000));
         QThread::msleep(random.bounded(300));
         process.kill();
         ASSERT_TRUE(process.waitForFinished(20000));
@@ -185,16 +191,18 @@ TEST(ProbeMarks, AProcessKilledWhileMarkingLeavesAWholeMarksFile)
         ASSERT_TRUE(marks.r && marks.c);
         EXPECT_GE(*marks.r, 1);
         EXPECT_GE(*marks.c, 1);
-        const ExtendedAttributes::Value attribute =
-            ExtendedAttributes::get(jpeg, MarksStore::attributeName());
+        const ExtendedAttributes::Value attribute = ExtendedAttributes::get(
+            jpeg, MarksStore::attributeName());
         if (attribute.isOk()) {
             EXPECT_TRUE(Marks::decode(attribute.data));
         }
     }
     // What a killed write leaves behind is only its hidden temporary file.
     for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
-        const bool known = name == QLatin1String(".kavlo.json") || name.startsWith(QLatin1String("IMG_1."))
-                           || (name.startsWith(QLatin1String(".kavlo-")) && name.endsWith(QLatin1String(".tmp")));
+        const bool known = name == QLatin1String(".kavlo.json")
+                           || name.startsWith(QLatin1String("IMG_1."))
+                           || (name.startsWith(QLatin1String(".kavlo-"))
+                               && name.endsWith(QLatin1String(".tmp")));
         EXPECT_TRUE(known) << name.toStdString();
     }
 }

@@ -103,8 +103,11 @@ TEST(QuarterTurn, OrientedSizeSwapsForTransposedOrientationsAndOddTurns)
         int rotation;
         QSize size;
     };
-    const Case cases[] = {{0, QSize(4000, 6000)}, {1, QSize(6000, 4000)}, {2, QSize(4000, 6000)},
-                          {3, QSize(6000, 4000)}, {-1, QSize(4000, 6000)}};
+    const Case cases[] = {{0, QSize(4000, 6000)},
+                          {1, QSize(6000, 4000)},
+                          {2, QSize(4000, 6000)},
+                          {3, QSize(6000, 4000)},
+                          {-1, QSize(4000, 6000)}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rotation);
         photo->setRotation(c.rotation);

@@ -41,8 +41,8 @@ struct Folder
 
 QString attributeOf(const QString &file)
 {
-    const ExtendedAttributes::Value value =
-        ExtendedAttributes::get(file, MarksStore::attributeName());
+    const ExtendedAttributes::Value value = ExtendedAttributes::get(file,
+                                                                    MarksStore::attributeName());
     return value.isOk() ? QString::fromUtf8(value.data) : QStringLiteral("(none)");
 }
 
@@ -179,8 +179,8 @@ TEST(RotateCommand, InXmpModeTheSidecarGetsTheTurnedOrientation)
 
     EXPECT_FALSE(QFile::exists(folder.dir.filePath(QStringLiteral(".kavlo.json"))));
     for (const QString &file : photo->files()) {
-        const ExtendedAttributes::Value value =
-            ExtendedAttributes::get(file, MarksStore::attributeName());
+        const ExtendedAttributes::Value value = ExtendedAttributes::get(
+            file, MarksStore::attributeName());
         if (value.status != ExtendedAttributes::Status::NotSupported) {
             EXPECT_EQ(value.data, R"({"c":3,"r":2,"t":true,"o":1})");
         }
@@ -195,9 +195,9 @@ TEST(RotateCommand, InXmpModeTheSidecarGetsTheTurnedOrientation)
     EXPECT_EQ(XMPStore::shared().readMarks(sidecar), expected);
     if (!hasTool(QStringLiteral("exiftool")))
         GTEST_SKIP() << "exiftool is not installed";
-    const ToolResult read = runTool(QStringLiteral("exiftool"),
-                                    {QStringLiteral("-j"), QStringLiteral("-n"),
-                                     QStringLiteral("-XMP:all"), sidecar});
+    const ToolResult read = runTool(
+        QStringLiteral("exiftool"),
+        {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-XMP:all"), sidecar});
     const QJsonObject tags = QJsonDocument::fromJson(read.out).array().first().toObject();
     EXPECT_EQ(tags.value(QStringLiteral("Orientation")).toInt(), 3);
     EXPECT_EQ(tags.value(QStringLiteral("Rating")).toInt(), 2);
@@ -221,7 +221,8 @@ TEST(MarkStorage, InXmpModeASidecarThatCannotBeWrittenReachesTheToast)
     AtomicFile::setBeforeRenameHookForTesting({});
     EXPECT_FALSE(QFile::exists(folder.dir.filePath(QStringLiteral("IMG_1.xmp"))));
     ASSERT_TRUE(waitUntil([&] { return folder.state.toast().has_value(); }));
-    EXPECT_TRUE(folder.state.toast()->message.startsWith(QStringLiteral("error guardando un .xmp: ")));
+    EXPECT_TRUE(
+        folder.state.toast()->message.startsWith(QStringLiteral("error guardando un .xmp: ")));
     MarksStore::shared().setOnError({});
 }
 

@@ -25,9 +25,7 @@ QByteArray sidecar(const QByteArray &description)
            "    xmlns:photomechanic=\"http://ns.camerabits.com/photomechanic/1.0/\"\n"
            "    xmlns:kavlo=\"http://ns.morvek.com/kavlo/1.0/\"\n"
            "    xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"\n"
-           + description + "\n"
-           " </rdf:RDF>\n"
-           "</x:xmpmeta>\n";
+           + description + "\n </rdf:RDF>\n</x:xmpmeta>\n";
 }
 
 XMPMarkValues values(int colorClass, int rating, bool tagged, int rotation = 0,
@@ -100,7 +98,8 @@ TEST(XMPRead, ReadsTheMarksPropertiesAsOtherToolsWriteThem)
          "kavlo:Rotation=\"-1\"/>",
          values(2, 3, true, 3)},
         {"elements padded with blanks",
-         "   >\n   <xmp:Rating>\n 3 \n</xmp:Rating>\n  <photomechanic:Tagged>1</photomechanic:Tagged>"
+         "   >\n   <xmp:Rating>\n 3 \n</xmp:Rating>\n  "
+         "<photomechanic:Tagged>1</photomechanic:Tagged>"
          "\n  </rdf:Description>",
          values(0, 3, true)},
         {"attribute padded with blanks", "    xmp:Rating=\" 3\"/>", values(0, 0, false)},
@@ -109,11 +108,13 @@ TEST(XMPRead, ReadsTheMarksPropertiesAsOtherToolsWriteThem)
         {"English label", "    xmp:Label=\"red\"/>", values(1, 0, false)},
         {"label overruled", "    xmp:Label=\"red\" photomechanic:ColorClass=\"0\"/>",
          values(0, 0, false)},
-        {"colour class out of range", "    photomechanic:ColorClass=\"12\"/>", values(8, 0, false)},
+        {"colour class out of range", "    photomechanic:ColorClass=\"12\"/>",
+         values(8, 0, false)},
         {"unknown label", "    xmp:Label=\"Winner\" photomechanic:Tagged=\"yes\"/>",
          values(0, 0, false)},
         {"prefs", "    photomechanic:Prefs=\"1:3:4:0\"/>", values(3, 0, true)},
-        {"prefs with a tag", "    photomechanic:Prefs=\"1:x:4:0\" photomechanic:Tagged=\"false\"/>",
+        {"prefs with a tag",
+         "    photomechanic:Prefs=\"1:x:4:0\" photomechanic:Tagged=\"false\"/>",
          values(0, 0, false)},
     };
     for (const Case &c : cases) {
@@ -131,11 +132,13 @@ TEST(XMPRead, GivesNothingForMissingUnsafeOrEmptySidecars)
     TempDir dir;
     EXPECT_FALSE(XMPStore::shared().readMarks(dir.filePath(QStringLiteral("none.xmp"))));
     const QString unsafe = dir.write(QStringLiteral("a.xmp"),
-                                     "<!DOCTYPE x [<!ENTITY e \"5\">]>" + sidecar("xmp:Rating=\"&e;\"/>"));
+                                     "<!DOCTYPE x [<!ENTITY e \"5\">]>"
+                                         + sidecar("xmp:Rating=\"&e;\"/>"));
     EXPECT_FALSE(XMPStore::shared().readMarks(unsafe));
     const QString empty = dir.write(QStringLiteral("b.xmp"), "");
     EXPECT_FALSE(XMPStore::shared().readMarks(empty));
-    const QString noDescription = dir.write(QStringLiteral("c.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    const QString noDescription = dir.write(QStringLiteral("c.xmp"),
+                                            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
     EXPECT_FALSE(XMPStore::shared().readMarks(noDescription));
     const QString broken = dir.write(QStringLiteral("d.xmp"), "<x:xmpmeta");
     EXPECT_FALSE(XMPStore::shared().readMarks(broken));
@@ -145,8 +148,8 @@ TEST(XMPRead, FindsASidecarWhateverItsLetterCase)
 {
     TempDir dir;
     dir.write(QStringLiteral("IMG_1.XMP"), sidecar("    xmp:Rating=\"4\"/>"));
-    const std::optional<XMPMarkValues> read =
-        XMPStore::shared().readMarks(dir.filePath(QStringLiteral("IMG_1.xmp")));
+    const std::optional<XMPMarkValues> read = XMPStore::shared().readMarks(
+        dir.filePath(QStringLiteral("IMG_1.xmp")));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->rating, 4);
 }
@@ -203,9 +206,9 @@ TEST(XMPWrite, AnotherToolsSidecarKeepsEverythingElse)
     for (const char *fixture : {"XMP.xmp", "XMP5.xmp", "XMP6.xmp", "PLUS.xmp"}) {
         SCOPED_TRACE(fixture);
         TempDir dir;
-        const QString path =
-            dir.copy(fixturePath(QStringLiteral("exiftool/") + QLatin1String(fixture)),
-                     QStringLiteral("IMG_1.xmp"));
+        const QString path = dir.copy(
+            fixturePath(QStringLiteral("exiftool/") + QLatin1String(fixture)),
+            QStringLiteral("IMG_1.xmp"));
         const QByteArray before = dir.read(QStringLiteral("IMG_1.xmp"));
         const QJsonObject tagsBefore = exiftoolXMP(path);
         ASSERT_FALSE(tagsBefore.isEmpty());
@@ -257,7 +260,8 @@ TEST(XMPWrite, APrefixBoundToAnotherNamespaceGetsASuffix)
     XMPStore::shared().writeMarks(values(4, 1, true), path);
     const QByteArray after = dir.read(QStringLiteral("IMG_1.xmp"));
     EXPECT_TRUE(after.contains("photomechanic:ColorClass=\"keep\""));
-    EXPECT_TRUE(after.contains("xmlns:photomechanic_1=\"http://ns.camerabits.com/photomechanic/1.0/\""));
+    EXPECT_TRUE(
+        after.contains("xmlns:photomechanic_1=\"http://ns.camerabits.com/photomechanic/1.0/\""));
     EXPECT_TRUE(after.contains("photomechanic_1:ColorClass=\"4\""));
     EXPECT_EQ(XMPStore::shared().readMarks(path), values(4, 1, true));
     // The XML declaration the file lacked is not added.
@@ -267,12 +271,13 @@ TEST(XMPWrite, APrefixBoundToAnotherNamespaceGetsASuffix)
 TEST(XMPWrite, PrefsKeepsItsOtherPieces)
 {
     TempDir dir;
-    const QString path =
-        dir.write(QStringLiteral("IMG_1.xmp"), sidecar("    photomechanic:Prefs=\"1:3:4:17\"/>"));
+    const QString path = dir.write(QStringLiteral("IMG_1.xmp"),
+                                   sidecar("    photomechanic:Prefs=\"1:3:4:17\"/>"));
     XMPStore::shared().writeMarks(values(0, 2, false), path);
-    EXPECT_TRUE(dir.read(QStringLiteral("IMG_1.xmp")).contains("photomechanic:Prefs=\"0:0:2:17\""));
-    const QString shortPrefs =
-        dir.write(QStringLiteral("IMG_2.xmp"), sidecar("    photomechanic:Prefs=\"1:3\"/>"));
+    EXPECT_TRUE(
+        dir.read(QStringLiteral("IMG_1.xmp")).contains("photomechanic:Prefs=\"0:0:2:17\""));
+    const QString shortPrefs = dir.write(QStringLiteral("IMG_2.xmp"),
+                                         sidecar("    photomechanic:Prefs=\"1:3\"/>"));
     XMPStore::shared().writeMarks(values(5, 2, false), shortPrefs);
     EXPECT_TRUE(dir.read(QStringLiteral("IMG_2.xmp")).contains("photomechanic:Prefs=\"1:3\""));
 }
@@ -280,8 +285,8 @@ TEST(XMPWrite, PrefsKeepsItsOtherPieces)
 TEST(XMPWrite, TheTurnIsWrittenAndTakenBackButAnotherToolsOrientationStays)
 {
     TempDir dir;
-    const QString path =
-        dir.write(QStringLiteral("IMG_1.xmp"), sidecar("    tiff:Orientation=\"6\"/>"));
+    const QString path = dir.write(QStringLiteral("IMG_1.xmp"),
+                                   sidecar("    tiff:Orientation=\"6\"/>"));
     XMPStore::shared().writeMarks(values(0, 1, false, 0, 1), path);
     EXPECT_TRUE(dir.read(QStringLiteral("IMG_1.xmp")).contains("tiff:Orientation=\"6\""));
 
@@ -318,12 +323,15 @@ TEST(XMPWrite, UnsafeOrUnreadableSidecarsStayAsTheyWereAndAreLogged)
     };
     const QString unreadable = QStringLiteral("no se pudo leer un .xmp — no se modifica");
     const Case cases[] = {
-        {"doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE x:xmpmeta>\n" + sidecar("xmp:Rating=\"1\"/>"),
+        {"doctype",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE x:xmpmeta>\n" + sidecar("xmp:Rating=\"1\"/>"),
          unreadable},
         {"entity",
          "<!DOCTYPE x [<!ENTITY big \"5\">]>\n" + sidecar("xmp:Rating=\"&big;\"/>").mid(39),
          unreadable},
-        {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>",
+        {"latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<x:xmpmeta "
+         "xmlns:x=\"adobe:ns:meta/\"/>",
          unreadable},
         {"not XML", "<x:xmpmeta", unreadable},
         {"no description",
@@ -384,7 +392,8 @@ TEST(XMPEdit, WritesOnlyWhenTheEditAsksForIt)
     }));
     const XMLDocument document = XMPStore::loadDocument(path);
     ASSERT_TRUE(document);
-    EXPECT_EQ(XMPStore::propertyValue(XMPStore::descriptions(document.get()), QStringLiteral("City"),
+    EXPECT_EQ(XMPStore::propertyValue(XMPStore::descriptions(document.get()),
+                                      QStringLiteral("City"),
                                       QStringLiteral("http://ns.adobe.com/photoshop/1.0/")),
               QStringLiteral("Lugo"));
     dir.write(QStringLiteral("IMG_2.xmp"), "<!DOCTYPE a><a/>");
@@ -419,19 +428,19 @@ TEST(XMPLabelNames, WrittenNamesFollowTheChosenLabels)
 TEST(XMPLabelNames, LabelsReadInAnyKnownLanguage)
 {
     const std::pair<const char *, std::optional<ColorClass>> cases[] = {
-        {" select\t", ColorClass::c1}, {"To Do", ColorClass::c5},   {"purple", ColorClass::c5},
-        {"Naranja", ColorClass::c6},   {"grey", ColorClass::c8},    {"GRAY", ColorClass::c8},
-        {"ORANGE", ColorClass::c6},    {"pink", ColorClass::c7},    {"verde", ColorClass::c3},
-        {"Winner", std::nullopt},      {"  ", std::nullopt},        {"rojo\n", std::nullopt},
+        {" select\t", ColorClass::c1}, {"To Do", ColorClass::c5}, {"purple", ColorClass::c5},
+        {"Naranja", ColorClass::c6},   {"grey", ColorClass::c8},  {"GRAY", ColorClass::c8},
+        {"ORANGE", ColorClass::c6},    {"pink", ColorClass::c7},  {"verde", ColorClass::c3},
+        {"Winner", std::nullopt},      {"  ", std::nullopt},      {"rojo\n", std::nullopt},
     };
     for (const auto &[label, colour] : cases) {
         SCOPED_TRACE(label);
         EXPECT_EQ(colorClassForLabel(QString::fromUtf8(label)), colour);
     }
     // Names in use come first.
-    const PreferenceScope custom(
-        QStringLiteral("adobeLabels"),
-        QStringList{QStringLiteral("Azul"), QStringLiteral("b"), QStringLiteral("c"),
-                    QStringLiteral("d"), QStringLiteral("e")});
+    const PreferenceScope custom(QStringLiteral("adobeLabels"),
+                                 QStringList{QStringLiteral("Azul"), QStringLiteral("b"),
+                                             QStringLiteral("c"), QStringLiteral("d"),
+                                             QStringLiteral("e")});
     EXPECT_EQ(colorClassForLabel(QStringLiteral("azul")), ColorClass::c1);
 }

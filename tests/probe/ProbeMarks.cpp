@@ -53,12 +53,11 @@ QJsonObject marksJson(const Marks &marks)
     if (marks.o)
         object.insert(QStringLiteral("o"), *marks.o);
     if (marks.k) {
-        object.insert(QStringLiteral("k"),
-                      QJsonObject{{QStringLiteral("x"), marks.k->x},
-                                  {QStringLiteral("y"), marks.k->y},
-                                  {QStringLiteral("w"), marks.k->w},
-                                  {QStringLiteral("h"), marks.k->h},
-                                  {QStringLiteral("angle"), marks.k->angle}});
+        object.insert(QStringLiteral("k"), QJsonObject{{QStringLiteral("x"), marks.k->x},
+                                                       {QStringLiteral("y"), marks.k->y},
+                                                       {QStringLiteral("w"), marks.k->w},
+                                                       {QStringLiteral("h"), marks.k->h},
+                                                       {QStringLiteral("angle"), marks.k->angle}});
     }
     return object;
 }
@@ -190,8 +189,8 @@ int setCommand(const QStringList &arguments)
     const std::optional<int> color = integerOption(arguments, QStringLiteral("--color"), &bad);
     const std::optional<int> rating = integerOption(arguments, QStringLiteral("--rating"), &bad);
     const std::optional<int> turn = integerOption(arguments, QStringLiteral("--turn"), &bad);
-    const std::optional<int> orientation =
-        integerOption(arguments, QStringLiteral("--orientation"), &bad);
+    const std::optional<int> orientation = integerOption(arguments,
+                                                         QStringLiteral("--orientation"), &bad);
     const std::optional<int> loop = integerOption(arguments, QStringLiteral("--loop"), &bad);
     if (bad)
         return fail(QStringLiteral("--color, --rating, --turn, --orientation and --loop take a "
@@ -269,8 +268,7 @@ int setCommand(const QStringList &arguments)
 
 int readCommand(const QStringList &arguments)
 {
-    const QStringList positional =
-        positionalArguments(arguments, {QStringLiteral("--storage")});
+    const QStringList positional = positionalArguments(arguments, {QStringLiteral("--storage")});
     const QString storage = optionValue(arguments, QStringLiteral("--storage"));
     if (positional.size() != 1 || !validStorage(storage))
         return fail(QStringLiteral("usage: marks read DIR [--storage folderFile|xmp]"), 2);
@@ -282,9 +280,9 @@ int readCommand(const QStringList &arguments)
     QJsonObject result;
     for (const ScannedItem &item : scan.items) {
         const std::shared_ptr<Photo> photo = Photo::make(item);
-        result.insert(MarksFile::fileKey(photo->url()),
-                      marksJson(storedMarks(*photo, folderMarks, sidecarSeen(scan, *photo),
-                                            usesXMP)));
+        result.insert(
+            MarksFile::fileKey(photo->url()),
+            marksJson(storedMarks(*photo, folderMarks, sidecarSeen(scan, *photo), usesXMP)));
     }
     printJson(result);
     return 0;
