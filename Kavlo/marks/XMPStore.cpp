@@ -135,6 +135,13 @@ QString decimal(qint64 value)
     return QString::number(value);
 }
 
+// libxml2 sets up its global state once, before any thread parses.
+void initialiseParser()
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+}
+
 const QString kUnreadable = QStringLiteral("no se pudo leer un .xmp — no se modifica");
 const QString kNoDescription = QStringLiteral("un .xmp no tiene rdf:Description — no se modifica");
 const QString kWriteFailed = QStringLiteral("error guardando un .xmp: ");
@@ -207,9 +214,7 @@ XMPStore &XMPStore::shared()
 XMPStore::XMPStore()
     : d(std::make_unique<Private>())
 {
-    // libxml2 sets up its global state once, before any thread parses.
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { xmlInitParser(); });
+    initialiseParser();
 }
 
 XMPStore::~XMPStore() = default;
@@ -286,6 +291,7 @@ XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form)
 {
     if (bytes.isEmpty() || bytes.size() > maxBytes || isUnsafeXML(bytes))
         return nullptr;
+    initialiseParser();
     // Never the network, never a DTD, never an entity replaced: none of XML_PARSE_DTDLOAD,
     // XML_PARSE_NOENT, XML_PARSE_DTDATTR or XML_PARSE_HUGE.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;

@@ -609,3 +609,27 @@ TEST(MarksErrorRoute, FailuresReachTheToast)
     EXPECT_TRUE(state.toast()->reveal.isEmpty());
     MarksStore::shared().setOnError({});
 }
+
+TEST(MarksStoreAttribute, FileSystemsWithoutUserAttributesAreNoError)
+{
+    // /proc keeps no user attributes, as a FAT memory card does not.
+    const QString file = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(ExtendedAttributes::get(file, MarksStore::attributeName()).status,
+              ExtendedAttributes::Status::NotSupported);
+    MarksStore::writeXattrs(rating(2), {file});
+    EXPECT_FALSE(MarksStore::readXattrWithLegacy(file));
+
+    TempDir dir;
+    const ErrorRoute route;
+    AppState state(Preferences::shared());
+    const std::shared_ptr<Photo> photo = photoOf({dir.filePath(QStringLiteral("IMG_1.JPG"))});
+    photo->setFiles({file});
+    state.book().setFolderMarks(dir.path(), {});
+    photo->setRating(2);
+    state.storeMarks(photo);
+    flushMarkWrites();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")),
+              R"({"app":"Kavlo","marks":{"img_1":{"r":2}},"version":1})");
+    EXPECT_TRUE(route.texts().isEmpty());
+}
