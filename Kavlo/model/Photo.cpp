@@ -136,9 +136,8 @@ XMPMarkValues Photo::xmpValues() const
 
 void Photo::applyMarks(const Marks &marks)
 {
-    const std::optional<ColorClass> color =
-        marks.c ? ColorClasses::fromRaw(*marks.c) : std::optional<ColorClass>();
-    setColorClass(color && *color != ColorClass::none ? *color : ColorClass::none);
+    setColorClass(marks.c ? ColorClasses::fromRaw(*marks.c).value_or(ColorClass::none)
+                          : ColorClass::none);
     setRating(marks.r ? int(*marks.r) : 0);
     setTagged(marks.t.value_or(false));
     setRotation(marks.o ? int(*marks.o) : 0);
