@@ -151,6 +151,23 @@ double percentile(QList<double> values, double fraction)
     return values.at(index);
 }
 
+// "n of N steps over 16 ms, the first at steps a, b, c"
+QString overFrame(const QList<double> &latencies)
+{
+    QStringList first;
+    int over = 0;
+    for (qsizetype i = 0; i < latencies.size(); ++i) {
+        if (latencies.at(i) <= 16)
+            continue;
+        ++over;
+        if (first.size() < 8)
+            first.append(QString::number(i));
+    }
+    return QStringLiteral("%1 of %2 steps over 16 ms%3")
+        .arg(QString::number(over), QString::number(latencies.size()),
+             first.isEmpty() ? QString() : QStringLiteral(" (steps ") + first.join(QStringLiteral(", ")) + QStringLiteral("…)"));
+}
+
 QString ms(double value)
 {
     return QString::number(value, 'f', 1) + QStringLiteral(" ms");
@@ -160,14 +177,14 @@ QString ms(double value)
 // loader's work on the current photo, with three photos ahead and one behind when prefetching and
 // the current photo alone when not (so that work for photos already passed is cancelled, as the
 // application does).
-QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch)
+QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, DiskKind kind)
 {
     const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
     QFile::remove(settingsPath);
     Preferences preferences(settingsPath);
     ImagePipeline pipeline(preferences);
     pipeline.updateViewport(2560, 1440);
-    pipeline.setDiskKind(DiskKinds::detect(QFileInfo(photos.first()->previewURL()).path()));
+    pipeline.setDiskKind(kind);
 
     QList<double> latencies;
     QElapsedTimer clock;
@@ -214,6 +231,20 @@ QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool pref
     return latencies;
 }
 
+// The disk kind a run sizes its queues for: the folder's own (argument 0) or a solid-state disk's
+// (argument 1), since the folders here are in the page cache whatever the disk.
+DiskKind runDiskKind(const benchmark::State &state, int argument, const QString &folder)
+{
+    return state.range(argument) == 0 ? DiskKinds::detect(folder) : DiskKind::ssd;
+}
+
+QString widthsText(DiskKind kind)
+{
+    const ImagePipeline::QueueWidths widths = ImagePipeline::queueWidths(kind, QThread::idealThreadCount());
+    return QStringLiteral("disk kind %1: %2 preview and %3 thumbnail threads")
+        .arg(DiskKinds::rawValue(kind), QString::number(widths.previews), QString::number(widths.thumbnails));
+}
+
 void BM_PipelineStepping(benchmark::State &state)
 {
     QTemporaryDir dir(benchRoot().filePath(QStringLiteral("step-XXXXXX")));
@@ -232,11 +263,12 @@ void BM_PipelineStepping(benchmark::State &state)
         photos.append(photoOf(path, false));
     }
 
+    const DiskKind kind = runDiskKind(state, 0, dir.path());
     for (auto _ : state) {
         clearDiskCaches();
-        const QList<double> warm = stepThrough(photos, true);
+        const QList<double> warm = stepThrough(photos, true, kind);
         clearDiskCaches();
-        const QList<double> cold = stepThrough(photos, false);
+        const QList<double> cold = stepThrough(photos, false, kind);
         clearDiskCaches();
 
         // The reference: the one decode a cold preview needs, by libjpeg-turbo's own tool.
@@ -252,9 +284,10 @@ void BM_PipelineStepping(benchmark::State &state)
         QTextStream out(stdout);
         out << "stepping through " << kStepPhotos << " photos of 24 MP ("
             << QString::number(double(QFileInfo(seed).size()) / 1e6, 'f', 1)
-            << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready" << Qt::endl;
+            << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready; " << widthsText(kind)
+            << Qt::endl;
         out << "  prefetch on:  p50 " << ms(percentile(warm, 0.5)) << ", p95 " << ms(percentile(warm, 0.95))
-            << ", max " << ms(percentile(warm, 1)) << " (goal: p95 under 16 ms)" << Qt::endl;
+            << ", max " << ms(percentile(warm, 1)) << " (goal: p95 under 16 ms); " << overFrame(warm) << Qt::endl;
         out << "  prefetch off: p50 " << ms(percentile(cold, 0.5)) << ", p95 " << ms(percentile(cold, 0.95))
             << ", max " << ms(percentile(cold, 1)) << Qt::endl;
         BenchSupport::printComparison(QStringLiteral("one cold preview (p50, prefetch off)"),
@@ -269,6 +302,7 @@ void BM_PipelineStepping(benchmark::State &state)
 
 struct ThumbRun
 {
+    double requestMs = 0;
     double firstScreenMs = 0;
     double allMs = 0;
     int obtained = 0;
@@ -278,7 +312,7 @@ struct ThumbRun
 };
 
 // Every thumbnail of the folder asked for at once, in folder order, as a grid opening on it.
-ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QString &folder)
+ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, DiskKind kind)
 {
     const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
     QFile::remove(settingsPath);
@@ -287,7 +321,7 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QStri
     ThumbRun run;
     {
         ImagePipeline pipeline(preferences);
-        pipeline.setDiskKind(DiskKinds::detect(folder));
+        pipeline.setDiskKind(kind);
         QEventLoop loop;
         QObject context;
         qsizetype pending = photos.size();
@@ -295,10 +329,8 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QStri
         QElapsedTimer clock;
         clock.start();
         for (qsizetype i = 0; i < photos.size(); ++i) {
-            auto *watcher = new QFutureWatcher<QImage>(&context);
-            QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, watcher, i] {
-                watcher->deleteLater();
-                if (watcher->future().resultCount() > 0 && !watcher->result().isNull())
+            pipeline.thumbnail(photos.at(i)).then(&context, [&, i](const QImage &image) {
+                if (!image.isNull())
                     ++run.obtained;
                 if (i < kFirstScreen && --firstScreenPending == 0)
                     run.firstScreenMs = double(clock.nsecsElapsed()) / 1e6;
@@ -307,8 +339,8 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QStri
                     loop.quit();
                 }
             });
-            watcher->setFuture(pipeline.thumbnail(photos.at(i)));
         }
+        run.requestMs = double(clock.nsecsElapsed()) / 1e6;
         loop.exec();
         run.cached = pipeline.thumbCache().count();
         run.cachedMB = double(pipeline.thumbCache().totalCost()) / (1024.0 * 1024.0);
@@ -345,10 +377,11 @@ void BM_PipelineThumbnails(benchmark::State &state)
             firstScreenJpegs.append(path);
     }
 
+    const DiskKind kind = runDiskKind(state, 1, folder);
     for (auto _ : state) {
         clearDiskCaches();
-        const ThumbRun cold = loadThumbnails(photos, folder);
-        const ThumbRun warm = loadThumbnails(photos, folder);
+        const ThumbRun cold = loadThumbnails(photos, kind);
+        const ThumbRun warm = loadThumbnails(photos, kind);
         clearDiskCaches();
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
@@ -364,9 +397,10 @@ void BM_PipelineThumbnails(benchmark::State &state)
 
         QTextStream out(stdout);
         out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP, " << count / 2
-            << " CR2 with a 1600-pixel preview), all asked at once" << Qt::endl;
+            << " CR2 with a 1600-pixel preview), all asked at once; " << widthsText(kind) << Qt::endl;
         for (const auto &[name, run] : {std::pair{"empty disk cache", cold}, std::pair{"from the disk cache", warm}}) {
-            out << "  " << name << ": first screen (" << kFirstScreen << ") " << ms(run.firstScreenMs) << ", all "
+            out << "  " << name << ": requests made in " << ms(run.requestMs) << ", first screen (" << kFirstScreen
+                << ") " << ms(run.firstScreenMs) << ", all "
                 << ms(run.allMs) << ", " << run.obtained << " obtained, peak resident "
                 << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached << " thumbnails, "
                 << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
@@ -382,5 +416,13 @@ void BM_PipelineThumbnails(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PipelineStepping)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PipelineThumbnails)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Arguments: the disk kind (0: the folder's own, 1: solid-state); for thumbnails first the
+// number of photos.
+BENCHMARK(BM_PipelineStepping)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PipelineThumbnails)
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({10000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -113,8 +114,39 @@ struct Waiter
 {
     Promise promise;
     std::shared_ptr<Photo> photo;
-    // Thumbnail requests only: tells when the requester cancels.
-    QFutureWatcher<QImage> *watcher = nullptr;
+};
+
+// Who still wants a thumbnail job, shared with the job's work: when its turn comes the work
+// runs only if some request has not been cancelled; otherwise it closes the job to newcomers
+// and gives nothing.
+class Interest
+{
+public:
+    // False when the job has already given up: the request needs a job of its own.
+    bool add(const QFuture<QImage> &future)
+    {
+        std::lock_guard locker(m_lock);
+        if (m_closed)
+            return false;
+        m_futures.append(future);
+        return true;
+    }
+
+    bool claim()
+    {
+        std::lock_guard locker(m_lock);
+        for (const QFuture<QImage> &future : std::as_const(m_futures)) {
+            if (!future.isCanceled())
+                return true;
+        }
+        m_closed = true;
+        return false;
+    }
+
+private:
+    std::mutex m_lock;
+    QList<QFuture<QImage>> m_futures;
+    bool m_closed = false;
 };
 
 struct ImageJob
@@ -123,6 +155,8 @@ struct ImageJob
     std::shared_ptr<ImageOp> op;
     int target = 0;
     QList<Waiter> waiters;
+    // Thumbnail jobs only.
+    std::shared_ptr<Interest> interest;
 };
 
 struct FullJob
@@ -279,55 +313,41 @@ QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
         return readyFuture(ImageBox::rotatedImage(box, *photo));
     }
 
-    std::shared_ptr<ImageJob> job = d->thumbTasks.value(url);
-    const bool join = job && !job->op->isCancelled();
-    if (!join) {
-        job = std::make_shared<ImageJob>();
-        job->url = url;
-        job->op = std::make_shared<ImageOp>(
-            [decoders = d->decoders, url, raw = photo->previewIsRaw(), turns = photo->rotation()] {
-                return timedThumb(*decoders, url, raw, turns);
-            });
-        d->thumbTasks.insert(url, job);
-    }
-
+    // Concurrent requests share one job, unless it has already given up on them.
     const Promise promise = startedPromise();
-    auto *watcher = new QFutureWatcher<QImage>(d->context.get());
-    QObject::connect(watcher, &QFutureWatcherBase::canceled, d->context.get(), [this, job, watcher] {
-        // The requester gave up: a job nobody waits for any more is cancelled (it still
-        // finishes its work if it already runs).
-        for (qsizetype i = 0; i < job->waiters.size(); ++i) {
-            if (job->waiters.at(i).watcher == watcher) {
-                job->waiters.removeAt(i);
-                break;
-            }
-        }
-        watcher->deleteLater();
-        if (job->waiters.isEmpty())
-            job->op->cancel();
-    });
-    watcher->setFuture(promise->future());
-    job->waiters.append(Waiter{promise, photo, watcher});
-
-    if (!join) {
-        d->run(job->op, d->thumbQueue, [this, job] {
-            if (d->thumbTasks.value(job->url) == job)
-                d->thumbTasks.remove(job->url);
-            const ImageOp::Output output = job->op->result();
-            std::shared_ptr<ImageBox> box;
-            if (!output.image.isNull()) {
-                box = std::make_shared<ImageBox>(output.image, 0);
-                box->keepTurned(output.turns, output.turned);
-                d->thumbCache.insert(job->url, box, imageCost(output.image));
-            }
-            const QList<Waiter> waiters = std::exchange(job->waiters, {});
-            for (const Waiter &waiter : waiters) {
-                waiter.watcher->disconnect();
-                waiter.watcher->deleteLater();
-                fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
-            }
-        });
+    std::shared_ptr<ImageJob> job = d->thumbTasks.value(url);
+    if (job && !job->op->isCancelled() && job->interest->add(promise->future())) {
+        job->waiters.append(Waiter{promise, photo});
+        return promise->future();
     }
+
+    job = std::make_shared<ImageJob>();
+    job->url = url;
+    job->interest = std::make_shared<Interest>();
+    job->interest->add(promise->future());
+    job->op = std::make_shared<ImageOp>([decoders = d->decoders, interest = job->interest, url,
+                                         raw = photo->previewIsRaw(), turns = photo->rotation()] {
+        // Every requester gave up before the job's turn: nothing is made or cached.
+        if (!interest->claim())
+            return ImageOp::Output{};
+        return timedThumb(*decoders, url, raw, turns);
+    });
+    job->waiters.append(Waiter{promise, photo});
+    d->thumbTasks.insert(url, job);
+    d->run(job->op, d->thumbQueue, [this, job] {
+        if (d->thumbTasks.value(job->url) == job)
+            d->thumbTasks.remove(job->url);
+        const ImageOp::Output output = job->op->result();
+        std::shared_ptr<ImageBox> box;
+        if (!output.image.isNull()) {
+            box = std::make_shared<ImageBox>(output.image, 0);
+            box->keepTurned(output.turns, output.turned);
+            d->thumbCache.insert(job->url, box, imageCost(output.image));
+        }
+        const QList<Waiter> waiters = std::exchange(job->waiters, {});
+        for (const Waiter &waiter : waiters)
+            fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
+    });
     return promise->future();
 }
 
@@ -351,7 +371,7 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
         if (job->op->queuePriority() < priority && !job->op->isExecuting())
             job->op->setQueuePriority(priority);
         const Promise promise = startedPromise();
-        job->waiters.append(Waiter{promise, photo, nullptr});
+        job->waiters.append(Waiter{promise, photo});
         return promise->future();
     }
 
@@ -368,7 +388,7 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
     d->previewTasks.insert(url, job);
     d->previewJobsStarted = true;
     const Promise promise = startedPromise();
-    job->waiters.append(Waiter{promise, photo, nullptr});
+    job->waiters.append(Waiter{promise, photo});
 
     d->run(job->op, d->previewQueue, [this, job] {
         if (d->previewTasks.value(job->url) == job)

@@ -102,30 +102,29 @@ void OperationQueue::addOperation(const std::shared_ptr<ImageOp> &operation)
 {
     if (!operation)
         return;
-    bool finishNow = false;
     {
         std::lock_guard locker(d->lock);
-        std::lock_guard opLocker(operation->m_lock);
-        if (operation->m_state != ImageOp::State::ready)
+        bool queued = false;
+        {
+            std::lock_guard opLocker(operation->m_lock);
+            if (operation->m_state != ImageOp::State::ready)
+                return;
+            if (!operation->m_cancelled) {
+                operation->m_state = ImageOp::State::queued;
+                operation->m_queue = this;
+                operation->m_sequence = d->nextSequence++;
+                d->waiting.emplace(waitKey(operation->m_priority, operation->m_sequence), operation);
+                queued = true;
+            }
+        }
+        if (queued) {
+            startWorkers();
+            d->wake.notify_one();
             return;
-        if (operation->m_cancelled) {
-            finishNow = true;
-        } else {
-            operation->m_state = ImageOp::State::queued;
-            operation->m_queue = this;
-            operation->m_sequence = d->nextSequence++;
-            d->waiting.emplace(waitKey(operation->m_priority, operation->m_sequence), operation);
         }
     }
-    if (finishNow) {
-        operation->finish();
-        return;
-    }
-    {
-        std::lock_guard locker(d->lock);
-        startWorkers();
-    }
-    d->wake.notify_one();
+    // Cancelled before it was added: it finishes now, without running.
+    operation->finish();
 }
 
 void OperationQueue::work(quint64 generation)

@@ -432,8 +432,6 @@ TEST(ImagePipeline, ThumbnailRequestsShareAJobAndAnAbandonedOneCachesNothing)
 
     gone.cancel();
     leaves.cancel();
-    // The abandoned job leaves the queue; the one still wanted stays.
-    ASSERT_TRUE(waitFor([&] { return pipeline.thumbQueue().operationCount() == 3; }));
 
     loader.fake->openGate();
     EXPECT_FALSE(awaitImage(first).isNull());
@@ -453,6 +451,10 @@ TEST(ImagePipeline, ThumbnailRequestsShareAJobAndAnAbandonedOneCachesNothing)
     EXPECT_EQ(awaitImage(pipeline.thumbnail(twiceTurned)).cacheKey(), turned.cacheKey());
     EXPECT_EQ(awaitImage(pipeline.thumbnail(twice)).cacheKey(), upright.cacheKey());
     EXPECT_EQ(loader.fake->calls(twice->previewURL()), 1);
+
+    // Asked again, the abandoned photo gets a job of its own.
+    EXPECT_EQ(awaitImage(pipeline.thumbnail(abandoned)).size(), QSize(420, 280));
+    EXPECT_EQ(loader.fake->calls(abandoned->previewURL()), 1);
 
     // A failed decode answers nothing and caches nothing.
     const std::shared_ptr<Photo> broken = fakePhoto(loader.path(QStringLiteral("broken.jpg")));

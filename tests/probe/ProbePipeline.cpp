@@ -20,7 +20,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QJsonObject>
 #include <QMap>
 
@@ -109,15 +109,13 @@ int pipelineCommand(const QStringList &arguments)
     QElapsedTimer timer;
     timer.start();
     for (const std::shared_ptr<Photo> &photo : std::as_const(photos)) {
-        auto *watcher = new QFutureWatcher<QImage>(&context);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, watcher] {
-            watcher->deleteLater();
-            if (watcher->future().resultCount() > 0 && !watcher->result().isNull())
+        QFuture<QImage> future = previews ? pipeline.preview(photo, QueuePriority::normal) : pipeline.thumbnail(photo);
+        future.then(&context, [&](const QImage &image) {
+            if (!image.isNull())
                 ++obtained;
             if (--pending == 0)
                 loop.quit();
         });
-        watcher->setFuture(previews ? pipeline.preview(photo, QueuePriority::normal) : pipeline.thumbnail(photo));
     }
     if (pending > 0)
         loop.exec();
