@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/imageio/ImagePropertyKeys.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ImageSourcePrivate;
+
+// How a thumbnail is made.
+enum class ThumbnailSource {
+    EmbeddedOnly, // only a thumbnail or preview stored in the file; none when it has none
+    EmbeddedIfPresent, // the stored one when there is one, else made from the full image
+    FullImageAlways, // always made from the full image, whatever the file stores
+};
+
+struct ThumbnailOptions
+{
+    int maxPixelSize = 0; // the longest side at most; 0 keeps the source's own size
+    ThumbnailSource source = ThumbnailSource::EmbeddedIfPresent;
+    bool withTransform = false; // turn the picture upright by its orientation
+    bool shouldCache = false; // keep the result in the source for a second request
+};
+
+struct ImageDecodeOptions
+{
+    int subsampleFactor = 1; // 1, 2, 4 or 8: the image at that fraction of its size
+    bool shouldCache = false; // keep the result in the source for a second request
+};
+
+// An image file opened for reading, in the terms of the desktop image framework: a type
+// identifier, a count of images, the property dictionary of each, thumbnails and decoded
+// images. Files are memory-mapped and only the parts that an answer needs are read; nothing is
+// decoded until an image or thumbnail is asked for. Decoded images keep the stored orientation
+// unless a thumbnail asks for the transform. Every failure is an empty answer, never an
+// exception: no source, no properties or a null image. No decode makes an image of more than
+// `maximumPixels` pixels.
+//
+// One source may be used from one thread at a time; different sources on different threads.
+class ImageSource final
+{
+public:
+    static constexpr qint64 maximumPixels = 200'000'000;
+
+    // Nothing when the file cannot be opened or its content is no image type known here.
+    static std::unique_ptr<ImageSource> createWithFile(const QString &path);
+    static std::unique_ptr<ImageSource> createWithData(const QByteArray &data);
+    ~ImageSource();
+
+    // "public.jpeg", "public.heic", "com.canon.cr2-raw-image"... (see ImageType).
+    QString typeIdentifier() const;
+    // The images the file holds (pages, frames, HEIF items); 0 when none can be read.
+    int count() const;
+
+    // The property dictionary of an image: PixelWidth and PixelHeight of the stored image,
+    // Orientation, ProfileName, DPIWidth..., "{Exif}", "{ExifAux}", "{TIFF}", "{GPS}",
+    // "{IPTC}". Nothing when the index is out of range or the file yields no properties.
+    std::optional<ImagePropertyDictionary> properties(int index = 0) const;
+
+    // The image as stored (orientation not applied), or a fraction of it.
+    QImage image(int index = 0, const ImageDecodeOptions &options = {}) const;
+
+    // A thumbnail no longer than the maximum pixel size, from the stored thumbnail or preview
+    // (JPEG Exif thumbnails, HEIF thumbnails, RAW previews) or from the full image as asked.
+    QImage thumbnail(int index, const ThumbnailOptions &options) const;
+
+private:
+    ImageSource();
+
+    std::unique_ptr<ImageSourcePrivate> d;
+};

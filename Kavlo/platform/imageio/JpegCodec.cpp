@@ -1,0 +1,238 @@
+#include "platform/imageio/JpegCodec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return: it jumps back to the
+// call that set the jump buffer. Warnings are counted; a premature end of data is remembered.
+struct ErrorManager
+{
+    jpeg_error_mgr manager {};
+    std::jmp_buf jump {};
+    bool truncated = false;
+    int warnings = 0;
+};
+
+void onError(j_common_ptr info)
+{
+    auto *errors = reinterpret_cast<ErrorManager *>(info->err);
+    std::longjmp(errors->jump, 1);
+}
+
+void onMessage(j_common_ptr info, int level)
+{
+    auto *errors = reinterpret_cast<ErrorManager *>(info->err);
+    if (level < 0) {
+        ++errors->warnings;
+        if (info->err->msg_code == JWRN_JPEG_EOF)
+            errors->truncated = true;
+    }
+}
+
+void onOutput(j_common_ptr) { }
+
+void installErrors(ErrorManager *errors)
+{
+    jpeg_std_error(&errors->manager);
+    errors->manager.error_exit = onError;
+    errors->manager.emit_message = onMessage;
+    errors->manager.output_message = onOutput;
+}
+
+// Everything the decode changes after the jump buffer is set lives here, outside the frame
+// that calls setjmp, so that nothing is lost when libjpeg jumps back.
+struct DecodeState
+{
+    jpeg_decompress_struct info {};
+    ErrorManager errors;
+    QImage image;
+    QByteArray cmykRow;
+};
+
+constexpr long decoderMemoryLimit = 1536L * 1024 * 1024;
+
+bool runDecode(
+    DecodeState *state, const uchar *data, qsizetype size, int denominator, qint64 maximumPixels)
+{
+    jpeg_decompress_struct *info = &state->info;
+    if (setjmp(state->errors.jump))
+        return false;
+    jpeg_create_decompress(info);
+    info->mem->max_memory_to_use = decoderMemoryLimit;
+    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    const qint64 width = info->image_width;
+    const qint64 height = info->image_height;
+    if (width <= 0 || height <= 0)
+        return false;
+    // Data far too short for the frame it claims is refused before any work: even a flat image
+    // needs about a bit per 8x8 block, here an eighth of that is asked for.
+    const qint64 blocks = ((width + 7) / 8) * ((height + 7) / 8);
+    if (!info->arith_code && qint64(size) < blocks / 64)
+        return false;
+    info->scale_num = 1;
+    info->scale_denom = unsigned(denominator);
+    const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+    const bool grey = info->jpeg_color_space == JCS_GRAYSCALE;
+    if (cmyk)
+        info->out_color_space = JCS_CMYK;
+    else if (grey)
+        info->out_color_space = JCS_GRAYSCALE;
+    else if (info->num_components == 3)
+        info->out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    else
+        return false;
+    jpeg_calc_output_dimensions(info);
+    const qint64 outWidth = info->output_width;
+    const qint64 outHeight = info->output_height;
+    if (outWidth <= 0 || outHeight <= 0 || outWidth * outHeight > maximumPixels)
+        return false;
+    state->image = QImage(
+        int(outWidth), int(outHeight), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (state->image.isNull())
+        return false;
+    if (cmyk)
+        state->cmykRow.resize(outWidth * 4);
+    jpeg_start_decompress(info);
+    if (state->errors.truncated)
+        return false;
+    const bool inverted = info->saw_Adobe_marker;
+    while (info->output_scanline < info->output_height) {
+        const int y = int(info->output_scanline);
+        if (cmyk) {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(state->cmykRow.data());
+            if (jpeg_read_scanlines(info, &row, 1) != 1)
+                return false;
+            auto *out = reinterpret_cast<QRgb *>(state->image.scanLine(y));
+            const uchar *in = reinterpret_cast<const uchar *>(state->cmykRow.constData());
+            for (qint64 x = 0; x < outWidth; ++x, in += 4) {
+                int c = in[0], m = in[1], yellow = in[2], k = in[3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    yellow = 255 - yellow;
+                    k = 255 - k;
+                }
+                out[x] = qRgb(c * k / 255, m * k / 255, yellow * k / 255);
+            }
+        } else {
+            JSAMPROW rows[16];
+            const int count = qMin<int>(16, int(info->output_height - info->output_scanline));
+            for (int i = 0; i < count; ++i)
+                rows[i] = state->image.scanLine(y + i);
+            if (jpeg_read_scanlines(info, rows, JDIMENSION(count)) == 0)
+                return false;
+        }
+        if (state->errors.truncated)
+            return false;
+    }
+    return true;
+}
+
+struct EncodeState
+{
+    jpeg_compress_struct info {};
+    ErrorManager errors;
+    unsigned char *buffer = nullptr;
+    unsigned long length = 0;
+    QImage source;
+};
+
+bool runEncode(EncodeState *state, const JpegCodec::EncodeOptions &options)
+{
+    jpeg_compress_struct *info = &state->info;
+    if (setjmp(state->errors.jump))
+        return false;
+    jpeg_create_compress(info);
+    jpeg_mem_dest(info, &state->buffer, &state->length);
+    const bool grey = state->source.format() == QImage::Format_Grayscale8;
+    info->image_width = JDIMENSION(state->source.width());
+    info->image_height = JDIMENSION(state->source.height());
+    info->input_components = grey ? 1 : 4;
+    info->in_color_space
+        = grey ? JCS_GRAYSCALE : (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB);
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, qBound(1, options.quality, 100), TRUE);
+    info->optimize_coding = TRUE;
+    if (!grey && options.quality >= 90) {
+        // Full colour resolution for high qualities.
+        info->comp_info[0].h_samp_factor = 1;
+        info->comp_info[0].v_samp_factor = 1;
+    }
+    info->write_JFIF_header = options.writeJfif ? TRUE : FALSE;
+    if (options.dotsPerInchX > 0 && options.dotsPerInchY > 0) {
+        info->density_unit = 1;
+        info->X_density = UINT16(qMin(options.dotsPerInchX, 65535));
+        info->Y_density = UINT16(qMin(options.dotsPerInchY, 65535));
+    }
+    jpeg_start_compress(info, TRUE);
+    for (const JpegCodec::Marker &marker : options.markers) {
+        if (marker.payload.size() > 65533)
+            continue;
+        jpeg_write_marker(info, marker.code,
+            reinterpret_cast<const JOCTET *>(marker.payload.constData()),
+            unsigned(marker.payload.size()));
+    }
+    if (!options.iccProfile.isEmpty()) {
+        jpeg_write_icc_profile(info,
+            reinterpret_cast<const JOCTET *>(options.iccProfile.constData()),
+            unsigned(options.iccProfile.size()));
+    }
+    while (info->next_scanline < info->image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(state->source.constScanLine(int(info->next_scanline)));
+        jpeg_write_scanlines(info, &row, 1);
+    }
+    jpeg_finish_compress(info);
+    return true;
+}
+
+} // namespace
+
+QImage JpegCodec::decode(
+    const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels)
+{
+    if (!data || size < 4)
+        return {};
+    if (scaleDenominator != 1 && scaleDenominator != 2 && scaleDenominator != 4
+        && scaleDenominator != 8)
+        scaleDenominator = 1;
+    auto state = std::make_unique<DecodeState>();
+    installErrors(&state->errors);
+    state->info.err = &state->errors.manager;
+    const bool ok = runDecode(state.get(), data, size, scaleDenominator, maximumPixels);
+    jpeg_destroy_decompress(&state->info);
+    if (!ok)
+        return {};
+    return state->image;
+}
+
+QByteArray JpegCodec::encode(const QImage &image, const EncodeOptions &options)
+{
+    if (image.isNull())
+        return {};
+    auto state = std::make_unique<EncodeState>();
+    if (image.format() == QImage::Format_Grayscale8)
+        state->source = image;
+    else
+        state->source = image.convertToFormat(QImage::Format_RGB32);
+    if (state->source.isNull())
+        return {};
+    installErrors(&state->errors);
+    state->info.err = &state->errors.manager;
+    const bool ok = runEncode(state.get(), options);
+    jpeg_destroy_compress(&state->info);
+    QByteArray result;
+    if (ok && state->buffer) {
+        result
+            = QByteArray(reinterpret_cast<const char *>(state->buffer), qsizetype(state->length));
+    }
+    std::free(state->buffer);
+    return result;
+}

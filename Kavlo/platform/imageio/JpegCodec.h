@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+// JPEG decoding and encoding through libjpeg-turbo. Decoding scales in the DCT domain (1/2, 1/4,
+// 1/8 of the size for little more than the cost of reading the data), refuses images over the
+// pixel budget and incomplete data; encoding writes the given marker segments after the
+// start-of-image.
+class JpegCodec final
+{
+public:
+    JpegCodec() = delete;
+
+    // Decodes at 1/`scaleDenominator` of the size (1, 2, 4 or 8). Colour images come out as
+    // Format_RGB32, grey ones as Format_Grayscale8. A null image when the data is no JPEG, is
+    // damaged or cut short, or the result would exceed `maximumPixels`.
+    static QImage decode(
+        const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels);
+
+    struct Marker
+    {
+        int code = 0; // 0xE1 for APP1, 0xED for APP13...
+        QByteArray payload;
+    };
+
+    struct EncodeOptions
+    {
+        int quality = 85; // 1 ... 100
+        QByteArray iccProfile; // written as APP2 chunks when not empty
+        QList<Marker> markers; // written first, in order
+        bool writeJfif = true;
+        int dotsPerInchX = 0; // stored in the JFIF header when both are above 0
+        int dotsPerInchY = 0;
+    };
+
+    // The JPEG file of the image (alpha is dropped), or empty on failure.
+    static QByteArray encode(const QImage &image, const EncodeOptions &options);
+};
