@@ -169,9 +169,19 @@ QStringList keywordsOf(const ImagePropertyDictionary *iptc)
     if (!iptc)
         return {};
     const QVariant value = iptc->value(ImageProperty::IPTCKeywords);
+    std::optional<QStringList> list = textList(value);
+    std::optional<QString> single;
+    if (value.typeId() == QMetaType::QString)
+        single = value.toString();
+    // The image reader lists every keywords dataset, even a lone one, where the desktop
+    // framework gives a lone dataset as one text; read it as that text.
+    if (list && list->size() == 1) {
+        single = list->constFirst();
+        list.reset();
+    }
     QStringList pieces;
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
+    if (single) {
+        const QString &text = *single;
         qsizetype start = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
             if (i < text.size() && text.at(i) != QLatin1Char(',')
@@ -180,7 +190,7 @@ QStringList keywordsOf(const ImagePropertyDictionary *iptc)
             pieces.append(text.mid(start, i - start));
             start = i + 1;
         }
-    } else if (const std::optional<QStringList> list = textList(value)) {
+    } else if (list) {
         pieces = *list;
     }
     QStringList keywords;
@@ -192,8 +202,59 @@ QStringList keywordsOf(const ImagePropertyDictionary *iptc)
     return keywords;
 }
 
-void readProperties(PhotoMeta &meta, const ImagePropertyDictionary &properties)
+std::optional<QDateTime> fileDate(const QString &path)
 {
+    const QFileInfo info(path);
+    const QDateTime created = info.birthTime();
+    if (created.isValid())
+        return created.toUTC();
+    const QDateTime modified = info.lastModified();
+    if (modified.isValid())
+        return modified.toUTC();
+    return std::nullopt;
+}
+
+// The default text of a property value, the same for the same value.
+QString textForm(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QLocale::c().toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
+    case QMetaType::QDateTime:
+        return value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+    case QMetaType::QStringList:
+        return value.toStringList().join(QStringLiteral(", "));
+    case QMetaType::QVariantList: {
+        QStringList parts;
+        for (const QVariant &element : value.toList())
+            parts.append(textForm(element));
+        return parts.join(QStringLiteral(", "));
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        QStringList parts;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            parts.append(it.key() + QStringLiteral(": ") + textForm(it.value()));
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    default:
+        // Integers in decimal digits; anything else in Qt's own text for it.
+        return value.toString();
+    }
+}
+
+} // namespace
+
+PhotoMeta photoMetaFromProperties(const ImagePropertyDictionary &properties)
+{
+    PhotoMeta meta;
     using namespace ImageProperty;
     const ImagePropertyDictionary *exif = propertySubDictionary(properties, ExifDictionary);
     const ImagePropertyDictionary *exifAux = propertySubDictionary(properties, ExifAuxDictionary);
@@ -260,57 +321,9 @@ void readProperties(PhotoMeta &meta, const ImagePropertyDictionary &properties)
     meta.keywords = keywordsOf(iptc);
     meta.city = propertyString(iptc, IPTCCity);
     meta.country = propertyString(iptc, IPTCCountryPrimaryLocationName);
+    return meta;
 }
 
-std::optional<QDateTime> fileDate(const QString &path)
-{
-    const QFileInfo info(path);
-    const QDateTime created = info.birthTime();
-    if (created.isValid())
-        return created.toUTC();
-    const QDateTime modified = info.lastModified();
-    if (modified.isValid())
-        return modified.toUTC();
-    return std::nullopt;
-}
-
-// The default text of a property value, the same for the same value.
-QString textForm(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QLocale::c().toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QStringLiteral("<%1 bytes>").arg(value.toByteArray().size());
-    case QMetaType::QDateTime:
-        return value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
-    case QMetaType::QStringList:
-        return value.toStringList().join(QStringLiteral(", "));
-    case QMetaType::QVariantList: {
-        QStringList parts;
-        for (const QVariant &element : value.toList())
-            parts.append(textForm(element));
-        return parts.join(QStringLiteral(", "));
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        QStringList parts;
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            parts.append(it.key() + QStringLiteral(": ") + textForm(it.value()));
-        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
-    default:
-        // Integers in decimal digits; anything else in Qt's own text for it.
-        return value.toString();
-    }
-}
-
-} // namespace
 
 std::optional<ImagePropertyDictionary> imageProperties(const QString &path)
 {
@@ -401,11 +414,10 @@ PhotoMeta PhotoMeta::read(const QString &path)
 {
     if (FileKinds::videoExtensions().contains(FileKinds::lowerExtension(path)))
         return readVideo(path);
-    PhotoMeta meta;
     const std::optional<ImagePropertyDictionary> properties = imageProperties(path);
-    if (properties)
-        readProperties(meta, *properties);
-    return meta;
+    if (!properties)
+        return PhotoMeta();
+    return photoMetaFromProperties(*properties);
 }
 
 PhotoMeta PhotoMeta::readVideo(const QString &path)

@@ -35,6 +35,9 @@ std::optional<QString> propertyString(const ImagePropertyDictionary *dictionary,
 // can overflow.
 std::optional<double> propertyNumber(const ImagePropertyDictionary *dictionary, QLatin1String key);
 
+// The summary an image's property dictionary gives (what PhotoMeta::read makes of a file's).
+PhotoMeta photoMetaFromProperties(const ImagePropertyDictionary &properties);
+
 // A UTC offset text ("+05:30", "-03:00", "+5") as seconds east of UTC: a leading sign, hours 0
 // to 14 and minutes 0 to 59 separated by ":". Nothing for any other text.
 std::optional<qint64> parseUTCOffset(const QString &text);
