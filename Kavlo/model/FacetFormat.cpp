@@ -2,19 +2,13 @@
 
 #include "model/DateFormatter.h"
 
-#include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 
 namespace {
-
-// Decimals through the C locale: a full stop and no group separators, whatever the process's
-// locale.
-QString fixed(double value, int digits)
-{
-    return QLocale::c().toString(value, 'f', digits);
-}
 
 QString decimalComma(QString text)
 {
@@ -41,6 +35,17 @@ const KnownRatio kKnownRatios[] = {
 
 } // namespace
 
+QString formatFixed(double value, int digits)
+{
+    // Enough for any double in fixed notation with a few decimals.
+    char buffer[400];
+    const std::to_chars_result result = std::to_chars(
+        buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::clamp(digits, 0, 17));
+    if (result.ec != std::errc())
+        return QString();
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
 QString formatFocal(double millimetres)
 {
     if (!std::isfinite(millimetres) || std::fabs(millimetres) >= 1'000'000)
@@ -50,7 +55,7 @@ QString formatFocal(double millimetres)
 
 QString formatDecimal(int digits, double value)
 {
-    QString text = fixed(value, digits);
+    QString text = formatFixed(value, digits);
     while (text.contains(QLatin1Char('.'))
            && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
         text.chop(1);
@@ -127,7 +132,7 @@ FacetValue aspectRatioValue(qint64 width, qint64 height)
                     + QString::number(known.shortSide),
                 known.value};
     }
-    const QString number = decimalComma(fixed(ratio, 2));
+    const QString number = decimalComma(formatFixed(ratio, 2));
     if (portrait)
         return {QStringLiteral("1:") + number, ratio + 100};
     return {number + QStringLiteral(":1"), ratio};

@@ -11,6 +11,9 @@
 // The small number formatters of facet labels, shared with the info panel, the IPTC template
 // variables and the exposure strip of the zoom view. All are pure and may run on any thread.
 
+// The number with `digits` decimals and a full stop, as printf's "%.Nf" writes it in the C
+// locale: rounded from the exact binary value, exact halves to even (0.125 gives "0.12").
+QString formatFixed(double value, int digits);
 // "50 mm": the focal length rounded (halves away from zero); "—" when not finite or 1,000,000
 // or more in magnitude.
 QString formatFocal(double millimetres);

@@ -3,7 +3,6 @@
 #include "model/FacetFormat.h"
 #include "model/FileKinds.h"
 
-#include <QLocale>
 #include <QSet>
 
 #include <cmath>
@@ -84,10 +83,10 @@ QList<FacetValue> megapixelsValue(qint64 width, qint64 height)
     const double megapixels = double(width) * double(height) / 1'000'000.0;
     QString label;
     if (megapixels < 10) {
-        label = QLocale::c().toString(megapixels, 'f', 1);
+        label = formatFixed(megapixels, 1);
         label.replace(QLatin1Char('.'), QLatin1Char(','));
     } else {
-        label = QLocale::c().toString(std::round(megapixels), 'f', 0);
+        label = formatFixed(std::round(megapixels), 0);
     }
     return {{label + QStringLiteral(" MP"), megapixels}};
 }
