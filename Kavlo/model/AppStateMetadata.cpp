@@ -70,8 +70,9 @@ void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
         items.append({photo.url(), photo.previewURL()});
     }
     auto results = std::make_shared<std::vector<PhotoMeta>>(size_t(items.size()));
-    std::vector<qsizetype> indices(size_t(items.size()));
-    std::iota(indices.begin(), indices.end(), 0);
+    // The loop runs over the indices in place: the functor keeps them alive as long as it runs.
+    auto indices = std::make_shared<std::vector<qsizetype>>(size_t(items.size()));
+    std::iota(indices->begin(), indices->end(), 0);
 
     // A child of the state: when the state goes, so does the callback.
     auto *watcher = new QFutureWatcher<void>(state);
@@ -102,8 +103,8 @@ void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
                              state->liveRefilter(false);
                          readNextChunk(state, pass);
                      });
-    watcher->setFuture(QtConcurrent::map(&metadataPool(pass->forSort), std::move(indices),
-                                         [items, results](qsizetype index) {
+    watcher->setFuture(QtConcurrent::map(&metadataPool(pass->forSort), *indices,
+                                         [indices, items, results](qsizetype index) {
                                              readPhotoMetaItem(index, items, *results);
                                          }));
 }

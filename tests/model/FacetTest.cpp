@@ -191,8 +191,9 @@ TEST(Facet, OrientationRatioAndMegapixelsFromTheDisplayedSize)
         const QList<FacetValue> megapixels = valuesOf(Facet::megapixels, c.meta);
         ASSERT_EQ(megapixels.size(), 1);
         EXPECT_EQ(megapixels.first().label, c.megapixels.first().label);
-        if (c.megapixels.first() != kNoData)
+        if (c.megapixels.first() != kNoData) {
             EXPECT_NEAR(megapixels.first().order, c.megapixels.first().order, 1e-9);
+        }
     }
     // Landscape and square ratios all come before portrait ones.
     EXPECT_LT(aspectRatioValue(3000, 1000).order, aspectRatioValue(1000, 1000 + 1).order);

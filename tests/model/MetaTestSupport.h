@@ -34,10 +34,10 @@ bool writeTurnedVideo(const QString &source, const QString &target, int degrees)
 // memory, with the given file dates and size.
 struct PhotoSpec
 {
-    QString url;
-    QStringList files;
-    std::optional<QDateTime> created;
-    std::optional<QDateTime> modified;
+    QString url = {};
+    QStringList files = {};
+    std::optional<QDateTime> created = {};
+    std::optional<QDateTime> modified = {};
     qint64 size = 0;
 };
 std::shared_ptr<Photo> makePhoto(const PhotoSpec &spec);
