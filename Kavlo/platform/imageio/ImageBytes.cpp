@@ -2,10 +2,17 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr off_t smallFileSize = 64 * 1024;
+
+} // namespace
 
 struct ImageBytes::Mapping
 {
@@ -31,6 +38,25 @@ std::optional<ImageBytes> ImageBytes::map(const QString &path)
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
         ::close(fd);
         return std::nullopt;
+    }
+    // Small files are read in one call: cheaper than mapping, faulting in and unmapping a few
+    // pages, and no more than their header would cost anyway.
+    if (info.st_size <= smallFileSize) {
+        QByteArray contents(qsizetype(info.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < contents.size()) {
+            const ssize_t got = ::read(fd, contents.data() + done, size_t(contents.size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        ::close(fd);
+        if (done <= 0)
+            return std::nullopt;
+        contents.truncate(done);
+        return fromByteArray(contents);
     }
     auto mapping = std::make_shared<Mapping>();
     mapping->length = size_t(info.st_size);

@@ -7,13 +7,15 @@
 #include <optional>
 
 // The bytes of an image: a file mapped into memory (only the pages that are read are ever
-// loaded) or a byte array handed over by the caller. Copies share the same bytes.
+// loaded; files of a few pages are simply read) or a byte array handed over by the caller.
+// Copies share the same bytes.
 class ImageBytes final
 {
 public:
     ImageBytes() = default;
 
-    // Maps a regular, non-empty file read-only. Nothing when it cannot be opened or mapped.
+    // Maps (or, when small, reads) a regular, non-empty file. Nothing when it cannot be opened,
+    // mapped or read.
     static std::optional<ImageBytes> map(const QString &path);
     static ImageBytes fromByteArray(const QByteArray &bytes);
 

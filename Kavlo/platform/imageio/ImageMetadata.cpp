@@ -12,12 +12,9 @@
 #include <cstring>
 #include <mutex>
 
-#pragma GCC diagnostic push
+// Exiv2 0.27 hands its images and values out as std::auto_ptr, deprecated in C++11.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
-
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 using namespace ImageProperty;
 
