@@ -18,6 +18,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libimage-exiftool-perl exiv2 attr jq xvfb xauth xdotool imagemagick python3-xlib
     ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples
+    # fuzzing (tools/fuzz-*.sh)
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -404,6 +404,24 @@ public:
     // cleared and the quick-search text emptied.
     void cancelSearch();
 
+    // ---- Marks (marks) -----------------------------------------------------------------------
+
+    // The photos a marking command acts on: in the grid the selected visible photos in visible
+    // order (the current photo alone when nothing is selected), in the large view the current
+    // photo, in the compare view the photo of the active pane; possibly none.
+    PhotoList actionTargets() const;
+    // Stores a photo's current marks: the attribute of each of its files at once, then, per the
+    // "marksStorage" setting, its XMP sidecar or its folder's marks file (0.4 s after the last
+    // change). Returns at once; the writes run on the stores' queues.
+    void storeMarks(const std::shared_ptr<Photo> &photo);
+    // Routes the marks stores' write failures to the toast. Done once, at start.
+    void installMarksErrorRoute();
+    // Turns photos by quarter turns (-1 left, +1 right, +2 half a turn) and stores each turn
+    // with the photo's other marks; without a list it turns the action targets. Nothing happens
+    // while a long operation runs. Photos of disks that are not connected turn on screen only.
+    // Two or more photos are reported by a toast.
+    void rotateSelection(int turn, const std::optional<PhotoList> &photos = std::nullopt);
+
     // ---- Application shell (app) ---------------------------------------------------------
 
     // The stored list "recentFolders" as folder paths, in stored order; empty when absent.

@@ -3,8 +3,8 @@
 
 #include "model/AppState.h"
 
+#include "marks/CameraID.h"
 #include "model/AppState_p.h"
-#include "model/CameraID.h"
 #include "model/PhotoMetaReader.h"
 
 #include <QFutureWatcher>

@@ -1,5 +1,6 @@
 #include "model/Photo.h"
 
+#include "imaging/QuarterTurn.h"
 #include "model/ScannedItem.h"
 
 #include <QDir>
@@ -98,6 +99,63 @@ QStringList Photo::allFiles() const
             result.append(*sidecar);
     }
     return result;
+}
+
+std::optional<QString> Photo::existingPathIgnoringCase(const QString &path)
+{
+    return findIgnoringCase(path);
+}
+
+Marks Photo::marks() const
+{
+    Marks marks;
+    if (m_colorClass != ColorClass::none)
+        marks.c = ColorClasses::rawValue(m_colorClass);
+    if (m_rating >= 1)
+        marks.r = m_rating;
+    if (m_tagged)
+        marks.t = true;
+    if ((m_rotation & 3) != 0)
+        marks.o = m_rotation & 3;
+    if (m_crop && !Marks::isIdentityCrop(*m_crop))
+        marks.k = m_crop;
+    return marks;
+}
+
+XMPMarkValues Photo::xmpValues() const
+{
+    XMPMarkValues values;
+    values.colorClass = ColorClasses::rawValue(m_colorClass);
+    values.rating = m_rating;
+    values.tagged = m_tagged;
+    values.rotation = m_rotation;
+    if (m_meta)
+        values.orientation = composeOrientation(int(m_meta->orientation), m_rotation);
+    return values;
+}
+
+void Photo::applyMarks(const Marks &marks)
+{
+    setColorClass(marks.c ? ColorClasses::fromRaw(*marks.c).value_or(ColorClass::none)
+                          : ColorClass::none);
+    setRating(marks.r ? int(*marks.r) : 0);
+    setTagged(marks.t.value_or(false));
+    setRotation(marks.o ? int(*marks.o) : 0);
+    setCrop(marks.k);
+}
+
+std::optional<QSize> Photo::orientedSize() const
+{
+    if (!m_meta || m_meta->width * m_meta->height <= 0)
+        return std::nullopt;
+    qint64 width = m_meta->width;
+    qint64 height = m_meta->height;
+    if (m_meta->orientation >= 5)
+        std::swap(width, height);
+    // A negative odd count leaves the size as it is: its remainder is -1.
+    if (m_rotation % 2 == 1)
+        std::swap(width, height);
+    return QSize(int(width), int(height));
 }
 
 void Photo::setUrl(const QString &url)

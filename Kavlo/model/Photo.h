@@ -1,5 +1,7 @@
 #pragma once
 
+#include "marks/Marks.h"
+#include "marks/XMPMarkValues.h"
 #include "model/ColorClass.h"
 #include "model/Facet.h"
 #include "model/FacetValue.h"
@@ -13,6 +15,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -70,6 +73,9 @@ public:
     // case) and is not shared with another photo (sidecarShared()). An operation that copies may
     // add a shared sidecar itself. Reads the file system on the calling thread.
     QStringList allFiles() const;
+    // The entry of `path`'s folder whose name equals `path`'s without regard to letter case (the
+    // exact name first); nothing when there is none. Reads the folder on the calling thread.
+    static std::optional<QString> existingPathIgnoringCase(const QString &path);
 
     // Working fields of other features.
     const std::optional<QString> &searchCache() const { return m_searchCache; }
@@ -96,6 +102,18 @@ public:
     void setNew(bool isNew);
     const std::optional<CropSpec> &crop() const { return m_crop; }
     void setCrop(const std::optional<CropSpec> &crop);
+
+    // The marks as they are stored: colour, rating from 1, the tag only when set, the turn
+    // reduced to 0..3 (left out when 0) and the crop unless it keeps the whole frame.
+    Marks marks() const;
+    // The marks as a sidecar takes them: the rotation unreduced, and the EXIF orientation of the
+    // image turned by it (absent until the metadata is known).
+    XMPMarkValues xmpValues() const;
+    // Copies a stored record onto the mark properties (each setter notifies only on change).
+    void applyMarks(const Marks &marks);
+    // The pixel size the photo is shown with: the metadata's size, swapped for the transposed
+    // EXIF orientations (5 to 8) and again for an odd turn. Nothing without metadata or size.
+    std::optional<QSize> orientedSize() const;
 
     // Metadata: `meta` carries the camera clock offset `timeOffset`, `rawMeta` is as read.
     const std::optional<PhotoMeta> &meta() const { return m_meta; }

@@ -1,6 +1,6 @@
 #include "model/AppState.h"
 
-#include "model/CameraID.h"
+#include "marks/CameraID.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"

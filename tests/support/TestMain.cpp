@@ -11,6 +11,38 @@
 #include <cstdlib>
 #include <unistd.h>
 
+// The sanitizers' settings, compiled in so that they hold however a test binary is started
+// (ctest, by hand, under a debugger). The runtime asks for these before main.
+#if defined(__SANITIZE_ADDRESS__)
+
+extern "C" {
+
+const char *__asan_default_options()
+{
+    return "detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1";
+}
+
+const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+// Leaks inside system libraries that are not Kavlo's to free.
+const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n"
+           "leak:libdbus\n"
+           "leak:libglib\n"
+           "leak:libgobject\n"
+           "leak:libX11\n"
+           "leak:libxcb\n"
+           "leak:libx265\n";
+}
+
+} // extern "C"
+
+#endif
+
 int main(int argc, char *argv[])
 {
     QByteArray home = QDir::tempPath().toLocal8Bit() + "/kavlo-test-XXXXXX";

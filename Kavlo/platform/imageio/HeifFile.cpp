@@ -7,9 +7,6 @@
 
 #include <libheif/heif.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -267,11 +264,6 @@ QByteArray HeifFile::encode(const QImage &source, int quality, int orientation,
     const bool alpha = source.hasAlphaChannel();
     const QImage image
         = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-#if defined(__SANITIZE_ADDRESS__)
-    // libheif's HEVC encoder plugin leaves a small block of x265 behind on every encode; it is
-    // not ours to free, so the leak checker of sanitizer builds is told to look away.
-    const __lsan::ScopedDisabler leaksInTheEncoder;
-#endif
     ContextPointer context(heif_context_alloc());
     heif_encoder *encoder = nullptr;
     if (!context

@@ -1,4 +1,4 @@
-#include "model/CameraID.h"
+#include "marks/CameraID.h"
 
 #include <QStringList>
 

@@ -1,0 +1,218 @@
+#include "imaging/DiskImageCache.h"
+
+#include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/paths/AppPaths.h"
+#include "platform/queue/SerialQueue.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUuid>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qint64 kPreviewCap = 4'294'967'296;
+
+QString cacheFolder(const QString &name)
+{
+    QString base = AppPaths::cachesDir();
+    if (base.isEmpty())
+        base = QDir::tempPath() + QStringLiteral("/kavlo");
+    return base + QLatin1Char('/') + name;
+}
+
+// The shortest decimal form that reads back as the same double, always with a fraction.
+QString secondsText(double seconds)
+{
+    QString text = QLocale::c().toString(seconds, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+struct Item
+{
+    QString path;
+    qint64 accessed;  // nanoseconds since 1970
+    qint64 size;
+};
+
+qint64 nowNanoseconds()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+}
+
+QStringList listFolder(const QString &dir)
+{
+    QDir folder(dir);
+    if (!folder.exists())
+        return {};
+    QStringList paths;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                               QDir::NoSort);
+    for (const QString &name : names)
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+} // namespace
+
+DiskImageCache &DiskImageCache::thumbs()
+{
+    static DiskImageCache cache(cacheFolder(QStringLiteral("thumbs")), 0.82, 0);
+    return cache;
+}
+
+DiskImageCache &DiskImageCache::previews()
+{
+    static DiskImageCache cache(cacheFolder(QStringLiteral("previews")), 0.88, kPreviewCap);
+    return cache;
+}
+
+DiskImageCache::DiskImageCache(const QString &dir, double quality, qint64 maxBytes)
+    : m_dir(dir)
+    , m_quality(quality)
+    , m_maxBytes(maxBytes)
+    , m_queue(std::make_unique<SerialQueue>(QStringLiteral("com.morvek.kavlo.diskcache")))
+{
+    QDir().mkpath(m_dir);
+}
+
+DiskImageCache::~DiskImageCache() = default;
+
+std::optional<QString> DiskImageCache::keyText(const QString &path, int variant)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+    const QString standardized = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return standardized + QLatin1Char('|') + secondsText(modified) + QLatin1Char('|')
+           + QString::number(qint64(info.st_size)) + QLatin1Char('|') + QString::number(variant);
+}
+
+QString DiskImageCache::hexDigest(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
+
+std::optional<QString> DiskImageCache::key(const QString &path, int variant)
+{
+    const std::optional<QString> text = keyText(path, variant);
+    if (!text)
+        return std::nullopt;
+    const QString digest = hexDigest(*text);
+    if (digest.isEmpty())
+        return std::nullopt;
+    return digest;
+}
+
+QString DiskImageCache::entryPath(const QString &key) const
+{
+    return m_dir + QLatin1Char('/') + key + QStringLiteral(".jpg");
+}
+
+QImage DiskImageCache::read(const QString &key) const
+{
+    const auto source = ImageSource::createWithFile(entryPath(key));
+    if (!source)
+        return {};
+    return source->image(0);
+}
+
+void DiskImageCache::write(const QImage &image, const QString &key) const
+{
+    if (image.isNull())
+        return;
+    const QString finalPath = entryPath(key);
+    const QString tempPath = m_dir + QLatin1Char('/') + key + QLatin1Char('.')
+                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
+    const auto destination = ImageDestination::createWithFile(tempPath, QStringLiteral("public.jpeg"));
+    if (!destination)
+        return;
+    ImagePropertyDictionary properties;
+    properties.insert(ImageDestinationProperty::LossyCompressionQuality, m_quality);
+    destination->addImage(image, properties);
+    if (!destination->finalize() || std::rename(QFile::encodeName(tempPath).constData(),
+                                               QFile::encodeName(finalPath).constData())
+                                       != 0) {
+        QFile::remove(tempPath);
+    }
+}
+
+void DiskImageCache::writeAsync(const QImage &image, const QString &key)
+{
+    m_queue->async([this, image, key] { write(image, key); });
+}
+
+void DiskImageCache::waitForWrites()
+{
+    m_queue->sync();
+}
+
+void DiskImageCache::clear() const
+{
+    for (const QString &path : listFolder(m_dir))
+        QFile::remove(path);
+}
+
+qint64 DiskImageCache::totalSize() const
+{
+    qint64 total = 0;
+    for (const QString &path : listFolder(m_dir)) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            total += info.st_size;
+    }
+    return total;
+}
+
+void DiskImageCache::prune(int days) const
+{
+    const QStringList paths = listFolder(m_dir);
+    const qint64 now = nowNanoseconds();
+    const qint64 cutoff = now - qint64(days) * 24 * 3600 * 1'000'000'000LL;
+    QList<Item> kept;
+    for (const QString &path : paths) {
+        struct stat info {};
+        Item item{path, now, 0};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+            item.accessed = qint64(info.st_atim.tv_sec) * 1'000'000'000LL + info.st_atim.tv_nsec;
+            item.size = info.st_size;
+        }
+        if (days > 0 && item.accessed < cutoff) {
+            QFile::remove(path);
+            continue;
+        }
+        kept.append(item);
+    }
+    if (m_maxBytes <= 0)
+        return;
+    qint64 sum = 0;
+    for (const Item &item : std::as_const(kept))
+        sum += item.size;
+    if (sum <= m_maxBytes)
+        return;
+    std::stable_sort(kept.begin(), kept.end(), [](const Item &a, const Item &b) { return a.accessed < b.accessed; });
+    const qint64 target = m_maxBytes * 8 / 10;
+    for (const Item &item : std::as_const(kept)) {
+        QFile::remove(item.path);
+        sum -= item.size;
+        if (sum <= target)
+            break;
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class SerialQueue;
+
+// JPEG copies of images that were costly to make, kept in the cache folder so that a folder
+// opened again shows its thumbnails and previews at once. An entry is found again only for the
+// same file in the same state: its key is the SHA-256 of the file's path, modification time, size
+// and the pixel size the entry was made for. The cache keeps no index: the folder is its state.
+// Every failure is silent (a read failure is a miss; a failed write leaves the folder as it was).
+class DiskImageCache final
+{
+public:
+    // Grid and contact-sheet thumbnails: "thumbs", quality 0.82, no size cap.
+    static DiskImageCache &thumbs();
+    // Slow screen previews: "previews", quality 0.88, 4 GiB cap.
+    static DiskImageCache &previews();
+
+    DiskImageCache(const QString &dir, double quality, qint64 maxBytes);
+    ~DiskImageCache();
+
+    QString dir() const { return m_dir; }
+    double quality() const { return m_quality; }
+    qint64 maxBytes() const { return m_maxBytes; }
+
+    // The key of a file at a size variant; none when the file's attributes cannot be read.
+    static std::optional<QString> key(const QString &path, int variant);
+    // "path|mtime|size|variant", the text the key digests.
+    static std::optional<QString> keyText(const QString &path, int variant);
+    // Lower-case hexadecimal SHA-256 of the UTF-8 bytes.
+    static QString hexDigest(const QString &text);
+
+    QString entryPath(const QString &key) const;
+
+    QImage read(const QString &key) const;
+    void write(const QImage &image, const QString &key) const;
+    // Returns at once; the write runs on the cache's serial queue.
+    void writeAsync(const QImage &image, const QString &key);
+    // Waits for queued asynchronous writes.
+    void waitForWrites();
+
+    void clear() const;
+    qint64 totalSize() const;
+    // Removes entries not accessed for `days` (none when days is 0 or less), then, with a size
+    // cap, the least recently accessed until at most 80 % of the cap remains.
+    void prune(int days) const;
+
+private:
+    QString m_dir;
+    double m_quality;
+    qint64 m_maxBytes;
+    std::unique_ptr<SerialQueue> m_queue;
+};

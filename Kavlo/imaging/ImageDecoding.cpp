@@ -1,0 +1,363 @@
+// The decoding functions of the image pipeline: previews, thumbnails and full-resolution images
+// of image files, RAW files (their embedded JPEGs first) and videos.
+
+#include "imaging/ImagePipeline.h"
+
+#include "imaging/DiskImageCache.h"
+#include "imaging/JpegStream.h"
+#include "imaging/RawPreview.h"
+#include "model/FileKinds.h"
+#include "platform/imageio/ImageOrientation.h"
+#include "platform/imageio/ImagePropertyKeys.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/imageio/ImageType.h"
+#include "platform/video/VideoReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+const QString ImagePipeline::labelVideoFrame = QStringLiteral("fotograma del vídeo");
+const QString ImagePipeline::labelRawJpeg = QStringLiteral("JPEG del RAW");
+const QString ImagePipeline::labelRawJpegSearch = QStringLiteral("JPEG del RAW (búsqueda)");
+const QString ImagePipeline::labelRawDeveloped = QStringLiteral("RAW revelado");
+const QString ImagePipeline::labelJpeg = QStringLiteral("JPEG");
+const QString ImagePipeline::labelHeic = QStringLiteral("HEIC");
+const QString ImagePipeline::labelOther = QStringLiteral("otros formatos");
+const QString ImagePipeline::labelDiskCache = QStringLiteral("caché en disco");
+
+namespace {
+
+constexpr int kRawPreviewMinimum = 1000;
+constexpr int kEmbeddedFloor = 200;
+constexpr int kFullRawLongSide = 30000;
+constexpr qint64 kFullDecodeMegapixels = 300'000'000;
+
+// Width and height of the first image (0 when absent) and its orientation (1 when absent).
+struct Geometry
+{
+    int width = 0;
+    int height = 0;
+    int orientation = 1;
+
+    int longSide() const { return std::max(width, height); }
+};
+
+int boundedInt(const QVariant &value, int fallback)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number < 0 || number > 2'000'000'000.0)
+        return fallback;
+    return int(number);
+}
+
+Geometry geometryOf(const ImageSource &source)
+{
+    Geometry geometry;
+    const std::optional<ImagePropertyDictionary> properties = source.properties(0);
+    if (!properties)
+        return geometry;
+    geometry.width = boundedInt(properties->value(ImageProperty::PixelWidth), 0);
+    geometry.height = boundedInt(properties->value(ImageProperty::PixelHeight), 0);
+    geometry.orientation = boundedInt(properties->value(ImageProperty::Orientation), 1);
+    return geometry;
+}
+
+// The file mapped into memory for the life of this object; falls back to reading it when the
+// file system cannot map.
+class MappedFile
+{
+public:
+    explicit MappedFile(const QString &path)
+        : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() <= 0)
+            return;
+        if (uchar *mapped = m_file.map(0, m_file.size())) {
+            m_view = QByteArrayView(reinterpret_cast<const char *>(mapped), m_file.size());
+            return;
+        }
+        m_copy = m_file.readAll();
+        m_view = m_copy;
+    }
+
+    bool isValid() const { return !m_view.isEmpty(); }
+    QByteArrayView bytes() const { return m_view; }
+
+private:
+    QFile m_file;
+    QByteArray m_copy;
+    QByteArrayView m_view;
+};
+
+QString typeLabel(const QString &type)
+{
+    if (type == ImageType::jpeg)
+        return ImagePipeline::labelJpeg;
+    if (type == ImageType::heic)
+        return ImagePipeline::labelHeic;
+    return ImagePipeline::labelOther;
+}
+
+// The source's thumbnail, turned upright, from a stored thumbnail when there is one or always
+// from the full image.
+QImage thumbnailOf(const ImageSource &source, int maxSize, ImagePipeline::FromImage from)
+{
+    ThumbnailOptions options;
+    options.maxPixelSize = maxSize;
+    options.source = from == ImagePipeline::FromImage::Always ? ThumbnailSource::FullImageAlways
+                                                              : ThumbnailSource::EmbeddedIfPresent;
+    options.withTransform = true;
+    return source.thumbnail(0, options);
+}
+
+} // namespace
+
+bool ImagePipeline::isVideoPath(const QString &path)
+{
+    return FileKinds::kindOfExtension(QFileInfo(path).suffix()) == FileKinds::Kind::video;
+}
+
+DecodedImage ImagePipeline::loadImage(const QString &path, bool raw, int target)
+{
+    if (isVideoPath(path))
+        return {videoFrame(path, target), labelVideoFrame};
+    if (raw) {
+        DecodedImage embedded =
+            embeddedJPEG(path, target, kRawPreviewMinimum, ThumbnailMode::Off, ByteSearch::Allowed);
+        if (!embedded.image.isNull())
+            return embedded;
+        return {sourceThumbnail(path, target, FromImage::Always), labelRawDeveloped};
+    }
+    const auto source = ImageSource::createWithFile(path);
+    if (!source)
+        return {};
+    const Geometry geometry = geometryOf(*source);
+    const QString label = typeLabel(source->typeIdentifier());
+    const QImage decoded = decodeSubsampled(*source, geometry.longSide(), target);
+    if (decoded.isNull())
+        return {QImage(), label};
+    return {applyOrientation(decoded, geometry.orientation), label};
+}
+
+QImage ImagePipeline::decodeSubsampled(const ImageSource &source, int longSide, int target)
+{
+    if (longSide >= 1) {
+        const int minimum = 9 * target / 10;
+        for (const int factor : {8, 4, 2}) {
+            if ((longSide + factor - 1) / factor >= minimum) {
+                ImageDecodeOptions options;
+                options.subsampleFactor = factor;
+                const QImage image = source.image(0, options);
+                if (!image.isNull())
+                    return image;
+            }
+        }
+        if (longSide <= 4 * target / 3) {
+            const QImage image = source.image(0);
+            if (!image.isNull())
+                return image;
+        }
+    }
+    ThumbnailOptions options;
+    options.maxPixelSize = target;
+    options.source = ThumbnailSource::FullImageAlways;
+    options.withTransform = false;
+    return source.thumbnail(0, options);
+}
+
+QImage ImagePipeline::decodeImage(const QString &path, bool raw, int maxSize)
+{
+    return decodeImageLabelled(path, raw, maxSize).image;
+}
+
+DecodedImage ImagePipeline::decodeImageLabelled(const QString &path, bool raw, int maxSize)
+{
+    if (isVideoPath(path))
+        return {videoFrame(path, maxSize), labelVideoFrame};
+    if (raw) {
+        const DecodedImage embedded =
+            embeddedJPEG(path, maxSize, maxSize / 2, ThumbnailMode::On, ByteSearch::NotAllowed);
+        if (!embedded.image.isNull())
+            return embedded;
+    }
+    // One source serves the stored thumbnail, the full-image thumbnail and the label.
+    const auto source = ImageSource::createWithFile(path);
+    const QString sourceLabel = raw ? labelRawDeveloped : source ? typeLabel(source->typeIdentifier()) : labelOther;
+    const QImage stored = source ? thumbnailOf(*source, maxSize, FromImage::IfAbsent) : QImage();
+    if (!stored.isNull() && std::max(stored.width(), stored.height()) >= maxSize / 2)
+        return {stored, sourceLabel};
+    if (raw) {
+        const DecodedImage searched = embeddedJPEG(path, maxSize, 0, ThumbnailMode::On, ByteSearch::Allowed);
+        if (!searched.image.isNull())
+            return searched;
+    }
+    if (!source)
+        return {};
+    return {thumbnailOf(*source, maxSize, FromImage::Always), sourceLabel};
+}
+
+ImagePipeline::ThumbResult ImagePipeline::thumbWork(const QString &path, bool raw)
+{
+    DiskImageCache &cache = DiskImageCache::thumbs();
+    const std::optional<QString> key = DiskImageCache::key(path, thumbPixels);
+    if (key) {
+        QImage cached = cache.read(*key);
+        if (!cached.isNull())
+            return {{cached, labelDiskCache}, true};
+    }
+    ThumbResult result{decodeImageLabelled(path, raw, thumbPixels), false};
+    if (key && !result.decoded.image.isNull())
+        cache.write(result.decoded.image, *key);
+    return result;
+}
+
+QImage ImagePipeline::decodeFull(const QString &path, bool raw)
+{
+    if (isVideoPath(path))
+        return videoFrame(path, 0);
+    if (raw) {
+        const DecodedImage embedded = embeddedJPEG(path, kFullRawLongSide, 0, ThumbnailMode::Off, ByteSearch::Allowed);
+        if (!embedded.image.isNull()) {
+            const int rawLongSide = pixelLongSide(path);
+            const int jpegLongSide = std::max(embedded.image.width(), embedded.image.height());
+            if (rawLongSide == 0 || jpegLongSide >= int(rawLongSide * 0.8))
+                return embedded.image;
+        }
+    }
+    return sourceThumbnail(path, fullDecodeLimit(path), FromImage::Always);
+}
+
+DecodedImage ImagePipeline::embeddedJPEG(const QString &path, int maxSize, int minLongSide, ThumbnailMode mode,
+                                         ByteSearch search)
+{
+    const MappedFile file(path);
+    if (!file.isValid())
+        return {};
+    const QByteArrayView bytes = file.bytes();
+
+    std::optional<std::pair<qint64, qint64>> range;
+    std::optional<int> orientation;
+    int longSide = 0;
+    QString label;
+    if (const auto scanned = RawPreview::scan(bytes)) {
+        const auto chosen = mode == ThumbnailMode::On ? RawPreview::pick(maxSize, scanned->candidates)
+                                                      : RawPreview::largest(scanned->candidates);
+        if (chosen && chosen->longSide() >= std::max(minLongSide, kEmbeddedFloor)) {
+            qint64 end = chosen->end;
+            if (!chosen->hasKnownEnd) {
+                if (const auto found = JpegStream::jpegEnd(bytes, chosen->start))
+                    end = *found;
+            }
+            range = std::make_pair(chosen->start, end);
+            orientation = scanned->orientation ? scanned->orientation : chosen->exifOrientation;
+            longSide = chosen->longSide();
+            label = labelRawJpeg;
+        }
+    }
+    if (!range) {
+        if (search == ByteSearch::NotAllowed)
+            return {};
+        range = JpegStream::searchJPEG(bytes);
+        if (!range)
+            return {};
+        label = labelRawJpegSearch;
+    }
+
+    const QByteArray slice = bytes.sliced(range->first, range->second - range->first).toByteArray();
+    const auto source = ImageSource::createWithData(slice);
+    if (!source)
+        return {};
+    if (longSide == 0)
+        longSide = geometryOf(*source).longSide();
+    if (longSide > 0 && minLongSide > 0 && longSide < minLongSide)
+        return {};
+
+    QImage image;
+    if (mode == ThumbnailMode::On) {
+        ThumbnailOptions options;
+        options.maxPixelSize = maxSize;
+        options.source = ThumbnailSource::FullImageAlways;
+        options.withTransform = false;
+        image = source->thumbnail(0, options);
+    } else {
+        image = decodeSubsampled(*source, longSide, maxSize);
+    }
+    if (image.isNull())
+        return {};
+    const int turn = orientation ? *orientation : fileOrientation(path);
+    return {applyOrientation(image, turn), label};
+}
+
+QImage ImagePipeline::sourceThumbnail(const QString &path, int maxSize, FromImage from)
+{
+    const auto source = ImageSource::createWithFile(path);
+    if (!source)
+        return {};
+    return thumbnailOf(*source, maxSize, from);
+}
+
+QImage ImagePipeline::videoFrame(const QString &path, int maxSize)
+{
+    const auto reader = VideoReader::open(path);
+    if (!reader)
+        return {};
+    const int limit = maxSize > 0 ? maxSize : 0;
+    QImage frame = reader->frame(1.0, limit);
+    if (frame.isNull())
+        frame = reader->frame(0.0, limit);
+    return frame;
+}
+
+QImage ImagePipeline::applyOrientation(const QImage &image, int orientation)
+{
+    return ImageOrientation::apply(image, orientation);
+}
+
+int ImagePipeline::fileOrientation(const QString &path)
+{
+    const auto source = ImageSource::createWithFile(path);
+    if (!source)
+        return 1;
+    return geometryOf(*source).orientation;
+}
+
+int ImagePipeline::pixelLongSide(const QString &path)
+{
+    const auto source = ImageSource::createWithFile(path);
+    if (!source)
+        return 0;
+    return geometryOf(*source).longSide();
+}
+
+int ImagePipeline::fullDecodeLimit(const QString &path)
+{
+    constexpr int fallback = 16000;
+    const auto source = ImageSource::createWithFile(path);
+    if (!source)
+        return fallback;
+    const std::optional<ImagePropertyDictionary> properties = source->properties(0);
+    if (!properties)
+        return fallback;
+    const int w = boundedInt(properties->value(ImageProperty::PixelWidth), 0);
+    const int h = boundedInt(properties->value(ImageProperty::PixelHeight), 0);
+    if (w < 1 || w > 9'999'999 || h < 1 || h > 9'999'999)
+        return fallback;
+    const qint64 pixels = qint64(w) * h;
+    const int longSide = std::max(w, h);
+    if (pixels > kFullDecodeMegapixels)
+        return std::max(1000, int(longSide * std::sqrt(double(kFullDecodeMegapixels) / double(pixels))));
+    return std::max(longSide, kFullRawLongSide);
+}
+
+std::optional<qint64> ImagePipeline::jpegEnd(QByteArrayView bytes, qint64 start)
+{
+    return JpegStream::jpegEnd(bytes, start);
+}
+
+std::optional<std::pair<qint64, qint64>> ImagePipeline::searchJPEG(QByteArrayView bytes)
+{
+    return JpegStream::searchJPEG(bytes);
+}

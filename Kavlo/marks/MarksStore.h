@@ -1,0 +1,126 @@
+#pragma once
+
+#include "marks/MarksFile.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class SerialQueue;
+
+// The single writer of the folders' marks files, and the writers of the marks attribute of image
+// files.
+//
+// Marking never waits for the disk: scheduleSave() records a folder's complete records and
+// returns; 0.4 s after the last schedule of any folder, every pending folder is written together
+// on the store's queue ("com.morvek.kavlo.marks"). flush() writes them at once. Write failures
+// reach onError() on the main thread, worded for the user.
+//
+// The marks attribute ("com.morvek.kavlo.marks", a "user." attribute on Linux) of every image
+// file holds that file's own record; its writes run on xattrQueue() ("com.morvek.kavlo.xattr"),
+// in the order given. A file system without user attributes is not an error: the marks file and
+// the sidecars still hold the marks. The former product's file (".tavik.json") and attribute
+// ("com.morvek.tavik.marks") are read when the current ones are missing and removed once the
+// current form is written.
+class MarksStore final
+{
+public:
+    // Changes to apply to a folder's records: a record to store under a file key, or nothing to
+    // remove the key's entry.
+    using MarksChanges = QHash<QString, std::optional<Marks>>;
+    // One photo's record and the files that carry it.
+    using FileMarks = std::pair<Marks, QStringList>;
+
+    struct WriteResult
+    {
+        bool ok = true;
+        // The system's description of what failed.
+        QString error;
+
+        explicit operator bool() const { return ok; }
+    };
+
+    static MarksStore &shared();
+    ~MarksStore();
+
+    static constexpr std::chrono::milliseconds saveDelay{400};
+
+    static QString attributeName() { return QStringLiteral("com.morvek.kavlo.marks"); }
+    static QString formerAttributeName() { return QStringLiteral("com.morvek.tavik.marks"); }
+    // Attribute values of this size or more are not read.
+    static constexpr qint64 maxAttributeBytes = 4096;
+
+    SerialQueue &queue();
+    // The one queue of every marks attribute write of the application.
+    static SerialQueue &xattrQueue();
+
+    // True when the preference "marksStorage" holds "xmp"; read at every call.
+    static bool usesXMP();
+
+    // ---- Folder marks files ---------------------------------------------------------------
+
+    // Schedules the folder's file with these complete records; returns at once. A later schedule
+    // of the same folder replaces the records; every schedule restarts the wait of all folders.
+    void scheduleSave(const FolderMarks &records, const QString &folder);
+    // Schedules changes for a folder whose records are not in memory: when the write comes they
+    // are applied to what the folder's file then holds. Changes of a folder already pending with
+    // complete records are applied to those.
+    void scheduleMerge(const MarksChanges &changes, const QString &folder);
+    // Writes every pending folder now. On the store's queue.
+    void writePending();
+    // Cancels the scheduled write and writes every pending folder, waiting for it.
+    void flush();
+    // Merges records and offsets into the folder's file, waiting for it; nothing when both are
+    // empty. Does not look at pending folders: callers flush first.
+    void mergeNow(const FolderMarks &records, const QString &folder, const CameraOffsets &offsets);
+    // The merging step of mergeNow(), on the store's queue.
+    WriteResult merge(const FolderMarks &records, const QString &folder,
+                      const CameraOffsets &offsets);
+
+    // The clock offsets stored for a folder (by the camera clock synchronisation); every later
+    // write of that folder writes them.
+    void setOffsets(const QString &folder, const CameraOffsets &offsets);
+    std::optional<CameraOffsets> offsets(const QString &folder) const;
+
+    // Receives the words of a failed write, on the main thread. Set once by the application.
+    void setOnError(std::function<void(const QString &)> onError);
+    // Hands a text to onError() on the main thread; nothing without a hook. Any thread.
+    void reportError(const QString &text);
+
+    // Writes the folder's ".kavlo.json" with the records and the offsets (without offsets, those
+    // the folder's file holds now), or deletes it when there is neither a record nor an offset.
+    // Then the former ".tavik.json" goes, unless the current file was there but damaged (its
+    // former file was then never read). Whole-or-nothing write; a number that is not finite
+    // fails the write rather than reach the file.
+    static WriteResult writeFile(const FolderMarks &records,
+                                 const std::optional<CameraOffsets> &offsets,
+                                 const QString &folder);
+
+    // ---- Marks attributes -------------------------------------------------------------------
+
+    // The record in an attribute of a file (links followed); nothing when absent, empty, too
+    // large or not a record.
+    static std::optional<Marks> readXattr(const QString &path, const QString &name);
+    // The current attribute's record, else the former one's.
+    static std::optional<Marks> readXattrWithLegacy(const QString &file);
+    // Stores the record in the attribute of each file and removes the former attribute; the
+    // empty record removes both. Nothing is reported; a record that cannot be encoded leaves
+    // every attribute as it is and is logged.
+    static void writeXattrs(const Marks &marks, const QStringList &files);
+    // One file's step of writeXattrs(), with the encoded value.
+    static void writeXattr(const QString &path, const Marks &marks, const QByteArray &value);
+    // Brings the attributes of the photos' files in line with their records, on xattrQueue():
+    // only files whose attribute differs are written. Returns at once.
+    void mirrorToXattrs(const QList<FileMarks> &photos);
+
+private:
+    MarksStore();
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,563 @@
+#include "marks/XMPStore.h"
+
+#include "marks/XMPLabels.h"
+#include "model/Photo.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/log/ArchivosLog.h"
+#include "platform/queue/SerialQueue.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const xmlChar *xml(const QByteArray &bytes)
+{
+    return reinterpret_cast<const xmlChar *>(bytes.constData());
+}
+
+QString text(const xmlChar *chars)
+{
+    return chars ? QString::fromUtf8(reinterpret_cast<const char *>(chars)) : QString();
+}
+
+bool equals(const xmlChar *chars, const QByteArray &bytes)
+{
+    return chars && std::strcmp(reinterpret_cast<const char *>(chars), bytes.constData()) == 0;
+}
+
+// The text of a node and its descendants.
+QString contentOf(xmlNode *node)
+{
+    xmlChar *content = xmlNodeGetContent(node);
+    const QString result = text(content);
+    xmlFree(content);
+    return result;
+}
+
+QString attributeValue(xmlAttr *attribute)
+{
+    xmlChar *value = xmlNodeListGetString(attribute->doc, attribute->children, 1);
+    const QString result = text(value);
+    xmlFree(value);
+    return result;
+}
+
+// The non-empty prefix the element has in scope for a namespace; empty when there is none.
+QByteArray prefixFor(xmlNode *element, const QByteArray &namespaceURI)
+{
+    const xmlNs *ns = xmlSearchNsByHref(element->doc, element, xml(namespaceURI));
+    if (!ns || !ns->prefix || !*ns->prefix)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(ns->prefix));
+}
+
+QByteArray qualifiedName(const xmlAttr *attribute)
+{
+    QByteArray name;
+    if (attribute->ns && attribute->ns->prefix) {
+        name = reinterpret_cast<const char *>(attribute->ns->prefix);
+        name += ':';
+    }
+    name += reinterpret_cast<const char *>(attribute->name);
+    return name;
+}
+
+bool attributeMatches(xmlAttr *attribute, const QByteArray &name, const QByteArray &namespaceURI,
+                      const QByteArray &prefix)
+{
+    if (attribute->ns && equals(attribute->ns->href, namespaceURI)
+        && equals(attribute->name, name))
+        return true;
+    return !prefix.isEmpty() && qualifiedName(attribute) == prefix + ':' + name;
+}
+
+bool elementMatches(const xmlNode *node, const QByteArray &name, const QByteArray &namespaceURI)
+{
+    return node->type == XML_ELEMENT_NODE && node->ns && equals(node->ns->href, namespaceURI)
+           && equals(node->name, name);
+}
+
+void collectDescriptions(xmlNode *node, QList<xmlNode *> &found)
+{
+    for (xmlNode *child = node; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (equals(child->name, QByteArrayLiteral("Description")))
+            found.append(child);
+        collectDescriptions(child->children, found);
+    }
+}
+
+// A whole decimal integer with an optional sign and nothing else around it.
+std::optional<qint64> strictInteger(const std::optional<QString> &value)
+{
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    qsizetype start = 0;
+    if (value->at(0) == QLatin1Char('+') || value->at(0) == QLatin1Char('-'))
+        start = 1;
+    if (start == value->size())
+        return std::nullopt;
+    for (qsizetype i = start; i < value->size(); ++i) {
+        if (value->at(i) < QLatin1Char('0') || value->at(i) > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 number = QLocale::c().toLongLong(*value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+int clamped(qint64 value, int low, int high)
+{
+    return int(std::clamp<qint64>(value, low, high));
+}
+
+bool startsWithDeclaration(const QByteArray &bytes)
+{
+    qsizetype start = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    return bytes.mid(start, 5) == "<?xml";
+}
+
+QString decimal(qint64 value)
+{
+    return QString::number(value);
+}
+
+// libxml2 sets up its global state once, before any thread parses.
+void initialiseParser()
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+}
+
+const QString kUnreadable = QStringLiteral("no se pudo leer un .xmp — no se modifica");
+const QString kNoDescription = QStringLiteral("un .xmp no tiene rdf:Description — no se modifica");
+const QString kWriteFailed = QStringLiteral("error guardando un .xmp: ");
+
+} // namespace
+
+void XMLDocumentFree::operator()(_xmlDoc *document) const
+{
+    xmlFreeDoc(document);
+}
+
+bool isUnsafeXML(const QByteArray &bytes)
+{
+    static const char *const declarations[] = {"<!DOCTYPE", "<!doctype", "<!Doctype",
+                                               "<!ENTITY",  "<!entity",  "<!Entity"};
+    for (const char *declaration : declarations) {
+        if (bytes.contains(declaration))
+            return true;
+    }
+
+    const QString head = QString::fromLatin1(bytes.left(200)).toLower();
+    const qsizetype at = head.indexOf(QLatin1String("encoding="));
+    if (at >= 0) {
+        const qsizetype start = at + 9 + 1;
+        qsizetype end = start;
+        while (end < head.size() && head.at(end) != QLatin1Char('"')
+               && head.at(end) != QLatin1Char('\''))
+            ++end;
+        const QString name = head.mid(start, end - start);
+        static const QStringList allowed{QStringLiteral("utf-8"), QStringLiteral("utf8"),
+                                         QStringLiteral("utf-16"), QStringLiteral("utf-16le"),
+                                         QStringLiteral("utf-16be")};
+        if (!allowed.contains(name))
+            return true;
+    }
+
+    if (bytes.contains(QByteArray("\x3C\x00\x21\x00", 4))
+        || bytes.contains(QByteArray("\x00\x3C\x00\x21", 4)))
+        return true;
+
+    // Encodings the checks above cannot read through: UTF-32 in either order and EBCDIC, which
+    // the parser would recognise from the first bytes.
+    static const QByteArray wide[] = {
+        QByteArray("\x00\x00\x00\x3C", 4), QByteArray("\x3C\x00\x00\x00", 4),
+        QByteArray("\x00\x00\xFE\xFF", 4), QByteArray("\xFF\xFE\x00\x00", 4),
+        QByteArray("\x4C\x6F\xA7\x94", 4)};
+    for (const QByteArray &signature : wide) {
+        if (bytes.startsWith(signature))
+            return true;
+    }
+    return false;
+}
+
+void logFileError(const QString &message, const QString &path)
+{
+    ArchivosLog::error(message, path);
+}
+
+struct XMPStore::Private
+{
+    SerialQueue queue{QStringLiteral("com.morvek.kavlo.xmp")};
+};
+
+XMPStore &XMPStore::shared()
+{
+    static XMPStore store;
+    return store;
+}
+
+XMPStore::XMPStore()
+    : d(std::make_unique<Private>())
+{
+    initialiseParser();
+}
+
+XMPStore::~XMPStore() = default;
+
+SerialQueue &XMPStore::queue()
+{
+    return d->queue;
+}
+
+const QString &XMPStore::xmpNamespace()
+{
+    static const QString uri = QStringLiteral("http://ns.adobe.com/xap/1.0/");
+    return uri;
+}
+
+const QString &XMPStore::photoMechanicNamespace()
+{
+    static const QString uri = QStringLiteral("http://ns.camerabits.com/photomechanic/1.0/");
+    return uri;
+}
+
+const QString &XMPStore::kavloNamespace()
+{
+    static const QString uri = QStringLiteral("http://ns.morvek.com/kavlo/1.0/");
+    return uri;
+}
+
+const QString &XMPStore::tiffNamespace()
+{
+    static const QString uri = QStringLiteral("http://ns.adobe.com/tiff/1.0/");
+    return uri;
+}
+
+const QString &XMPStore::rdfNamespace()
+{
+    static const QString uri = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+    return uri;
+}
+
+QByteArray XMPStore::newSidecarPacket()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Kavlo\">\n"
+                             " <rdf:RDF xmlns:rdf=\"")
+           + rdfNamespace().toUtf8()
+           + QByteArrayLiteral("\">\n"
+                               "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"")
+           + xmpNamespace().toUtf8() + QByteArrayLiteral("\" xmlns:photomechanic=\"")
+           + photoMechanicNamespace().toUtf8()
+           + QByteArrayLiteral("\"/>\n"
+                               " </rdf:RDF>\n"
+                               "</x:xmpmeta>");
+}
+
+std::optional<QString> XMPStore::existingSidecar(const QString &path)
+{
+    return Photo::existingPathIgnoringCase(path);
+}
+
+XMLDocument XMPStore::loadDocument(const QString &path, Form form)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    if (file.size() > maxBytes)
+        return nullptr;
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes)
+        return nullptr;
+    return parseDocument(bytes, form);
+}
+
+XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form)
+{
+    if (bytes.isEmpty() || bytes.size() > maxBytes || isUnsafeXML(bytes))
+        return nullptr;
+    initialiseParser();
+    // Never the network, never a DTD, never an entity replaced: none of XML_PARSE_DTDLOAD,
+    // XML_PARSE_NOENT, XML_PARSE_DTDATTR or XML_PARSE_HUGE.
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (form == Form::plain)
+        options |= XML_PARSE_NOBLANKS;
+    xmlDoc *document = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                                     options);
+    if (document && (document->intSubset || document->extSubset)) {
+        xmlFreeDoc(document);
+        return nullptr;
+    }
+    return XMLDocument(document);
+}
+
+QList<xmlNode *> XMPStore::descriptions(xmlDoc *document)
+{
+    QList<xmlNode *> found;
+    if (document)
+        collectDescriptions(document->children, found);
+    return found;
+}
+
+std::optional<QString> XMPStore::propertyValue(const QList<xmlNode *> &descriptions,
+                                               const QString &name, const QString &namespaceURI)
+{
+    const QByteArray local = name.toUtf8();
+    const QByteArray uri = namespaceURI.toUtf8();
+    for (xmlNode *description : descriptions) {
+        const QByteArray prefix = prefixFor(description, uri);
+        for (xmlAttr *attribute = description->properties; attribute;
+             attribute = attribute->next) {
+            if (attributeMatches(attribute, local, uri, prefix))
+                return attributeValue(attribute);
+        }
+        for (xmlNode *child = description->children; child; child = child->next) {
+            if (elementMatches(child, local, uri))
+                return contentOf(child).trimmed();
+        }
+    }
+    return std::nullopt;
+}
+
+void XMPStore::setProperty(const QList<xmlNode *> &descriptions, xmlNode *target,
+                           const QString &name, const QString &namespaceURI,
+                           const QString &preferredPrefix, const std::optional<QString> &value)
+{
+    const QByteArray local = name.toUtf8();
+    const QByteArray uri = namespaceURI.toUtf8();
+    for (xmlNode *description : descriptions) {
+        const QByteArray prefix = prefixFor(description, uri);
+        xmlAttr *attribute = description->properties;
+        while (attribute) {
+            xmlAttr *next = attribute->next;
+            if (attributeMatches(attribute, local, uri, prefix))
+                xmlRemoveProp(attribute);
+            attribute = next;
+        }
+        xmlNode *child = description->children;
+        while (child) {
+            xmlNode *next = child->next;
+            if (elementMatches(child, local, uri)) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            }
+            child = next;
+        }
+    }
+    if (!value || !target)
+        return;
+
+    xmlNs *ns = xmlSearchNsByHref(target->doc, target, xml(uri));
+    if (!ns || !ns->prefix || !*ns->prefix) {
+        QByteArray prefix = preferredPrefix.toUtf8();
+        // A prefix already bound to another namespace gets a suffix, as often as needed.
+        for (;;) {
+            const xmlNs *bound = xmlSearchNs(target->doc, target, xml(prefix));
+            if (!bound || equals(bound->href, uri))
+                break;
+            prefix += "_1";
+        }
+        ns = xmlNewNs(target, xml(uri), xml(prefix));
+        if (!ns)
+            return;
+    }
+    xmlSetNsProp(target, ns, xml(local), xml(value->toUtf8()));
+}
+
+QByteArray XMPStore::serialize(xmlDoc *document, Layout layout)
+{
+    int options = 0;
+    if (layout == Layout::pretty)
+        options |= XML_SAVE_FORMAT;
+    if (layout == Layout::ownWithoutDeclaration)
+        options |= XML_SAVE_NO_DECL;
+    xmlBuffer *buffer = xmlBufferCreate();
+    if (!buffer)
+        return {};
+    xmlSaveCtxt *context = xmlSaveToBuffer(buffer, "UTF-8", options);
+    if (!context) {
+        xmlBufferFree(buffer);
+        return {};
+    }
+    const long saved = xmlSaveDoc(context, document);
+    xmlSaveClose(context);
+    QByteArray bytes;
+    if (saved >= 0)
+        bytes = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                           xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return bytes;
+}
+
+std::optional<XMPMarkValues> XMPStore::readMarks(const QString &sidecar) const
+{
+    const std::optional<QString> path = existingSidecar(sidecar);
+    if (!path)
+        return std::nullopt;
+    const XMLDocument document = loadDocument(*path);
+    if (!document)
+        return std::nullopt;
+    const QList<xmlNode *> found = descriptions(document.get());
+    if (found.isEmpty())
+        return std::nullopt;
+
+    XMPMarkValues values;
+    values.rating = clamped(
+        strictInteger(propertyValue(found, QStringLiteral("Rating"), xmpNamespace())).value_or(0),
+        0, 5);
+
+    QStringList prefs;
+    if (const std::optional<QString> stored = propertyValue(found, QStringLiteral("Prefs"),
+                                                            photoMechanicNamespace()))
+        prefs = stored->split(QLatin1Char(':'), Qt::SkipEmptyParts);
+
+    if (const std::optional<qint64> colorClass = strictInteger(
+            propertyValue(found, QStringLiteral("ColorClass"), photoMechanicNamespace()))) {
+        values.colorClass = clamped(*colorClass, 0, 8);
+    } else if (const std::optional<qint64> fromPrefs = prefs.size() >= 2
+                                                           ? strictInteger(prefs.at(1))
+                                                           : std::nullopt) {
+        values.colorClass = clamped(*fromPrefs, 0, 8);
+    } else if (const std::optional<QString> label = propertyValue(found, QStringLiteral("Label"),
+                                                                  xmpNamespace())) {
+        values.colorClass = ColorClasses::rawValue(
+            colorClassForLabel(*label).value_or(ColorClass::none));
+    }
+
+    if (const std::optional<qint64> rotation = strictInteger(
+            propertyValue(found, QStringLiteral("Rotation"), kavloNamespace())))
+        values.rotation = int(((*rotation % 4) + 4) % 4);
+
+    if (const std::optional<QString> tagged = propertyValue(found, QStringLiteral("Tagged"),
+                                                            photoMechanicNamespace()))
+        values.tagged = tagged->toLower() == QLatin1String("true")
+                        || *tagged == QLatin1String("1");
+    else
+        values.tagged = !prefs.isEmpty() && prefs.first() == QLatin1String("1");
+    return values;
+}
+
+XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QString &sidecar,
+                                           Turn turn)
+{
+    WriteResult result;
+    const std::optional<QString> existing = existingSidecar(sidecar);
+    const QString path = existing.value_or(sidecar);
+    XMLDocument document;
+    Layout layout = Layout::pretty;
+    if (existing) {
+        QFile file(path);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
+            bytes = file.read(maxBytes + 1);
+        document = parseDocument(bytes, Form::preserveAll);
+        if (!document) {
+            logFileError(kUnreadable, path);
+            result.status = WriteResult::Status::refused;
+            return result;
+        }
+        layout = startsWithDeclaration(bytes) ? Layout::own : Layout::ownWithoutDeclaration;
+    } else {
+        document = parseDocument(newSidecarPacket(), Form::plain);
+        if (!document) {
+            result.status = WriteResult::Status::refused;
+            return result;
+        }
+    }
+
+    const QList<xmlNode *> found = descriptions(document.get());
+    if (found.isEmpty()) {
+        logFileError(kNoDescription, path);
+        result.status = WriteResult::Status::refused;
+        return result;
+    }
+    xmlNode *target = found.first();
+    const QString xmpPrefix = QStringLiteral("xmp");
+    const QString pmPrefix = QStringLiteral("photomechanic");
+
+    setProperty(found, target, QStringLiteral("Rating"), xmpNamespace(), xmpPrefix,
+                decimal(values.rating));
+    setProperty(found, target, QStringLiteral("Label"), xmpNamespace(), xmpPrefix,
+                xmpLabelName(values.colorClass));
+    setProperty(found, target, QStringLiteral("ColorClass"), photoMechanicNamespace(), pmPrefix,
+                decimal(values.colorClass));
+    setProperty(found, target, QStringLiteral("Tagged"), photoMechanicNamespace(), pmPrefix,
+                values.tagged ? QStringLiteral("True") : QStringLiteral("False"));
+
+    if (turn == Turn::write) {
+        const std::optional<QString> orientation = values.orientation ? std::optional<QString>(
+                                                       decimal(*values.orientation))
+                                                                      : std::nullopt;
+        if (values.rotation != 0) {
+            setProperty(found, target, QStringLiteral("Rotation"), kavloNamespace(),
+                        QStringLiteral("kavlo"), decimal(values.rotation));
+            if (orientation)
+                setProperty(found, target, QStringLiteral("Orientation"), tiffNamespace(),
+                            QStringLiteral("tiff"), orientation);
+        } else if (propertyValue(found, QStringLiteral("Rotation"), kavloNamespace())) {
+            setProperty(found, target, QStringLiteral("Rotation"), kavloNamespace(),
+                        QStringLiteral("kavlo"), std::nullopt);
+            setProperty(found, target, QStringLiteral("Orientation"), tiffNamespace(),
+                        QStringLiteral("tiff"), orientation);
+        }
+    }
+
+    if (const std::optional<QString> prefs = propertyValue(found, QStringLiteral("Prefs"),
+                                                           photoMechanicNamespace())) {
+        QStringList pieces = prefs->split(QLatin1Char(':'));
+        if (pieces.size() >= 3) {
+            pieces[0] = values.tagged ? QStringLiteral("1") : QStringLiteral("0");
+            pieces[1] = decimal(values.colorClass);
+            pieces[2] = decimal(values.rating);
+            setProperty(found, target, QStringLiteral("Prefs"), photoMechanicNamespace(), pmPrefix,
+                        pieces.join(QLatin1Char(':')));
+        }
+    }
+
+    const QByteArray bytes = serialize(document.get(), layout);
+    const AtomicFile::Result written = bytes.isEmpty() ? AtomicFile::Result{false, EIO, QString()}
+                                                       : AtomicFile::write(path, bytes);
+    if (!written) {
+        result.status = WriteResult::Status::failed;
+        result.message = kWriteFailed + qt_error_string(written.error);
+        logFileError(result.message, path);
+    }
+    return result;
+}
+
+bool XMPStore::editSidecar(const QString &sidecar, const std::function<bool(xmlDoc *)> &edit)
+{
+    const std::optional<QString> existing = existingSidecar(sidecar);
+    const QString path = existing.value_or(sidecar);
+    XMLDocument document;
+    Layout layout = Layout::pretty;
+    if (existing) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
+            return false;
+        const QByteArray bytes = file.read(maxBytes + 1);
+        document = parseDocument(bytes, Form::preserveAll);
+        layout = startsWithDeclaration(bytes) ? Layout::own : Layout::ownWithoutDeclaration;
+    } else {
+        document = parseDocument(newSidecarPacket(), Form::plain);
+    }
+    if (!document || !edit(document.get()))
+        return false;
+    const QByteArray bytes = serialize(document.get(), layout);
+    return !bytes.isEmpty() && AtomicFile::write(path, bytes);
+}

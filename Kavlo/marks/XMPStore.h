@@ -1,0 +1,135 @@
+#pragma once
+
+#include "marks/XMPMarkValues.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SerialQueue;
+struct _xmlDoc;
+struct _xmlNode;
+
+// An XML document of libxml2, freed with it.
+struct XMLDocumentFree
+{
+    void operator()(_xmlDoc *document) const;
+};
+using XMLDocument = std::unique_ptr<_xmlDoc, XMLDocumentFree>;
+
+// Whether raw bytes must not be parsed as XML: they hold a document type or entity declaration,
+// declare an encoding other than UTF-8 or UTF-16, or hide "<!" in UTF-16 (or in another wide or
+// non-ASCII encoding that such a check cannot see through). Applied to every XMP document before
+// any parse.
+bool isUnsafeXML(const QByteArray &bytes);
+
+// Records a file failure in the "archivos" log; the path is withheld.
+void logFileError(const QString &message, const QString &path = {});
+
+// The one owner of the application's XMP sidecars: its queue ("com.morvek.kavlo.xmp") carries
+// every sidecar write (marks, IPTC fields, positions), one at a time; it reads and writes the
+// marks properties and offers the safe loading and editing of sidecars.
+//
+// Marks live in the properties other tools read: "Rating" and "Label" (XMP basic),
+// "ColorClass", "Tagged" and "Prefs" (Photo Mechanic), "Orientation" (TIFF), and the turn in the
+// application's own "Rotation". Sidecars are edited in place, namespace-aware: everything else in
+// them, and their layout, is kept. Documents are parsed only after isUnsafeXML(), without network
+// access, DTD loading or entity substitution, and up to 16 MiB.
+//
+// On Linux a sidecar may be spelled "IMG_1.XMP": the sidecar of a photo is found without regard
+// to letter case, and written where it is found; a new one is made only when there is none.
+class XMPStore final
+{
+public:
+    static XMPStore &shared();
+    ~XMPStore();
+
+    SerialQueue &queue();
+
+    static constexpr qint64 maxBytes = 16777216;
+
+    static const QString &xmpNamespace();
+    static const QString &photoMechanicNamespace();
+    static const QString &kavloNamespace();
+    static const QString &tiffNamespace();
+    static const QString &rdfNamespace();
+
+    // How a document is parsed: `preserveAll` keeps every blank between elements, so that the
+    // document is written back with its own layout.
+    enum class Form {
+        plain,
+        preserveAll,
+    };
+
+    // Whether a marks write sets the turn ("Rotation" and "Orientation") or leaves it as it is,
+    // for a photo that shares its sidecar with another whose image the turn describes.
+    enum class Turn {
+        write,
+        leave,
+    };
+
+    struct WriteResult
+    {
+        enum class Status {
+            written,
+            // The sidecar was left untouched on purpose: unreadable, unsafe, or without a
+            // description element (logged).
+            refused,
+            // Writing the file failed (logged); `message` says so in the user's words.
+            failed,
+        };
+        Status status = Status::written;
+        QString message;
+    };
+
+    // The marks of a sidecar; nothing when it does not exist, cannot be read safely or has no
+    // description element. Any thread.
+    std::optional<XMPMarkValues> readMarks(const QString &sidecar) const;
+    // Creates or updates the sidecar with the values. Run it on queue().
+    WriteResult writeMarks(const XMPMarkValues &values, const QString &sidecar,
+                           Turn turn = Turn::write);
+    // Loads the sidecar (or a new packet), runs `edit` on it and, when that returns true, writes
+    // it back. True when the sidecar was written. Run it on queue().
+    bool editSidecar(const QString &sidecar, const std::function<bool(_xmlDoc *)> &edit);
+
+    // The parsed document of a file; nothing when it cannot be read, is empty, larger than
+    // maxBytes, unsafe or not XML.
+    static XMLDocument loadDocument(const QString &path, Form form = Form::plain);
+    // The same for bytes.
+    static XMLDocument parseDocument(const QByteArray &bytes, Form form = Form::plain);
+    // Its elements named "Description" (in any namespace), in document order.
+    static QList<_xmlNode *> descriptions(_xmlDoc *document);
+    // The text of a property: an attribute of a description element (as it is), else the
+    // trimmed text of a child element; the first description that has it wins.
+    static std::optional<QString> propertyValue(const QList<_xmlNode *> &descriptions,
+                                                const QString &name, const QString &namespaceURI);
+    // Removes the property from every description element and, given a value, sets it as an
+    // attribute of `target`, declaring `preferredPrefix` (with a suffix when that prefix is
+    // taken by another namespace) when no prefix is in scope for the namespace.
+    static void setProperty(const QList<_xmlNode *> &descriptions, _xmlNode *target,
+                            const QString &name, const QString &namespaceURI,
+                            const QString &preferredPrefix, const std::optional<QString> &value);
+
+    // The packet a new sidecar starts from.
+    static QByteArray newSidecarPacket();
+    // Where the sidecar `path` is: `path` itself when it exists, else an entry of its folder
+    // whose name matches without regard to letter case; nothing when there is none.
+    static std::optional<QString> existingSidecar(const QString &path);
+    // How a document is written out: as it was laid out (with or without the XML declaration
+    // it started with), or indented, for a new sidecar.
+    enum class Layout {
+        own,
+        ownWithoutDeclaration,
+        pretty,
+    };
+    static QByteArray serialize(_xmlDoc *document, Layout layout);
+
+private:
+    XMPStore();
+    struct Private;
+    std::unique_ptr<Private> d;
+};

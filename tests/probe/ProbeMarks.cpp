@@ -1,0 +1,308 @@
+// Marks: setting marks on one photo as the mark commands do, and reading a folder's marks as a
+// folder load sees them.
+//
+//   marks set --files A[,B...] [--storage folderFile|xmp] [--color N] [--rating N]
+//             [--tag|--untag] [--turn N] [--orientation N] [--loop N]
+//       The photo made of the files gets its stored marks (as a load gives them), then the
+//       changes; the marks are stored as the commands store them (a turn through the rotate
+//       command), and the writes are drained and flushed as at quit. --orientation gives the
+//       photo's EXIF orientation, as the metadata pass would have read it. --loop N marks the
+//       photo N times (0: until killed), flushing after each, printing each round.
+//       Prints {"key","marks","xmp","errors"}.
+//   marks read DIR [--storage folderFile|xmp]
+//       {"<file key>": {marks}} for every photo of the folder.
+//
+// --storage sets the "marksStorage" setting for this run only.
+
+#include "ProbeRegistry.h"
+
+#include "fileops/Toast.h"
+#include "marks/FlushMarkWrites.h"
+#include "marks/MarksBook.h"
+#include "marks/MarksFile.h"
+#include "marks/MarksStore.h"
+#include "marks/XMPStore.h"
+#include "model/AppState.h"
+#include "model/FolderScan.h"
+#include "model/Photo.h"
+#include "model/ScanResult.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+QString absolutePath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QJsonObject marksJson(const Marks &marks)
+{
+    QJsonObject object;
+    if (marks.c)
+        object.insert(QStringLiteral("c"), *marks.c);
+    if (marks.r)
+        object.insert(QStringLiteral("r"), *marks.r);
+    if (marks.t)
+        object.insert(QStringLiteral("t"), *marks.t);
+    if (marks.o)
+        object.insert(QStringLiteral("o"), *marks.o);
+    if (marks.k) {
+        object.insert(QStringLiteral("k"), QJsonObject{{QStringLiteral("x"), marks.k->x},
+                                                       {QStringLiteral("y"), marks.k->y},
+                                                       {QStringLiteral("w"), marks.k->w},
+                                                       {QStringLiteral("h"), marks.k->h},
+                                                       {QStringLiteral("angle"), marks.k->angle}});
+    }
+    return object;
+}
+
+QJsonObject xmpJson(const XMPMarkValues &values)
+{
+    QJsonObject object{
+        {QStringLiteral("colorClass"), values.colorClass},
+        {QStringLiteral("rating"), values.rating},
+        {QStringLiteral("tagged"), values.tagged},
+        {QStringLiteral("rotation"), values.rotation},
+    };
+    if (values.orientation)
+        object.insert(QStringLiteral("orientation"), *values.orientation);
+    return object;
+}
+
+// Sets "marksStorage" for the run and puts the earlier value back when the run ends.
+class StorageForRun final
+{
+public:
+    explicit StorageForRun(const QString &storage)
+    {
+        if (storage.isEmpty())
+            return;
+        m_set = true;
+        m_previous = Preferences::shared().value(key());
+        Preferences::shared().setValue(key(), storage);
+    }
+    ~StorageForRun()
+    {
+        if (!m_set)
+            return;
+        Preferences::shared().setValue(key(), m_previous);
+        // Whatever reached the file meanwhile is put back too.
+        Preferences::shared().flush();
+    }
+    StorageForRun(const StorageForRun &) = delete;
+    StorageForRun &operator=(const StorageForRun &) = delete;
+
+private:
+    static QString key() { return QStringLiteral("marksStorage"); }
+    bool m_set = false;
+    QVariant m_previous;
+};
+
+bool validStorage(const QString &storage)
+{
+    return storage.isEmpty() || storage == QLatin1String("folderFile")
+           || storage == QLatin1String("xmp");
+}
+
+std::optional<Marks> sidecarMarks(const QString &sidecar)
+{
+    const std::optional<XMPMarkValues> values = XMPStore::shared().readMarks(sidecar);
+    if (!values)
+        return std::nullopt;
+    Marks marks;
+    if (values->colorClass >= 1)
+        marks.c = values->colorClass;
+    if (values->rating >= 1)
+        marks.r = values->rating;
+    if (values->tagged)
+        marks.t = true;
+    if ((values->rotation & 3) != 0)
+        marks.o = values->rotation & 3;
+    return marks;
+}
+
+// The marks a folder load gives a photo: in folder-file mode the folder's marks file, then the
+// files' attributes, then the sidecar; in XMP mode the sidecar, the attributes, the marks file.
+Marks storedMarks(const Photo &photo, const FolderMarks &folderMarks, bool hasXMP, bool usesXMP)
+{
+    const QString key = MarksFile::fileKey(photo.url());
+    if (!usesXMP && folderMarks.contains(key))
+        return folderMarks.value(key);
+    if (usesXMP && hasXMP) {
+        if (const std::optional<Marks> marks = sidecarMarks(photo.sidecarURL()))
+            return *marks;
+    }
+    for (const QString &file : photo.files()) {
+        if (const std::optional<Marks> marks = MarksStore::readXattrWithLegacy(file))
+            return *marks;
+    }
+    if (hasXMP) {
+        if (const std::optional<Marks> marks = sidecarMarks(photo.sidecarURL()))
+            return *marks;
+    }
+    if (usesXMP && folderMarks.contains(key))
+        return folderMarks.value(key);
+    return Marks();
+}
+
+FolderMarks folderMarksOf(const QString &folder)
+{
+    const std::optional<MarksFile> file = MarksFile::load(folder);
+    return file ? file->marks : FolderMarks();
+}
+
+bool sidecarSeen(const ScanResult &scan, const Photo &photo)
+{
+    return scan.xmpKeys.contains(MarksFile::folderOf(photo.url()) + QLatin1Char('/')
+                                 + MarksFile::fileKey(photo.url()));
+}
+
+std::optional<int> integerOption(const QStringList &arguments, const QString &name, bool *bad)
+{
+    if (!arguments.contains(name))
+        return std::nullopt;
+    bool ok = false;
+    const int value = optionValue(arguments, name).toInt(&ok);
+    if (!ok)
+        *bad = true;
+    return value;
+}
+
+int setCommand(const QStringList &arguments)
+{
+    const QString storage = optionValue(arguments, QStringLiteral("--storage"));
+    if (!validStorage(storage))
+        return fail(QStringLiteral("--storage takes folderFile or xmp"), 2);
+    QStringList files;
+    for (const QString &file : optionValue(arguments, QStringLiteral("--files"))
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        files.append(absolutePath(file));
+    if (files.isEmpty())
+        return fail(QStringLiteral("usage: marks set --files A[,B...] [options]"), 2);
+    bool bad = false;
+    const std::optional<int> color = integerOption(arguments, QStringLiteral("--color"), &bad);
+    const std::optional<int> rating = integerOption(arguments, QStringLiteral("--rating"), &bad);
+    const std::optional<int> turn = integerOption(arguments, QStringLiteral("--turn"), &bad);
+    const std::optional<int> orientation = integerOption(arguments,
+                                                         QStringLiteral("--orientation"), &bad);
+    const std::optional<int> loop = integerOption(arguments, QStringLiteral("--loop"), &bad);
+    if (bad)
+        return fail(QStringLiteral("--color, --rating, --turn, --orientation and --loop take a "
+                                   "number"),
+                    2);
+    if (color && !ColorClasses::fromRaw(*color))
+        return fail(QStringLiteral("--color takes 0 to 8"), 2);
+
+    const ScanResult scan = scanFolder(files);
+    if (scan.items.size() != 1)
+        return fail(QStringLiteral("the files make %1 photos, not one").arg(scan.items.size()));
+
+    const StorageForRun storageForRun(storage);
+    AppState state(Preferences::shared());
+    state.installMarksErrorRoute();
+    QJsonArray errors;
+    QObject::connect(&state, &AppState::toastChanged, &state, [&state, &errors] {
+        if (state.toast())
+            errors.append(state.toast()->message);
+    });
+
+    const std::shared_ptr<Photo> photo = Photo::make(scan.items.first());
+    if (orientation) {
+        PhotoMeta meta;
+        meta.orientation = *orientation;
+        photo->setMeta(meta);
+    }
+    // What a folder load does first: the folder's records into the book, the stored marks onto
+    // the photo.
+    const QString folder = MarksFile::folderOf(photo->url());
+    const FolderMarks folderMarks = folderMarksOf(folder);
+    state.book().setFolderMarks(folder, folderMarks);
+    const bool hasSidecar = XMPStore::existingSidecar(photo->sidecarURL()).has_value();
+    photo->applyMarks(storedMarks(*photo, folderMarks, hasSidecar, MarksStore::usesXMP()));
+
+    const auto mark = [&](int round) {
+        if (color)
+            photo->setColorClass(*ColorClasses::fromRaw(*color));
+        if (rating)
+            photo->setRating(*rating);
+        if (hasFlag(arguments, QStringLiteral("--tag")))
+            photo->setTagged(true);
+        if (hasFlag(arguments, QStringLiteral("--untag")))
+            photo->setTagged(false);
+        if (loop) {
+            // Every round stores something new.
+            photo->setRating(round % 5 + 1);
+            photo->setColorClass(*ColorClasses::fromRaw(round % 8 + 1));
+        }
+        if (turn)
+            state.rotateSelection(*turn, AppState::PhotoList{photo});
+        else
+            state.storeMarks(photo);
+        flushMarkWrites();
+    };
+
+    if (loop) {
+        for (int round = 0; *loop == 0 || round < *loop; ++round) {
+            mark(round);
+            printJson(QJsonObject{{QStringLiteral("round"), round}});
+        }
+    } else {
+        mark(0);
+    }
+    QCoreApplication::processEvents();
+
+    printJson(QJsonObject{
+        {QStringLiteral("key"), MarksFile::fileKey(photo->url())},
+        {QStringLiteral("marks"), marksJson(photo->marks())},
+        {QStringLiteral("xmp"), xmpJson(photo->xmpValues())},
+        {QStringLiteral("errors"), errors},
+    });
+    return errors.isEmpty() ? 0 : 1;
+}
+
+int readCommand(const QStringList &arguments)
+{
+    const QStringList positional = positionalArguments(arguments, {QStringLiteral("--storage")});
+    const QString storage = optionValue(arguments, QStringLiteral("--storage"));
+    if (positional.size() != 1 || !validStorage(storage))
+        return fail(QStringLiteral("usage: marks read DIR [--storage folderFile|xmp]"), 2);
+    const StorageForRun storageForRun(storage);
+    const bool usesXMP = MarksStore::usesXMP();
+    const QString folder = absolutePath(positional.first());
+    const ScanResult scan = AppState::scanFolderWithSubfolderList(folder);
+    const FolderMarks folderMarks = folderMarksOf(folder);
+    QJsonObject result;
+    for (const ScannedItem &item : scan.items) {
+        const std::shared_ptr<Photo> photo = Photo::make(item);
+        result.insert(
+            MarksFile::fileKey(photo->url()),
+            marksJson(storedMarks(*photo, folderMarks, sidecarSeen(scan, *photo), usesXMP)));
+    }
+    printJson(result);
+    return 0;
+}
+
+int marksCommand(const QStringList &arguments)
+{
+    const QString sub = arguments.value(0);
+    if (sub == QLatin1String("set"))
+        return setCommand(arguments.mid(1));
+    if (sub == QLatin1String("read"))
+        return readCommand(arguments.mid(1));
+    return fail(QStringLiteral("usage: marks set --files A[,B...] ... | marks read DIR"), 2);
+}
+
+const bool registered = registerProbeCommand(
+    QStringLiteral("marks"),
+    QStringLiteral("marks set --files A[,B...] [--storage folderFile|xmp] [--color N] "
+                   "[--rating N] [--tag|--untag] [--turn N] [--orientation N] [--loop N] | "
+                   "marks read DIR [--storage folderFile|xmp]"),
+    &marksCommand);
+
+} // namespace
