@@ -16,7 +16,7 @@ AppState::PhotoList AppState::selectedPhotos() const
 {
     if (d->selection.isEmpty()) {
         const std::shared_ptr<Photo> photo = current();
-        return photo ? PhotoList{photo} : PhotoList();
+        return photo ? PhotoList { photo } : PhotoList();
     }
     PhotoList selected;
     for (const std::shared_ptr<Photo> &photo : std::as_const(d->visible)) {
@@ -26,9 +26,7 @@ AppState::PhotoList AppState::selectedPhotos() const
     return selected;
 }
 
-void AppState::prefetchAround()
-{
-}
+void AppState::prefetchAround() { }
 
 void AppState::cancelSearch()
 {

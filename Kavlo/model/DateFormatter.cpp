@@ -3,8 +3,7 @@
 DateFormatter::DateFormatter(const QLocale &locale, const QString &pattern)
     : m_locale(locale)
     , m_pattern(pattern)
-{
-}
+{ }
 
 QString DateFormatter::string(const QDateTime &date) const
 {
@@ -30,14 +29,14 @@ const DateFormatter &exifDateFormatter()
 
 const DateFormatter &dayFormatter()
 {
-    static const DateFormatter formatter(QLocale(QLocale::Spanish, QLocale::Spain),
-                                         QStringLiteral("ddd d MMM yyyy"));
+    static const DateFormatter formatter(
+        QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("ddd d MMM yyyy"));
     return formatter;
 }
 
 const DateFormatter &dateTimeFormatter()
 {
-    static const DateFormatter formatter(QLocale(QLocale::Spanish, QLocale::Spain),
-                                         QStringLiteral("dd/MM/yyyy  HH:mm:ss"));
+    static const DateFormatter formatter(
+        QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("dd/MM/yyyy  HH:mm:ss"));
     return formatter;
 }
