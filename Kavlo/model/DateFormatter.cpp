@@ -12,10 +12,8 @@ QString DateFormatter::string(const QDateTime &date) const
 
 std::optional<QDateTime> DateFormatter::date(const QString &text) const
 {
-    QDateTime parsed = m_locale.toDateTime(text, m_pattern);
-    if (!parsed.isValid())
-        return std::nullopt;
-    parsed.setTimeSpec(Qt::LocalTime);
+    // Read as the machine's local time; a time that does not exist there is no date.
+    const QDateTime parsed = m_locale.toDateTime(text, m_pattern);
     if (!parsed.isValid())
         return std::nullopt;
     return parsed.toUTC();

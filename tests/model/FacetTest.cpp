@@ -1,3 +1,4 @@
+#include "model/DateFormatter.h"
 #include "model/FacetFormat.h"
 #include "model/FacetGroup.h"
 #include "model/FacetValues.h"
@@ -450,4 +451,15 @@ TEST(Facet, ApplyingMetadataKeepsTheRecordAndShiftsTheCopy)
     photo->applyMeta(meta, 0);
     EXPECT_EQ(photo->meta()->date, meta.date);
     EXPECT_EQ(photo->timeOffset(), 0);
+}
+
+TEST(Facet, SharedDateFormatters)
+{
+    const QDateTime shot = localTime(2003, 12, 4, 6, 46).addSecs(52);
+    EXPECT_EQ(dayFormatter().string(shot), QStringLiteral("jue 4 dic 2003"));
+    EXPECT_EQ(dateTimeFormatter().string(shot), QStringLiteral("04/12/2003  06:46:52"));
+    EXPECT_EQ(exifDateFormatter().string(shot), QStringLiteral("2003:12:04 06:46:52"));
+    EXPECT_EQ(exifDateFormatter().date(QStringLiteral("2003:12:04 06:46:52")), shot);
+    EXPECT_FALSE(exifDateFormatter().date(QStringLiteral("2003:12:04")));
+    EXPECT_FALSE(exifDateFormatter().date(QStringLiteral("    :  :     :  :  ")));
 }
