@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,7 @@ TEST(PhotoMetaRead, CaptureDateWithSubsecondsAndItsOffsetKeptApart)
             local(2016, 5, 4, 10, 11, 12), std::nullopt },
         { "nodate.jpg", { "-Make=Acme" }, std::nullopt, std::nullopt },
     };
+    QHash<QString, QString> wallClocks;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QLatin1String(c.name));
@@ -96,17 +98,24 @@ TEST(PhotoMetaRead, CaptureDateWithSubsecondsAndItsOffsetKeptApart)
         const PhotoMeta meta = PhotoMeta::read(path);
         EXPECT_EQ(meta.date, c.date);
         EXPECT_EQ(meta.utcOffset, c.offset);
-        // The date is the camera's wall clock: exiftool reads the same local time.
-        if (c.date && meta.date) {
-            const QJsonObject peer
-                = exiftoolRead(path, { "DateTimeOriginal", "CreateDate", "ModifyDate" }, false);
-            QString text = peer.value("DateTimeOriginal").toString();
-            if (text.isEmpty())
-                text = peer.value("CreateDate").toString();
-            if (text.isEmpty())
-                text = peer.value("ModifyDate").toString();
-            EXPECT_EQ(meta.date->toLocalTime().toString("yyyy:MM:dd HH:mm:ss"), text);
-        }
+        if (meta.date)
+            wallClocks.insert(path, meta.date->toLocalTime().toString("yyyy:MM:dd HH:mm:ss"));
+    }
+    // The date is the camera's wall clock: exiftool reads the same local time.
+    const ToolResult peer = runTool("exiftool",
+        QStringList { "-j", "-DateTimeOriginal", "-CreateDate", "-ModifyDate" }
+            + wallClocks.keys());
+    const QJsonArray read = QJsonDocument::fromJson(peer.out).array();
+    ASSERT_EQ(read.size(), wallClocks.size());
+    for (const QJsonValue &value : read) {
+        const QJsonObject file = value.toObject();
+        SCOPED_TRACE(file.value("SourceFile").toString().toStdString());
+        QString text = file.value("DateTimeOriginal").toString();
+        if (text.isEmpty())
+            text = file.value("CreateDate").toString();
+        if (text.isEmpty())
+            text = file.value("ModifyDate").toString();
+        EXPECT_EQ(wallClocks.value(file.value("SourceFile").toString()), text);
     }
 }
 
