@@ -2,6 +2,7 @@
 
 #include "fileops/SheetKind.h"
 #include "iptc/IPTCTab.h"
+#include "model/Facet.h"
 #include "model/GridTool.h"
 #include "model/SortKey.h"
 #include "model/ViewMode.h"
@@ -36,6 +37,7 @@ class QuickFinder;
 class ZoomSyncGroup;
 struct CatalogProgress;
 struct FaceRecord;
+struct FacetCount;
 struct FaceRef;
 struct FocusTarget;
 struct IPTCData;
@@ -341,6 +343,66 @@ public:
     static QStringList groupFoundFiles(const QStringList &files);
     // The folders no tree walk enters when it meets them below its root.
     static const QSet<QString> &systemFolderPaths();
+
+    // ---- Metadata pass, facets, filter and sort (model) -----------------------------------
+
+    // Reads the metadata of the given photos that have none, in chunks of 48 read on all cores
+    // off the main thread, and applies each chunk on the main thread (with the camera clock
+    // offset of its camera) before the next starts; counts them in metaTotal and metaDone.
+    // `forSort` reads at a higher priority and raises isSorting meanwhile; otherwise the filter
+    // follows the arriving metadata (liveRefilter). A pass stops at the first chunk that
+    // returns after another folder load began. Returns at once; `finished` runs on the main
+    // thread when the pass has ended or stopped (at once when nothing is missing).
+    void loadMetadata(const PhotoList &photos, bool forSort,
+                      const std::function<void()> &finished = {});
+    // Re-applies the filter while metadata arrives, when the filter depends on metadata (words,
+    // an advanced search, chosen facet values): at most every 0.8 s unless forced.
+    void liveRefilter(bool force);
+
+    // The values of a facet among the photos that pass every other part of the filter, with
+    // their counts, in display order; chosen values that no photo has stay listed with 0.
+    QList<FacetCount> facetCounts(Facet facet) const;
+    // Ticks a value of a facet in the filter, or unticks it, and applies the filter.
+    void toggleFacetValue(Facet facet, const QString &label);
+    // Selects the visible photos that have the value, instead of the selection or added to it,
+    // and says how many are selected. Refused silently while canAct() is false.
+    void selectByFacetValue(Facet facet, const QString &label, bool add);
+    // The photos the info panel describes: the selected photos in the grid, else the current
+    // photo.
+    PhotoList infoTargets() const;
+
+    // Installs the filter and rebuilds the visible list from photos; the selection keeps only
+    // visible photos, the current photo keeps its place when still visible (else the first
+    // photo is current), and an empty list returns the large or compare view to the grid.
+    void applyFilter(const PhotoFilter &filter);
+    // Clears the filter; outside search results it also ends a quick search.
+    void showAll();
+
+    // Re-sorts photos by the current key and direction (after reading missing metadata for the
+    // capture date and dimension keys) and re-applies the filter. Does nothing when another
+    // folder was opened while it waited. Returns at once; `finished` runs on the main thread
+    // when it has sorted or given up.
+    void sortPhotos(const std::function<void()> &finished = {});
+    // Sets and stores the sort key and direction and starts a re-sort, even when neither
+    // changed.
+    void setSort(SortKey key, bool ascending);
+
+    // ---- Selection and navigation (model) ----------------------------------------------------
+
+    // The photo at currentIndex in visible; none when the index lies outside.
+    std::shared_ptr<Photo> current() const;
+    // The selected visible photos in visible order; the current photo alone when nothing is
+    // selected.
+    PhotoList selectedPhotos() const;
+    // Asks the image pipeline for the previews around the current photo. The pipeline arrives
+    // with the image-loading feature; until then there is nothing to ask.
+    void prefetchAround();
+
+    // ---- Search (search) -------------------------------------------------------------------
+
+    // Ends any running search: the search feature stops its tasks; here the running flag is
+    // cleared and the quick-search text emptied.
+    void cancelSearch();
 
     // ---- Marks (marks) -----------------------------------------------------------------------
 
