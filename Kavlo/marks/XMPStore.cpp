@@ -135,6 +135,27 @@ QString decimal(qint64 value)
     return QString::number(value);
 }
 
+// Takes a node out of its document but keeps it alive until the document is freed: callers may
+// still hold description elements found inside it (a property element can hold a nested
+// rdf:Description), and those must stay valid, if detached, for the rest of the edit.
+void retire(xmlNode *node)
+{
+    xmlUnlinkNode(node);
+    xmlDoc *document = node->doc;
+    if (!document) {
+        xmlFreeNode(node);
+        return;
+    }
+    auto *holder = static_cast<xmlNode *>(document->_private);
+    if (!holder) {
+        holder = xmlNewDocNode(document, nullptr, reinterpret_cast<const xmlChar *>("retired"),
+                               nullptr);
+        document->_private = holder;
+    }
+    if (!holder || !xmlAddChild(holder, node))
+        xmlFreeNode(node);
+}
+
 // libxml2 sets up its global state once, before any thread parses.
 void initialiseParser()
 {
@@ -150,6 +171,11 @@ const QString kWriteFailed = QStringLiteral("error guardando un .xmp: ");
 
 void XMLDocumentFree::operator()(_xmlDoc *document) const
 {
+    if (document && document->_private) {
+        // The nodes taken out during edits, freed while the document's names are still there.
+        xmlFreeNode(static_cast<xmlNode *>(document->_private));
+        document->_private = nullptr;
+    }
     xmlFreeDoc(document);
 }
 
@@ -352,10 +378,8 @@ void XMPStore::setProperty(const QList<xmlNode *> &descriptions, xmlNode *target
         xmlNode *child = description->children;
         while (child) {
             xmlNode *next = child->next;
-            if (elementMatches(child, local, uri)) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
-            }
+            if (elementMatches(child, local, uri))
+                retire(child);
             child = next;
         }
     }

@@ -1,0 +1,258 @@
+// Writing IPTC values into a photo's files: its sidecar and the XMP packets of its JPEG files.
+
+#include "marks/IPTCData.h"
+
+#include "marks/IPTCTarget.h"
+#include "marks/IPTCXMPProperty.h"
+#include "marks/JPEGXMPWriter.h"
+#include "marks/XMLNodes.h"
+#include "marks/XMPEditing.h"
+#include "marks/XMPPacket.h"
+#include "model/FileKinds.h"
+#include "platform/queue/SerialQueue.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <libxml/tree.h>
+
+namespace {
+
+const QString kSidecarFailed = QStringLiteral(": no se pudo guardar");
+const QString kInvalidXMP = QStringLiteral("XMP no válido");
+
+bool isJPEG(const QString &path)
+{
+    return FileKinds::jpegExtensions().contains(FileKinds::lowerExtension(path));
+}
+
+const xmlChar *xml(const QByteArray &bytes)
+{
+    return reinterpret_cast<const xmlChar *>(bytes.constData());
+}
+
+// An element named with the namespace's prefix, appended to `parent`.
+xmlNode *appendElement(xmlNode *parent, xmlNs *ns, const char *localName)
+{
+    return xmlNewChild(parent, ns, reinterpret_cast<const xmlChar *>(localName), nullptr);
+}
+
+// An element holding one text, appended to `parent`; the text is taken literally.
+xmlNode *appendText(xmlNode *parent, xmlNs *ns, const QByteArray &localName, const QString &text)
+{
+    return xmlNewTextChild(parent, ns, xml(localName),
+                           xml(XMLNodes::xmlSafe(text).toUtf8()));
+}
+
+// The items of the creator text: cut at ";", each trimmed of spaces and tabs, empty ones dropped.
+QStringList creatorItems(const QString &text)
+{
+    QStringList items;
+    const QStringList pieces = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        const QString item = trimmingSpaces(piece);
+        if (!item.isEmpty())
+            items.append(item);
+    }
+    return items;
+}
+
+// A packet that holds no XMP at all: nothing but its xpacket wrapper, blanks and zero bytes.
+bool isEmptyPacket(const QByteArray &packet)
+{
+    static const QRegularExpression wrapper(QStringLiteral("<\\?xpacket[^>]*\\?>"));
+    QString rest = QString::fromUtf8(packet);
+    rest.remove(wrapper);
+    rest.remove(QChar(0));
+    rest.remove(QChar(0xFEFF));
+    return rest.trimmed().isEmpty();
+}
+
+// The document a JPEG's fields are merged into: its own packet, or the empty skeleton when it has
+// none. A packet that is there but cannot be read safely gives nothing: writing a fresh packet
+// over it would throw away everything else it holds (ratings, labels, positions, other tools'
+// data).
+std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayout &layout)
+{
+    if (layout.xmpSegment) {
+        const qint64 start = layout.xmpSegment->start + 4 + xmpIdentifier().size();
+        QByteArray packet = header.mid(qsizetype(start),
+                                       qsizetype(layout.xmpSegment->end - start));
+        while (packet.endsWith('\0'))
+            packet.chop(1);
+        if (!isEmptyPacket(packet)) {
+            XMLDocument document = XMPStore::parseDocument(packet, XMPStore::Form::preserveAll);
+            if (!document || xmpDescriptions(document.get()).isEmpty())
+                return std::nullopt;
+            return document;
+        }
+    }
+    XMLDocument skeleton = xmpDocument(std::nullopt);
+    if (!skeleton)
+        return std::nullopt;
+    return skeleton;
+}
+
+// Why the JPEG's fields could not be written; nothing when they were.
+std::optional<QString> saveIntoJPEG(const IPTCData &data, const QSet<IPTCKey> &keys,
+                                    const QString &path)
+{
+    const std::optional<QByteArray> header = readJPEGHeader(path);
+    const std::optional<JPEGLayout> layout = header ? scanJPEGSegments(*header) : std::nullopt;
+    if (!layout)
+        return JPEGXMPErrors::message(JPEGXMPError::notJPEG);
+    if (layout->hasExtendedXMP)
+        return JPEGXMPErrors::message(JPEGXMPError::extended);
+
+    const std::optional<XMLDocument> document = jpegDocument(*header, *layout);
+    if (!document || !*document || !data.mergeIntoXMP(keys, document->get())
+        || !xmlDocGetRootElement(document->get()))
+        return kInvalidXMP;
+    const QByteArray text = serializeXMPRoot(document->get());
+    if (text.isEmpty())
+        return kInvalidXMP;
+    const JPEGXMPResult written = writeJPEGXMP(text, path);
+    if (!written)
+        return written.message();
+    return std::nullopt;
+}
+
+} // namespace
+
+bool IPTCData::mergeIntoXMP(const QSet<IPTCKey> &keys, _xmlDoc *document) const
+{
+    const QList<xmlNode *> found = xmpDescriptions(document);
+    if (found.isEmpty())
+        return false;
+    xmlNode *target = found.first();
+    xmlNs *rdf = ensureNamespace(target, XMPStore::rdfNamespace().toUtf8(), "rdf");
+    if (!rdf)
+        return false;
+
+    for (const IPTCKey key : IPTCKeys::allCases()) {
+        if (!keys.contains(key) || IPTCKeys::isContact(key))
+            continue;
+        const IPTCXMPProperty &property = IPTCKeys::xmpProperty(key);
+        // Found again for every property: a removal may take nested descriptions with it.
+        removeXMPProperty(xmpDescriptions(document), property.localName, property.namespaceURI);
+        const QByteArray localName = property.localName.toUtf8();
+        xmlNs *ns = ensureNamespace(target, property.namespaceURI.toUtf8(),
+                                    property.prefix.toUtf8());
+        if (!ns)
+            return false;
+
+        switch (property.form) {
+        case XMPForm::simple: {
+            const QString value = textValue(key);
+            if (!isBlankText(value))
+                xmlSetNsProp(target, ns, xml(localName),
+                             xml(XMLNodes::xmlSafe(value).toUtf8()));
+            break;
+        }
+        case XMPForm::languageAlternative: {
+            const QString value = textValue(key);
+            if (isBlankText(value))
+                break;
+            xmlNode *element = xmlNewChild(target, ns, xml(localName), nullptr);
+            xmlNode *alternative = appendElement(element, rdf, "Alt");
+            xmlNode *item = appendText(alternative, rdf, "li", value);
+            xmlNs *xmlNamespace = xmlSearchNs(document, item,
+                                              reinterpret_cast<const xmlChar *>("xml"));
+            xmlSetNsProp(item, xmlNamespace, reinterpret_cast<const xmlChar *>("lang"),
+                         reinterpret_cast<const xmlChar *>("x-default"));
+            break;
+        }
+        case XMPForm::orderedList:
+        case XMPForm::unorderedList: {
+            const QStringList items = key == IPTCKey::creator ? creatorItems(textValue(key))
+                                                              : listValue(key);
+            if (items.isEmpty())
+                break;
+            xmlNode *element = xmlNewChild(target, ns, xml(localName), nullptr);
+            xmlNode *container = appendElement(
+                element, rdf, property.form == XMPForm::orderedList ? "Seq" : "Bag");
+            for (const QString &item : items)
+                appendText(container, rdf, "li", item);
+            break;
+        }
+        case XMPForm::contactField:
+            break;
+        }
+    }
+
+    bool touchesContact = false;
+    for (const IPTCKey key : IPTCKeys::contactKeys())
+        touchesContact = touchesContact || keys.contains(key);
+    if (!touchesContact)
+        return true;
+
+    IPTCData contact = fromXMP(document);
+    for (const IPTCKey key : IPTCKeys::contactKeys()) {
+        if (!keys.contains(key))
+            continue;
+        const QString value = textValue(key);
+        if (isBlankText(value))
+            contact.text.remove(IPTCKeys::rawValue(key));
+        else
+            contact.text.insert(IPTCKeys::rawValue(key), value);
+    }
+    const QString &core = IPTCNamespaces::iptcCore();
+    removeXMPProperty(xmpDescriptions(document), QStringLiteral("CreatorContactInfo"), core);
+    QList<IPTCKey> kept;
+    for (const IPTCKey key : IPTCKeys::contactKeys()) {
+        if (!isSpaceBlankText(contact.textValue(key)))
+            kept.append(key);
+    }
+    if (kept.isEmpty())
+        return true;
+    xmlNs *ns = ensureNamespace(target, core.toUtf8(), "Iptc4xmpCore");
+    if (!ns)
+        return false;
+    xmlNode *structure = appendElement(target, ns, "CreatorContactInfo");
+    xmlSetNsProp(structure, rdf, reinterpret_cast<const xmlChar *>("parseType"),
+                 reinterpret_cast<const xmlChar *>("Resource"));
+    for (const IPTCKey key : std::as_const(kept))
+        appendText(structure, ns, IPTCKeys::xmpProperty(key).localName.toUtf8(),
+                   contact.textValue(key));
+    return true;
+}
+
+QStringList IPTCData::save(const QSet<IPTCKey> &keys, const IPTCTarget &target) const
+{
+    QStringList lines;
+    if (keys.isEmpty())
+        return lines;
+
+    QStringList jpegs;
+    QString firstOther;
+    for (const QString &file : target.files) {
+        if (isJPEG(file))
+            jpegs.append(file);
+        else if (firstOther.isEmpty())
+            firstOther = file;
+    }
+
+    if (!firstOther.isEmpty()) {
+        const QString sidecar = IPTCTarget::sidecarPath(target.primary.isEmpty()
+                                                            ? firstOther
+                                                            : target.primary);
+        XMPStore &store = XMPStore::shared();
+        bool written = false;
+        store.queue().sync([&] {
+            written = store.editSidecar(sidecar, [this, &keys](_xmlDoc *document) {
+                return mergeIntoXMP(keys, document);
+            });
+        });
+        if (!written) {
+            const QString name = QFileInfo(XMPStore::existingSidecar(sidecar).value_or(sidecar))
+                                     .fileName();
+            lines.append(name + kSidecarFailed);
+        }
+    }
+
+    for (const QString &jpeg : std::as_const(jpegs)) {
+        if (const std::optional<QString> failure = saveIntoJPEG(*this, keys, jpeg))
+            lines.append(QFileInfo(jpeg).fileName() + QStringLiteral(": ") + *failure);
+    }
+    return lines;
+}

@@ -1,0 +1,210 @@
+#include "marks/XMPPacket.h"
+
+#include "marks/XMLNodes.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <libxml/tree.h>
+
+namespace {
+
+const QByteArray &rdfNamespace()
+{
+    static const QByteArray uri = XMPStore::rdfNamespace().toUtf8();
+    return uri;
+}
+
+void collectDescriptions(xmlNode *first, QList<xmlNode *> &found)
+{
+    for (xmlNode *node = first; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        if (XMLNodes::equals(node->name, QByteArrayLiteral("Description")))
+            found.append(node);
+        collectDescriptions(node->children, found);
+    }
+}
+
+// Reads exactly `size` bytes at the device's position; nothing on a short read.
+std::optional<QByteArray> readExactly(QIODevice &device, qint64 size)
+{
+    if (size < 0)
+        return std::nullopt;
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = device.read(bytes.data() + done, size - done);
+        if (got <= 0)
+            return std::nullopt;
+        done += got;
+    }
+    return bytes;
+}
+
+} // namespace
+
+const QByteArray &xmpIdentifier()
+{
+    static const QByteArray identifier("http://ns.adobe.com/xap/1.0/\0", 29);
+    return identifier;
+}
+
+const QByteArray &extendedXMPIdentifier()
+{
+    static const QByteArray identifier("http://ns.adobe.com/xmp/extension/\0", 35);
+    return identifier;
+}
+
+const QByteArray &xmpSkeleton()
+{
+    static const QByteArray skeleton = QByteArrayLiteral(
+                                           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" "
+                                           "x:xmptk=\"Kavlo\"><rdf:RDF xmlns:rdf=\"")
+                                       + rdfNamespace()
+                                       + QByteArrayLiteral("\"><rdf:Description rdf:about=\"\"/>"
+                                                           "</rdf:RDF></x:xmpmeta>");
+    return skeleton;
+}
+
+XMLDocument xmpDocument(const std::optional<QByteArray> &bytes)
+{
+    if (bytes && !bytes->isEmpty() && bytes->size() <= XMPStore::maxBytes
+        && !isUnsafeXML(*bytes)) {
+        XMLDocument document = XMPStore::parseDocument(*bytes, XMPStore::Form::preserveAll);
+        if (document && !xmpDescriptions(document.get()).isEmpty())
+            return document;
+    }
+    return XMPStore::parseDocument(xmpSkeleton(), XMPStore::Form::plain);
+}
+
+QList<xmlNode *> xmpDescriptions(xmlDoc *document)
+{
+    return XMPStore::descriptions(document);
+}
+
+QList<xmlNode *> xmpDescriptions(xmlNode *node)
+{
+    QList<xmlNode *> found;
+    if (node)
+        collectDescriptions(node->children, found);
+    return found;
+}
+
+QList<xmlNode *> xmpChildElements(xmlNode *element)
+{
+    return XMLNodes::childElements(element);
+}
+
+QStringList xmpItemValues(xmlNode *property)
+{
+    xmlNode *container = nullptr;
+    for (xmlNode *child : XMLNodes::childElements(property)) {
+        if (!child->ns || !XMLNodes::equals(child->ns->href, rdfNamespace()))
+            continue;
+        if (XMLNodes::equals(child->name, "Alt") || XMLNodes::equals(child->name, "Bag")
+            || XMLNodes::equals(child->name, "Seq")) {
+            container = child;
+            break;
+        }
+    }
+    if (!container) {
+        const QString own = XMLNodes::content(property).trimmed();
+        return own.isEmpty() ? QStringList() : QStringList{own};
+    }
+
+    QList<xmlNode *> items;
+    for (xmlNode *child : XMLNodes::childElements(container)) {
+        if (XMLNodes::equals(child->name, "li"))
+            items.append(child);
+    }
+    if (XMLNodes::equals(container->name, "Alt")) {
+        for (xmlNode *item : std::as_const(items)) {
+            xmlChar *language = xmlGetNsProp(item, reinterpret_cast<const xmlChar *>("lang"),
+                                             XML_XML_NAMESPACE);
+            const bool isDefault = XMLNodes::equals(language, "x-default");
+            xmlFree(language);
+            if (isDefault)
+                return QStringList{XMLNodes::content(item)};
+        }
+    }
+    QStringList values;
+    for (xmlNode *item : std::as_const(items))
+        values.append(XMLNodes::content(item));
+    return values;
+}
+
+std::optional<QStringList> xmpPropertyValues(const QList<xmlNode *> &descriptions,
+                                             const QString &localName,
+                                             const QString &namespaceURI)
+{
+    const QByteArray local = localName.toUtf8();
+    const QByteArray uri = namespaceURI.toUtf8();
+    for (xmlNode *description : descriptions) {
+        const QByteArray prefix = XMLNodes::prefixFor(description, uri);
+        for (xmlAttr *attribute = description->properties; attribute;
+             attribute = attribute->next) {
+            if (!XMLNodes::attributeMatches(attribute, local, uri, prefix))
+                continue;
+            const QString value = XMLNodes::attributeValue(attribute);
+            if (!value.isEmpty())
+                return QStringList{value};
+        }
+        for (xmlNode *child : XMLNodes::childElements(description)) {
+            if (XMLNodes::elementMatches(child, local, uri))
+                return xmpItemValues(child);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readJPEGXMP(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return readJPEGXMP(file);
+}
+
+std::optional<QByteArray> readJPEGXMP(QIODevice &device)
+{
+    if (!device.seek(0))
+        return std::nullopt;
+    const std::optional<QByteArray> start = readExactly(device, 2);
+    if (!start || *start != QByteArrayLiteral("\xFF\xD8"))
+        return std::nullopt;
+
+    const qint64 identifierSize = xmpIdentifier().size();
+    qint64 position = 2;
+    for (int step = 0; step < 64; ++step) {
+        if (!device.seek(position))
+            return std::nullopt;
+        const std::optional<QByteArray> head = readExactly(device, 4);
+        if (!head)
+            return std::nullopt;
+        const auto byte = [&head](int i) { return quint8(head->at(i)); };
+        if (byte(0) != 0xFF)
+            return std::nullopt;
+        const quint8 marker = byte(1);
+        if (marker == 0xFF) {
+            position += 1;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return std::nullopt;
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            position += 2;
+            continue;
+        }
+        const qint64 length = (qint64(byte(2)) << 8) | qint64(byte(3));
+        if (length < 2)
+            return std::nullopt;
+        if (marker == 0xE1 && length - 2 > identifierSize) {
+            const std::optional<QByteArray> identifier = readExactly(device, identifierSize);
+            if (identifier && *identifier == xmpIdentifier())
+                return readExactly(device, length - 2 - identifierSize);
+        }
+        position += length + 2;
+    }
+    return std::nullopt;
+}
