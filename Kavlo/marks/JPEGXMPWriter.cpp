@@ -1,7 +1,6 @@
 #include "marks/JPEGXMPWriter.h"
 
 #include "marks/MarksStore.h"
-#include "marks/XMPPacket.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/queue/SerialQueue.h"
 #include "platform/xattr/ExtendedAttributes.h"
@@ -22,8 +21,6 @@ namespace {
 
 constexpr qint64 kMaxPacketBytes = 65504;
 constexpr qint64 kDefaultPadding = 4096;
-constexpr qint64 kFirstChunk = 524288;
-constexpr qint64 kHeaderLimit = 16777215;
 // A rebuild holds the file twice in memory; no JPEG worth keeping comes near this.
 constexpr qint64 kMaxRebuildBytes = qint64(1) << 30;
 
@@ -50,11 +47,6 @@ std::function<bool(const QString &)> &replaceHook()
 {
     static std::function<bool(const QString &)> hook;
     return hook;
-}
-
-quint8 byteAt(QByteArrayView bytes, qint64 offset)
-{
-    return quint8(bytes.at(qsizetype(offset)));
 }
 
 JPEGXMPResult refused(JPEGXMPError error)
@@ -360,71 +352,6 @@ QString JPEGXMPResult::message() const
     return {};
 }
 
-bool dataMatches(QByteArrayView bytes, qint64 offset, QByteArrayView needle)
-{
-    if (offset < 0 || offset > qint64(bytes.size()))
-        return false;
-    if (qint64(needle.size()) > qint64(bytes.size()) - offset)
-        return false;
-    return bytes.sliced(qsizetype(offset), needle.size()) == needle;
-}
-
-std::optional<JPEGLayout> scanJPEGSegments(QByteArrayView bytes)
-{
-    const qint64 size = bytes.size();
-    if (size < 5 || byteAt(bytes, 0) != 0xFF || byteAt(bytes, 1) != 0xD8)
-        return std::nullopt;
-
-    JPEGLayout layout;
-    qint64 position = 2;
-    bool leadingRun = true;
-    for (;;) {
-        if (size < position + 4 || byteAt(bytes, position) != 0xFF)
-            return std::nullopt;
-        qint64 marker = position;
-        while (marker + 1 < size && byteAt(bytes, marker + 1) == 0xFF)
-            ++marker;
-        if (marker + 1 >= size)
-            return std::nullopt;
-        const quint8 code = byteAt(bytes, marker + 1);
-        if (code == 0xDA) {
-            layout.scanOffset = marker;
-            return layout;
-        }
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            position = marker + 2;
-            continue;
-        }
-        if (size < marker + 4)
-            return std::nullopt;
-        const qint64 length = (qint64(byteAt(bytes, marker + 2)) << 8)
-                              | qint64(byteAt(bytes, marker + 3));
-        if (length < 2)
-            return std::nullopt;
-        const qint64 end = marker + 2 + length;
-        if (size < end)
-            return std::nullopt;
-        if (code == 0xE1) {
-            if (dataMatches(bytes.first(qsizetype(end)), marker + 4, xmpIdentifier())) {
-                if (!layout.xmpSegment)
-                    layout.xmpSegment = JPEGLayout::Range{marker, end};
-            } else if (dataMatches(bytes.first(qsizetype(end)), marker + 4,
-                                   extendedXMPIdentifier())) {
-                layout.hasExtendedXMP = true;
-            }
-        }
-        if (code == 0xE2 && !layout.app2Offset)
-            layout.app2Offset = marker;
-        if (leadingRun) {
-            if (code == 0xE0 || code == 0xE1)
-                layout.insertOffset = end;
-            else
-                leadingRun = false;
-        }
-        position = end;
-    }
-}
-
 std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText, std::optional<qint64> size)
 {
     const qint64 fixed = qint64(packetHeader().size()) + qint64(xmlText.size())
@@ -443,27 +370,6 @@ std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText, std::optional
         packet.append(i % 100 == 99 ? '\n' : ' ');
     packet.append(packetTrailer());
     return packet;
-}
-
-std::optional<QByteArray> readJPEGHeader(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray buffer;
-    qint64 chunk = kFirstChunk;
-    while (qint64(buffer.size()) <= kHeaderLimit) {
-        const QByteArray read = file.read(chunk);
-        if (read.isEmpty())
-            break;
-        buffer.append(read);
-        if (scanJPEGSegments(buffer))
-            return buffer;
-        chunk *= 2;
-    }
-    if (scanJPEGSegments(buffer))
-        return buffer;
-    return std::nullopt;
 }
 
 JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "marks/JPEGLayout.h"
+
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -22,32 +23,6 @@ namespace JPEGXMPErrors {
 QString message(JPEGXMPError error);
 
 } // namespace JPEGXMPErrors
-
-// How a JPEG's marker segments lie from its start of image to its start of scan; byte offsets
-// from the first byte walked.
-struct JPEGLayout
-{
-    struct Range
-    {
-        qint64 start = 0;
-        qint64 end = 0;
-
-        friend bool operator==(const Range &, const Range &) = default;
-    };
-
-    // The first APP1 segment carrying standard XMP, from its 0xFF to its end.
-    std::optional<Range> xmpSegment;
-    // Just after the leading run of APP0 and APP1 segments; 2 when the first segment is neither.
-    qint64 insertOffset = 2;
-    // The 0xFF of the start-of-scan marker.
-    qint64 scanOffset = 0;
-    // The 0xFF of the first APP2 segment (ICC profile, multi-picture index).
-    std::optional<qint64> app2Offset;
-    // Some APP1 segment carries extended XMP.
-    bool hasExtendedXMP = false;
-
-    friend bool operator==(const JPEGLayout &, const JPEGLayout &) = default;
-};
 
 // What a JPEG XMP write came to: written, refused, or stopped by the file system.
 struct JPEGXMPResult
@@ -82,18 +57,6 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path);
 // bytes of padding.
 std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText,
                                         std::optional<qint64> size = std::nullopt);
-
-// The first bytes of a file, enough for scanJPEGSegments() to succeed: read in chunks from
-// 512 KiB, doubling, up to about 32 MiB. Nothing when the file cannot be read or the segments
-// before its start of scan are not complete within that.
-std::optional<QByteArray> readJPEGHeader(const QString &path);
-
-// Walks the marker segments from the start of image to the start of scan. Nothing when the bytes
-// are too short, do not start a JPEG, are malformed or end before the start of scan.
-std::optional<JPEGLayout> scanJPEGSegments(QByteArrayView bytes);
-
-// Whether `needle` lies in `bytes` at `offset` (false when it would run past their end).
-bool dataMatches(QByteArrayView bytes, qint64 offset, QByteArrayView needle);
 
 // Called in a rebuild with the temporary file's path just before it replaces the JPEG; returning
 // false makes the replacement fail as a failed rename would. Only tests set this.

@@ -2,8 +2,6 @@
 
 #include "marks/XMLNodes.h"
 
-#include <QFile>
-#include <QIODevice>
 
 #include <libxml/tree.h>
 
@@ -26,35 +24,7 @@ void collectDescriptions(xmlNode *first, QList<xmlNode *> &found)
     }
 }
 
-// Reads exactly `size` bytes at the device's position; nothing on a short read.
-std::optional<QByteArray> readExactly(QIODevice &device, qint64 size)
-{
-    if (size < 0)
-        return std::nullopt;
-    QByteArray bytes(size, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 got = device.read(bytes.data() + done, size - done);
-        if (got <= 0)
-            return std::nullopt;
-        done += got;
-    }
-    return bytes;
-}
-
 } // namespace
-
-const QByteArray &xmpIdentifier()
-{
-    static const QByteArray identifier("http://ns.adobe.com/xap/1.0/\0", 29);
-    return identifier;
-}
-
-const QByteArray &extendedXMPIdentifier()
-{
-    static const QByteArray identifier("http://ns.adobe.com/xmp/extension/\0", 35);
-    return identifier;
-}
 
 const QByteArray &xmpSkeleton()
 {
@@ -154,57 +124,6 @@ std::optional<QStringList> xmpPropertyValues(const QList<xmlNode *> &description
             if (XMLNodes::elementMatches(child, local, uri))
                 return xmpItemValues(child);
         }
-    }
-    return std::nullopt;
-}
-
-std::optional<QByteArray> readJPEGXMP(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return readJPEGXMP(file);
-}
-
-std::optional<QByteArray> readJPEGXMP(QIODevice &device)
-{
-    if (!device.seek(0))
-        return std::nullopt;
-    const std::optional<QByteArray> start = readExactly(device, 2);
-    if (!start || *start != QByteArrayLiteral("\xFF\xD8"))
-        return std::nullopt;
-
-    const qint64 identifierSize = xmpIdentifier().size();
-    qint64 position = 2;
-    for (int step = 0; step < 64; ++step) {
-        if (!device.seek(position))
-            return std::nullopt;
-        const std::optional<QByteArray> head = readExactly(device, 4);
-        if (!head)
-            return std::nullopt;
-        const auto byte = [&head](int i) { return quint8(head->at(i)); };
-        if (byte(0) != 0xFF)
-            return std::nullopt;
-        const quint8 marker = byte(1);
-        if (marker == 0xFF) {
-            position += 1;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA)
-            return std::nullopt;
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            position += 2;
-            continue;
-        }
-        const qint64 length = (qint64(byte(2)) << 8) | qint64(byte(3));
-        if (length < 2)
-            return std::nullopt;
-        if (marker == 0xE1 && length - 2 > identifierSize) {
-            const std::optional<QByteArray> identifier = readExactly(device, identifierSize);
-            if (identifier && *identifier == xmpIdentifier())
-                return readExactly(device, length - 2 - identifierSize);
-        }
-        position += length + 2;
     }
     return std::nullopt;
 }

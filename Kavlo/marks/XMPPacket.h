@@ -9,17 +9,8 @@
 
 #include <optional>
 
-class QIODevice;
-
 // Reading XMP wherever it comes from (sidecars, JPEG packets): turning bytes into a document,
-// finding its description elements and the values of a property in any of its XMP forms, and
-// finding the packet of a JPEG file without reading the file.
-
-// The APP1 identifiers of XMP in JPEG files: the standard one ("http://ns.adobe.com/xap/1.0/"
-// and a zero byte, 29 bytes) and that of extended XMP ("http://ns.adobe.com/xmp/extension/"
-// and a zero byte, 35 bytes).
-const QByteArray &xmpIdentifier();
-const QByteArray &extendedXMPIdentifier();
+// finding its description elements and the values of a property in any of its XMP forms.
 
 // The document of an empty XMP: x:xmpmeta, rdf:RDF and one empty rdf:Description.
 const QByteArray &xmpSkeleton();
@@ -47,10 +38,3 @@ QStringList xmpItemValues(_xmlNode *property);
 std::optional<QStringList> xmpPropertyValues(const QList<_xmlNode *> &descriptions,
                                              const QString &localName,
                                              const QString &namespaceURI);
-
-// The packet of the first standard XMP APP1 segment of a JPEG file, found by stepping from
-// segment header to segment header (at most 64 markers) before the image data; nothing when the
-// file is not a JPEG, has no packet there or ends early. Never reads past that segment.
-std::optional<QByteArray> readJPEGXMP(const QString &path);
-// The same on an open device, from its start.
-std::optional<QByteArray> readJPEGXMP(QIODevice &device);

@@ -323,9 +323,17 @@ XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form)
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (form == Form::plain)
         options |= XML_PARSE_NOBLANKS;
-    xmlDoc *document = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                     options);
-    if (document && (document->intSubset || document->extSubset)) {
+    xmlParserCtxt *context = xmlNewParserCtxt();
+    if (!context)
+        return nullptr;
+    xmlDoc *document = xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr,
+                                         nullptr, options);
+    // A prefix used without a declaration: the element or attribute would change its meaning as
+    // soon as an edit declares that prefix, so such a document counts as not XML.
+    const bool namespacesWellFormed = context->nsWellFormed;
+    xmlFreeParserCtxt(context);
+    if (document
+        && (document->intSubset || document->extSubset || !namespacesWellFormed)) {
         xmlFreeDoc(document);
         return nullptr;
     }

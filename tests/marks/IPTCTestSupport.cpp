@@ -1,5 +1,6 @@
 #include "IPTCTestSupport.h"
 
+#include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
 
 #include "support/FixtureMaker.h"

@@ -4,6 +4,7 @@
 #include "marks/IPTCTarget.h"
 #include "marks/JPEGXMPWriter.h"
 #include "marks/MarksStore.h"
+#include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
 #include "marks/XMPStore.h"
 #include "platform/xattr/ExtendedAttributes.h"
@@ -223,9 +224,12 @@ TEST(IPTCSave, FailuresAreOneLinePerFileAndLeaveTheFiles)
     doctype.insert(doctype.indexOf("<x:xmpmeta"), "<!DOCTYPE x:xmpmeta>");
     QByteArray broken = packet(other);
     broken.replace("</rdf:Description>", "</rdf:Descripcion>");
+    // A merge would declare the prefix and so turn the old element into a property.
+    QByteArray unbound = packet(other, "<ps:City>Vigo</ps:City>");
     const Case cases[] = {
         {"doctype.jpg", jpeg({xmpSegment(doctype)}), "doctype.jpg: XMP no válido"},
         {"broken.jpg", jpeg({xmpSegment(broken)}), "broken.jpg: XMP no válido"},
+        {"unbound.jpg", jpeg({xmpSegment(unbound)}), "unbound.jpg: XMP no válido"},
         {"latin.jpg",
          jpeg({xmpSegment("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + packet(other))}),
          "latin.jpg: XMP no válido"},

@@ -2,6 +2,7 @@
 
 #include "marks/JPEGXMPWriter.h"
 #include "marks/MarksStore.h"
+#include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/xattr/ExtendedAttributes.h"

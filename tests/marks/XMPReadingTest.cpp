@@ -2,6 +2,7 @@
 
 #include "marks/IPTCData.h"
 #include "marks/IPTCTarget.h"
+#include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
 
 #include "support/FixtureMaker.h"
@@ -44,6 +45,11 @@ TEST(XMPDocument, BrokenRefusedAndForeignInputLooksEmpty)
         QByteArray("<!DOCTYPE x [<!ENTITY e \"boom\">]><x>&e;</x>"),
         QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x/>"),
         QByteArray("<html><body>no XMP</body></html>"),
+        // A prefix without a declaration.
+        QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                   "<rdf:Description><photoshop:City>Lugo</photoshop:City></rdf:Description>"
+                   "</rdf:RDF></x:xmpmeta>"),
         QByteArray(int(XMPStore::maxBytes) + 1, ' '),
     };
     for (const std::optional<QByteArray> &input : inputs) {

@@ -1,19 +1,15 @@
-// Reading IPTC values: out of XMP documents, out of a photo's files, and into an image's
-// property dictionary.
+// Reading a photo's IPTC values out of its files, and handing them to an image's property
+// dictionary.
 
 #include "marks/IPTCData.h"
 
 #include "marks/IPTCTarget.h"
-#include "marks/IPTCXMPProperty.h"
-#include "marks/XMLNodes.h"
+#include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
 #include "model/FileKinds.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QFile>
-#include <QRegularExpression>
-
-#include <libxml/tree.h>
 
 namespace {
 
@@ -113,83 +109,6 @@ IPTCData fromImageProperties(const QVariantMap &iptc)
 }
 
 } // namespace
-
-IPTCData IPTCData::fromXMP(_xmlDoc *document)
-{
-    IPTCData data;
-    const QList<xmlNode *> descriptions = xmpDescriptions(document);
-    for (const IPTCKey key : IPTCKeys::allCases()) {
-        if (IPTCKeys::isContact(key))
-            continue;
-        const IPTCXMPProperty &property = IPTCKeys::xmpProperty(key);
-        const std::optional<QStringList> values = xmpPropertyValues(
-            descriptions, property.localName, property.namespaceURI);
-        if (!values)
-            continue;
-        if (IPTCKeys::isList(key)) {
-            static const QRegularExpression separators(QStringLiteral("[,;]"));
-            if (values->size() == 1)
-                data.setList(key, values->first().split(separators, Qt::SkipEmptyParts));
-            else
-                data.setList(key, *values);
-            continue;
-        }
-        const QString value = key == IPTCKey::creator
-                                  ? values->join(QStringLiteral("; "))
-                                  : (values->isEmpty() ? QString() : values->first());
-        data.setText(key, value);
-    }
-
-    // The creator's contact structure: the first CreatorContactInfo, its fields as children or
-    // attributes of it, or of a description element nested in it.
-    const QByteArray core = IPTCNamespaces::iptcCore().toUtf8();
-    xmlNode *contact = nullptr;
-    for (xmlNode *description : descriptions) {
-        for (xmlNode *child : XMLNodes::childElements(description)) {
-            if (XMLNodes::elementMatches(child, "CreatorContactInfo", core)) {
-                contact = child;
-                break;
-            }
-        }
-        if (contact)
-            break;
-    }
-    if (!contact)
-        return data;
-    QList<xmlNode *> holders{contact};
-    for (xmlNode *child : XMLNodes::childElements(contact)) {
-        if (XMLNodes::equals(child->name, "Description"))
-            holders.append(child);
-    }
-    for (const IPTCKey key : IPTCKeys::contactKeys()) {
-        const QByteArray local = IPTCKeys::xmpProperty(key).localName.toUtf8();
-        std::optional<QString> found;
-        for (xmlNode *holder : std::as_const(holders)) {
-            for (xmlAttr *attribute = holder->properties; attribute && !found;
-                 attribute = attribute->next) {
-                if (!XMLNodes::equals(attribute->name, local))
-                    continue;
-                const QString value = XMLNodes::attributeValue(attribute);
-                if (!value.isEmpty())
-                    found = value;
-            }
-            if (found)
-                break;
-            for (xmlNode *child : XMLNodes::childElements(holder)) {
-                if (!XMLNodes::equals(child->name, local))
-                    continue;
-                if (XMLNodes::hasContent(child))
-                    found = XMLNodes::content(child).trimmed();
-                break;
-            }
-            if (found)
-                break;
-        }
-        if (found)
-            data.setText(key, *found);
-    }
-    return data;
-}
 
 IPTCData IPTCData::load(const IPTCTarget &target)
 {
