@@ -41,7 +41,8 @@ IPTCData IPTCData::fromXMP(_xmlDoc *document)
     const QByteArray core = IPTCNamespaces::iptcCore().toUtf8();
     xmlNode *contact = nullptr;
     for (xmlNode *description : descriptions) {
-        for (xmlNode *child : XMLNodes::childElements(description)) {
+        const QList<xmlNode *> children = XMLNodes::childElements(description);
+        for (xmlNode *child : children) {
             if (XMLNodes::elementMatches(child, "CreatorContactInfo", core)) {
                 contact = child;
                 break;
@@ -53,7 +54,8 @@ IPTCData IPTCData::fromXMP(_xmlDoc *document)
     if (!contact)
         return data;
     QList<xmlNode *> holders{contact};
-    for (xmlNode *child : XMLNodes::childElements(contact)) {
+    const QList<xmlNode *> children = XMLNodes::childElements(contact);
+    for (xmlNode *child : children) {
         if (XMLNodes::equals(child->name, "Description"))
             holders.append(child);
     }
@@ -71,7 +73,8 @@ IPTCData IPTCData::fromXMP(_xmlDoc *document)
             }
             if (found)
                 break;
-            for (xmlNode *child : XMLNodes::childElements(holder)) {
+            const QList<xmlNode *> children = XMLNodes::childElements(holder);
+            for (xmlNode *child : children) {
                 if (!XMLNodes::equals(child->name, local))
                     continue;
                 if (XMLNodes::hasContent(child))

@@ -69,7 +69,8 @@ QList<xmlNode *> xmpChildElements(xmlNode *element)
 QStringList xmpItemValues(xmlNode *property)
 {
     xmlNode *container = nullptr;
-    for (xmlNode *child : XMLNodes::childElements(property)) {
+    const QList<xmlNode *> children = XMLNodes::childElements(property);
+    for (xmlNode *child : children) {
         if (!child->ns || !XMLNodes::equals(child->ns->href, rdfNamespace()))
             continue;
         if (XMLNodes::equals(child->name, "Alt") || XMLNodes::equals(child->name, "Bag")
@@ -84,7 +85,8 @@ QStringList xmpItemValues(xmlNode *property)
     }
 
     QList<xmlNode *> items;
-    for (xmlNode *child : XMLNodes::childElements(container)) {
+    const QList<xmlNode *> containerChildren = XMLNodes::childElements(container);
+    for (xmlNode *child : containerChildren) {
         if (XMLNodes::equals(child->name, "li"))
             items.append(child);
     }
@@ -120,7 +122,8 @@ std::optional<QStringList> xmpPropertyValues(const QList<xmlNode *> &description
             if (!value.isEmpty())
                 return QStringList{value};
         }
-        for (xmlNode *child : XMLNodes::childElements(description)) {
+        const QList<xmlNode *> children = XMLNodes::childElements(description);
+        for (xmlNode *child : children) {
             if (XMLNodes::elementMatches(child, local, uri))
                 return xmpItemValues(child);
         }
