@@ -4,6 +4,7 @@
 
 #include "marks/IPTCTarget.h"
 #include "marks/JPEGXMPWriter.h"
+#include "marks/XMLNodes.h"
 #include "marks/XMPEditing.h"
 #include "marks/XMPPacket.h"
 #include "model/FileKinds.h"
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <libxml/tree.h>
+
+#include <functional>
 
 namespace {
 
@@ -35,6 +38,25 @@ bool isEmptyPacket(const QByteArray &packet)
     return rest.trimmed().isEmpty();
 }
 
+// A document made of x:xmpmeta and rdf:RDF elements alone, without any property.
+bool holdsNothing(xmlDoc *document)
+{
+    const std::function<bool(xmlNode *)> empty = [&empty](xmlNode *node) {
+        for (xmlNode *child = node; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            if (!XMLNodes::equals(child->name, "xmpmeta") && !XMLNodes::equals(child->name, "RDF"))
+                return false;
+            if (child->properties && !XMLNodes::equals(child->name, "xmpmeta"))
+                return false;
+            if (!empty(child->children))
+                return false;
+        }
+        return true;
+    };
+    return empty(document->children);
+}
+
 // The document a JPEG's fields are merged into: its own packet, or the empty skeleton when it has
 // none. A packet that is there but cannot be read safely gives nothing: writing a fresh packet
 // over it would throw away everything else it holds (ratings, labels, positions, other tools'
@@ -49,9 +71,12 @@ std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayo
             packet.chop(1);
         if (!isEmptyPacket(packet)) {
             XMLDocument document = XMPStore::parseDocument(packet, XMPStore::Form::preserveAll);
-            if (!document || xmpDescriptions(document.get()).isEmpty())
+            if (!document)
                 return std::nullopt;
-            return document;
+            if (!xmpDescriptions(document.get()).isEmpty())
+                return document;
+            if (!holdsNothing(document.get()))
+                return std::nullopt;
         }
     }
     XMLDocument skeleton = xmpDocument(std::nullopt);

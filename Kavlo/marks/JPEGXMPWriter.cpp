@@ -296,7 +296,7 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
 }
 
 // Overwrites the packet area of the XMP segment, after checking that the segment is still where
-// the header said. False (nothing written) when it is not.
+// the header said; nothing (and nothing written) when it is not.
 std::optional<JPEGXMPResult> writeInPlace(const QString &path, const QByteArray &header,
                                           const JPEGLayout::Range &segment, qint64 packetStart,
                                           const QByteArray &packet,
@@ -418,6 +418,10 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
 
     if (!known)
         return systemFailure(statError);
+    // A file that may not be written is not replaced either, as the in-place route could not
+    // open it.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0)
+        return systemFailure(errno);
     int error = 0;
     const std::optional<QByteArray> file = readWholeFile(path, &error);
     if (!file)

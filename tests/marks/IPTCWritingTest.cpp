@@ -230,6 +230,9 @@ TEST(IPTCSave, FailuresAreOneLinePerFileAndLeaveTheFiles)
         {"doctype.jpg", jpeg({xmpSegment(doctype)}), "doctype.jpg: XMP no válido"},
         {"broken.jpg", jpeg({xmpSegment(broken)}), "broken.jpg: XMP no válido"},
         {"unbound.jpg", jpeg({xmpSegment(unbound)}), "unbound.jpg: XMP no válido"},
+        {"foreign.jpg", jpeg({xmpSegment(*xmpPacketData("<other:meta xmlns:other=\"urn:x\">"
+                                                        "keep</other:meta>"))}),
+         "foreign.jpg: XMP no válido"},
         {"latin.jpg",
          jpeg({xmpSegment("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + packet(other))}),
          "latin.jpg: XMP no válido"},
@@ -283,6 +286,10 @@ TEST(IPTCSave, OtherXMPOfTheJPEGSurvives)
         {"roomy.jpg", jpeg({xmpSegment(packet(other, gps, 3000))})},
         {"tight.jpg", jpeg({exifSegment(), xmpSegment(packet(other, gps, 0))})},
         {"empty packet.jpg", jpeg({xmpSegment(*xmpPacketData({}, 300))})},
+        {"empty rdf.jpg", jpeg({xmpSegment(*xmpPacketData(
+                              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"t\"><rdf:RDF "
+                              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>"
+                              "</x:xmpmeta>"))})},
         // A packet past the reader's 64 segments is still the one the writer replaces.
         {"far.jpg", jpeg({many, xmpSegment(packet(other, gps, 0))})},
     };
@@ -297,7 +304,7 @@ TEST(IPTCSave, OtherXMPOfTheJPEGSurvives)
             qsizetype(layout->xmpSegment->end - layout->xmpSegment->start - 33));
         const IPTCData written = reread(packetBytes);
         EXPECT_EQ(written.textValue(IPTCKey::city), QStringLiteral("Lugo"));
-        if (QByteArray(test.name) != "empty packet.jpg") {
+        if (!QByteArray(test.name).startsWith("empty")) {
             EXPECT_EQ(written.textValue(IPTCKey::state), QStringLiteral("Galicia"));
             EXPECT_TRUE(packetBytes.contains("xmp:Rating=\"5\""));
             EXPECT_TRUE(packetBytes.contains("42,52.8N"));

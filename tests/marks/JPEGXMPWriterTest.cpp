@@ -356,6 +356,27 @@ TEST(WriteJPEGXMP, FailedReplacementLeavesNothingBehind)
     }
 }
 
+TEST(WriteJPEGXMP, AReadOnlyFileStaysAsItIs)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write any file";
+    TempDir dir;
+    const QByteArray before = jpeg({jfifSegment()});
+    const QString rebuilt = dir.filePath("rebuilt.jpg");
+    const QString inPlace = dir.filePath("in place.jpg");
+    ASSERT_TRUE(writeFile(rebuilt, before));
+    ASSERT_TRUE(writeFile(inPlace, jpeg({xmpSegment(packet("", {}, 4000))})));
+    for (const QString &path : {rebuilt, inPlace}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = readFile(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        const JPEGXMPResult result = write(kText, path);
+        EXPECT_EQ(result.systemError, EACCES);
+        EXPECT_EQ(readFile(path), bytes);
+    }
+    EXPECT_TRUE(leftoverTemporaries(dir.path()).isEmpty());
+}
+
 TEST(WriteJPEGXMP, ALinkWritesTheFileItNames)
 {
     TempDir dir;
