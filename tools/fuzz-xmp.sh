@@ -11,7 +11,8 @@ mkdir -p "$out/xmp-corpus" "$out/crashes"
 for sample in ../shared/fixtures/exiftool/*.jpg ../shared/fixtures/exiftool/*.xmp; do
     cp -n "$sample" "$out/xmp-corpus/" 2>/dev/null || true
 done
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fPIC \
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -fPIC \
     -IKavlo $(pkg-config --cflags Qt6Core libxml-2.0) \
     tests/fuzz/JpegXmpFuzz.cpp \
     Kavlo/marks/JPEGLayout.cpp Kavlo/marks/XMPPacket.cpp Kavlo/marks/XMLNodes.cpp \

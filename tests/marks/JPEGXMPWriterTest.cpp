@@ -239,7 +239,8 @@ TEST(WriteJPEGXMP, RefusalsLeaveTheFileAsItWas)
               QStringLiteral("usa XMP extendido (no se modifica por seguridad)"));
     EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::unsafe),
               QStringLiteral("estructura poco habitual (no se modifica por seguridad)"));
-    EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::notJPEG), QStringLiteral("no es un JPG válido"));
+    EXPECT_EQ(JPEGXMPErrors::message(JPEGXMPError::notJPEG),
+              QStringLiteral("no es un JPG válido"));
 
     // An APP2 segment before an XMP segment does not stop a packet that fits in place, and one
     // after the insertion point does not stop a rebuild.

@@ -66,7 +66,8 @@ TEST(ProbeIPTC, ExpandUsesTheFilesMetadata)
     const ToolResult tagged = runTool("exiftool", {"-overwrite_original",
                                                    "-DateTimeOriginal=2025:03:05 17:40:00",
                                                    "-Make=Canon", "-Model=Canon EOS R6",
-                                                   "-LensModel=RF 24-70mm F2.8 L", "-FocalLength=35",
+                                                   "-LensModel=RF 24-70mm F2.8 L",
+                                                   "-FocalLength=35",
                                                    "-XMP-photoshop:City=Vigo/Pontevedra", jpg});
     ASSERT_EQ(tagged.exitCode, 0) << tagged.err.toStdString();
     EXPECT_EQ(probe({"expand", "{fecha_larga}, {hora} · {camara} {focal} · {ciudad} · {nombre}",

@@ -96,7 +96,8 @@ TEST(TemplateVariables, WithoutMetadataTodayAndEmptyCameraValues)
 {
     const auto today = []() -> QString {
         const QDateTime now = QDateTime::currentDateTime();
-        return QLocale(QLocale::Spanish, QLocale::Spain).toString(now, QStringLiteral("dd/MM/yyyy"))
+        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+        return spanish.toString(now, QStringLiteral("dd/MM/yyyy"))
                + QLatin1Char('|') + QString::number(now.date().year()) + QStringLiteral("|||");
     };
     const QString before = today();
