@@ -2,6 +2,7 @@
 
 #include "marks/IPTCData.h"
 #include "marks/UnsafeScalars.h"
+#include "model/FacetFormat.h"
 #include "model/PhotoMeta.h"
 
 #include <QDateTime>
@@ -17,14 +18,6 @@ const QLocale &spanish()
 {
     static const QLocale locale(QLocale::Spanish, QLocale::Spain);
     return locale;
-}
-
-// A focal length as the photo's texts show it: whole millimetres, "—" when it makes no sense.
-QString focalText(double millimetres)
-{
-    if (!std::isfinite(millimetres) || std::abs(millimetres) >= 1000000.0)
-        return QStringLiteral("—");
-    return QString::number(qint64(std::round(millimetres))) + QStringLiteral(" mm");
 }
 
 // The name without its last extension ("IMG_1.CR2" gives "IMG_1"; ".hidden" stays).
@@ -80,7 +73,7 @@ QString expandTemplateVariables(const QString &text, const std::optional<PhotoMe
         {QStringLiteral("{cámara}"), camera},
         {QStringLiteral("{objetivo}"), meta ? meta->lens.value_or(QString()) : QString()},
         {QStringLiteral("{focal}"),
-         meta && meta->focal ? focalText(*meta->focal) : QString()},
+         meta && meta->focal ? formatFocal(*meta->focal) : QString()},
         {QStringLiteral("{autor}"), iptc.textValue(IPTCKey::creator)},
         {QStringLiteral("{ciudad}"), iptc.textValue(IPTCKey::city)},
         {QStringLiteral("{pais}"), country},

@@ -128,44 +128,12 @@ int iptcCommand(const QStringList &arguments)
     return fail(QStringLiteral("iptc save|load ..."), 2);
 }
 
-QString propertyText(const ImagePropertyDictionary &properties, QLatin1String dictionary,
-                     QLatin1String key)
-{
-    return properties.value(dictionary).toMap().value(key).toString().trimmed();
-}
-
-// What the variables need of a file's metadata: the capture date, camera, lens and focal length.
+// What the variables need of a file's metadata, read as a folder load reads it.
 std::optional<PhotoMeta> metaOf(const QString &path)
 {
-    const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
-    const std::optional<ImagePropertyDictionary> properties = source ? source->properties(0)
-                                                                     : std::nullopt;
-    if (!properties)
+    if (!QFileInfo::exists(path))
         return std::nullopt;
-    using namespace ImageProperty;
-    PhotoMeta meta;
-    const QDateTime date = QLocale::c().toDateTime(
-        propertyText(*properties, ExifDictionary, ExifDateTimeOriginal),
-        QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-    if (date.isValid())
-        meta.date = date;
-    const QString make = propertyText(*properties, TIFFDictionary, TIFFMake);
-    const QString model = propertyText(*properties, TIFFDictionary, TIFFModel);
-    if (!make.isEmpty())
-        meta.make = make;
-    if (!model.isEmpty())
-        meta.model = model;
-    QString lens = propertyText(*properties, ExifDictionary, ExifLensModel);
-    if (lens.isEmpty())
-        lens = propertyText(*properties, ExifAuxDictionary, ExifAuxLensModel);
-    if (!lens.isEmpty())
-        meta.lens = lens;
-    bool ok = false;
-    const double focal = properties->value(ExifDictionary).toMap().value(ExifFocalLength)
-                             .toDouble(&ok);
-    if (ok)
-        meta.focal = focal;
-    return meta;
+    return PhotoMeta::read(path);
 }
 
 int expandCommand(const QStringList &arguments)
