@@ -394,9 +394,6 @@ public:
     // The selected visible photos in visible order; the current photo alone when nothing is
     // selected.
     PhotoList selectedPhotos() const;
-    // Asks the image pipeline for the previews around the current photo. The pipeline arrives
-    // with the image-loading feature; until then there is nothing to ask.
-    void prefetchAround();
 
     // ---- Search (search) -------------------------------------------------------------------
 

@@ -26,8 +26,6 @@ AppState::PhotoList AppState::selectedPhotos() const
     return selected;
 }
 
-void AppState::prefetchAround() { }
-
 void AppState::cancelSearch()
 {
     setSearchRunning(false);
