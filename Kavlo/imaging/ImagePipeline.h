@@ -1,13 +1,26 @@
 #pragma once
 
-#include <QByteArrayView>
-#include <QImage>
-#include <QString>
+#include "imaging/DiskKind.h"
+#include "imaging/ImageOp.h"
 
+#include <QByteArrayView>
+#include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class ImageSource;
+class MemoryImageCache;
+class OperationQueue;
+class Photo;
+class Preferences;
+struct ImagePipelinePrivate;
 
 // An image and the name of the source it came from ("JPEG del RAW", "RAW revelado", "JPEG"...),
 // which the speed meter records.
@@ -20,7 +33,16 @@ struct DecodedImage
 // The single image loader of the application. The decoding functions below are free of state
 // and run on any thread; each call decodes on its caller's thread and returns a null image on
 // any failure, never an error.
-class ImagePipeline
+//
+// The loader (below the decoding functions) is one shared instance used on the main thread. It
+// gives each photo's thumbnail, screen-sized preview and full-resolution image through two memory
+// caches, the disk caches and two job queues whose widths follow the processor count and the kind
+// of disk the open folder is on. Requests for the same image share one decode; the photos around
+// the current one are prepared ahead in the direction of travel. Every asynchronous answer is a
+// QFuture finished on the main thread with the image turned by the photo's rotation (unturned for
+// the full image), or a null image when there is none; loading never reports errors. Workers get
+// plain values (paths, sizes, flags) and give back images: photos never leave the main thread.
+class ImagePipeline final
 {
 public:
     // ---- Decoding ----------------------------------------------------------------------------
@@ -82,4 +104,139 @@ public:
 
     // Whether the file is decoded as a video frame (by its extension, in any letter case).
     static bool isVideoPath(const QString &path);
+
+    // ---- Loading -----------------------------------------------------------------------------
+
+    // The work the loader hands to its queues, each called on a worker thread with plain values.
+    // The standard set is this class's decoding; tests and tools give their own.
+    struct Decoders
+    {
+        // A grid thumbnail through the thumbnail disk cache (thumbWork).
+        std::function<ThumbResult(const QString &path, bool raw)> thumbnail;
+        // A preview of about `target` pixels with its source label (loadImage).
+        std::function<DecodedImage(const QString &path, bool raw, int target)> preview;
+        // The full-resolution image (decodeFull).
+        std::function<QImage(const QString &path, bool raw)> full;
+        // The kind of storage a folder is on (DiskKinds::detect).
+        std::function<DiskKind(const QString &folder)> diskKind;
+
+        static Decoders standard();
+    };
+
+    // Widths of the thumbnail and preview queues.
+    struct QueueWidths
+    {
+        int thumbnails = 0;
+        int previews = 0;
+        friend bool operator==(const QueueWidths &, const QueueWidths &) = default;
+    };
+
+    // A preview being made: its job and the target it was started for.
+    struct PreviewTask
+    {
+        std::shared_ptr<ImageOp> op;
+        int target = 0;
+    };
+
+    // One place of the prefetch window and the priority of its preview job.
+    struct PrefetchSlot
+    {
+        int position = 0;
+        QueuePriority priority = QueuePriority::normal;
+        friend bool operator==(const PrefetchSlot &, const PrefetchSlot &) = default;
+    };
+
+    // Bounds of the memory caches. Thumbnails are also bounded by bytes: nothing else would
+    // drop them when memory runs short.
+    static constexpr int thumbCountLimit = 5000;
+    static constexpr qint64 thumbCostLimit = qint64(1024) * 1024 * 1024;
+    static constexpr int previewCountLimit = 30;
+    static constexpr qint64 previewCostLimit = qint64(1100) * 1024 * 1024;
+    // Previews that took longer than this to make are kept in the preview disk cache.
+    static constexpr double diskWriteAfterMs = 40;
+
+    // The application's loader, made on first use on the application's settings.
+    static ImagePipeline &shared();
+
+    // A loader reading "previewResolution" from `preferences`, with `cores` processors (0: this
+    // machine's count) and the given decoders (missing ones are the standard ones).
+    explicit ImagePipeline(Preferences &preferences, Decoders decoders = Decoders::standard(),
+                           int cores = 0);
+    // Cancels what waits, waits for the running jobs; unfinished answers end cancelled.
+    ~ImagePipeline();
+
+    ImagePipeline(const ImagePipeline &) = delete;
+    ImagePipeline &operator=(const ImagePipeline &) = delete;
+
+    // The photo's thumbnail (thumbPixels on its long side) turned by its rotation. Concurrent
+    // requests share one job; cancelling the returned future withdraws the request, and a job
+    // nobody waits for any more is cancelled unless it already runs.
+    QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo);
+    // The photo's preview for the current target, turned by its rotation: from the memory cache
+    // when a sufficient one is there, else joining the job making it (raised to `priority` when
+    // that is higher and the job has not started), else from a new job at `priority`. The job
+    // runs on whether or not its requesters still wait.
+    QFuture<QImage> preview(const std::shared_ptr<Photo> &photo, QueuePriority priority);
+    // Whether the memory cache holds a preview sufficient for the current target.
+    bool hasPreview(const Photo &photo) const;
+    // The full-resolution image, unturned. One is held at a time; asking for another photo
+    // replaces it, and the earlier decode only answers the requests already waiting for it.
+    QFuture<QImage> full(const std::shared_ptr<Photo> &photo);
+    // The full image already held for the photo, turned; null when none is held.
+    QImage loadedFull(const Photo &photo);
+    // The image turned by the photo's rotation, reusing the last turn made of the same image.
+    QImage rotatedFull(const QImage &image, const Photo &photo);
+
+    // Keeps preview work on the window around photos[index]: the photo itself first, then
+    // `ahead` photos in the direction of the last step and `behind` the other way. Jobs of photos
+    // outside the window are cancelled; their cached previews stay.
+    void prefetch(const QList<std::shared_ptr<Photo>> &photos, int index, int stepDirection,
+                  int ahead, int behind);
+
+    // The long side wanted for previews now, from "previewResolution" and the preview area.
+    int previewTarget() const;
+    // The preview area's size in pixels; a change of less than 9 pixels is ignored.
+    void updateViewport(double width, double height);
+    int viewportLong() const;
+
+    // Records the folder and finds its disk kind in the background; the queue widths change
+    // when the answer comes, unless another folder was configured meanwhile.
+    void configureFolder(const QString &folder);
+    const std::optional<QString> &configuredFolder() const;
+    void setDiskKind(DiskKind kind);
+    DiskKind diskKind() const;
+    int cores() const;
+
+    // Forgets everything held for the previous folder: the full image, the queued jobs (their
+    // requesters get a null image), both memory caches and the table of previews being made.
+    void purge();
+
+    OperationQueue &thumbQueue() const;
+    OperationQueue &previewQueue() const;
+    MemoryImageCache &thumbCache() const;
+    MemoryImageCache &previewCache() const;
+    std::optional<PreviewTask> previewTask(const QString &url) const;
+    QStringList previewTaskKeys() const;
+    const std::optional<QString> &fullKey() const;
+    QImage fullImage() const;
+
+    // Queue widths for a disk kind and a processor count.
+    static QueueWidths queueWidths(DiskKind kind, int cores);
+    // A preview made for `made` serves `wanted` when made is 0 or reaches 85 % of it.
+    static bool isSufficient(int made, int wanted);
+    // The preview target for the stored "previewResolution" (absent: "screen"), the preview area's
+    // long side (0 when unknown) and the screen's (screenPreviewResolution).
+    static int previewTargetFor(const std::optional<QString> &resolution, int viewportLong,
+                                int screenResolution);
+    // The main screen's (else the first screen's) longer side in pixels, at most 3840; 3840
+    // without a screen.
+    static int screenPreviewResolution();
+    // The stored "prefetchAhead", 3 when absent or not an integer.
+    static int prefetchAheadSetting(const Preferences &preferences);
+    // The window of prefetch: positions of a list of `count` photos with their priorities.
+    static QList<PrefetchSlot> prefetchWindow(int count, int index, int stepDirection, int ahead,
+                                              int behind);
+
+private:
+    std::unique_ptr<ImagePipelinePrivate> d;
 };

@@ -422,6 +422,15 @@ public:
     // Two or more photos are reported by a toast.
     void rotateSelection(int turn, const std::optional<PhotoList> &photos = std::nullopt);
 
+    // ---- Image loading (imaging) -------------------------------------------------------------
+
+    // Keeps the image pipeline's preview work on the photos around the current one, in the
+    // direction of the last step: in the large view the stored "prefetchAhead" photos ahead
+    // (3 by default) and one behind, in the grid and compare views one ahead. Does nothing while
+    // no photo is visible. Called when the current photo, the view mode or the visible list
+    // changes.
+    void prefetchAround();
+
     // ---- Application shell (app) ---------------------------------------------------------
 
     // The stored list "recentFolders" as folder paths, in stored order; empty when absent.

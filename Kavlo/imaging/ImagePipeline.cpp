@@ -1,0 +1,684 @@
+// The loader of ImagePipeline: memory caches, the two job queues, shared preview jobs, prefetch,
+// the full-resolution image and the disk kind. The decoding functions are in ImageDecoding.cpp.
+
+#include "imaging/ImagePipeline.h"
+
+#include "imaging/DiskImageCache.h"
+#include "imaging/ImageBox.h"
+#include "imaging/MemoryImageCache.h"
+#include "imaging/OperationQueue.h"
+#include "imaging/PerfStats.h"
+#include "imaging/QuarterTurn.h"
+#include "model/Photo.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPromise>
+#include <QScreen>
+#include <QSet>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Promise = std::shared_ptr<QPromise<QImage>>;
+
+qint64 imageCost(const QImage &image)
+{
+    return qint64(image.bytesPerLine()) * image.height();
+}
+
+QFuture<QImage> readyFuture(const QImage &image)
+{
+    return QtFuture::makeReadyFuture(image);
+}
+
+Promise startedPromise()
+{
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    return promise;
+}
+
+void fulfil(const Promise &promise, const QImage &image)
+{
+    promise->addResult(image);
+    promise->finish();
+}
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+ImageOp::Output turnedOutput(QImage image, int turns)
+{
+    ImageOp::Output output;
+    output.turns = turns & 3;
+    if (!image.isNull() && output.turns != 0)
+        output.turned = rotateCGImage(image, output.turns);
+    output.image = std::move(image);
+    return output;
+}
+
+// The thumbnail job, on a thumbnail queue thread.
+ImageOp::Output timedThumb(const ImagePipeline::Decoders &decoders, const QString &url, bool raw,
+                           int turns)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ImagePipeline::ThumbResult result = decoders.thumbnail(url, raw);
+    if (result.decoded.image.isNull())
+        return {};
+    PerfStats::shared().recordThumb(result.fromDisk, elapsedMs(timer));
+    return turnedOutput(std::move(result.decoded.image), turns);
+}
+
+// The preview job, on a preview queue thread: the disk cache, else a decode, timed; slow
+// decodes are kept on disk for the next time.
+ImageOp::Output previewWork(const ImagePipeline::Decoders &decoders, const QString &url,
+                            int target, bool raw, int turns)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DiskImageCache &cache = DiskImageCache::previews();
+    const std::optional<QString> key = DiskImageCache::key(url, target);
+    if (key) {
+        QImage cached = cache.read(*key);
+        if (!cached.isNull()) {
+            PerfStats::shared().recordPreview(url, ImagePipeline::labelDiskCache, elapsedMs(timer));
+            return turnedOutput(std::move(cached), turns);
+        }
+    }
+    DecodedImage decoded = decoders.preview(url, raw, target);
+    if (decoded.image.isNull())
+        return {};
+    const double ms = elapsedMs(timer);
+    PerfStats::shared().recordPreview(url, decoded.label, ms);
+    if (ms > ImagePipeline::diskWriteAfterMs && key)
+        cache.writeAsync(decoded.image, *key);
+    return turnedOutput(std::move(decoded.image), turns);
+}
+
+// A request waiting for a job, with the photo whose rotation its answer takes.
+struct Waiter
+{
+    Promise promise;
+    std::shared_ptr<Photo> photo;
+    // Thumbnail requests only: tells when the requester cancels.
+    QFutureWatcher<QImage> *watcher = nullptr;
+};
+
+struct ImageJob
+{
+    QString url;
+    std::shared_ptr<ImageOp> op;
+    int target = 0;
+    QList<Waiter> waiters;
+};
+
+struct FullJob
+{
+    QString url;
+    QList<Promise> waiters;
+};
+
+struct FullTurn
+{
+    QImage source;
+    int turns = 0;
+    QImage image;
+};
+
+} // namespace
+
+struct ImagePipelinePrivate
+{
+    ImagePipelinePrivate(Preferences &preferences, std::shared_ptr<const ImagePipeline::Decoders> work,
+                         int processors)
+        : preferences(&preferences)
+        , decoders(std::move(work))
+        , cores(processors)
+        , thumbQueue(QStringLiteral("com.morvek.kavlo.thumbs"))
+        , previewQueue(QStringLiteral("com.morvek.kavlo.previews"))
+        , thumbCache(ImagePipeline::thumbCountLimit, ImagePipeline::thumbCostLimit)
+        , previewCache(ImagePipeline::previewCountLimit, ImagePipeline::previewCostLimit)
+        , context(std::make_unique<QObject>())
+    {
+    }
+
+    Preferences *preferences;
+    std::shared_ptr<const ImagePipeline::Decoders> decoders;
+    int cores;
+    int viewportLong = 0;
+    mutable OperationQueue thumbQueue;
+    mutable OperationQueue previewQueue;
+    mutable MemoryImageCache thumbCache;
+    mutable MemoryImageCache previewCache;
+    QHash<QString, std::shared_ptr<ImageJob>> previewTasks;
+    QHash<QString, std::shared_ptr<ImageJob>> thumbTasks;
+    DiskKind diskKind = DiskKind::unknown;
+    std::optional<QString> configuredFolder;
+    std::optional<QString> fullKey;
+    QImage fullImg;
+    std::shared_ptr<FullJob> fullTask;
+    std::optional<FullTurn> fullRot;
+    // Receives the results on the main thread and parents the watchers; it goes first when the
+    // pipeline goes, taking undelivered results with it.
+    std::unique_ptr<QObject> context;
+
+    // Runs the job on the queue; `done` runs on the main thread once the job has finished.
+    void run(const std::shared_ptr<ImageOp> &op, OperationQueue &queue, std::function<void()> done)
+    {
+        QObject *receiver = context.get();
+        op->setCompletion([receiver, done = std::move(done)] {
+            QMetaObject::invokeMethod(receiver, done, Qt::QueuedConnection);
+        });
+        queue.addOperation(op);
+    }
+};
+
+// ---- Construction ---------------------------------------------------------------------------
+
+ImagePipeline::Decoders ImagePipeline::Decoders::standard()
+{
+    Decoders decoders;
+    decoders.thumbnail = &ImagePipeline::thumbWork;
+    decoders.preview = &ImagePipeline::loadImage;
+    decoders.full = &ImagePipeline::decodeFull;
+    decoders.diskKind = [](const QString &folder) { return DiskKinds::detect(folder); };
+    return decoders;
+}
+
+ImagePipeline &ImagePipeline::shared()
+{
+    static ImagePipeline pipeline(Preferences::shared());
+    return pipeline;
+}
+
+ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int cores)
+{
+    const Decoders standard = Decoders::standard();
+    if (!decoders.thumbnail)
+        decoders.thumbnail = standard.thumbnail;
+    if (!decoders.preview)
+        decoders.preview = standard.preview;
+    if (!decoders.full)
+        decoders.full = standard.full;
+    if (!decoders.diskKind)
+        decoders.diskKind = standard.diskKind;
+    const int processors = cores > 0 ? cores : std::max(1, QThread::idealThreadCount());
+    d = std::make_unique<ImagePipelinePrivate>(
+        preferences, std::make_shared<const Decoders>(std::move(decoders)), processors);
+    const QueueWidths widths = queueWidths(DiskKind::unknown, processors);
+    d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
+    d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
+}
+
+ImagePipeline::~ImagePipeline()
+{
+    d->thumbQueue.cancelAllOperations();
+    d->previewQueue.cancelAllOperations();
+    d->thumbQueue.waitUntilAllOperationsAreFinished();
+    d->previewQueue.waitUntilAllOperationsAreFinished();
+    d->context.reset();
+}
+
+// ---- Thumbnails -----------------------------------------------------------------------------
+
+QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo)
+        return readyFuture({});
+    const QString url = photo->previewURL();
+    if (const std::shared_ptr<ImageBox> box = d->thumbCache.object(url))
+        return readyFuture(ImageBox::rotatedImage(box, *photo));
+
+    if (photo->offline()) {
+        // A photo of a disk that is not connected: its catalogue thumbnail or nothing; the file
+        // itself is never touched.
+        QImage image;
+        if (photo->catalogThumb()) {
+            if (const auto source = ImageSource::createWithData(*photo->catalogThumb()))
+                image = source->image(0);
+        }
+        if (image.isNull())
+            return readyFuture({});
+        auto box = std::make_shared<ImageBox>(image, 0);
+        d->thumbCache.insert(url, box, imageCost(image));
+        return readyFuture(ImageBox::rotatedImage(box, *photo));
+    }
+
+    std::shared_ptr<ImageJob> job = d->thumbTasks.value(url);
+    const bool join = job && !job->op->isCancelled();
+    if (!join) {
+        job = std::make_shared<ImageJob>();
+        job->url = url;
+        job->op = std::make_shared<ImageOp>(
+            [decoders = d->decoders, url, raw = photo->previewIsRaw(), turns = photo->rotation()] {
+                return timedThumb(*decoders, url, raw, turns);
+            });
+        d->thumbTasks.insert(url, job);
+    }
+
+    const Promise promise = startedPromise();
+    auto *watcher = new QFutureWatcher<QImage>(d->context.get());
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, d->context.get(), [this, job, watcher] {
+        // The requester gave up: a job nobody waits for any more is cancelled (it still
+        // finishes its work if it already runs).
+        for (qsizetype i = 0; i < job->waiters.size(); ++i) {
+            if (job->waiters.at(i).watcher == watcher) {
+                job->waiters.removeAt(i);
+                break;
+            }
+        }
+        watcher->deleteLater();
+        if (job->waiters.isEmpty())
+            job->op->cancel();
+    });
+    watcher->setFuture(promise->future());
+    job->waiters.append(Waiter{promise, photo, watcher});
+
+    if (!join) {
+        d->run(job->op, d->thumbQueue, [this, job] {
+            if (d->thumbTasks.value(job->url) == job)
+                d->thumbTasks.remove(job->url);
+            const ImageOp::Output output = job->op->result();
+            std::shared_ptr<ImageBox> box;
+            if (!output.image.isNull()) {
+                box = std::make_shared<ImageBox>(output.image, 0);
+                box->keepTurned(output.turns, output.turned);
+                d->thumbCache.insert(job->url, box, imageCost(output.image));
+            }
+            const QList<Waiter> waiters = std::exchange(job->waiters, {});
+            for (const Waiter &waiter : waiters) {
+                waiter.watcher->disconnect();
+                waiter.watcher->deleteLater();
+                fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
+            }
+        });
+    }
+    return promise->future();
+}
+
+// ---- Previews -------------------------------------------------------------------------------
+
+QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, QueuePriority priority)
+{
+    if (!photo)
+        return readyFuture({});
+    if (photo->offline())
+        return thumbnail(photo);
+    const QString url = photo->previewURL();
+    const int target = previewTarget();
+
+    const std::shared_ptr<ImageBox> cached = d->previewCache.object(url);
+    if (cached && isSufficient(cached->target(), target))
+        return readyFuture(ImageBox::rotatedImage(cached, *photo));
+
+    std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
+    if (job && !job->op->isCancelled() && isSufficient(job->target, target)) {
+        if (job->op->queuePriority() < priority && !job->op->isExecuting())
+            job->op->setQueuePriority(priority);
+        const Promise promise = startedPromise();
+        job->waiters.append(Waiter{promise, photo, nullptr});
+        return promise->future();
+    }
+
+    // A new job, replacing any entry for the file (a cancelled one, or one too small now; the
+    // replaced job is left to finish).
+    job = std::make_shared<ImageJob>();
+    job->url = url;
+    job->target = target;
+    job->op = std::make_shared<ImageOp>([decoders = d->decoders, url, target,
+                                         raw = photo->previewIsRaw(), turns = photo->rotation()] {
+        return previewWork(*decoders, url, target, raw, turns);
+    });
+    job->op->setQueuePriority(priority);
+    d->previewTasks.insert(url, job);
+    const Promise promise = startedPromise();
+    job->waiters.append(Waiter{promise, photo, nullptr});
+
+    d->run(job->op, d->previewQueue, [this, job] {
+        if (d->previewTasks.value(job->url) == job)
+            d->previewTasks.remove(job->url);
+        const ImageOp::Output output = job->op->result();
+        std::shared_ptr<ImageBox> box;
+        if (!output.image.isNull()) {
+            box = std::make_shared<ImageBox>(output.image, job->target);
+            box->keepTurned(output.turns, output.turned);
+            d->previewCache.insert(job->url, box, imageCost(output.image));
+        }
+        const QList<Waiter> waiters = std::exchange(job->waiters, {});
+        for (const Waiter &waiter : waiters)
+            fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
+    });
+    return promise->future();
+}
+
+bool ImagePipeline::hasPreview(const Photo &photo) const
+{
+    const std::shared_ptr<ImageBox> box = d->previewCache.peek(photo.previewURL());
+    return box && isSufficient(box->target(), previewTarget());
+}
+
+void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int index,
+                             int stepDirection, int ahead, int behind)
+{
+    const QList<PrefetchSlot> window = prefetchWindow(int(photos.size()), index, stepDirection, ahead, behind);
+    if (window.isEmpty())
+        return;
+    QSet<QString> wanted;
+    for (const PrefetchSlot &slot : window) {
+        if (const std::shared_ptr<Photo> &photo = photos.at(slot.position))
+            wanted.insert(photo->previewURL());
+    }
+    // Work that left the window stops; the entries go when their jobs finish.
+    for (auto it = d->previewTasks.cbegin(); it != d->previewTasks.cend(); ++it) {
+        if (!wanted.contains(it.key()))
+            it.value()->op->cancel();
+    }
+    const int target = previewTarget();
+    for (const PrefetchSlot &slot : window) {
+        const std::shared_ptr<Photo> &photo = photos.at(slot.position);
+        if (!photo)
+            continue;
+        const QString url = photo->previewURL();
+        const std::shared_ptr<ImageBox> box = d->previewCache.object(url);
+        if (box && isSufficient(box->target(), target))
+            continue;
+        const std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
+        if (job && !job->op->isCancelled()) {
+            if (!job->op->isExecuting())
+                job->op->setQueuePriority(slot.priority);
+            continue;
+        }
+        preview(photo, slot.priority);
+    }
+}
+
+QList<ImagePipeline::PrefetchSlot> ImagePipeline::prefetchWindow(int count, int index,
+                                                                 int stepDirection, int ahead,
+                                                                 int behind)
+{
+    QList<PrefetchSlot> window;
+    if (index < 0 || index >= count)
+        return window;
+    const int dir = stepDirection < 0 ? -1 : 1;
+    const auto inside = [count](qint64 position) { return position >= 0 && position < count; };
+    window.append({index, QueuePriority::veryHigh});
+    if (ahead > 0 && inside(qint64(index) + dir)) {
+        window.append({index + dir, QueuePriority::high});
+        for (int k = 2; k <= ahead; ++k) {
+            const qint64 position = qint64(index) + qint64(dir) * k;
+            if (!inside(position))
+                break;
+            window.append({int(position), QueuePriority::normal});
+        }
+    }
+    for (int k = 1; k <= behind; ++k) {
+        const qint64 position = qint64(index) - qint64(dir) * k;
+        if (!inside(position))
+            break;
+        window.append({int(position), QueuePriority::low});
+    }
+    return window;
+}
+
+// ---- Full resolution ------------------------------------------------------------------------
+
+QFuture<QImage> ImagePipeline::full(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo)
+        return readyFuture({});
+    const QString url = photo->previewURL();
+    if (d->fullKey == url && !d->fullImg.isNull())
+        return readyFuture(d->fullImg);
+    const Promise promise = startedPromise();
+    if (d->fullKey == url && d->fullTask) {
+        d->fullTask->waiters.append(promise);
+        return promise->future();
+    }
+
+    // A new decode; the one running for another photo goes on and answers only its own
+    // requests.
+    d->fullKey = url;
+    d->fullImg = QImage();
+    auto job = std::make_shared<FullJob>();
+    job->url = url;
+    job->waiters.append(promise);
+    d->fullTask = job;
+    auto *watcher = new QFutureWatcher<ImageOp::Output>(d->context.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, d->context.get(), [this, job, watcher] {
+        watcher->deleteLater();
+        const ImageOp::Output output = watcher->result();
+        if (d->fullKey == job->url) {
+            d->fullImg = output.image;
+            if (d->fullTask == job)
+                d->fullTask.reset();
+            if (!output.turned.isNull())
+                d->fullRot = FullTurn{output.image, output.turns, output.turned};
+        }
+        const QList<Promise> waiters = std::exchange(job->waiters, {});
+        for (const Promise &waiter : waiters)
+            fulfil(waiter, output.image);
+    });
+    // The photo's turn is made on the worker too, so that rotatedFull finds it ready.
+    watcher->setFuture(QtConcurrent::run(
+        [decoders = d->decoders, url, raw = photo->previewIsRaw(), turns = photo->rotation()] {
+            return turnedOutput(decoders->full(url, raw), turns);
+        }));
+    return promise->future();
+}
+
+QImage ImagePipeline::loadedFull(const Photo &photo)
+{
+    if (d->fullKey != photo.previewURL() || d->fullImg.isNull())
+        return {};
+    return rotatedFull(d->fullImg, photo);
+}
+
+QImage ImagePipeline::rotatedFull(const QImage &image, const Photo &photo)
+{
+    const int turns = photo.rotation() & 3;
+    if (turns == 0 || image.isNull())
+        return image;
+    if (d->fullRot && d->fullRot->turns == turns && d->fullRot->source.cacheKey() == image.cacheKey())
+        return d->fullRot->image;
+    QImage turned = rotateCGImage(image, turns);
+    d->fullRot = FullTurn{image, turns, turned};
+    return turned;
+}
+
+// ---- Target, viewport, disk kind --------------------------------------------------------------
+
+int ImagePipeline::previewTarget() const
+{
+    const std::optional<QString> resolution = d->preferences->string(QStringLiteral("previewResolution"));
+    const bool fixed = resolution
+        && (*resolution == QLatin1String("2560") || *resolution == QLatin1String("3840")
+            || *resolution == QLatin1String("5120"));
+    const int screen = fixed || d->viewportLong >= 1 ? 0 : screenPreviewResolution();
+    return previewTargetFor(resolution, d->viewportLong, screen);
+}
+
+int ImagePipeline::previewTargetFor(const std::optional<QString> &resolution, int viewportLong,
+                                    int screenResolution)
+{
+    if (resolution) {
+        if (*resolution == QLatin1String("2560"))
+            return 2560;
+        if (*resolution == QLatin1String("3840"))
+            return 3840;
+        if (*resolution == QLatin1String("5120"))
+            return 5120;
+    }
+    // "screen": the preview area rounded up to a multiple of 256, within 1024 to 4096.
+    const qint64 base = viewportLong >= 1 ? viewportLong : screenResolution;
+    const qint64 sum = base + 255;
+    if (sum < 1024)
+        return 1024;
+    return int(std::min<qint64>(4096, sum / 256 * 256));
+}
+
+int ImagePipeline::screenPreviewResolution()
+{
+    constexpr int cap = 3840;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return cap;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        screen = screens.isEmpty() ? nullptr : screens.first();
+    }
+    if (!screen)
+        return cap;
+    const QRect frame = screen->geometry();
+    const double pixels = double(std::max(frame.width(), frame.height())) * screen->devicePixelRatio();
+    return int(std::min<double>(cap, std::trunc(pixels)));
+}
+
+int ImagePipeline::prefetchAheadSetting(const Preferences &preferences)
+{
+    const std::optional<qint64> stored = preferences.integer(QStringLiteral("prefetchAhead"));
+    if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max())
+        return 3;
+    return int(*stored);
+}
+
+bool ImagePipeline::isSufficient(int made, int wanted)
+{
+    return made == 0 || qint64(made) * 100 >= qint64(wanted) * 85;
+}
+
+void ImagePipeline::updateViewport(double width, double height)
+{
+    const double longer = std::max(width, height);
+    if (!std::isfinite(longer) || longer < 0.5 || longer >= double(std::numeric_limits<int>::max()))
+        return;
+    const int side = int(std::lround(longer));
+    if (side > 0 && std::abs(qint64(side) - d->viewportLong) >= 9)
+        d->viewportLong = side;
+}
+
+int ImagePipeline::viewportLong() const
+{
+    return d->viewportLong;
+}
+
+void ImagePipeline::configureFolder(const QString &folder)
+{
+    d->configuredFolder = folder;
+    auto *watcher = new QFutureWatcher<DiskKind>(d->context.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, d->context.get(), [this, watcher, folder] {
+        watcher->deleteLater();
+        // A detection that ends after another folder was configured changes nothing.
+        if (d->configuredFolder == folder)
+            setDiskKind(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [detect = d->decoders->diskKind, folder] { return detect(folder); }));
+}
+
+const std::optional<QString> &ImagePipeline::configuredFolder() const
+{
+    return d->configuredFolder;
+}
+
+void ImagePipeline::setDiskKind(DiskKind kind)
+{
+    d->diskKind = kind;
+    const QueueWidths widths = queueWidths(kind, d->cores);
+    d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
+    d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
+}
+
+DiskKind ImagePipeline::diskKind() const
+{
+    return d->diskKind;
+}
+
+int ImagePipeline::cores() const
+{
+    return d->cores;
+}
+
+ImagePipeline::QueueWidths ImagePipeline::queueWidths(DiskKind kind, int cores)
+{
+    switch (kind) {
+    case DiskKind::rotational:
+        return {2, 2};
+    case DiskKind::network:
+        return {4, 3};
+    case DiskKind::ssd:
+    case DiskKind::unknown:
+        break;
+    }
+    return {std::max(2, cores - 2), cores < 6 ? 3 : std::min(cores / 2, 6)};
+}
+
+// ---- Purge and inspection -------------------------------------------------------------------
+
+void ImagePipeline::purge()
+{
+    d->fullKey.reset();
+    d->fullImg = QImage();
+    d->fullTask.reset();
+    d->fullRot.reset();
+    d->thumbQueue.cancelAllOperations();
+    d->previewQueue.cancelAllOperations();
+    d->thumbCache.clear();
+    d->previewCache.clear();
+    d->previewTasks.clear();
+    d->thumbTasks.clear();
+}
+
+OperationQueue &ImagePipeline::thumbQueue() const
+{
+    return d->thumbQueue;
+}
+
+OperationQueue &ImagePipeline::previewQueue() const
+{
+    return d->previewQueue;
+}
+
+MemoryImageCache &ImagePipeline::thumbCache() const
+{
+    return d->thumbCache;
+}
+
+MemoryImageCache &ImagePipeline::previewCache() const
+{
+    return d->previewCache;
+}
+
+std::optional<ImagePipeline::PreviewTask> ImagePipeline::previewTask(const QString &url) const
+{
+    const std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
+    if (!job)
+        return std::nullopt;
+    return PreviewTask{job->op, job->target};
+}
+
+QStringList ImagePipeline::previewTaskKeys() const
+{
+    return d->previewTasks.keys();
+}
+
+const std::optional<QString> &ImagePipeline::fullKey() const
+{
+    return d->fullKey;
+}
+
+QImage ImagePipeline::fullImage() const
+{
+    return d->fullImg;
+}

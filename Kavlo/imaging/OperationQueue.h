@@ -1,0 +1,53 @@
+#pragma once
+
+#include "imaging/ImageOp.h"
+
+#include <QString>
+
+#include <memory>
+
+// A queue of image jobs run on threads of its own, at most `maxConcurrentOperationCount` at a
+// time. Waiting jobs start by priority, then in the order they were added; a waiting job's
+// priority may change, and it may be cancelled. The queue keeps each job alive until it has
+// finished. Every member may be called from any thread.
+class OperationQueue final
+{
+public:
+    explicit OperationQueue(const QString &label, int maxConcurrentOperationCount = 1);
+    // Cancels what waits and waits for what runs.
+    ~OperationQueue();
+
+    OperationQueue(const OperationQueue &) = delete;
+    OperationQueue &operator=(const OperationQueue &) = delete;
+
+    QString label() const;
+
+    int maxConcurrentOperationCount() const;
+    // At least 1. A lower width lets the running jobs finish and starts no more than it allows.
+    void setMaxConcurrentOperationCount(int count);
+
+    // Queues the job; a job already cancelled finishes at once without running. A job is added
+    // to one queue once; later calls do nothing.
+    void addOperation(const std::shared_ptr<ImageOp> &operation);
+
+    // Cancels every job: the waiting ones finish at once without running, the running ones are
+    // marked cancelled and finish their work.
+    void cancelAllOperations();
+
+    // Jobs waiting or running.
+    int operationCount() const;
+    int executingCount() const;
+
+    // Blocks until no job waits or runs. Never called on the main thread by the application.
+    void waitUntilAllOperationsAreFinished();
+
+private:
+    friend class ImageOp;
+
+    void runNext();
+    void reorder(ImageOp *operation, QueuePriority priority);
+    void withdraw(ImageOp *operation);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
