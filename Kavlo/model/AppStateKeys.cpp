@@ -18,9 +18,14 @@ namespace {
 
 using Code = KeyPress::Code;
 
+bool hasGui()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
 bool textFieldHasFocus()
 {
-    if (!QGuiApplication::focusWindow())
+    if (!hasGui() || !QGuiApplication::focusWindow())
         return false;
     QObject *focus = QGuiApplication::focusObject();
     if (!focus)
@@ -53,7 +58,7 @@ bool AppState::handleKey(const QKeyEvent &event, const QWindow *window)
 bool AppState::handleKey(const KeyPress &key)
 {
     // 1, 2.
-    if (d->activeSheet || QGuiApplication::modalWindow())
+    if (d->activeSheet || (hasGui() && QGuiApplication::modalWindow()))
         return false;
     // 3.
     if (d->showLauncher || d->showRecents) {

@@ -118,7 +118,9 @@ void AppState::openURLs(const QStringList &urls)
 
 void AppState::openIngest(const std::optional<QString> &source)
 {
-    if (d->progress || d->activeSheet || QGuiApplication::modalWindow())
+    const bool modal = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                       && QGuiApplication::modalWindow();
+    if (d->progress || d->activeSheet || modal)
         return;
     setIngestSource(source);
     setActiveSheet(SheetKind::ingest);

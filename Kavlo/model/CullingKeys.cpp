@@ -135,17 +135,16 @@ std::optional<KeyPress> fromName(const QString &name, bool isRepeat)
     return keyPressOf(parsed->first, parsed->second, text, isRepeat);
 }
 
-std::optional<QKeyEvent> eventFromName(const QString &name, bool isRepeat)
+std::unique_ptr<QKeyEvent> eventFromName(const QString &name, bool isRepeat)
 {
     const auto parsed = parseName(name);
     if (!parsed)
-        return std::nullopt;
+        return nullptr;
     const int key = parsed->first;
     QString text;
     if (key >= 0x20 && key < 0x80)
         text = QString(QChar(key)).toLower();
-    return std::optional<QKeyEvent>(std::in_place, QEvent::KeyPress, key, parsed->second, text,
-                                    isRepeat);
+    return std::make_unique<QKeyEvent>(QEvent::KeyPress, key, parsed->second, text, isRepeat);
 }
 
 } // namespace CullingKeys

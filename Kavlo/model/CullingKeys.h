@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QKeyEvent;
@@ -59,6 +60,6 @@ KeyPress fromEvent(const QKeyEvent &event);
 // it does not know.
 std::optional<KeyPress> fromName(const QString &name, bool isRepeat = false);
 // A Qt key event for a name (for tests and the probe); nothing for an unknown name.
-std::optional<QKeyEvent> eventFromName(const QString &name, bool isRepeat = false);
+std::unique_ptr<QKeyEvent> eventFromName(const QString &name, bool isRepeat = false);
 
 } // namespace CullingKeys
