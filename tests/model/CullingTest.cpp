@@ -2,11 +2,13 @@
 // storage modes, a mark set while they are read), marking with the toggle rule and
 // auto-advance, the keys, compare stepping, the export to sidecars, and start-up.
 
-#include "TempDir.h"
-#include "FixtureMaker.h"
-#include "Tools.h"
+#include "support/TempDir.h"
+#include "support/FixtureMaker.h"
+#include "support/Tools.h"
 
 #include "fileops/OpProgress.h"
+#include "focus/FocusTarget.h"
+#include "model/LoadToken.h"
 #include "fileops/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/OperationQueue.h"
@@ -219,7 +221,7 @@ TEST_F(Culling, MarksAtLoadFollowTheStorageOrder)
         {QStringLiteral("p5"), 1, 2, {}, 1, 2},
         {QStringLiteral("p6"), {}, {}, {}, 0, 0},
     };
-    for (const QString mode : {QStringLiteral("folderFile"), QStringLiteral("xmp")}) {
+    for (const QString &mode : {QStringLiteral("folderFile"), QStringLiteral("xmp")}) {
         SCOPED_TRACE(mode.toStdString());
         const Storage storage(mode);
         const QString dir = m_dir.mkdir(QStringLiteral("marks-") + mode);
@@ -445,7 +447,7 @@ TEST_F(Culling, KeyTable)
     EXPECT_EQ(state.mode(), ViewMode::grid);
 
     // Keys that pass on.
-    for (const QString name : {QStringLiteral("9"), QStringLiteral("Alt+6"),
+    for (const QString &name : {QStringLiteral("9"), QStringLiteral("Alt+6"),
                                QStringLiteral("Ctrl+S"), QStringLiteral("Meta+3"),
                                QStringLiteral("Tab"), QStringLiteral("x")}) {
         SCOPED_TRACE(name.toStdString());
@@ -645,7 +647,7 @@ TEST_F(Culling, ClicksAndSelectionCommands)
 
 TEST_F(Culling, ProbeKeysStoreTheMarksEverywhere)
 {
-    for (const QString mode : {QStringLiteral("folderFile"), QStringLiteral("xmp")}) {
+    for (const QString &mode : {QStringLiteral("folderFile"), QStringLiteral("xmp")}) {
         SCOPED_TRACE(mode.toStdString());
         const QString dir = folder(QStringLiteral("probe-") + mode,
                                    {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),

@@ -1,7 +1,7 @@
 // Mounted volumes from a mount table: parsing, the choice of user volumes, and the signals when
 // the table changes.
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include "platform/volumes/VolumeMonitor.h"
 
