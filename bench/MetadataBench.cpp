@@ -26,9 +26,9 @@ namespace {
 QStringList sampleJpegs()
 {
     const QDir samples(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                       + QStringLiteral("/../../shared/fixtures/exiftool"));
+        + QStringLiteral("/../../shared/fixtures/exiftool"));
     QStringList files;
-    for (const QString &name : samples.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+    for (const QString &name : samples.entryList({ QStringLiteral("*.jpg") }, QDir::Files))
         files.append(samples.filePath(name));
     return files;
 }
@@ -40,8 +40,8 @@ QStringList thousandJpegs(const QTemporaryDir &dir)
     if (sources.isEmpty())
         return files;
     for (int i = 0; i < 1000; ++i) {
-        const QString target =
-            dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        const QString target
+            = dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
         QFile::copy(sources.at(i % sources.size()), target);
         files.append(target);
     }
@@ -57,7 +57,7 @@ double metadataPass(AppState &state, const QStringList &files)
         ScannedItem item;
         item.url = file;
         item.previewURL = file;
-        item.files = {file};
+        item.files = { file };
         photos.append(Photo::make(item));
     }
     state.setPhotos(photos);
@@ -94,9 +94,11 @@ void BM_MetadataPass(benchmark::State &state)
     double kavlo = 1e9;
     double exiftool = 1e9;
     double exiv2 = 1e9;
-    const QStringList exiftoolArguments =
-        QStringList{QStringLiteral("-fast"), QStringLiteral("-n"), QStringLiteral("-j")} + files;
-    const QStringList exiv2Arguments = QStringList{QStringLiteral("-q"), QStringLiteral("-pa")} + files;
+    const QStringList exiftoolArguments
+        = QStringList { QStringLiteral("-fast"), QStringLiteral("-n"), QStringLiteral("-j") }
+        + files;
+    const QStringList exiv2Arguments
+        = QStringList { QStringLiteral("-q"), QStringLiteral("-pa") } + files;
     for (int run = 0; run < 3; ++run) {
         kavlo = qMin(kavlo, metadataPass(appState, files));
         // Both tools may exit non-zero for a file without metadata; their time counts the same.
@@ -108,10 +110,9 @@ void BM_MetadataPass(benchmark::State &state)
         BenchSupport::timeCommand(QStringLiteral("exiv2"), exiv2Arguments);
         exiv2 = qMin(exiv2, double(timer.nsecsElapsed()) / 1e9);
     }
-    const QString what =
-        QStringLiteral("metadata pass over %1 JPEG files on %2 threads")
-            .arg(files.size())
-            .arg(QThread::idealThreadCount());
+    const QString what = QStringLiteral("metadata pass over %1 JPEG files on %2 threads")
+                             .arg(files.size())
+                             .arg(QThread::idealThreadCount());
     BenchSupport::printComparison(what, kavlo, QStringLiteral("exiftool -fast -n -j"), exiftool);
     BenchSupport::printComparison(what, kavlo, QStringLiteral("exiv2 -q -pa"), exiv2);
 }

@@ -67,7 +67,7 @@ void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
     items.reserve(end - start);
     for (qsizetype i = start; i < end; ++i) {
         const Photo &photo = *pass->missing.at(i);
-        items.append({photo.url(), photo.previewURL()});
+        items.append({ photo.url(), photo.previewURL() });
     }
     auto results = std::make_shared<std::vector<PhotoMeta>>(size_t(items.size()));
     // The loop runs over the indices in place: the functor keeps them alive as long as it runs.
@@ -76,43 +76,41 @@ void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
 
     // A child of the state: when the state goes, so does the callback.
     auto *watcher = new QFutureWatcher<void>(state);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, state,
-                     [state, pass, watcher, results, start, end] {
-                         watcher->deleteLater();
-                         if (state->loadToken() != pass->token) {
-                             finishPass(state, pass);
-                             return;
-                         }
-                         const QHash<QString, double> &offsets = state->cameraOffsets();
-                         for (qsizetype i = start; i < end; ++i) {
-                             Photo &photo = *pass->missing.at(i);
-                             // Another pass may have filled it meanwhile: that stays.
-                             if (photo.meta())
-                                 continue;
-                             const PhotoMeta &meta = (*results)[size_t(i - start)];
-                             double offset = 0;
-                             if (!offsets.isEmpty()) {
-                                 if (const std::optional<QString> camera = cameraID(meta))
-                                     offset = offsets.value(*camera, 0);
-                             }
-                             photo.applyMeta(meta, offset);
-                         }
-                         pass->done = end;
-                         state->setMetaDone(int(end));
-                         if (!pass->forSort)
-                             state->liveRefilter(false);
-                         readNextChunk(state, pass);
-                     });
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, state, [state, pass, watcher, results, start, end] {
+            watcher->deleteLater();
+            if (state->loadToken() != pass->token) {
+                finishPass(state, pass);
+                return;
+            }
+            const QHash<QString, double> &offsets = state->cameraOffsets();
+            for (qsizetype i = start; i < end; ++i) {
+                Photo &photo = *pass->missing.at(i);
+                // Another pass may have filled it meanwhile: that stays.
+                if (photo.meta())
+                    continue;
+                const PhotoMeta &meta = (*results)[size_t(i - start)];
+                double offset = 0;
+                if (!offsets.isEmpty()) {
+                    if (const std::optional<QString> camera = cameraID(meta))
+                        offset = offsets.value(*camera, 0);
+                }
+                photo.applyMeta(meta, offset);
+            }
+            pass->done = end;
+            state->setMetaDone(int(end));
+            if (!pass->forSort)
+                state->liveRefilter(false);
+            readNextChunk(state, pass);
+        });
     watcher->setFuture(QtConcurrent::map(&metadataPool(pass->forSort), *indices,
-                                         [indices, items, results](qsizetype index) {
-                                             readPhotoMetaItem(index, items, *results);
-                                         }));
+        [indices, items, results](qsizetype index) { readPhotoMetaItem(index, items, *results); }));
 }
 
 } // namespace
 
-void AppState::loadMetadata(const PhotoList &photos, bool forSort,
-                            const std::function<void()> &finished)
+void AppState::loadMetadata(
+    const PhotoList &photos, bool forSort, const std::function<void()> &finished)
 {
     auto pass = std::make_shared<MetadataPass>();
     for (const std::shared_ptr<Photo> &photo : photos) {

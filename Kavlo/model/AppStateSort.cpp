@@ -35,5 +35,6 @@ void AppState::setSort(SortKey key, bool ascending)
     d->preferences->setValue(QStringLiteral("sortKey"), SortKeys::rawValue(key));
     d->preferences->setValue(QStringLiteral("sortAscending"), ascending);
     // A task of its own, after this call has returned; nothing keeps or cancels it.
-    QMetaObject::invokeMethod(this, [this] { sortPhotos(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { sortPhotos(); }, Qt::QueuedConnection);
 }

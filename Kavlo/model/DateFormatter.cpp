@@ -3,8 +3,7 @@
 DateFormatter::DateFormatter(const QLocale &locale, const QString &pattern)
     : m_locale(locale)
     , m_pattern(pattern)
-{
-}
+{ }
 
 QString DateFormatter::string(const QDateTime &date) const
 {
@@ -13,10 +12,8 @@ QString DateFormatter::string(const QDateTime &date) const
 
 std::optional<QDateTime> DateFormatter::date(const QString &text) const
 {
-    QDateTime parsed = m_locale.toDateTime(text, m_pattern);
-    if (!parsed.isValid())
-        return std::nullopt;
-    parsed.setTimeSpec(Qt::LocalTime);
+    // Read as the machine's local time; a time that does not exist there is no date.
+    const QDateTime parsed = m_locale.toDateTime(text, m_pattern);
     if (!parsed.isValid())
         return std::nullopt;
     return parsed.toUTC();
@@ -30,14 +27,14 @@ const DateFormatter &exifDateFormatter()
 
 const DateFormatter &dayFormatter()
 {
-    static const DateFormatter formatter(QLocale(QLocale::Spanish, QLocale::Spain),
-                                         QStringLiteral("ddd d MMM yyyy"));
+    static const DateFormatter formatter(
+        QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("ddd d MMM yyyy"));
     return formatter;
 }
 
 const DateFormatter &dateTimeFormatter()
 {
-    static const DateFormatter formatter(QLocale(QLocale::Spanish, QLocale::Spain),
-                                         QStringLiteral("dd/MM/yyyy  HH:mm:ss"));
+    static const DateFormatter formatter(
+        QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("dd/MM/yyyy  HH:mm:ss"));
     return formatter;
 }

@@ -42,8 +42,8 @@ bool isTextFacet(Facet facet)
 FacetValue otherFileValue(const QString &path)
 {
     const QString extension = FileKinds::lowerExtension(path);
-    return {extension.isEmpty() ? QStringLiteral("Sin extensión") : extension.toUpper(),
-            1'000'000};
+    return { extension.isEmpty() ? QStringLiteral("Sin extensión") : extension.toUpper(),
+        1'000'000 };
 }
 
 // Counts values in the order they are first met.
@@ -58,13 +58,13 @@ public:
             return;
         }
         m_index.insert(value, m_counts.size());
-        m_counts.append({value, count});
+        m_counts.append({ value, count });
     }
 
     bool hasLabel(const QString &label) const
     {
         return std::any_of(m_counts.cbegin(), m_counts.cend(),
-                           [&label](const FacetCount &count) { return count.value.label == label; });
+            [&label](const FacetCount &count) { return count.value.label == label; });
     }
 
     QList<FacetCount> take() { return std::move(m_counts); }
@@ -102,20 +102,20 @@ QList<FacetCount> AppState::facetCounts(Facet facet) const
     chosen.sort();
     for (const QString &label : std::as_const(chosen)) {
         if (!tally.hasLabel(label))
-            tally.add({label, std::numeric_limits<double>::max()}, 0);
+            tally.add({ label, std::numeric_limits<double>::max() }, 0);
     }
 
     QList<FacetCount> counts = tally.take();
     const QCollator collator = nameCollator();
     const bool byFrequency = isTextFacet(facet);
     std::stable_sort(counts.begin(), counts.end(),
-                     [&collator, byFrequency](const FacetCount &a, const FacetCount &b) {
-                         if (a.value.order != b.value.order)
-                             return a.value.order < b.value.order;
-                         if (byFrequency && a.count != b.count)
-                             return a.count > b.count;
-                         return collator.compare(a.value.label, b.value.label) < 0;
-                     });
+        [&collator, byFrequency](const FacetCount &a, const FacetCount &b) {
+            if (a.value.order != b.value.order)
+                return a.value.order < b.value.order;
+            if (byFrequency && a.count != b.count)
+                return a.count > b.count;
+            return collator.compare(a.value.label, b.value.label) < 0;
+        });
     return counts;
 }
 
@@ -142,7 +142,7 @@ void AppState::selectByFacetValue(Facet facet, const QString &label, bool add)
     for (const std::shared_ptr<Photo> &photo : std::as_const(d->visible)) {
         const QList<FacetValue> values = photo->facets().value(facet);
         if (std::any_of(values.cbegin(), values.cend(),
-                        [&label](const FacetValue &value) { return value.label == label; }))
+                [&label](const FacetValue &value) { return value.label == label; }))
             found.append(photo->id());
     }
     if (found.isEmpty()) {
@@ -172,5 +172,5 @@ AppState::PhotoList AppState::infoTargets() const
     if (d->mode == ViewMode::grid)
         return selectedPhotos();
     const std::shared_ptr<Photo> photo = current();
-    return photo ? PhotoList{photo} : PhotoList();
+    return photo ? PhotoList { photo } : PhotoList();
 }

@@ -2,7 +2,6 @@
 
 #include "model/DateFormatter.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,14 +22,14 @@ struct KnownRatio
 };
 
 const KnownRatio kKnownRatios[] = {
-    {1.0, 1, 1},
-    {1.25, 5, 4},
-    {4.0 / 3.0, 4, 3},
-    {1.5, 3, 2},
-    {16.0 / 9.0, 16, 9},
-    {2.0, 2, 1},
-    {65.0 / 24.0, 65, 24},
-    {3.0, 3, 1},
+    { 1.0, 1, 1 },
+    { 1.25, 5, 4 },
+    { 4.0 / 3.0, 4, 3 },
+    { 1.5, 3, 2 },
+    { 16.0 / 9.0, 16, 9 },
+    { 2.0, 2, 1 },
+    { 65.0 / 24.0, 65, 24 },
+    { 3.0, 3, 1 },
 };
 
 } // namespace
@@ -57,7 +56,7 @@ QString formatDecimal(int digits, double value)
 {
     QString text = formatFixed(value, digits);
     while (text.contains(QLatin1Char('.'))
-           && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
+        && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
         text.chop(1);
     return text;
 }
@@ -125,25 +124,25 @@ FacetValue aspectRatioValue(qint64 width, qint64 height)
         if (std::fabs(ratio - known.value) / known.value >= 0.015)
             continue;
         if (portrait)
-            return {QString::number(known.shortSide) + QLatin1Char(':')
-                        + QString::number(known.longSide),
-                    known.value + 100};
-        return {QString::number(known.longSide) + QLatin1Char(':')
-                    + QString::number(known.shortSide),
-                known.value};
+            return { QString::number(known.shortSide) + QLatin1Char(':')
+                    + QString::number(known.longSide),
+                known.value + 100 };
+        return { QString::number(known.longSide) + QLatin1Char(':')
+                + QString::number(known.shortSide),
+            known.value };
     }
     const QString number = decimalComma(formatFixed(ratio, 2));
     if (portrait)
-        return {QStringLiteral("1:") + number, ratio + 100};
-    return {number + QStringLiteral(":1"), ratio};
+        return { QStringLiteral("1:") + number, ratio + 100 };
+    return { number + QStringLiteral(":1"), ratio };
 }
 
 QList<FacetValue> dayValue(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
-        return {FacetValue::noData()};
+        return { FacetValue::noData() };
     const QDateTime start = date->toLocalTime().date().startOfDay(Qt::LocalTime);
-    return {{dayFormatter().string(start), double(start.toSecsSinceEpoch())}};
+    return { { dayFormatter().string(start), double(start.toSecsSinceEpoch()) } };
 }
 
 FacetValue distanceValue(double metres)
@@ -151,14 +150,14 @@ FacetValue distanceValue(double metres)
     if (metres < 0)
         return FacetValue::noData();
     if (metres < 1)
-        return {QStringLiteral("Menos de 1 m"), 0};
+        return { QStringLiteral("Menos de 1 m"), 0 };
     if (metres < 3)
-        return {QStringLiteral("1 – 3 m"), 1};
+        return { QStringLiteral("1 – 3 m"), 1 };
     if (metres < 10)
-        return {QStringLiteral("3 – 10 m"), 2};
+        return { QStringLiteral("3 – 10 m"), 2 };
     if (metres < 30)
-        return {QStringLiteral("10 – 30 m"), 3};
+        return { QStringLiteral("10 – 30 m"), 3 };
     if (metres < 1000)
-        return {QStringLiteral("Más de 30 m"), 4};
-    return {QStringLiteral("Infinito"), 5};
+        return { QStringLiteral("Más de 30 m"), 4 };
+    return { QStringLiteral("Infinito"), 5 };
 }

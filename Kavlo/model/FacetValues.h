@@ -16,5 +16,4 @@
 // Computed from the metadata summary (its capture date already moved by the camera clock
 // offset), the photo's files and their creation and modification dates. Pure; any thread.
 QHash<Facet, QList<FacetValue>> facetValues(const PhotoMeta &meta, const QStringList &files,
-                                            const std::optional<QDateTime> &fileCreated,
-                                            const std::optional<QDateTime> &fileModified);
+    const std::optional<QDateTime> &fileCreated, const std::optional<QDateTime> &fileModified);

@@ -13,8 +13,8 @@ int PhotoFilter::metaValueCount() const
 bool PhotoFilter::isActive() const
 {
     return !colors.isEmpty() || minRating >= 1 || metaValueCount() >= 1 || burstBestOnly
-           || sharp != SharpFilter::any || newOnly || !words.isEmpty() || advanced.has_value()
-           || person.has_value();
+        || sharp != SharpFilter::any || newOnly || !words.isEmpty() || advanced.has_value()
+        || person.has_value();
 }
 
 bool PhotoFilter::matches(const Photo &photo, std::optional<Facet> ignoring) const

@@ -62,8 +62,7 @@ qint64 integerOf(double number)
     return qint64(std::trunc(number));
 }
 
-std::optional<qint64> propertyInteger(const ImagePropertyDictionary *dictionary,
-                                      QLatin1String key)
+std::optional<qint64> propertyInteger(const ImagePropertyDictionary *dictionary, QLatin1String key)
 {
     const std::optional<double> number = propertyNumber(dictionary, key);
     if (!number)
@@ -106,8 +105,8 @@ QString trimmedOfBlanks(QStringView text)
     return text.mid(start, end - start).toString();
 }
 
-std::optional<QString> firstOf(const std::optional<QString> &first,
-                               const std::optional<QString> &second)
+std::optional<QString> firstOf(
+    const std::optional<QString> &first, const std::optional<QString> &second)
 {
     return first ? first : second;
 }
@@ -120,8 +119,8 @@ qint64 imageSide(const ImagePropertyDictionary &properties, QLatin1String key)
 
 // The capture date: the shot's date-time, else the digitized one, else the TIFF date-time, read
 // as local time, plus the shot's sub-seconds.
-std::optional<QDateTime> captureDate(const ImagePropertyDictionary *exif,
-                                     const ImagePropertyDictionary *tiff)
+std::optional<QDateTime> captureDate(
+    const ImagePropertyDictionary *exif, const ImagePropertyDictionary *tiff)
 {
     std::optional<QString> text = propertyString(exif, ImageProperty::ExifDateTimeOriginal);
     if (!text)
@@ -184,8 +183,7 @@ QStringList keywordsOf(const ImagePropertyDictionary *iptc)
         const QString &text = *single;
         qsizetype start = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && text.at(i) != QLatin1Char(',')
-                && text.at(i) != QLatin1Char(';'))
+            if (i < text.size() && text.at(i) != QLatin1Char(',') && text.at(i) != QLatin1Char(';'))
                 continue;
             pieces.append(text.mid(start, i - start));
             start = i + 1;
@@ -270,8 +268,8 @@ PhotoMeta photoMetaFromProperties(const ImagePropertyDictionary &properties)
         meta.colorProfile = profile.toString();
 
     meta.date = captureDate(exif, tiff);
-    const std::optional<QString> offset
-        = firstOf(propertyString(exif, ExifOffsetTimeOriginal), propertyString(exif, ExifOffsetTime));
+    const std::optional<QString> offset = firstOf(
+        propertyString(exif, ExifOffsetTimeOriginal), propertyString(exif, ExifOffsetTime));
     if (offset)
         meta.utcOffset = parseUTCOffset(*offset);
 
@@ -279,12 +277,12 @@ PhotoMeta photoMetaFromProperties(const ImagePropertyDictionary &properties)
     meta.model = propertyString(tiff, TIFFModel);
     meta.software = propertyString(tiff, TIFFSoftware);
     meta.artist = firstOf(propertyString(tiff, TIFFArtist), propertyString(iptc, IPTCByline));
-    meta.copyright = firstOf(propertyString(tiff, TIFFCopyright),
-                             propertyString(iptc, IPTCCopyrightNotice));
-    meta.lens = firstOf(propertyString(exif, ExifLensModel),
-                        propertyString(exifAux, ExifAuxLensModel));
-    meta.serial = firstOf(propertyString(exif, ExifBodySerialNumber),
-                          propertyString(exifAux, ExifAuxSerialNumber));
+    meta.copyright
+        = firstOf(propertyString(tiff, TIFFCopyright), propertyString(iptc, IPTCCopyrightNotice));
+    meta.lens
+        = firstOf(propertyString(exif, ExifLensModel), propertyString(exifAux, ExifAuxLensModel));
+    meta.serial = firstOf(
+        propertyString(exif, ExifBodySerialNumber), propertyString(exifAux, ExifAuxSerialNumber));
 
     meta.focal = propertyNumber(exif, ExifFocalLength);
     if (const std::optional<double> focal35 = propertyNumber(exif, ExifFocalLenIn35mmFilm);
@@ -324,7 +322,6 @@ PhotoMeta photoMetaFromProperties(const ImagePropertyDictionary &properties)
     return meta;
 }
 
-
 std::optional<ImagePropertyDictionary> imageProperties(const QString &path)
 {
     const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
@@ -333,8 +330,8 @@ std::optional<ImagePropertyDictionary> imageProperties(const QString &path)
     return source->properties(0);
 }
 
-const ImagePropertyDictionary *propertySubDictionary(const ImagePropertyDictionary &properties,
-                                                     QLatin1String key)
+const ImagePropertyDictionary *propertySubDictionary(
+    const ImagePropertyDictionary &properties, QLatin1String key)
 {
     const auto it = properties.constFind(key);
     if (it == properties.cend() || it->typeId() != QMetaType::QVariantMap)
@@ -342,8 +339,7 @@ const ImagePropertyDictionary *propertySubDictionary(const ImagePropertyDictiona
     return static_cast<const ImagePropertyDictionary *>(it->constData());
 }
 
-std::optional<QString> propertyString(const ImagePropertyDictionary *dictionary,
-                                      QLatin1String key)
+std::optional<QString> propertyString(const ImagePropertyDictionary *dictionary, QLatin1String key)
 {
     if (!dictionary)
         return std::nullopt;
@@ -497,11 +493,11 @@ PhotoMeta readPhotoItem(const PhotoItem &item, const PhotoMetaFileReader &read)
     }
 
     const auto [iptc, position]
-        = readXMPLocation(IPTCTarget{{item.primary, item.preview}, item.primary});
+        = readXMPLocation(IPTCTarget { { item.primary, item.preview }, item.primary });
     meta.applyIPTC(iptc);
     if (meta.lat && meta.lon) {
         const bool sameAsEmbedded = position && std::fabs(position->lat - *meta.lat) <= 0.000001
-                                    && std::fabs(position->lon - *meta.lon) <= 0.000001;
+            && std::fabs(position->lon - *meta.lon) <= 0.000001;
         meta.cameraGPS = !sameAsEmbedded;
     }
     if (position) {
@@ -519,18 +515,19 @@ void readPhotoMetaItem(qsizetype index, const QList<PhotoItem> &items, std::span
 }
 
 void flattenMetadata(const ImagePropertyDictionary &dictionary, const QString &prefix,
-                     QList<QPair<QString, QString>> &rows)
+    QList<QPair<QString, QString>> &rows)
 {
     // A QVariantMap keeps its keys in ascending order.
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
-        const QString label = prefix.isEmpty() ? it.key() : prefix + QStringLiteral(" › ") + it.key();
+        const QString label
+            = prefix.isEmpty() ? it.key() : prefix + QStringLiteral(" › ") + it.key();
         if (it->typeId() == QMetaType::QVariantMap) {
             QString childPrefix = it.key();
             childPrefix.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-            flattenMetadata(*static_cast<const ImagePropertyDictionary *>(it->constData()),
-                            childPrefix, rows);
+            flattenMetadata(
+                *static_cast<const ImagePropertyDictionary *>(it->constData()), childPrefix, rows);
             continue;
         }
-        rows.append({label, textForm(*it)});
+        rows.append({ label, textForm(*it) });
     }
 }

@@ -22,14 +22,13 @@ std::optional<ImagePropertyDictionary> imageProperties(const QString &path);
 
 // The sub-dictionary under `key` (such as "{Exif}"), or null when it is missing or not a
 // dictionary. The pointer is valid while `properties` lives unchanged.
-const ImagePropertyDictionary *propertySubDictionary(const ImagePropertyDictionary &properties,
-                                                     QLatin1String key);
+const ImagePropertyDictionary *propertySubDictionary(
+    const ImagePropertyDictionary &properties, QLatin1String key);
 
 // A text property: a text trimmed of white space and line breaks (nothing when that leaves it
 // empty), or the first element, unchanged, of a list of texts. Nothing for a missing dictionary
 // or key, an empty list or a value of any other type.
-std::optional<QString> propertyString(const ImagePropertyDictionary *dictionary,
-                                      QLatin1String key);
+std::optional<QString> propertyString(const ImagePropertyDictionary *dictionary, QLatin1String key);
 // A number property as a real: nothing unless the value is a number that is finite and below
 // 1,000,000,000 in magnitude. Every integer field is made from such a real, so no conversion
 // can overflow.
@@ -63,9 +62,10 @@ PhotoMeta readPhotoItem(const PhotoItem &item, const PhotoMetaFileReader &read =
 
 // One step of a parallel loop over `items`: reads the item at `index` and stores its summary in
 // the slot of the same index of `results`, touching no other slot.
-void readPhotoMetaItem(qsizetype index, const QList<PhotoItem> &items, std::span<PhotoMeta> results);
+void readPhotoMetaItem(
+    qsizetype index, const QList<PhotoItem> &items, std::span<PhotoMeta> results);
 
 // One (label, value) row per leaf of a property dictionary, keys in ascending order; a
 // sub-dictionary's rows are labelled with its key without braces, " › " and the leaf's key.
 void flattenMetadata(const ImagePropertyDictionary &dictionary, const QString &prefix,
-                     QList<QPair<QString, QString>> &rows);
+    QList<QPair<QString, QString>> &rows);

@@ -46,26 +46,25 @@ SortValue sortValue(const Photo &photo, SortKey key)
         return {};
     case SortKey::captureDate:
         if (photo.meta() && photo.meta()->date)
-            return {instant(photo.meta()->date), {}};
-        return {instant(photo.fileModified()), {}};
+            return { instant(photo.meta()->date), {} };
+        return { instant(photo.fileModified()), {} };
     case SortKey::created:
-        return {instant(photo.fileCreated()), {}};
+        return { instant(photo.fileCreated()), {} };
     case SortKey::modified:
-        return {instant(photo.fileModified()), {}};
+        return { instant(photo.fileModified()), {} };
     case SortKey::size:
-        return {photo.fileSize(), {}};
+        return { photo.fileSize(), {} };
     case SortKey::dimensions:
-        return {pixelCount(photo), {}};
+        return { pixelCount(photo), {} };
     case SortKey::type:
-        return {0, FileKinds::lowerExtension(photo.url())};
+        return { 0, FileKinds::lowerExtension(photo.url()) };
     case SortKey::taste:
-        return {photo.tasteScore().value_or(-1), {}};
+        return { photo.tasteScore().value_or(-1), {} };
     }
     return {};
 }
 
-template<typename T>
-int threeWay(const T &a, const T &b)
+template<typename T> int threeWay(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -81,8 +80,8 @@ struct SortEntry
 
 // The comparison of two entries under a key, given how names compare.
 template<typename NameCompare, typename FolderCompare>
-bool precedes(const Photo &a, const SortValue &va, const Photo &b, const SortValue &vb,
-              SortKey key, bool ascending, NameCompare compareNames, FolderCompare compareFolders)
+bool precedes(const Photo &a, const SortValue &va, const Photo &b, const SortValue &vb, SortKey key,
+    bool ascending, NameCompare compareNames, FolderCompare compareFolders)
 {
     int c = 0;
     switch (key) {
@@ -124,16 +123,16 @@ void sortPhotoList(QList<std::shared_ptr<Photo>> &photos, SortKey key, bool asce
     std::vector<SortEntry> entries;
     entries.reserve(size_t(photos.size()));
     for (const std::shared_ptr<Photo> &photo : std::as_const(photos)) {
-        entries.push_back({photo, sortValue(*photo, key), collator.sortKey(photo->dirPath()),
-                           collator.sortKey(photo->name())});
+        entries.push_back({ photo, sortValue(*photo, key), collator.sortKey(photo->dirPath()),
+            collator.sortKey(photo->name()) });
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [key, ascending](const SortEntry &a, const SortEntry &b) {
-                         return precedes(
-                             *a.photo, a.value, *b.photo, b.value, key, ascending,
-                             [&] { return a.nameKey.compare(b.nameKey); },
-                             [&] { return a.folderKey.compare(b.folderKey); });
-                     });
+    std::stable_sort(
+        entries.begin(), entries.end(), [key, ascending](const SortEntry &a, const SortEntry &b) {
+            return precedes(
+                *a.photo, a.value, *b.photo, b.value, key, ascending,
+                [&] { return a.nameKey.compare(b.nameKey); },
+                [&] { return a.folderKey.compare(b.folderKey); });
+        });
     for (qsizetype i = 0; i < photos.size(); ++i)
         photos[i] = std::move(entries[size_t(i)].photo);
 }

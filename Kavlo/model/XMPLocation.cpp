@@ -3,5 +3,5 @@
 std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &target)
 {
     Q_UNUSED(target);
-    return {IPTCData{}, std::nullopt};
+    return { IPTCData {}, std::nullopt };
 }

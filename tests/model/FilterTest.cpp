@@ -33,8 +33,8 @@ PhotoMeta camera(const QString &model)
 struct Fixture
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
 
     void show(const AppState::PhotoList &photos)
     {
@@ -54,19 +54,19 @@ TEST(PhotoFilter, WhatMakesAFilterActive)
         bool active;
     };
     const std::vector<Case> cases = {
-        {"empty", [](PhotoFilter &) {}, false},
-        {"colour", [](PhotoFilter &f) { f.colors = {ColorClass::c1}; }, true},
-        {"rating", [](PhotoFilter &f) { f.minRating = 1; }, true},
-        {"facet value", [](PhotoFilter &f) { f.meta[Facet::lens] = {"50mm"}; }, true},
-        {"empty facet set", [](PhotoFilter &f) { f.meta[Facet::lens] = {}; }, false},
-        {"best of burst", [](PhotoFilter &f) { f.burstBestOnly = true; }, true},
-        {"sharpness", [](PhotoFilter &f) { f.sharp = SharpFilter::eyesClosed; }, true},
-        {"new", [](PhotoFilter &f) { f.newOnly = true; }, true},
-        {"words", [](PhotoFilter &f) { f.words = {"boda"}; }, true},
-        {"text only", [](PhotoFilter &f) { f.text = QStringLiteral("   "); }, false},
-        {"tag", [](PhotoFilter &f) { f.tag = TagFilter::tagged; }, false},
-        {"advanced", [](PhotoFilter &f) { f.advanced = SearchQuery(); }, true},
-        {"person", [](PhotoFilter &f) { f.person = QUuid::createUuid(); }, true},
+        { "empty", [](PhotoFilter &) {}, false },
+        { "colour", [](PhotoFilter &f) { f.colors = { ColorClass::c1 }; }, true },
+        { "rating", [](PhotoFilter &f) { f.minRating = 1; }, true },
+        { "facet value", [](PhotoFilter &f) { f.meta[Facet::lens] = { "50mm" }; }, true },
+        { "empty facet set", [](PhotoFilter &f) { f.meta[Facet::lens] = {}; }, false },
+        { "best of burst", [](PhotoFilter &f) { f.burstBestOnly = true; }, true },
+        { "sharpness", [](PhotoFilter &f) { f.sharp = SharpFilter::eyesClosed; }, true },
+        { "new", [](PhotoFilter &f) { f.newOnly = true; }, true },
+        { "words", [](PhotoFilter &f) { f.words = { "boda" }; }, true },
+        { "text only", [](PhotoFilter &f) { f.text = QStringLiteral("   "); }, false },
+        { "tag", [](PhotoFilter &f) { f.tag = TagFilter::tagged; }, false },
+        { "advanced", [](PhotoFilter &f) { f.advanced = SearchQuery(); }, true },
+        { "person", [](PhotoFilter &f) { f.person = QUuid::createUuid(); }, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,8 +75,8 @@ TEST(PhotoFilter, WhatMakesAFilterActive)
         EXPECT_EQ(filter.isActive(), c.active);
     }
     PhotoFilter counted;
-    counted.meta[Facet::lens] = {"a", "b"};
-    counted.meta[Facet::iso] = {"ISO 100"};
+    counted.meta[Facet::lens] = { "a", "b" };
+    counted.meta[Facet::iso] = { "ISO 100" };
     counted.meta[Facet::city] = {};
     EXPECT_EQ(counted.metaValueCount(), 3);
 }
@@ -88,7 +88,7 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
     photo->setRating(3);
     photo->setSearchCache(QStringLiteral("img_1 | boda en lugo"));
     const QUuid ana = QUuid::createUuid();
-    photo->setPersonIDs({ana});
+    photo->setPersonIDs({ ana });
 
     struct Case
     {
@@ -97,37 +97,54 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
         bool passes;
     };
     const std::vector<Case> cases = {
-        {"empty", [](PhotoFilter &) {}, true},
-        {"its colour", [](PhotoFilter &f) { f.colors = {ColorClass::c1, ColorClass::c5}; }, true},
-        {"another colour", [](PhotoFilter &f) { f.colors = {ColorClass::c5}; }, false},
-        {"rating reached", [](PhotoFilter &f) { f.minRating = 3; }, true},
-        {"rating missed", [](PhotoFilter &f) { f.minRating = 4; }, false},
-        {"new only", [](PhotoFilter &f) { f.newOnly = true; }, false},
-        {"eyes closed", [](PhotoFilter &f) { f.sharp = SharpFilter::eyesClosed; }, false},
-        {"unmeasured is not blurry", [](PhotoFilter &f) { f.sharp = SharpFilter::blurry; }, false},
-        {"unmeasured is not sharp", [](PhotoFilter &f) { f.sharp = SharpFilter::sharp; }, false},
-        {"its camera", [](PhotoFilter &f) { f.meta[Facet::camera] = {"EOS R5", "Z 6"}; }, true},
-        {"another camera", [](PhotoFilter &f) { f.meta[Facet::camera] = {"Z 6"}; }, false},
-        {"camera and orientation",
-         [](PhotoFilter &f) {
-             f.meta[Facet::camera] = {"EOS R5"};
-             f.meta[Facet::orientation] = {"Horizontal"};
-         },
-         true},
-        {"camera but not orientation",
-         [](PhotoFilter &f) {
-             f.meta[Facet::camera] = {"EOS R5"};
-             f.meta[Facet::orientation] = {"Vertical"};
-         },
-         false},
-        {"no data chosen", [](PhotoFilter &f) { f.meta[Facet::lens] = {"(sin dato)"}; }, true},
-        {"empty set", [](PhotoFilter &f) { f.meta[Facet::lens] = {}; }, true},
-        {"words all found", [](PhotoFilter &f) { f.words = {"boda", "lugo"}; }, true},
-        {"a word missing", [](PhotoFilter &f) { f.words = {"boda", "ourense"}; }, false},
-        {"words are not folded here", [](PhotoFilter &f) { f.words = {"BODA"}; }, false},
-        {"advanced without rules", [](PhotoFilter &f) { f.advanced = SearchQuery(); }, true},
-        {"its person", [ana](PhotoFilter &f) { f.person = ana; }, true},
-        {"another person", [](PhotoFilter &f) { f.person = QUuid::createUuid(); }, false},
+        { "empty", [](PhotoFilter &) {}, true },
+        { "its colour",
+            [](PhotoFilter &f) {
+                f.colors = { ColorClass::c1, ColorClass::c5 };
+            },
+            true },
+        { "another colour", [](PhotoFilter &f) { f.colors = { ColorClass::c5 }; }, false },
+        { "rating reached", [](PhotoFilter &f) { f.minRating = 3; }, true },
+        { "rating missed", [](PhotoFilter &f) { f.minRating = 4; }, false },
+        { "new only", [](PhotoFilter &f) { f.newOnly = true; }, false },
+        { "eyes closed", [](PhotoFilter &f) { f.sharp = SharpFilter::eyesClosed; }, false },
+        { "unmeasured is not blurry", [](PhotoFilter &f) { f.sharp = SharpFilter::blurry; },
+            false },
+        { "unmeasured is not sharp", [](PhotoFilter &f) { f.sharp = SharpFilter::sharp; }, false },
+        { "its camera",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "EOS R5", "Z 6" };
+            },
+            true },
+        { "another camera", [](PhotoFilter &f) { f.meta[Facet::camera] = { "Z 6" }; }, false },
+        { "camera and orientation",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "EOS R5" };
+                f.meta[Facet::orientation] = { "Horizontal" };
+            },
+            true },
+        { "camera but not orientation",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "EOS R5" };
+                f.meta[Facet::orientation] = { "Vertical" };
+            },
+            false },
+        { "no data chosen", [](PhotoFilter &f) { f.meta[Facet::lens] = { "(sin dato)" }; }, true },
+        { "empty set", [](PhotoFilter &f) { f.meta[Facet::lens] = {}; }, true },
+        { "words all found",
+            [](PhotoFilter &f) {
+                f.words = { "boda", "lugo" };
+            },
+            true },
+        { "a word missing",
+            [](PhotoFilter &f) {
+                f.words = { "boda", "ourense" };
+            },
+            false },
+        { "words are not folded here", [](PhotoFilter &f) { f.words = { "BODA" }; }, false },
+        { "advanced without rules", [](PhotoFilter &f) { f.advanced = SearchQuery(); }, true },
+        { "its person", [ana](PhotoFilter &f) { f.person = ana; }, true },
+        { "another person", [](PhotoFilter &f) { f.person = QUuid::createUuid(); }, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,14 +155,14 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
 
     // The facet being counted is left out of the test.
     PhotoFilter other;
-    other.meta[Facet::camera] = {"Z 6"};
+    other.meta[Facet::camera] = { "Z 6" };
     EXPECT_TRUE(other.matches(*photo, Facet::camera));
     EXPECT_FALSE(other.matches(*photo, Facet::lens));
 
     // A photo whose metadata has not been read fails every facet condition, even "(sin dato)".
-    const std::shared_ptr<Photo> unread = MetaTest::makePhoto({"/f/IMG_2.JPG"});
+    const std::shared_ptr<Photo> unread = MetaTest::makePhoto({ "/f/IMG_2.JPG" });
     PhotoFilter noData;
-    noData.meta[Facet::lens] = {"(sin dato)"};
+    noData.meta[Facet::lens] = { "(sin dato)" };
     EXPECT_FALSE(noData.matches(*unread));
     EXPECT_TRUE(PhotoFilter().matches(*unread));
 }
@@ -159,36 +176,36 @@ TEST(PhotoFilter, BestOfBurstHidesOnlyTheOtherFrames)
     best->setBurstCount(2);
     best->setBurstBest(true);
     other->setBurstCount(2);
-    f.show({single, best, other});
+    f.show({ single, best, other });
     PhotoFilter filter;
     filter.burstBestOnly = true;
     f.state.applyFilter(filter);
-    EXPECT_EQ(namesOf(f.state.visible()), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "a.jpg", "b.jpg" }));
 }
 
 TEST(PhotoFilter, ApplyingKeepsOrderCurrentPhotoAndVisibleSelection)
 {
     Fixture f;
     AppState::PhotoList photos;
-    for (const char *model : {"A", "B", "A", "B", "A"})
+    for (const char *model : { "A", "B", "A", "B", "A" })
         photos.append(photoWithMeta(QStringLiteral("/f/%1.jpg").arg(photos.size()), camera(model)));
     f.show(photos);
     f.state.setCurrentIndex(2);
-    f.state.setSelection({photos.at(1)->id(), photos.at(2)->id()});
+    f.state.setSelection({ photos.at(1)->id(), photos.at(2)->id() });
     QSignalSpy filterChanged(&f.state, &AppState::filterChanged);
     QSignalSpy visibleChanged(&f.state, &AppState::visibleChanged);
 
     PhotoFilter onlyA;
-    onlyA.meta[Facet::camera] = {"A"};
+    onlyA.meta[Facet::camera] = { "A" };
     f.state.applyFilter(onlyA);
-    EXPECT_EQ(namesOf(f.state.visible()), QStringList({"0.jpg", "2.jpg", "4.jpg"}));
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "0.jpg", "2.jpg", "4.jpg" }));
     EXPECT_EQ(f.state.filter(), onlyA);
     EXPECT_EQ(filterChanged.count(), 1);
     EXPECT_EQ(visibleChanged.count(), 1);
     // The current photo keeps its place in the new list; hidden photos leave the selection.
     EXPECT_EQ(f.state.currentIndex(), 1);
     EXPECT_EQ(f.state.anchorIndex(), 1);
-    EXPECT_EQ(f.state.selection(), QSet<QUuid>{photos.at(2)->id()});
+    EXPECT_EQ(f.state.selection(), QSet<QUuid> { photos.at(2)->id() });
 
     // The same filter again announces no filter change but rebuilds the list.
     f.state.applyFilter(onlyA);
@@ -198,9 +215,9 @@ TEST(PhotoFilter, ApplyingKeepsOrderCurrentPhotoAndVisibleSelection)
     // Hiding the current photo makes the first one current; cleared filters bring no selection
     // back.
     PhotoFilter onlyB;
-    onlyB.meta[Facet::camera] = {"B"};
+    onlyB.meta[Facet::camera] = { "B" };
     f.state.applyFilter(onlyB);
-    EXPECT_EQ(namesOf(f.state.visible()), QStringList({"1.jpg", "3.jpg"}));
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "1.jpg", "3.jpg" }));
     EXPECT_EQ(f.state.currentIndex(), 0);
     EXPECT_TRUE(f.state.selection().isEmpty());
     f.state.applyFilter(PhotoFilter());
@@ -211,12 +228,12 @@ TEST(PhotoFilter, ApplyingKeepsOrderCurrentPhotoAndVisibleSelection)
 
 TEST(PhotoFilter, AnEmptyListReturnsToTheGrid)
 {
-    for (const ViewMode mode : {ViewMode::preview, ViewMode::compare, ViewMode::grid}) {
+    for (const ViewMode mode : { ViewMode::preview, ViewMode::compare, ViewMode::grid }) {
         Fixture f;
-        f.show({photoWithMeta("/f/a.jpg", camera("A"))});
+        f.show({ photoWithMeta("/f/a.jpg", camera("A")) });
         f.state.setMode(mode);
         PhotoFilter none;
-        none.meta[Facet::camera] = {"Z"};
+        none.meta[Facet::camera] = { "Z" };
         f.state.applyFilter(none);
         EXPECT_TRUE(f.state.visible().isEmpty());
         EXPECT_EQ(f.state.mode(), ViewMode::grid);
@@ -224,7 +241,7 @@ TEST(PhotoFilter, AnEmptyListReturnsToTheGrid)
     }
     // A list that is not empty keeps the view.
     Fixture f;
-    f.show({photoWithMeta("/f/a.jpg", camera("A"))});
+    f.show({ photoWithMeta("/f/a.jpg", camera("A")) });
     f.state.setMode(ViewMode::preview);
     f.state.applyFilter(PhotoFilter());
     EXPECT_EQ(f.state.mode(), ViewMode::preview);
@@ -232,13 +249,13 @@ TEST(PhotoFilter, AnEmptyListReturnsToTheGrid)
 
 TEST(PhotoFilter, ShowAllEndsAQuickSearchOnlyOutsideResults)
 {
-    for (const BrowseMode mode : {BrowseMode::folder, BrowseMode::tree, BrowseMode::results}) {
+    for (const BrowseMode mode : { BrowseMode::folder, BrowseMode::tree, BrowseMode::results }) {
         Fixture f;
-        f.show({photoWithMeta("/f/a.jpg", camera("A")), photoWithMeta("/f/b.jpg", camera("B"))});
+        f.show({ photoWithMeta("/f/a.jpg", camera("A")), photoWithMeta("/f/b.jpg", camera("B")) });
         f.state.setBrowseMode(mode);
         f.state.setSearchText(QStringLiteral("boda"));
         PhotoFilter filter;
-        filter.meta[Facet::camera] = {"A"};
+        filter.meta[Facet::camera] = { "A" };
         f.state.applyFilter(filter);
         ASSERT_EQ(f.state.visible().size(), 1);
         f.state.showAll();

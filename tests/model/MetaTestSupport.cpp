@@ -22,8 +22,8 @@ bool writeTaggedJpeg(const QString &path, const QStringList &arguments, const QS
         return false;
     if (arguments.isEmpty())
         return true;
-    QStringList all{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                    QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")};
+    QStringList all { QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+        QStringLiteral("-charset"), QStringLiteral("iptc=UTF8") };
     all += arguments;
     all.append(path);
     const ToolResult result = runTool(QStringLiteral("exiftool"), all);
@@ -32,7 +32,7 @@ bool writeTaggedJpeg(const QString &path, const QStringList &arguments, const QS
 
 QJsonObject exiftoolRead(const QString &path, const QStringList &tags, bool numeric)
 {
-    QStringList arguments{QStringLiteral("-j")};
+    QStringList arguments { QStringLiteral("-j") };
     if (numeric)
         arguments.append(QStringLiteral("-n"));
     for (const QString &tag : tags)
@@ -43,16 +43,16 @@ QJsonObject exiftoolRead(const QString &path, const QStringList &tags, bool nume
     return array.isEmpty() ? QJsonObject() : array.first().toObject();
 }
 
-bool writeVideo(const QString &path, double seconds, const QSize &size,
-                const QStringList &outputOptions)
+bool writeVideo(
+    const QString &path, double seconds, const QSize &size, const QStringList &outputOptions)
 {
     const QLocale c = QLocale::c();
-    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("testsrc=size=%1x%2:rate=10")
-                              .arg(c.toString(size.width()), c.toString(size.height())),
-                          QStringLiteral("-t"), c.toString(seconds),
-                          QStringLiteral("-c:v"), QStringLiteral("mpeg4")};
+    QStringList arguments { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=size=%1x%2:rate=10")
+            .arg(c.toString(size.width()), c.toString(size.height())),
+        QStringLiteral("-t"), c.toString(seconds), QStringLiteral("-c:v"),
+        QStringLiteral("mpeg4") };
     arguments += outputOptions;
     arguments.append(path);
     const ToolResult result = runTool(QStringLiteral("ffmpeg"), arguments);
@@ -61,11 +61,10 @@ bool writeVideo(const QString &path, double seconds, const QSize &size,
 
 bool writeTurnedVideo(const QString &source, const QString &target, int degrees)
 {
-    const ToolResult result = runTool(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
-         source, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-metadata:s:v:0"),
-         QStringLiteral("rotate=") + QLocale::c().toString(degrees), target});
+    const ToolResult result = runTool(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+            source, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-metadata:s:v:0"),
+            QStringLiteral("rotate=") + QLocale::c().toString(degrees), target });
     return result.started && result.exitCode == 0;
 }
 
@@ -74,7 +73,7 @@ std::shared_ptr<Photo> makePhoto(const PhotoSpec &spec)
     ScannedItem item;
     item.url = spec.url;
     item.previewURL = spec.url;
-    item.files = spec.files.isEmpty() ? QStringList{spec.url} : spec.files;
+    item.files = spec.files.isEmpty() ? QStringList { spec.url } : spec.files;
     item.created = spec.created;
     item.modified = spec.modified;
     item.size = spec.size;
@@ -83,7 +82,7 @@ std::shared_ptr<Photo> makePhoto(const PhotoSpec &spec)
 
 std::shared_ptr<Photo> photoWithMeta(const QString &url, const PhotoMeta &meta)
 {
-    std::shared_ptr<Photo> photo = makePhoto({url, {}, std::nullopt, std::nullopt, 0});
+    std::shared_ptr<Photo> photo = makePhoto({ url, {}, std::nullopt, std::nullopt, 0 });
     photo->applyMeta(meta, 0);
     return photo;
 }

@@ -20,13 +20,13 @@ namespace MetaTest {
 
 // A small JPEG at `path` whose tags are then written by exiftool with `arguments`
 // ("-DateTimeOriginal=2021:07:14 18:30:05", "-Keywords=uno"...). False when anything failed.
-bool writeTaggedJpeg(const QString &path, const QStringList &arguments,
-                     const QSize &size = QSize(64, 48));
+bool writeTaggedJpeg(
+    const QString &path, const QStringList &arguments, const QSize &size = QSize(64, 48));
 // What exiftool reads of one file: `exiftool -j [-n] TAGS... FILE`, its one object.
 QJsonObject exiftoolRead(const QString &path, const QStringList &tags, bool numeric = true);
 // A video written by ffmpeg from its test source, with extra output options; false on failure.
-bool writeVideo(const QString &path, double seconds, const QSize &size,
-                const QStringList &outputOptions);
+bool writeVideo(
+    const QString &path, double seconds, const QSize &size, const QStringList &outputOptions);
 // A copy of a video whose track is turned by `degrees` in its display matrix.
 bool writeTurnedVideo(const QString &source, const QString &target, int degrees);
 

@@ -23,8 +23,8 @@ namespace {
 struct Folder
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
     AppState::PhotoList photos;
 
     Folder() { state.setLoadToken(LoadToken::make()); }
@@ -33,14 +33,15 @@ struct Folder
     void write(int count, int tagged = 0)
     {
         for (int i = 0; i < count; ++i) {
-            const QString path = dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+            const QString path
+                = dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
             if (i < tagged) {
                 EXPECT_TRUE(MetaTest::writeTaggedJpeg(
-                    path, {"-Make=Acme", "-Model=Cam", "-DateTimeOriginal=2024:05:01 10:00:00"}));
+                    path, { "-Make=Acme", "-Model=Cam", "-DateTimeOriginal=2024:05:01 10:00:00" }));
             } else {
                 EXPECT_TRUE(FixtureMaker::writeJpeg(path, FixtureMaker::JpegOptions()));
             }
-            photos.append(makePhoto({path}));
+            photos.append(makePhoto({ path }));
         }
         state.setPhotos(photos);
         state.setVisible(photos);
@@ -63,15 +64,15 @@ TEST(MetadataPass, ReadsMissingSummariesInChunksOf48)
     f.write(100);
     QList<int> done;
     QList<int> totals;
-    QObject::connect(&f.state, &AppState::metaDoneChanged, &f.state,
-                     [&] { done.append(f.state.metaDone()); });
+    QObject::connect(
+        &f.state, &AppState::metaDoneChanged, &f.state, [&] { done.append(f.state.metaDone()); });
     QObject::connect(&f.state, &AppState::metaTotalChanged, &f.state,
-                     [&] { totals.append(f.state.metaTotal()); });
+        [&] { totals.append(f.state.metaTotal()); });
     QSignalSpy sorting(&f.state, &AppState::sortingChanged);
 
     ASSERT_TRUE(f.pass(f.photos, false));
-    EXPECT_EQ(totals, QList<int>({100, 0}));
-    EXPECT_EQ(done, QList<int>({48, 96, 100}));
+    EXPECT_EQ(totals, QList<int>({ 100, 0 }));
+    EXPECT_EQ(done, QList<int>({ 48, 96, 100 }));
     EXPECT_EQ(f.state.metaDone(), 100);
     EXPECT_EQ(sorting.count(), 0);
     for (const auto &photo : std::as_const(f.photos)) {
@@ -98,7 +99,7 @@ TEST(MetadataPass, OnlyPhotosWithoutSummaryAreRead)
     kept.model = QStringLiteral("kept");
     f.photos.at(1)->applyMeta(kept, 0);
     // A file that cannot be read gets the empty summary, and is not read again.
-    f.photos.append(makePhoto({f.dir.filePath("missing.jpg")}));
+    f.photos.append(makePhoto({ f.dir.filePath("missing.jpg") }));
     QSignalSpy metaChanged(f.photos.at(1).get(), &Photo::metaChanged);
 
     ASSERT_TRUE(f.pass(f.photos, false));
@@ -117,9 +118,9 @@ TEST(MetadataPass, ForASortItRaisesIsSortingMeanwhile)
     f.write(5);
     QList<bool> sorting;
     QObject::connect(&f.state, &AppState::sortingChanged, &f.state,
-                     [&] { sorting.append(f.state.isSorting()); });
+        [&] { sorting.append(f.state.isSorting()); });
     ASSERT_TRUE(f.pass(f.photos, true));
-    EXPECT_EQ(sorting, QList<bool>({true, false}));
+    EXPECT_EQ(sorting, QList<bool>({ true, false }));
     EXPECT_EQ(f.state.metaTotal(), 0);
 }
 
@@ -131,12 +132,12 @@ TEST(MetadataPass, CameraClockOffsetsMoveTheCaptureDate)
     probe.make = QStringLiteral("Acme");
     probe.model = QStringLiteral("Cam");
     ASSERT_EQ(cameraID(probe), QStringLiteral("Acme|Cam"));
-    f.state.setCameraOffsets({{QStringLiteral("Acme|Cam"), 3600}, {QStringLiteral("Other"), 60}});
+    f.state.setCameraOffsets(
+        { { QStringLiteral("Acme|Cam"), 3600 }, { QStringLiteral("Other"), 60 } });
 
     ASSERT_TRUE(f.pass(f.photos, false));
     const Photo &tagged = *f.photos.at(0);
-    const QDateTime written =
-        QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::LocalTime).toUTC();
+    const QDateTime written = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::LocalTime).toUTC();
     EXPECT_EQ(tagged.rawMeta()->date, written);
     EXPECT_EQ(tagged.meta()->date, written.addSecs(3600));
     EXPECT_EQ(tagged.timeOffset(), 3600);
@@ -166,13 +167,13 @@ TEST(MetadataPass, TheFilterFollowsArrivingMetadata)
     Folder f;
     f.write(60, 2);
     PhotoFilter filter;
-    filter.meta[Facet::camera] = {QStringLiteral("Acme Cam")};
+    filter.meta[Facet::camera] = { QStringLiteral("Acme Cam") };
     f.state.applyFilter(filter);
     EXPECT_TRUE(f.state.visible().isEmpty());
 
     ASSERT_TRUE(f.pass(f.photos, false));
     // Refreshed during the pass at most every 0.8 s, and always once at its end.
-    EXPECT_EQ(namesOf(f.state.visible()), QStringList({"IMG_000.jpg", "IMG_001.jpg"}));
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "IMG_000.jpg", "IMG_001.jpg" }));
 
     // A pass for a sort leaves the filter alone.
     Folder g;
@@ -196,7 +197,7 @@ TEST(MetadataPass, LiveRefilterOnlyForFiltersThatReadMetadataAndNotTooOften)
     EXPECT_EQ(visibleChanged.count(), 0);
 
     PhotoFilter words;
-    words.words = {QStringLiteral("boda")};
+    words.words = { QStringLiteral("boda") };
     f.state.setFilter(words);
     f.state.liveRefilter(false);
     EXPECT_EQ(visibleChanged.count(), 1);

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ QDateTime local(int year, int month, int day, int hour, int minute, int second, 
 
 ImagePropertyDictionary withSub(const QString &key, const QVariantMap &values)
 {
-    return {{key, values}};
+    return { { key, values } };
 }
 
 // A reader that counts which files it was asked for.
@@ -66,35 +67,30 @@ TEST(PhotoMetaRead, CaptureDateWithSubsecondsAndItsOffsetKeptApart)
         std::optional<qint64> offset;
     };
     const std::vector<Case> cases = {
-        {"half.jpg",
-         {"-DateTimeOriginal=2021:07:14 18:30:05", "-SubSecTimeOriginal=5",
-          "-OffsetTimeOriginal=+05:30", "-OffsetTime=-03:00"},
-         local(2021, 7, 14, 18, 30, 5, 500),
-         19800},
-        {"twentieth.jpg",
-         {"-DateTimeOriginal=2019:01:02 03:04:05", "-SubSecTimeOriginal=050",
-          "-OffsetTime=-03:00"},
-         local(2019, 1, 2, 3, 4, 5, 50),
-         -10800},
+        { "half.jpg",
+            { "-DateTimeOriginal=2021:07:14 18:30:05", "-SubSecTimeOriginal=5",
+                "-OffsetTimeOriginal=+05:30", "-OffsetTime=-03:00" },
+            local(2021, 7, 14, 18, 30, 5, 500), 19800 },
+        { "twentieth.jpg",
+            { "-DateTimeOriginal=2019:01:02 03:04:05", "-SubSecTimeOriginal=050",
+                "-OffsetTime=-03:00" },
+            local(2019, 1, 2, 3, 4, 5, 50), -10800 },
         // The sub-seconds of the shot apply whichever text gave the date.
-        {"digitized.jpg",
-         {"-CreateDate=2018:12:31 23:59:59", "-SubSecTimeOriginal=25"},
-         local(2018, 12, 31, 23, 59, 59, 250),
-         std::nullopt},
-        {"tiff.jpg", {"-ModifyDate=2017:06:01 12:00:00"}, local(2017, 6, 1, 12, 0, 0), std::nullopt},
-        {"letters.jpg",
-         {"-DateTimeOriginal=2016:05:04 10:11:12", "-SubSecTimeOriginal=5a"},
-         local(2016, 5, 4, 10, 11, 12),
-         std::nullopt},
+        { "digitized.jpg", { "-CreateDate=2018:12:31 23:59:59", "-SubSecTimeOriginal=25" },
+            local(2018, 12, 31, 23, 59, 59, 250), std::nullopt },
+        { "tiff.jpg", { "-ModifyDate=2017:06:01 12:00:00" }, local(2017, 6, 1, 12, 0, 0),
+            std::nullopt },
+        { "letters.jpg", { "-DateTimeOriginal=2016:05:04 10:11:12", "-SubSecTimeOriginal=5a" },
+            local(2016, 5, 4, 10, 11, 12), std::nullopt },
         // An offset text that is present but unreadable leaves the offset absent, even with a
         // readable second text.
-        {"badoffset.jpg",
-         {"-DateTimeOriginal=2016:05:04 10:11:12", "-OffsetTimeOriginal=+15:00",
-          "-OffsetTime=+01:00"},
-         local(2016, 5, 4, 10, 11, 12),
-         std::nullopt},
-        {"nodate.jpg", {"-Make=Acme"}, std::nullopt, std::nullopt},
+        { "badoffset.jpg",
+            { "-DateTimeOriginal=2016:05:04 10:11:12", "-OffsetTimeOriginal=+15:00",
+                "-OffsetTime=+01:00" },
+            local(2016, 5, 4, 10, 11, 12), std::nullopt },
+        { "nodate.jpg", { "-Make=Acme" }, std::nullopt, std::nullopt },
     };
+    QHash<QString, QString> wallClocks;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QLatin1String(c.name));
@@ -102,17 +98,24 @@ TEST(PhotoMetaRead, CaptureDateWithSubsecondsAndItsOffsetKeptApart)
         const PhotoMeta meta = PhotoMeta::read(path);
         EXPECT_EQ(meta.date, c.date);
         EXPECT_EQ(meta.utcOffset, c.offset);
-        // The date is the camera's wall clock: exiftool reads the same local time.
-        if (c.date && meta.date) {
-            const QJsonObject peer = exiftoolRead(
-                path, {"DateTimeOriginal", "CreateDate", "ModifyDate"}, false);
-            QString text = peer.value("DateTimeOriginal").toString();
-            if (text.isEmpty())
-                text = peer.value("CreateDate").toString();
-            if (text.isEmpty())
-                text = peer.value("ModifyDate").toString();
-            EXPECT_EQ(meta.date->toLocalTime().toString("yyyy:MM:dd HH:mm:ss"), text);
-        }
+        if (meta.date)
+            wallClocks.insert(path, meta.date->toLocalTime().toString("yyyy:MM:dd HH:mm:ss"));
+    }
+    // The date is the camera's wall clock: exiftool reads the same local time.
+    const ToolResult peer = runTool("exiftool",
+        QStringList { "-j", "-DateTimeOriginal", "-CreateDate", "-ModifyDate" }
+            + wallClocks.keys());
+    const QJsonArray read = QJsonDocument::fromJson(peer.out).array();
+    ASSERT_EQ(read.size(), wallClocks.size());
+    for (const QJsonValue &value : read) {
+        const QJsonObject file = value.toObject();
+        SCOPED_TRACE(file.value("SourceFile").toString().toStdString());
+        QString text = file.value("DateTimeOriginal").toString();
+        if (text.isEmpty())
+            text = file.value("CreateDate").toString();
+        if (text.isEmpty())
+            text = file.value("ModifyDate").toString();
+        EXPECT_EQ(wallClocks.value(file.value("SourceFile").toString()), text);
     }
 }
 
@@ -127,16 +130,14 @@ TEST(PhotoMetaRead, PositionsSouthAndWestAreNegative)
         double lon;
     };
     const std::vector<Case> cases = {
-        {"sw.jpg",
-         {"-GPSLatitude=33.8688", "-GPSLatitudeRef=S", "-GPSLongitude=70.6483",
-          "-GPSLongitudeRef=W", "-GPSAltitude=512.5"},
-         -33.8688,
-         -70.6483},
-        {"ne.jpg",
-         {"-GPSLatitude=43.0125", "-GPSLatitudeRef=N", "-GPSLongitude=7.5559",
-          "-GPSLongitudeRef=E", "-GPSAltitude=512.5"},
-         43.0125,
-         7.5559},
+        { "sw.jpg",
+            { "-GPSLatitude=33.8688", "-GPSLatitudeRef=S", "-GPSLongitude=70.6483",
+                "-GPSLongitudeRef=W", "-GPSAltitude=512.5" },
+            -33.8688, -70.6483 },
+        { "ne.jpg",
+            { "-GPSLatitude=43.0125", "-GPSLatitudeRef=N", "-GPSLongitude=7.5559",
+                "-GPSLongitudeRef=E", "-GPSAltitude=512.5" },
+            43.0125, 7.5559 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,15 +148,16 @@ TEST(PhotoMetaRead, PositionsSouthAndWestAreNegative)
         EXPECT_NEAR(*meta.lat, c.lat, 1e-6);
         EXPECT_NEAR(*meta.lon, c.lon, 1e-6);
         EXPECT_NEAR(*meta.altitude, 512.5, 1e-6);
-        const QJsonObject peer = exiftoolRead(path, {"Composite:GPSLatitude", "Composite:GPSLongitude"});
+        const QJsonObject peer
+            = exiftoolRead(path, { "Composite:GPSLatitude", "Composite:GPSLongitude" });
         EXPECT_NEAR(*meta.lat, peer.value("GPSLatitude").toDouble(), 1e-6);
         EXPECT_NEAR(*meta.lon, peer.value("GPSLongitude").toDouble(), 1e-6);
         // The position comes from the file itself.
-        EXPECT_EQ(readPhotoItem({path, path}).cameraGPS, true);
+        EXPECT_EQ(readPhotoItem({ path, path }).cameraGPS, true);
     }
     const QString none = dir.filePath("none.jpg");
-    ASSERT_TRUE(writeTaggedJpeg(none, {"-Make=Acme"}));
-    const PhotoMeta meta = readPhotoItem({none, none});
+    ASSERT_TRUE(writeTaggedJpeg(none, { "-Make=Acme" }));
+    const PhotoMeta meta = readPhotoItem({ none, none });
     EXPECT_FALSE(meta.lat || meta.lon || meta.altitude || meta.cameraGPS);
 }
 
@@ -169,11 +171,11 @@ TEST(PhotoMetaRead, KeywordsAsAListAndAsOneTextSplitAtCommasAndSemicolons)
         QStringList keywords;
     };
     const std::vector<Case> cases = {
-        {"list.jpg", {"-Keywords=alfa", "-Keywords= beta\t", "-Keywords=Ñandú"},
-         {"alfa", "beta", "Ñandú"}},
-        {"text.jpg", {"-Keywords=uno, dos;;tres"}, {"uno", "dos", "tres"}},
-        {"blank.jpg", {"-Keywords= ,; "}, {}},
-        {"none.jpg", {"-Make=Acme"}, {}},
+        { "list.jpg", { "-Keywords=alfa", "-Keywords= beta\t", "-Keywords=Ñandú" },
+            { "alfa", "beta", "Ñandú" } },
+        { "text.jpg", { "-Keywords=uno, dos;;tres" }, { "uno", "dos", "tres" } },
+        { "blank.jpg", { "-Keywords= ,; " }, {} },
+        { "none.jpg", { "-Make=Acme" }, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,30 +184,30 @@ TEST(PhotoMetaRead, KeywordsAsAListAndAsOneTextSplitAtCommasAndSemicolons)
         EXPECT_EQ(PhotoMeta::read(path).keywords, c.keywords);
     }
     // exiftool sees three datasets in the first file and one in the second.
-    EXPECT_EQ(exiftoolRead(dir.filePath("list.jpg"), {"Keywords"}).value("Keywords").toArray().size(),
-              3);
-    EXPECT_EQ(exiftoolRead(dir.filePath("text.jpg"), {"Keywords"}).value("Keywords").toString(),
-              QStringLiteral("uno, dos;;tres"));
+    EXPECT_EQ(
+        exiftoolRead(dir.filePath("list.jpg"), { "Keywords" }).value("Keywords").toArray().size(),
+        3);
+    EXPECT_EQ(exiftoolRead(dir.filePath("text.jpg"), { "Keywords" }).value("Keywords").toString(),
+        QStringLiteral("uno, dos;;tres"));
 }
 
 TEST(PhotoMetaRead, CameraExposureAndTextsAsExiftoolReadsThem)
 {
     TempDir dir;
     const QString path = dir.filePath("camera.jpg");
-    ASSERT_TRUE(writeTaggedJpeg(
-        path,
-        {"-Make=NIKON CORPORATION", "-Model=NIKON Z 6", "-LensModel=NIKKOR Z 24-70mm f/4 S",
-         "-SerialNumber=6001234", "-FocalLength=35", "-FocalLengthIn35mmFormat=52",
-         "-FNumber=5.6", "-ExposureTime=0.004", "-ISO=800", "-ExposureCompensation=-0.7",
-         "-EXIF:Flash#=16", "-ExposureProgram#=3", "-MeteringMode#=5", "-WhiteBalance#=1",
-         "-SubjectDistance=3.5", "-Software=Firmware 1.2", "-Artist= Marta ",
-         "-Copyright=© Marta", "-ObjectName=Título", "-Headline=Titular",
-         "-Caption-Abstract=Pie", "-City=Lugo", "-Country-PrimaryLocationName=España"},
+    ASSERT_TRUE(writeTaggedJpeg(path,
+        { "-Make=NIKON CORPORATION", "-Model=NIKON Z 6", "-LensModel=NIKKOR Z 24-70mm f/4 S",
+            "-SerialNumber=6001234", "-FocalLength=35", "-FocalLengthIn35mmFormat=52",
+            "-FNumber=5.6", "-ExposureTime=0.004", "-ISO=800", "-ExposureCompensation=-0.7",
+            "-EXIF:Flash#=16", "-ExposureProgram#=3", "-MeteringMode#=5", "-WhiteBalance#=1",
+            "-SubjectDistance=3.5", "-Software=Firmware 1.2", "-Artist= Marta ",
+            "-Copyright=© Marta", "-ObjectName=Título", "-Headline=Titular",
+            "-Caption-Abstract=Pie", "-City=Lugo", "-Country-PrimaryLocationName=España" },
         QSize(60, 40)));
     const PhotoMeta meta = PhotoMeta::read(path);
-    const QJsonObject peer = exiftoolRead(
-        path, {"FocalLength", "FNumber", "ExposureTime", "ISO", "ExposureCompensation",
-               "SubjectDistance"});
+    const QJsonObject peer = exiftoolRead(path,
+        { "FocalLength", "FNumber", "ExposureTime", "ISO", "ExposureCompensation",
+            "SubjectDistance" });
     EXPECT_EQ(meta.width, 60);
     EXPECT_EQ(meta.height, 40);
     EXPECT_EQ(meta.orientation, 1);
@@ -237,7 +239,7 @@ TEST(PhotoMetaRead, CameraExposureAndTextsAsExiftoolReadsThem)
 
     // Without TIFF texts the IPTC author and copyright stand in.
     const QString iptcOnly = dir.filePath("iptc.jpg");
-    ASSERT_TRUE(writeTaggedJpeg(iptcOnly, {"-By-line=Ana", "-CopyrightNotice=© Ana"}));
+    ASSERT_TRUE(writeTaggedJpeg(iptcOnly, { "-By-line=Ana", "-CopyrightNotice=© Ana" }));
     const PhotoMeta fromIptc = PhotoMeta::read(iptcOnly);
     EXPECT_EQ(fromIptc.artist, QStringLiteral("Ana"));
     EXPECT_EQ(fromIptc.copyright, QStringLiteral("© Ana"));
@@ -247,10 +249,9 @@ TEST(PhotoMetaRead, VideosGiveDurationSizeAfterTurningAndCreationDate)
 {
     TempDir dir;
     const QString plain = dir.filePath("plain.mov");
-    ASSERT_TRUE(MetaTest::writeVideo(
-        plain, 2.5, QSize(320, 240),
-        {"-metadata", "creation_time=2020-05-06T07:08:09Z", "-metadata", "make=Acme",
-         "-metadata", "model=Cam 1"}));
+    ASSERT_TRUE(MetaTest::writeVideo(plain, 2.5, QSize(320, 240),
+        { "-metadata", "creation_time=2020-05-06T07:08:09Z", "-metadata", "make=Acme", "-metadata",
+            "model=Cam 1" }));
     const QString turned = dir.filePath("turned.mp4");
     ASSERT_TRUE(MetaTest::writeTurnedVideo(plain, turned, 90));
     const QString undated = dir.filePath("undated.mp4");
@@ -258,7 +259,7 @@ TEST(PhotoMetaRead, VideosGiveDurationSizeAfterTurningAndCreationDate)
 
     const PhotoMeta meta = PhotoMeta::read(plain);
     const ToolResult probe = runTool(
-        "ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", plain});
+        "ffprobe", { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", plain });
     ASSERT_TRUE(meta.duration);
     EXPECT_NEAR(*meta.duration, QString::fromUtf8(probe.out).trimmed().toDouble(), 0.01);
     EXPECT_EQ(meta.width, 320);
@@ -277,8 +278,8 @@ TEST(PhotoMetaRead, VideosGiveDurationSizeAfterTurningAndCreationDate)
 
     // No creation date inside: the file's own creation date, else its modification date.
     const QFileInfo info(undated);
-    const QDateTime expected =
-        (info.birthTime().isValid() ? info.birthTime() : info.lastModified()).toUTC();
+    const QDateTime expected
+        = (info.birthTime().isValid() ? info.birthTime() : info.lastModified()).toUTC();
     EXPECT_EQ(PhotoMeta::read(undated).date, expected);
 
     // A file that is no video still gets the file's date and nothing else.
@@ -304,16 +305,17 @@ TEST(PhotoMetaRead, TheMainFileIsReadOnlyWhenThePreviewLacksLensOrModel)
         int reads;
     };
     const std::vector<Case> cases = {
-        {"full.jpg", {"-Make=Other", "-Model=Other 1", "-LensModel=Lens A", "-SerialNumber=S1"}, 1},
-        {"nomodel.jpg", {"-Make=Other", "-LensModel=Lens A"}, 2},
-        {"nolens.jpg", {"-Make=Other", "-Model=Other 1"}, 2},
+        { "full.jpg", { "-Make=Other", "-Model=Other 1", "-LensModel=Lens A", "-SerialNumber=S1" },
+            1 },
+        { "nomodel.jpg", { "-Make=Other", "-LensModel=Lens A" }, 2 },
+        { "nolens.jpg", { "-Make=Other", "-Model=Other 1" }, 2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString jpeg = dir.filePath(QLatin1String(c.name));
         ASSERT_TRUE(writeTaggedJpeg(jpeg, c.tags));
         CountingReader counter;
-        const PhotoMeta meta = readPhotoItem({raw, jpeg}, counter.reader());
+        const PhotoMeta meta = readPhotoItem({ raw, jpeg }, counter.reader());
         ASSERT_EQ(counter.asked.size(), c.reads);
         EXPECT_EQ(counter.asked.first(), jpeg);
         if (c.reads == 1) {
@@ -339,11 +341,11 @@ TEST(PhotoMetaRead, TheMainFileIsReadOnlyWhenThePreviewLacksLensOrModel)
     // A single file, a lone RAW file and a video are read once.
     const QString video = dir.filePath("clip.mp4");
     ASSERT_TRUE(MetaTest::writeVideo(video, 1, QSize(64, 48), {}));
-    for (const QString &single : {dir.filePath("nolens.jpg"), raw, video}) {
+    for (const QString &single : { dir.filePath("nolens.jpg"), raw, video }) {
         SCOPED_TRACE(single.toStdString());
         CountingReader counter;
-        readPhotoItem({single, single}, counter.reader());
-        EXPECT_EQ(counter.asked, QStringList{single});
+        readPhotoItem({ single, single }, counter.reader());
+        EXPECT_EQ(counter.asked, QStringList { single });
     }
 }
 
@@ -353,8 +355,8 @@ TEST(PhotoMetaRead, EachStepOfTheParallelLoopFillsOnlyItsSlot)
     QList<PhotoItem> items;
     for (int i = 0; i < 3; ++i) {
         const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
-        ASSERT_TRUE(writeTaggedJpeg(path, {QStringLiteral("-Model=M%1").arg(i)}));
-        items.append({path, path});
+        ASSERT_TRUE(writeTaggedJpeg(path, { QStringLiteral("-Model=M%1").arg(i) }));
+        items.append({ path, path });
     }
     std::vector<PhotoMeta> results(3);
     readPhotoMetaItem(1, items, results);
@@ -377,7 +379,7 @@ TEST(PhotoMetaRead, EverySharedSampleReadsWithoutHarm)
         EXPECT_LE(meta.height, 1'000'000);
         EXPECT_EQ(meta.lat.has_value(), meta.lon.has_value());
         EXPECT_TRUE(meta.toJson().has_value());
-        readPhotoItem({path, fixturePath("exiftool/Canon.jpg")});
+        readPhotoItem({ path, fixturePath("exiftool/Canon.jpg") });
         ++count;
     }
     EXPECT_GT(count, 40);
@@ -385,9 +387,9 @@ TEST(PhotoMetaRead, EverySharedSampleReadsWithoutHarm)
     // A real camera file, beside exiftool.
     const QString canon = fixturePath("exiftool/Canon.jpg");
     const PhotoMeta meta = PhotoMeta::read(canon);
-    const QJsonObject peer = exiftoolRead(
-        canon, {"EXIF:Make", "EXIF:Model", "FNumber", "ExposureTime", "ISO", "FocalLength",
-                "SerialNumber"});
+    const QJsonObject peer = exiftoolRead(canon,
+        { "EXIF:Make", "EXIF:Model", "FNumber", "ExposureTime", "ISO", "FocalLength",
+            "SerialNumber" });
     EXPECT_EQ(meta.make, peer.value("Make").toString());
     EXPECT_EQ(meta.model, peer.value("Model").toString());
     EXPECT_DOUBLE_EQ(*meta.aperture, peer.value("FNumber").toDouble());
@@ -401,7 +403,7 @@ TEST(PhotoMetaRead, AFileThatCannotBeReadGivesTheEmptyRecord)
 {
     TempDir dir;
     const QString garbage = dir.write("broken.jpg", QByteArray("\xff\xd8\xff\xe1 not really", 16));
-    for (const QString &path : {garbage, dir.filePath("missing.jpg"), dir.path()}) {
+    for (const QString &path : { garbage, dir.filePath("missing.jpg"), dir.path() }) {
         SCOPED_TRACE(path.toStdString());
         const PhotoMeta meta = PhotoMeta::read(path);
         EXPECT_EQ(*meta.toJson(), *PhotoMeta().toJson());
@@ -420,22 +422,22 @@ TEST(PhotoMetaRead, IntegersComeOnlyFromFiniteBoundedNumbers)
         qint64 orientation;
     };
     const std::vector<Case> cases = {
-        {"plain", 4000, 4000, 4000},
-        {"fraction", 4000.7, 4000, 4000},
-        {"too wide", 2'000'000, 1'000'000, 2'000'000},
-        {"negative", -5, 0, -5},
-        {"not finite", kNaN, 0, 1},
-        {"infinite", kInfinity, 0, 1},
-        {"huge", 1e300, 0, 1},
-        {"at the bound", 1e9, 0, 1},
-        {"huge integer", QVariant::fromValue<qulonglong>(18'000'000'000'000'000'000ULL), 0, 1},
-        {"text", QStringLiteral("6"), 0, 1},
-        {"boolean", true, 0, 1},
+        { "plain", 4000, 4000, 4000 },
+        { "fraction", 4000.7, 4000, 4000 },
+        { "too wide", 2'000'000, 1'000'000, 2'000'000 },
+        { "negative", -5, 0, -5 },
+        { "not finite", kNaN, 0, 1 },
+        { "infinite", kInfinity, 0, 1 },
+        { "huge", 1e300, 0, 1 },
+        { "at the bound", 1e9, 0, 1 },
+        { "huge integer", QVariant::fromValue<qulonglong>(18'000'000'000'000'000'000ULL), 0, 1 },
+        { "text", QStringLiteral("6"), 0, 1 },
+        { "boolean", true, 0, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const PhotoMeta meta = photoMetaFromProperties(
-            {{"PixelWidth", c.value}, {"PixelHeight", c.value}, {"Orientation", c.value}});
+            { { "PixelWidth", c.value }, { "PixelHeight", c.value }, { "Orientation", c.value } });
         EXPECT_EQ(meta.width, c.width);
         EXPECT_EQ(meta.height, c.width);
         EXPECT_EQ(meta.orientation, c.orientation);
@@ -449,27 +451,27 @@ TEST(PhotoMetaRead, IntegersComeOnlyFromFiniteBoundedNumbers)
         std::optional<qint64> iso;
     };
     const std::vector<IsoCase> isoCases = {
-        {"list", QVariantList{200, 100}, 200},
-        {"fraction", QVariantList{100.9}, 100},
-        {"empty list", QVariantList{}, std::nullopt},
-        {"lone number", 100, std::nullopt},
-        {"texts", QVariantList{QStringLiteral("100")}, std::nullopt},
-        {"mixed", QVariantList{100, QStringLiteral("x")}, std::nullopt},
-        {"not finite", QVariantList{kNaN}, std::nullopt},
-        {"infinite", QVariantList{-kInfinity}, std::nullopt},
-        {"huge", QVariantList{1e300}, std::nullopt},
+        { "list", QVariantList { 200, 100 }, 200 },
+        { "fraction", QVariantList { 100.9 }, 100 },
+        { "empty list", QVariantList {}, std::nullopt },
+        { "lone number", 100, std::nullopt },
+        { "texts", QVariantList { QStringLiteral("100") }, std::nullopt },
+        { "mixed", QVariantList { 100, QStringLiteral("x") }, std::nullopt },
+        { "not finite", QVariantList { kNaN }, std::nullopt },
+        { "infinite", QVariantList { -kInfinity }, std::nullopt },
+        { "huge", QVariantList { 1e300 }, std::nullopt },
     };
     for (const IsoCase &c : isoCases) {
         SCOPED_TRACE(c.name);
-        const PhotoMeta meta =
-            photoMetaFromProperties(withSub("{Exif}", {{"ISOSpeedRatings", c.value}}));
+        const PhotoMeta meta
+            = photoMetaFromProperties(withSub("{Exif}", { { "ISOSpeedRatings", c.value } }));
         EXPECT_EQ(meta.iso, c.iso);
     }
 
     // The other integer fields go through the same test.
-    const PhotoMeta wild = photoMetaFromProperties(withSub(
-        "{Exif}", {{"FocalLenIn35mmFilm", 1e300}, {"Flash", kNaN}, {"ExposureProgram", 1e12},
-                   {"MeteringMode", -kInfinity}, {"WhiteBalance", 2.9}, {"FNumber", 1e10}}));
+    const PhotoMeta wild = photoMetaFromProperties(withSub("{Exif}",
+        { { "FocalLenIn35mmFilm", 1e300 }, { "Flash", kNaN }, { "ExposureProgram", 1e12 },
+            { "MeteringMode", -kInfinity }, { "WhiteBalance", 2.9 }, { "FNumber", 1e10 } }));
     EXPECT_FALSE(wild.focal35 || wild.flashFired || wild.program || wild.metering || wild.aperture);
     EXPECT_EQ(wild.whiteBalance, 2);
 }
@@ -480,81 +482,101 @@ TEST(PhotoMetaRead, FieldRulesOnCraftedProperties)
     EXPECT_EQ(*photoMetaFromProperties({}).toJson(), *PhotoMeta().toJson());
 
     // Flash: the lowest bit says whether it fired.
-    for (const auto &[value, fired] : std::vector<std::pair<int, bool>>{{16, false}, {25, true},
-                                                                         {0, false}, {1, true}}) {
+    for (const auto &[value, fired] : std::vector<std::pair<int, bool>> {
+             { 16, false }, { 25, true }, { 0, false }, { 1, true } }) {
         SCOPED_TRACE(value);
-        EXPECT_EQ(photoMetaFromProperties(withSub("{Exif}", {{"Flash", value}})).flashFired, fired);
+        EXPECT_EQ(
+            photoMetaFromProperties(withSub("{Exif}", { { "Flash", value } })).flashFired, fired);
     }
     // 35 mm focal length only when above 0, fraction dropped.
-    EXPECT_FALSE(photoMetaFromProperties(withSub("{Exif}", {{"FocalLenIn35mmFilm", 0}})).focal35);
-    EXPECT_FALSE(photoMetaFromProperties(withSub("{Exif}", {{"FocalLenIn35mmFilm", -3}})).focal35);
-    EXPECT_EQ(photoMetaFromProperties(withSub("{Exif}", {{"FocalLenIn35mmFilm", 50.9}})).focal35, 50);
+    EXPECT_FALSE(
+        photoMetaFromProperties(withSub("{Exif}", { { "FocalLenIn35mmFilm", 0 } })).focal35);
+    EXPECT_FALSE(
+        photoMetaFromProperties(withSub("{Exif}", { { "FocalLenIn35mmFilm", -3 } })).focal35);
+    EXPECT_EQ(
+        photoMetaFromProperties(withSub("{Exif}", { { "FocalLenIn35mmFilm", 50.9 } })).focal35, 50);
 
     // Texts: trimmed, blank ones count as missing and give way to the second source; the first
     // element of a list is taken as it is.
-    const PhotoMeta texts = photoMetaFromProperties(
-        {{"ProfileName", QStringLiteral(" sRGB ")},
-         {"{TIFF}", QVariantMap{{"Model", QStringLiteral("  EOS R5 \n")},
-                                {"Artist", QStringLiteral("   ")}}},
-         {"{IPTC}", QVariantMap{{"By-line", QVariantList{QStringLiteral(" Ana "), QStringLiteral("Luis")}},
-                                {"City", QVariantList{}},
-                                {"Headline", 5}}},
-         {"{Exif}", QVariantMap{{"LensModel", QStringLiteral("")}}},
-         {"{ExifAux}", QVariantMap{{"LensModel", QStringLiteral("RF 50mm")}}}});
+    const PhotoMeta texts = photoMetaFromProperties({ { "ProfileName", QStringLiteral(" sRGB ") },
+        { "{TIFF}",
+            QVariantMap {
+                { "Model", QStringLiteral("  EOS R5 \n") }, { "Artist", QStringLiteral("   ") } } },
+        { "{IPTC}",
+            QVariantMap {
+                { "By-line", QVariantList { QStringLiteral(" Ana "), QStringLiteral("Luis") } },
+                { "City", QVariantList {} }, { "Headline", 5 } } },
+        { "{Exif}", QVariantMap { { "LensModel", QStringLiteral("") } } },
+        { "{ExifAux}", QVariantMap { { "LensModel", QStringLiteral("RF 50mm") } } } });
     EXPECT_EQ(texts.model, QStringLiteral("EOS R5"));
     EXPECT_EQ(texts.artist, QStringLiteral(" Ana "));
     EXPECT_EQ(texts.colorProfile, QStringLiteral(" sRGB "));
     EXPECT_EQ(texts.lens, QStringLiteral("RF 50mm"));
     EXPECT_FALSE(texts.city || texts.headline);
-    EXPECT_EQ(photoMetaFromProperties({{"ProfileName", QString()}}).colorProfile, QString());
-    EXPECT_FALSE(photoMetaFromProperties({{"ProfileName", 3}}).colorProfile);
+    EXPECT_EQ(photoMetaFromProperties({ { "ProfileName", QString() } }).colorProfile, QString());
+    EXPECT_FALSE(photoMetaFromProperties({ { "ProfileName", 3 } }).colorProfile);
 
     // A sub-dictionary that is not a dictionary is missing.
-    EXPECT_FALSE(photoMetaFromProperties({{"{TIFF}", QStringLiteral("Model")}}).model);
+    EXPECT_FALSE(photoMetaFromProperties({ { "{TIFF}", QStringLiteral("Model") } }).model);
 
     // GPS: both coordinates or none; only an exact "S" or "W" turns the sign.
     const PhotoMeta latOnly = photoMetaFromProperties(
-        withSub("{GPS}", {{"Latitude", 43.0}, {"LatitudeRef", "N"}, {"Altitude", 100}}));
+        withSub("{GPS}", { { "Latitude", 43.0 }, { "LatitudeRef", "N" }, { "Altitude", 100 } }));
     EXPECT_FALSE(latOnly.lat || latOnly.lon || latOnly.altitude);
-    const PhotoMeta lowerCase = photoMetaFromProperties(withSub(
-        "{GPS}", {{"Latitude", 43.0}, {"LatitudeRef", "s"}, {"Longitude", 7.5},
-                  {"LongitudeRef", " W "}}));
+    const PhotoMeta lowerCase = photoMetaFromProperties(withSub("{GPS}",
+        { { "Latitude", 43.0 }, { "LatitudeRef", "s" }, { "Longitude", 7.5 },
+            { "LongitudeRef", " W " } }));
     EXPECT_EQ(lowerCase.lat, 43.0);
     EXPECT_EQ(lowerCase.lon, -7.5);
     EXPECT_FALSE(lowerCase.altitude);
 
     // Dates: a text that does not match the pattern leaves the date absent, sub-seconds or not.
-    for (const char *text : {"2021-07-14 18:30:05", "2021:07:14", "2021:13:14 18:30:05", "   ",
-                             "2021:07:14 18:30:05 extra"}) {
+    for (const char *text : { "2021-07-14 18:30:05", "2021:07:14", "2021:13:14 18:30:05", "   ",
+             "2021:07:14 18:30:05 extra" }) {
         SCOPED_TRACE(text);
-        const PhotoMeta meta = photoMetaFromProperties(withSub(
-            "{Exif}", {{"DateTimeOriginal", QString::fromLatin1(text)}, {"SubsecTimeOriginal", "5"}}));
+        const PhotoMeta meta = photoMetaFromProperties(withSub("{Exif}",
+            { { "DateTimeOriginal", QString::fromLatin1(text) }, { "SubsecTimeOriginal", "5" } }));
         EXPECT_FALSE(meta.date);
     }
     // Sub-seconds that would move the date by an absurd amount are not a fraction of a second.
-    const PhotoMeta farOff = photoMetaFromProperties(withSub(
-        "{Exif}", {{"DateTimeOriginal", "2021:07:14 18:30:05"}, {"SubsecTimeOriginal", "5e300"}}));
+    const PhotoMeta farOff = photoMetaFromProperties(withSub("{Exif}",
+        { { "DateTimeOriginal", "2021:07:14 18:30:05" }, { "SubsecTimeOriginal", "5e300" } }));
     EXPECT_EQ(farOff.date, local(2021, 7, 14, 18, 30, 5));
 
     // Keywords: a list of texts, or one text split; other values give none.
     const auto keywords = [](const QVariant &value) {
-        return photoMetaFromProperties(withSub("{IPTC}", {{"Keywords", value}})).keywords;
+        return photoMetaFromProperties(withSub("{IPTC}", { { "Keywords", value } })).keywords;
     };
-    EXPECT_EQ(keywords(QStringLiteral("uno, dos;;tres")), QStringList({"uno", "dos", "tres"}));
-    EXPECT_EQ(keywords(QVariantList{QStringLiteral(" a "), QStringLiteral(""), QStringLiteral("b")}),
-              QStringList({"a", "b"}));
-    EXPECT_EQ(keywords(QVariantList{QStringLiteral("a"), 3}), QStringList());
+    EXPECT_EQ(keywords(QStringLiteral("uno, dos;;tres")), QStringList({ "uno", "dos", "tres" }));
+    EXPECT_EQ(
+        keywords(QVariantList { QStringLiteral(" a "), QStringLiteral(""), QStringLiteral("b") }),
+        QStringList({ "a", "b" }));
+    EXPECT_EQ(keywords(QVariantList { QStringLiteral("a"), 3 }), QStringList());
     EXPECT_EQ(keywords(7), QStringList());
 }
 
 TEST(PhotoMetaRead, UTCOffsets)
 {
     const std::vector<std::pair<const char *, std::optional<qint64>>> cases = {
-        {"+05:30", 19800},  {"-03:00", -10800}, {"+5", 18000},     {" +02:00\t", 7200},
-        {"-00:30", -1800},  {"+14:59", 53940},  {"+02:xx", 7200},  {"+:02", 7200},
-        {"05:00", {}},      {"+15:00", {}},     {"+0530", {}},     {"+14:60", {}},
-        {"", {}},           {"+", {}},          {"+:", {}},        {"+-3", {}},
-        {"+ab", {}},        {"−02:00", {}},     {"+99999999999999999999", {}},
+        { "+05:30", 19800 },
+        { "-03:00", -10800 },
+        { "+5", 18000 },
+        { " +02:00\t", 7200 },
+        { "-00:30", -1800 },
+        { "+14:59", 53940 },
+        { "+02:xx", 7200 },
+        { "+:02", 7200 },
+        { "05:00", {} },
+        { "+15:00", {} },
+        { "+0530", {} },
+        { "+14:60", {} },
+        { "", {} },
+        { "+", {} },
+        { "+:", {} },
+        { "+-3", {} },
+        { "+ab", {} },
+        { "−02:00", {} },
+        { "+99999999999999999999", {} },
     };
     for (const auto &[text, seconds] : cases) {
         SCOPED_TRACE(text);
@@ -566,7 +588,7 @@ TEST(PhotoMetaRead, LookupsAcceptAMissingDictionary)
 {
     EXPECT_FALSE(propertyString(nullptr, QLatin1String("Make")));
     EXPECT_FALSE(propertyNumber(nullptr, QLatin1String("FNumber")));
-    const ImagePropertyDictionary dictionary{{"n", 2.8}, {"t", QStringLiteral(" x ")}};
+    const ImagePropertyDictionary dictionary { { "n", 2.8 }, { "t", QStringLiteral(" x ") } };
     EXPECT_EQ(propertyNumber(&dictionary, QLatin1String("n")), 2.8);
     EXPECT_FALSE(propertyNumber(&dictionary, QLatin1String("t")));
     EXPECT_EQ(propertyString(&dictionary, QLatin1String("t")), QStringLiteral("x"));
@@ -579,14 +601,15 @@ TEST(PhotoMetaRead, IPTCValuesReplaceTheDescriptiveFields)
 {
     TempDir dir;
     const QString path = dir.filePath("described.jpg");
-    ASSERT_TRUE(writeTaggedJpeg(path, {"-ObjectName=Antes", "-City=Lugo", "-Keywords=viejo",
-                                       "-Artist=Marta", "-Copyright=© Marta", "-Caption-Abstract=Pie"}));
+    ASSERT_TRUE(writeTaggedJpeg(path,
+        { "-ObjectName=Antes", "-City=Lugo", "-Keywords=viejo", "-Artist=Marta",
+            "-Copyright=© Marta", "-Caption-Abstract=Pie" }));
     PhotoMeta meta = PhotoMeta::read(path);
 
     IPTCData iptc;
-    iptc.text = {{"title", "Después"}, {"city", "  \t"}, {"creator", "Ana"},
-                 {"copyright", "© Ana"}, {"event", "Boda"}, {"headline", "Titular"}};
-    iptc.lists = {{"keywords", {"nuevo", "boda"}}, {"persons", {"Ana", "Luis"}}};
+    iptc.text = { { "title", "Después" }, { "city", "  \t" }, { "creator", "Ana" },
+        { "copyright", "© Ana" }, { "event", "Boda" }, { "headline", "Titular" } };
+    iptc.lists = { { "keywords", { "nuevo", "boda" } }, { "persons", { "Ana", "Luis" } } };
     meta.applyIPTC(iptc);
     EXPECT_EQ(meta.title, QStringLiteral("Después"));
     EXPECT_EQ(meta.headline, QStringLiteral("Titular"));
@@ -595,12 +618,12 @@ TEST(PhotoMetaRead, IPTCValuesReplaceTheDescriptiveFields)
     EXPECT_EQ(meta.artist, QStringLiteral("Ana"));
     EXPECT_EQ(meta.copyright, QStringLiteral("© Ana"));
     EXPECT_EQ(meta.event, QStringLiteral("Boda"));
-    EXPECT_EQ(meta.keywords, QStringList({"nuevo", "boda"}));
-    EXPECT_EQ(meta.persons, QStringList({"Ana", "Luis"}));
+    EXPECT_EQ(meta.keywords, QStringList({ "nuevo", "boda" }));
+    EXPECT_EQ(meta.persons, QStringList({ "Ana", "Luis" }));
 
     // Nothing to apply changes nothing.
     const QJsonObject before = *meta.toJson();
-    meta.applyIPTC(IPTCData{{{"title", " "}}, {{"keywords", {}}}});
+    meta.applyIPTC(IPTCData { { { "title", " " } }, { { "keywords", {} } } });
     EXPECT_EQ(*meta.toJson(), before);
 }
 
@@ -608,48 +631,49 @@ TEST(PhotoMetaRead, XMPSidecarWinsOverTheFilesIPTC)
 {
     TempDir dir;
     const QString jpeg = dir.filePath("IMG_1.jpg");
-    ASSERT_TRUE(writeTaggedJpeg(jpeg, {"-City=Lugo", "-GPSLatitude=43", "-GPSLatitudeRef=N",
-                                       "-GPSLongitude=7", "-GPSLongitudeRef=W"}));
+    ASSERT_TRUE(writeTaggedJpeg(jpeg,
+        { "-City=Lugo", "-GPSLatitude=43", "-GPSLatitudeRef=N", "-GPSLongitude=7",
+            "-GPSLongitudeRef=W" }));
     const QString sidecar = dir.filePath("IMG_1.xmp");
-    ASSERT_TRUE(runTool("exiftool", {"-q", "-o", sidecar, "-XMP-photoshop:City=Ourense",
-                                     "-XMP-iptcExt:PersonInImage=Ana",
-                                     "-XMP-iptcExt:Event=Boda", jpeg})
+    ASSERT_TRUE(runTool("exiftool",
+                    { "-q", "-o", sidecar, "-XMP-photoshop:City=Ourense",
+                        "-XMP-iptcExt:PersonInImage=Ana", "-XMP-iptcExt:Event=Boda", jpeg })
                     .exitCode
-                == 0);
-    const IPTCTarget target{{jpeg, jpeg}, jpeg};
+        == 0);
+    const IPTCTarget target { { jpeg, jpeg }, jpeg };
     if (readXMPLocation(target).first.text.isEmpty())
         GTEST_SKIP() << "XMP is not read yet: it arrives with the IPTC and geotagging features";
-    const PhotoMeta meta = readPhotoItem({jpeg, jpeg});
+    const PhotoMeta meta = readPhotoItem({ jpeg, jpeg });
     EXPECT_EQ(meta.city, QStringLiteral("Ourense"));
-    EXPECT_EQ(meta.persons, QStringList{"Ana"});
+    EXPECT_EQ(meta.persons, QStringList { "Ana" });
     EXPECT_EQ(meta.event, QStringLiteral("Boda"));
 }
 
 TEST(PhotoMetaRead, FlattenedPropertiesOneRowPerLeaf)
 {
-    const ImagePropertyDictionary properties{
-        {"PixelWidth", 6000},
-        {"{GPS}", QVariantMap{{"Latitude", 43.5}, {"LatitudeRef", "N"}}},
-        {"{Exif}", QVariantMap{{"ISOSpeedRatings", QVariantList{100, 200}},
-                               {"FNumber", 2.8}}},
-        {"Orientation", 6},
+    const ImagePropertyDictionary properties {
+        { "PixelWidth", 6000 },
+        { "{GPS}", QVariantMap { { "Latitude", 43.5 }, { "LatitudeRef", "N" } } },
+        { "{Exif}",
+            QVariantMap { { "ISOSpeedRatings", QVariantList { 100, 200 } }, { "FNumber", 2.8 } } },
+        { "Orientation", 6 },
     };
     QList<QPair<QString, QString>> rows;
     flattenMetadata(properties, QString(), rows);
     const QList<QPair<QString, QString>> expected = {
-        {"Orientation", "6"},
-        {"PixelWidth", "6000"},
-        {"Exif › FNumber", "2.8"},
-        {"Exif › ISOSpeedRatings", "100, 200"},
-        {"GPS › Latitude", "43.5"},
-        {"GPS › LatitudeRef", "N"},
+        { "Orientation", "6" },
+        { "PixelWidth", "6000" },
+        { "Exif › FNumber", "2.8" },
+        { "Exif › ISOSpeedRatings", "100, 200" },
+        { "GPS › Latitude", "43.5" },
+        { "GPS › LatitudeRef", "N" },
     };
     // Keys in ascending order: "Orientation" < "PixelWidth" < "{Exif}" < "{GPS}".
     EXPECT_EQ(rows, expected);
 
     // The real properties of a file flatten the same way.
-    const std::optional<ImagePropertyDictionary> real =
-        imageProperties(fixturePath("exiftool/GPS.jpg"));
+    const std::optional<ImagePropertyDictionary> real
+        = imageProperties(fixturePath("exiftool/GPS.jpg"));
     ASSERT_TRUE(real);
     QList<QPair<QString, QString>> realRows;
     flattenMetadata(*real, QString(), realRows);

@@ -31,13 +31,13 @@ QString absolutePath(const QString &path)
 
 int metaCommand(const QStringList &arguments)
 {
-    const QStringList positional = positionalArguments(arguments, {QStringLiteral("--primary")});
+    const QStringList positional = positionalArguments(arguments, { QStringLiteral("--primary") });
     if (positional.size() != 1)
         return fail(QStringLiteral("usage: meta FILE [--primary MAIN]"), 2);
     const QString preview = absolutePath(positional.at(0));
-    const QString primary = absolutePath(optionValue(arguments, QStringLiteral("--primary"),
-                                                     positional.at(0)));
-    const std::optional<QJsonObject> json = readPhotoItem({primary, preview}).toJson();
+    const QString primary
+        = absolutePath(optionValue(arguments, QStringLiteral("--primary"), positional.at(0)));
+    const std::optional<QJsonObject> json = readPhotoItem({ primary, preview }).toJson();
     if (!json)
         return fail(QStringLiteral("the record cannot be encoded"));
     printJson(*json);
@@ -53,20 +53,20 @@ int facetsCommand(const QStringList &arguments)
     ScannedItem item;
     item.url = path;
     item.previewURL = path;
-    item.files = {path};
+    item.files = { path };
     if (info.birthTime().isValid())
         item.created = info.birthTime().toUTC();
     if (info.lastModified().isValid())
         item.modified = info.lastModified().toUTC();
     Photo photo(item);
-    photo.applyMeta(readPhotoItem({path, path}), 0);
+    photo.applyMeta(readPhotoItem({ path, path }), 0);
 
     QJsonObject json;
     for (const Facet facet : Facets::allCases()) {
         QJsonArray values;
         for (const FacetValue &value : photo.facets().value(facet)) {
-            values.append(QJsonObject{{QStringLiteral("label"), value.label},
-                                      {QStringLiteral("order"), value.order}});
+            values.append(QJsonObject { { QStringLiteral("label"), value.label },
+                { QStringLiteral("order"), value.order } });
         }
         json.insert(Facets::rawValue(facet), values);
     }
@@ -76,7 +76,7 @@ int facetsCommand(const QStringList &arguments)
 
 int sortCommand(const QStringList &arguments)
 {
-    const QStringList positional = positionalArguments(arguments, {QStringLiteral("--key")});
+    const QStringList positional = positionalArguments(arguments, { QStringLiteral("--key") });
     const std::optional<SortKey> key
         = SortKeys::fromRaw(optionValue(arguments, QStringLiteral("--key")));
     if (positional.size() != 1 || !key)
@@ -104,16 +104,14 @@ int sortCommand(const QStringList &arguments)
     QJsonArray names;
     for (const std::shared_ptr<Photo> &photo : state.photos())
         names.append(photo->name());
-    printJson(QJsonObject{{QStringLiteral("names"), names}});
+    printJson(QJsonObject { { QStringLiteral("names"), names } });
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("meta"), QStringLiteral("meta FILE [--primary MAIN]"),
-                         &metaCommand)
-    && registerProbeCommand(QStringLiteral("facets"), QStringLiteral("facets FILE"),
-                            &facetsCommand)
-    && registerProbeCommand(QStringLiteral("sort"), QStringLiteral("sort DIR --key KEY [--desc]"),
-                            &sortCommand);
+const bool registered = registerProbeCommand(QStringLiteral("meta"),
+                            QStringLiteral("meta FILE [--primary MAIN]"), &metaCommand)
+    && registerProbeCommand(QStringLiteral("facets"), QStringLiteral("facets FILE"), &facetsCommand)
+    && registerProbeCommand(
+        QStringLiteral("sort"), QStringLiteral("sort DIR --key KEY [--desc]"), &sortCommand);
 
 } // namespace
