@@ -13,6 +13,7 @@
 #include "platform/imageio/ImageSource.h"
 #include "platform/prefs/Preferences.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -200,6 +201,11 @@ ImagePipeline::Decoders ImagePipeline::Decoders::standard()
 ImagePipeline &ImagePipeline::shared()
 {
     static ImagePipeline pipeline(Preferences::shared());
+    static const bool stopsWithApplication = [] {
+        qAddPostRoutine([] { ImagePipeline::shared().shutDown(); });
+        return true;
+    }();
+    Q_UNUSED(stopsWithApplication);
     return pipeline;
 }
 
@@ -224,11 +230,16 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
 
 ImagePipeline::~ImagePipeline()
 {
+    shutDown();
+    d->context.reset();
+}
+
+void ImagePipeline::shutDown()
+{
     d->thumbQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
-    d->context.reset();
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------------

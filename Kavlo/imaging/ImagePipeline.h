@@ -211,6 +211,11 @@ public:
     // requesters get a null image), both memory caches and the table of previews being made.
     void purge();
 
+    // Cancels every queued job, waits for the running ones and ends the queues' threads (a new
+    // request starts them again). The application's loader does this as the application ends,
+    // before the libraries its threads used are torn down.
+    void shutDown();
+
     OperationQueue &thumbQueue() const;
     OperationQueue &previewQueue() const;
     MemoryImageCache &thumbCache() const;

@@ -38,7 +38,8 @@ public:
     int operationCount() const;
     int executingCount() const;
 
-    // Blocks until no job waits or runs. Never called on the main thread by the application.
+    // Blocks until no job waits or runs, then lets the queue's threads end (they start again
+    // with the next job). Not for the main thread while jobs may run long.
     void waitUntilAllOperationsAreFinished();
 
 private:
