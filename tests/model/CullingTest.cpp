@@ -10,6 +10,7 @@
 #include "focus/FocusTarget.h"
 #include "model/LoadToken.h"
 #include "fileops/Toast.h"
+#include "imaging/DiskImageCache.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/OperationQueue.h"
 #include "marks/FlushMarkWrites.h"
@@ -52,6 +53,8 @@ void settleImageWork()
     pipeline.purge();
     pipeline.thumbQueue().waitUntilAllOperationsAreFinished();
     pipeline.previewQueue().waitUntilAllOperationsAreFinished();
+    DiskImageCache::thumbs().waitForWrites();
+    DiskImageCache::previews().waitForWrites();
 }
 
 class Culling : public ::testing::Test

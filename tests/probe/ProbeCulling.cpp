@@ -13,8 +13,6 @@
 
 #include "ProbeRegistry.h"
 
-#include "imaging/ImagePipeline.h"
-#include "imaging/OperationQueue.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
@@ -120,16 +118,6 @@ bool openAndWait(AppState &state, const QString &folder)
     return loaded;
 }
 
-// The previews a load asks for are still being made when the command ends; they are not
-// wanted, and must be over before the process tears down the libraries they use.
-void settleImageWork()
-{
-    ImagePipeline &pipeline = ImagePipeline::shared();
-    pipeline.purge();
-    pipeline.thumbQueue().waitUntilAllOperationsAreFinished();
-    pipeline.previewQueue().waitUntilAllOperationsAreFinished();
-}
-
 bool validStorage(const QString &storage)
 {
     return storage.isEmpty() || storage == QLatin1String("folderFile")
@@ -172,7 +160,6 @@ int loadCommand(const QStringList &arguments)
     if (!openAndWait(state, folder))
         return fail(QStringLiteral("the load did not finish"));
     flushMarkWrites();
-    settleImageWork();
     printJson(record(state));
     return 0;
 }
@@ -204,7 +191,6 @@ int keysCommand(const QStringList &arguments)
     for (const std::unique_ptr<QKeyEvent> &event : events)
         state.handleKey(*event);
     flushMarkWrites();
-    settleImageWork();
     printJson(record(state));
     return 0;
 }

@@ -2,6 +2,10 @@
 
 #include "ProbeRegistry.h"
 
+#include "imaging/DiskImageCache.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/OperationQueue.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,5 +112,14 @@ int main(int argc, char *argv[])
         printUsage();
         return 2;
     }
-    return it.value().command(arguments);
+    const int status = it.value().command(arguments);
+    // Previews a command's state asked for (a filter or a load prefetches around the current
+    // photo) may still be in work: they must end before the process tears down what they use.
+    ImagePipeline &pipeline = ImagePipeline::shared();
+    pipeline.purge();
+    pipeline.thumbQueue().waitUntilAllOperationsAreFinished();
+    pipeline.previewQueue().waitUntilAllOperationsAreFinished();
+    DiskImageCache::thumbs().waitForWrites();
+    DiskImageCache::previews().waitForWrites();
+    return status;
 }
