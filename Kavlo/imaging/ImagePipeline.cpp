@@ -171,6 +171,8 @@ struct ImagePipelinePrivate
     QImage fullImg;
     std::shared_ptr<FullJob> fullTask;
     std::optional<FullTurn> fullRot;
+    // A preview job has run at some time, so the preview disk cache may hold queued writes.
+    bool previewJobsStarted = false;
     // Receives the results on the main thread and parents the watchers; it goes first when the
     // pipeline goes, taking undelivered results with it.
     std::unique_ptr<QObject> context;
@@ -240,6 +242,10 @@ void ImagePipeline::shutDown()
     d->previewQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
+    // Slow previews queued for the disk cache are written now, while everything the writer uses
+    // is still alive; left to the end of the process they would run among static destructors.
+    if (d->previewJobsStarted)
+        DiskImageCache::previews().waitForWrites();
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------------
@@ -354,6 +360,7 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
     });
     job->op->setQueuePriority(priority);
     d->previewTasks.insert(url, job);
+    d->previewJobsStarted = true;
     const Promise promise = startedPromise();
     job->waiters.append(Waiter{promise, photo, nullptr});
 

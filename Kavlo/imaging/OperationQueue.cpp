@@ -1,11 +1,15 @@
 #include "imaging/OperationQueue.h"
 
 #include <QHash>
-#include <QThreadPool>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -17,33 +21,45 @@ WaitKey waitKey(QueuePriority priority, quint64 sequence)
     return {-int(priority), sequence};
 }
 
+struct Worker
+{
+    std::thread thread;
+    quint64 generation = 0;
+};
+
 } // namespace
 
 struct OperationQueue::Private
 {
     QString label;
     mutable std::mutex lock;
+    // Workers wait here for a job they may start, or for their end.
+    std::condition_variable wake;
+    // The waits wait here for the queue to be empty.
+    std::condition_variable drained;
     std::map<WaitKey, std::shared_ptr<ImageOp>> waiting;
     QHash<ImageOp *, std::shared_ptr<ImageOp>> executing;
     quint64 nextSequence = 0;
     int width = 1;
-    // Each added job starts one task on the pool; a task runs whichever waiting job comes first
-    // at that moment, so the pool's own order never decides.
-    QThreadPool pool;
+    std::vector<Worker> workers;
+    // Workers of an older generation end; the waits move the generation on.
+    quint64 generation = 0;
+
+    bool canStart() const { return !waiting.empty() && qsizetype(executing.size()) < width; }
+    bool isEmpty() const { return waiting.empty() && executing.isEmpty(); }
 };
 
 OperationQueue::OperationQueue(const QString &label, int maxConcurrentOperationCount)
     : d(std::make_unique<Private>())
 {
     d->label = label;
-    d->pool.setObjectName(label);
-    setMaxConcurrentOperationCount(maxConcurrentOperationCount);
+    d->width = std::max(1, maxConcurrentOperationCount);
 }
 
 OperationQueue::~OperationQueue()
 {
     cancelAllOperations();
-    d->pool.waitForDone();
+    waitUntilAllOperationsAreFinished();
 }
 
 QString OperationQueue::label() const
@@ -59,12 +75,27 @@ int OperationQueue::maxConcurrentOperationCount() const
 
 void OperationQueue::setMaxConcurrentOperationCount(int count)
 {
-    const int width = std::max(1, count);
     {
         std::lock_guard locker(d->lock);
-        d->width = width;
+        d->width = std::max(1, count);
+        startWorkers();
     }
-    d->pool.setMaxThreadCount(width);
+    d->wake.notify_all();
+}
+
+// Starts threads until there is one per job that may run now. Called with the lock held.
+void OperationQueue::startWorkers()
+{
+    const qsizetype wanted = std::min<qsizetype>(d->width, qsizetype(d->waiting.size()) + d->executing.size());
+    qsizetype current = 0;
+    for (const Worker &worker : d->workers) {
+        if (worker.generation == d->generation)
+            ++current;
+    }
+    for (; current < wanted; ++current) {
+        const quint64 generation = d->generation;
+        d->workers.push_back(Worker{std::thread([this, generation] { work(generation); }), generation});
+    }
 }
 
 void OperationQueue::addOperation(const std::shared_ptr<ImageOp> &operation)
@@ -90,26 +121,44 @@ void OperationQueue::addOperation(const std::shared_ptr<ImageOp> &operation)
         operation->finish();
         return;
     }
-    d->pool.start([this] { runNext(); });
-}
-
-void OperationQueue::runNext()
-{
-    std::shared_ptr<ImageOp> operation;
     {
         std::lock_guard locker(d->lock);
-        if (d->waiting.empty())
+        startWorkers();
+    }
+    d->wake.notify_one();
+}
+
+void OperationQueue::work(quint64 generation)
+{
+    // "kavlo-thumbs" for "com.morvek.kavlo.thumbs": the system keeps 15 bytes of a thread's name.
+    const QByteArray name = (QStringLiteral("kavlo-") + d->label.section(QLatin1Char('.'), -1)).toUtf8().left(15);
+    pthread_setname_np(pthread_self(), name.constData());
+
+    std::unique_lock locker(d->lock);
+    for (;;) {
+        d->wake.wait(locker, [&] { return d->generation != generation || d->canStart(); });
+        if (d->generation != generation)
             return;
         auto first = d->waiting.begin();
-        operation = std::move(first->second);
+        std::shared_ptr<ImageOp> operation = std::move(first->second);
         d->waiting.erase(first);
-        std::lock_guard opLocker(operation->m_lock);
-        operation->m_state = ImageOp::State::executing;
+        {
+            std::lock_guard opLocker(operation->m_lock);
+            operation->m_state = ImageOp::State::executing;
+        }
         d->executing.insert(operation.get(), operation);
+        locker.unlock();
+
+        operation->run();
+
+        locker.lock();
+        d->executing.remove(operation.get());
+        operation.reset();
+        if (d->isEmpty())
+            d->drained.notify_all();
+        // A place is free: another waiting job may start (this worker takes it if it is first).
+        d->wake.notify_one();
     }
-    operation->run();
-    std::lock_guard locker(d->lock);
-    d->executing.remove(operation.get());
 }
 
 void OperationQueue::reorder(ImageOp *operation, QueuePriority priority)
@@ -142,6 +191,8 @@ void OperationQueue::withdraw(ImageOp *operation)
             return;
         held = std::move(found->second);
         d->waiting.erase(found);
+        if (d->isEmpty())
+            d->drained.notify_all();
     }
     held->finish();
 }
@@ -160,6 +211,8 @@ void OperationQueue::cancelAllOperations()
             std::lock_guard opLocker(entry.second->m_lock);
             entry.second->m_cancelled = true;
         }
+        if (d->isEmpty())
+            d->drained.notify_all();
     }
     for (const auto &entry : waiting)
         entry.second->finish();
@@ -179,5 +232,15 @@ int OperationQueue::executingCount() const
 
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
-    d->pool.waitForDone();
+    std::vector<Worker> ending;
+    {
+        std::unique_lock locker(d->lock);
+        d->drained.wait(locker, [this] { return d->isEmpty(); });
+        // The threads of this generation end; jobs added from now on get new ones.
+        ++d->generation;
+        ending.swap(d->workers);
+    }
+    d->wake.notify_all();
+    for (Worker &worker : ending)
+        worker.thread.join();
 }

@@ -9,7 +9,12 @@
 // A queue of image jobs run on threads of its own, at most `maxConcurrentOperationCount` at a
 // time. Waiting jobs start by priority, then in the order they were added; a waiting job's
 // priority may change, and it may be cancelled. The queue keeps each job alive until it has
-// finished. Every member may be called from any thread.
+// finished. Every member may be called from any thread, except that the waits are never called
+// from a job.
+//
+// The threads are started as jobs come and kept while the queue is busy; the waits end them and
+// join them, so that a thread has wholly ended (its thread-local state of the libraries it used
+// released) before a wait returns.
 class OperationQueue final
 {
 public:
@@ -38,14 +43,15 @@ public:
     int operationCount() const;
     int executingCount() const;
 
-    // Blocks until no job waits or runs, then lets the queue's threads end (they start again
-    // with the next job). Not for the main thread while jobs may run long.
+    // Blocks until no job waits or runs, then ends the queue's threads and joins them (they start
+    // again with the next job). Not for the main thread while jobs may run long.
     void waitUntilAllOperationsAreFinished();
 
 private:
     friend class ImageOp;
 
-    void runNext();
+    void work(quint64 generation);
+    void startWorkers();
     void reorder(ImageOp *operation, QueuePriority priority);
     void withdraw(ImageOp *operation);
 

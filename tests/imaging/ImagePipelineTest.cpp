@@ -574,6 +574,7 @@ TEST(ImagePipeline, ThePreviewCacheIsBoundedByCountAndBytes)
     EXPECT_EQ(pipeline.previewCache().countLimit(), 30);
     EXPECT_EQ(pipeline.previewCache().totalCostLimit(), 1'153'433'600);
     EXPECT_EQ(pipeline.thumbCache().countLimit(), 5000);
+    EXPECT_EQ(pipeline.thumbCache().totalCostLimit(), qint64(1) << 30);
     pipeline.updateViewport(1000, 700);
     const QList<std::shared_ptr<Photo>> photos = photoList(loader, 35);
     for (const std::shared_ptr<Photo> &photo : photos)

@@ -2,6 +2,7 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -65,5 +66,28 @@ TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
               4);
 
     EXPECT_NE(runProbe({QStringLiteral("pipeline"), folder.filePath(QStringLiteral("missing"))}, environment).exitCode, 0);
+    EXPECT_EQ(runProbe({QStringLiteral("pipeline")}, environment).exitCode, 2);
+}
+
+TEST(PipelineProbe, SlowPreviewsAreOnDiskWhenTheProcessEnds)
+{
+    TempDir cache;
+    TempDir folder;
+    const QStringList environment{QStringLiteral("XDG_CACHE_HOME=") + cache.path()};
+    // Without a screen the target is 3840: this photo is decoded whole, which takes longer than
+    // the 40 ms after which a preview is kept on disk.
+    FixtureMaker::JpegOptions options;
+    options.size = QSize(3200, 2400);
+    ASSERT_TRUE(FixtureMaker::writeJpeg(folder.filePath(QStringLiteral("big.jpg")), options));
+
+    const QJsonObject first =
+        probeJson({QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews")}, environment);
+    EXPECT_EQ(first.value(QStringLiteral("byLabel")).toObject(), (QJsonObject{{QStringLiteral("JPEG"), 1}}));
+    // The write queued for the disk cache was done before the process ended.
+    const QDir previews(cache.filePath(QStringLiteral("kavlo/previews")));
+    EXPECT_EQ(previews.entryList(QDir::Files).size(), 1);
+    const QJsonObject second =
+        probeJson({QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews")}, environment);
+    EXPECT_EQ(second.value(QStringLiteral("byLabel")).toObject(), (QJsonObject{{QStringLiteral("caché en disco"), 1}}));
     EXPECT_EQ(runProbe({QStringLiteral("pipeline")}, environment).exitCode, 2);
 }

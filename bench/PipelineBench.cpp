@@ -1,0 +1,386 @@
+// The image loader at work: stepping through previews of 24-megapixel JPEGs at 8 steps a second
+// with and without prefetch, and the thumbnails of folders of 2,000 and 10,000 photos (half
+// 24-megapixel JPEGs, half RAW files with an embedded preview). Reference figures in the same
+// run: djpeg -scale 1/2 of one photo (the decode behind one cold preview) and vipsthumbnail
+// --size 420 over the first screen's worth of JPEGs on all cores.
+//
+// The folders are hard links to one generated JPEG and one shared RAW sample, so they cost no
+// disk space; the disk caches live in a temporary folder of this process.
+
+#include "BenchSupport.h"
+
+#include "imaging/DiskImageCache.h"
+#include "imaging/DiskKind.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "imaging/OperationQueue.h"
+#include "model/Photo.h"
+#include "model/ScannedItem.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kStepPhotos = 300;
+constexpr int kStepIntervalMs = 125;
+constexpr int kFirstScreen = 40;
+
+QString sharedFixture(const QString &relative)
+{
+    return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/") + relative);
+}
+
+// One temporary root for the whole run, holding the disk caches (set before their first use)
+// and the settings; removed at exit.
+QTemporaryDir &benchRoot()
+{
+    static QTemporaryDir root;
+    static const bool redirected = [] {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+        return true;
+    }();
+    Q_UNUSED(redirected);
+    return root;
+}
+
+// Whether the disk caches are this run's own, so that clearing them touches nothing else.
+bool cachesAreOurs()
+{
+    const QString root = benchRoot().path();
+    return DiskImageCache::thumbs().dir().startsWith(root) && DiskImageCache::previews().dir().startsWith(root);
+}
+
+void clearDiskCaches()
+{
+    DiskImageCache::previews().waitForWrites();
+    DiskImageCache::thumbs().clear();
+    DiskImageCache::previews().clear();
+}
+
+// A 6000x4000 photo-like JPEG: gradients, shapes and fine noise, about the size a camera writes.
+bool makePhotoJpeg(const QString &path)
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 6000, 4000);
+    gradient.setColorAt(0, QColor(40, 90, 150));
+    gradient.setColorAt(0.5, QColor(200, 170, 120));
+    gradient.setColorAt(1, QColor(60, 110, 50));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 600; ++i) {
+        painter.setBrush(QColor((i * 37) % 255, (i * 91) % 255, (i * 53) % 255));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF((i * 397) % 6000, (i * 211) % 4000), 20 + i % 90, 15 + i % 70);
+    }
+    painter.end();
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(random.bounded(25)) - 12;
+            const QRgb pixel = line[x];
+            line[x] = qRgb(std::clamp(qRed(pixel) + noise, 0, 255), std::clamp(qGreen(pixel) + noise, 0, 255),
+                           std::clamp(qBlue(pixel) + noise, 0, 255));
+        }
+    }
+    return image.save(path, "JPEG", 92);
+}
+
+bool linkOrCopy(const QString &source, const QString &target)
+{
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    return QFile::copy(source, target);
+}
+
+std::shared_ptr<Photo> photoOf(const QString &path, bool raw)
+{
+    ScannedItem item;
+    item.url = path;
+    item.previewURL = path;
+    item.previewIsRaw = raw;
+    item.files = {path};
+    return Photo::make(item);
+}
+
+double peakResidentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).simplified().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the peak resident memory again from what is resident now.
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double percentile(QList<double> values, double fraction)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = qsizetype(std::min<double>(double(values.size() - 1), double(values.size() - 1) * fraction));
+    return values.at(index);
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 1) + QStringLiteral(" ms");
+}
+
+// The time from each step to the preview being ready, one step every 125 ms. Each step keeps the
+// loader's work on the current photo, with three photos ahead and one behind when prefetching and
+// the current photo alone when not (so that work for photos already passed is cancelled, as the
+// application does).
+QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch)
+{
+    const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
+    QFile::remove(settingsPath);
+    Preferences preferences(settingsPath);
+    ImagePipeline pipeline(preferences);
+    pipeline.updateViewport(2560, 1440);
+    pipeline.setDiskKind(DiskKinds::detect(QFileInfo(photos.first()->previewURL()).path()));
+
+    QList<double> latencies;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QObject context;
+    int step = 0;
+    int pending = 0;
+    QTimer ticker;
+    ticker.setInterval(kStepIntervalMs);
+    ticker.setTimerType(Qt::PreciseTimer);
+    const auto finishIfDone = [&] {
+        if (step >= photos.size() && pending == 0)
+            loop.quit();
+    };
+    QObject::connect(&ticker, &QTimer::timeout, &context, [&] {
+        if (step >= photos.size()) {
+            ticker.stop();
+            finishIfDone();
+            return;
+        }
+        const qint64 start = clock.nsecsElapsed();
+        const std::shared_ptr<Photo> &photo = photos.at(step);
+        pipeline.prefetch(photos, step, 1, prefetch ? 3 : 0, prefetch ? 1 : 0);
+        const QFuture<QImage> future = pipeline.preview(photo, QueuePriority::veryHigh);
+        ++step;
+        if (future.isFinished()) {
+            latencies.append(double(clock.nsecsElapsed() - start) / 1e6);
+            return;
+        }
+        ++pending;
+        auto *watcher = new QFutureWatcher<QImage>(&context);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, watcher, start] {
+            latencies.append(double(clock.nsecsElapsed() - start) / 1e6);
+            watcher->deleteLater();
+            --pending;
+            finishIfDone();
+        });
+        watcher->setFuture(future);
+    });
+    ticker.start();
+    loop.exec();
+    DiskImageCache::previews().waitForWrites();
+    return latencies;
+}
+
+void BM_PipelineStepping(benchmark::State &state)
+{
+    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("step-XXXXXX")));
+    const QString seed = dir.filePath(QStringLiteral("seed.jpg"));
+    if (!makePhotoJpeg(seed) || !cachesAreOurs()) {
+        state.SkipWithError("cannot make the photos, or the disk caches are not this run's own");
+        return;
+    }
+    QList<std::shared_ptr<Photo>> photos;
+    for (int i = 0; i < kStepPhotos; ++i) {
+        const QString path = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        if (!linkOrCopy(seed, path)) {
+            state.SkipWithError("cannot link the photos");
+            return;
+        }
+        photos.append(photoOf(path, false));
+    }
+
+    for (auto _ : state) {
+        clearDiskCaches();
+        const QList<double> warm = stepThrough(photos, true);
+        clearDiskCaches();
+        const QList<double> cold = stepThrough(photos, false);
+        clearDiskCaches();
+
+        // The reference: the one decode a cold preview needs, by libjpeg-turbo's own tool.
+        double djpeg = -1;
+        for (int i = 0; i < 5; ++i) {
+            const double seconds = BenchSupport::timeCommand(
+                QStringLiteral("djpeg"), {QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"),
+                                          QStringLiteral("/dev/null"), seed});
+            if (seconds > 0 && (djpeg < 0 || seconds < djpeg))
+                djpeg = seconds;
+        }
+
+        QTextStream out(stdout);
+        out << "stepping through " << kStepPhotos << " photos of 24 MP ("
+            << QString::number(double(QFileInfo(seed).size()) / 1e6, 'f', 1)
+            << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready" << Qt::endl;
+        out << "  prefetch on:  p50 " << ms(percentile(warm, 0.5)) << ", p95 " << ms(percentile(warm, 0.95))
+            << ", max " << ms(percentile(warm, 1)) << " (goal: p95 under 16 ms)" << Qt::endl;
+        out << "  prefetch off: p50 " << ms(percentile(cold, 0.5)) << ", p95 " << ms(percentile(cold, 0.95))
+            << ", max " << ms(percentile(cold, 1)) << Qt::endl;
+        BenchSupport::printComparison(QStringLiteral("one cold preview (p50, prefetch off)"),
+                                      percentile(cold, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"), djpeg);
+        state.counters["warm_p50_ms"] = percentile(warm, 0.5);
+        state.counters["warm_p95_ms"] = percentile(warm, 0.95);
+        state.counters["warm_max_ms"] = percentile(warm, 1);
+        state.counters["cold_p50_ms"] = percentile(cold, 0.5);
+        state.counters["cold_p95_ms"] = percentile(cold, 0.95);
+    }
+}
+
+struct ThumbRun
+{
+    double firstScreenMs = 0;
+    double allMs = 0;
+    int obtained = 0;
+    double peakMB = 0;
+    int cached = 0;
+    double cachedMB = 0;
+};
+
+// Every thumbnail of the folder asked for at once, in folder order, as a grid opening on it.
+ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QString &folder)
+{
+    const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
+    QFile::remove(settingsPath);
+    Preferences preferences(settingsPath);
+    resetPeakResident();
+    ThumbRun run;
+    {
+        ImagePipeline pipeline(preferences);
+        pipeline.setDiskKind(DiskKinds::detect(folder));
+        QEventLoop loop;
+        QObject context;
+        qsizetype pending = photos.size();
+        int firstScreenPending = std::min<int>(kFirstScreen, int(photos.size()));
+        QElapsedTimer clock;
+        clock.start();
+        for (qsizetype i = 0; i < photos.size(); ++i) {
+            auto *watcher = new QFutureWatcher<QImage>(&context);
+            QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, watcher, i] {
+                watcher->deleteLater();
+                if (watcher->future().resultCount() > 0 && !watcher->result().isNull())
+                    ++run.obtained;
+                if (i < kFirstScreen && --firstScreenPending == 0)
+                    run.firstScreenMs = double(clock.nsecsElapsed()) / 1e6;
+                if (--pending == 0) {
+                    run.allMs = double(clock.nsecsElapsed()) / 1e6;
+                    loop.quit();
+                }
+            });
+            watcher->setFuture(pipeline.thumbnail(photos.at(i)));
+        }
+        loop.exec();
+        run.cached = pipeline.thumbCache().count();
+        run.cachedMB = double(pipeline.thumbCache().totalCost()) / (1024.0 * 1024.0);
+        run.peakMB = peakResidentMB();
+    }
+    return run;
+}
+
+void BM_PipelineThumbnails(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("thumbs-XXXXXX")));
+    const QString jpegSeed = dir.filePath(QStringLiteral("seed.jpg"));
+    const QString rawSeed = sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2"));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QDir().mkpath(folder);
+    if (!makePhotoJpeg(jpegSeed) || !QFile::exists(rawSeed) || !cachesAreOurs()) {
+        state.SkipWithError("cannot make the photos (the shared fixtures are needed), or the disk caches are "
+                            "not this run's own");
+        return;
+    }
+    QList<std::shared_ptr<Photo>> photos;
+    QStringList firstScreenJpegs;
+    for (int i = 0; i < count; ++i) {
+        const bool raw = i % 2 == 1;
+        const QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.%2").arg(i, 5, 10, QLatin1Char('0'))
+                                                       .arg(raw ? QStringLiteral("CR2") : QStringLiteral("JPG")));
+        if (!linkOrCopy(raw ? rawSeed : jpegSeed, path)) {
+            state.SkipWithError("cannot link the photos");
+            return;
+        }
+        photos.append(photoOf(path, raw));
+        if (!raw && firstScreenJpegs.size() < kFirstScreen)
+            firstScreenJpegs.append(path);
+    }
+
+    for (auto _ : state) {
+        clearDiskCaches();
+        const ThumbRun cold = loadThumbnails(photos, folder);
+        const ThumbRun warm = loadThumbnails(photos, folder);
+        clearDiskCaches();
+
+        const QString outDir = dir.filePath(QStringLiteral("vips"));
+        QDir().mkpath(outDir);
+        QStringList vipsArguments{QStringLiteral("-c"),
+                                  QStringLiteral("printf '%s\\0' \"$@\" | xargs -0 -P %1 -n 4 vipsthumbnail --size 420 "
+                                                 "-o '%2/%s.jpg'")
+                                      .arg(QThread::idealThreadCount())
+                                      .arg(outDir),
+                                  QStringLiteral("sh")};
+        vipsArguments += firstScreenJpegs;
+        const double vips = BenchSupport::timeCommand(QStringLiteral("sh"), vipsArguments);
+
+        QTextStream out(stdout);
+        out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP, " << count / 2
+            << " CR2 with a 1600-pixel preview), all asked at once" << Qt::endl;
+        for (const auto &[name, run] : {std::pair{"empty disk cache", cold}, std::pair{"from the disk cache", warm}}) {
+            out << "  " << name << ": first screen (" << kFirstScreen << ") " << ms(run.firstScreenMs) << ", all "
+                << ms(run.allMs) << ", " << run.obtained << " obtained, peak resident "
+                << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached << " thumbnails, "
+                << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
+        }
+        BenchSupport::printComparison(QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
+                                      cold.firstScreenMs / 1000,
+                                      QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
+        state.counters["first_screen_ms"] = cold.firstScreenMs;
+        state.counters["all_ms"] = cold.allMs;
+        state.counters["peak_MB"] = std::max(cold.peakMB, warm.peakMB);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PipelineStepping)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PipelineThumbnails)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
