@@ -10,9 +10,7 @@
 #include "focus/FocusTarget.h"
 #include "model/LoadToken.h"
 #include "fileops/Toast.h"
-#include "imaging/DiskImageCache.h"
 #include "imaging/ImagePipeline.h"
-#include "imaging/OperationQueue.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
@@ -49,12 +47,8 @@ public:
 
 void settleImageWork()
 {
-    ImagePipeline &pipeline = ImagePipeline::shared();
-    pipeline.purge();
-    pipeline.thumbQueue().waitUntilAllOperationsAreFinished();
-    pipeline.previewQueue().waitUntilAllOperationsAreFinished();
-    DiskImageCache::thumbs().waitForWrites();
-    DiskImageCache::previews().waitForWrites();
+    ImagePipeline::shared().purge();
+    ImagePipeline::shared().shutDown();
 }
 
 class Culling : public ::testing::Test

@@ -2,9 +2,7 @@
 
 #include "ProbeRegistry.h"
 
-#include "imaging/DiskImageCache.h"
 #include "imaging/ImagePipeline.h"
-#include "imaging/OperationQueue.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -114,12 +112,7 @@ int main(int argc, char *argv[])
     }
     const int status = it.value().command(arguments);
     // Previews a command's state asked for (a filter or a load prefetches around the current
-    // photo) may still be in work: they must end before the process tears down what they use.
-    ImagePipeline &pipeline = ImagePipeline::shared();
-    pipeline.purge();
-    pipeline.thumbQueue().waitUntilAllOperationsAreFinished();
-    pipeline.previewQueue().waitUntilAllOperationsAreFinished();
-    DiskImageCache::thumbs().waitForWrites();
-    DiskImageCache::previews().waitForWrites();
+    // photo) end before the process tears down what they use.
+    ImagePipeline::shared().shutDown();
     return status;
 }
