@@ -210,7 +210,7 @@ QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool pref
     });
     ticker.start();
     loop.exec();
-    DiskImageCache::previews().waitForWrites();
+    pipeline.shutDown();
     return latencies;
 }
 

@@ -235,7 +235,11 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
 
 ImagePipeline::~ImagePipeline()
 {
-    shutDown();
+    // Only the queues: the disk cache may already be gone when the application's loader goes.
+    d->thumbQueue.cancelAllOperations();
+    d->previewQueue.cancelAllOperations();
+    d->thumbQueue.waitUntilAllOperationsAreFinished();
+    d->previewQueue.waitUntilAllOperationsAreFinished();
     d->context.reset();
 }
 
@@ -247,8 +251,10 @@ void ImagePipeline::shutDown()
     d->previewQueue.waitUntilAllOperationsAreFinished();
     // Slow previews queued for the disk cache are written now, while everything the writer uses
     // is still alive; left to the end of the process they would run among static destructors.
-    if (d->previewJobsStarted)
+    if (d->previewJobsStarted) {
         DiskImageCache::previews().waitForWrites();
+        d->previewJobsStarted = false;
+    }
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------------

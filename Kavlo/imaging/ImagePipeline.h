@@ -162,7 +162,7 @@ public:
     // machine's count) and the given decoders (missing ones are the standard ones).
     explicit ImagePipeline(Preferences &preferences, Decoders decoders = Decoders::standard(),
                            int cores = 0);
-    // Cancels what waits, waits for the running jobs; unfinished answers end cancelled.
+    // Cancels what waits and waits for the running jobs; unfinished answers end cancelled.
     ~ImagePipeline();
 
     ImagePipeline(const ImagePipeline &) = delete;
@@ -211,9 +211,10 @@ public:
     // requesters get a null image), both memory caches and the table of previews being made.
     void purge();
 
-    // Cancels every queued job, waits for the running ones and ends the queues' threads (a new
-    // request starts them again). The application's loader does this as the application ends,
-    // before the libraries its threads used are torn down.
+    // Cancels every queued job, waits for the running ones, ends the queues' threads (a new
+    // request starts them again) and waits for the slow previews queued for the disk cache. The
+    // application's loader does this as the application ends; a loader of a tool that made
+    // previews does it before it goes.
     void shutDown();
 
     OperationQueue &thumbQueue() const;

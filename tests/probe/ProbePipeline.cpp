@@ -122,6 +122,7 @@ int pipelineCommand(const QStringList &arguments)
     if (pending > 0)
         loop.exec();
     const qint64 ms = timer.elapsed();
+    pipeline.shutDown();
 
     QMap<QString, int> counts = counter->counts();
     int decoded = 0;
