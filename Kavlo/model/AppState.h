@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/SheetKind.h"
+#include "model/ColorClass.h"
 #include "iptc/IPTCTab.h"
 #include "model/Facet.h"
 #include "model/GridTool.h"
@@ -26,6 +27,8 @@
 #include <optional>
 
 class CancelFlag;
+class QKeyEvent;
+class QWindow;
 class FolderWatcher;
 class LoadToken;
 class MarksBook;
@@ -48,6 +51,7 @@ struct SearchQuery;
 struct Toast;
 
 struct AppStatePrivate;
+struct KeyPress;
 
 // The one observable state of the application: the open folder and its photos, the filtered
 // visible list, the current photo and the selection, the view mode, the filter and the sort, the
@@ -428,6 +432,134 @@ public:
     // changes.
     void prefetchAround();
 
+    // ---- Opening and loading a folder (model) -------------------------------------------------
+
+    // Produces a folder's scan result off the main thread, given the load's token and a progress
+    // callback (a count of files found so far, from any thread).
+    using FolderScanner =
+        std::function<ScanResult(const LoadToken &token, const std::function<void(int)> &progress)>;
+
+    // Shows a folder: records the step in the history, ends a search unless `keepSearch`, and
+    // opens the folder (with its subfolders' photos when `includeSubfolders`). Ignored while a
+    // long operation runs.
+    void goToFolder(const QString &url, bool includeSubfolders, bool keepSearch);
+    // Resets every per-folder field, records the folder as the last and a recent one (outside
+    // search results) and starts the load with a fresh token; the previous load's token is
+    // cancelled and the previous load stops at its next step. Ignored while a long operation
+    // runs.
+    void openFolder(const QString &url, BrowseMode browse, const QString &title,
+                    const FolderScanner &scanner);
+    // The button of the placeholder of an unreadable folder. Linux desktops have no setting
+    // that grants a program access to every folder, so there is nothing to open.
+    void openFullDiskAccessSettings();
+    // Puts the folder at the front of "recentFolders" (at most 12, no duplicates).
+    void addRecentFolder(const QString &url);
+    // The load that openFolder() starts: scan, photos, offsets, sort, publication, pending
+    // filter and selection, marks, metadata and the after-load analyses, each step after a wait
+    // only while `token` is still the state's load token.
+    void loadFolder(const QString &url, BrowseMode browse, const FolderScanner &scanner,
+                    const std::shared_ptr<LoadToken> &token);
+    // The progress callback of a scan: shows the count while the load is current. Any thread.
+    void reportScanCount(int count, const std::shared_ptr<LoadToken> &token);
+    // Selects and shows the photo pendingSelect names (either file of a pair), then forgets it.
+    void restorePendingSelection();
+    // Reads the stored marks of the photos of a load (folder files, attributes, sidecars, in the
+    // order "marksStorage" sets), applies them, mirrors the folder files' records onto the
+    // files' attributes and folds marks found elsewhere back into the folder files (`mirror`).
+    // Photos marked by the user since the load published them keep the user's marks. Returns
+    // at once; `finished` runs on the main thread when the read is done (not when it stopped
+    // because another load began).
+    void loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToken> &token,
+                   const QSet<QString> &xmpKeys, bool mirror,
+                   const std::function<void()> &finished = {});
+
+    // ---- Marking photos (model) -------------------------------------------------------------
+
+    // Sets the colour label: of the given photos, or of the action targets with the toggle rule
+    // ("toggleSameKey": a colour every target has already clears it) and auto-advance. Every
+    // target is stored. Ignored while a long operation runs.
+    void setColor(ColorClass color, const std::optional<PhotoList> &photos = std::nullopt);
+    // The same for the rating (0 clears it; stored unclamped).
+    void setRating(int stars, const std::optional<PhotoList> &photos = std::nullopt);
+    // Drops the marks of photos whose files left their folders from those folders' marks files.
+    void updateMarksAfterMove(const PhotoList &photos);
+    // Writes the marks of the photos (default: the selected photos) into their XMP sidecars,
+    // waits for the writes and says how many were written and which failed.
+    void exportMarksToXMP(const std::optional<PhotoList> &photos = std::nullopt);
+
+    // ---- Selection and navigation (model) -------------------------------------------------
+
+    void selectRange(int a, int b);
+    // A click on a photo's grid cell with the modifiers held and the click count.
+    void clickThumbnail(const std::shared_ptr<Photo> &photo, Qt::KeyboardModifiers modifiers,
+                        int clickCount = 1);
+    // Moves the current photo by `step` (clamped to the list); `extend` grows a range in the grid.
+    void moveCurrent(int step, bool extend);
+    void selectWithColor(ColorClass color);
+    void selectWithoutColor();
+    void selectWithRating(int stars);
+    void invertSelection();
+
+    // ---- View modes, compare and zoom (model) ---------------------------------------------
+
+    void switchMode(ViewMode mode);
+    void showGrid();
+    // Opens the compare view on 2 to 4 photos (default: the selected photos).
+    void compare(const std::optional<PhotoList> &photos = std::nullopt);
+    PhotoList comparePhotos() const;
+    std::shared_ptr<Photo> activeComparePhoto() const;
+    void syncCurrentToCompare();
+    void activateCompare(int pane);
+    // Shows the previous (-1) or next (+1) visible photo not already compared in the active pane.
+    void stepComparePane(int direction);
+    void reportZoom(double shown, double fit);
+    void zoomTo(const std::optional<double> &percent);
+    // Arrow or loupe in the grid.
+    void toggleGridTool();
+
+    // ---- Keyboard commands (model) ----------------------------------------------------------
+
+    // The culling keys: true when the key was consumed. `window` is the window the key was sent
+    // to (none for a key without a window).
+    bool handleKey(const QKeyEvent &event, const QWindow *window = nullptr);
+    // The same, for a key already in the form the key table speaks.
+    bool handleKey(const KeyPress &key);
+    void closeLauncher();
+    void zoomKey();
+    void targetFocusPoint(double percent);
+
+    // ---- Start-up and opened files (model) ----------------------------------------------------
+
+    // Connects the state to the system once: cache pruning, the volume observer, the marks
+    // errors, the key monitor, the long-lived services, then the handed-over items or the last
+    // folder. Later calls do nothing.
+    void start();
+    // Opens the first of the given files or folders (a file opens its folder with it selected).
+    void openURLs(const QStringList &urls);
+    // Files and folders handed to the application: kept until start(), opened at once after.
+    void handOver(const QStringList &urls);
+    void openIngest(const std::optional<QString> &source);
+    // A volume was mounted: catalogue update and the card-import offer.
+    void volumeMounted(const QString &volume);
+
+    // ---- Later features called by the culling commands ----------------------------------------
+
+    void resetFaces();                 // people
+    void startFaceScan();              // people
+    void stopWatching();               // navigation
+    void startWatching(const QString &folder); // navigation
+    void loadOtherFiles();             // fileops
+    void loadRecentDestinations();     // fileops
+    void moveToTrash(const std::optional<PhotoList> &photos, bool confirm); // fileops
+    void openOtherFile(const QString &url); // fileops
+    void trashFolder(const QString &url);   // navigation
+    void detectBursts();               // focus
+    void analyzeSharpness(bool force); // focus
+    void compareBurst();               // focus
+    void cycleFaceFocus();             // focus
+    void startCrop();                  // zoom
+    void autoUpdateCatalog(const QString &volume); // catalog
+
     // ---- Application shell (app) ---------------------------------------------------------
 
     // The stored list "recentFolders" as folder paths, in stored order; empty when absent.
@@ -495,6 +627,8 @@ Q_SIGNALS:
     void peopleVersionChanged();
     void newCountChanged();
     void iptcTabChanged();
+    // A folder load has run all its steps (not emitted for a load overtaken by another).
+    void folderLoaded();
 
 private:
     template<typename T>
