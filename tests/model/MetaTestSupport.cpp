@@ -68,15 +68,15 @@ bool writeTurnedVideo(const QString &source, const QString &target, int degrees)
     return result.started && result.exitCode == 0;
 }
 
-std::shared_ptr<Photo> makePhoto(const PhotoSpec &spec)
+std::shared_ptr<Photo> makePhoto(const PhotoSpec &wanted)
 {
     ScannedItem item;
-    item.url = spec.url;
-    item.previewURL = spec.url;
-    item.files = spec.files.isEmpty() ? QStringList { spec.url } : spec.files;
-    item.created = spec.created;
-    item.modified = spec.modified;
-    item.size = spec.size;
+    item.url = wanted.url;
+    item.previewURL = wanted.url;
+    item.files = wanted.files.isEmpty() ? QStringList { wanted.url } : wanted.files;
+    item.created = wanted.created;
+    item.modified = wanted.modified;
+    item.size = wanted.size;
     return Photo::make(item);
 }
 

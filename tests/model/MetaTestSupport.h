@@ -40,7 +40,7 @@ struct PhotoSpec
     std::optional<QDateTime> modified = {};
     qint64 size = 0;
 };
-std::shared_ptr<Photo> makePhoto(const PhotoSpec &spec);
+std::shared_ptr<Photo> makePhoto(const PhotoSpec &wanted);
 // A photo named `url` whose metadata is `meta` (applied with no clock offset).
 std::shared_ptr<Photo> photoWithMeta(const QString &url, const PhotoMeta &meta);
 
