@@ -236,6 +236,9 @@ ImagePipeline::Decoders ImagePipeline::Decoders::standard()
 
 ImagePipeline &ImagePipeline::shared()
 {
+    // The preview disk cache is made first so that it outlives the loader, whose end writes
+    // what is queued for it.
+    DiskImageCache::previews();
     static ImagePipeline pipeline(Preferences::shared());
     static const bool stopsWithApplication = [] {
         qAddPostRoutine([] { ImagePipeline::shared().shutDown(); });

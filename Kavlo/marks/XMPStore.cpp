@@ -135,6 +135,27 @@ QString decimal(qint64 value)
     return QString::number(value);
 }
 
+// Takes a node out of its document but keeps it alive until the document is freed: callers may
+// still hold description elements found inside it (a property element can hold a nested
+// rdf:Description), and those must stay valid, if detached, for the rest of the edit.
+void retire(xmlNode *node)
+{
+    xmlUnlinkNode(node);
+    xmlDoc *document = node->doc;
+    if (!document) {
+        xmlFreeNode(node);
+        return;
+    }
+    auto *holder = static_cast<xmlNode *>(document->_private);
+    if (!holder) {
+        holder = xmlNewDocNode(document, nullptr, reinterpret_cast<const xmlChar *>("retired"),
+                               nullptr);
+        document->_private = holder;
+    }
+    if (!holder || !xmlAddChild(holder, node))
+        xmlFreeNode(node);
+}
+
 // libxml2 sets up its global state once, before any thread parses.
 void initialiseParser()
 {
@@ -150,6 +171,11 @@ const QString kWriteFailed = QStringLiteral("error guardando un .xmp: ");
 
 void XMLDocumentFree::operator()(_xmlDoc *document) const
 {
+    if (document && document->_private) {
+        // The nodes taken out during edits, freed while the document's names are still there.
+        xmlFreeNode(static_cast<xmlNode *>(document->_private));
+        document->_private = nullptr;
+    }
     xmlFreeDoc(document);
 }
 
@@ -297,9 +323,17 @@ XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form)
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (form == Form::plain)
         options |= XML_PARSE_NOBLANKS;
-    xmlDoc *document = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                     options);
-    if (document && (document->intSubset || document->extSubset)) {
+    xmlParserCtxt *context = xmlNewParserCtxt();
+    if (!context)
+        return nullptr;
+    xmlDoc *document = xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr,
+                                         nullptr, options);
+    // A prefix used without a declaration: the element or attribute would change its meaning as
+    // soon as an edit declares that prefix, so such a document counts as not XML.
+    const bool namespacesWellFormed = context->nsWellFormed;
+    xmlFreeParserCtxt(context);
+    if (document
+        && (document->intSubset || document->extSubset || !namespacesWellFormed)) {
         xmlFreeDoc(document);
         return nullptr;
     }
@@ -352,10 +386,8 @@ void XMPStore::setProperty(const QList<xmlNode *> &descriptions, xmlNode *target
         xmlNode *child = description->children;
         while (child) {
             xmlNode *next = child->next;
-            if (elementMatches(child, local, uri)) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
-            }
+            if (elementMatches(child, local, uri))
+                retire(child);
             child = next;
         }
     }

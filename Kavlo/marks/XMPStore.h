@@ -97,7 +97,7 @@ public:
     bool editSidecar(const QString &sidecar, const std::function<bool(_xmlDoc *)> &edit);
 
     // The parsed document of a file; nothing when it cannot be read, is empty, larger than
-    // maxBytes, unsafe or not XML.
+    // maxBytes, unsafe or not XML (a prefix used without a declaration included).
     static XMLDocument loadDocument(const QString &path, Form form = Form::plain);
     // The same for bytes.
     static XMLDocument parseDocument(const QByteArray &bytes, Form form = Form::plain);

@@ -63,6 +63,9 @@ bool AppState::canAct() const
         return false;
     if (d->activeSheet)
         return false;
+    // Without a graphical application (the probe) there are no windows to ask about.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return true;
     if (QGuiApplication::modalWindow())
         return false;
     if (!QGuiApplication::focusWindow())

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "fileops/SheetKind.h"
+#include "model/ColorClass.h"
 #include "iptc/IPTCTab.h"
+#include "model/Facet.h"
 #include "model/GridTool.h"
 #include "model/SortKey.h"
 #include "model/ViewMode.h"
@@ -25,6 +27,8 @@
 #include <optional>
 
 class CancelFlag;
+class QKeyEvent;
+class QWindow;
 class FolderWatcher;
 class LoadToken;
 class MarksBook;
@@ -36,6 +40,7 @@ class QuickFinder;
 class ZoomSyncGroup;
 struct CatalogProgress;
 struct FaceRecord;
+struct FacetCount;
 struct FaceRef;
 struct FocusTarget;
 struct IPTCData;
@@ -46,6 +51,7 @@ struct SearchQuery;
 struct Toast;
 
 struct AppStatePrivate;
+struct KeyPress;
 
 // The one observable state of the application: the open folder and its photos, the filtered
 // visible list, the current photo and the selection, the view mode, the filter and the sort, the
@@ -342,6 +348,63 @@ public:
     // The folders no tree walk enters when it meets them below its root.
     static const QSet<QString> &systemFolderPaths();
 
+    // ---- Metadata pass, facets, filter and sort (model) -----------------------------------
+
+    // Reads the metadata of the given photos that have none, in chunks of 48 read on all cores
+    // off the main thread, and applies each chunk on the main thread (with the camera clock
+    // offset of its camera) before the next starts; counts them in metaTotal and metaDone.
+    // `forSort` reads at a higher priority and raises isSorting meanwhile; otherwise the filter
+    // follows the arriving metadata (liveRefilter). A pass stops at the first chunk that
+    // returns after another folder load began. Returns at once; `finished` runs on the main
+    // thread when the pass has ended or stopped (at once when nothing is missing).
+    void loadMetadata(const PhotoList &photos, bool forSort,
+                      const std::function<void()> &finished = {});
+    // Re-applies the filter while metadata arrives, when the filter depends on metadata (words,
+    // an advanced search, chosen facet values): at most every 0.8 s unless forced.
+    void liveRefilter(bool force);
+
+    // The values of a facet among the photos that pass every other part of the filter, with
+    // their counts, in display order; chosen values that no photo has stay listed with 0.
+    QList<FacetCount> facetCounts(Facet facet) const;
+    // Ticks a value of a facet in the filter, or unticks it, and applies the filter.
+    void toggleFacetValue(Facet facet, const QString &label);
+    // Selects the visible photos that have the value, instead of the selection or added to it,
+    // and says how many are selected. Refused silently while canAct() is false.
+    void selectByFacetValue(Facet facet, const QString &label, bool add);
+    // The photos the info panel describes: the selected photos in the grid, else the current
+    // photo.
+    PhotoList infoTargets() const;
+
+    // Installs the filter and rebuilds the visible list from photos; the selection keeps only
+    // visible photos, the current photo keeps its place when still visible (else the first
+    // photo is current), and an empty list returns the large or compare view to the grid.
+    void applyFilter(const PhotoFilter &filter);
+    // Clears the filter; outside search results it also ends a quick search.
+    void showAll();
+
+    // Re-sorts photos by the current key and direction (after reading missing metadata for the
+    // capture date and dimension keys) and re-applies the filter. Does nothing when another
+    // folder was opened while it waited. Returns at once; `finished` runs on the main thread
+    // when it has sorted or given up.
+    void sortPhotos(const std::function<void()> &finished = {});
+    // Sets and stores the sort key and direction and starts a re-sort, even when neither
+    // changed.
+    void setSort(SortKey key, bool ascending);
+
+    // ---- Selection and navigation (model) ----------------------------------------------------
+
+    // The photo at currentIndex in visible; none when the index lies outside.
+    std::shared_ptr<Photo> current() const;
+    // The selected visible photos in visible order; the current photo alone when nothing is
+    // selected.
+    PhotoList selectedPhotos() const;
+
+    // ---- Search (search) -------------------------------------------------------------------
+
+    // Ends any running search: the search feature stops its tasks; here the running flag is
+    // cleared and the quick-search text emptied.
+    void cancelSearch();
+
     // ---- Marks (marks) -----------------------------------------------------------------------
 
     // The photos a marking command acts on: in the grid the selected visible photos in visible
@@ -368,6 +431,134 @@ public:
     // no photo is visible. Called when the current photo, the view mode or the visible list
     // changes.
     void prefetchAround();
+
+    // ---- Opening and loading a folder (model) -------------------------------------------------
+
+    // Produces a folder's scan result off the main thread, given the load's token and a progress
+    // callback (a count of files found so far, from any thread).
+    using FolderScanner =
+        std::function<ScanResult(const LoadToken &token, const std::function<void(int)> &progress)>;
+
+    // Shows a folder: records the step in the history, ends a search unless `keepSearch`, and
+    // opens the folder (with its subfolders' photos when `includeSubfolders`). Ignored while a
+    // long operation runs.
+    void goToFolder(const QString &url, bool includeSubfolders, bool keepSearch);
+    // Resets every per-folder field, records the folder as the last and a recent one (outside
+    // search results) and starts the load with a fresh token; the previous load's token is
+    // cancelled and the previous load stops at its next step. Ignored while a long operation
+    // runs.
+    void openFolder(const QString &url, BrowseMode browse, const QString &title,
+                    const FolderScanner &scanner);
+    // The button of the placeholder of an unreadable folder. Linux desktops have no setting
+    // that grants a program access to every folder, so there is nothing to open.
+    void openFullDiskAccessSettings();
+    // Puts the folder at the front of "recentFolders" (at most 12, no duplicates).
+    void addRecentFolder(const QString &url);
+    // The load that openFolder() starts: scan, photos, offsets, sort, publication, pending
+    // filter and selection, marks, metadata and the after-load analyses, each step after a wait
+    // only while `token` is still the state's load token.
+    void loadFolder(const QString &url, BrowseMode browse, const FolderScanner &scanner,
+                    const std::shared_ptr<LoadToken> &token);
+    // The progress callback of a scan: shows the count while the load is current. Any thread.
+    void reportScanCount(int count, const std::shared_ptr<LoadToken> &token);
+    // Selects and shows the photo pendingSelect names (either file of a pair), then forgets it.
+    void restorePendingSelection();
+    // Reads the stored marks of the photos of a load (folder files, attributes, sidecars, in the
+    // order "marksStorage" sets), applies them, mirrors the folder files' records onto the
+    // files' attributes and folds marks found elsewhere back into the folder files (`mirror`).
+    // Photos marked by the user since the load published them keep the user's marks. Returns
+    // at once; `finished` runs on the main thread when the read is done (not when it stopped
+    // because another load began).
+    void loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToken> &token,
+                   const QSet<QString> &xmpKeys, bool mirror,
+                   const std::function<void()> &finished = {});
+
+    // ---- Marking photos (model) -------------------------------------------------------------
+
+    // Sets the colour label: of the given photos, or of the action targets with the toggle rule
+    // ("toggleSameKey": a colour every target has already clears it) and auto-advance. Every
+    // target is stored. Ignored while a long operation runs.
+    void setColor(ColorClass color, const std::optional<PhotoList> &photos = std::nullopt);
+    // The same for the rating (0 clears it; stored unclamped).
+    void setRating(int stars, const std::optional<PhotoList> &photos = std::nullopt);
+    // Drops the marks of photos whose files left their folders from those folders' marks files.
+    void updateMarksAfterMove(const PhotoList &photos);
+    // Writes the marks of the photos (default: the selected photos) into their XMP sidecars,
+    // waits for the writes and says how many were written and which failed.
+    void exportMarksToXMP(const std::optional<PhotoList> &photos = std::nullopt);
+
+    // ---- Selection and navigation (model) -------------------------------------------------
+
+    void selectRange(int a, int b);
+    // A click on a photo's grid cell with the modifiers held and the click count.
+    void clickThumbnail(const std::shared_ptr<Photo> &photo, Qt::KeyboardModifiers modifiers,
+                        int clickCount = 1);
+    // Moves the current photo by `step` (clamped to the list); `extend` grows a range in the grid.
+    void moveCurrent(int step, bool extend);
+    void selectWithColor(ColorClass color);
+    void selectWithoutColor();
+    void selectWithRating(int stars);
+    void invertSelection();
+
+    // ---- View modes, compare and zoom (model) ---------------------------------------------
+
+    void switchMode(ViewMode mode);
+    void showGrid();
+    // Opens the compare view on 2 to 4 photos (default: the selected photos).
+    void compare(const std::optional<PhotoList> &photos = std::nullopt);
+    PhotoList comparePhotos() const;
+    std::shared_ptr<Photo> activeComparePhoto() const;
+    void syncCurrentToCompare();
+    void activateCompare(int pane);
+    // Shows the previous (-1) or next (+1) visible photo not already compared in the active pane.
+    void stepComparePane(int direction);
+    void reportZoom(double shown, double fit);
+    void zoomTo(const std::optional<double> &percent);
+    // Arrow or loupe in the grid.
+    void toggleGridTool();
+
+    // ---- Keyboard commands (model) ----------------------------------------------------------
+
+    // The culling keys: true when the key was consumed. `window` is the window the key was sent
+    // to (none for a key without a window).
+    bool handleKey(const QKeyEvent &event, const QWindow *window = nullptr);
+    // The same, for a key already in the form the key table speaks.
+    bool handleKey(const KeyPress &key);
+    void closeLauncher();
+    void zoomKey();
+    void targetFocusPoint(double percent);
+
+    // ---- Start-up and opened files (model) ----------------------------------------------------
+
+    // Connects the state to the system once: cache pruning, the volume observer, the marks
+    // errors, the key monitor, the long-lived services, then the handed-over items or the last
+    // folder. Later calls do nothing.
+    void start();
+    // Opens the first of the given files or folders (a file opens its folder with it selected).
+    void openURLs(const QStringList &urls);
+    // Files and folders handed to the application: kept until start(), opened at once after.
+    void handOver(const QStringList &urls);
+    void openIngest(const std::optional<QString> &source);
+    // A volume was mounted: catalogue update and the card-import offer.
+    void volumeMounted(const QString &volume);
+
+    // ---- Later features called by the culling commands ----------------------------------------
+
+    void resetFaces();                 // people
+    void startFaceScan();              // people
+    void stopWatching();               // navigation
+    void startWatching(const QString &folder); // navigation
+    void loadOtherFiles();             // fileops
+    void loadRecentDestinations();     // fileops
+    void moveToTrash(const std::optional<PhotoList> &photos, bool confirm); // fileops
+    void openOtherFile(const QString &url); // fileops
+    void trashFolder(const QString &url);   // navigation
+    void detectBursts();               // focus
+    void analyzeSharpness(bool force); // focus
+    void compareBurst();               // focus
+    void cycleFaceFocus();             // focus
+    void startCrop();                  // zoom
+    void autoUpdateCatalog(const QString &volume); // catalog
 
     // ---- Application shell (app) ---------------------------------------------------------
 
@@ -436,6 +627,8 @@ Q_SIGNALS:
     void peopleVersionChanged();
     void newCountChanged();
     void iptcTabChanged();
+    // A folder load has run all its steps (not emitted for a load overtaken by another).
+    void folderLoaded();
 
 private:
     template<typename T>

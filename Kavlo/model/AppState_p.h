@@ -128,4 +128,12 @@ struct AppStatePrivate
     std::optional<AppState::DragStart> dragStart;
     std::unique_ptr<PhotoDragSource> dragSource;
     bool internalDrag = false;
+
+    // ---- Culling state ----
+    // Photos whose marks the user set since the current load began: the marks read by the load
+    // do not overwrite them.
+    QSet<QUuid> markedSinceLoad;
+    // Files and folders handed to the application before start().
+    QStringList pendingURLs;
+    bool handOverReady = false;
 };

@@ -50,4 +50,9 @@ std::optional<Facet> fromRaw(const QString &rawValue);
 // Every facet, in declaration order.
 const QList<Facet> &allCases();
 
+// ---- Titles (FacetGroup.cpp) ---------------------------------------------------------------
+
+// The Spanish title shown for the facet ("Tipo de archivo", "Diafragma"...).
+QString title(Facet facet);
+
 } // namespace Facets

@@ -148,6 +148,24 @@ public:
     const QHash<Facet, QList<FacetValue>> &facets() const { return m_facets; }
     void setFacets(const QHash<Facet, QList<FacetValue>> &facets) { m_facets = facets; }
 
+    // ---- Metadata and facets (PhotoApplyMeta.cpp) ---------------------------------------------
+
+    // Main thread. Stores `meta` as read in rawMeta, forgets the search text, and sets meta to
+    // a copy whose capture date is moved by `offset` seconds (the camera clock offset), with
+    // timeOffset (the offset when there is a capture date, else 0) and the facet values of that
+    // copy, the files and their dates.
+    void applyMeta(const PhotoMeta &meta, double offset);
+
+    // ---- Values of features that arrive later (PhotoLaterFeatures.cpp) ----------------------
+
+    // The photo's search text: its file and folder names, its metadata texts and the names of
+    // the people in it, folded. The search feature builds it; until then it is the text kept
+    // in searchCache(), or empty.
+    QString searchText() const;
+    // The focus verdict: 0 not measured, 1 blurry, 2 acceptable, 3 sharp. The sharpness
+    // feature measures photos; until then every photo is unmeasured.
+    int sharpnessVerdict() const;
+
 Q_SIGNALS:
     void urlChanged();
     void previewURLChanged();

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class Photo;
+
 // Tag restriction of the filter.
 enum class TagFilter {
     any,
@@ -50,6 +52,20 @@ struct PhotoFilter
     std::optional<SearchQuery> advanced;
     // Only photos in which this person of the people library was recognised.
     std::optional<QUuid> person;
+
+    // ---- Matching (PhotoFilterMatch.cpp) -----------------------------------------------------
+
+    // The number of chosen facet values over all facets.
+    int metaValueCount() const;
+    // Whether the filter restricts anything: colours, a minimum rating, a chosen facet value,
+    // best of burst, a sharpness choice, new only, search words, an advanced search or a
+    // person. `tag` and `text` play no part.
+    bool isActive() const;
+    // Whether the photo passes: colour, rating, burst, new, sharpness, facet values (one chosen
+    // value per facet is enough; every facet must be met), search words, advanced search,
+    // person, tested in that order. The chosen values of `ignoring` are skipped (the facet
+    // being counted). Main thread.
+    bool matches(const Photo &photo, std::optional<Facet> ignoring = std::nullopt) const;
 
     friend bool operator==(const PhotoFilter &, const PhotoFilter &) = default;
 };

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+struct IPTCData;
+
 // The metadata summary of one photo: capture date, pixel size and orientation, camera and lens,
 // exposure, position, descriptive texts, colour profile and, for videos, the duration. A plain
 // value without equality. Its JSON form is stored whole inside every disk-catalogue entry, so it
@@ -76,6 +78,19 @@ struct PhotoMeta
     // "keywords" is missing or null, or when any known key holds a value of the wrong JSON type;
     // unknown keys are ignored, and null leaves an optional field absent.
     static std::optional<PhotoMeta> fromJson(const QJsonObject &object);
+
+    // ---- Reading from files (PhotoMetaReader.cpp) ------------------------------------------
+
+    // The summary of one file: an image through its property dictionary, a video (by its
+    // extension) through readVideo(). Never fails: a file that cannot be read gives the empty
+    // record. May run on any thread.
+    static PhotoMeta read(const QString &path);
+    // The summary of a video file: duration, displayed size, creation date, make and model; the
+    // date falls back to the file's creation, then modification date.
+    static PhotoMeta readVideo(const QString &path);
+    // Overwrites the descriptive fields (title, headline, caption, keywords, persons, event,
+    // city, country, artist, copyright) with the fields of `iptc` that hold a value.
+    void applyIPTC(const IPTCData &iptc);
 
     // The stored date form and back: seconds since 2001-01-01 00:00:00 UTC.
     static double secondsSinceReferenceDate(const QDateTime &date);

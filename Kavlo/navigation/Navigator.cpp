@@ -4,3 +4,7 @@ Navigator::Navigator(QObject *parent)
     : QObject(parent)
 {
 }
+
+void Navigator::revealFolder(const QString &)
+{
+}

@@ -19,13 +19,13 @@ namespace {
 // Sets a file's access and modification times, in seconds since 1970 (fractions kept).
 void setTimes(const QString &path, double accessed, double modified)
 {
-    auto spec = [](double seconds) {
+    auto toTimespec = [](double seconds) {
         timespec value{};
         value.tv_sec = time_t(seconds);
         value.tv_nsec = long((seconds - double(value.tv_sec)) * 1e9);
         return value;
     };
-    const timespec times[2] = {spec(accessed), spec(modified)};
+    const timespec times[2] = {toTimespec(accessed), toTimespec(modified)};
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
 

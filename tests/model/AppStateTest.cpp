@@ -294,6 +294,8 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
     EXPECT_EQ(state.progress()->done, 1);
     covered << QStringLiteral("photosChanged") << QStringLiteral("visibleChanged")
             << QStringLiteral("progressChanged");
+    // An event, not a property: the culling tests wait for it.
+    covered << QStringLiteral("folderLoaded");
 
     for (int i = AppState::staticMetaObject.methodOffset();
          i < AppState::staticMetaObject.methodCount(); ++i) {

@@ -2,6 +2,8 @@
 
 #include "ProbeRegistry.h"
 
+#include "imaging/ImagePipeline.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,5 +110,9 @@ int main(int argc, char *argv[])
         printUsage();
         return 2;
     }
-    return it.value().command(arguments);
+    const int status = it.value().command(arguments);
+    // Previews a command's state asked for (a filter or a load prefetches around the current
+    // photo) end before the process tears down what they use.
+    ImagePipeline::shared().shutDown();
+    return status;
 }

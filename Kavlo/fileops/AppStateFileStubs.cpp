@@ -1,0 +1,28 @@
+// The file operations the culling commands call. The operations themselves come with the file
+// operations feature; until then they do nothing.
+
+#include "model/AppState.h"
+
+#include "model/AppState_p.h"
+#include "platform/prefs/Preferences.h"
+
+void AppState::loadOtherFiles()
+{
+    // The non-image files of the folder are listed by the file operations feature; until then
+    // the grid shows none.
+    setOtherFiles({});
+}
+
+void AppState::loadRecentDestinations()
+{
+    setRecentDestinations(d->preferences->stringList(QStringLiteral("recentDestinations"))
+                              .value_or(QStringList()));
+}
+
+void AppState::moveToTrash(const std::optional<PhotoList> &, bool)
+{
+}
+
+void AppState::openOtherFile(const QString &)
+{
+}

@@ -1,0 +1,152 @@
+// Writing IPTC values into a photo's files: its sidecar and the XMP packets of its JPEG files.
+
+#include "marks/IPTCData.h"
+
+#include "marks/IPTCTarget.h"
+#include "marks/JPEGXMPWriter.h"
+#include "marks/XMLNodes.h"
+#include "marks/XMPEditing.h"
+#include "marks/XMPPacket.h"
+#include "model/FileKinds.h"
+#include "platform/queue/SerialQueue.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <libxml/tree.h>
+
+#include <functional>
+
+namespace {
+
+const QString kSidecarFailed = QStringLiteral(": no se pudo guardar");
+const QString kInvalidXMP = QStringLiteral("XMP no válido");
+
+bool isJPEG(const QString &path)
+{
+    return FileKinds::jpegExtensions().contains(FileKinds::lowerExtension(path));
+}
+
+// A packet that holds no XMP at all: nothing but its xpacket wrapper, blanks and zero bytes.
+bool isEmptyPacket(const QByteArray &packet)
+{
+    static const QRegularExpression wrapper(QStringLiteral("<\\?xpacket[^>]*\\?>"));
+    QString rest = QString::fromUtf8(packet);
+    rest.remove(wrapper);
+    rest.remove(QChar(0));
+    rest.remove(QChar(0xFEFF));
+    return rest.trimmed().isEmpty();
+}
+
+// A document made of x:xmpmeta and rdf:RDF elements alone, without any property.
+bool holdsNothing(xmlDoc *document)
+{
+    const std::function<bool(xmlNode *)> empty = [&empty](xmlNode *node) {
+        for (xmlNode *child = node; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            if (!XMLNodes::equals(child->name, "xmpmeta") && !XMLNodes::equals(child->name, "RDF"))
+                return false;
+            if (child->properties && !XMLNodes::equals(child->name, "xmpmeta"))
+                return false;
+            if (!empty(child->children))
+                return false;
+        }
+        return true;
+    };
+    return empty(document->children);
+}
+
+// The document a JPEG's fields are merged into: its own packet, or the empty skeleton when it has
+// none. A packet that is there but cannot be read safely gives nothing: writing a fresh packet
+// over it would throw away everything else it holds (ratings, labels, positions, other tools'
+// data).
+std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayout &layout)
+{
+    if (layout.xmpSegment) {
+        const qint64 start = layout.xmpSegment->start + 4 + xmpIdentifier().size();
+        QByteArray packet = header.mid(qsizetype(start),
+                                       qsizetype(layout.xmpSegment->end - start));
+        while (packet.endsWith('\0'))
+            packet.chop(1);
+        if (!isEmptyPacket(packet)) {
+            XMLDocument document = XMPStore::parseDocument(packet, XMPStore::Form::preserveAll);
+            if (!document)
+                return std::nullopt;
+            if (!xmpDescriptions(document.get()).isEmpty())
+                return document;
+            if (!holdsNothing(document.get()))
+                return std::nullopt;
+        }
+    }
+    XMLDocument skeleton = xmpDocument(std::nullopt);
+    if (!skeleton)
+        return std::nullopt;
+    return skeleton;
+}
+
+// Why the JPEG's fields could not be written; nothing when they were.
+std::optional<QString> saveIntoJPEG(const IPTCData &data, const QSet<IPTCKey> &keys,
+                                    const QString &path)
+{
+    const std::optional<QByteArray> header = readJPEGHeader(path);
+    const std::optional<JPEGLayout> layout = header ? scanJPEGSegments(*header) : std::nullopt;
+    if (!layout)
+        return JPEGXMPErrors::message(JPEGXMPError::notJPEG);
+    if (layout->hasExtendedXMP)
+        return JPEGXMPErrors::message(JPEGXMPError::extended);
+
+    const std::optional<XMLDocument> document = jpegDocument(*header, *layout);
+    if (!document || !*document || !data.mergeIntoXMP(keys, document->get())
+        || !xmlDocGetRootElement(document->get()))
+        return kInvalidXMP;
+    const QByteArray text = serializeXMPRoot(document->get());
+    if (text.isEmpty())
+        return kInvalidXMP;
+    const JPEGXMPResult written = writeJPEGXMP(text, path);
+    if (!written)
+        return written.message();
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList IPTCData::save(const QSet<IPTCKey> &keys, const IPTCTarget &target) const
+{
+    QStringList lines;
+    if (keys.isEmpty())
+        return lines;
+
+    QStringList jpegs;
+    QString firstOther;
+    for (const QString &file : target.files) {
+        if (isJPEG(file))
+            jpegs.append(file);
+        else if (firstOther.isEmpty())
+            firstOther = file;
+    }
+
+    if (!firstOther.isEmpty()) {
+        const QString sidecar = IPTCTarget::sidecarPath(target.primary.isEmpty()
+                                                            ? firstOther
+                                                            : target.primary);
+        XMPStore &store = XMPStore::shared();
+        bool written = false;
+        store.queue().sync([&] {
+            written = store.editSidecar(sidecar, [this, &keys](_xmlDoc *document) {
+                return mergeIntoXMP(keys, document);
+            });
+        });
+        if (!written) {
+            const QString name = QFileInfo(XMPStore::existingSidecar(sidecar).value_or(sidecar))
+                                     .fileName();
+            lines.append(name + kSidecarFailed);
+        }
+    }
+
+    for (const QString &jpeg : std::as_const(jpegs)) {
+        if (const std::optional<QString> failure = saveIntoJPEG(*this, keys, jpeg))
+            lines.append(QFileInfo(jpeg).fileName() + QStringLiteral(": ") + *failure);
+    }
+    return lines;
+}

@@ -1,0 +1,455 @@
+#include "marks/JPEGXMPWriter.h"
+
+#include "marks/MarksStore.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/queue/SerialQueue.h"
+#include "platform/xattr/ExtendedAttributes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaxPacketBytes = 65504;
+constexpr qint64 kDefaultPadding = 4096;
+// A rebuild holds the file twice in memory; no JPEG worth keeping comes near this.
+constexpr qint64 kMaxRebuildBytes = qint64(1) << 30;
+
+const QByteArray &packetHeader()
+{
+    static const QByteArray header(
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
+    return header;
+}
+
+const QByteArray &packetTrailer()
+{
+    static const QByteArray trailer("<?xpacket end=\"w\"?>");
+    return trailer;
+}
+
+std::mutex &hookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<bool(const QString &)> &replaceHook()
+{
+    static std::function<bool(const QString &)> hook;
+    return hook;
+}
+
+JPEGXMPResult refused(JPEGXMPError error)
+{
+    JPEGXMPResult result;
+    result.refusal = error;
+    return result;
+}
+
+JPEGXMPResult systemFailure(int error)
+{
+    JPEGXMPResult result;
+    result.systemError = error != 0 ? error : EIO;
+    return result;
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor final
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    // 0, or the errno of a failed close.
+    int close()
+    {
+        if (m_fd < 0)
+            return 0;
+        const int status = ::close(m_fd);
+        m_fd = -1;
+        return status == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+int openFile(const QString &path, int flags, mode_t mode = 0)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return true;
+}
+
+bool readAllAt(int fd, char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size_t(size), off_t(offset));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += got;
+        size -= got;
+        offset += got;
+    }
+    return true;
+}
+
+void restoreModificationTime(int fd, const std::optional<timespec> &modified)
+{
+    if (!modified)
+        return;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = *modified;
+    ::futimens(fd, times); // failing to restore the time never fails the write
+}
+
+// The whole file; nothing with `error` set when it cannot be read.
+std::optional<QByteArray> readWholeFile(const QString &path, int *error)
+{
+    const Descriptor fd(openFile(path, O_RDONLY));
+    if (!fd.isValid()) {
+        *error = errno;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        *error = errno;
+        return std::nullopt;
+    }
+    if (info.st_size > kMaxRebuildBytes) {
+        *error = EFBIG;
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    if (!readAllAt(fd.get(), bytes.data(), bytes.size(), 0)) {
+        *error = errno;
+        return std::nullopt;
+    }
+    // A file that grew while it was read is read again by nobody: refuse it.
+    char extra = 0;
+    if (::pread(fd.get(), &extra, 1, off_t(info.st_size)) > 0) {
+        *error = EAGAIN;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The new file's bytes pass every check: the segments walk, the image data is that of the file,
+// and the image reader opens and decodes it.
+bool verified(const QByteArray &rebuilt, const QByteArray &original, qint64 originalScan)
+{
+    const std::optional<JPEGLayout> layout = scanJPEGSegments(rebuilt);
+    if (!layout)
+        return false;
+    const qint64 tail = qint64(original.size()) - originalScan;
+    if (qint64(rebuilt.size()) - layout->scanOffset != tail)
+        return false;
+    if (std::memcmp(rebuilt.constData() + layout->scanOffset,
+                    original.constData() + originalScan, size_t(tail))
+        != 0)
+        return false;
+    const std::unique_ptr<ImageSource> source = ImageSource::createWithData(rebuilt);
+    if (!source || source->count() < 1 || !source->properties(0))
+        return false;
+    ImageDecodeOptions options;
+    options.subsampleFactor = 8;
+    return !source->image(0, options).isNull();
+}
+
+// Whether every "user." attribute of the file is on the copy with the same value.
+bool attributesCopied(const QString &from, const QString &to)
+{
+    const ExtendedAttributes::Names names = ExtendedAttributes::list(from);
+    if (names.status == ExtendedAttributes::Status::NotSupported)
+        return true;
+    if (names.status != ExtendedAttributes::Status::Ok)
+        return false;
+    for (const QString &name : names.names) {
+        const ExtendedAttributes::Value original = ExtendedAttributes::get(from, name);
+        if (!original.isOk())
+            continue;
+        const ExtendedAttributes::Value copy = ExtendedAttributes::get(to, name);
+        if (!copy.isOk() || copy.data != original.data)
+            return false;
+    }
+    return true;
+}
+
+void syncFolder(const QString &folder)
+{
+    const Descriptor fd(openFile(folder, O_RDONLY | O_DIRECTORY));
+    if (fd.isValid())
+        ::fsync(fd.get());
+}
+
+// Writes the rebuilt bytes to a hidden temporary file beside the JPEG, gives it the JPEG's mode,
+// owner (when allowed), modification time and attributes, and renames it over the JPEG.
+JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
+                          const struct stat &original, const std::optional<timespec> &modified)
+{
+    const QFileInfo info(path);
+    const QString temp = info.dir().filePath(
+        QStringLiteral(".kavlo-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
+    const QByteArray tempName = QFile::encodeName(temp);
+
+    Descriptor fd(openFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600));
+    if (!fd.isValid())
+        return systemFailure(errno);
+    const auto abandon = [&](int error) {
+        fd.close();
+        ::unlink(tempName.constData());
+        return systemFailure(error);
+    };
+    if (!writeAllAt(fd.get(), bytes.constData(), bytes.size(), 0))
+        return abandon(errno);
+    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
+        // Only a privileged process (or the owner, for a group of its own) may hand the file
+        // back; otherwise the writer keeps it.
+        const int status = ::fchown(fd.get(), original.st_uid, original.st_gid);
+        Q_UNUSED(status);
+    }
+    if (::fchmod(fd.get(), original.st_mode & 07777) != 0)
+        return abandon(errno);
+    if (::fsync(fd.get()) != 0)
+        return abandon(errno);
+    restoreModificationTime(fd.get(), modified);
+    if (const int error = fd.close(); error != 0) {
+        ::unlink(tempName.constData());
+        return systemFailure(error);
+    }
+
+    // The attributes are copied and the file renamed on the attribute queue, so that no marks
+    // attribute written meanwhile lands on the file that is about to go.
+    JPEGXMPResult result;
+    MarksStore::xattrQueue().sync([&] {
+        ExtendedAttributes::copyAll(path, temp);
+        if (!attributesCopied(path, temp)) {
+            result = refused(JPEGXMPError::verify);
+            return;
+        }
+        {
+            std::lock_guard lock(hookMutex());
+            if (replaceHook() && !replaceHook()(temp)) {
+                result = systemFailure(EIO);
+                return;
+            }
+        }
+        if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
+            result = systemFailure(errno);
+    });
+    if (!result.ok()) {
+        ::unlink(tempName.constData());
+        return result;
+    }
+    syncFolder(info.absolutePath());
+    return result;
+}
+
+// Overwrites the packet area of the XMP segment, after checking that the segment is still where
+// the header said; nothing (and nothing written) when it is not.
+std::optional<JPEGXMPResult> writeInPlace(const QString &path, const QByteArray &header,
+                                          const JPEGLayout::Range &segment, qint64 packetStart,
+                                          const QByteArray &packet,
+                                          const std::optional<timespec> &modified)
+{
+    Descriptor fd(openFile(path, O_RDWR));
+    if (!fd.isValid())
+        return systemFailure(errno);
+    const qint64 headSize = packetStart - segment.start;
+    QByteArray current(qsizetype(headSize), Qt::Uninitialized);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return systemFailure(errno);
+    if (info.st_size < segment.end
+        || !readAllAt(fd.get(), current.data(), headSize, segment.start)
+        || current != header.mid(qsizetype(segment.start), qsizetype(headSize)))
+        return std::nullopt;
+    if (!writeAllAt(fd.get(), packet.constData(), packet.size(), packetStart))
+        return systemFailure(errno);
+    if (::fsync(fd.get()) != 0)
+        return systemFailure(errno);
+    restoreModificationTime(fd.get(), modified);
+    if (const int error = fd.close(); error != 0)
+        return systemFailure(error);
+    return JPEGXMPResult();
+}
+
+} // namespace
+
+QString JPEGXMPErrors::message(JPEGXMPError error)
+{
+    switch (error) {
+    case JPEGXMPError::notJPEG:
+        return QStringLiteral("no es un JPG válido");
+    case JPEGXMPError::extended:
+        return QStringLiteral("usa XMP extendido (no se modifica por seguridad)");
+    case JPEGXMPError::tooBig:
+        return QStringLiteral("los datos no caben en la cabecera del JPG");
+    case JPEGXMPError::unsafe:
+        return QStringLiteral("estructura poco habitual (no se modifica por seguridad)");
+    case JPEGXMPError::verify:
+        return QStringLiteral("la comprobación de seguridad falló: no se ha tocado el archivo");
+    }
+    return {};
+}
+
+QString JPEGXMPResult::message() const
+{
+    if (refusal)
+        return JPEGXMPErrors::message(*refusal);
+    if (systemError != 0)
+        return qt_error_string(systemError);
+    return {};
+}
+
+std::optional<QByteArray> xmpPacketData(const QByteArray &xmlText, std::optional<qint64> size)
+{
+    const qint64 fixed = qint64(packetHeader().size()) + qint64(xmlText.size())
+                         + qint64(packetTrailer().size());
+    qint64 padding = kDefaultPadding;
+    if (size) {
+        if (fixed > *size)
+            return std::nullopt;
+        padding = *size - fixed;
+    }
+    QByteArray packet;
+    packet.reserve(qsizetype(fixed + padding));
+    packet.append(packetHeader());
+    packet.append(xmlText);
+    for (qint64 i = 0; i < padding; ++i)
+        packet.append(i % 100 == 99 ? '\n' : ' ');
+    packet.append(packetTrailer());
+    return packet;
+}
+
+JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
+{
+    // A link is followed: the file it names is the one written.
+    const QString canonical = QFileInfo(givenPath).canonicalFilePath();
+    const QString path = canonical.isEmpty() ? givenPath : canonical;
+
+    struct stat original {};
+    const bool known = ::stat(QFile::encodeName(path).constData(), &original) == 0;
+    const int statError = known ? 0 : errno;
+    std::optional<timespec> modified;
+    if (known)
+        modified = original.st_mtim;
+
+    const std::optional<QByteArray> header = readJPEGHeader(path);
+    const std::optional<JPEGLayout> layout = header ? scanJPEGSegments(*header) : std::nullopt;
+    if (!layout)
+        return refused(JPEGXMPError::notJPEG);
+    if (layout->hasExtendedXMP)
+        return refused(JPEGXMPError::extended);
+
+    if (layout->xmpSegment) {
+        const qint64 packetStart = layout->xmpSegment->start + 4 + xmpIdentifier().size();
+        const qint64 area = layout->xmpSegment->end - packetStart;
+        const std::optional<QByteArray> packet = xmpPacketData(xmlText, area);
+        if (packet && qint64(packet->size()) == area) {
+            if (const std::optional<JPEGXMPResult> written = writeInPlace(
+                    path, *header, *layout->xmpSegment, packetStart, *packet, modified))
+                return *written;
+        }
+    }
+
+    const std::optional<QByteArray> packet = xmpPacketData(xmlText);
+    if (!packet || qint64(packet->size()) > kMaxPacketBytes)
+        return refused(JPEGXMPError::tooBig);
+    const qint64 segmentLength = 2 + qint64(xmpIdentifier().size()) + qint64(packet->size());
+    QByteArray segment;
+    segment.reserve(qsizetype(segmentLength + 2));
+    segment.append(char(0xFF));
+    segment.append(char(0xE1));
+    segment.append(char((segmentLength >> 8) & 0xFF));
+    segment.append(char(segmentLength & 0xFF));
+    segment.append(xmpIdentifier());
+    segment.append(*packet);
+
+    if (!known)
+        return systemFailure(statError);
+    // A file that may not be written is not replaced either, as the in-place route could not
+    // open it.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0)
+        return systemFailure(errno);
+    int error = 0;
+    const std::optional<QByteArray> file = readWholeFile(path, &error);
+    if (!file)
+        return systemFailure(error);
+    const std::optional<JPEGLayout> whole = scanJPEGSegments(*file);
+    if (!whole || whole->scanOffset != layout->scanOffset)
+        return refused(JPEGXMPError::notJPEG);
+    if (whole->hasExtendedXMP)
+        return refused(JPEGXMPError::extended);
+
+    const JPEGLayout::Range span = whole->xmpSegment.value_or(
+        JPEGLayout::Range{whole->insertOffset, whole->insertOffset});
+    if (whole->app2Offset && *whole->app2Offset < span.end)
+        return refused(JPEGXMPError::unsafe);
+
+    QByteArray rebuilt;
+    rebuilt.reserve(qsizetype(qint64(file->size()) - (span.end - span.start) + segment.size()));
+    rebuilt.append(QByteArrayView(*file).first(qsizetype(span.start)));
+    rebuilt.append(segment);
+    rebuilt.append(QByteArrayView(*file).sliced(qsizetype(span.end)));
+    if (!verified(rebuilt, *file, whole->scanOffset))
+        return refused(JPEGXMPError::verify);
+
+    return replaceFile(path, rebuilt, original, modified);
+}
+
+void setBeforeJPEGReplaceHookForTesting(std::function<bool(const QString &)> hook)
+{
+    std::lock_guard lock(hookMutex());
+    replaceHook() = std::move(hook);
+}

@@ -1,0 +1,188 @@
+// The load of an opened folder, step by step; every step after a wait runs only while the load
+// is still the current one (the state still holds its very token).
+
+#include "model/AppState.h"
+
+#include "marks/MarksFile.h"
+#include "model/AppState_p.h"
+#include "model/BackgroundTask.h"
+#include "model/LoadMarks.h"
+#include "model/PhotoSort.h"
+#include "model/ScanResult.h"
+#include "people/PeopleLibrary.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+QStringList distinctFolders(const AppState::PhotoList &photos)
+{
+    QStringList folders;
+    QSet<QString> seen;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        const QString folder = MarksFile::folderOf(photo->url());
+        if (!seen.contains(folder)) {
+            seen.insert(folder);
+            folders.append(folder);
+        }
+    }
+    return folders;
+}
+
+} // namespace
+
+void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderScanner &scanner,
+                          const std::shared_ptr<LoadToken> &token)
+{
+    const QPointer<AppState> weak(this);
+    const auto progress = [weak, token](int count) {
+        QMetaObject::invokeMethod(
+            weak.data(),
+            [weak, token, count] {
+                if (weak)
+                    weak->reportScanCount(count, token);
+            },
+            Qt::QueuedConnection);
+    };
+    const auto current = [this, token] { return d->loadToken == token; };
+
+    // 1. The scan.
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [scanner, token, progress] { return scanner(*token, progress); },
+        [this, url, browse, token, current](const ScanResult &result) {
+            // 2.
+            if (!current())
+                return;
+            // 3.
+            setSubfolders(result.subfolders);
+            setAccessDenied(result.denied);
+            setFolderCount(result.folderCount);
+            setTruncatedScan(result.truncated);
+            // 4.
+            PhotoList list;
+            list.reserve(result.items.size());
+            for (const ScannedItem &item : result.items)
+                list.append(Photo::make(item));
+            // 5.
+            if (!result.extras.isEmpty()) {
+                for (const std::shared_ptr<Photo> &photo : std::as_const(list)) {
+                    const auto extra = result.extras.constFind(photo->url());
+                    if (extra == result.extras.cend())
+                        continue;
+                    photo->applyMeta(extra->meta, 0);
+                    const bool labelled = extra->color >= 1 && extra->color <= 8;
+                    photo->setColorClass(labelled ? ColorClass(extra->color) : ColorClass::none);
+                    photo->setRating(extra->rating);
+                    photo->setOffline(extra->offline);
+                    photo->setCatalogThumb(extra->thumb);
+                    photo->setVolumeName(extra->volume);
+                }
+            }
+            // 6. The camera clock offsets of the folders' marks files.
+            const QStringList folders = distinctFolders(list);
+            const QSet<QString> xmpKeys = result.xmpKeys;
+            BackgroundTask::run(
+                this, BackgroundTask::userInitiated(),
+                [folders] { return LoadMarks::loadCameraOffsets(folders); },
+                [this, list, browse, token, current, xmpKeys](const CameraOffsets &offsets) {
+                    // 7.
+                    if (!current())
+                        return;
+                    setCameraOffsets(offsets);
+                    const auto publish = [this, loaded = list, browse, token, current,
+                                          xmpKeys] {
+                        PhotoList list = loaded;
+                        // 9.
+                        if (d->sortKey != SortKey::name || !d->sortAscending)
+                            sortPhotoList(list, d->sortKey, d->sortAscending);
+                        // 10, 11.
+                        setPhotos(list);
+                        setVisible(list);
+                        setLoading(false);
+                        // 12.
+                        if (d->pendingFilter) {
+                            const PhotoFilter pending = *d->pendingFilter;
+                            d->pendingFilter.reset();
+                            applyFilter(pending);
+                        }
+                        // 13 - 15.
+                        prefetchAround();
+                        restorePendingSelection();
+                        loadOtherFiles();
+                        // 16.
+                        const bool mirror = browse != BrowseMode::results;
+                        loadMarks(list, token, xmpKeys, mirror, [this, list, browse, current] {
+                            // 17.
+                            if (!current())
+                                return;
+                            if (d->filter.isActive())
+                                applyFilter(d->filter);
+                            // 18.
+                            loadMetadata(list, false, [this, browse, current] {
+                                // 19.
+                                if (!current())
+                                    return;
+                                detectBursts();
+                                liveRefilter(true);
+                                analyzeSharpness(false);
+                                if (!PeopleLibrary::shared().persons().isEmpty())
+                                    startFaceScan();
+                                if (browse == BrowseMode::folder && d->folder) {
+                                    stopWatching();
+                                    startWatching(*d->folder);
+                                }
+                                Q_EMIT folderLoaded();
+                            });
+                        });
+                    };
+                    // 8. The two sort keys that need metadata read it before publication.
+                    if (d->sortKey == SortKey::captureDate || d->sortKey == SortKey::dimensions) {
+                        loadMetadata(list, true, [current, publish] {
+                            if (current())
+                                publish();
+                        });
+                    } else {
+                        publish();
+                    }
+                });
+        });
+}
+
+void AppState::restorePendingSelection()
+{
+    if (!d->pendingSelect)
+        return;
+    const QString pending = *d->pendingSelect;
+    d->pendingSelect.reset();
+
+    int found = -1;
+    for (int i = 0; i < d->visible.size(); ++i) {
+        if (QDir::cleanPath(QFileInfo(d->visible.at(i)->url()).absoluteFilePath()) == pending) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) {
+        // The other file of a RAW and JPEG pair.
+        const QString key = MarksFile::fileKey(pending);
+        const QString folder = MarksFile::folderOf(pending);
+        for (int i = 0; i < d->visible.size(); ++i) {
+            const Photo &photo = *d->visible.at(i);
+            if (MarksFile::fileKey(photo.url()) == key
+                && MarksFile::folderOf(photo.url()) == folder) {
+                found = i;
+                break;
+            }
+        }
+    }
+    if (found < 0)
+        return;
+    setCurrentIndex(found);
+    setAnchorIndex(found);
+    setSelection({d->visible.at(found)->id()});
+    switchMode(ViewMode::preview);
+    prefetchAround();
+}

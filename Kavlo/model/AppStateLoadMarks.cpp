@@ -1,0 +1,143 @@
+// Reading the stored marks of a load's photos, and repairing the stores on the way: the folder
+// files' records are mirrored onto the files' attributes, and marks found only in attributes or
+// sidecars are folded back into the folder files.
+
+#include "model/AppState.h"
+
+#include "marks/MarksStore.h"
+#include "model/AppState_p.h"
+#include "model/BackgroundTask.h"
+#include "model/LoadMarks.h"
+#include "model/ScanResult.h"
+
+namespace {
+
+QString sidecarKey(const Photo &photo)
+{
+    return MarksFile::folderOf(photo.url()) + QLatin1Char('/') + MarksFile::fileKey(photo.url());
+}
+
+} // namespace
+
+void AppState::loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToken> &token,
+                         const QSet<QString> &xmpKeys, bool mirror,
+                         const std::function<void()> &finished)
+{
+    // 1, 2.
+    const bool usesXMP = MarksStore::usesXMP();
+    QStringList folders;
+    QSet<QString> seen;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        const QString folder = MarksFile::folderOf(photo->url());
+        if (!seen.contains(folder)) {
+            seen.insert(folder);
+            folders.append(folder);
+        }
+    }
+    const auto current = [this, token] { return d->loadToken == token; };
+    // A photo the user marked since the load began keeps the user's marks: the load applies
+    // nothing to it and stores nothing for it.
+    const auto userMarked = [this](const Photo &photo) {
+        return d->markedSinceLoad.contains(photo.id());
+    };
+
+    // 3.
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [folders] { return LoadMarks::loadFolderMarks(folders); },
+        [=, this](const QList<QPair<QString, FolderMarks>> &documents) {
+            // 4.
+            if (!current())
+                return;
+            // 5. Marks set meanwhile on photos of these folders are laid over the records.
+            for (const auto &[folder, records] : documents)
+                d->book->setFolderMarks(folder, records);
+            // 6.
+            PhotoList pending;
+            for (const std::shared_ptr<Photo> &photo : photos) {
+                if (userMarked(*photo))
+                    continue;
+                if (usesXMP) {
+                    pending.append(photo);
+                    continue;
+                }
+                const QString folder = MarksFile::folderOf(photo->url());
+                const FolderMarks records = d->book->folderMarks(folder);
+                const auto record = records.constFind(MarksFile::fileKey(photo->url()));
+                if (record != records.cend())
+                    photo->applyMarks(*record);
+                else
+                    pending.append(photo);
+            }
+            // 7.
+            if (mirror) {
+                QList<MarksStore::FileMarks> mirrored;
+                for (const std::shared_ptr<Photo> &photo : photos) {
+                    const Marks marks = photo->marks();
+                    if (!marks.isEmpty())
+                        mirrored.append({marks, photo->files()});
+                }
+                MarksStore::shared().mirrorToXattrs(mirrored);
+            }
+            // 8.
+            if (pending.isEmpty()) {
+                if (finished)
+                    finished();
+                return;
+            }
+            // 9.
+            QList<LoadMarks::Input> inputs;
+            inputs.reserve(pending.size());
+            for (const std::shared_ptr<Photo> &photo : std::as_const(pending)) {
+                inputs.append({photo->files(), photo->sidecarURL(),
+                               xmpKeys.contains(sidecarKey(*photo))});
+            }
+            // 10.
+            BackgroundTask::run(
+                this, BackgroundTask::utility(),
+                [inputs, usesXMP] {
+                    QList<std::optional<Marks>> results;
+                    results.reserve(inputs.size());
+                    for (const LoadMarks::Input &input : inputs)
+                        results.append(LoadMarks::readPhotoMarks(input, usesXMP));
+                    return results;
+                },
+                [=, this](const QList<std::optional<Marks>> &results) {
+                    // 11.
+                    if (!current())
+                        return;
+                    // 12.
+                    QHash<QString, QString> dirty;
+                    const qsizetype count = std::min(pending.size(), results.size());
+                    for (qsizetype i = 0; i < count; ++i) {
+                        const std::shared_ptr<Photo> &photo = pending.at(i);
+                        if (userMarked(*photo))
+                            continue;
+                        const std::optional<Marks> &result = results.at(i);
+                        if (result) {
+                            photo->applyMarks(*result);
+                            if (!usesXMP) {
+                                d->book->setMarks(*result, *photo, MarksBook::Save::no);
+                                const QString folder = MarksFile::folderOf(photo->url());
+                                dirty.insert(folder, folder);
+                            }
+                        } else if (usesXMP) {
+                            const QString folder = MarksFile::folderOf(photo->url());
+                            const FolderMarks records = d->book->folderMarks(folder);
+                            const auto record =
+                                records.constFind(MarksFile::fileKey(photo->url()));
+                            if (record != records.cend())
+                                photo->applyMarks(*record);
+                        }
+                    }
+                    // 13. One save per folder that gained records. The book holds every
+                    // folder of the load (step 5), so no folder file is read here.
+                    if (mirror) {
+                        for (auto it = dirty.cbegin(); it != dirty.cend(); ++it)
+                            d->book->saveFolder(it.value());
+                    }
+                    if (finished)
+                        finished();
+                });
+        });
+}

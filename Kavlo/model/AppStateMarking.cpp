@@ -1,0 +1,190 @@
+// Marking photos: colour labels and ratings with the toggle rule and auto-advance, the one
+// storing path of every mark change, the clean-up after moves and the export to sidecars.
+
+#include "model/AppState.h"
+
+#include "marks/MarksBook.h"
+#include "marks/MarksStore.h"
+#include "marks/XMPStore.h"
+#include "model/AppState_p.h"
+#include "model/FileKinds.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/queue/SerialQueue.h"
+#include "upload/UploadQueue.h"
+
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace {
+
+bool isVideo(const Photo &photo)
+{
+    return FileKinds::kindOfExtension(FileKinds::lowerExtension(photo.url()))
+           == FileKinds::Kind::video;
+}
+
+bool toggleSameKey(const Preferences &preferences)
+{
+    return preferences.boolValue(QStringLiteral("toggleSameKey")).value_or(true);
+}
+
+} // namespace
+
+AppState::PhotoList AppState::actionTargets() const
+{
+    switch (d->mode) {
+    case ViewMode::grid:
+        return selectedPhotos();
+    case ViewMode::preview: {
+        const std::shared_ptr<Photo> photo = current();
+        return photo ? PhotoList{photo} : PhotoList();
+    }
+    case ViewMode::compare: {
+        const std::shared_ptr<Photo> photo = activeComparePhoto();
+        return photo ? PhotoList{photo} : PhotoList();
+    }
+    }
+    return {};
+}
+
+void AppState::storeMarks(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo)
+        return;
+    // The marks a running load reads must not overwrite this change.
+    d->markedSinceLoad.insert(photo->id());
+    const Marks marks = photo->marks();
+    const QStringList files = photo->files();
+    MarksStore::xattrQueue().async([marks, files] { MarksStore::writeXattrs(marks, files); });
+
+    if (!MarksStore::usesXMP()) {
+        d->book->setMarks(marks, *photo, MarksBook::Save::yes);
+        return;
+    }
+    const XMPMarkValues values = photo->xmpValues();
+    const QString sidecar = photo->sidecarURL();
+    // A still and a video of one name share a sidecar: the turn written there describes the
+    // still, so the video leaves it alone.
+    const XMPStore::Turn turn = photo->sidecarShared() && isVideo(*photo) ? XMPStore::Turn::leave
+                                                                          : XMPStore::Turn::write;
+    XMPStore::shared().queue().async([values, sidecar, turn] {
+        const XMPStore::WriteResult result = XMPStore::shared().writeMarks(values, sidecar, turn);
+        if (result.status == XMPStore::WriteResult::Status::failed)
+            MarksStore::shared().reportError(result.message);
+    });
+}
+
+void AppState::setColor(ColorClass color, const std::optional<PhotoList> &photos)
+{
+    if (d->progress)
+        return;
+    const PhotoList targets = photos ? *photos : actionTargets();
+    if (targets.isEmpty())
+        return;
+    ColorClass newColor = color;
+    bool clearing = false;
+    if (!photos && color != ColorClass::none && toggleSameKey(*d->preferences)) {
+        const bool allHave = std::all_of(targets.cbegin(), targets.cend(),
+                                         [color](const auto &p) { return p->colorClass() == color; });
+        if (allHave) {
+            newColor = ColorClass::none;
+            clearing = true;
+        }
+    }
+    for (const std::shared_ptr<Photo> &photo : targets) {
+        photo->setColorClass(newColor);
+        if (!photo->offline())
+            storeMarks(photo);
+    }
+    if (newColor != ColorClass::none)
+        UploadQueue::shared().autoSendForColor(targets, newColor);
+    if (!photos && !clearing && color != ColorClass::none && d->autoAdvance
+        && targets.size() == 1) {
+        moveCurrent(1, false);
+    }
+}
+
+void AppState::setRating(int stars, const std::optional<PhotoList> &photos)
+{
+    if (d->progress)
+        return;
+    const PhotoList targets = photos ? *photos : actionTargets();
+    if (targets.isEmpty())
+        return;
+    int newRating = stars;
+    bool clearing = false;
+    if (!photos && stars > 0 && toggleSameKey(*d->preferences)) {
+        const bool allHave = std::all_of(targets.cbegin(), targets.cend(),
+                                         [stars](const auto &p) { return p->rating() == stars; });
+        if (allHave) {
+            newRating = 0;
+            clearing = true;
+        }
+    }
+    for (const std::shared_ptr<Photo> &photo : targets) {
+        photo->setRating(newRating);
+        if (!photo->offline())
+            storeMarks(photo);
+    }
+    if (!photos && !clearing && stars > 0 && d->autoAdvance && targets.size() == 1)
+        moveCurrent(1, false);
+}
+
+void AppState::updateMarksAfterMove(const PhotoList &photos)
+{
+    if (MarksStore::usesXMP() || photos.isEmpty())
+        return;
+    QHash<QString, QString> folders;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        d->book->setMarks(std::nullopt, *photo, MarksBook::Save::no);
+        const QString folder = MarksFile::folderOf(photo->url());
+        folders.insert(folder, folder);
+    }
+    // A folder the book does not hold has its removals merged into its file by the store, off
+    // the main thread.
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+        d->book->saveFolder(it.value());
+}
+
+void AppState::exportMarksToXMP(const std::optional<PhotoList> &photos)
+{
+    if (!canAct())
+        return;
+    const PhotoList targets = photos ? *photos : selectedPhotos();
+    if (targets.isEmpty())
+        return;
+
+    struct Outcome
+    {
+        std::mutex lock;
+        int written = 0;
+        QStringList failed;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    for (const std::shared_ptr<Photo> &photo : targets) {
+        const XMPMarkValues values = photo->xmpValues();
+        const QString sidecar = photo->sidecarURL();
+        XMPStore::shared().queue().async([values, sidecar, outcome] {
+            const XMPStore::WriteResult result = XMPStore::shared().writeMarks(values, sidecar);
+            const std::lock_guard<std::mutex> guard(outcome->lock);
+            if (result.status == XMPStore::WriteResult::Status::written)
+                ++outcome->written;
+            else
+                outcome->failed.append(QFileInfo(sidecar).fileName());
+        });
+    }
+    XMPStore::shared().queue().sync();
+
+    const std::lock_guard<std::mutex> guard(outcome->lock);
+    const int written = outcome->written;
+    QString text = written == 1 ? QStringLiteral("1 imagen")
+                                : QLocale::c().toString(written) + QStringLiteral(" imágenes");
+    text += QStringLiteral(": marcas exportadas a .xmp");
+    if (!outcome->failed.isEmpty()) {
+        text += QStringLiteral("; no se pudieron escribir: ")
+                + outcome->failed.join(QStringLiteral(", "));
+    }
+    showToast(text);
+}

@@ -1,0 +1,147 @@
+// The metadata pass of the open folder: reading the summaries of photos that have none, in
+// chunks on all cores, applying them on the main thread, and the filter refresh that follows.
+
+#include "model/AppState.h"
+
+#include "marks/CameraID.h"
+#include "model/AppState_p.h"
+#include "model/PhotoMetaReader.h"
+
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype kChunkSize = 48;
+constexpr qint64 kLiveRefreshInterval = 800;
+
+// The readers of a pass that a sort waits for, and of the passes that run behind the grid at a
+// lower priority. Both as wide as the machine.
+QThreadPool &metadataPool(bool forSort)
+{
+    struct Pools
+    {
+        Pools() { background.setThreadPriority(QThread::LowPriority); }
+        QThreadPool urgent;
+        QThreadPool background;
+    };
+    static Pools pools;
+    return forSort ? pools.urgent : pools.background;
+}
+
+struct MetadataPass
+{
+    AppState::PhotoList missing;
+    std::shared_ptr<LoadToken> token;
+    bool forSort = false;
+    qsizetype done = 0;
+    std::function<void()> finished;
+};
+
+void finishPass(AppState *state, const std::shared_ptr<MetadataPass> &pass)
+{
+    if (pass->forSort && state->isSorting())
+        state->setSorting(false);
+    state->setMetaTotal(0);
+    if (!pass->forSort && state->loadToken() == pass->token)
+        state->liveRefilter(true);
+    if (pass->finished)
+        pass->finished();
+}
+
+void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
+{
+    if (pass->done >= pass->missing.size()) {
+        finishPass(state, pass);
+        return;
+    }
+    const qsizetype start = pass->done;
+    const qsizetype end = std::min(start + kChunkSize, pass->missing.size());
+
+    // Plain values for the readers: they never see a photo.
+    QList<PhotoItem> items;
+    items.reserve(end - start);
+    for (qsizetype i = start; i < end; ++i) {
+        const Photo &photo = *pass->missing.at(i);
+        items.append({ photo.url(), photo.previewURL() });
+    }
+    auto results = std::make_shared<std::vector<PhotoMeta>>(size_t(items.size()));
+    // The loop runs over the indices in place: the functor keeps them alive as long as it runs.
+    auto indices = std::make_shared<std::vector<qsizetype>>(size_t(items.size()));
+    std::iota(indices->begin(), indices->end(), 0);
+
+    // A child of the state: when the state goes, so does the callback.
+    auto *watcher = new QFutureWatcher<void>(state);
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, state, [state, pass, watcher, results, start, end] {
+            watcher->deleteLater();
+            if (state->loadToken() != pass->token) {
+                finishPass(state, pass);
+                return;
+            }
+            const QHash<QString, double> &offsets = state->cameraOffsets();
+            for (qsizetype i = start; i < end; ++i) {
+                Photo &photo = *pass->missing.at(i);
+                // Another pass may have filled it meanwhile: that stays.
+                if (photo.meta())
+                    continue;
+                const PhotoMeta &meta = (*results)[size_t(i - start)];
+                double offset = 0;
+                if (!offsets.isEmpty()) {
+                    if (const std::optional<QString> camera = cameraID(meta))
+                        offset = offsets.value(*camera, 0);
+                }
+                photo.applyMeta(meta, offset);
+            }
+            pass->done = end;
+            state->setMetaDone(int(end));
+            if (!pass->forSort)
+                state->liveRefilter(false);
+            readNextChunk(state, pass);
+        });
+    watcher->setFuture(QtConcurrent::map(&metadataPool(pass->forSort), *indices,
+        [indices, items, results](qsizetype index) { readPhotoMetaItem(index, items, *results); }));
+}
+
+} // namespace
+
+void AppState::loadMetadata(
+    const PhotoList &photos, bool forSort, const std::function<void()> &finished)
+{
+    auto pass = std::make_shared<MetadataPass>();
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        if (!photo->meta())
+            pass->missing.append(photo);
+    }
+    if (pass->missing.isEmpty()) {
+        if (finished)
+            finished();
+        return;
+    }
+    pass->token = d->loadToken;
+    pass->forSort = forSort;
+    pass->finished = finished;
+    if (forSort)
+        setSorting(true);
+    setMetaTotal(int(pass->missing.size()));
+    setMetaDone(0);
+    readNextChunk(this, pass);
+}
+
+void AppState::liveRefilter(bool force)
+{
+    const PhotoFilter &filter = d->filter;
+    if (filter.words.isEmpty() && !filter.advanced && filter.metaValueCount() < 1)
+        return;
+    if (d->photos.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!force && d->lastLiveRefresh.msecsTo(now) <= kLiveRefreshInterval)
+        return;
+    setLastLiveRefresh(now);
+    applyFilter(d->filter);
+}

@@ -1,0 +1,128 @@
+// Opening a folder: the route of every way of showing one, and the reset of the per-folder
+// state before its load starts.
+
+#include "model/AppState.h"
+
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState_p.h"
+#include "model/ScanResult.h"
+#include "navigation/FolderHistory.h"
+#include "platform/prefs/Preferences.h"
+#include "preselect/TasteCenter.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr int kTreeScanLimit = 100000;
+constexpr int kRecentFolderLimit = 12;
+
+} // namespace
+
+void AppState::goToFolder(const QString &url, bool includeSubfolders, bool keepSearch)
+{
+    if (d->progress)
+        return;
+    FolderHistory::shared().push(d->folder, url);
+    if (!keepSearch)
+        cancelSearch();
+    FolderScanner scanner;
+    if (includeSubfolders) {
+        scanner = [url](const LoadToken &token, const std::function<void(int)> &progress) {
+            return AppState::scanTree(url, token, progress, kTreeScanLimit);
+        };
+    } else {
+        scanner = [url](const LoadToken &, const std::function<void(int)> &) {
+            return AppState::scanFolderWithSubfolderList(url);
+        };
+    }
+    openFolder(url, includeSubfolders ? BrowseMode::tree : BrowseMode::folder, QString(),
+               scanner);
+}
+
+void AppState::openFolder(const QString &url, BrowseMode browse, const QString &title,
+                          const FolderScanner &scanner)
+{
+    if (d->progress)
+        return;
+    TasteCenter::shared().autoLearn(*this);
+    flushMarkWrites();
+    d->book = std::make_unique<MarksBook>();
+    if (d->loadToken)
+        d->loadToken->cancel();
+    const std::shared_ptr<LoadToken> token = LoadToken::make();
+    d->loadToken = token;
+    d->markedSinceLoad.clear();
+
+    setFolder(url);
+    setBrowseMode(browse);
+    setResultsTitle(title);
+    setFolderCount(0);
+    setScanCount(0);
+    setTruncatedScan(false);
+    if (browse != BrowseMode::results) {
+        d->preferences->setValue(QStringLiteral("lastFolder"), url);
+        addRecentFolder(url);
+        setResultsPlace(std::nullopt);
+    }
+
+    ImagePipeline::shared().purge();
+    ImagePipeline::shared().configureFolder(url);
+
+    setPhotos({});
+    setVisible({});
+    setSelection({});
+    setAnchorIndex(std::nullopt);
+    setCurrentIndex(0);
+    setMode(ViewMode::grid);
+    setFilter(PhotoFilter());
+    setZoom(std::nullopt);
+    setSubfolders({});
+    setOtherFiles({});
+    setSelectedFolderCell(std::nullopt);
+    setAccessDenied(false);
+    setLoading(true);
+    setCameraOffsets({});
+    setBurstTotal(0);
+    setSharpRun(std::nullopt);
+    setSharpTotal(0);
+    resetFaces();
+    stopWatching();
+
+    if (!d->resultsPlace) {
+        const QPointer<AppState> state(this);
+        QMetaObject::invokeMethod(
+            this,
+            [state, url] {
+                if (state)
+                    state->navigator().revealFolder(url);
+            },
+            Qt::QueuedConnection);
+    }
+    // The load is a task of its own; only the token stops it.
+    QMetaObject::invokeMethod(
+        this, [this, url, browse, scanner, token] { loadFolder(url, browse, scanner, token); },
+        Qt::QueuedConnection);
+}
+
+void AppState::openFullDiskAccessSettings()
+{
+}
+
+void AppState::addRecentFolder(const QString &url)
+{
+    QStringList folders = d->recentFolders;
+    folders.removeAll(url);
+    folders.prepend(url);
+    while (folders.size() > kRecentFolderLimit)
+        folders.removeLast();
+    d->preferences->setValue(QStringLiteral("recentFolders"), folders);
+    setRecentFolders(folders);
+}
+
+void AppState::reportScanCount(int count, const std::shared_ptr<LoadToken> &token)
+{
+    if (d->loadToken == token && d->scanCount != count)
+        setScanCount(count);
+}

@@ -1,0 +1,136 @@
+// Start-up: connecting the state to the system once, and the entry points that open what the
+// system hands to the application.
+
+#include "model/AppState.h"
+
+#include "imaging/DiskImageCache.h"
+#include "ingest/VolumeHasDCIM.h"
+#include "model/AppState_p.h"
+#include "model/KeyMonitor.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/volumes/VolumeMonitor.h"
+#include "settings/BackupCenter.h"
+#include "upload/UploadQueue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+QThreadPool &pruningPool()
+{
+    struct Pool
+    {
+        Pool()
+        {
+            pool.setMaxThreadCount(1);
+            pool.setThreadPriority(QThread::IdlePriority);
+        }
+        QThreadPool pool;
+    };
+    static Pool pool;
+    return pool.pool;
+}
+
+} // namespace
+
+void AppState::start()
+{
+    // 1.
+    if (d->started)
+        return;
+    d->started = true;
+    // 2.
+    const int days = int(d->preferences->integer(QStringLiteral("cacheDays")).value_or(90));
+    (void)QtConcurrent::run(&pruningPool(), [days] {
+        DiskImageCache::thumbs().prune(days);
+        DiskImageCache::previews().prune(days);
+    });
+    // 3.
+    auto *volumes = new VolumeMonitor(this);
+    connect(volumes, &VolumeMonitor::volumeMounted, this, &AppState::volumeMounted);
+    d->mountObserver = volumes;
+    // 4.
+    installMarksErrorRoute();
+    // 5.
+    loadRecentDestinations();
+    // 6. The mouse handling of drag-out and the loupe comes with the grid's drag feature.
+    if (!d->keyMonitor && QCoreApplication::instance()) {
+        auto *monitor = new KeyMonitor(this);
+        QCoreApplication::instance()->installEventFilter(monitor);
+        d->keyMonitor = monitor;
+    }
+    // 7, 8.
+    UploadQueue::shared().setState(this);
+    BackupCenter::shared().start();
+    // 9, 10.
+    d->handOverReady = true;
+    if (!d->pendingURLs.isEmpty()) {
+        const QStringList urls = d->pendingURLs;
+        d->pendingURLs.clear();
+        openURLs(urls);
+        return;
+    }
+    if (d->preferences->boolValue(QStringLiteral("reopenLastFolder")).value_or(true)) {
+        const std::optional<QString> last = d->preferences->string(QStringLiteral("lastFolder"));
+        if (last && !last->isEmpty() && QFileInfo(*last).isDir())
+            goToFolder(*last, false, false);
+    }
+}
+
+void AppState::handOver(const QStringList &urls)
+{
+    if (!d->handOverReady) {
+        d->pendingURLs = urls;
+        return;
+    }
+    openURLs(urls);
+}
+
+void AppState::openURLs(const QStringList &urls)
+{
+    if (urls.isEmpty())
+        return;
+    const QFileInfo info(QDir::cleanPath(QFileInfo(urls.first()).absoluteFilePath()));
+    if (!info.exists())
+        return;
+    const QString path = info.absoluteFilePath();
+    const bool isFolder = info.isDir() && !info.isBundle();
+    if (d->progress) {
+        showToast(QStringLiteral("Termina la operación en curso y vuelve a soltar «%1»")
+                      .arg(info.fileName()));
+        return;
+    }
+    setActiveSheet(std::nullopt);
+    if (isFolder) {
+        setPendingSelect(std::nullopt);
+        goToFolder(path, false, false);
+    } else {
+        setPendingSelect(path);
+        goToFolder(info.absolutePath(), false, false);
+    }
+}
+
+void AppState::openIngest(const std::optional<QString> &source)
+{
+    const bool modal = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                       && QGuiApplication::modalWindow();
+    if (d->progress || d->activeSheet || modal)
+        return;
+    setIngestSource(source);
+    setActiveSheet(SheetKind::ingest);
+}
+
+void AppState::volumeMounted(const QString &volume)
+{
+    autoUpdateCatalog(volume);
+    if (d->preferences->boolValue(QStringLiteral("offerIngest")).value_or(true)
+        && volumeHasDCIM(volume)) {
+        openIngest(volume);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+// The pools of the state's background reads: scans and marks files, which the user waits for,
+// and the per-photo reads that follow behind the grid.
+namespace BackgroundTask {
+
+QThreadPool &userInitiated();
+QThreadPool &utility();
+
+// Runs `work` (plain values in, a plain value out) on `pool` and hands its result to `then` on
+// the thread of `context`; nothing is called when `context` is gone by then.
+template<typename Work, typename Then>
+void run(QObject *context, QThreadPool &pool, Work work, Then then)
+{
+    using Result = decltype(work());
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, then = std::move(then)]() mutable {
+                         watcher->deleteLater();
+                         then(watcher->result());
+                     });
+    watcher->setFuture(QtConcurrent::run(&pool, std::move(work)));
+}
+
+} // namespace BackgroundTask

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+
+// The culling keys in the terms of the key table: the physical key (as the table's key codes
+// name them), the modifier keys held, the character of the key without modifiers and whether it
+// is an auto-repeat.
+//
+// This is the one place where the table's keys meet Qt's: Command is Ctrl, Option is Alt,
+// Control is Meta, Shift is Shift; Delete (backwards) is Backspace, Forward Delete is Delete.
+struct KeyPress
+{
+    enum class Code {
+        none,
+        returnKey,
+        tab,
+        space,
+        deleteKey,
+        escape,
+        keypadEnter,
+        home,
+        forwardDelete,
+        end,
+        left,
+        right,
+        down,
+        up,
+        sKey,
+    };
+    // Modifier bits, as the table names the keys.
+    enum Modifier {
+        shift = 0x20000,
+        control = 0x40000,
+        option = 0x80000,
+        command = 0x100000,
+    };
+
+    Code code = Code::none;
+    int modifiers = 0;
+    // Lower-cased; empty when the key has no character.
+    QString character;
+    bool isRepeat = false;
+    // The key was sent to a window other than the main window ("Kavlo").
+    bool otherWindow = false;
+
+    bool has(Modifier modifier) const { return (modifiers & modifier) != 0; }
+};
+
+namespace CullingKeys {
+
+// The key of a Qt key event.
+KeyPress fromEvent(const QKeyEvent &event);
+// The key a name gives, as Qt names keys: "3", "Alt+4", "Right", "Shift+Tab", "Ctrl+A", "Space",
+// "Escape", "Return", "Enter", "Home", "End", "Backspace", "Delete", letters. Nothing for a name
+// it does not know.
+std::optional<KeyPress> fromName(const QString &name, bool isRepeat = false);
+// A Qt key event for a name (for tests and the probe); nothing for an unknown name.
+std::unique_ptr<QKeyEvent> eventFromName(const QString &name, bool isRepeat = false);
+
+} // namespace CullingKeys

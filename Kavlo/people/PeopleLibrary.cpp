@@ -1,0 +1,7 @@
+#include "people/PeopleLibrary.h"
+
+PeopleLibrary &PeopleLibrary::shared()
+{
+    static PeopleLibrary library;
+    return library;
+}

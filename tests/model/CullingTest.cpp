@@ -1,0 +1,702 @@
+// The culling state: a folder's load (stale loads, the pending selection, marks read in both
+// storage modes, a mark set while they are read), marking with the toggle rule and
+// auto-advance, the keys, compare stepping, the export to sidecars, and start-up.
+
+#include "support/TempDir.h"
+#include "support/FixtureMaker.h"
+#include "support/Tools.h"
+
+#include "fileops/OpProgress.h"
+#include "focus/FocusTarget.h"
+#include "model/LoadToken.h"
+#include "fileops/Toast.h"
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "marks/MarksFile.h"
+#include "marks/MarksStore.h"
+#include "marks/XMPStore.h"
+#include "model/AppState.h"
+#include "model/CullingKeys.h"
+#include "model/KeyMonitor.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/volumes/VolumeMonitor.h"
+#include "platform/xattr/ExtendedAttributes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sets "marksStorage" (read by the stores from the application's settings) for one test.
+class Storage final
+{
+public:
+    explicit Storage(const QString &value)
+    {
+        Preferences::shared().setValue(QStringLiteral("marksStorage"), value);
+    }
+    ~Storage() { Preferences::shared().remove(QStringLiteral("marksStorage")); }
+};
+
+void settleImageWork()
+{
+    ImagePipeline::shared().purge();
+    ImagePipeline::shared().shutDown();
+}
+
+class Culling : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+    }
+    void TearDown() override
+    {
+        flushMarkWrites();
+        settleImageWork();
+    }
+
+    QString jpeg(const QString &name) const
+    {
+        const QString path = m_dir.filePath(name);
+        FixtureMaker::JpegOptions options;
+        EXPECT_TRUE(FixtureMaker::writeJpeg(path, options));
+        return path;
+    }
+    QString folder(const QString &name, const QStringList &photos) const
+    {
+        const QString path = m_dir.mkdir(name);
+        for (const QString &photo : photos)
+            jpeg(name + QLatin1Char('/') + photo);
+        return path;
+    }
+    static bool load(AppState &state, const QString &folder)
+    {
+        QSignalSpy loaded(&state, &AppState::folderLoaded);
+        state.goToFolder(folder, false, false);
+        return loaded.wait(30000);
+    }
+    static std::shared_ptr<Photo> named(const AppState &state, const QString &name)
+    {
+        for (const std::shared_ptr<Photo> &photo : state.photos()) {
+            if (photo->name() == name)
+                return photo;
+        }
+        return nullptr;
+    }
+    static QStringList names(const AppState::PhotoList &photos)
+    {
+        QStringList list;
+        for (const std::shared_ptr<Photo> &photo : photos)
+            list.append(photo->name());
+        return list;
+    }
+    static bool key(AppState &state, const QString &name, bool repeat = false)
+    {
+        const std::unique_ptr<QKeyEvent> event = CullingKeys::eventFromName(name, repeat);
+        EXPECT_TRUE(event) << name.toStdString();
+        return event && state.handleKey(*event);
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+};
+
+Marks colour(int c)
+{
+    Marks marks;
+    marks.c = c;
+    return marks;
+}
+
+void writeSidecar(const QString &path, int colorClass)
+{
+    XMPMarkValues values;
+    values.colorClass = colorClass;
+    ASSERT_EQ(XMPStore::shared().writeMarks(values, path).status,
+              XMPStore::WriteResult::Status::written);
+}
+
+void writeDocument(const QString &folder, const FolderMarks &marks)
+{
+    MarksFile file;
+    file.marks = marks;
+    const std::optional<QByteArray> bytes = file.encode();
+    ASSERT_TRUE(bytes);
+    QFile out(folder + QStringLiteral("/.kavlo.json"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(*bytes);
+}
+
+// ---- Loading ----------------------------------------------------------------------------------
+
+TEST_F(Culling, StaleLoadIsDropped)
+{
+    const QString first = folder(QStringLiteral("first"), {QStringLiteral("x1.jpg")});
+    const QString second = folder(QStringLiteral("second"), {QStringLiteral("y1.jpg"),
+                                                             QStringLiteral("y2.jpg")});
+    AppState state(*m_prefs);
+    QStringList published;
+    QObject::connect(&state, &AppState::photosChanged, &state,
+                     [&] { published += names(state.photos()); });
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    state.goToFolder(first, false, false);
+    const std::shared_ptr<LoadToken> firstToken = state.loadToken();
+    state.goToFolder(second, false, false);
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(firstToken->cancelled());
+    EXPECT_EQ(names(state.photos()), (QStringList{QStringLiteral("y1.jpg"),
+                                                  QStringLiteral("y2.jpg")}));
+    EXPECT_FALSE(published.contains(QStringLiteral("x1.jpg")));
+    EXPECT_FALSE(state.isLoading());
+    // Nothing of the first load arrives later either.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(m_prefs->string(QStringLiteral("lastFolder")), second);
+    EXPECT_EQ(state.recentFolders().value(0), second);
+}
+
+TEST_F(Culling, OpenFolderIgnoredWhileAnOperationRuns)
+{
+    const QString one = folder(QStringLiteral("one"), {QStringLiteral("a.jpg")});
+    AppState state(*m_prefs);
+    state.setProgress(OpProgress{QStringLiteral("Copiando"), 0, 1});
+    state.goToFolder(one, false, false);
+    EXPECT_FALSE(state.folder());
+    EXPECT_FALSE(state.isLoading());
+}
+
+TEST_F(Culling, PendingSelectionFindsEitherFileOfAPair)
+{
+    const QString dir = folder(QStringLiteral("pair"), {QStringLiteral("a.jpg"),
+                                                        QStringLiteral("IMG_2.JPG")});
+    // A RAW file beside the JPEG: the pair's photo has the RAW file as its url.
+    QFile::copy(dir + QStringLiteral("/IMG_2.JPG"), dir + QStringLiteral("/IMG_2.CR2"));
+    for (const QString &pending : {QStringLiteral("/IMG_2.JPG"), QStringLiteral("/IMG_2.CR2"),
+                                   QStringLiteral("/missing.jpg")}) {
+        SCOPED_TRACE(pending.toStdString());
+        AppState state(*m_prefs);
+        state.setPendingSelect(dir + pending);
+        ASSERT_TRUE(load(state, dir));
+        EXPECT_FALSE(state.pendingSelect());
+        if (pending == QLatin1String("/missing.jpg")) {
+            EXPECT_TRUE(state.selection().isEmpty());
+            EXPECT_EQ(state.mode(), ViewMode::grid);
+            continue;
+        }
+        ASSERT_TRUE(state.current());
+        EXPECT_TRUE(state.current()->url().endsWith(QStringLiteral("IMG_2.CR2")));
+        EXPECT_EQ(state.selection(), QSet<QUuid>{state.current()->id()});
+        EXPECT_EQ(state.mode(), ViewMode::preview);
+    }
+}
+
+// The places marks are read from, in both storage modes: the folder's file, the attribute and
+// the sidecar, with what each photo ends up with.
+TEST_F(Culling, MarksAtLoadFollowTheStorageOrder)
+{
+    struct Case
+    {
+        QString photo;
+        std::optional<int> document, attribute, sidecar;
+        int folderFileMode, xmpMode;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("p1"), 1, 2, 3, 1, 3},
+        {QStringLiteral("p2"), {}, 2, 3, 2, 3},
+        {QStringLiteral("p3"), {}, {}, 3, 3, 3},
+        {QStringLiteral("p4"), 1, {}, {}, 1, 1},
+        {QStringLiteral("p5"), 1, 2, {}, 1, 2},
+        {QStringLiteral("p6"), {}, {}, {}, 0, 0},
+    };
+    for (const QString &mode : {QStringLiteral("folderFile"), QStringLiteral("xmp")}) {
+        SCOPED_TRACE(mode.toStdString());
+        const Storage storage(mode);
+        const QString dir = m_dir.mkdir(QStringLiteral("marks-") + mode);
+        FolderMarks document;
+        for (const Case &c : cases) {
+            const QString file = jpeg(QStringLiteral("marks-%1/%2.jpg").arg(mode, c.photo));
+            if (c.document)
+                document.insert(c.photo, colour(*c.document));
+            if (c.attribute)
+                MarksStore::writeXattrs(colour(*c.attribute), {file});
+            if (c.sidecar)
+                writeSidecar(dir + QLatin1Char('/') + c.photo + QStringLiteral(".xmp"),
+                             *c.sidecar);
+        }
+        writeDocument(dir, document);
+        QFile original(dir + QStringLiteral("/.kavlo.json"));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray originalBytes = original.readAll();
+
+        AppState state(*m_prefs);
+        ASSERT_TRUE(load(state, dir));
+        flushMarkWrites();
+        const std::optional<MarksFile> saved = MarksFile::load(dir);
+        ASSERT_TRUE(saved);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.photo.toStdString());
+            const std::shared_ptr<Photo> photo = named(state, c.photo + QStringLiteral(".jpg"));
+            ASSERT_TRUE(photo);
+            const int expected = mode == QLatin1String("xmp") ? c.xmpMode : c.folderFileMode;
+            EXPECT_EQ(int(photo->colorClass()), expected);
+            if (mode == QLatin1String("folderFile") && expected != 0) {
+                // Found anywhere, the mark is in the folder's file now, and the folder file's
+                // records are on the attributes.
+                EXPECT_EQ(saved->marks.value(c.photo).c, expected);
+                if (c.document) {
+                    EXPECT_EQ(MarksStore::readXattr(photo->url(), MarksStore::attributeName()),
+                              colour(*c.document));
+                }
+            }
+        }
+        if (mode == QLatin1String("xmp")) {
+            QFile after(dir + QStringLiteral("/.kavlo.json"));
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), originalBytes);
+        }
+    }
+}
+
+TEST_F(Culling, FormerAttributeIsFoldedIntoTheFolderFile)
+{
+    const QString dir = folder(QStringLiteral("former"), {QStringLiteral("a.jpg"),
+                                                         QStringLiteral("b.jpg")});
+    writeDocument(dir, {{QStringLiteral("a"), colour(4)}});
+    ASSERT_EQ(ExtendedAttributes::set(dir + QStringLiteral("/b.jpg"),
+                                      MarksStore::formerAttributeName(), "{\"r\":2}"),
+              ExtendedAttributes::Status::Ok);
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    flushMarkWrites();
+    EXPECT_EQ(named(state, QStringLiteral("b.jpg"))->rating(), 2);
+    const std::optional<MarksFile> saved = MarksFile::load(dir);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->marks.value(QStringLiteral("b")).r, 2);
+    EXPECT_EQ(saved->marks.value(QStringLiteral("a")).c, 4);
+}
+
+// A mark the user sets after the photos are shown and before their stored marks are applied
+// is the one that stays: on screen, in the folder's file and on the attribute.
+TEST_F(Culling, MarkSetDuringTheMarksReadSurvives)
+{
+    const QString dir = folder(QStringLiteral("race"), {QStringLiteral("a.jpg"),
+                                                       QStringLiteral("b.jpg")});
+    writeDocument(dir, {{QStringLiteral("a"), colour(1)}});
+    MarksStore::writeXattrs(colour(2), {dir + QStringLiteral("/b.jpg")});
+    AppState state(*m_prefs);
+    bool marked = false;
+    QObject::connect(&state, &AppState::visibleChanged, &state, [&] {
+        if (marked || state.visible().isEmpty())
+            return;
+        marked = true;
+        state.setColor(ColorClass::c5, AppState::PhotoList{named(state, QStringLiteral("a.jpg"))});
+        state.setColor(ColorClass::c6, AppState::PhotoList{named(state, QStringLiteral("b.jpg"))});
+    });
+    ASSERT_TRUE(load(state, dir));
+    ASSERT_TRUE(marked);
+    flushMarkWrites();
+    EXPECT_EQ(named(state, QStringLiteral("a.jpg"))->colorClass(), ColorClass::c5);
+    EXPECT_EQ(named(state, QStringLiteral("b.jpg"))->colorClass(), ColorClass::c6);
+    const std::optional<MarksFile> saved = MarksFile::load(dir);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->marks.value(QStringLiteral("a")).c, 5);
+    EXPECT_EQ(saved->marks.value(QStringLiteral("b")).c, 6);
+    EXPECT_EQ(MarksStore::readXattr(dir + QStringLiteral("/a.jpg"), MarksStore::attributeName()),
+              colour(5));
+    EXPECT_EQ(MarksStore::readXattr(dir + QStringLiteral("/b.jpg"), MarksStore::attributeName()),
+              colour(6));
+}
+
+// ---- Marking ------------------------------------------------------------------------------
+
+TEST_F(Culling, ToggleRuleAndAutoAdvance)
+{
+    struct Case
+    {
+        bool toggle;
+        bool autoAdvance;
+        QString keyName;
+        ColorClass before;
+        ColorClass colourAfter;
+        int ratingAfter;
+        int currentAfter;
+    };
+    const QList<Case> cases{
+        {true, true, QStringLiteral("3"), ColorClass::c3, ColorClass::none, 0, 0},
+        {false, true, QStringLiteral("3"), ColorClass::c3, ColorClass::c3, 0, 1},
+        {true, true, QStringLiteral("2"), ColorClass::c3, ColorClass::c2, 0, 1},
+        {true, false, QStringLiteral("2"), ColorClass::none, ColorClass::c2, 0, 0},
+        {true, true, QStringLiteral("0"), ColorClass::c3, ColorClass::none, 0, 0},
+        {true, true, QStringLiteral("Alt+4"), ColorClass::none, ColorClass::none, 4, 1},
+        {true, true, QStringLiteral("Alt+0"), ColorClass::none, ColorClass::none, 0, 0},
+    };
+    const QString dir = folder(QStringLiteral("toggle"), {QStringLiteral("a.jpg"),
+                                                         QStringLiteral("b.jpg")});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keyName.toStdString() + (c.toggle ? " toggle" : "")
+                     + (c.autoAdvance ? " advance" : ""));
+        m_prefs->setValue(QStringLiteral("toggleSameKey"), c.toggle);
+        AppState state(*m_prefs);
+        state.setAutoAdvance(c.autoAdvance);
+        ASSERT_TRUE(load(state, dir));
+        const std::shared_ptr<Photo> first = state.visible().at(0);
+        first->setColorClass(c.before);
+        first->setRating(0);
+        EXPECT_TRUE(key(state, c.keyName));
+        EXPECT_EQ(first->colorClass(), c.colourAfter);
+        EXPECT_EQ(first->rating(), c.ratingAfter);
+        EXPECT_EQ(state.currentIndex(), c.currentAfter);
+        flushMarkWrites();
+        EXPECT_EQ(MarksFile::load(dir)->marks.value(QStringLiteral("a")), first->marks());
+    }
+}
+
+TEST_F(Culling, ExplicitListNeverToggles)
+{
+    const QString dir = folder(QStringLiteral("menu"), {QStringLiteral("a.jpg"),
+                                                       QStringLiteral("b.jpg")});
+    AppState state(*m_prefs);
+    state.setAutoAdvance(true);
+    ASSERT_TRUE(load(state, dir));
+    for (const std::shared_ptr<Photo> &photo : state.photos())
+        photo->setColorClass(ColorClass::c2);
+    state.setColor(ColorClass::c2, state.photos());
+    for (const std::shared_ptr<Photo> &photo : state.photos())
+        EXPECT_EQ(photo->colorClass(), ColorClass::c2);
+    EXPECT_EQ(state.currentIndex(), 0);
+    flushMarkWrites();
+    EXPECT_EQ(MarksFile::load(dir)->marks.value(QStringLiteral("b")).c, 2);
+}
+
+TEST_F(Culling, ExportCountsOnlyTheSidecarsWritten)
+{
+    const QString dir = folder(QStringLiteral("export"), {QStringLiteral("a.jpg"),
+                                                         QStringLiteral("b.jpg")});
+    // A folder where b's sidecar should be: that write fails.
+    m_dir.mkdir(QStringLiteral("export/b.xmp"));
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    state.exportMarksToXMP(state.photos());
+    ASSERT_TRUE(state.toast());
+    EXPECT_EQ(state.toast()->message,
+              QStringLiteral("1 imagen: marcas exportadas a .xmp; no se pudieron escribir: b.xmp"));
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/a.xmp")).isFile());
+
+    state.exportMarksToXMP(AppState::PhotoList{named(state, QStringLiteral("a.jpg"))});
+    EXPECT_EQ(state.toast()->message, QStringLiteral("1 imagen: marcas exportadas a .xmp"));
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+TEST_F(Culling, KeyTable)
+{
+    const QString dir = folder(QStringLiteral("keys"),
+                               {QStringLiteral("p01.jpg"), QStringLiteral("p02.jpg"),
+                                QStringLiteral("p03.jpg"), QStringLiteral("p04.jpg"),
+                                QStringLiteral("p05.jpg"), QStringLiteral("p06.jpg"),
+                                QStringLiteral("p07.jpg"), QStringLiteral("p08.jpg"),
+                                QStringLiteral("p09.jpg"), QStringLiteral("p10.jpg"),
+                                QStringLiteral("p11.jpg"), QStringLiteral("p12.jpg"),
+                                QStringLiteral("p13.jpg"), QStringLiteral("p14.jpg"),
+                                QStringLiteral("p15.jpg")});
+    m_prefs->setValue(QStringLiteral("toggleSameKey"), true);
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    state.setGridColumns(5);
+
+    EXPECT_TRUE(key(state, QStringLiteral("Right")));
+    EXPECT_EQ(state.currentIndex(), 1);
+    EXPECT_TRUE(key(state, QStringLiteral("End")));
+    EXPECT_EQ(state.currentIndex(), 14);
+    EXPECT_TRUE(key(state, QStringLiteral("Home")));
+    EXPECT_EQ(state.currentIndex(), 0);
+    state.setCurrentIndex(12);
+    EXPECT_TRUE(key(state, QStringLiteral("Down")));
+    EXPECT_EQ(state.currentIndex(), 14);
+    EXPECT_TRUE(key(state, QStringLiteral("Up")));
+    EXPECT_EQ(state.currentIndex(), 9);
+    EXPECT_TRUE(key(state, QStringLiteral("Shift+Left")));
+    EXPECT_EQ(state.selection().size(), 2);
+    EXPECT_TRUE(key(state, QStringLiteral("Escape")));
+    EXPECT_TRUE(state.selection().isEmpty());
+
+    // Held digits repeat the mark (toggling it); held Space does not flip the view back.
+    const std::shared_ptr<Photo> photo = state.current();
+    EXPECT_TRUE(key(state, QStringLiteral("4")));
+    EXPECT_EQ(photo->colorClass(), ColorClass::c4);
+    EXPECT_TRUE(key(state, QStringLiteral("4"), true));
+    EXPECT_EQ(photo->colorClass(), ColorClass::none);
+    EXPECT_TRUE(key(state, QStringLiteral("Space")));
+    EXPECT_EQ(state.mode(), ViewMode::preview);
+    EXPECT_TRUE(key(state, QStringLiteral("Space"), true));
+    EXPECT_EQ(state.mode(), ViewMode::preview);
+    EXPECT_TRUE(key(state, QStringLiteral("Escape")));
+    EXPECT_EQ(state.mode(), ViewMode::grid);
+
+    // Keys that pass on.
+    for (const QString &name : {QStringLiteral("9"), QStringLiteral("Alt+6"),
+                               QStringLiteral("Ctrl+S"), QStringLiteral("Meta+3"),
+                               QStringLiteral("Tab"), QStringLiteral("x")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(key(state, name));
+    }
+    // Command-A selects every visible photo.
+    EXPECT_TRUE(key(state, QStringLiteral("Ctrl+A")));
+    EXPECT_EQ(state.selection().size(), 15);
+    // Toggles of stored settings.
+    EXPECT_TRUE(key(state, QStringLiteral("j")));
+    EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showClipping")), true);
+    EXPECT_TRUE(key(state, QStringLiteral("j"), true));
+    EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showClipping")), true);
+    EXPECT_TRUE(key(state, QStringLiteral("l")));
+    EXPECT_EQ(state.gridTool(), GridTool::loupe);
+
+    // A sheet or the launcher takes precedence.
+    state.setActiveSheet(SheetKind::rename);
+    EXPECT_FALSE(key(state, QStringLiteral("3")));
+    state.setActiveSheet(std::nullopt);
+    state.setShowLauncher(true);
+    state.setShowRecents(true);
+    EXPECT_TRUE(key(state, QStringLiteral("3")));
+    EXPECT_FALSE(key(state, QStringLiteral("Ctrl+O")));
+    EXPECT_TRUE(key(state, QStringLiteral("Escape")));
+    EXPECT_FALSE(state.showLauncher());
+    EXPECT_FALSE(state.showRecents());
+}
+
+TEST_F(Culling, EmptyFolderPassesKeysOn)
+{
+    const QString dir = m_dir.mkdir(QStringLiteral("empty"));
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    EXPECT_TRUE(state.photos().isEmpty());
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_FALSE(key(state, QStringLiteral("Right")));
+    EXPECT_FALSE(key(state, QStringLiteral("3")));
+    EXPECT_TRUE(key(state, QStringLiteral("Ctrl+A")));
+}
+
+// The keys reach the handler through the application-wide filter start() installs, only for
+// the main window.
+TEST_F(Culling, StartInstallsOneKeyMonitorAndOpensTheLastFolderOnce)
+{
+    const QString dir = folder(QStringLiteral("last"), {QStringLiteral("a.jpg"),
+                                                       QStringLiteral("b.jpg")});
+    m_prefs->setValue(QStringLiteral("lastFolder"), dir);
+    AppState state(*m_prefs);
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    QSignalSpy folderSet(&state, &AppState::folderChanged);
+    state.start();
+    state.start();
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(folderSet.count(), 1);
+    EXPECT_EQ(state.findChildren<KeyMonitor *>().size(), 1);
+    EXPECT_EQ(state.findChildren<VolumeMonitor *>().size(), 1);
+    EXPECT_TRUE(state.started());
+
+    QWindow main;
+    main.setTitle(QStringLiteral("Kavlo"));
+    QWindow other;
+    other.setTitle(QStringLiteral("Ajustes"));
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(&other, &right);
+    EXPECT_EQ(state.currentIndex(), 0);
+    QCoreApplication::sendEvent(&main, &right);
+    EXPECT_EQ(state.currentIndex(), 1);
+    QKeyEvent three(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    QCoreApplication::sendEvent(&main, &three);
+    EXPECT_EQ(state.current()->colorClass(), ColorClass::c3);
+}
+
+TEST_F(Culling, StartWithoutReopeningOpensNothing)
+{
+    const QString dir = folder(QStringLiteral("kept"), {QStringLiteral("a.jpg")});
+    m_prefs->setValue(QStringLiteral("lastFolder"), dir);
+    m_prefs->setValue(QStringLiteral("reopenLastFolder"), false);
+    AppState state(*m_prefs);
+    state.start();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state.folder());
+}
+
+// ---- Compare --------------------------------------------------------------------------
+
+TEST_F(Culling, CompareStepping)
+{
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files.append(QStringLiteral("c%1.jpg").arg(i));
+    const QString dir = folder(QStringLiteral("compare"), files);
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    const AppState::PhotoList all = state.visible();
+
+    // Panes 0 and 1 on indices 4 and 5, pane 0 active: +1 skips 5 and shows 6 in pane 0.
+    state.compare(AppState::PhotoList{all.at(4), all.at(5)});
+    ASSERT_EQ(state.mode(), ViewMode::compare);
+    EXPECT_TRUE(key(state, QStringLiteral("Right")));
+    EXPECT_EQ(state.compareIDs(), (QList<QUuid>{all.at(6)->id(), all.at(5)->id()}));
+    EXPECT_EQ(state.currentIndex(), 6);
+    EXPECT_TRUE(key(state, QStringLiteral("Right")));
+    EXPECT_TRUE(key(state, QStringLiteral("Right")));
+    EXPECT_EQ(state.compareIDs().at(0), all.at(7)->id());
+    EXPECT_TRUE(key(state, QStringLiteral("Up")));
+    EXPECT_EQ(state.currentIndex(), 7);
+
+    // Three panes; Shift+Tab from pane 0 goes to pane 2.
+    state.compare(AppState::PhotoList{all.at(0), all.at(1), all.at(2)});
+    EXPECT_TRUE(key(state, QStringLiteral("Shift+Tab")));
+    EXPECT_EQ(state.compareActive(), 2);
+    state.activateCompare(3);
+    EXPECT_EQ(state.compareActive(), 2);
+
+    // The first compared photo leaves the folder; pane 1 now shows c2. Stepping it replaces c2
+    // and keeps three entries.
+    state.activateCompare(1);
+    AppState::PhotoList remaining = all;
+    remaining.removeAt(0);
+    state.setPhotos(remaining);
+    state.setVisible(remaining);
+    ASSERT_EQ(state.activeComparePhoto(), all.at(2));
+    state.stepComparePane(1);
+    EXPECT_EQ(state.compareIDs(),
+              (QList<QUuid>{all.at(0)->id(), all.at(1)->id(), all.at(3)->id()}));
+    EXPECT_TRUE(state.selection().contains(all.at(3)->id()));
+    EXPECT_FALSE(state.selection().contains(all.at(2)->id()));
+
+    // Back to the grid with the compared photos selected.
+    EXPECT_TRUE(key(state, QStringLiteral("Escape")));
+    EXPECT_EQ(state.mode(), ViewMode::grid);
+    EXPECT_EQ(state.selection().size(), 3);
+
+    // Too few photos: a toast, no compare view.
+    state.setSelection({});
+    state.compare();
+    EXPECT_EQ(state.mode(), ViewMode::grid);
+    ASSERT_TRUE(state.toast());
+    EXPECT_EQ(state.toast()->message,
+              QStringLiteral("Selecciona de 2 a 4 imágenes para comparar (Ctrl+clic)"));
+}
+
+TEST_F(Culling, ZoomRequestsAndTheZoomKey)
+{
+    const QString dir = folder(QStringLiteral("zoom"), {QStringLiteral("a.jpg")});
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    state.reportZoom(100.3, 100);
+    EXPECT_FALSE(state.zoom());
+    state.reportZoom(150, 100);
+    EXPECT_EQ(state.zoom(), 150.0);
+    state.setZoom(std::nullopt);
+    state.setZoomFit(25);
+    state.switchMode(ViewMode::preview);
+    state.current()->setRotation(1);
+    state.current()->setFocusPoint(QPointF(0.2, 0.3));
+    EXPECT_TRUE(key(state, QStringLiteral("z")));
+    EXPECT_EQ(state.zoom(), 100.0);
+    ASSERT_TRUE(state.faceTarget());
+    EXPECT_NEAR(state.faceTarget()->point.x(), 0.7, 1e-9);
+    EXPECT_NEAR(state.faceTarget()->point.y(), 0.2, 1e-9);
+    EXPECT_TRUE(key(state, QStringLiteral("z")));
+    EXPECT_FALSE(state.zoom());
+}
+
+// ---- Selection ------------------------------------------------------------------------
+
+TEST_F(Culling, ClicksAndSelectionCommands)
+{
+    const QString dir = folder(QStringLiteral("clicks"), {QStringLiteral("a.jpg"),
+                                                         QStringLiteral("b.jpg"),
+                                                         QStringLiteral("c.jpg")});
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    const AppState::PhotoList all = state.visible();
+    // Command-click on the implicitly selected current photo empties the selection.
+    state.clickThumbnail(all.at(0), Qt::ControlModifier);
+    EXPECT_TRUE(state.selection().isEmpty());
+    EXPECT_EQ(state.currentIndex(), 0);
+    state.clickThumbnail(all.at(0), Qt::NoModifier);
+    state.clickThumbnail(all.at(2), Qt::ShiftModifier);
+    EXPECT_EQ(state.selection().size(), 3);
+    state.clickThumbnail(all.at(1), Qt::NoModifier);
+    state.invertSelection();
+    EXPECT_EQ(state.selection(), (QSet<QUuid>{all.at(0)->id(), all.at(2)->id()}));
+    all.at(2)->setRating(3);
+    state.setSelection({all.at(1)->id()});
+    state.selectWithRating(3);
+    EXPECT_EQ(state.selection(), QSet<QUuid>{all.at(2)->id()});
+    EXPECT_EQ(state.toast()->message, QStringLiteral("1 seleccionadas"));
+    state.selectWithColor(ColorClass::c8);
+    EXPECT_EQ(state.toast()->message, QStringLiteral("No hay imágenes que coincidan"));
+}
+
+// ---- The probe ------------------------------------------------------------------------
+
+TEST_F(Culling, ProbeKeysStoreTheMarksEverywhere)
+{
+    for (const QString &mode : {QStringLiteral("folderFile"), QStringLiteral("xmp")}) {
+        SCOPED_TRACE(mode.toStdString());
+        const QString dir = folder(QStringLiteral("probe-") + mode,
+                                   {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
+                                    QStringLiteral("c.jpg")});
+        const ToolResult result =
+            runProbe({QStringLiteral("keys"), QStringLiteral("--storage"), mode, dir,
+                      QStringLiteral("Right"), QStringLiteral("3"), QStringLiteral("Alt+4")});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.contains("\"b.jpg\":{\"c\":3,\"r\":4}")) << result.out.toStdString();
+        EXPECT_TRUE(result.out.contains("\"current\":\"b.jpg\""));
+        Marks expected;
+        expected.c = 3;
+        expected.r = 4;
+        EXPECT_EQ(MarksStore::readXattr(dir + QStringLiteral("/b.jpg"),
+                                        MarksStore::attributeName()),
+                  expected);
+        if (hasTool(QStringLiteral("getfattr"))) {
+            const ToolResult attr = runTool(
+                QStringLiteral("getfattr"),
+                {QStringLiteral("--only-values"), QStringLiteral("-n"),
+                 QStringLiteral("user.com.morvek.kavlo.marks"), dir + QStringLiteral("/b.jpg")});
+            EXPECT_EQ(attr.out, QByteArray("{\"c\":3,\"r\":4}"));
+        }
+        if (mode == QLatin1String("folderFile")) {
+            EXPECT_EQ(MarksFile::load(dir)->marks.value(QStringLiteral("b")), expected);
+        } else if (hasTool(QStringLiteral("exiftool"))) {
+            const ToolResult rating =
+                runTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"),
+                                                     QStringLiteral("-XMP:Rating"),
+                                                     dir + QStringLiteral("/b.xmp")});
+            EXPECT_EQ(rating.out.trimmed(), QByteArray("4"));
+        }
+    }
+}
+
+TEST_F(Culling, ProbeLoadFoldsTheFormerAttributeIn)
+{
+    const QString dir = folder(QStringLiteral("probe-load"), {QStringLiteral("a.jpg"),
+                                                             QStringLiteral("b.jpg")});
+    writeDocument(dir, {{QStringLiteral("a"), colour(1)}});
+    ASSERT_EQ(ExtendedAttributes::set(dir + QStringLiteral("/b.jpg"),
+                                      MarksStore::formerAttributeName(), "{\"c\":7}"),
+              ExtendedAttributes::Status::Ok);
+    const ToolResult result = runProbe({QStringLiteral("load"), dir, QStringLiteral("--sort"),
+                                        QStringLiteral("name"), QStringLiteral("--desc"),
+                                        QStringLiteral("--select"),
+                                        dir + QStringLiteral("/a.jpg")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains("\"visible\":[\"b.jpg\",\"a.jpg\"]"))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("\"selection\":[\"a.jpg\"]"));
+    EXPECT_EQ(MarksFile::load(dir)->marks.value(QStringLiteral("b")).c, 7);
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "model/AppState.h"
+
+#include "fileops/Toast.h"
+#include "model/FacetGroup.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "platform/prefs/Preferences.h"
+
+#include "MetaTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using MetaTest::namesOf;
+
+namespace {
+
+constexpr double kLast = std::numeric_limits<double>::max();
+
+PhotoMeta shot(
+    const QString &model, const QString &lens, double aperture, const QStringList &keywords = {})
+{
+    PhotoMeta meta;
+    meta.model = model;
+    if (!lens.isEmpty())
+        meta.lens = lens;
+    meta.aperture = aperture;
+    meta.keywords = keywords;
+    return meta;
+}
+
+struct Fixture
+{
+    TempDir dir;
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
+    AppState::PhotoList photos;
+
+    // Photos p0, p1... with the given metadata, all shown.
+    void load(const QList<PhotoMeta> &metas, const QStringList &extraFiles = {})
+    {
+        for (const PhotoMeta &meta : metas) {
+            const QString url = QStringLiteral("/f/p%1.jpg").arg(photos.size());
+            QStringList files { url };
+            if (photos.isEmpty())
+                files += extraFiles;
+            auto photo = MetaTest::makePhoto({ url, files });
+            photo->applyMeta(meta, 0);
+            photos.append(photo);
+        }
+        state.setPhotos(photos);
+        state.setVisible(photos);
+    }
+};
+
+QList<FacetCount> counts(std::initializer_list<std::tuple<const char *, double, int>> rows)
+{
+    QList<FacetCount> list;
+    for (const auto &[label, order, count] : rows)
+        list.append({ { QString::fromUtf8(label), order }, count });
+    return list;
+}
+
+} // namespace
+
+TEST(FacetCounts, ValuesCountedAndListedInDisplayOrder)
+{
+    Fixture f;
+    f.load({ shot("Z 6", "50mm", 8, { "boda", "Lugo" }), shot("EOS R5", "", 2.8, { "boda" }),
+               shot("Z 6", "24-70", 11), shot("EOS R5", "50mm", 2.8, { "lugo" }),
+               shot("Z 6", "50mm", 8) },
+        { "/f/p0.NEF" });
+    // Text facets: most frequent first, equal counts by name, no data last.
+    EXPECT_EQ(f.state.facetCounts(Facet::camera), counts({ { "Z 6", 0, 3 }, { "EOS R5", 0, 2 } }));
+    EXPECT_EQ(f.state.facetCounts(Facet::lens),
+        counts({ { "50mm", 0, 3 }, { "24-70", 0, 1 }, { "(sin dato)", kLast, 1 } }));
+    // Letter case does not separate values in the order, only in the count.
+    EXPECT_EQ(f.state.facetCounts(Facet::keywords),
+        counts({ { "boda", 0, 2 }, { "Lugo", 0, 1 }, { "lugo", 0, 1 },
+            { "(sin palabras clave)", kLast, 2 } }));
+    // Ordered facets: along their scale.
+    EXPECT_EQ(f.state.facetCounts(Facet::aperture),
+        counts({ { "f/2.8", 2.8, 2 }, { "f/8", 8, 2 }, { "f/11", 11, 1 } }));
+    // A RAW and JPEG pair counts under each type.
+    EXPECT_EQ(f.state.facetCounts(Facet::type), counts({ { "NEF", 0, 1 }, { "JPG", 1, 5 } }));
+    // With no filter, single-valued facets add up to the photos read.
+    for (const Facet facet : { Facet::camera, Facet::lens, Facet::aperture, Facet::day }) {
+        int total = 0;
+        for (const FacetCount &count : f.state.facetCounts(facet))
+            total += count.count;
+        EXPECT_EQ(total, 5) << Facets::rawValue(facet).toStdString();
+    }
+    // A photo whose metadata is not read counts nowhere.
+    f.photos.append(MetaTest::makePhoto({ "/f/unread.jpg" }));
+    f.state.setPhotos(f.photos);
+    EXPECT_EQ(f.state.facetCounts(Facet::camera), counts({ { "Z 6", 0, 3 }, { "EOS R5", 0, 2 } }));
+}
+
+TEST(FacetCounts, TickingAValueKeepsItsFacetWholeAndNarrowsTheOthers)
+{
+    Fixture f;
+    f.load({ shot("Z 6", "50mm", 8), shot("EOS R5", "35mm", 2.8), shot("Z 6", "24-70", 11),
+        shot("EOS R5", "35mm", 2.8) });
+    f.state.toggleFacetValue(Facet::camera, QStringLiteral("Z 6"));
+    EXPECT_EQ(f.state.filter().meta.value(Facet::camera), QSet<QString> { "Z 6" });
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "p0.jpg", "p2.jpg" }));
+    EXPECT_EQ(f.state.facetCounts(Facet::camera), counts({ { "EOS R5", 0, 2 }, { "Z 6", 0, 2 } }));
+    EXPECT_EQ(f.state.facetCounts(Facet::lens), counts({ { "24-70", 0, 1 }, { "50mm", 0, 1 } }));
+
+    // A second value of the same facet widens the view again.
+    f.state.toggleFacetValue(Facet::camera, QStringLiteral("EOS R5"));
+    EXPECT_EQ(f.state.visible().size(), 4);
+
+    // A ticked value that no photo has stays listed last with 0, and can be unticked.
+    f.state.toggleFacetValue(Facet::lens, QStringLiteral("600mm"));
+    EXPECT_TRUE(f.state.visible().isEmpty());
+    EXPECT_EQ(f.state.facetCounts(Facet::lens),
+        counts({ { "35mm", 0, 2 }, { "24-70", 0, 1 }, { "50mm", 0, 1 }, { "600mm", kLast, 0 } }));
+    f.state.toggleFacetValue(Facet::lens, QStringLiteral("600mm"));
+    EXPECT_FALSE(f.state.filter().meta.contains(Facet::lens));
+
+    // Unticking the last value of a facet removes its entry: nothing restricts any more.
+    f.state.toggleFacetValue(Facet::camera, QStringLiteral("Z 6"));
+    f.state.toggleFacetValue(Facet::camera, QStringLiteral("EOS R5"));
+    EXPECT_TRUE(f.state.filter().meta.isEmpty());
+    EXPECT_FALSE(f.state.filter().isActive());
+    EXPECT_EQ(f.state.visible().size(), 4);
+}
+
+TEST(FacetCounts, OtherFilesOfTheFolderJoinTheTypeList)
+{
+    Fixture f;
+    f.load({ shot("Z 6", "", 8), shot("Z 6", "", 8) });
+    f.state.setOtherFiles({ "/f/notes.txt", "/f/README", "/f/b.TXT", "/f/clip.PDF" });
+    const QList<FacetCount> withoutThem = counts({ { "JPG", 1, 2 } });
+    EXPECT_EQ(f.state.facetCounts(Facet::type), withoutThem);
+
+    f.preferences.setValue(QStringLiteral("gridOtherFiles"), true);
+    EXPECT_EQ(f.state.facetCounts(Facet::type),
+        counts({ { "JPG", 1, 2 }, { "PDF", 1e6, 1 }, { "Sin extensión", 1e6, 1 },
+            { "TXT", 1e6, 2 } }));
+    // Other facets do not count them, and a filter does not hide them.
+    EXPECT_EQ(f.state.facetCounts(Facet::camera), counts({ { "Z 6", 0, 2 } }));
+    f.state.toggleFacetValue(Facet::camera, QStringLiteral("EOS R5"));
+    EXPECT_EQ(f.state.facetCounts(Facet::type),
+        counts({ { "PDF", 1e6, 1 }, { "Sin extensión", 1e6, 1 }, { "TXT", 1e6, 2 } }));
+
+    for (const BrowseMode mode : { BrowseMode::tree, BrowseMode::results }) {
+        f.state.setBrowseMode(mode);
+        EXPECT_TRUE(f.state.facetCounts(Facet::type).isEmpty());
+    }
+}
+
+TEST(FacetCounts, SelectingByAValue)
+{
+    Fixture f;
+    f.load({ shot("Z 6", "", 8), shot("EOS R5", "", 2.8), shot("Z 6", "", 11),
+        shot("EOS R5", "", 2.8), shot("X-T5", "", 4) });
+    PhotoFilter hideX;
+    hideX.meta[Facet::camera] = { "Z 6", "EOS R5" };
+    f.state.applyFilter(hideX);
+    f.state.setCurrentIndex(3);
+
+    // Only visible photos count.
+    f.state.selectByFacetValue(Facet::camera, QStringLiteral("X-T5"), false);
+    ASSERT_TRUE(f.state.toast());
+    EXPECT_EQ(f.state.toast()->message, QStringLiteral("Ninguna imagen visible con ese valor"));
+    EXPECT_TRUE(f.state.selection().isEmpty());
+
+    // Instead of the selection: the first selected photo becomes current.
+    f.state.selectByFacetValue(Facet::camera, QStringLiteral("EOS R5"), false);
+    EXPECT_EQ(f.state.selection(), QSet<QUuid>({ f.photos.at(1)->id(), f.photos.at(3)->id() }));
+    EXPECT_EQ(f.state.currentIndex(), 1);
+    EXPECT_EQ(f.state.anchorIndex(), 1);
+    EXPECT_EQ(f.state.toast()->message, QStringLiteral("2 seleccionadas"));
+
+    // Added to it: the current photo stays, the toast counts the whole selection.
+    f.state.setCurrentIndex(3);
+    f.state.setAnchorIndex(2);
+    f.state.selectByFacetValue(Facet::aperture, QStringLiteral("f/8"), true);
+    EXPECT_EQ(f.state.selection().size(), 3);
+    EXPECT_EQ(f.state.currentIndex(), 3);
+    EXPECT_EQ(f.state.anchorIndex(), 2);
+    EXPECT_EQ(f.state.toast()->message, QStringLiteral("3 seleccionadas"));
+
+    // Refused silently while a sheet is open.
+    f.state.setActiveSheet(SheetKind::rename);
+    f.state.selectByFacetValue(Facet::camera, QStringLiteral("Z 6"), false);
+    EXPECT_EQ(f.state.selection().size(), 3);
+    EXPECT_EQ(f.state.toast()->message, QStringLiteral("3 seleccionadas"));
+}
+
+TEST(FacetCounts, ThePanelDescribesTheSelectionOrTheCurrentPhoto)
+{
+    Fixture f;
+    f.load({ shot("A", "", 8), shot("B", "", 8), shot("C", "", 8) });
+    f.state.setCurrentIndex(1);
+    EXPECT_EQ(namesOf(f.state.infoTargets()), QStringList { "p1.jpg" });
+    f.state.setSelection({ f.photos.at(2)->id(), f.photos.at(0)->id() });
+    EXPECT_EQ(namesOf(f.state.infoTargets()), QStringList({ "p0.jpg", "p2.jpg" }));
+    f.state.setMode(ViewMode::preview);
+    EXPECT_EQ(namesOf(f.state.infoTargets()), QStringList { "p1.jpg" });
+    f.state.setCurrentIndex(7);
+    EXPECT_TRUE(f.state.infoTargets().isEmpty());
+    f.state.setMode(ViewMode::grid);
+    f.state.setSelection({});
+    EXPECT_TRUE(f.state.infoTargets().isEmpty());
+}

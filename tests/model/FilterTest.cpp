@@ -1,0 +1,266 @@
+#include "model/AppState.h"
+
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "platform/prefs/Preferences.h"
+#include "search/SearchQuery.h"
+
+#include "MetaTestSupport.h"
+#include "support/TempDir.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using MetaTest::namesOf;
+using MetaTest::photoWithMeta;
+
+namespace {
+
+PhotoMeta camera(const QString &model)
+{
+    PhotoMeta meta;
+    meta.model = model;
+    meta.width = 6000;
+    meta.height = 4000;
+    return meta;
+}
+
+// A state on a private preference file with the given photos shown unfiltered.
+struct Fixture
+{
+    TempDir dir;
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
+
+    void show(const AppState::PhotoList &photos)
+    {
+        state.setPhotos(photos);
+        state.setVisible(photos);
+    }
+};
+
+} // namespace
+
+TEST(PhotoFilter, WhatMakesAFilterActive)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(PhotoFilter &)> change;
+        bool active;
+    };
+    const std::vector<Case> cases = {
+        { "empty", [](PhotoFilter &) {}, false },
+        { "colour", [](PhotoFilter &f) { f.colors = { ColorClass::c1 }; }, true },
+        { "rating", [](PhotoFilter &f) { f.minRating = 1; }, true },
+        { "facet value", [](PhotoFilter &f) { f.meta[Facet::lens] = { "50mm" }; }, true },
+        { "empty facet set", [](PhotoFilter &f) { f.meta[Facet::lens] = {}; }, false },
+        { "best of burst", [](PhotoFilter &f) { f.burstBestOnly = true; }, true },
+        { "sharpness", [](PhotoFilter &f) { f.sharp = SharpFilter::eyesClosed; }, true },
+        { "new", [](PhotoFilter &f) { f.newOnly = true; }, true },
+        { "words", [](PhotoFilter &f) { f.words = { "boda" }; }, true },
+        { "text only", [](PhotoFilter &f) { f.text = QStringLiteral("   "); }, false },
+        { "tag", [](PhotoFilter &f) { f.tag = TagFilter::tagged; }, false },
+        { "advanced", [](PhotoFilter &f) { f.advanced = SearchQuery(); }, true },
+        { "person", [](PhotoFilter &f) { f.person = QUuid::createUuid(); }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoFilter filter;
+        c.change(filter);
+        EXPECT_EQ(filter.isActive(), c.active);
+    }
+    PhotoFilter counted;
+    counted.meta[Facet::lens] = { "a", "b" };
+    counted.meta[Facet::iso] = { "ISO 100" };
+    counted.meta[Facet::city] = {};
+    EXPECT_EQ(counted.metaValueCount(), 3);
+}
+
+TEST(PhotoFilter, EachConditionOfThePhotoTest)
+{
+    const std::shared_ptr<Photo> photo = photoWithMeta("/f/IMG_1.JPG", camera("EOS R5"));
+    photo->setColorClass(ColorClass::c1);
+    photo->setRating(3);
+    photo->setSearchCache(QStringLiteral("img_1 | boda en lugo"));
+    const QUuid ana = QUuid::createUuid();
+    photo->setPersonIDs({ ana });
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(PhotoFilter &)> change;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        { "empty", [](PhotoFilter &) {}, true },
+        { "its colour",
+            [](PhotoFilter &f) {
+                f.colors = { ColorClass::c1, ColorClass::c5 };
+            },
+            true },
+        { "another colour", [](PhotoFilter &f) { f.colors = { ColorClass::c5 }; }, false },
+        { "rating reached", [](PhotoFilter &f) { f.minRating = 3; }, true },
+        { "rating missed", [](PhotoFilter &f) { f.minRating = 4; }, false },
+        { "new only", [](PhotoFilter &f) { f.newOnly = true; }, false },
+        { "eyes closed", [](PhotoFilter &f) { f.sharp = SharpFilter::eyesClosed; }, false },
+        { "unmeasured is not blurry", [](PhotoFilter &f) { f.sharp = SharpFilter::blurry; },
+            false },
+        { "unmeasured is not sharp", [](PhotoFilter &f) { f.sharp = SharpFilter::sharp; }, false },
+        { "its camera",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "EOS R5", "Z 6" };
+            },
+            true },
+        { "another camera", [](PhotoFilter &f) { f.meta[Facet::camera] = { "Z 6" }; }, false },
+        { "camera and orientation",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "EOS R5" };
+                f.meta[Facet::orientation] = { "Horizontal" };
+            },
+            true },
+        { "camera but not orientation",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "EOS R5" };
+                f.meta[Facet::orientation] = { "Vertical" };
+            },
+            false },
+        { "no data chosen", [](PhotoFilter &f) { f.meta[Facet::lens] = { "(sin dato)" }; }, true },
+        { "empty set", [](PhotoFilter &f) { f.meta[Facet::lens] = {}; }, true },
+        { "words all found",
+            [](PhotoFilter &f) {
+                f.words = { "boda", "lugo" };
+            },
+            true },
+        { "a word missing",
+            [](PhotoFilter &f) {
+                f.words = { "boda", "ourense" };
+            },
+            false },
+        { "words are not folded here", [](PhotoFilter &f) { f.words = { "BODA" }; }, false },
+        { "advanced without rules", [](PhotoFilter &f) { f.advanced = SearchQuery(); }, true },
+        { "its person", [ana](PhotoFilter &f) { f.person = ana; }, true },
+        { "another person", [](PhotoFilter &f) { f.person = QUuid::createUuid(); }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoFilter filter;
+        c.change(filter);
+        EXPECT_EQ(filter.matches(*photo), c.passes);
+    }
+
+    // The facet being counted is left out of the test.
+    PhotoFilter other;
+    other.meta[Facet::camera] = { "Z 6" };
+    EXPECT_TRUE(other.matches(*photo, Facet::camera));
+    EXPECT_FALSE(other.matches(*photo, Facet::lens));
+
+    // A photo whose metadata has not been read fails every facet condition, even "(sin dato)".
+    const std::shared_ptr<Photo> unread = MetaTest::makePhoto({ "/f/IMG_2.JPG" });
+    PhotoFilter noData;
+    noData.meta[Facet::lens] = { "(sin dato)" };
+    EXPECT_FALSE(noData.matches(*unread));
+    EXPECT_TRUE(PhotoFilter().matches(*unread));
+}
+
+TEST(PhotoFilter, BestOfBurstHidesOnlyTheOtherFrames)
+{
+    Fixture f;
+    const auto single = photoWithMeta("/f/a.jpg", camera("X"));
+    const auto best = photoWithMeta("/f/b.jpg", camera("X"));
+    const auto other = photoWithMeta("/f/c.jpg", camera("X"));
+    best->setBurstCount(2);
+    best->setBurstBest(true);
+    other->setBurstCount(2);
+    f.show({ single, best, other });
+    PhotoFilter filter;
+    filter.burstBestOnly = true;
+    f.state.applyFilter(filter);
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "a.jpg", "b.jpg" }));
+}
+
+TEST(PhotoFilter, ApplyingKeepsOrderCurrentPhotoAndVisibleSelection)
+{
+    Fixture f;
+    AppState::PhotoList photos;
+    for (const char *model : { "A", "B", "A", "B", "A" })
+        photos.append(photoWithMeta(QStringLiteral("/f/%1.jpg").arg(photos.size()), camera(model)));
+    f.show(photos);
+    f.state.setCurrentIndex(2);
+    f.state.setSelection({ photos.at(1)->id(), photos.at(2)->id() });
+    QSignalSpy filterChanged(&f.state, &AppState::filterChanged);
+    QSignalSpy visibleChanged(&f.state, &AppState::visibleChanged);
+
+    PhotoFilter onlyA;
+    onlyA.meta[Facet::camera] = { "A" };
+    f.state.applyFilter(onlyA);
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "0.jpg", "2.jpg", "4.jpg" }));
+    EXPECT_EQ(f.state.filter(), onlyA);
+    EXPECT_EQ(filterChanged.count(), 1);
+    EXPECT_EQ(visibleChanged.count(), 1);
+    // The current photo keeps its place in the new list; hidden photos leave the selection.
+    EXPECT_EQ(f.state.currentIndex(), 1);
+    EXPECT_EQ(f.state.anchorIndex(), 1);
+    EXPECT_EQ(f.state.selection(), QSet<QUuid> { photos.at(2)->id() });
+
+    // The same filter again announces no filter change but rebuilds the list.
+    f.state.applyFilter(onlyA);
+    EXPECT_EQ(filterChanged.count(), 1);
+    EXPECT_EQ(visibleChanged.count(), 2);
+
+    // Hiding the current photo makes the first one current; cleared filters bring no selection
+    // back.
+    PhotoFilter onlyB;
+    onlyB.meta[Facet::camera] = { "B" };
+    f.state.applyFilter(onlyB);
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "1.jpg", "3.jpg" }));
+    EXPECT_EQ(f.state.currentIndex(), 0);
+    EXPECT_TRUE(f.state.selection().isEmpty());
+    f.state.applyFilter(PhotoFilter());
+    EXPECT_EQ(f.state.visible().size(), 5);
+    EXPECT_TRUE(f.state.selection().isEmpty());
+    EXPECT_FALSE(f.state.filter().isActive());
+}
+
+TEST(PhotoFilter, AnEmptyListReturnsToTheGrid)
+{
+    for (const ViewMode mode : { ViewMode::preview, ViewMode::compare, ViewMode::grid }) {
+        Fixture f;
+        f.show({ photoWithMeta("/f/a.jpg", camera("A")) });
+        f.state.setMode(mode);
+        PhotoFilter none;
+        none.meta[Facet::camera] = { "Z" };
+        f.state.applyFilter(none);
+        EXPECT_TRUE(f.state.visible().isEmpty());
+        EXPECT_EQ(f.state.mode(), ViewMode::grid);
+        EXPECT_EQ(f.state.currentIndex(), 0);
+    }
+    // A list that is not empty keeps the view.
+    Fixture f;
+    f.show({ photoWithMeta("/f/a.jpg", camera("A")) });
+    f.state.setMode(ViewMode::preview);
+    f.state.applyFilter(PhotoFilter());
+    EXPECT_EQ(f.state.mode(), ViewMode::preview);
+}
+
+TEST(PhotoFilter, ShowAllEndsAQuickSearchOnlyOutsideResults)
+{
+    for (const BrowseMode mode : { BrowseMode::folder, BrowseMode::tree, BrowseMode::results }) {
+        Fixture f;
+        f.show({ photoWithMeta("/f/a.jpg", camera("A")), photoWithMeta("/f/b.jpg", camera("B")) });
+        f.state.setBrowseMode(mode);
+        f.state.setSearchText(QStringLiteral("boda"));
+        PhotoFilter filter;
+        filter.meta[Facet::camera] = { "A" };
+        f.state.applyFilter(filter);
+        ASSERT_EQ(f.state.visible().size(), 1);
+        f.state.showAll();
+        EXPECT_EQ(f.state.visible().size(), 2);
+        EXPECT_EQ(f.state.filter(), PhotoFilter());
+        EXPECT_EQ(f.state.searchText().isEmpty(), mode != BrowseMode::results);
+    }
+}

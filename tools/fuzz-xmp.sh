@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the JPEG segment walk and the XMP reading with clang and runs it
+# for a while.
+#   tools/fuzz-xmp.sh [SECONDS]      (default 60)
+# Seeds are the shared JPEG and XMP samples; findings go to build-fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+out=build-fuzz
+mkdir -p "$out/xmp-corpus" "$out/crashes"
+for sample in ../shared/fixtures/exiftool/*.jpg ../shared/fixtures/exiftool/*.xmp; do
+    cp -n "$sample" "$out/xmp-corpus/" 2>/dev/null || true
+done
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -fPIC \
+    -IKavlo $(pkg-config --cflags Qt6Core libxml-2.0) \
+    tests/fuzz/JpegXmpFuzz.cpp \
+    Kavlo/marks/JPEGLayout.cpp Kavlo/marks/XMPPacket.cpp Kavlo/marks/XMLNodes.cpp \
+    Kavlo/marks/XMPEditing.cpp Kavlo/marks/XMPStore.cpp Kavlo/marks/IPTCData.cpp \
+    Kavlo/marks/IPTCDataXMP.cpp Kavlo/marks/IPTCDataMerge.cpp Kavlo/marks/IPTCKey.cpp \
+    Kavlo/marks/IPTCXMPProperty.cpp Kavlo/model/ColorClass.cpp \
+    Kavlo/platform/queue/SerialQueue.cpp Kavlo/platform/files/AtomicFile.cpp \
+    Kavlo/platform/xattr/ExtendedAttributes.cpp Kavlo/platform/log/ArchivosLog.cpp \
+    $(pkg-config --libs Qt6Core libxml-2.0) -o "$out/jpeg-xmp-fuzz"
+"./$out/jpeg-xmp-fuzz" -max_total_time="$seconds" -max_len=262144 -timeout=5 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/crashes/" "$out/xmp-corpus"
