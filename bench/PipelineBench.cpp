@@ -66,7 +66,8 @@ QTemporaryDir &benchRoot()
 bool cachesAreOurs()
 {
     const QString root = benchRoot().path();
-    return DiskImageCache::thumbs().dir().startsWith(root) && DiskImageCache::previews().dir().startsWith(root);
+    return DiskImageCache::thumbs().dir().startsWith(root)
+        && DiskImageCache::previews().dir().startsWith(root);
 }
 
 void clearDiskCaches()
@@ -98,8 +99,9 @@ bool makePhotoJpeg(const QString &path)
         for (int x = 0; x < image.width(); ++x) {
             const int noise = int(random.bounded(25)) - 12;
             const QRgb pixel = line[x];
-            line[x] = qRgb(std::clamp(qRed(pixel) + noise, 0, 255), std::clamp(qGreen(pixel) + noise, 0, 255),
-                           std::clamp(qBlue(pixel) + noise, 0, 255));
+            line[x] = qRgb(std::clamp(qRed(pixel) + noise, 0, 255),
+                std::clamp(qGreen(pixel) + noise, 0, 255),
+                std::clamp(qBlue(pixel) + noise, 0, 255));
         }
     }
     return image.save(path, "JPEG", 92);
@@ -118,7 +120,7 @@ std::shared_ptr<Photo> photoOf(const QString &path, bool raw)
     item.url = path;
     item.previewURL = path;
     item.previewIsRaw = raw;
-    item.files = {path};
+    item.files = { path };
     return Photo::make(item);
 }
 
@@ -147,7 +149,8 @@ double percentile(QList<double> values, double fraction)
     if (values.isEmpty())
         return 0;
     std::sort(values.begin(), values.end());
-    const auto index = qsizetype(std::min<double>(double(values.size() - 1), double(values.size() - 1) * fraction));
+    const auto index = qsizetype(
+        std::min<double>(double(values.size() - 1), double(values.size() - 1) * fraction));
     return values.at(index);
 }
 
@@ -165,7 +168,9 @@ QString overFrame(const QList<double> &latencies)
     }
     return QStringLiteral("%1 of %2 steps over 16 ms%3")
         .arg(QString::number(over), QString::number(latencies.size()),
-             first.isEmpty() ? QString() : QStringLiteral(" (steps ") + first.join(QStringLiteral(", ")) + QStringLiteral("…)"));
+            first.isEmpty() ? QString()
+                            : QStringLiteral(" (steps ") + first.join(QStringLiteral(", "))
+                    + QStringLiteral("…)"));
 }
 
 QString ms(double value)
@@ -240,9 +245,11 @@ DiskKind runDiskKind(const benchmark::State &state, int argument, const QString 
 
 QString widthsText(DiskKind kind)
 {
-    const ImagePipeline::QueueWidths widths = ImagePipeline::queueWidths(kind, QThread::idealThreadCount());
+    const ImagePipeline::QueueWidths widths
+        = ImagePipeline::queueWidths(kind, QThread::idealThreadCount());
     return QStringLiteral("disk kind %1: %2 preview and %3 thumbnail threads")
-        .arg(DiskKinds::rawValue(kind), QString::number(widths.previews), QString::number(widths.thumbnails));
+        .arg(DiskKinds::rawValue(kind), QString::number(widths.previews),
+            QString::number(widths.thumbnails));
 }
 
 void BM_PipelineStepping(benchmark::State &state)
@@ -255,7 +262,8 @@ void BM_PipelineStepping(benchmark::State &state)
     }
     QList<std::shared_ptr<Photo>> photos;
     for (int i = 0; i < kStepPhotos; ++i) {
-        const QString path = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        const QString path
+            = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
         if (!linkOrCopy(seed, path)) {
             state.SkipWithError("cannot link the photos");
             return;
@@ -274,9 +282,9 @@ void BM_PipelineStepping(benchmark::State &state)
         // The reference: the one decode a cold preview needs, by libjpeg-turbo's own tool.
         double djpeg = -1;
         for (int i = 0; i < 5; ++i) {
-            const double seconds = BenchSupport::timeCommand(
-                QStringLiteral("djpeg"), {QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"),
-                                          QStringLiteral("/dev/null"), seed});
+            const double seconds = BenchSupport::timeCommand(QStringLiteral("djpeg"),
+                { QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"),
+                    QStringLiteral("/dev/null"), seed });
             if (seconds > 0 && (djpeg < 0 || seconds < djpeg))
                 djpeg = seconds;
         }
@@ -284,14 +292,15 @@ void BM_PipelineStepping(benchmark::State &state)
         QTextStream out(stdout);
         out << "stepping through " << kStepPhotos << " photos of 24 MP ("
             << QString::number(double(QFileInfo(seed).size()) / 1e6, 'f', 1)
-            << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready; " << widthsText(kind)
-            << Qt::endl;
-        out << "  prefetch on:  p50 " << ms(percentile(warm, 0.5)) << ", p95 " << ms(percentile(warm, 0.95))
-            << ", max " << ms(percentile(warm, 1)) << " (goal: p95 under 16 ms); " << overFrame(warm) << Qt::endl;
-        out << "  prefetch off: p50 " << ms(percentile(cold, 0.5)) << ", p95 " << ms(percentile(cold, 0.95))
-            << ", max " << ms(percentile(cold, 1)) << Qt::endl;
+            << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready; "
+            << widthsText(kind) << Qt::endl;
+        out << "  prefetch on:  p50 " << ms(percentile(warm, 0.5)) << ", p95 "
+            << ms(percentile(warm, 0.95)) << ", max " << ms(percentile(warm, 1))
+            << " (goal: p95 under 16 ms); " << overFrame(warm) << Qt::endl;
+        out << "  prefetch off: p50 " << ms(percentile(cold, 0.5)) << ", p95 "
+            << ms(percentile(cold, 0.95)) << ", max " << ms(percentile(cold, 1)) << Qt::endl;
         BenchSupport::printComparison(QStringLiteral("one cold preview (p50, prefetch off)"),
-                                      percentile(cold, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"), djpeg);
+            percentile(cold, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"), djpeg);
         state.counters["warm_p50_ms"] = percentile(warm, 0.5);
         state.counters["warm_p95_ms"] = percentile(warm, 0.95);
         state.counters["warm_max_ms"] = percentile(warm, 1);
@@ -358,16 +367,19 @@ void BM_PipelineThumbnails(benchmark::State &state)
     const QString folder = dir.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
     if (!makePhotoJpeg(jpegSeed) || !QFile::exists(rawSeed) || !cachesAreOurs()) {
-        state.SkipWithError("cannot make the photos (the shared fixtures are needed), or the disk caches are "
-                            "not this run's own");
+        state.SkipWithError(
+            "cannot make the photos (the shared fixtures are needed), or the disk caches are "
+            "not this run's own");
         return;
     }
     QList<std::shared_ptr<Photo>> photos;
     QStringList firstScreenJpegs;
     for (int i = 0; i < count; ++i) {
         const bool raw = i % 2 == 1;
-        const QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.%2").arg(i, 5, 10, QLatin1Char('0'))
-                                                       .arg(raw ? QStringLiteral("CR2") : QStringLiteral("JPG")));
+        const QString path
+            = QDir(folder).filePath(QStringLiteral("IMG_%1.%2")
+                                        .arg(i, 5, 10, QLatin1Char('0'))
+                                        .arg(raw ? QStringLiteral("CR2") : QStringLiteral("JPG")));
         if (!linkOrCopy(raw ? rawSeed : jpegSeed, path)) {
             state.SkipWithError("cannot link the photos");
             return;
@@ -386,28 +398,30 @@ void BM_PipelineThumbnails(benchmark::State &state)
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
         QDir().mkpath(outDir);
-        QStringList vipsArguments{QStringLiteral("-c"),
-                                  QStringLiteral("printf '%s\\0' \"$@\" | xargs -0 -P %1 -n 4 vipsthumbnail --size 420 "
-                                                 "-o '%2/%s.jpg'")
-                                      .arg(QThread::idealThreadCount())
-                                      .arg(outDir),
-                                  QStringLiteral("sh")};
+        QStringList vipsArguments { QStringLiteral("-c"),
+            QStringLiteral("printf '%s\\0' \"$@\" | xargs -0 -P %1 -n 4 vipsthumbnail --size 420 "
+                           "-o '%2/%s.jpg'")
+                .arg(QThread::idealThreadCount())
+                .arg(outDir),
+            QStringLiteral("sh") };
         vipsArguments += firstScreenJpegs;
         const double vips = BenchSupport::timeCommand(QStringLiteral("sh"), vipsArguments);
 
         QTextStream out(stdout);
-        out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP, " << count / 2
-            << " CR2 with a 1600-pixel preview), all asked at once; " << widthsText(kind) << Qt::endl;
-        for (const auto &[name, run] : {std::pair{"empty disk cache", cold}, std::pair{"from the disk cache", warm}}) {
-            out << "  " << name << ": requests made in " << ms(run.requestMs) << ", first screen (" << kFirstScreen
-                << ") " << ms(run.firstScreenMs) << ", all "
-                << ms(run.allMs) << ", " << run.obtained << " obtained, peak resident "
-                << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached << " thumbnails, "
-                << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
+        out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP, "
+            << count / 2 << " CR2 with a 1600-pixel preview), all asked at once; "
+            << widthsText(kind) << Qt::endl;
+        for (const auto &[name, run] :
+            { std::pair { "empty disk cache", cold }, std::pair { "from the disk cache", warm } }) {
+            out << "  " << name << ": requests made in " << ms(run.requestMs) << ", first screen ("
+                << kFirstScreen << ") " << ms(run.firstScreenMs) << ", all " << ms(run.allMs)
+                << ", " << run.obtained << " obtained, peak resident "
+                << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached
+                << " thumbnails, " << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
         }
-        BenchSupport::printComparison(QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
-                                      cold.firstScreenMs / 1000,
-                                      QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
+        BenchSupport::printComparison(
+            QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
+            cold.firstScreenMs / 1000, QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
         state.counters["first_screen_ms"] = cold.firstScreenMs;
         state.counters["all_ms"] = cold.allMs;
         state.counters["peak_MB"] = std::max(cold.peakMB, warm.peakMB);
@@ -418,11 +432,16 @@ void BM_PipelineThumbnails(benchmark::State &state)
 
 // Arguments: the disk kind (0: the folder's own, 1: solid-state); for thumbnails first the
 // number of photos.
-BENCHMARK(BM_PipelineStepping)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PipelineStepping)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_PipelineThumbnails)
-    ->Args({2000, 0})
-    ->Args({2000, 1})
-    ->Args({10000, 1})
+    ->Args({ 2000, 0 })
+    ->Args({ 2000, 1 })
+    ->Args({ 10000, 1 })
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

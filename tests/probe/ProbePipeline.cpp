@@ -109,7 +109,8 @@ int pipelineCommand(const QStringList &arguments)
     QElapsedTimer timer;
     timer.start();
     for (const std::shared_ptr<Photo> &photo : std::as_const(photos)) {
-        QFuture<QImage> future = previews ? pipeline.preview(photo, QueuePriority::normal) : pipeline.thumbnail(photo);
+        QFuture<QImage> future
+            = previews ? pipeline.preview(photo, QueuePriority::normal) : pipeline.thumbnail(photo);
         future.then(&context, [&](const QImage &image) {
             if (!image.isNull())
                 ++obtained;
@@ -132,21 +133,22 @@ int pipelineCommand(const QStringList &arguments)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         byLabel.insert(it.key(), it.value());
 
-    printJson(QJsonObject{
-        {QStringLiteral("count"), obtained},
-        {QStringLiteral("photos"), int(photos.size())},
-        {QStringLiteral("ms"), ms},
-        {QStringLiteral("peakMemoryMB"), qRound(peakMemoryMB() * 10) / 10.0},
-        {QStringLiteral("byLabel"), byLabel},
-        {QStringLiteral("diskKind"), DiskKinds::rawValue(kind)},
-        {QStringLiteral("thumbThreads"), pipeline.thumbQueue().maxConcurrentOperationCount()},
-        {QStringLiteral("previewThreads"), pipeline.previewQueue().maxConcurrentOperationCount()},
-        {QStringLiteral("target"), previews ? pipeline.previewTarget() : ImagePipeline::thumbPixels},
+    printJson(QJsonObject {
+        { QStringLiteral("count"), obtained },
+        { QStringLiteral("photos"), int(photos.size()) },
+        { QStringLiteral("ms"), ms },
+        { QStringLiteral("peakMemoryMB"), qRound(peakMemoryMB() * 10) / 10.0 },
+        { QStringLiteral("byLabel"), byLabel },
+        { QStringLiteral("diskKind"), DiskKinds::rawValue(kind) },
+        { QStringLiteral("thumbThreads"), pipeline.thumbQueue().maxConcurrentOperationCount() },
+        { QStringLiteral("previewThreads"), pipeline.previewQueue().maxConcurrentOperationCount() },
+        { QStringLiteral("target"),
+            previews ? pipeline.previewTarget() : ImagePipeline::thumbPixels },
     });
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("pipeline"), QStringLiteral("pipeline DIR [--previews]"), &pipelineCommand);
+const bool registered = registerProbeCommand(
+    QStringLiteral("pipeline"), QStringLiteral("pipeline DIR [--previews]"), &pipelineCommand);
 
 } // namespace
