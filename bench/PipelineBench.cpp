@@ -66,7 +66,8 @@ QTemporaryDir &benchRoot()
 bool cachesAreOurs()
 {
     const QString root = benchRoot().path();
-    return DiskImageCache::thumbs().dir().startsWith(root) && DiskImageCache::previews().dir().startsWith(root);
+    return DiskImageCache::thumbs().dir().startsWith(root)
+        && DiskImageCache::previews().dir().startsWith(root);
 }
 
 void clearDiskCaches()
@@ -98,8 +99,9 @@ bool makePhotoJpeg(const QString &path)
         for (int x = 0; x < image.width(); ++x) {
             const int noise = int(random.bounded(25)) - 12;
             const QRgb pixel = line[x];
-            line[x] = qRgb(std::clamp(qRed(pixel) + noise, 0, 255), std::clamp(qGreen(pixel) + noise, 0, 255),
-                           std::clamp(qBlue(pixel) + noise, 0, 255));
+            line[x] = qRgb(std::clamp(qRed(pixel) + noise, 0, 255),
+                std::clamp(qGreen(pixel) + noise, 0, 255),
+                std::clamp(qBlue(pixel) + noise, 0, 255));
         }
     }
     return image.save(path, "JPEG", 92);
@@ -118,7 +120,7 @@ std::shared_ptr<Photo> photoOf(const QString &path, bool raw)
     item.url = path;
     item.previewURL = path;
     item.previewIsRaw = raw;
-    item.files = {path};
+    item.files = { path };
     return Photo::make(item);
 }
 
@@ -147,8 +149,28 @@ double percentile(QList<double> values, double fraction)
     if (values.isEmpty())
         return 0;
     std::sort(values.begin(), values.end());
-    const auto index = qsizetype(std::min<double>(double(values.size() - 1), double(values.size() - 1) * fraction));
+    const auto index = qsizetype(
+        std::min<double>(double(values.size() - 1), double(values.size() - 1) * fraction));
     return values.at(index);
+}
+
+// "n of N steps over 16 ms, the first at steps a, b, c"
+QString overFrame(const QList<double> &latencies)
+{
+    QStringList first;
+    int over = 0;
+    for (qsizetype i = 0; i < latencies.size(); ++i) {
+        if (latencies.at(i) <= 16)
+            continue;
+        ++over;
+        if (first.size() < 8)
+            first.append(QString::number(i));
+    }
+    return QStringLiteral("%1 of %2 steps over 16 ms%3")
+        .arg(QString::number(over), QString::number(latencies.size()),
+            first.isEmpty() ? QString()
+                            : QStringLiteral(" (steps ") + first.join(QStringLiteral(", "))
+                    + QStringLiteral("…)"));
 }
 
 QString ms(double value)
@@ -160,14 +182,14 @@ QString ms(double value)
 // loader's work on the current photo, with three photos ahead and one behind when prefetching and
 // the current photo alone when not (so that work for photos already passed is cancelled, as the
 // application does).
-QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch)
+QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool prefetch, DiskKind kind)
 {
     const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
     QFile::remove(settingsPath);
     Preferences preferences(settingsPath);
     ImagePipeline pipeline(preferences);
     pipeline.updateViewport(2560, 1440);
-    pipeline.setDiskKind(DiskKinds::detect(QFileInfo(photos.first()->previewURL()).path()));
+    pipeline.setDiskKind(kind);
 
     QList<double> latencies;
     QElapsedTimer clock;
@@ -214,6 +236,22 @@ QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool pref
     return latencies;
 }
 
+// The disk kind a run sizes its queues for: the folder's own (argument 0) or a solid-state disk's
+// (argument 1), since the folders here are in the page cache whatever the disk.
+DiskKind runDiskKind(const benchmark::State &state, int argument, const QString &folder)
+{
+    return state.range(argument) == 0 ? DiskKinds::detect(folder) : DiskKind::ssd;
+}
+
+QString widthsText(DiskKind kind)
+{
+    const ImagePipeline::QueueWidths widths
+        = ImagePipeline::queueWidths(kind, QThread::idealThreadCount());
+    return QStringLiteral("disk kind %1: %2 preview and %3 thumbnail threads")
+        .arg(DiskKinds::rawValue(kind), QString::number(widths.previews),
+            QString::number(widths.thumbnails));
+}
+
 void BM_PipelineStepping(benchmark::State &state)
 {
     QTemporaryDir dir(benchRoot().filePath(QStringLiteral("step-XXXXXX")));
@@ -224,7 +262,8 @@ void BM_PipelineStepping(benchmark::State &state)
     }
     QList<std::shared_ptr<Photo>> photos;
     for (int i = 0; i < kStepPhotos; ++i) {
-        const QString path = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        const QString path
+            = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
         if (!linkOrCopy(seed, path)) {
             state.SkipWithError("cannot link the photos");
             return;
@@ -232,19 +271,20 @@ void BM_PipelineStepping(benchmark::State &state)
         photos.append(photoOf(path, false));
     }
 
+    const DiskKind kind = runDiskKind(state, 0, dir.path());
     for (auto _ : state) {
         clearDiskCaches();
-        const QList<double> warm = stepThrough(photos, true);
+        const QList<double> warm = stepThrough(photos, true, kind);
         clearDiskCaches();
-        const QList<double> cold = stepThrough(photos, false);
+        const QList<double> cold = stepThrough(photos, false, kind);
         clearDiskCaches();
 
         // The reference: the one decode a cold preview needs, by libjpeg-turbo's own tool.
         double djpeg = -1;
         for (int i = 0; i < 5; ++i) {
-            const double seconds = BenchSupport::timeCommand(
-                QStringLiteral("djpeg"), {QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"),
-                                          QStringLiteral("/dev/null"), seed});
+            const double seconds = BenchSupport::timeCommand(QStringLiteral("djpeg"),
+                { QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"),
+                    QStringLiteral("/dev/null"), seed });
             if (seconds > 0 && (djpeg < 0 || seconds < djpeg))
                 djpeg = seconds;
         }
@@ -252,13 +292,15 @@ void BM_PipelineStepping(benchmark::State &state)
         QTextStream out(stdout);
         out << "stepping through " << kStepPhotos << " photos of 24 MP ("
             << QString::number(double(QFileInfo(seed).size()) / 1e6, 'f', 1)
-            << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready" << Qt::endl;
-        out << "  prefetch on:  p50 " << ms(percentile(warm, 0.5)) << ", p95 " << ms(percentile(warm, 0.95))
-            << ", max " << ms(percentile(warm, 1)) << " (goal: p95 under 16 ms)" << Qt::endl;
-        out << "  prefetch off: p50 " << ms(percentile(cold, 0.5)) << ", p95 " << ms(percentile(cold, 0.95))
-            << ", max " << ms(percentile(cold, 1)) << Qt::endl;
+            << " MB JPEG) at 8 steps/s, previews of 2560 px, step to preview ready; "
+            << widthsText(kind) << Qt::endl;
+        out << "  prefetch on:  p50 " << ms(percentile(warm, 0.5)) << ", p95 "
+            << ms(percentile(warm, 0.95)) << ", max " << ms(percentile(warm, 1))
+            << " (goal: p95 under 16 ms); " << overFrame(warm) << Qt::endl;
+        out << "  prefetch off: p50 " << ms(percentile(cold, 0.5)) << ", p95 "
+            << ms(percentile(cold, 0.95)) << ", max " << ms(percentile(cold, 1)) << Qt::endl;
         BenchSupport::printComparison(QStringLiteral("one cold preview (p50, prefetch off)"),
-                                      percentile(cold, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"), djpeg);
+            percentile(cold, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"), djpeg);
         state.counters["warm_p50_ms"] = percentile(warm, 0.5);
         state.counters["warm_p95_ms"] = percentile(warm, 0.95);
         state.counters["warm_max_ms"] = percentile(warm, 1);
@@ -269,6 +311,7 @@ void BM_PipelineStepping(benchmark::State &state)
 
 struct ThumbRun
 {
+    double requestMs = 0;
     double firstScreenMs = 0;
     double allMs = 0;
     int obtained = 0;
@@ -278,7 +321,7 @@ struct ThumbRun
 };
 
 // Every thumbnail of the folder asked for at once, in folder order, as a grid opening on it.
-ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QString &folder)
+ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, DiskKind kind)
 {
     const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
     QFile::remove(settingsPath);
@@ -287,7 +330,7 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QStri
     ThumbRun run;
     {
         ImagePipeline pipeline(preferences);
-        pipeline.setDiskKind(DiskKinds::detect(folder));
+        pipeline.setDiskKind(kind);
         QEventLoop loop;
         QObject context;
         qsizetype pending = photos.size();
@@ -295,10 +338,8 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QStri
         QElapsedTimer clock;
         clock.start();
         for (qsizetype i = 0; i < photos.size(); ++i) {
-            auto *watcher = new QFutureWatcher<QImage>(&context);
-            QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, watcher, i] {
-                watcher->deleteLater();
-                if (watcher->future().resultCount() > 0 && !watcher->result().isNull())
+            pipeline.thumbnail(photos.at(i)).then(&context, [&, i](const QImage &image) {
+                if (!image.isNull())
                     ++run.obtained;
                 if (i < kFirstScreen && --firstScreenPending == 0)
                     run.firstScreenMs = double(clock.nsecsElapsed()) / 1e6;
@@ -307,8 +348,8 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, const QStri
                     loop.quit();
                 }
             });
-            watcher->setFuture(pipeline.thumbnail(photos.at(i)));
         }
+        run.requestMs = double(clock.nsecsElapsed()) / 1e6;
         loop.exec();
         run.cached = pipeline.thumbCache().count();
         run.cachedMB = double(pipeline.thumbCache().totalCost()) / (1024.0 * 1024.0);
@@ -326,16 +367,19 @@ void BM_PipelineThumbnails(benchmark::State &state)
     const QString folder = dir.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
     if (!makePhotoJpeg(jpegSeed) || !QFile::exists(rawSeed) || !cachesAreOurs()) {
-        state.SkipWithError("cannot make the photos (the shared fixtures are needed), or the disk caches are "
-                            "not this run's own");
+        state.SkipWithError(
+            "cannot make the photos (the shared fixtures are needed), or the disk caches are "
+            "not this run's own");
         return;
     }
     QList<std::shared_ptr<Photo>> photos;
     QStringList firstScreenJpegs;
     for (int i = 0; i < count; ++i) {
         const bool raw = i % 2 == 1;
-        const QString path = QDir(folder).filePath(QStringLiteral("IMG_%1.%2").arg(i, 5, 10, QLatin1Char('0'))
-                                                       .arg(raw ? QStringLiteral("CR2") : QStringLiteral("JPG")));
+        const QString path
+            = QDir(folder).filePath(QStringLiteral("IMG_%1.%2")
+                                        .arg(i, 5, 10, QLatin1Char('0'))
+                                        .arg(raw ? QStringLiteral("CR2") : QStringLiteral("JPG")));
         if (!linkOrCopy(raw ? rawSeed : jpegSeed, path)) {
             state.SkipWithError("cannot link the photos");
             return;
@@ -345,35 +389,39 @@ void BM_PipelineThumbnails(benchmark::State &state)
             firstScreenJpegs.append(path);
     }
 
+    const DiskKind kind = runDiskKind(state, 1, folder);
     for (auto _ : state) {
         clearDiskCaches();
-        const ThumbRun cold = loadThumbnails(photos, folder);
-        const ThumbRun warm = loadThumbnails(photos, folder);
+        const ThumbRun cold = loadThumbnails(photos, kind);
+        const ThumbRun warm = loadThumbnails(photos, kind);
         clearDiskCaches();
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
         QDir().mkpath(outDir);
-        QStringList vipsArguments{QStringLiteral("-c"),
-                                  QStringLiteral("printf '%s\\0' \"$@\" | xargs -0 -P %1 -n 4 vipsthumbnail --size 420 "
-                                                 "-o '%2/%s.jpg'")
-                                      .arg(QThread::idealThreadCount())
-                                      .arg(outDir),
-                                  QStringLiteral("sh")};
+        QStringList vipsArguments { QStringLiteral("-c"),
+            QStringLiteral("printf '%s\\0' \"$@\" | xargs -0 -P %1 -n 4 vipsthumbnail --size 420 "
+                           "-o '%2/%s.jpg'")
+                .arg(QThread::idealThreadCount())
+                .arg(outDir),
+            QStringLiteral("sh") };
         vipsArguments += firstScreenJpegs;
         const double vips = BenchSupport::timeCommand(QStringLiteral("sh"), vipsArguments);
 
         QTextStream out(stdout);
-        out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP, " << count / 2
-            << " CR2 with a 1600-pixel preview), all asked at once" << Qt::endl;
-        for (const auto &[name, run] : {std::pair{"empty disk cache", cold}, std::pair{"from the disk cache", warm}}) {
-            out << "  " << name << ": first screen (" << kFirstScreen << ") " << ms(run.firstScreenMs) << ", all "
-                << ms(run.allMs) << ", " << run.obtained << " obtained, peak resident "
-                << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached << " thumbnails, "
-                << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
+        out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP, "
+            << count / 2 << " CR2 with a 1600-pixel preview), all asked at once; "
+            << widthsText(kind) << Qt::endl;
+        for (const auto &[name, run] :
+            { std::pair { "empty disk cache", cold }, std::pair { "from the disk cache", warm } }) {
+            out << "  " << name << ": requests made in " << ms(run.requestMs) << ", first screen ("
+                << kFirstScreen << ") " << ms(run.firstScreenMs) << ", all " << ms(run.allMs)
+                << ", " << run.obtained << " obtained, peak resident "
+                << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached
+                << " thumbnails, " << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
         }
-        BenchSupport::printComparison(QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
-                                      cold.firstScreenMs / 1000,
-                                      QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
+        BenchSupport::printComparison(
+            QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
+            cold.firstScreenMs / 1000, QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
         state.counters["first_screen_ms"] = cold.firstScreenMs;
         state.counters["all_ms"] = cold.allMs;
         state.counters["peak_MB"] = std::max(cold.peakMB, warm.peakMB);
@@ -382,5 +430,18 @@ void BM_PipelineThumbnails(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PipelineStepping)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PipelineThumbnails)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Arguments: the disk kind (0: the folder's own, 1: solid-state); for thumbnails first the
+// number of photos.
+BENCHMARK(BM_PipelineStepping)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_PipelineThumbnails)
+    ->Args({ 2000, 0 })
+    ->Args({ 2000, 1 })
+    ->Args({ 10000, 1 })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

@@ -8,8 +8,7 @@
 ImageBox::ImageBox(QImage image, int target)
     : m_image(std::move(image))
     , m_target(target)
-{
-}
+{ }
 
 QImage ImageBox::turned(int turns)
 {

@@ -6,8 +6,7 @@
 
 ImageOp::ImageOp(Work work)
     : m_work(std::move(work))
-{
-}
+{ }
 
 ImageOp::~ImageOp() = default;
 

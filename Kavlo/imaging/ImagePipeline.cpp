@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -70,8 +71,8 @@ ImageOp::Output turnedOutput(QImage image, int turns)
 }
 
 // The thumbnail job, on a thumbnail queue thread.
-ImageOp::Output timedThumb(const ImagePipeline::Decoders &decoders, const QString &url, bool raw,
-                           int turns)
+ImageOp::Output timedThumb(
+    const ImagePipeline::Decoders &decoders, const QString &url, bool raw, int turns)
 {
     QElapsedTimer timer;
     timer.start();
@@ -84,8 +85,8 @@ ImageOp::Output timedThumb(const ImagePipeline::Decoders &decoders, const QStrin
 
 // The preview job, on a preview queue thread: the disk cache, else a decode, timed; slow
 // decodes are kept on disk for the next time.
-ImageOp::Output previewWork(const ImagePipeline::Decoders &decoders, const QString &url,
-                            int target, bool raw, int turns)
+ImageOp::Output previewWork(
+    const ImagePipeline::Decoders &decoders, const QString &url, int target, bool raw, int turns)
 {
     QElapsedTimer timer;
     timer.start();
@@ -113,8 +114,39 @@ struct Waiter
 {
     Promise promise;
     std::shared_ptr<Photo> photo;
-    // Thumbnail requests only: tells when the requester cancels.
-    QFutureWatcher<QImage> *watcher = nullptr;
+};
+
+// Who still wants a thumbnail job, shared with the job's work: when its turn comes the work
+// runs only if some request has not been cancelled; otherwise it closes the job to newcomers
+// and gives nothing.
+class Interest
+{
+public:
+    // False when the job has already given up: the request needs a job of its own.
+    bool add(const QFuture<QImage> &future)
+    {
+        std::lock_guard locker(m_lock);
+        if (m_closed)
+            return false;
+        m_futures.append(future);
+        return true;
+    }
+
+    bool claim()
+    {
+        std::lock_guard locker(m_lock);
+        for (const QFuture<QImage> &future : std::as_const(m_futures)) {
+            if (!future.isCanceled())
+                return true;
+        }
+        m_closed = true;
+        return false;
+    }
+
+private:
+    std::mutex m_lock;
+    QList<QFuture<QImage>> m_futures;
+    bool m_closed = false;
 };
 
 struct ImageJob
@@ -123,6 +155,8 @@ struct ImageJob
     std::shared_ptr<ImageOp> op;
     int target = 0;
     QList<Waiter> waiters;
+    // Thumbnail jobs only.
+    std::shared_ptr<Interest> interest;
 };
 
 struct FullJob
@@ -142,8 +176,8 @@ struct FullTurn
 
 struct ImagePipelinePrivate
 {
-    ImagePipelinePrivate(Preferences &preferences, std::shared_ptr<const ImagePipeline::Decoders> work,
-                         int processors)
+    ImagePipelinePrivate(Preferences &preferences,
+        std::shared_ptr<const ImagePipeline::Decoders> work, int processors)
         : preferences(&preferences)
         , decoders(std::move(work))
         , cores(processors)
@@ -152,8 +186,7 @@ struct ImagePipelinePrivate
         , thumbCache(ImagePipeline::thumbCountLimit, ImagePipeline::thumbCostLimit)
         , previewCache(ImagePipeline::previewCountLimit, ImagePipeline::previewCostLimit)
         , context(std::make_unique<QObject>())
-    {
-    }
+    { }
 
     Preferences *preferences;
     std::shared_ptr<const ImagePipeline::Decoders> decoders;
@@ -282,55 +315,43 @@ QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
         return readyFuture(ImageBox::rotatedImage(box, *photo));
     }
 
-    std::shared_ptr<ImageJob> job = d->thumbTasks.value(url);
-    const bool join = job && !job->op->isCancelled();
-    if (!join) {
-        job = std::make_shared<ImageJob>();
-        job->url = url;
-        job->op = std::make_shared<ImageOp>(
-            [decoders = d->decoders, url, raw = photo->previewIsRaw(), turns = photo->rotation()] {
-                return timedThumb(*decoders, url, raw, turns);
-            });
-        d->thumbTasks.insert(url, job);
-    }
-
+    // Concurrent requests share one job, unless it has already given up on them.
     const Promise promise = startedPromise();
-    auto *watcher = new QFutureWatcher<QImage>(d->context.get());
-    QObject::connect(watcher, &QFutureWatcherBase::canceled, d->context.get(), [this, job, watcher] {
-        // The requester gave up: a job nobody waits for any more is cancelled (it still
-        // finishes its work if it already runs).
-        for (qsizetype i = 0; i < job->waiters.size(); ++i) {
-            if (job->waiters.at(i).watcher == watcher) {
-                job->waiters.removeAt(i);
-                break;
-            }
-        }
-        watcher->deleteLater();
-        if (job->waiters.isEmpty())
-            job->op->cancel();
-    });
-    watcher->setFuture(promise->future());
-    job->waiters.append(Waiter{promise, photo, watcher});
-
-    if (!join) {
-        d->run(job->op, d->thumbQueue, [this, job] {
-            if (d->thumbTasks.value(job->url) == job)
-                d->thumbTasks.remove(job->url);
-            const ImageOp::Output output = job->op->result();
-            std::shared_ptr<ImageBox> box;
-            if (!output.image.isNull()) {
-                box = std::make_shared<ImageBox>(output.image, 0);
-                box->keepTurned(output.turns, output.turned);
-                d->thumbCache.insert(job->url, box, imageCost(output.image));
-            }
-            const QList<Waiter> waiters = std::exchange(job->waiters, {});
-            for (const Waiter &waiter : waiters) {
-                waiter.watcher->disconnect();
-                waiter.watcher->deleteLater();
-                fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
-            }
-        });
+    std::shared_ptr<ImageJob> job = d->thumbTasks.value(url);
+    if (job && !job->op->isCancelled() && job->interest->add(promise->future())) {
+        job->waiters.append(Waiter { promise, photo });
+        return promise->future();
     }
+
+    job = std::make_shared<ImageJob>();
+    job->url = url;
+    job->interest = std::make_shared<Interest>();
+    job->interest->add(promise->future());
+    const bool raw = photo->previewIsRaw();
+    const int turns = photo->rotation();
+    auto work = [decoders = d->decoders, interest = job->interest, url, raw, turns] {
+        // Every requester gave up before the job's turn: nothing is made or cached.
+        if (!interest->claim())
+            return ImageOp::Output {};
+        return timedThumb(*decoders, url, raw, turns);
+    };
+    job->op = std::make_shared<ImageOp>(std::move(work));
+    job->waiters.append(Waiter { promise, photo });
+    d->thumbTasks.insert(url, job);
+    d->run(job->op, d->thumbQueue, [this, job] {
+        if (d->thumbTasks.value(job->url) == job)
+            d->thumbTasks.remove(job->url);
+        const ImageOp::Output output = job->op->result();
+        std::shared_ptr<ImageBox> box;
+        if (!output.image.isNull()) {
+            box = std::make_shared<ImageBox>(output.image, 0);
+            box->keepTurned(output.turns, output.turned);
+            d->thumbCache.insert(job->url, box, imageCost(output.image));
+        }
+        const QList<Waiter> waiters = std::exchange(job->waiters, {});
+        for (const Waiter &waiter : waiters)
+            fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
+    });
     return promise->future();
 }
 
@@ -354,7 +375,7 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
         if (job->op->queuePriority() < priority && !job->op->isExecuting())
             job->op->setQueuePriority(priority);
         const Promise promise = startedPromise();
-        job->waiters.append(Waiter{promise, photo, nullptr});
+        job->waiters.append(Waiter { promise, photo });
         return promise->future();
     }
 
@@ -363,15 +384,17 @@ QFuture<QImage> ImagePipeline::preview(const std::shared_ptr<Photo> &photo, Queu
     job = std::make_shared<ImageJob>();
     job->url = url;
     job->target = target;
-    job->op = std::make_shared<ImageOp>([decoders = d->decoders, url, target,
-                                         raw = photo->previewIsRaw(), turns = photo->rotation()] {
+    const bool raw = photo->previewIsRaw();
+    const int turns = photo->rotation();
+    auto work = [decoders = d->decoders, url, target, raw, turns] {
         return previewWork(*decoders, url, target, raw, turns);
-    });
+    };
+    job->op = std::make_shared<ImageOp>(std::move(work));
     job->op->setQueuePriority(priority);
     d->previewTasks.insert(url, job);
     d->previewJobsStarted = true;
     const Promise promise = startedPromise();
-    job->waiters.append(Waiter{promise, photo, nullptr});
+    job->waiters.append(Waiter { promise, photo });
 
     d->run(job->op, d->previewQueue, [this, job] {
         if (d->previewTasks.value(job->url) == job)
@@ -397,9 +420,10 @@ bool ImagePipeline::hasPreview(const Photo &photo) const
 }
 
 void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int index,
-                             int stepDirection, int ahead, int behind)
+    int stepDirection, int ahead, int behind)
 {
-    const QList<PrefetchSlot> window = prefetchWindow(int(photos.size()), index, stepDirection, ahead, behind);
+    const QList<PrefetchSlot> window
+        = prefetchWindow(int(photos.size()), index, stepDirection, ahead, behind);
     if (window.isEmpty())
         return;
     QSet<QString> wanted;
@@ -431,30 +455,29 @@ void ImagePipeline::prefetch(const QList<std::shared_ptr<Photo>> &photos, int in
     }
 }
 
-QList<ImagePipeline::PrefetchSlot> ImagePipeline::prefetchWindow(int count, int index,
-                                                                 int stepDirection, int ahead,
-                                                                 int behind)
+QList<ImagePipeline::PrefetchSlot> ImagePipeline::prefetchWindow(
+    int count, int index, int stepDirection, int ahead, int behind)
 {
     QList<PrefetchSlot> window;
     if (index < 0 || index >= count)
         return window;
     const int dir = stepDirection < 0 ? -1 : 1;
     const auto inside = [count](qint64 position) { return position >= 0 && position < count; };
-    window.append({index, QueuePriority::veryHigh});
+    window.append({ index, QueuePriority::veryHigh });
     if (ahead > 0 && inside(qint64(index) + dir)) {
-        window.append({index + dir, QueuePriority::high});
+        window.append({ index + dir, QueuePriority::high });
         for (int k = 2; k <= ahead; ++k) {
             const qint64 position = qint64(index) + qint64(dir) * k;
             if (!inside(position))
                 break;
-            window.append({int(position), QueuePriority::normal});
+            window.append({ int(position), QueuePriority::normal });
         }
     }
     for (int k = 1; k <= behind; ++k) {
         const qint64 position = qint64(index) - qint64(dir) * k;
         if (!inside(position))
             break;
-        window.append({int(position), QueuePriority::low});
+        window.append({ int(position), QueuePriority::low });
     }
     return window;
 }
@@ -483,20 +506,21 @@ QFuture<QImage> ImagePipeline::full(const std::shared_ptr<Photo> &photo)
     job->waiters.append(promise);
     d->fullTask = job;
     auto *watcher = new QFutureWatcher<ImageOp::Output>(d->context.get());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, d->context.get(), [this, job, watcher] {
-        watcher->deleteLater();
-        const ImageOp::Output output = watcher->result();
-        if (d->fullKey == job->url) {
-            d->fullImg = output.image;
-            if (d->fullTask == job)
-                d->fullTask.reset();
-            if (!output.turned.isNull())
-                d->fullRot = FullTurn{output.image, output.turns, output.turned};
-        }
-        const QList<Promise> waiters = std::exchange(job->waiters, {});
-        for (const Promise &waiter : waiters)
-            fulfil(waiter, output.image);
-    });
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, d->context.get(), [this, job, watcher] {
+            watcher->deleteLater();
+            const ImageOp::Output output = watcher->result();
+            if (d->fullKey == job->url) {
+                d->fullImg = output.image;
+                if (d->fullTask == job)
+                    d->fullTask.reset();
+                if (!output.turned.isNull())
+                    d->fullRot = FullTurn { output.image, output.turns, output.turned };
+            }
+            const QList<Promise> waiters = std::exchange(job->waiters, {});
+            for (const Promise &waiter : waiters)
+                fulfil(waiter, output.image);
+        });
     // The photo's turn is made on the worker too, so that rotatedFull finds it ready.
     watcher->setFuture(QtConcurrent::run(
         [decoders = d->decoders, url, raw = photo->previewIsRaw(), turns = photo->rotation()] {
@@ -517,10 +541,11 @@ QImage ImagePipeline::rotatedFull(const QImage &image, const Photo &photo)
     const int turns = photo.rotation() & 3;
     if (turns == 0 || image.isNull())
         return image;
-    if (d->fullRot && d->fullRot->turns == turns && d->fullRot->source.cacheKey() == image.cacheKey())
+    if (d->fullRot && d->fullRot->turns == turns
+        && d->fullRot->source.cacheKey() == image.cacheKey())
         return d->fullRot->image;
     QImage turned = rotateCGImage(image, turns);
-    d->fullRot = FullTurn{image, turns, turned};
+    d->fullRot = FullTurn { image, turns, turned };
     return turned;
 }
 
@@ -528,7 +553,8 @@ QImage ImagePipeline::rotatedFull(const QImage &image, const Photo &photo)
 
 int ImagePipeline::previewTarget() const
 {
-    const std::optional<QString> resolution = d->preferences->string(QStringLiteral("previewResolution"));
+    const std::optional<QString> resolution
+        = d->preferences->string(QStringLiteral("previewResolution"));
     const bool fixed = resolution
         && (*resolution == QLatin1String("2560") || *resolution == QLatin1String("3840")
             || *resolution == QLatin1String("5120"));
@@ -536,8 +562,8 @@ int ImagePipeline::previewTarget() const
     return previewTargetFor(resolution, d->viewportLong, screen);
 }
 
-int ImagePipeline::previewTargetFor(const std::optional<QString> &resolution, int viewportLong,
-                                    int screenResolution)
+int ImagePipeline::previewTargetFor(
+    const std::optional<QString> &resolution, int viewportLong, int screenResolution)
 {
     if (resolution) {
         if (*resolution == QLatin1String("2560"))
@@ -568,14 +594,16 @@ int ImagePipeline::screenPreviewResolution()
     if (!screen)
         return cap;
     const QRect frame = screen->geometry();
-    const double pixels = double(std::max(frame.width(), frame.height())) * screen->devicePixelRatio();
+    const double pixels
+        = double(std::max(frame.width(), frame.height())) * screen->devicePixelRatio();
     return int(std::min<double>(cap, std::trunc(pixels)));
 }
 
 int ImagePipeline::prefetchAheadSetting(const Preferences &preferences)
 {
     const std::optional<qint64> stored = preferences.integer(QStringLiteral("prefetchAhead"));
-    if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max())
+    if (!stored || *stored < std::numeric_limits<int>::min()
+        || *stored > std::numeric_limits<int>::max())
         return 3;
     return int(*stored);
 }
@@ -604,14 +632,15 @@ void ImagePipeline::configureFolder(const QString &folder)
 {
     d->configuredFolder = folder;
     auto *watcher = new QFutureWatcher<DiskKind>(d->context.get());
-    QObject::connect(watcher, &QFutureWatcherBase::finished, d->context.get(), [this, watcher, folder] {
-        watcher->deleteLater();
-        // A detection that ends after another folder was configured changes nothing.
-        if (d->configuredFolder == folder)
-            setDiskKind(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(
-        [detect = d->decoders->diskKind, folder] { return detect(folder); }));
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, d->context.get(), [this, watcher, folder] {
+            watcher->deleteLater();
+            // A detection that ends after another folder was configured changes nothing.
+            if (d->configuredFolder == folder)
+                setDiskKind(watcher->result());
+        });
+    watcher->setFuture(
+        QtConcurrent::run([detect = d->decoders->diskKind, folder] { return detect(folder); }));
 }
 
 const std::optional<QString> &ImagePipeline::configuredFolder() const
@@ -641,14 +670,14 @@ ImagePipeline::QueueWidths ImagePipeline::queueWidths(DiskKind kind, int cores)
 {
     switch (kind) {
     case DiskKind::rotational:
-        return {2, 2};
+        return { 2, 2 };
     case DiskKind::network:
-        return {4, 3};
+        return { 4, 3 };
     case DiskKind::ssd:
     case DiskKind::unknown:
         break;
     }
-    return {std::max(2, cores - 2), cores < 6 ? 3 : std::min(cores / 2, 6)};
+    return { std::max(2, cores - 2), cores < 6 ? 3 : std::min(cores / 2, 6) };
 }
 
 // ---- Purge and inspection -------------------------------------------------------------------
@@ -692,7 +721,7 @@ std::optional<ImagePipeline::PreviewTask> ImagePipeline::previewTask(const QStri
     const std::shared_ptr<ImageJob> job = d->previewTasks.value(url);
     if (!job)
         return std::nullopt;
-    return PreviewTask{job->op, job->target};
+    return PreviewTask { job->op, job->target };
 }
 
 QStringList ImagePipeline::previewTaskKeys() const

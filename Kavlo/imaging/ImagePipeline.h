@@ -170,7 +170,7 @@ public:
 
     // The photo's thumbnail (thumbPixels on its long side) turned by its rotation. Concurrent
     // requests share one job; cancelling the returned future withdraws the request, and a job
-    // nobody waits for any more is cancelled unless it already runs.
+    // whose requests are all withdrawn when its turn comes makes and caches nothing.
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo);
     // The photo's preview for the current target, turned by its rotation: from the memory cache
     // when a sufficient one is there, else joining the job making it (raised to `priority` when

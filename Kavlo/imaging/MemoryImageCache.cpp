@@ -9,8 +9,7 @@
 MemoryImageCache::MemoryImageCache(int countLimit, qint64 totalCostLimit)
     : m_countLimit(std::max(0, countLimit))
     , m_costLimit(std::max<qint64>(0, totalCostLimit))
-{
-}
+{ }
 
 void MemoryImageCache::setLimits(int countLimit, qint64 totalCostLimit)
 {
@@ -41,7 +40,7 @@ void MemoryImageCache::insert(const QString &key, std::shared_ptr<ImageBox> box,
         return;
     m_order.push_front(key);
     const qint64 entryCost = std::max<qint64>(0, cost);
-    m_entries.insert(key, Entry{std::move(box), entryCost, m_order.begin()});
+    m_entries.insert(key, Entry { std::move(box), entryCost, m_order.begin() });
     m_totalCost += entryCost;
     trim();
 }

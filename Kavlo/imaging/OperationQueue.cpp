@@ -18,7 +18,7 @@ using WaitKey = std::pair<int, quint64>;
 
 WaitKey waitKey(QueuePriority priority, quint64 sequence)
 {
-    return {-int(priority), sequence};
+    return { -int(priority), sequence };
 }
 
 struct Worker
@@ -86,7 +86,8 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
 // Starts threads until there is one per job that may run now. Called with the lock held.
 void OperationQueue::startWorkers()
 {
-    const qsizetype wanted = std::min<qsizetype>(d->width, qsizetype(d->waiting.size()) + d->executing.size());
+    const qsizetype wanted
+        = std::min<qsizetype>(d->width, qsizetype(d->waiting.size()) + d->executing.size());
     qsizetype current = 0;
     for (const Worker &worker : d->workers) {
         if (worker.generation == d->generation)
@@ -94,7 +95,8 @@ void OperationQueue::startWorkers()
     }
     for (; current < wanted; ++current) {
         const quint64 generation = d->generation;
-        d->workers.push_back(Worker{std::thread([this, generation] { work(generation); }), generation});
+        d->workers.push_back(
+            Worker { std::thread([this, generation] { work(generation); }), generation });
     }
 }
 
@@ -102,36 +104,37 @@ void OperationQueue::addOperation(const std::shared_ptr<ImageOp> &operation)
 {
     if (!operation)
         return;
-    bool finishNow = false;
     {
         std::lock_guard locker(d->lock);
-        std::lock_guard opLocker(operation->m_lock);
-        if (operation->m_state != ImageOp::State::ready)
+        bool queued = false;
+        {
+            std::lock_guard opLocker(operation->m_lock);
+            if (operation->m_state != ImageOp::State::ready)
+                return;
+            if (!operation->m_cancelled) {
+                operation->m_state = ImageOp::State::queued;
+                operation->m_queue = this;
+                operation->m_sequence = d->nextSequence++;
+                d->waiting.emplace(
+                    waitKey(operation->m_priority, operation->m_sequence), operation);
+                queued = true;
+            }
+        }
+        if (queued) {
+            startWorkers();
+            d->wake.notify_one();
             return;
-        if (operation->m_cancelled) {
-            finishNow = true;
-        } else {
-            operation->m_state = ImageOp::State::queued;
-            operation->m_queue = this;
-            operation->m_sequence = d->nextSequence++;
-            d->waiting.emplace(waitKey(operation->m_priority, operation->m_sequence), operation);
         }
     }
-    if (finishNow) {
-        operation->finish();
-        return;
-    }
-    {
-        std::lock_guard locker(d->lock);
-        startWorkers();
-    }
-    d->wake.notify_one();
+    // Cancelled before it was added: it finishes now, without running.
+    operation->finish();
 }
 
 void OperationQueue::work(quint64 generation)
 {
     // "kavlo-thumbs" for "com.morvek.kavlo.thumbs": the system keeps 15 bytes of a thread's name.
-    const QByteArray name = (QStringLiteral("kavlo-") + d->label.section(QLatin1Char('.'), -1)).toUtf8().left(15);
+    const QByteArray name
+        = (QStringLiteral("kavlo-") + d->label.section(QLatin1Char('.'), -1)).toUtf8().left(15);
     pthread_setname_np(pthread_self(), name.constData());
 
     std::unique_lock locker(d->lock);

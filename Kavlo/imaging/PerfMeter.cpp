@@ -73,7 +73,7 @@ bool PerfMeter::eventFilter(QObject *watched, QEvent *event)
             && (m_keyStamp->event == event
                 || (m_keyStamp->type == QEvent::ShortcutOverride && type == QEvent::KeyPress));
         if (!samePress)
-            m_keyStamp = KeyStamp{now(), key->key(), key->timestamp(), event, type};
+            m_keyStamp = KeyStamp { now(), key->key(), key->timestamp(), event, type };
         else
             m_keyStamp->event = event;
         if (!m_clearQueued) {
@@ -128,11 +128,13 @@ void PerfMeter::markShown(const QString &url, bool isSharp)
             label = QStringLiteral("cargada");
         }
         if (m_placeholderMs)
-            label += QStringLiteral(" · provisional a los ") + whole(*m_placeholderMs) + QStringLiteral(" ms");
+            label += QStringLiteral(" · provisional a los ") + whole(*m_placeholderMs)
+                + QStringLiteral(" ms");
         line = whole(ms) + QStringLiteral(" ms · ") + label;
     }
     // The overlay takes the line after this call, on the next turn of the event loop.
-    QMetaObject::invokeMethod(this, [this, line] { setHud(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, line] { setHud(line); }, Qt::QueuedConnection);
 }
 
 void PerfMeter::setHud(const QString &line)
@@ -172,8 +174,8 @@ QString PerfMeter::summary(QList<double> milliseconds)
         + count(milliseconds.size()) + QLatin1Char(')');
 }
 
-PerfMeter::ReportSettings PerfMeter::settingsOf(const ImagePipeline &pipeline,
-                                                const Preferences &preferences)
+PerfMeter::ReportSettings PerfMeter::settingsOf(
+    const ImagePipeline &pipeline, const Preferences &preferences)
 {
     ReportSettings settings;
     settings.previewTarget = pipeline.previewTarget();
@@ -221,7 +223,8 @@ QString PerfMeter::report(const ReportSettings &settings) const
     if (total > 0) {
         lines << QStringLiteral("  Desde la caché: ")
                 + whole(double(stats.thumbFromDisk) / double(total) * 100) + QStringLiteral(" % (")
-                + count(stats.thumbFromDisk) + QStringLiteral(" de ") + count(total) + QLatin1Char(')');
+                + count(stats.thumbFromDisk) + QStringLiteral(" de ") + count(total)
+                + QLatin1Char(')');
     }
     lines << QStringLiteral("  ") + summary(stats.thumbs) << QString();
     lines << QStringLiteral("Ajustes: vista previa ") + count(settings.previewTarget)

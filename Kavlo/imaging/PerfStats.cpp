@@ -37,7 +37,7 @@ void PerfStats::recordPreview(const QString &url, const QString &method, double 
     // The table is emptied rather than pruned: it only serves the photo just shown.
     if (m_lastMethod.size() > lastLoadLimit)
         m_lastMethod.clear();
-    m_lastMethod.insert(url, Load{method, ms});
+    m_lastMethod.insert(url, Load { method, ms });
 }
 
 std::optional<PerfStats::Load> PerfStats::lastLoad(const QString &url) const
@@ -62,7 +62,7 @@ void PerfStats::reset()
 PerfStats::Snapshot PerfStats::snapshot() const
 {
     std::lock_guard locker(m_lock);
-    return Snapshot{m_preview, m_thumbs, m_thumbFromDisk, m_thumbMade};
+    return Snapshot { m_preview, m_thumbs, m_thumbFromDisk, m_thumbMade };
 }
 
 void PerfStats::hudLine(const QString &url, bool final)

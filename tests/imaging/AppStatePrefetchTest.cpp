@@ -56,7 +56,7 @@ TEST(AppStatePrefetch, ThePreviewsAroundTheCurrentPhotoAreMadeAhead)
     state.setStepDirection(1);
     state.prefetchAround();
     ASSERT_TRUE(settled());
-    EXPECT_EQ(cachedPositions(photos), (QList<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(cachedPositions(photos), (QList<int> { 2, 3, 4, 5, 6 }));
 
     // The grid, stepping back from the first photo: that photo alone.
     pipeline.purge();
@@ -65,7 +65,7 @@ TEST(AppStatePrefetch, ThePreviewsAroundTheCurrentPhotoAreMadeAhead)
     state.setStepDirection(-1);
     state.prefetchAround();
     ASSERT_TRUE(settled());
-    EXPECT_EQ(cachedPositions(photos), QList<int>{0});
+    EXPECT_EQ(cachedPositions(photos), QList<int> { 0 });
 
     // The compare view, stepping forward: the next one too.
     pipeline.purge();
@@ -74,7 +74,7 @@ TEST(AppStatePrefetch, ThePreviewsAroundTheCurrentPhotoAreMadeAhead)
     state.setStepDirection(1);
     state.prefetchAround();
     ASSERT_TRUE(settled());
-    EXPECT_EQ(cachedPositions(photos), (QList<int>{7, 8}));
+    EXPECT_EQ(cachedPositions(photos), (QList<int> { 7, 8 }));
 
     // The stored "prefetchAhead" sets how far the large view looks ahead.
     pipeline.purge();
@@ -84,7 +84,7 @@ TEST(AppStatePrefetch, ThePreviewsAroundTheCurrentPhotoAreMadeAhead)
     state.setStepDirection(-1);
     state.prefetchAround();
     ASSERT_TRUE(settled());
-    EXPECT_EQ(cachedPositions(photos), (QList<int>{4, 5, 6}));
+    EXPECT_EQ(cachedPositions(photos), (QList<int> { 4, 5, 6 }));
     EXPECT_EQ(ImagePipeline::prefetchAheadSetting(preferences), 1);
     preferences.setValue(QStringLiteral("prefetchAhead"), QStringLiteral("many"));
     EXPECT_EQ(ImagePipeline::prefetchAheadSetting(preferences), 3);

@@ -28,7 +28,8 @@ public:
     }
 
     // A job that records its name when it starts, then waits for the gate.
-    std::shared_ptr<ImageOp> job(const QString &name, QueuePriority priority = QueuePriority::normal)
+    std::shared_ptr<ImageOp> job(
+        const QString &name, QueuePriority priority = QueuePriority::normal)
     {
         auto op = std::make_shared<ImageOp>([this, name] {
             std::unique_lock locker(m_lock);
@@ -40,7 +41,7 @@ public:
             --m_running;
             QImage image(4, 2, QImage::Format_RGB32);
             image.fill(Qt::white);
-            return ImageOp::Output{image, 0, {}};
+            return ImageOp::Output { image, 0, {} };
         });
         op->setQueuePriority(priority);
         op->setCompletion([this, name] {
@@ -54,13 +55,15 @@ public:
     bool waitRunning(int count)
     {
         std::unique_lock locker(m_lock);
-        return m_changed.wait_for(locker, std::chrono::seconds(10), [&] { return m_running >= count; });
+        return m_changed.wait_for(
+            locker, std::chrono::seconds(10), [&] { return m_running >= count; });
     }
 
     bool waitFinished(int count)
     {
         std::unique_lock locker(m_lock);
-        return m_changed.wait_for(locker, std::chrono::seconds(10), [&] { return m_finished.size() >= count; });
+        return m_changed.wait_for(
+            locker, std::chrono::seconds(10), [&] { return m_finished.size() >= count; });
     }
 
     QStringList started() const
@@ -135,8 +138,9 @@ TEST(OperationQueue, WaitingJobsStartByPriorityThenInOrderAndMayBeReordered)
     const std::shared_ptr<ImageOp> normalA = gate.job(QStringLiteral("normalA"));
     const std::shared_ptr<ImageOp> normalB = gate.job(QStringLiteral("normalB"));
     const std::shared_ptr<ImageOp> high = gate.job(QStringLiteral("high"), QueuePriority::high);
-    const std::shared_ptr<ImageOp> raised = gate.job(QStringLiteral("raised"), QueuePriority::veryLow);
-    for (const auto &op : {low, normalA, normalB, high, raised})
+    const std::shared_ptr<ImageOp> raised
+        = gate.job(QStringLiteral("raised"), QueuePriority::veryLow);
+    for (const auto &op : { low, normalA, normalB, high, raised })
         queue.addOperation(op);
     EXPECT_FALSE(raised->isExecuting());
     raised->setQueuePriority(QueuePriority::veryHigh);
@@ -145,8 +149,9 @@ TEST(OperationQueue, WaitingJobsStartByPriorityThenInOrderAndMayBeReordered)
 
     gate.open();
     ASSERT_TRUE(gate.waitFinished(6));
-    EXPECT_EQ(gate.started(), (QStringList{QStringLiteral("first"), QStringLiteral("raised"), QStringLiteral("high"),
-                                           QStringLiteral("normalB"), QStringLiteral("low"), QStringLiteral("normalA")}));
+    EXPECT_EQ(gate.started(),
+        (QStringList { QStringLiteral("first"), QStringLiteral("raised"), QStringLiteral("high"),
+            QStringLiteral("normalB"), QStringLiteral("low"), QStringLiteral("normalA") }));
 }
 
 TEST(OperationQueue, ACancelledJobFinishesWithoutRunningUnlessItAlreadyRuns)
@@ -160,14 +165,14 @@ TEST(OperationQueue, ACancelledJobFinishesWithoutRunningUnlessItAlreadyRuns)
     ASSERT_TRUE(gate.waitRunning(1));
     EXPECT_TRUE(running->isExecuting());
     queue.addOperation(waiting);
-    queue.addOperation(waiting);  // a job is queued once
+    queue.addOperation(waiting); // a job is queued once
     EXPECT_EQ(queue.operationCount(), 2);
 
     // The waiting job finishes at once, on this thread, with nothing.
     waiting->cancel();
     EXPECT_TRUE(waiting->isCancelled());
     EXPECT_TRUE(waiting->isFinished());
-    EXPECT_EQ(gate.finished(), QStringList{QStringLiteral("waiting")});
+    EXPECT_EQ(gate.finished(), QStringList { QStringLiteral("waiting") });
     EXPECT_TRUE(waiting->result().image.isNull());
 
     // The running one is marked and still delivers.
@@ -180,7 +185,7 @@ TEST(OperationQueue, ACancelledJobFinishesWithoutRunningUnlessItAlreadyRuns)
     EXPECT_FALSE(running->result().image.isNull());
     EXPECT_TRUE(running->isFinished());
     EXPECT_FALSE(running->isExecuting());
-    EXPECT_EQ(gate.started(), QStringList{QStringLiteral("running")});
+    EXPECT_EQ(gate.started(), QStringList { QStringLiteral("running") });
 
     // A job cancelled before it is added finishes as it is added.
     const std::shared_ptr<ImageOp> early = gate.job(QStringLiteral("early"));
@@ -198,7 +203,7 @@ TEST(OperationQueue, ACancelledJobFinishesWithoutRunningUnlessItAlreadyRuns)
 TEST(OperationQueue, CancellingAllFinishesTheWaitingAndMarksTheRunning)
 {
     Gate gate;
-    std::atomic<int> ran{0};
+    std::atomic<int> ran { 0 };
     {
         OperationQueue queue(QStringLiteral("test"), 2);
         QList<std::shared_ptr<ImageOp>> jobs;
@@ -234,11 +239,12 @@ TEST(OperationQueue, CancellingAllFinishesTheWaitingAndMarksTheRunning)
 TEST(MemoryImageCache, DropsTheLeastRecentlyUsedBeyondItsCountOrCost)
 {
     MemoryImageCache byCount(3, 0);
-    for (const QString &key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+    for (const QString &key : { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") })
         byCount.insert(key, box(10), 40);
-    ASSERT_TRUE(byCount.object(QStringLiteral("a")));  // now the most recent
+    ASSERT_TRUE(byCount.object(QStringLiteral("a"))); // now the most recent
     byCount.insert(QStringLiteral("d"), box(10), 40);
-    EXPECT_EQ(byCount.keys(), (QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(byCount.keys(),
+        (QStringList { QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c") }));
     EXPECT_EQ(byCount.totalCost(), 120);
     // A peek does not count as a use.
     EXPECT_TRUE(byCount.peek(QStringLiteral("c")));
@@ -249,15 +255,15 @@ TEST(MemoryImageCache, DropsTheLeastRecentlyUsedBeyondItsCountOrCost)
     MemoryImageCache byCost(0, 100);
     byCost.insert(QStringLiteral("a"), box(10), 40);
     byCost.insert(QStringLiteral("b"), box(10), 40);
-    byCost.insert(QStringLiteral("a"), box(20), 50);  // replaces, and is the most recent
+    byCost.insert(QStringLiteral("a"), box(20), 50); // replaces, and is the most recent
     EXPECT_EQ(byCost.totalCost(), 90);
     EXPECT_EQ(byCost.object(QStringLiteral("a"))->image().width(), 20);
     byCost.insert(QStringLiteral("c"), box(10), 30);
-    EXPECT_EQ(byCost.keys(), (QStringList{QStringLiteral("c"), QStringLiteral("a")}));
+    EXPECT_EQ(byCost.keys(), (QStringList { QStringLiteral("c"), QStringLiteral("a") }));
     EXPECT_EQ(byCost.totalCost(), 80);
     // An entry larger than the whole budget stays alone rather than not at all.
     byCost.insert(QStringLiteral("huge"), box(10), 500);
-    EXPECT_EQ(byCost.keys(), QStringList{QStringLiteral("huge")});
+    EXPECT_EQ(byCost.keys(), QStringList { QStringLiteral("huge") });
     byCost.setLimits(0, 1000);
     byCost.remove(QStringLiteral("huge"));
     EXPECT_EQ(byCost.count(), 0);

@@ -74,8 +74,9 @@ TEST(PerfStats, KeepsTheNewestSamplesOfEachKind)
     EXPECT_EQ(snapshot.thumbMade, 800);
     ASSERT_EQ(snapshot.preview.value(QStringLiteral("JPEG")).size(), 400);
     EXPECT_EQ(snapshot.preview.value(QStringLiteral("JPEG")).first(), 1);
-    EXPECT_EQ(snapshot.preview.value(QStringLiteral("JPEG del RAW")), QList<double>{7});
-    EXPECT_EQ(stats.lastLoad(QStringLiteral("/a.jpg")), (PerfStats::Load{QStringLiteral("JPEG"), 400}));
+    EXPECT_EQ(snapshot.preview.value(QStringLiteral("JPEG del RAW")), QList<double> { 7 });
+    EXPECT_EQ(stats.lastLoad(QStringLiteral("/a.jpg")),
+        (PerfStats::Load { QStringLiteral("JPEG"), 400 }));
 
     // The 202nd distinct file empties the table of last loads first.
     for (int i = 0; i < 199; ++i)
@@ -84,7 +85,8 @@ TEST(PerfStats, KeepsTheNewestSamplesOfEachKind)
     stats.recordPreview(QStringLiteral("/last.jpg"), QStringLiteral("HEIC"), 5);
     EXPECT_FALSE(stats.lastLoad(QStringLiteral("/a.jpg")).has_value());
     EXPECT_FALSE(stats.lastLoad(QStringLiteral("/f198.jpg")).has_value());
-    EXPECT_EQ(stats.lastLoad(QStringLiteral("/last.jpg")), (PerfStats::Load{QStringLiteral("HEIC"), 5}));
+    EXPECT_EQ(stats.lastLoad(QStringLiteral("/last.jpg")),
+        (PerfStats::Load { QStringLiteral("HEIC"), 5 }));
 
     stats.reset();
     const PerfStats::Snapshot empty = stats.snapshot();
@@ -119,19 +121,19 @@ TEST(PerfStats, RecordsFromManyThreadsAtOnce)
 
 TEST(PerfMeter, PercentilesTakeASampleWithoutInterpolation)
 {
-    EXPECT_EQ(PerfMeter::percentile({7}, 0.5), 7);
-    EXPECT_EQ(PerfMeter::percentile({7}, 0.9), 7);
-    EXPECT_EQ(PerfMeter::percentile({3, 9}, 0.5), 3);
-    EXPECT_EQ(PerfMeter::percentile({3, 9}, 0.9), 3);
-    const QList<double> ten{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(PerfMeter::percentile({ 7 }, 0.5), 7);
+    EXPECT_EQ(PerfMeter::percentile({ 7 }, 0.9), 7);
+    EXPECT_EQ(PerfMeter::percentile({ 3, 9 }, 0.5), 3);
+    EXPECT_EQ(PerfMeter::percentile({ 3, 9 }, 0.9), 3);
+    const QList<double> ten { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
     EXPECT_EQ(PerfMeter::percentile(ten, 0.5), 5);
     EXPECT_EQ(PerfMeter::percentile(ten, 0.9), 9);
     EXPECT_EQ(PerfMeter::percentile(ten, 1.0), 10);
     EXPECT_EQ(PerfMeter::percentile(ten, 0), 1);
 
     EXPECT_EQ(PerfMeter::summary({}), QStringLiteral("sin datos"));
-    EXPECT_EQ(PerfMeter::summary({40.4, 12.4, 30, 8}),
-              QStringLiteral("mediana 12 ms · 90 % en menos de 30 ms · peor 40 ms (4)"));
+    EXPECT_EQ(PerfMeter::summary({ 40.4, 12.4, 30, 8 }),
+        QStringLiteral("mediana 12 ms · 90 % en menos de 30 ms · peor 40 ms (4)"));
 }
 
 TEST(PerfMeter, TheOverlayFollowsTheProvisionalAndTheSharpImage)
@@ -156,7 +158,7 @@ TEST(PerfMeter, TheOverlayFollowsTheProvisionalAndTheSharpImage)
     m.meter.markShown(url, true);
     EXPECT_EQ(m.line(), QStringLiteral("120 ms · cargada · provisional a los 30 ms"));
     EXPECT_FALSE(m.meter.pendingURL().has_value());
-    expectSamples(m.meter.sharp(), QList<double>{120});
+    expectSamples(m.meter.sharp(), QList<double> { 120 });
     EXPECT_EQ(changed.count(), 3);
 
     // Later displays of the same photo, or of another, change nothing.
@@ -204,7 +206,7 @@ TEST(PerfMeter, TheSharpLineNamesHowThePreviewWasObtained)
     m.meter.markShown(url, true);
     EXPECT_EQ(m.meter.navTotal(), 2);
     EXPECT_EQ(m.meter.navReady(), 1);
-    expectSamples(m.meter.sharp(), QList<double>{10});
+    expectSamples(m.meter.sharp(), QList<double> { 10 });
 }
 
 TEST(PerfMeter, AMoveIsTimedFromTheKeyPressThatCausedIt)
@@ -219,8 +221,7 @@ TEST(PerfMeter, AMoveIsTimedFromTheKeyPressThatCausedIt)
         explicit View(Meter &meter, const QString &url)
             : m_meter(meter)
             , m_url(url)
-        {
-        }
+        { }
 
     protected:
         bool event(QEvent *event) override
@@ -252,14 +253,14 @@ TEST(PerfMeter, AMoveIsTimedFromTheKeyPressThatCausedIt)
     QCoreApplication::sendEvent(&view, &press);
     m.ms = arrival + 100;
     m.meter.markShown(url, true);
-    expectSamples(m.meter.sharp(), QList<double>{100});
+    expectSamples(m.meter.sharp(), QList<double> { 100 });
 
     // Once the press has been handled, a move made without one is timed from the call.
     drainPostedEvents();
     m.meter.markNavigation(url, false);
     m.ms += 25;
     m.meter.markShown(url, true);
-    expectSamples(m.meter.sharp(), QList<double>{100, 25});
+    expectSamples(m.meter.sharp(), QList<double> { 100, 25 });
 
     // The next press of the same key is a new press, even within the same turn of the loop.
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -278,19 +279,13 @@ TEST(PerfMeter, TheReportWithoutData)
 {
     Meter m;
     EXPECT_EQ(m.meter.report(settings()).split(QLatin1Char('\n')),
-              (QStringList{QStringLiteral("KAVLO · medidor de velocidad"),
-                           QString(),
-                           QStringLiteral("Vista grande, al pasar imágenes con las flechas"),
-                           QStringLiteral("  Hasta verse nítida: sin datos"),
-                           QString(),
-                           QStringLiteral("Preparación de vistas previas"),
-                           QStringLiteral("  sin datos"),
-                           QString(),
-                           QStringLiteral("Miniaturas"),
-                           QStringLiteral("  sin datos"),
-                           QString(),
-                           QStringLiteral("Ajustes: vista previa 2048 px · 3 por delante · 4 hilos vista previa · "
-                                          "6 hilos miniaturas · disco: SSD")}));
+        (QStringList { QStringLiteral("KAVLO · medidor de velocidad"), QString(),
+            QStringLiteral("Vista grande, al pasar imágenes con las flechas"),
+            QStringLiteral("  Hasta verse nítida: sin datos"), QString(),
+            QStringLiteral("Preparación de vistas previas"), QStringLiteral("  sin datos"),
+            QString(), QStringLiteral("Miniaturas"), QStringLiteral("  sin datos"), QString(),
+            QStringLiteral("Ajustes: vista previa 2048 px · 3 por delante · 4 hilos vista previa · "
+                           "6 hilos miniaturas · disco: SSD") }));
 }
 
 TEST(PerfMeter, TheReportWithData)
@@ -303,7 +298,7 @@ TEST(PerfMeter, TheReportWithData)
     m.stats.recordThumb(true, 3);
     m.stats.recordThumb(false, 30);
     m.stats.recordThumb(false, 33);
-    for (const bool cached : {true, false, false}) {
+    for (const bool cached : { true, false, false }) {
         m.meter.markNavigation(QStringLiteral("/a.jpg"), cached);
         m.ms += cached ? 2 : 80;
         m.meter.markShown(QStringLiteral("/a.jpg"), true);
@@ -315,23 +310,22 @@ TEST(PerfMeter, TheReportWithData)
     const QString text = m.meter.report(values);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     EXPECT_EQ(text.split(QLatin1Char('\n')),
-              (QStringList{QStringLiteral("KAVLO · medidor de velocidad"),
-                           QString(),
-                           QStringLiteral("Vista grande, al pasar imágenes con las flechas"),
-                           QStringLiteral("  Ya preparadas al llegar: 33 % (1 de 3)"),
-                           QStringLiteral("  Hasta verse nítida: mediana 80 ms · 90 % en menos de 80 ms · peor 80 ms (3)"),
-                           QString(),
-                           QStringLiteral("Preparación de vistas previas"),
-                           QStringLiteral("  JPEG: mediana 50 ms · 90 % en menos de 50 ms · peor 70 ms (2)"),
-                           QStringLiteral("  JPEG del RAW: mediana 20 ms · 90 % en menos de 20 ms · peor 20 ms (1)"),
-                           QStringLiteral("  caché en disco: mediana 9 ms · 90 % en menos de 9 ms · peor 9 ms (1)"),
-                           QString(),
-                           QStringLiteral("Miniaturas"),
-                           QStringLiteral("  Desde la caché: 33 % (1 de 3)"),
-                           QStringLiteral("  mediana 30 ms · 90 % en menos de 30 ms · peor 33 ms (3)"),
-                           QString(),
-                           QStringLiteral("Ajustes: vista previa 2048 px · 3 por delante · 2 hilos vista previa · "
-                                          "2 hilos miniaturas · disco: disco de plato")}));
+        (QStringList { QStringLiteral("KAVLO · medidor de velocidad"), QString(),
+            QStringLiteral("Vista grande, al pasar imágenes con las flechas"),
+            QStringLiteral("  Ya preparadas al llegar: 33 % (1 de 3)"),
+            QStringLiteral(
+                "  Hasta verse nítida: mediana 80 ms · 90 % en menos de 80 ms · peor 80 ms (3)"),
+            QString(), QStringLiteral("Preparación de vistas previas"),
+            QStringLiteral("  JPEG: mediana 50 ms · 90 % en menos de 50 ms · peor 70 ms (2)"),
+            QStringLiteral(
+                "  JPEG del RAW: mediana 20 ms · 90 % en menos de 20 ms · peor 20 ms (1)"),
+            QStringLiteral(
+                "  caché en disco: mediana 9 ms · 90 % en menos de 9 ms · peor 9 ms (1)"),
+            QString(), QStringLiteral("Miniaturas"),
+            QStringLiteral("  Desde la caché: 33 % (1 de 3)"),
+            QStringLiteral("  mediana 30 ms · 90 % en menos de 30 ms · peor 33 ms (3)"), QString(),
+            QStringLiteral("Ajustes: vista previa 2048 px · 3 por delante · 2 hilos vista previa · "
+                           "2 hilos miniaturas · disco: disco de plato") }));
 }
 
 TEST(PerfMeter, TheZoomViewsCallReachesTheApplicationsMeter)

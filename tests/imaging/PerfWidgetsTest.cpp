@@ -94,7 +94,8 @@ TEST(PerfWidgets, TheReportViewShowsCopiesAndStartsFromZero)
     PerfReportView view(meter, preferences);
     auto *toggle = view.findChild<QCheckBox *>();
     ASSERT_TRUE(toggle);
-    EXPECT_EQ(toggle->text(), QStringLiteral("Mostrar el tiempo de cada imagen en la vista grande (Ctrl+Alt+P)"));
+    EXPECT_EQ(toggle->text(),
+        QStringLiteral("Mostrar el tiempo de cada imagen en la vista grande (Ctrl+Alt+P)"));
     EXPECT_FALSE(toggle->isChecked());
     QPushButton *copy = button(view, QStringLiteral("Copiar informe"));
     QPushButton *reset = button(view, QStringLiteral("Empezar de cero"));

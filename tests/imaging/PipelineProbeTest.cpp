@@ -23,37 +23,41 @@ TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
 {
     TempDir cache;
     TempDir folder;
-    const QStringList environment{QStringLiteral("XDG_CACHE_HOME=") + cache.path()};
+    const QStringList environment { QStringLiteral("XDG_CACHE_HOME=") + cache.path() };
     for (int i = 0; i < 3; ++i) {
         FixtureMaker::JpegOptions options;
         options.size = QSize(900 + i * 10, 600);
-        ASSERT_TRUE(FixtureMaker::writeJpeg(folder.filePath(QStringLiteral("IMG_%1.JPG").arg(i)), options));
+        ASSERT_TRUE(
+            FixtureMaker::writeJpeg(folder.filePath(QStringLiteral("IMG_%1.JPG").arg(i)), options));
     }
-    folder.copy(fixturePath(QStringLiteral("raw-with-preview/preview1600.cr2")), QStringLiteral("IMG_9.CR2"));
+    folder.copy(fixturePath(QStringLiteral("raw-with-preview/preview1600.cr2")),
+        QStringLiteral("IMG_9.CR2"));
     folder.write(QStringLiteral("notes.txt"), "not a photo");
 
-    const QJsonObject first = probeJson({QStringLiteral("pipeline"), folder.path()}, environment);
+    const QJsonObject first = probeJson({ QStringLiteral("pipeline"), folder.path() }, environment);
     EXPECT_EQ(first.value(QStringLiteral("count")).toInt(), 4);
     EXPECT_EQ(first.value(QStringLiteral("photos")).toInt(), 4);
     EXPECT_GE(first.value(QStringLiteral("ms")).toInteger(-1), 0);
     EXPECT_GT(first.value(QStringLiteral("peakMemoryMB")).toDouble(), 1.0);
     EXPECT_EQ(first.value(QStringLiteral("target")).toInt(), 420);
     EXPECT_EQ(first.value(QStringLiteral("byLabel")).toObject(),
-              (QJsonObject{{QStringLiteral("JPEG"), 3}, {QStringLiteral("JPEG del RAW"), 1}}));
+        (QJsonObject { { QStringLiteral("JPEG"), 3 }, { QStringLiteral("JPEG del RAW"), 1 } }));
     const QString kind = first.value(QStringLiteral("diskKind")).toString();
-    const QStringList kinds{QStringLiteral("SSD"), QStringLiteral("disco de plato"), QStringLiteral("red"),
-                            QStringLiteral("desconocido")};
+    const QStringList kinds { QStringLiteral("SSD"), QStringLiteral("disco de plato"),
+        QStringLiteral("red"), QStringLiteral("desconocido") };
     EXPECT_TRUE(kinds.contains(kind)) << kind.toStdString();
     if (kind == QStringLiteral("disco de plato")) {
         EXPECT_EQ(first.value(QStringLiteral("thumbThreads")).toInt(), 2);
     }
 
     // The second time they come from the thumbnail disk cache.
-    const QJsonObject second = probeJson({QStringLiteral("pipeline"), folder.path()}, environment);
-    EXPECT_EQ(second.value(QStringLiteral("byLabel")).toObject(), (QJsonObject{{QStringLiteral("caché en disco"), 4}}));
+    const QJsonObject second
+        = probeJson({ QStringLiteral("pipeline"), folder.path() }, environment);
+    EXPECT_EQ(second.value(QStringLiteral("byLabel")).toObject(),
+        (QJsonObject { { QStringLiteral("caché en disco"), 4 } }));
 
-    const QJsonObject previews =
-        probeJson({QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews")}, environment);
+    const QJsonObject previews = probeJson(
+        { QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews") }, environment);
     EXPECT_EQ(previews.value(QStringLiteral("count")).toInt(), 4);
     EXPECT_EQ(previews.value(QStringLiteral("target")).toInt(), 3840);
     const QJsonObject labels = previews.value(QStringLiteral("byLabel")).toObject();
@@ -61,33 +65,39 @@ TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
     for (auto it = labels.constBegin(); it != labels.constEnd(); ++it)
         total += it.value().toInt();
     EXPECT_EQ(total, 4);
-    EXPECT_EQ(labels.value(QStringLiteral("JPEG del RAW")).toInt() + labels.value(QStringLiteral("caché en disco")).toInt()
-                  + labels.value(QStringLiteral("JPEG")).toInt(),
-              4);
+    EXPECT_EQ(labels.value(QStringLiteral("JPEG del RAW")).toInt()
+            + labels.value(QStringLiteral("caché en disco")).toInt()
+            + labels.value(QStringLiteral("JPEG")).toInt(),
+        4);
 
-    EXPECT_NE(runProbe({QStringLiteral("pipeline"), folder.filePath(QStringLiteral("missing"))}, environment).exitCode, 0);
-    EXPECT_EQ(runProbe({QStringLiteral("pipeline")}, environment).exitCode, 2);
+    EXPECT_NE(runProbe({ QStringLiteral("pipeline"), folder.filePath(QStringLiteral("missing")) },
+                  environment)
+                  .exitCode,
+        0);
+    EXPECT_EQ(runProbe({ QStringLiteral("pipeline") }, environment).exitCode, 2);
 }
 
 TEST(PipelineProbe, SlowPreviewsAreOnDiskWhenTheProcessEnds)
 {
     TempDir cache;
     TempDir folder;
-    const QStringList environment{QStringLiteral("XDG_CACHE_HOME=") + cache.path()};
+    const QStringList environment { QStringLiteral("XDG_CACHE_HOME=") + cache.path() };
     // Without a screen the target is 3840: this photo is decoded whole, which takes longer than
     // the 40 ms after which a preview is kept on disk.
     FixtureMaker::JpegOptions options;
     options.size = QSize(3200, 2400);
     ASSERT_TRUE(FixtureMaker::writeJpeg(folder.filePath(QStringLiteral("big.jpg")), options));
 
-    const QJsonObject first =
-        probeJson({QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews")}, environment);
-    EXPECT_EQ(first.value(QStringLiteral("byLabel")).toObject(), (QJsonObject{{QStringLiteral("JPEG"), 1}}));
+    const QJsonObject first = probeJson(
+        { QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews") }, environment);
+    EXPECT_EQ(first.value(QStringLiteral("byLabel")).toObject(),
+        (QJsonObject { { QStringLiteral("JPEG"), 1 } }));
     // The write queued for the disk cache was done before the process ended.
     const QDir previews(cache.filePath(QStringLiteral("kavlo/previews")));
     EXPECT_EQ(previews.entryList(QDir::Files).size(), 1);
-    const QJsonObject second =
-        probeJson({QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews")}, environment);
-    EXPECT_EQ(second.value(QStringLiteral("byLabel")).toObject(), (QJsonObject{{QStringLiteral("caché en disco"), 1}}));
-    EXPECT_EQ(runProbe({QStringLiteral("pipeline")}, environment).exitCode, 2);
+    const QJsonObject second = probeJson(
+        { QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews") }, environment);
+    EXPECT_EQ(second.value(QStringLiteral("byLabel")).toObject(),
+        (QJsonObject { { QStringLiteral("caché en disco"), 1 } }));
+    EXPECT_EQ(runProbe({ QStringLiteral("pipeline") }, environment).exitCode, 2);
 }

@@ -19,9 +19,9 @@ ImagePipeline::Decoders FakeDecoder::decoders(const std::shared_ptr<FakeDecoder>
 {
     ImagePipeline::Decoders decoders;
     decoders.thumbnail = [fake](const QString &path, bool) {
-        return ImagePipeline::ThumbResult{fake->decode(path, ImagePipeline::thumbPixels,
-                                                       QStringLiteral("JPEG")),
-                                          false};
+        return ImagePipeline::ThumbResult {
+            fake->decode(path, ImagePipeline::thumbPixels, QStringLiteral("JPEG")), false
+        };
     };
     decoders.preview = [fake](const QString &path, bool, int target) {
         return fake->decode(path, target, QStringLiteral("JPEG"));
@@ -122,8 +122,8 @@ QList<int> FakeDecoder::targets(const QString &path) const
 bool FakeDecoder::waitRunning(int count, int timeoutMs) const
 {
     std::unique_lock locker(m_lock);
-    return m_changed.wait_for(locker, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_running >= count; });
+    return m_changed.wait_for(
+        locker, std::chrono::milliseconds(timeoutMs), [&] { return m_running >= count; });
 }
 
 DecodedImage FakeDecoder::decode(const QString &path, int target, const QString &label)
@@ -144,7 +144,7 @@ DecodedImage FakeDecoder::decode(const QString &path, int target, const QString 
     m_changed.notify_all();
     if (fails)
         return {};
-    return {imageFor(path, target), label};
+    return { imageFor(path, target), label };
 }
 
 DiskKind FakeDecoder::detect(const QString &folder)
@@ -162,7 +162,7 @@ std::shared_ptr<Photo> fakePhoto(const QString &path, int rotation, bool raw)
     item.url = path;
     item.previewURL = path;
     item.previewIsRaw = raw;
-    item.files = {path};
+    item.files = { path };
     std::shared_ptr<Photo> photo = Photo::make(item);
     photo->setRotation(rotation);
     return photo;
@@ -186,6 +186,7 @@ void drainPostedEvents()
 {
     bool reached = false;
     QObject marker;
-    QMetaObject::invokeMethod(&marker, [&reached] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &marker, [&reached] { reached = true; }, Qt::QueuedConnection);
     waitFor([&reached] { return reached; });
 }

@@ -20,7 +20,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QJsonObject>
 #include <QMap>
 
@@ -109,15 +109,14 @@ int pipelineCommand(const QStringList &arguments)
     QElapsedTimer timer;
     timer.start();
     for (const std::shared_ptr<Photo> &photo : std::as_const(photos)) {
-        auto *watcher = new QFutureWatcher<QImage>(&context);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, watcher] {
-            watcher->deleteLater();
-            if (watcher->future().resultCount() > 0 && !watcher->result().isNull())
+        QFuture<QImage> future
+            = previews ? pipeline.preview(photo, QueuePriority::normal) : pipeline.thumbnail(photo);
+        future.then(&context, [&](const QImage &image) {
+            if (!image.isNull())
                 ++obtained;
             if (--pending == 0)
                 loop.quit();
         });
-        watcher->setFuture(previews ? pipeline.preview(photo, QueuePriority::normal) : pipeline.thumbnail(photo));
     }
     if (pending > 0)
         loop.exec();
@@ -134,21 +133,22 @@ int pipelineCommand(const QStringList &arguments)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         byLabel.insert(it.key(), it.value());
 
-    printJson(QJsonObject{
-        {QStringLiteral("count"), obtained},
-        {QStringLiteral("photos"), int(photos.size())},
-        {QStringLiteral("ms"), ms},
-        {QStringLiteral("peakMemoryMB"), qRound(peakMemoryMB() * 10) / 10.0},
-        {QStringLiteral("byLabel"), byLabel},
-        {QStringLiteral("diskKind"), DiskKinds::rawValue(kind)},
-        {QStringLiteral("thumbThreads"), pipeline.thumbQueue().maxConcurrentOperationCount()},
-        {QStringLiteral("previewThreads"), pipeline.previewQueue().maxConcurrentOperationCount()},
-        {QStringLiteral("target"), previews ? pipeline.previewTarget() : ImagePipeline::thumbPixels},
+    printJson(QJsonObject {
+        { QStringLiteral("count"), obtained },
+        { QStringLiteral("photos"), int(photos.size()) },
+        { QStringLiteral("ms"), ms },
+        { QStringLiteral("peakMemoryMB"), qRound(peakMemoryMB() * 10) / 10.0 },
+        { QStringLiteral("byLabel"), byLabel },
+        { QStringLiteral("diskKind"), DiskKinds::rawValue(kind) },
+        { QStringLiteral("thumbThreads"), pipeline.thumbQueue().maxConcurrentOperationCount() },
+        { QStringLiteral("previewThreads"), pipeline.previewQueue().maxConcurrentOperationCount() },
+        { QStringLiteral("target"),
+            previews ? pipeline.previewTarget() : ImagePipeline::thumbPixels },
     });
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("pipeline"), QStringLiteral("pipeline DIR [--previews]"), &pipelineCommand);
+const bool registered = registerProbeCommand(
+    QStringLiteral("pipeline"), QStringLiteral("pipeline DIR [--previews]"), &pipelineCommand);
 
 } // namespace

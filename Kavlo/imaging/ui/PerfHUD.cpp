@@ -43,8 +43,7 @@ protected:
 
 PerfHUD::PerfHUD(QWidget *parent)
     : PerfHUD(PerfMeter::shared(), Preferences::shared(), parent)
-{
-}
+{ }
 
 PerfHUD::PerfHUD(PerfMeter &meter, Preferences &preferences, QWidget *parent)
     : QWidget(parent)
@@ -76,7 +75,7 @@ PerfHUD::PerfHUD(PerfMeter &meter, Preferences &preferences, QWidget *parent)
     m_text->setFont(font);
     m_text->setTextFormat(Qt::PlainText);
 
-    for (QLabel *label : {m_symbol, m_text}) {
+    for (QLabel *label : { m_symbol, m_text }) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ink);
         label->setPalette(palette);

@@ -45,20 +45,18 @@ protected:
 
 PerfReportView::PerfReportView(QWidget *parent)
     : PerfReportView(PerfMeter::shared(), Preferences::shared(), parent)
-{
-}
+{ }
 
 PerfReportView::PerfReportView(PerfMeter &meter, Preferences &preferences, QWidget *parent)
     : QWidget(parent)
     , m_meter(meter)
     , m_preferences(preferences)
 {
-    m_toggle = new QCheckBox(QStringLiteral("Mostrar el tiempo de cada imagen en la vista grande (Ctrl+Alt+P)"),
-                             this);
+    m_toggle = new QCheckBox(
+        QStringLiteral("Mostrar el tiempo de cada imagen en la vista grande (Ctrl+Alt+P)"), this);
     m_toggle->setChecked(m_preferences.boolValue(perfHUDKey()).value_or(false));
-    connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
-        m_preferences.setValue(perfHUDKey(), on);
-    });
+    connect(m_toggle, &QCheckBox::toggled, this,
+        [this](bool on) { m_preferences.setValue(perfHUDKey(), on); });
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == perfHUDKey())
             m_toggle->setChecked(m_preferences.boolValue(perfHUDKey()).value_or(false));
