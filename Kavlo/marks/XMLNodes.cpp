@@ -1,6 +1,7 @@
 #include "marks/XMLNodes.h"
 
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
 #include <cstring>
 
@@ -115,4 +116,27 @@ QString XMLNodes::xmlSafe(const QString &value)
         result.append(ch);
     }
     return result;
+}
+
+QByteArray XMLNodes::serialize(_xmlDoc *document, int options, bool rootOnly)
+{
+    xmlNode *root = document ? xmlDocGetRootElement(document) : nullptr;
+    if (!document || (rootOnly && !root))
+        return {};
+    xmlBuffer *buffer = xmlBufferCreate();
+    if (!buffer)
+        return {};
+    xmlSaveCtxt *context = xmlSaveToBuffer(buffer, "UTF-8", options);
+    if (!context) {
+        xmlBufferFree(buffer);
+        return {};
+    }
+    const long saved = rootOnly ? xmlSaveTree(context, root) : xmlSaveDoc(context, document);
+    xmlSaveClose(context);
+    QByteArray bytes;
+    if (saved >= 0)
+        bytes = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                           xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return bytes;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 struct _xmlAttr;
+struct _xmlDoc;
 struct _xmlNode;
 
 // Small readings of libxml2 nodes shared by the XMP readers and writers, so that libxml2's
@@ -36,5 +37,9 @@ QList<_xmlNode *> childElements(_xmlNode *node);
 // carriage return, U+FFFE and U+FFFF, unpaired surrogates), which would make the document
 // unreadable.
 QString xmlSafe(const QString &value);
+
+// A document, or only its root element when `rootOnly`, written as UTF-8 with libxml2's save
+// options (XML_SAVE_FORMAT, XML_SAVE_NO_DECL...); empty when writing fails.
+QByteArray serialize(_xmlDoc *document, int options, bool rootOnly);
 
 } // namespace XMLNodes

@@ -54,23 +54,5 @@ QString ensureNamespacePrefix(xmlNode *element, const QString &namespaceURI,
 
 QByteArray serializeXMPRoot(xmlDoc *document)
 {
-    xmlNode *root = document ? xmlDocGetRootElement(document) : nullptr;
-    if (!root)
-        return {};
-    xmlBuffer *buffer = xmlBufferCreate();
-    if (!buffer)
-        return {};
-    xmlSaveCtxt *context = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
-    if (!context) {
-        xmlBufferFree(buffer);
-        return {};
-    }
-    const long saved = xmlSaveTree(context, root);
-    xmlSaveClose(context);
-    QByteArray bytes;
-    if (saved >= 0)
-        bytes = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
-                           xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return bytes;
+    return XMLNodes::serialize(document, XML_SAVE_NO_DECL, true);
 }

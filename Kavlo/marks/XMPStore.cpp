@@ -1,5 +1,6 @@
 #include "marks/XMPStore.h"
 
+#include "marks/XMLNodes.h"
 #include "marks/XMPLabels.h"
 #include "model/Photo.h"
 #include "platform/files/AtomicFile.h"
@@ -418,22 +419,7 @@ QByteArray XMPStore::serialize(xmlDoc *document, Layout layout)
         options |= XML_SAVE_FORMAT;
     if (layout == Layout::ownWithoutDeclaration)
         options |= XML_SAVE_NO_DECL;
-    xmlBuffer *buffer = xmlBufferCreate();
-    if (!buffer)
-        return {};
-    xmlSaveCtxt *context = xmlSaveToBuffer(buffer, "UTF-8", options);
-    if (!context) {
-        xmlBufferFree(buffer);
-        return {};
-    }
-    const long saved = xmlSaveDoc(context, document);
-    xmlSaveClose(context);
-    QByteArray bytes;
-    if (saved >= 0)
-        bytes = QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
-                           xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return bytes;
+    return XMLNodes::serialize(document, options, false);
 }
 
 std::optional<XMPMarkValues> XMPStore::readMarks(const QString &sidecar) const
