@@ -52,6 +52,7 @@ struct Toast;
 
 struct AppStatePrivate;
 struct KeyPress;
+struct LoupeEvent;
 
 // The one observable state of the application: the open folder and its photos, the filtered
 // visible list, the current photo and the selection, the view mode, the filter and the sort, the
@@ -112,6 +113,8 @@ public:
     // and the keyboard focus is not in a text field. A false answer is a silent refusal. It
     // changes with progressChanged and activeSheetChanged, and with the keyboard focus.
     bool canAct() const;
+    // The preference store the state reads and writes its settings in.
+    Preferences &preferences() const;
 
     // Shows a short message at the bottom of the window for 3 s (6 s when `reveal` lists files
     // to show in the file manager). A later toast replaces it at once and restarts the time.
@@ -514,7 +517,8 @@ public:
     void stepComparePane(int direction);
     void reportZoom(double shown, double fit);
     void zoomTo(const std::optional<double> &percent);
-    // Arrow or loupe in the grid.
+    // Arrow or loupe in the grid: switches the tool, closes an open loupe when going back to
+    // the arrow, and says which tool is on in a toast.
     void toggleGridTool();
 
     // ---- Keyboard commands (model) ----------------------------------------------------------
@@ -559,6 +563,21 @@ public:
     void cycleFaceFocus();             // focus
     void startCrop();                  // zoom
     void autoUpdateCatalog(const QString &volume); // catalog
+
+    // ---- Main window controls: the loupe (views) ----------------------------------------------
+
+    // The loupe's share of the mouse watch, offered every left-button press, drag and release
+    // before anything else sees it. A press opens the loupe on the thumbnail found under it
+    // while the loupe tool is on in the grid of the main window and the state can act; a drag
+    // moves it and the release closes it while it is open. True when the event was used, in
+    // which case nothing else may see it (no selection change, no drag of files).
+    bool handleLoupeEvent(const LoupeEvent &event);
+
+    // ---- Folder watching: new photos (navigation) --------------------------------------------
+
+    // Clears the "new" badge of every photo and newCount; a filter of new photos only is
+    // switched off and re-applied.
+    void clearNewMarks();
 
     // ---- Application shell (app) ---------------------------------------------------------
 
