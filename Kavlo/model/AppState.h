@@ -542,6 +542,9 @@ public:
     void openURLs(const QStringList &urls);
     // Files and folders handed to the application: kept until start(), opened at once after.
     void handOver(const QStringList &urls);
+    // Opens the first item dropped or chosen: a folder itself, anything else (even a missing
+    // path) its enclosing folder. False only for an empty list.
+    bool openLocation(const QStringList &urls); // fileops
     void openIngest(const std::optional<QString> &source);
     // A volume was mounted: catalogue update and the card-import offer.
     void volumeMounted(const QString &volume);
