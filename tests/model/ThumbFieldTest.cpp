@@ -377,8 +377,9 @@ TEST_F(ThumbFieldText, TheGpsPositionKeepsItsFullStopWhateverTheProcessLocale)
 {
     // Under this locale the C library itself writes a decimal comma: what a printf-family
     // formatting would have shown.
-    if (!SpanishLocale::localePath().isEmpty())
+    if (!SpanishLocale::localePath().isEmpty()) {
         ASSERT_TRUE(m_locale.cLocaleSet());
+    }
     if (m_locale.cLocaleSet()) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.5f", 43.262714);
