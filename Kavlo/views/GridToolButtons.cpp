@@ -56,6 +56,7 @@ GridToolButtons::GridToolButtons(AppState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("GridToolButtons"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);

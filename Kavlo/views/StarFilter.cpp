@@ -90,6 +90,8 @@ StarFilter::StarFilter(AppState &state, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 0, 5, 0);
     layout->setSpacing(0);
+    // The capsule hugs the stars.
+    setFixedSize(5 + 5 * 19 + 5, 22);
     for (int i = 1; i <= 5; ++i) {
         auto *star = new StarButton(*this, i);
         connect(star, &QAbstractButton::clicked, this, [this, i] { clickStar(i); });

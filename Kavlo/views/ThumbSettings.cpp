@@ -500,8 +500,7 @@ QWidget *ThumbSettings::makeForm()
                 header->setFont(bold);
             }
             for (const ThumbField field : group.fields)
-                picker->addItem(QStringLiteral("    ") + ThumbFields::title(field),
-                                ThumbFields::rawValue(field));
+                picker->addItem(ThumbFields::title(field), ThumbFields::rawValue(field));
         }
         const QString key = kLineKeys[line];
         connect(picker, &QComboBox::activated, this, [this, picker, key](int index) {

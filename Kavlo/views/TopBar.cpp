@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QToolButton>
 
@@ -23,6 +24,9 @@ namespace {
 constexpr double kMinimumSize = 110;
 constexpr double kMaximumSize = 320;
 constexpr double kStep = 10;
+// The spacing between the bar's items, and the least it comes down to in a narrow window.
+constexpr int kSpacing = 18;
+constexpr int kTightSpacing = 8;
 
 QToolButton *sizeButton(const QString &symbol, const QString &toolTip, QWidget *parent)
 {
@@ -64,7 +68,7 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     // 12 points above and below, less the 6 the icon reaches into.
     layout->setContentsMargins(18, 6, 18, 6);
-    layout->setSpacing(18);
+    layout->setSpacing(kSpacing);
 
     // The icon, then the buttons 6 points closer to it than the bar's spacing.
     auto *lead = new QHBoxLayout;
@@ -90,7 +94,8 @@ TopBar::TopBar(AppState &state, QWidget *parent)
 
     auto *search = new RegionPlaceholder(QStringLiteral("QuickSearchField"), this, QSize(200, 28));
     search->setObjectName(QStringLiteral("QuickSearchField"));
-    search->setMinimumWidth(120);
+    search->setMinimumWidth(60);
+    search->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(search);
 
     m_gridTools = new GridToolButtons(m_state, this);
@@ -126,6 +131,36 @@ TopBar::TopBar(AppState &state, QWidget *parent)
             [this](int value) { m_state.setCellSize(double(value)); });
     connect(&m_state, &AppState::cellSizeChanged, this, &TopBar::syncSlider);
     syncSlider();
+}
+
+void TopBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSpacing();
+}
+
+void TopBar::fitSpacing()
+{
+    // The items keep their sizes; in a window too narrow for all of them at the full spacing the
+    // gaps between them narrow first, down to kTightSpacing.
+    auto *box = static_cast<QHBoxLayout *>(layout());
+    int gaps = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        if (!box->itemAt(i)->isEmpty())
+            ++gaps;
+    }
+    gaps = std::max(0, gaps - 1);
+    const int full = box->spacing();
+    box->setSpacing(kSpacing);
+    const int needed = box->minimumSize().width();
+    box->setSpacing(full);
+    if (gaps == 0)
+        return;
+    const int spare = width() - needed;
+    const int spacing = spare >= 0 ? kSpacing
+                                   : std::max(kTightSpacing, kSpacing + spare / gaps - 1);
+    if (spacing != box->spacing())
+        box->setSpacing(spacing);
 }
 
 double TopBar::smallerSize(double size)

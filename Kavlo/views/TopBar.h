@@ -32,8 +32,12 @@ public:
     static double smallerSize(double size);
     static double largerSize(double size);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void syncSlider();
+    void fitSpacing();
 
     AppState &m_state;
     SortMenu *m_sortMenu = nullptr;

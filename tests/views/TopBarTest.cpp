@@ -5,11 +5,13 @@
 
 #include "fileops/Toast.h"
 #include "views/BusySpinner.h"
+#include "views/FilterBar.h"
 #include "views/GridToolButtons.h"
 #include "views/RegionPlaceholder.h"
 #include "views/SortMenu.h"
 #include "views/TopBar.h"
 
+#include <QLayout>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
@@ -198,4 +200,41 @@ TEST_F(TopBarTest, TheBarHoldsItsControlsAndThePlacesOfTheOthers)
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->toolTip(), QStringLiteral("Kavlo · by Morvek"));
     EXPECT_EQ(icon->size(), QSize(42, 42));
+}
+
+TEST_F(TopBarTest, InANarrowWindowTheGapsNarrowBeforeAnythingOverlaps)
+{
+    QWidget window;
+    auto *bar = new TopBar(*m_state, &window);
+    window.resize(2400, 54);
+    bar->setGeometry(0, 0, 2400, 54);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(bar->layout()->spacing(), 18);
+    const int roomy = bar->layout()->minimumSize().width();
+
+    // Narrower than the bar at its full spacing, wide enough at the tight one.
+    const int narrow = roomy - 40;
+    bar->setGeometry(0, 0, narrow, 54);
+    QTest::qWait(10);
+    const int spacing = bar->layout()->spacing();
+    EXPECT_LT(spacing, 18);
+    EXPECT_GE(spacing, 8);
+    const QList<QWidget *> items = {
+        bar->sortMenu(),
+        bar->filterBar(),
+        bar->findChild<QWidget *>(QStringLiteral("QuickSearchField")),
+        bar->gridToolButtons(),
+        bar->findChild<QWidget *>(QStringLiteral("GridLookButtons")),
+        bar->smallerButton(),
+    };
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        SCOPED_TRACE(items.at(i)->objectName().toStdString());
+        EXPECT_LE(items.at(i - 1)->geometry().right(), items.at(i)->geometry().left());
+    }
+    EXPECT_LE(bar->largerButton()->geometry().right(), narrow);
+
+    bar->setGeometry(0, 0, 2400, 54);
+    QTest::qWait(10);
+    EXPECT_EQ(bar->layout()->spacing(), 18);
 }
