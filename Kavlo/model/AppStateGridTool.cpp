@@ -12,9 +12,9 @@ void AppState::toggleGridTool()
     if (tool == GridTool::arrow)
         LoupeState::shared().close();
     showToast(tool == GridTool::loupe
-                  ? QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura "
-                                   "(L: volver a la flecha)")
-                  : QStringLiteral("Flecha: clic para seleccionar"));
+            ? QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura "
+                             "(L: volver a la flecha)")
+            : QStringLiteral("Flecha: clic para seleccionar"));
 }
 
 bool AppState::handleLoupeEvent(const LoupeEvent &event)

@@ -30,8 +30,7 @@ LoupeState &LoupeState::shared()
 
 LoupeState::LoupeState(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 LoupeState::~LoupeState() = default;
 
@@ -41,7 +40,8 @@ void LoupeState::hover(const std::shared_ptr<Photo> &photo, QPointF point, QSize
         return;
     m_hoverPhoto = photo;
     m_hoverSize = size;
-    m_hoverFraction = QPointF(clamp01(point.x() / size.width()), clamp01(point.y() / size.height()));
+    m_hoverFraction
+        = QPointF(clamp01(point.x() / size.width()), clamp01(point.y() / size.height()));
 }
 
 void LoupeState::leave(const Photo *photo)
@@ -59,7 +59,7 @@ bool LoupeState::begin(const LoupeEvent &event)
         return false;
     // 3 to 6.
     const std::shared_ptr<Photo> photo = m_hoverPhoto;
-    m_start = Start{event.windowPoint, m_hoverFraction, m_hoverSize};
+    m_start = Start { event.windowPoint, m_hoverFraction, m_hoverSize };
     setFraction(m_hoverFraction);
     setLocation(event.contentPoint);
     setPhoto(photo);
@@ -112,8 +112,8 @@ void LoupeState::loadImage(const std::shared_ptr<Photo> &photo)
         if (!photo || m_photo != photo)
             return;
         QImage image = watcher->future().isValid() && watcher->future().resultCount() > 0
-                           ? watcher->result()
-                           : QImage();
+            ? watcher->result()
+            : QImage();
         if (!offline && !image.isNull())
             image = pipeline().rotatedFull(image, *photo);
         setImage(image);

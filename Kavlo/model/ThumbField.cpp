@@ -24,58 +24,59 @@ struct FieldRow
 
 // One table for the raw values, titles, samples and the order of the cases.
 constexpr FieldRow kRows[] = {
-    {ThumbField::none, "none", "Nada", ""},
-    {ThumbField::expoTriad, "expoTriad", "Velocidad · diafragma · ISO",
-     "1/1000 · f/2.8 · ISO 6400"},
-    {ThumbField::expoFull, "expoFull", "Velocidad · diafragma · ISO · focal",
-     "1/1000 · f/2.8 · ISO 6400 · 200 mm"},
-    {ThumbField::expoBias, "expoBias", "Velocidad · diafragma · ISO · compensación",
-     "1/1000 · f/2.8 · ISO 6400 · −0,3 EV"},
-    {ThumbField::dimsSize, "dimsSize", "Dimensiones · peso", "8256 × 5504 · 93,9 MB"},
-    {ThumbField::typeSize, "typeSize", "Tipo · peso", "NEF+JPG · 93,9 MB"},
-    {ThumbField::cameraLens, "cameraLens", "Cámara · objetivo",
-     "NIKON Z 9 · NIKKOR Z 70-200mm f/2.8"},
-    {ThumbField::dateTime, "dateTime", "Fecha y hora", "04/10/2026 19:42:08"},
-    {ThumbField::location, "location", "Ciudad · país", "Bilbao · España"},
-    {ThumbField::titleOrCaption, "titleOrCaption", "Título (o pie de imagen si no hay)",
-     "Equipo Local – Equipo Visitante"},
-    {ThumbField::fileName, "fileName", "Nombre de archivo", "_DSC2304.NEF"},
-    {ThumbField::type, "type", "Tipo de archivo", "NEF+JPG"},
-    {ThumbField::fileSize, "fileSize", "Peso", "93,9 MB"},
-    {ThumbField::dims, "dims", "Dimensiones", "8256 × 5504"},
-    {ThumbField::megapixels, "megapixels", "Megapíxeles", "45,4 MP"},
-    {ThumbField::orientation, "orientation", "Orientación", "Horizontal"},
-    {ThumbField::colorProfile, "colorProfile", "Perfil de color", "Adobe RGB (1998)"},
-    {ThumbField::folderName, "folderName", "Carpeta", "Ceremonia"},
-    {ThumbField::shutter, "shutter", "Velocidad", "1/1000"},
-    {ThumbField::aperture, "aperture", "Diafragma", "f/2.8"},
-    {ThumbField::iso, "iso", "ISO", "ISO 6400"},
-    {ThumbField::focal, "focal", "Distancia focal", "200 mm"},
-    {ThumbField::focal35, "focal35", "Focal equivalente en 35 mm", "200 mm (equiv.)"},
-    {ThumbField::bias, "bias", "Compensación de exposición", "−0,3 EV"},
-    {ThumbField::program, "program", "Modo de exposición", "Manual"},
-    {ThumbField::metering, "metering", "Medición", "Matricial"},
-    {ThumbField::flash, "flash", "Flash", "Sin flash"},
-    {ThumbField::camera, "camera", "Cámara", "NIKON Z 9"},
-    {ThumbField::lens, "lens", "Objetivo", "NIKKOR Z 70-200mm f/2.8 VR S"},
-    {ThumbField::serial, "serial", "Nº de serie", "Nº 3051187"},
-    {ThumbField::dayLong, "dayLong", "Fecha (con día de la semana)", "sáb 4 oct 2026"},
-    {ThumbField::dateShort, "dateShort", "Fecha (dd/mm/aaaa)", "04/10/2026"},
-    {ThumbField::time, "time", "Hora", "19:42:08"},
-    {ThumbField::title, "title", "Título", "Equipo Local – Equipo Visitante"},
-    {ThumbField::caption, "caption", "Pie de imagen", "Mate del pívot local en el segundo cuarto"},
-    {ThumbField::keywords, "keywords", "Palabras clave", "baloncesto, liga, final"},
-    {ThumbField::city, "city", "Ciudad", "Bilbao"},
-    {ThumbField::artist, "artist", "Autor", "Nombre Apellido"},
-    {ThumbField::copyright, "copyright", "Copyright", "© Nombre Apellido"},
-    {ThumbField::gps, "gps", "Coordenadas GPS", "43.26271, -2.92528"},
-    {ThumbField::headline, "headline", "Titular", "Equipo Local – Equipo Visitante"},
-    {ThumbField::persons, "persons", "Personas en la imagen", "Jugador 4, Jugador 7"},
-    {ThumbField::event, "event", "Evento", "Liga regular · Jornada 3"},
-    {ThumbField::colorName, "colorName", "Nombre del color", "Verde"},
-    {ThumbField::stars, "stars", "Estrellas", "★★★★"},
-    {ThumbField::sharpness, "sharpness", "Nitidez", "Ojos nítidos · 82"},
-    {ThumbField::burst, "burst", "Ráfaga", "Ráfaga 3 de 8 · la más nítida"},
+    { ThumbField::none, "none", "Nada", "" },
+    { ThumbField::expoTriad, "expoTriad", "Velocidad · diafragma · ISO",
+        "1/1000 · f/2.8 · ISO 6400" },
+    { ThumbField::expoFull, "expoFull", "Velocidad · diafragma · ISO · focal",
+        "1/1000 · f/2.8 · ISO 6400 · 200 mm" },
+    { ThumbField::expoBias, "expoBias", "Velocidad · diafragma · ISO · compensación",
+        "1/1000 · f/2.8 · ISO 6400 · −0,3 EV" },
+    { ThumbField::dimsSize, "dimsSize", "Dimensiones · peso", "8256 × 5504 · 93,9 MB" },
+    { ThumbField::typeSize, "typeSize", "Tipo · peso", "NEF+JPG · 93,9 MB" },
+    { ThumbField::cameraLens, "cameraLens", "Cámara · objetivo",
+        "NIKON Z 9 · NIKKOR Z 70-200mm f/2.8" },
+    { ThumbField::dateTime, "dateTime", "Fecha y hora", "04/10/2026 19:42:08" },
+    { ThumbField::location, "location", "Ciudad · país", "Bilbao · España" },
+    { ThumbField::titleOrCaption, "titleOrCaption", "Título (o pie de imagen si no hay)",
+        "Equipo Local – Equipo Visitante" },
+    { ThumbField::fileName, "fileName", "Nombre de archivo", "_DSC2304.NEF" },
+    { ThumbField::type, "type", "Tipo de archivo", "NEF+JPG" },
+    { ThumbField::fileSize, "fileSize", "Peso", "93,9 MB" },
+    { ThumbField::dims, "dims", "Dimensiones", "8256 × 5504" },
+    { ThumbField::megapixels, "megapixels", "Megapíxeles", "45,4 MP" },
+    { ThumbField::orientation, "orientation", "Orientación", "Horizontal" },
+    { ThumbField::colorProfile, "colorProfile", "Perfil de color", "Adobe RGB (1998)" },
+    { ThumbField::folderName, "folderName", "Carpeta", "Ceremonia" },
+    { ThumbField::shutter, "shutter", "Velocidad", "1/1000" },
+    { ThumbField::aperture, "aperture", "Diafragma", "f/2.8" },
+    { ThumbField::iso, "iso", "ISO", "ISO 6400" },
+    { ThumbField::focal, "focal", "Distancia focal", "200 mm" },
+    { ThumbField::focal35, "focal35", "Focal equivalente en 35 mm", "200 mm (equiv.)" },
+    { ThumbField::bias, "bias", "Compensación de exposición", "−0,3 EV" },
+    { ThumbField::program, "program", "Modo de exposición", "Manual" },
+    { ThumbField::metering, "metering", "Medición", "Matricial" },
+    { ThumbField::flash, "flash", "Flash", "Sin flash" },
+    { ThumbField::camera, "camera", "Cámara", "NIKON Z 9" },
+    { ThumbField::lens, "lens", "Objetivo", "NIKKOR Z 70-200mm f/2.8 VR S" },
+    { ThumbField::serial, "serial", "Nº de serie", "Nº 3051187" },
+    { ThumbField::dayLong, "dayLong", "Fecha (con día de la semana)", "sáb 4 oct 2026" },
+    { ThumbField::dateShort, "dateShort", "Fecha (dd/mm/aaaa)", "04/10/2026" },
+    { ThumbField::time, "time", "Hora", "19:42:08" },
+    { ThumbField::title, "title", "Título", "Equipo Local – Equipo Visitante" },
+    { ThumbField::caption, "caption", "Pie de imagen",
+        "Mate del pívot local en el segundo cuarto" },
+    { ThumbField::keywords, "keywords", "Palabras clave", "baloncesto, liga, final" },
+    { ThumbField::city, "city", "Ciudad", "Bilbao" },
+    { ThumbField::artist, "artist", "Autor", "Nombre Apellido" },
+    { ThumbField::copyright, "copyright", "Copyright", "© Nombre Apellido" },
+    { ThumbField::gps, "gps", "Coordenadas GPS", "43.26271, -2.92528" },
+    { ThumbField::headline, "headline", "Titular", "Equipo Local – Equipo Visitante" },
+    { ThumbField::persons, "persons", "Personas en la imagen", "Jugador 4, Jugador 7" },
+    { ThumbField::event, "event", "Evento", "Liga regular · Jornada 3" },
+    { ThumbField::colorName, "colorName", "Nombre del color", "Verde" },
+    { ThumbField::stars, "stars", "Estrellas", "★★★★" },
+    { ThumbField::sharpness, "sharpness", "Nitidez", "Ojos nítidos · 82" },
+    { ThumbField::burst, "burst", "Ráfaga", "Ráfaga 3 de 8 · la más nítida" },
 };
 
 static_assert(std::size(kRows) == 47);
@@ -112,8 +113,7 @@ std::optional<QString> dimensionsBlock(const Photo &photo)
     const std::optional<QSize> size = photo.orientedSize();
     if (!size)
         return std::nullopt;
-    return QString::number(size->width()) + QStringLiteral(" × ")
-        + QString::number(size->height());
+    return QString::number(size->width()) + QStringLiteral(" × ") + QString::number(size->height());
 }
 
 std::optional<QString> shutterBlock(const PhotoMeta *meta)
@@ -213,9 +213,9 @@ std::optional<QString> burstText(const Photo &photo)
 {
     if (photo.burstCount() <= 0)
         return std::nullopt;
-    QString text = QStringLiteral("Ráfaga %1 de %2")
-                       .arg(QString::number(photo.burstIndex()),
-                            QString::number(photo.burstCount()));
+    QString text
+        = QStringLiteral("Ráfaga %1 de %2")
+              .arg(QString::number(photo.burstIndex()), QString::number(photo.burstCount()));
     if (photo.isBurstBest())
         text += QStringLiteral(" · la más nítida");
     return text;
@@ -276,22 +276,22 @@ const QList<ThumbFields::Group> &ThumbFields::groups()
 {
     using F = ThumbField;
     static const QList<Group> list = {
-        {QStringLiteral("Combinaciones"),
-         {F::expoTriad, F::expoFull, F::expoBias, F::dimsSize, F::typeSize, F::cameraLens,
-          F::dateTime, F::location, F::titleOrCaption}},
-        {QStringLiteral("Archivo"),
-         {F::fileName, F::folderName, F::type, F::fileSize, F::dims, F::megapixels,
-          F::orientation, F::colorProfile}},
-        {QStringLiteral("Exposición"),
-         {F::shutter, F::aperture, F::iso, F::focal, F::focal35, F::bias, F::program,
-          F::metering, F::flash}},
-        {QStringLiteral("Cámara"), {F::camera, F::lens, F::serial}},
-        {QStringLiteral("Fecha y hora"), {F::dayLong, F::dateShort, F::time}},
-        {QStringLiteral("Descripción (IPTC)"),
-         {F::headline, F::title, F::caption, F::persons, F::event, F::keywords, F::city,
-          F::artist, F::copyright, F::gps}},
-        {QStringLiteral("Marcas y análisis de Kavlo"),
-         {F::colorName, F::stars, F::sharpness, F::burst}},
+        { QStringLiteral("Combinaciones"),
+            { F::expoTriad, F::expoFull, F::expoBias, F::dimsSize, F::typeSize, F::cameraLens,
+                F::dateTime, F::location, F::titleOrCaption } },
+        { QStringLiteral("Archivo"),
+            { F::fileName, F::folderName, F::type, F::fileSize, F::dims, F::megapixels,
+                F::orientation, F::colorProfile } },
+        { QStringLiteral("Exposición"),
+            { F::shutter, F::aperture, F::iso, F::focal, F::focal35, F::bias, F::program,
+                F::metering, F::flash } },
+        { QStringLiteral("Cámara"), { F::camera, F::lens, F::serial } },
+        { QStringLiteral("Fecha y hora"), { F::dayLong, F::dateShort, F::time } },
+        { QStringLiteral("Descripción (IPTC)"),
+            { F::headline, F::title, F::caption, F::persons, F::event, F::keywords, F::city,
+                F::artist, F::copyright, F::gps } },
+        { QStringLiteral("Marcas y análisis de Kavlo"),
+            { F::colorName, F::stars, F::sharpness, F::burst } },
     };
     return list;
 }
@@ -310,15 +310,15 @@ std::optional<QString> ThumbFields::join(const QList<std::optional<QString>> &pa
 
 const DateFormatter &ThumbFields::dateFormatter()
 {
-    static const DateFormatter formatter(QLocale(QLocale::Spanish, QLocale::Spain),
-                                         QStringLiteral("dd/MM/yyyy"));
+    static const DateFormatter formatter(
+        QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("dd/MM/yyyy"));
     return formatter;
 }
 
 const DateFormatter &ThumbFields::timeFormatter()
 {
-    static const DateFormatter formatter(QLocale(QLocale::Spanish, QLocale::Spain),
-                                         QStringLiteral("HH:mm:ss"));
+    static const DateFormatter formatter(
+        QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("HH:mm:ss"));
     return formatter;
 }
 
@@ -326,8 +326,8 @@ QString ThumbFields::fileSizeText(qint64 bytes)
 {
     // Decimal units; whole kilobytes, one decimal for megabytes, two above; no padding zeros.
     // A value that rounds up to 1000 of a unit is shown in the next one.
-    static const char *const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    static const int digits[] = {0, 1, 2, 2, 2, 2};
+    static const char *const units[] = { "KB", "MB", "GB", "TB", "PB", "EB" };
+    static const int digits[] = { 0, 1, 2, 2, 2, 2 };
     const QString sign = bytes < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::fabs(double(bytes));
     if (magnitude < 1000) {
@@ -356,20 +356,20 @@ std::optional<QString> ThumbFields::text(ThumbField field, const Photo &photo)
     case ThumbField::none:
         return std::nullopt;
     case ThumbField::expoTriad:
-        return join({shutterBlock(meta), apertureBlock(meta), isoBlock(meta)});
+        return join({ shutterBlock(meta), apertureBlock(meta), isoBlock(meta) });
     case ThumbField::expoFull:
-        return join({shutterBlock(meta), apertureBlock(meta), isoBlock(meta), focalBlock(meta)});
+        return join({ shutterBlock(meta), apertureBlock(meta), isoBlock(meta), focalBlock(meta) });
     case ThumbField::expoBias:
-        return join({shutterBlock(meta), apertureBlock(meta), isoBlock(meta),
-                     compensationBlock(meta)});
+        return join(
+            { shutterBlock(meta), apertureBlock(meta), isoBlock(meta), compensationBlock(meta) });
     case ThumbField::dimsSize:
-        return join({dimensionsBlock(photo), sizeBlock(photo)});
+        return join({ dimensionsBlock(photo), sizeBlock(photo) });
     case ThumbField::typeSize:
-        return join({photo.badge(), sizeBlock(photo)});
+        return join({ photo.badge(), sizeBlock(photo) });
     case ThumbField::cameraLens:
         if (!meta)
             return std::nullopt;
-        return join({meta->cameraName(), meta->lens});
+        return join({ meta->cameraName(), meta->lens });
     case ThumbField::dateTime: {
         const std::optional<QDateTime> date = dateBlock(meta);
         if (!date)
@@ -379,7 +379,7 @@ std::optional<QString> ThumbFields::text(ThumbField field, const Photo &photo)
     case ThumbField::location:
         if (!meta)
             return std::nullopt;
-        return join({meta->city, meta->country});
+        return join({ meta->city, meta->country });
     case ThumbField::titleOrCaption:
         if (!meta)
             return std::nullopt;

@@ -9,9 +9,8 @@ QString trimmedSpaces(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    const auto isSpace = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
+    const auto isSpace
+        = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
     while (start < end && isSpace(text.at(start)))
         ++start;
     while (end > start && isSpace(text.at(end - 1)))
@@ -31,9 +30,15 @@ Appearance &Appearance::shared()
 const QStringList &Appearance::defaultNames()
 {
     static const QStringList names = {
-        QStringLiteral("Sin color"), QStringLiteral("Rojo"), QStringLiteral("Amarillo"),
-        QStringLiteral("Verde"), QStringLiteral("Azul"), QStringLiteral("Morado"),
-        QStringLiteral("Naranja"), QStringLiteral("Rosa"), QStringLiteral("Gris"),
+        QStringLiteral("Sin color"),
+        QStringLiteral("Rojo"),
+        QStringLiteral("Amarillo"),
+        QStringLiteral("Verde"),
+        QStringLiteral("Azul"),
+        QStringLiteral("Morado"),
+        QStringLiteral("Naranja"),
+        QStringLiteral("Rosa"),
+        QStringLiteral("Gris"),
     };
     return names;
 }
@@ -41,9 +46,15 @@ const QStringList &Appearance::defaultNames()
 const QStringList &Appearance::defaultHexes()
 {
     static const QStringList hexes = {
-        QString(), QStringLiteral("#DB3333"), QStringLiteral("#E6C726"),
-        QStringLiteral("#40AD4D"), QStringLiteral("#3878E0"), QStringLiteral("#8C54CC"),
-        QStringLiteral("#ED8521"), QStringLiteral("#E666A6"), QStringLiteral("#8C8C8C"),
+        QString(),
+        QStringLiteral("#DB3333"),
+        QStringLiteral("#E6C726"),
+        QStringLiteral("#40AD4D"),
+        QStringLiteral("#3878E0"),
+        QStringLiteral("#8C54CC"),
+        QStringLiteral("#ED8521"),
+        QStringLiteral("#E666A6"),
+        QStringLiteral("#8C8C8C"),
     };
     return hexes;
 }

@@ -114,7 +114,7 @@ protected:
         const QList<ColorClass> &colors = ColorClasses::allColors();
         for (qsizetype i = 0; i < colors.size(); ++i) {
             gradient.setColorAt(1.0 - double(i) / colors.size(),
-                                Appearance::shared().labelColor(ColorClasses::rawValue(colors.at(i))));
+                Appearance::shared().labelColor(ColorClasses::rawValue(colors.at(i))));
         }
         gradient.setColorAt(0.0, Appearance::shared().labelColor(1));
         painter.setPen(Qt::NoPen);
@@ -174,12 +174,12 @@ protected:
         painter.setFont(chipFont());
         const int textWidth = QFontMetrics(chipFont()).horizontalAdvance(text());
         // Names come from outside: drawn as plain text.
-        painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         text());
+        painter.drawText(
+            QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         x += textWidth + 4;
         painter.setFont(Symbol::font(12));
-        painter.drawText(QRect(x, 0, 12, height()), Qt::AlignCenter,
-                         Symbol::glyph(QStringLiteral("xmark")));
+        painter.drawText(
+            QRect(x, 0, 12, height()), Qt::AlignCenter, Symbol::glyph(QStringLiteral("xmark")));
     }
 
 private:
@@ -288,8 +288,8 @@ FilterBar::FilterBar(AppState &state, QWidget *parent)
     m_focus = new FocusFilterButton(m_state, this);
     layout->addWidget(m_focus);
 
-    for (QWidget *chip : {static_cast<QWidget *>(m_all), static_cast<QWidget *>(m_allColors),
-                          static_cast<QWidget *>(m_noColor)})
+    for (QWidget *chip : { static_cast<QWidget *>(m_all), static_cast<QWidget *>(m_allColors),
+             static_cast<QWidget *>(m_noColor) })
         chip->installEventFilter(this);
     for (ColorChip *chip : std::as_const(m_colors))
         chip->installEventFilter(this);
@@ -353,8 +353,8 @@ bool FilterBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), toolTipOf(widget),
-                           widget);
+        QToolTip::showText(
+            static_cast<QHelpEvent *>(event)->globalPos(), toolTipOf(widget), widget);
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -372,8 +372,8 @@ void FilterBar::refresh()
         const bool on = filter.colors.contains(chip->color());
         chip->setState(on, !filter.colors.isEmpty() && !on);
     }
-    static_cast<TextChip *>(m_noColor)
-        ->setLook(false, filter.colors.contains(ColorClass::none) ? 0.25 : 0.06);
+    static_cast<TextChip *>(m_noColor)->setLook(
+        false, filter.colors.contains(ColorClass::none) ? 0.25 : 0.06);
 
     if (filter.person) {
         static_cast<PillChip *>(m_person)->setLabel(
@@ -382,7 +382,7 @@ void FilterBar::refresh()
     m_person->setVisible(filter.person.has_value());
     const int values = filter.metaValueCount();
     if (values > 0)
-        static_cast<PillChip *>(m_meta)->setLabel(QStringLiteral("Metadatos · ")
-                                                  + QString::number(values));
+        static_cast<PillChip *>(m_meta)->setLabel(
+            QStringLiteral("Metadatos · ") + QString::number(values));
     m_meta->setVisible(values > 0);
 }

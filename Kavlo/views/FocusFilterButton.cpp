@@ -109,7 +109,7 @@ void FocusFilterButton::setOpen(bool open)
     if (const QScreen *screen = this->screen()) {
         const QRect available = screen->availableGeometry();
         at.setX(std::clamp(at.x(), available.left(),
-                           std::max(available.left(), available.right() - m_popover->width())));
+            std::max(available.left(), available.right() - m_popover->width())));
     }
     m_popover->move(at);
     m_popover->show();
@@ -182,7 +182,7 @@ void FocusFilterButton::paintEvent(QPaintEvent *)
     if (m_state.sharpTotal() <= 0) {
         painter.setFont(Symbol::font(kIconSize));
         painter.drawText(QRect(x, middle - kIconSize / 2, kIconSize, kIconSize), Qt::AlignCenter,
-                         Symbol::glyph(QStringLiteral("viewfinder")));
+            Symbol::glyph(QStringLiteral("viewfinder")));
     }
     x += kIconSize + kSpacing;
     const QFont font = labelFont(this->font());
@@ -194,7 +194,7 @@ void FocusFilterButton::paintEvent(QPaintEvent *)
     chevron.setAlphaF(0.75f);
     painter.setPen(chevron);
     painter.setFont(Symbol::font(kChevronSize + 2));
-    painter.drawText(QRect(x - 1, middle - (kChevronSize + 2) / 2, kChevronSize + 2,
-                           kChevronSize + 2),
-                     Qt::AlignCenter, Symbol::glyph(QStringLiteral("chevron.down")));
+    painter.drawText(
+        QRect(x - 1, middle - (kChevronSize + 2) / 2, kChevronSize + 2, kChevronSize + 2),
+        Qt::AlignCenter, Symbol::glyph(QStringLiteral("chevron.down")));
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-struct RowSpec
+struct RowKind
 {
     SharpFilter sharp;
     const char *title;
@@ -29,35 +29,35 @@ struct RowSpec
     QColor symbolColor;
 };
 
-QList<RowSpec> rowSpecs()
+QList<RowKind> rowKinds()
 {
     return {
-        {SharpFilter::any, "Todas", "square.grid.2x2", secondaryTextColor()},
-        {SharpFilter::sharp, "Nítidas", "checkmark.circle.fill", QColor(0x30, 0xd1, 0x58)},
-        {SharpFilter::blurry, "Desenfocadas o movidas", "exclamationmark.triangle.fill",
-         QColor(0xff, 0x9f, 0x0a)},
-        {SharpFilter::eyesClosed, "Ojos cerrados", "eye.slash.fill", QColor(0xff, 0x45, 0x3a)},
+        { SharpFilter::any, "Todas", "square.grid.2x2", secondaryTextColor() },
+        { SharpFilter::sharp, "Nítidas", "checkmark.circle.fill", QColor(0x30, 0xd1, 0x58) },
+        { SharpFilter::blurry, "Desenfocadas o movidas", "exclamationmark.triangle.fill",
+            QColor(0xff, 0x9f, 0x0a) },
+        { SharpFilter::eyesClosed, "Ojos cerrados", "eye.slash.fill", QColor(0xff, 0x45, 0x3a) },
     };
 }
 
 class FocusRow final : public QAbstractButton
 {
 public:
-    FocusRow(const RowSpec &spec, const FocusFilterPanel &panel, const AppState &state,
-             QWidget *parent)
+    FocusRow(
+        const RowKind &kind, const FocusFilterPanel &panel, const AppState &state, QWidget *parent)
         : QAbstractButton(parent)
-        , m_spec(spec)
+        , m_kind(kind)
         , m_panel(panel)
         , m_state(state)
     {
-        setObjectName(QString::fromUtf8(spec.title));
-        setText(QString::fromUtf8(spec.title));
+        setObjectName(QString::fromUtf8(kind.title));
+        setText(QString::fromUtf8(kind.title));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         setFixedHeight(QFontMetrics(rowFont()).height() + 12);
     }
 
-    bool isSelected() const { return m_state.filter().sharp == m_spec.sharp; }
+    bool isSelected() const { return m_state.filter().sharp == m_kind.sharp; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -72,10 +72,10 @@ protected:
         }
         const QRect content = rect().adjusted(8, 6, -8, -6);
         int x = content.left();
-        painter.setPen(m_spec.symbolColor);
+        painter.setPen(m_kind.symbolColor);
         painter.setFont(Symbol::font(15));
         painter.drawText(QRect(x, content.top(), 18, content.height()), Qt::AlignCenter,
-                         Symbol::glyph(QString::fromLatin1(m_spec.symbol)));
+            Symbol::glyph(QString::fromLatin1(m_kind.symbol)));
         x += 18 + 9;
 
         const QFont font = rowFont();
@@ -91,16 +91,16 @@ protected:
         digits.setFamily(QStringLiteral("monospace"));
         painter.setFont(digits);
         painter.setPen(secondaryTextColor());
-        const QString count = QString::number(m_panel.count(m_spec.sharp));
+        const QString count = QString::number(m_panel.count(m_kind.sharp));
         const int countWidth = QFontMetrics(digits).horizontalAdvance(count);
-        const QRect countRect(check.left() - 9 - countWidth, content.top(), countWidth,
-                              content.height());
+        const QRect countRect(
+            check.left() - 9 - countWidth, content.top(), countWidth, content.height());
         painter.drawText(countRect, Qt::AlignVCenter | Qt::AlignRight, count);
 
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(x, content.top(), countRect.left() - 8 - x, content.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, text());
+            Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
 private:
@@ -111,7 +111,7 @@ private:
         return font;
     }
 
-    RowSpec m_spec;
+    RowKind m_kind;
     const FocusFilterPanel &m_panel;
     const AppState &m_state;
 };
@@ -165,9 +165,9 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
 
     auto *rows = new QVBoxLayout;
     rows->setSpacing(2);
-    for (const RowSpec &spec : rowSpecs()) {
-        auto *row = new FocusRow(spec, *this, m_state, this);
-        const SharpFilter sharp = spec.sharp;
+    for (const RowKind &kind : rowKinds()) {
+        auto *row = new FocusRow(kind, *this, m_state, this);
+        const SharpFilter sharp = kind.sharp;
         connect(row, &QAbstractButton::clicked, this, [this, sharp] {
             PhotoFilter filter = m_state.filter();
             filter.sharp = sharp;
@@ -258,9 +258,9 @@ int FocusFilterPanel::count(SharpFilter row) const
 
 QAbstractButton *FocusFilterPanel::row(SharpFilter sharp) const
 {
-    const QList<RowSpec> specs = rowSpecs();
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        if (specs.at(i).sharp == sharp)
+    const QList<RowKind> kinds = rowKinds();
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        if (kinds.at(i).sharp == sharp)
             return m_rows.at(i);
     }
     return nullptr;
@@ -279,8 +279,8 @@ void FocusFilterPanel::refresh()
     }
     m_burst->setEnabled(bursts > 0);
     m_burstNote->setText(bursts > 0
-                             ? QString::number(bursts) + QStringLiteral(" ráfagas en esta carpeta")
-                             : QStringLiteral("No hay ráfagas en esta carpeta"));
+            ? QString::number(bursts) + QStringLiteral(" ráfagas en esta carpeta")
+            : QStringLiteral("No hay ráfagas en esta carpeta"));
 
     const int fresh = m_state.newCount();
     {

@@ -65,8 +65,8 @@ GridToolButtons::GridToolButtons(AppState &state, QWidget *parent)
     m_arrow->setToolTip(QStringLiteral("Flecha: clic para seleccionar (L)"));
     m_loupe = new ToolButton(GridTool::loupe, m_state, QStringLiteral("magnifyingglass"), this);
     m_loupe->setObjectName(QStringLiteral("LoupeTool"));
-    m_loupe->setToolTip(QStringLiteral(
-        "Lupa: mantén pulsado el clic sobre una miniatura para verla ampliada (L)"));
+    m_loupe->setToolTip(
+        QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura para verla ampliada (L)"));
     layout->addWidget(m_arrow);
     layout->addWidget(m_loupe);
     connect(m_arrow, &QAbstractButton::clicked, this, [this] { choose(GridTool::arrow); });

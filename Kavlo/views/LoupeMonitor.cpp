@@ -41,8 +41,7 @@ LoupeMonitor::LoupeMonitor(AppState &state, QWidget *content, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_content(content)
-{
-}
+{ }
 
 std::optional<LoupeEvent> LoupeMonitor::loupeEvent(const QMouseEvent &event, QWindow *window) const
 {

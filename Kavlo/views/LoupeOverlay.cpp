@@ -29,8 +29,8 @@ constexpr double kCorner = 14;
 
 QImage cachedThumbnail(const Photo &photo)
 {
-    return ImageBox::rotatedImage(ImagePipeline::shared().thumbCache().peek(photo.previewURL()),
-                                  photo);
+    return ImageBox::rotatedImage(
+        ImagePipeline::shared().thumbCache().peek(photo.previewURL()), photo);
 }
 
 // A soft shadow under a rounded rectangle: black at 0.55, radius 18, 8 points down.
@@ -94,7 +94,7 @@ LoupeOverlay::~LoupeOverlay()
 
 int LoupeOverlay::longSide(qint64 sizeChoice)
 {
-    static const int sides[] = {640, 960, 1280};
+    static const int sides[] = { 640, 960, 1280 };
     return sides[std::clamp<qint64>(sizeChoice, 0, 2)];
 }
 
@@ -131,8 +131,8 @@ QSize LoupeOverlay::loupeFrame(qint64 sizeChoice, std::optional<double> ratio, Q
             height = side;
         }
     }
-    const double scale = std::min({1.0, (available.width() - 2 * kMargin) / width,
-                                   (available.height() - 2 * kMargin) / height});
+    const double scale = std::min({ 1.0, (available.width() - 2 * kMargin) / width,
+        (available.height() - 2 * kMargin) / height });
     const double shown = std::max(scale, 0.0);
     return QSize(int(std::round(width * shown)), int(std::round(height * shown)));
 }
@@ -149,8 +149,7 @@ std::optional<double> LoupeOverlay::aspectRatio(const QImage &image, const Photo
     return std::nullopt;
 }
 
-QRect LoupeOverlay::cropRect(QSize image, QSizeF panel, QPointF fraction, double zoom,
-                             double scale)
+QRect LoupeOverlay::cropRect(QSize image, QSizeF panel, QPointF fraction, double zoom, double scale)
 {
     const double perPoint = scale / (zoom / 100);
     const double width = std::min(double(image.width()), panel.width() * perPoint);
@@ -170,9 +169,9 @@ QRect LoupeOverlay::cropRect(QSize image, QSizeF panel, QPointF fraction, double
 QPointF LoupeOverlay::panelCentre(QSizeF panel, QPointF location, QSizeF available)
 {
     const double x = std::min(available.width() - panel.width() / 2 - kMargin,
-                              std::max(location.x(), panel.width() / 2 + kMargin));
+        std::max(location.x(), panel.width() / 2 + kMargin));
     const double y = std::min(available.height() - panel.height() / 2 - kMargin,
-                              std::max(location.y(), panel.height() / 2 + kMargin));
+        std::max(location.y(), panel.height() / 2 + kMargin));
     return QPointF(x, y);
 }
 
@@ -190,12 +189,11 @@ QRect LoupeOverlay::panelRect() const
     const std::shared_ptr<Photo> &photo = m_loupe.photo();
     if (!photo)
         return QRect();
-    const QSize panel = loupeFrame(sizeChoice(m_state.preferences()),
-                                   aspectRatio(m_loupe.image(), *photo), QSizeF(size()));
+    const QSize panel = loupeFrame(
+        sizeChoice(m_state.preferences()), aspectRatio(m_loupe.image(), *photo), QSizeF(size()));
     const QPointF centre = panelCentre(QSizeF(panel), m_loupe.location(), QSizeF(size()));
     return QRect(int(std::round(centre.x() - panel.width() / 2.0)),
-                 int(std::round(centre.y() - panel.height() / 2.0)), panel.width(),
-                 panel.height());
+        int(std::round(centre.y() - panel.height() / 2.0)), panel.width(), panel.height());
 }
 
 QSize LoupeOverlay::sizeHint() const
@@ -238,9 +236,9 @@ void LoupeOverlay::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipPath(clip);
     const QImage &image = m_loupe.image();
-    const QRect crop = image.isNull() ? QRect()
-                                      : cropRect(image.size(), panel.size(), m_loupe.fraction(),
-                                                 zoom, displayScale());
+    const QRect crop = image.isNull()
+        ? QRect()
+        : cropRect(image.size(), panel.size(), m_loupe.fraction(), zoom, displayScale());
     if (!image.isNull() && crop.isValid() && !crop.isEmpty()) {
         // Above 100 % image pixels show as sharp squares.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom <= 100);
@@ -250,14 +248,14 @@ void LoupeOverlay::paintEvent(QPaintEvent *)
         const QImage thumbnail = cachedThumbnail(*photo);
         if (!thumbnail.isNull()) {
             // Filling the panel, the overflow cut, softened by a small down-and-up scaling.
-            const QSizeF filled = QSizeF(thumbnail.size()).scaled(panel.size(),
-                                                                  Qt::KeepAspectRatioByExpanding);
-            const QImage soft =
-                thumbnail.scaled(thumbnail.size() / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QSizeF filled
+                = QSizeF(thumbnail.size()).scaled(panel.size(), Qt::KeepAspectRatioByExpanding);
+            const QImage soft = thumbnail.scaled(
+                thumbnail.size() / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(panel.center() - QPointF(filled.width(), filled.height()) / 2,
-                                     filled),
-                              soft);
+            painter.drawImage(
+                QRectF(panel.center() - QPointF(filled.width(), filled.height()) / 2, filled),
+                soft);
         }
         // The spinner while the image loads.
         painter.setPen(QPen(QColor(255, 255, 255, 200), 2.5, Qt::SolidLine, Qt::RoundCap));
@@ -280,8 +278,8 @@ void LoupeOverlay::paintEvent(QPaintEvent *)
     const QString label = QString::number(qint64(zoom)) + QStringLiteral(" %");
     const QFontMetricsF metrics(font);
     const QSizeF text(metrics.horizontalAdvance(label), metrics.height());
-    const QRectF badge(panel.right() - 8 - text.width() - 12, panel.bottom() - 8 - text.height() - 4,
-                       text.width() + 12, text.height() + 4);
+    const QRectF badge(panel.right() - 8 - text.width() - 12,
+        panel.bottom() - 8 - text.height() - 4, text.width() + 12, text.height() + 4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.6f));
     painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);

@@ -14,12 +14,11 @@ SegmentedPicker::SegmentedPicker(const QList<Choice> &choices, QWidget *parent)
     layout->setSpacing(1);
     // The chosen segment in the accent colour; the others faint.
     const QColor accent = accentColor();
-    setStyleSheet(QStringLiteral(
-                      "QPushButton { background: rgba(255, 255, 255, 20); border: none;"
-                      " border-radius: 5px; padding: 3px 8px; }"
-                      "QPushButton:hover { background: rgba(255, 255, 255, 34); }"
-                      "QPushButton:checked { background: %1; color: white; }"
-                      "QPushButton:disabled { color: rgba(255, 255, 255, 80); }")
+    setStyleSheet(QStringLiteral("QPushButton { background: rgba(255, 255, 255, 20); border: none;"
+                                 " border-radius: 5px; padding: 3px 8px; }"
+                                 "QPushButton:hover { background: rgba(255, 255, 255, 34); }"
+                                 "QPushButton:checked { background: %1; color: white; }"
+                                 "QPushButton:disabled { color: rgba(255, 255, 255, 80); }")
                       .arg(accent.name()));
     for (qsizetype i = 0; i < m_choices.size(); ++i) {
         auto *segment = new QPushButton(m_choices.at(i).label, this);

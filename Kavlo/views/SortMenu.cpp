@@ -36,19 +36,19 @@ SortMenu::SortMenu(AppState &state, QWidget *parent)
         action->setData(SortKeys::rawValue(key));
         m_keys->addAction(action);
         connect(action, &QAction::triggered, this,
-                [this, key] { m_state.setSort(key, m_state.sortAscending()); });
+            [this, key] { m_state.setSort(key, m_state.sortAscending()); });
     }
     m_menu->addSeparator();
     m_menu->addSection(QStringLiteral("Sentido"));
     m_directions = new QActionGroup(m_menu);
-    for (const bool ascending : {true, false}) {
-        QAction *action = m_menu->addAction(ascending ? QStringLiteral("Ascendente")
-                                                      : QStringLiteral("Descendente"));
+    for (const bool ascending : { true, false }) {
+        QAction *action = m_menu->addAction(
+            ascending ? QStringLiteral("Ascendente") : QStringLiteral("Descendente"));
         action->setCheckable(true);
         action->setData(ascending);
         m_directions->addAction(action);
         connect(action, &QAction::triggered, this,
-                [this, ascending] { m_state.setSort(m_state.sortKey(), ascending); });
+            [this, ascending] { m_state.setSort(m_state.sortKey(), ascending); });
     }
     m_button->setMenu(m_menu);
     layout->addWidget(m_button);
@@ -90,9 +90,9 @@ void SortMenu::refresh()
     const SortKey key = m_state.sortKey();
     const bool ascending = m_state.sortAscending();
     m_button->setText(QStringLiteral("Orden: ") + labelWord(key));
-    m_button->setIcon(Symbol::icon(ascending ? QStringLiteral("arrow.up")
-                                             : QStringLiteral("arrow.down"),
-                                   palette().color(QPalette::ButtonText), 14));
+    m_button->setIcon(
+        Symbol::icon(ascending ? QStringLiteral("arrow.up") : QStringLiteral("arrow.down"),
+            palette().color(QPalette::ButtonText), 14));
     for (QAction *action : m_keys->actions())
         action->setChecked(action->data().toString() == SortKeys::rawValue(key));
     for (QAction *action : m_directions->actions())

@@ -34,8 +34,8 @@ protected:
     {
         if (event->type() == QEvent::ToolTip) {
             // Counted when shown: the ratings may have changed since the last drawing.
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
-                               m_filter.toolTipFor(m_index), this);
+            QToolTip::showText(
+                static_cast<QHelpEvent *>(event)->globalPos(), m_filter.toolTipFor(m_index), this);
             return true;
         }
         return QAbstractButton::event(event);
@@ -66,7 +66,7 @@ protected:
         painter.setPen(color);
         painter.setFont(Symbol::font(14));
         painter.drawText(rect(), Qt::AlignCenter,
-                         Symbol::glyph(lit ? QStringLiteral("star.fill") : QStringLiteral("star")));
+            Symbol::glyph(lit ? QStringLiteral("star.fill") : QStringLiteral("star")));
     }
 
 private:

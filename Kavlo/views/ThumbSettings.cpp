@@ -29,8 +29,8 @@
 
 namespace {
 
-const QString kLineKeys[] = {QStringLiteral("thumbLine1"), QStringLiteral("thumbLine2"),
-                             QStringLiteral("thumbLine3"), QStringLiteral("thumbLine4")};
+const QString kLineKeys[] = { QStringLiteral("thumbLine1"), QStringLiteral("thumbLine2"),
+    QStringLiteral("thumbLine3"), QStringLiteral("thumbLine4") };
 const QString kShowThumbInfo = QStringLiteral("showThumbInfo");
 const QString kShowThumbNames = QStringLiteral("showThumbNames");
 const QString kInfoFont = QStringLiteral("thumbInfoFont");
@@ -84,7 +84,7 @@ QLabel *numberLabel(QWidget *parent)
 // A section of the form: a header (title, and its symbol when given), the content in a faint
 // rounded box, and the grey hint under it when given.
 QWidget *section(const QString &title, const QString &symbol, QWidget *content,
-                 const QString &hintText, QWidget *parent)
+    const QString &hintText, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
@@ -188,12 +188,12 @@ protected:
         const QFontMetricsF nameMetrics(nameFont);
         painter.setFont(nameFont);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRectF(x, 8, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         m_preset.name);
+        painter.drawText(QRectF(x, 8, width, nameMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, m_preset.name);
         painter.setFont(pixelFont(font(), 10));
         painter.setPen(secondaryTextColor());
         painter.drawText(QRectF(x, 8 + nameMetrics.height() + 2, width, height() - 16),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_preset.detail);
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_preset.detail);
     }
 
 private:
@@ -288,7 +288,8 @@ QList<ThumbField> ThumbSettings::lines(const Preferences &preferences)
 {
     QList<ThumbField> fields;
     for (int i = 0; i < 4; ++i)
-        fields.append(ThumbFields::fromStored(preferences.string(kLineKeys[i]).value_or(lineDefault(i))));
+        fields.append(
+            ThumbFields::fromStored(preferences.string(kLineKeys[i]).value_or(lineDefault(i))));
     return fields;
 }
 
@@ -309,7 +310,7 @@ void ThumbSettings::applyLines(Preferences &preferences, const QList<ThumbField>
     for (qsizetype i = 0; i < count; ++i)
         preferences.setValue(kLineKeys[i], ThumbFields::rawValue(fields.at(i)));
     if (std::any_of(fields.cbegin(), fields.cend(),
-                    [](ThumbField field) { return field != ThumbField::none; }))
+            [](ThumbField field) { return field != ThumbField::none; }))
         preferences.setValue(kShowThumbInfo, true);
 }
 
@@ -366,40 +367,39 @@ QWidget *ThumbSettings::makeForm()
     sizeRow->addWidget(m_sizeSlider, 1);
     sizeRow->addWidget(m_sizeLabel);
     sizeLayout->addWidget(labelledRow(QStringLiteral("Tamaño de la miniatura"), sizeControl, size));
-    m_quickSizes = new SegmentedPicker({{QStringLiteral("Pequeñas"), 130},
-                                        {QStringLiteral("Medianas"), 170},
-                                        {QStringLiteral("Grandes"), 230},
-                                        {QStringLiteral("Enormes"), 300}},
-                                       size);
+    m_quickSizes = new SegmentedPicker(
+        { { QStringLiteral("Pequeñas"), 130 }, { QStringLiteral("Medianas"), 170 },
+            { QStringLiteral("Grandes"), 230 }, { QStringLiteral("Enormes"), 300 } },
+        size);
     sizeLayout->addWidget(labelledRow(QStringLiteral("Tamaños rápidos"), m_quickSizes, size));
     layout->addWidget(section(QStringLiteral("Tamaño"), QString(), size, QString(), form));
     connect(m_sizeSlider, &QSlider::valueChanged, this,
-            [this](int tens) { m_state.setCellSize(tens * 10.0); });
+        [this](int tens) { m_state.setCellSize(tens * 10.0); });
     connect(m_quickSizes, &SegmentedPicker::chosen, this,
-            [this](double value) { m_state.setCellSize(value); });
+        [this](double value) { m_state.setCellSize(value); });
 
     // Presentación.
     auto *presentation = new QWidget(form);
     auto *presentationLayout = new QVBoxLayout(presentation);
     presentationLayout->setContentsMargins(0, 0, 0, 0);
     const std::pair<QString, QString> switches[] = {
-        {QStringLiteral("Recuadros: cada miniatura en su recuadro"), kBoxes},
-        {QStringLiteral("Solo imagen: sin nombre ni líneas de datos"), kOnlyImage},
-        {QStringLiteral("Subcarpetas en la rejilla, delante de las imágenes"), kGridFolders},
-        {QStringLiteral("Mostrar también otros archivos (PDF, documentos, zip…), al final"),
-         kGridOtherFiles},
+        { QStringLiteral("Recuadros: cada miniatura en su recuadro"), kBoxes },
+        { QStringLiteral("Solo imagen: sin nombre ni líneas de datos"), kOnlyImage },
+        { QStringLiteral("Subcarpetas en la rejilla, delante de las imágenes"), kGridFolders },
+        { QStringLiteral("Mostrar también otros archivos (PDF, documentos, zip…), al final"),
+            kGridOtherFiles },
     };
     for (const auto &[text, key] : switches) {
         auto *toggle = new QCheckBox(text, presentation);
         toggle->setObjectName(key);
         const QString stored = key;
         connect(toggle, &QCheckBox::toggled, this,
-                [this, stored](bool on) { m_preferences.setValue(stored, on); });
+            [this, stored](bool on) { m_preferences.setValue(stored, on); });
         m_presentation.append(toggle);
         presentationLayout->addWidget(toggle);
     }
-    layout->addWidget(section(
-        QStringLiteral("Presentación"), QStringLiteral("squareshape.split.2x2"), presentation,
+    layout->addWidget(section(QStringLiteral("Presentación"),
+        QStringLiteral("squareshape.split.2x2"), presentation,
         QStringLiteral("Recuadros y Solo imagen también están a mano en la barra superior, junto "
                        "al tamaño. Con Solo imagen se mantienen las marcas: la línea de color y "
                        "las estrellas. Las subcarpetas aparecen en la vista de una carpeta, sin "
@@ -413,23 +413,21 @@ QWidget *ThumbSettings::makeForm()
     auto *loupe = new QWidget(form);
     auto *loupeLayout = new QVBoxLayout(loupe);
     loupeLayout->setContentsMargins(0, 0, 0, 0);
-    m_loupeZoom = new SegmentedPicker({{QStringLiteral("50 %"), 50},
-                                       {QStringLiteral("100 % (tamaño real)"), 100},
-                                       {QStringLiteral("200 %"), 200},
-                                       {QStringLiteral("300 %"), 300}},
-                                      loupe);
-    m_loupeSize = new SegmentedPicker({{QStringLiteral("Pequeña"), 0},
-                                       {QStringLiteral("Mediana"), 1},
-                                       {QStringLiteral("Grande"), 2}},
-                                      loupe);
+    m_loupeZoom = new SegmentedPicker(
+        { { QStringLiteral("50 %"), 50 }, { QStringLiteral("100 % (tamaño real)"), 100 },
+            { QStringLiteral("200 %"), 200 }, { QStringLiteral("300 %"), 300 } },
+        loupe);
+    m_loupeSize
+        = new SegmentedPicker({ { QStringLiteral("Pequeña"), 0 }, { QStringLiteral("Mediana"), 1 },
+                                  { QStringLiteral("Grande"), 2 } },
+            loupe);
     loupeLayout->addWidget(labelledRow(QStringLiteral("Ampliación"), m_loupeZoom, loupe));
     loupeLayout->addWidget(labelledRow(QStringLiteral("Tamaño de la lupa"), m_loupeSize, loupe));
     connect(m_loupeZoom, &SegmentedPicker::chosen, this,
-            [this](double value) { m_preferences.setValue(kLoupeZoom, value); });
+        [this](double value) { m_preferences.setValue(kLoupeZoom, value); });
     connect(m_loupeSize, &SegmentedPicker::chosen, this,
-            [this](double value) { m_preferences.setValue(kLoupeSize, qint64(value)); });
-    layout->addWidget(section(
-        QStringLiteral("Lupa"), QStringLiteral("magnifyingglass"), loupe,
+        [this](double value) { m_preferences.setValue(kLoupeSize, qint64(value)); });
+    layout->addWidget(section(QStringLiteral("Lupa"), QStringLiteral("magnifyingglass"), loupe,
         QStringLiteral("Con la herramienta Lupa de la barra superior (tecla L), mantén pulsado el "
                        "clic sobre una miniatura: aparece ampliada justo en ese punto, con la "
                        "forma de la imagen (horizontal o vertical). Mueve el ratón sin soltar "
@@ -453,18 +451,17 @@ QWidget *ThumbSettings::makeForm()
     spacingRow->addWidget(m_spacingLabel);
     spacingLayout->addWidget(
         labelledRow(QStringLiteral("Espacio entre miniaturas"), spacingControl, spacing));
-    m_quickSpacings = new SegmentedPicker({{QStringLiteral("Juntas"), 6},
-                                           {QStringLiteral("Normal"), 14},
-                                           {QStringLiteral("Amplias"), 24},
-                                           {QStringLiteral("Muy amplias"), 36}},
-                                          spacing);
+    m_quickSpacings = new SegmentedPicker(
+        { { QStringLiteral("Juntas"), 6 }, { QStringLiteral("Normal"), 14 },
+            { QStringLiteral("Amplias"), 24 }, { QStringLiteral("Muy amplias"), 36 } },
+        spacing);
     spacingLayout->addWidget(labelledRow(QStringLiteral("Rápido"), m_quickSpacings, spacing));
     connect(m_spacingSlider, &QSlider::valueChanged, this,
-            [this](int pairs) { m_preferences.setValue(kSpacing, pairs * 2.0); });
+        [this](int pairs) { m_preferences.setValue(kSpacing, pairs * 2.0); });
     connect(m_quickSpacings, &SegmentedPicker::chosen, this,
-            [this](double value) { m_preferences.setValue(kSpacing, value); });
-    layout->addWidget(section(
-        QStringLiteral("Espaciado"), QStringLiteral("rectangle.split.3x3"), spacing,
+        [this](double value) { m_preferences.setValue(kSpacing, value); });
+    layout->addWidget(section(QStringLiteral("Espaciado"), QStringLiteral("rectangle.split.3x3"),
+        spacing,
         QStringLiteral("Separación entre una miniatura y la siguiente, a lo ancho y a lo alto "
                        "(también en las carpetas del centro). Más espacio = menos miniaturas por "
                        "fila. Lo de siempre: ")
@@ -478,7 +475,7 @@ QWidget *ThumbSettings::makeForm()
     m_showInfo = new QCheckBox(QStringLiteral("Mostrar datos bajo las miniaturas"), dataLines);
     m_showInfo->setObjectName(kShowThumbInfo);
     connect(m_showInfo, &QCheckBox::toggled, this,
-            [this](bool on) { m_preferences.setValue(kShowThumbInfo, on); });
+        [this](bool on) { m_preferences.setValue(kShowThumbInfo, on); });
     dataLayout->addWidget(m_showInfo);
     m_lineRows = new QWidget(dataLines);
     auto *rowsLayout = new QVBoxLayout(m_lineRows);
@@ -516,8 +513,8 @@ QWidget *ThumbSettings::makeForm()
         valueLayout->setContentsMargins(0, 0, 0, 0);
         valueLayout->setSpacing(6);
         auto *icon = new QLabel(valueRow);
-        icon->setPixmap(Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(), 13,
-                                       valueRow->devicePixelRatioF()));
+        icon->setPixmap(Symbol::pixmap(
+            QStringLiteral("text.below.photo"), accentColor(), 13, valueRow->devicePixelRatioF()));
         valueLayout->addWidget(icon);
         auto *text = new QLabel(valueRow);
         text->setTextFormat(Qt::PlainText);
@@ -539,12 +536,12 @@ QWidget *ThumbSettings::makeForm()
         rowsLayout->addLayout(row);
     }
     dataLayout->addWidget(m_lineRows);
-    layout->addWidget(section(
-        QStringLiteral("Líneas de datos"), QStringLiteral("text.alignleft"), dataLines,
-        QStringLiteral("Cada línea muestra un dato o una combinación. Con «Nada» la línea "
-                       "desaparece y la miniatura es más baja. Todos los datos salen de lo que "
-                       "Kavlo ya ha leído: no frenan la carga."),
-        form));
+    layout->addWidget(
+        section(QStringLiteral("Líneas de datos"), QStringLiteral("text.alignleft"), dataLines,
+            QStringLiteral("Cada línea muestra un dato o una combinación. Con «Nada» la línea "
+                           "desaparece y la miniatura es más baja. Todos los datos salen de lo que "
+                           "Kavlo ya ha leído: no frenan la carga."),
+            form));
 
     // Plantillas rápidas.
     auto *presets = new QWidget(form);
@@ -555,46 +552,45 @@ QWidget *ThumbSettings::makeForm()
         auto *card = new PresetCard(preset, grid);
         const QList<ThumbField> lines = preset.lines;
         connect(card, &QAbstractButton::clicked, this,
-                [this, lines] { applyLines(m_preferences, lines); });
+            [this, lines] { applyLines(m_preferences, lines); });
         m_presetCards.append(card);
         grid->addCard(card);
     }
     presetsLayout->addWidget(grid);
-    auto *reset = new QPushButton(QStringLiteral("Volver a lo de siempre (dimensiones · peso)"),
-                                  presets);
+    auto *reset
+        = new QPushButton(QStringLiteral("Volver a lo de siempre (dimensiones · peso)"), presets);
     reset->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(reset, &QPushButton::clicked, this, [this] {
         applyLines(m_preferences,
-                   {ThumbField::dimsSize, ThumbField::none, ThumbField::none, ThumbField::none});
+            { ThumbField::dimsSize, ThumbField::none, ThumbField::none, ThumbField::none });
     });
     m_reset = reset;
     presetsLayout->addWidget(reset, 0, Qt::AlignLeft);
-    layout->addWidget(section(QStringLiteral("Plantillas rápidas"), QString(), presets, QString(),
-                              form));
+    layout->addWidget(
+        section(QStringLiteral("Plantillas rápidas"), QString(), presets, QString(), form));
 
     // Texto.
     auto *text = new QWidget(form);
     auto *textLayout = new QVBoxLayout(text);
     textLayout->setContentsMargins(0, 0, 0, 0);
-    m_font = new SegmentedPicker({{QStringLiteral("Pequeña"), 8.5},
-                                  {QStringLiteral("Normal"), 9.5},
-                                  {QStringLiteral("Grande"), 10.5},
-                                  {QStringLiteral("Muy grande"), 11.5}},
-                                 text);
+    m_font = new SegmentedPicker(
+        { { QStringLiteral("Pequeña"), 8.5 }, { QStringLiteral("Normal"), 9.5 },
+            { QStringLiteral("Grande"), 10.5 }, { QStringLiteral("Muy grande"), 11.5 } },
+        text);
     connect(m_font, &SegmentedPicker::chosen, this,
-            [this](double value) { m_preferences.setValue(kInfoFont, value); });
+        [this](double value) { m_preferences.setValue(kInfoFont, value); });
     textLayout->addWidget(labelledRow(QStringLiteral("Tamaño de letra"), m_font, text));
     m_firstBright = new QCheckBox(QStringLiteral("Primera línea más destacada"), text);
     m_firstBright->setObjectName(kFirstBright);
     connect(m_firstBright, &QCheckBox::toggled, this,
-            [this](bool on) { m_preferences.setValue(kFirstBright, on); });
+        [this](bool on) { m_preferences.setValue(kFirstBright, on); });
     textLayout->addWidget(m_firstBright);
     m_names = new QCheckBox(QStringLiteral("Nombre de archivo y estrellas debajo de la línea de "
                                            "color"),
-                            text);
+        text);
     m_names->setObjectName(kShowThumbNames);
     connect(m_names, &QCheckBox::toggled, this,
-            [this](bool on) { m_preferences.setValue(kShowThumbNames, on); });
+        [this](bool on) { m_preferences.setValue(kShowThumbNames, on); });
     textLayout->addWidget(m_names);
     layout->addWidget(section(QStringLiteral("Texto"), QString(), text, QString(), form));
     layout->addStretch(1);
@@ -644,7 +640,7 @@ void ThumbSettings::refresh()
     m_sizeLabel->setText(QString::number(std::trunc(cellSize), 'f', 0) + QStringLiteral(" pt"));
     m_quickSizes->setValue(cellSize);
 
-    const bool stored[] = {values.boxes, values.onlyImage, values.showFolders, values.showOthers};
+    const bool stored[] = { values.boxes, values.onlyImage, values.showFolders, values.showOthers };
     for (qsizetype i = 0; i < m_presentation.size(); ++i) {
         const QSignalBlocker blocker(m_presentation.at(i));
         m_presentation.at(i)->setChecked(stored[i]);
@@ -668,8 +664,8 @@ void ThumbSettings::refresh()
     m_lineRows->setEnabled(values.showThumbInfo && !values.onlyImage);
     for (int i = 0; i < 4; ++i) {
         const QSignalBlocker blocker(m_linePickers.at(i));
-        selectStored(m_linePickers.at(i),
-                     m_preferences.string(kLineKeys[i]).value_or(lineDefault(i)));
+        selectStored(
+            m_linePickers.at(i), m_preferences.string(kLineKeys[i]).value_or(lineDefault(i)));
     }
     for (qsizetype i = 0; i < m_presetCards.size(); ++i) {
         static_cast<PresetCard *>(m_presetCards.at(i))
@@ -696,13 +692,13 @@ void ThumbSettings::refreshValueRows()
         m_valueRows.at(i)->setVisible(field != ThumbField::none);
         if (field == ThumbField::none)
             continue;
-        const std::optional<QString> text =
-            photo ? ThumbFields::text(field, *photo) : std::optional<QString>();
+        const std::optional<QString> text
+            = photo ? ThumbFields::text(field, *photo) : std::optional<QString>();
         const bool missing = photo && !text;
         m_valueTexts.at(i)->setText(text ? *text : ThumbFields::sample(field));
         QPalette palette = m_valueTexts.at(i)->palette();
         palette.setColor(QPalette::WindowText,
-                         missing ? withOpacity(secondaryTextColor(), 0.6) : secondaryTextColor());
+            missing ? withOpacity(secondaryTextColor(), 0.6) : secondaryTextColor());
         m_valueTexts.at(i)->setPalette(palette);
         m_valueNotes.at(i)->setVisible(missing);
     }

@@ -31,7 +31,7 @@ public:
     // The stored display settings of the thumbnails, read with the defaults every reader uses.
     struct Values
     {
-        QList<ThumbField> lines;  // "thumbLine1" to "thumbLine4"; a text naming no field: none
+        QList<ThumbField> lines; // "thumbLine1" to "thumbLine4"; a text naming no field: none
         bool showThumbInfo = true;
         bool showThumbNames = true;
         double infoFont = 9.5;

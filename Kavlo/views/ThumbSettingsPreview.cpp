@@ -32,8 +32,8 @@ QColor thumbBoxColor()
 
 QImage cachedThumbnail(const Photo &photo)
 {
-    return ImageBox::rotatedImage(ImagePipeline::shared().thumbCache().peek(photo.previewURL()),
-                                  photo);
+    return ImageBox::rotatedImage(
+        ImagePipeline::shared().thumbCache().peek(photo.previewURL()), photo);
 }
 
 // Draws `image` over `area`, filling it and cut at its edges.
@@ -43,8 +43,8 @@ void drawFilled(QPainter &painter, const QRectF &area, const QImage &image)
     painter.save();
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(area.center() - QPointF(filled.width(), filled.height()) / 2, filled),
-                      image);
+    painter.drawImage(
+        QRectF(area.center() - QPointF(filled.width(), filled.height()) / 2, filled), image);
     painter.restore();
 }
 
@@ -125,14 +125,13 @@ protected:
             painter.setPen(QColor::fromRgbF(1, 1, 1, i == 0 && m_firstBright ? 0.8f : 0.5f));
             // Plain text from the photo's metadata, cut short when too long.
             painter.drawText(QRectF(8, y, w, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(m_lines.at(i), Qt::ElideRight, w));
+                metrics.elidedText(m_lines.at(i), Qt::ElideRight, w));
             y += metrics.height() + 3;
         }
         y += 1;
         const QColor bar = m_photo && m_photo->colorClass() != ColorClass::none
-                               ? Appearance::shared().labelColor(
-                                   ColorClasses::rawValue(m_photo->colorClass()))
-                               : QColor(0x30, 0xd1, 0x58);
+            ? Appearance::shared().labelColor(ColorClasses::rawValue(m_photo->colorClass()))
+            : QColor(0x30, 0xd1, 0x58);
         painter.setPen(Qt::NoPen);
         painter.setBrush(bar);
         painter.drawRoundedRect(QRectF(8, y, w - 4, 6), 3, 3);
@@ -148,11 +147,11 @@ protected:
             painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
             const QString name = m_photo ? m_photo->name() : QStringLiteral("_DSC2304.NEF");
             painter.drawText(QRectF(8, y, w - starsWidth - 4, nameMetrics.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter,
-                             nameMetrics.elidedText(name, Qt::ElideMiddle, w - starsWidth - 4));
+                Qt::AlignLeft | Qt::AlignVCenter,
+                nameMetrics.elidedText(name, Qt::ElideMiddle, w - starsWidth - 4));
             painter.setPen(QColor(0xff, 0xd6, 0x0a));
             painter.drawText(QRectF(8 + w - starsWidth, y, starsWidth, nameMetrics.height()),
-                             Qt::AlignRight | Qt::AlignVCenter, stars);
+                Qt::AlignRight | Qt::AlignVCenter, stars);
         }
     }
 
@@ -191,9 +190,8 @@ public:
     void refresh()
     {
         const ThumbSettings::Values values = ThumbSettings::Values::read(m_state.preferences());
-        m_geometry = ThumbSettingsPreview::spacingGeometry(
-            m_state.cellSize(), values.spacing, int(values.shownLines().size()),
-            values.showsName(), 260);
+        m_geometry = ThumbSettingsPreview::spacingGeometry(m_state.cellSize(), values.spacing,
+            int(values.shownLines().size()), values.showsName(), 260);
         m_boxes = values.boxes;
         m_images.clear();
         const AppState::PhotoList &visible = m_state.visible();
@@ -228,15 +226,14 @@ protected:
             for (int column = 0; column < 3; ++column) {
                 const int i = row * 3 + column;
                 const QRectF cell(left + column * (g.cellWidth + g.gap),
-                                  g.margin * s + row * (g.cellHeight + g.gap), g.cellWidth,
-                                  g.cellHeight);
+                    g.margin * s + row * (g.cellHeight + g.gap), g.cellWidth, g.cellHeight);
                 if (m_boxes) {
                     painter.setPen(Qt::NoPen);
                     painter.setBrush(thumbBoxColor());
                     painter.drawRoundedRect(cell, 6 * s, 6 * s);
                 }
-                const QRectF image(cell.left() + 4 * s, cell.top() + 4 * s, g.imageWidth,
-                                   g.imageHeight);
+                const QRectF image(
+                    cell.left() + 4 * s, cell.top() + 4 * s, g.imageWidth, g.imageHeight);
                 if (i < m_images.size() && !m_images.at(i).isNull()) {
                     drawFilled(painter, image, m_images.at(i));
                 } else {
@@ -252,7 +249,7 @@ protected:
                     painter.setPen(Qt::NoPen);
                     painter.setBrush(QColor::fromRgbF(1, 1, 1, bar == 0 ? 0.3f : 0.15f));
                     painter.drawRoundedRect(QRectF(image.left(), y, width, g.barHeight),
-                                            g.barHeight / 2, g.barHeight / 2);
+                        g.barHeight / 2, g.barHeight / 2);
                     y += g.barHeight + 3 * s;
                 }
             }
@@ -287,11 +284,8 @@ QLabel *headline(const QString &text, QWidget *parent)
 
 } // namespace
 
-ThumbSettingsPreview::SpacingGeometry ThumbSettingsPreview::spacingGeometry(double cell,
-                                                                            double spacing,
-                                                                            int lines,
-                                                                            bool showName,
-                                                                            double width)
+ThumbSettingsPreview::SpacingGeometry ThumbSettingsPreview::spacingGeometry(
+    double cell, double spacing, int lines, bool showName, double width)
 {
     SpacingGeometry g;
     g.margin = std::max(spacing, 12.0);
@@ -309,13 +303,16 @@ ThumbSettingsPreview::SpacingGeometry ThumbSettingsPreview::spacingGeometry(doub
 QPair<QColor, QColor> ThumbSettingsPreview::paletteEntry(int index)
 {
     static const float pairs[6][6] = {
-        {0.85f, 0.45f, 0.15f, 0.2f, 0.25f, 0.4f}, {0.25f, 0.55f, 0.7f, 0.1f, 0.2f, 0.3f},
-        {0.4f, 0.6f, 0.3f, 0.15f, 0.25f, 0.3f},   {0.7f, 0.3f, 0.4f, 0.25f, 0.1f, 0.2f},
-        {0.8f, 0.7f, 0.4f, 0.35f, 0.3f, 0.2f},    {0.45f, 0.4f, 0.7f, 0.15f, 0.12f, 0.3f},
+        { 0.85f, 0.45f, 0.15f, 0.2f, 0.25f, 0.4f },
+        { 0.25f, 0.55f, 0.7f, 0.1f, 0.2f, 0.3f },
+        { 0.4f, 0.6f, 0.3f, 0.15f, 0.25f, 0.3f },
+        { 0.7f, 0.3f, 0.4f, 0.25f, 0.1f, 0.2f },
+        { 0.8f, 0.7f, 0.4f, 0.35f, 0.3f, 0.2f },
+        { 0.45f, 0.4f, 0.7f, 0.15f, 0.12f, 0.3f },
     };
     const float *pair = pairs[((index % 6) + 6) % 6];
-    return {QColor::fromRgbF(pair[0], pair[1], pair[2]),
-            QColor::fromRgbF(pair[3], pair[4], pair[5])};
+    return { QColor::fromRgbF(pair[0], pair[1], pair[2]),
+        QColor::fromRgbF(pair[3], pair[4], pair[5]) };
 }
 
 double ThumbSettingsPreview::sampleSize(double cellSize)
@@ -376,7 +373,8 @@ ThumbSettingsPreview::ThumbSettingsPreview(AppState &state, QWidget *parent)
         this));
     layout->addStretch(1);
 
-    connect(&m_state.preferences(), &Preferences::valueChanged, this, &ThumbSettingsPreview::refresh);
+    connect(
+        &m_state.preferences(), &Preferences::valueChanged, this, &ThumbSettingsPreview::refresh);
     connect(&m_state, &AppState::cellSizeChanged, this, &ThumbSettingsPreview::refresh);
     connect(&m_state, &AppState::currentIndexChanged, this, &ThumbSettingsPreview::refresh);
     connect(&m_state, &AppState::visibleChanged, this, &ThumbSettingsPreview::refresh);
@@ -406,10 +404,10 @@ void ThumbSettingsPreview::refresh()
     static_cast<SampleThumb *>(m_sample)->refresh();
     static_cast<SpacingSketch *>(m_spacing)->refresh();
     m_caption->setText(ThumbSettings::samplePhoto(m_state)
-                           ? QStringLiteral("Con la imagen actual. Los cambios se ven al momento "
-                                            "en la rejilla.")
-                           : QStringLiteral("Con datos de ejemplo: abre una carpeta para verlo "
-                                            "con tus imágenes."));
+            ? QStringLiteral("Con la imagen actual. Los cambios se ven al momento "
+                             "en la rejilla.")
+            : QStringLiteral("Con datos de ejemplo: abre una carpeta para verlo "
+                             "con tus imágenes."));
     const double spacing = ThumbSettings::Values::read(m_state.preferences()).spacing;
     m_spacingValue->setText(QString::number(std::trunc(spacing), 'f', 0) + QStringLiteral(" pt"));
 }

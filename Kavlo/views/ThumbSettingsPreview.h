@@ -39,8 +39,8 @@ public:
         // Sketched bars per cell: the caption lines, plus one for the name.
         int bars = 0;
     };
-    static SpacingGeometry spacingGeometry(double cell, double spacing, int lines, bool showName,
-                                           double width);
+    static SpacingGeometry spacingGeometry(
+        double cell, double spacing, int lines, bool showName, double width);
     // The gradient of a sample cell without a picture: pair (i mod 6) + 1.
     static QPair<QColor, QColor> paletteEntry(int index);
     // The sample thumbnail's size: the grid's, at most 250.

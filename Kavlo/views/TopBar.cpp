@@ -76,7 +76,7 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     lead->addWidget(applicationIcon(this));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    for (const char *name : {"SettingsButton", "RecentsButton", "LauncherButton", "CameraPill"}) {
+    for (const char *name : { "SettingsButton", "RecentsButton", "LauncherButton", "CameraPill" }) {
         auto *slot = new RegionPlaceholder(QString::fromLatin1(name), this, QSize(28, 28));
         slot->setObjectName(QString::fromLatin1(name));
         slot->setFixedSize(slot->sizeHint());
@@ -108,27 +108,27 @@ TopBar::TopBar(AppState &state, QWidget *parent)
 
     auto *sizeControl = new QHBoxLayout;
     sizeControl->setSpacing(6);
-    m_smaller = sizeButton(QStringLiteral("square.grid.3x3"),
-                           QStringLiteral("Miniaturas más pequeñas"), this);
+    m_smaller = sizeButton(
+        QStringLiteral("square.grid.3x3"), QStringLiteral("Miniaturas más pequeñas"), this);
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("ThumbSizeSlider"));
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_slider->setRange(int(kMinimumSize), int(kMaximumSize));
     m_slider->setFixedWidth(110);
-    m_larger = sizeButton(QStringLiteral("square.grid.2x2"),
-                          QStringLiteral("Miniaturas más grandes"), this);
+    m_larger = sizeButton(
+        QStringLiteral("square.grid.2x2"), QStringLiteral("Miniaturas más grandes"), this);
     sizeControl->addWidget(m_smaller);
     sizeControl->addWidget(m_slider);
     sizeControl->addWidget(m_larger);
     layout->addLayout(sizeControl);
 
     connect(m_smaller, &QAbstractButton::clicked, this,
-            [this] { m_state.setCellSize(smallerSize(m_state.cellSize())); });
+        [this] { m_state.setCellSize(smallerSize(m_state.cellSize())); });
     connect(m_larger, &QAbstractButton::clicked, this,
-            [this] { m_state.setCellSize(largerSize(m_state.cellSize())); });
+        [this] { m_state.setCellSize(largerSize(m_state.cellSize())); });
     // Only a move of the slider by the user sets the size; syncSlider() moves it silently.
     connect(m_slider, &QSlider::valueChanged, this,
-            [this](int value) { m_state.setCellSize(double(value)); });
+        [this](int value) { m_state.setCellSize(double(value)); });
     connect(&m_state, &AppState::cellSizeChanged, this, &TopBar::syncSlider);
     syncSlider();
 }
@@ -157,8 +157,8 @@ void TopBar::fitSpacing()
     if (gaps == 0)
         return;
     const int spare = width() - needed;
-    const int spacing = spare >= 0 ? kSpacing
-                                   : std::max(kTightSpacing, kSpacing + spare / gaps - 1);
+    const int spacing
+        = spare >= 0 ? kSpacing : std::max(kTightSpacing, kSpacing + spare / gaps - 1);
     if (spacing != box->spacing())
         box->setSpacing(spacing);
 }
@@ -176,9 +176,9 @@ double TopBar::largerSize(double size)
 void TopBar::syncSlider()
 {
     const double size = m_state.cellSize();
-    const int position = std::isfinite(size) ? int(std::lround(std::clamp(size, kMinimumSize,
-                                                                          kMaximumSize)))
-                                             : int(kMinimumSize);
+    const int position = std::isfinite(size)
+        ? int(std::lround(std::clamp(size, kMinimumSize, kMaximumSize)))
+        : int(kMinimumSize);
     const QSignalBlocker blocker(m_slider);
     m_slider->setValue(position);
 }

@@ -31,7 +31,7 @@ std::shared_ptr<Photo> photoAt(const QString &url)
     ScannedItem item;
     item.url = url;
     item.previewURL = url;
-    item.files = {url};
+    item.files = { url };
     return Photo::make(item);
 }
 
@@ -48,7 +48,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
 }
 
 LoupeEvent press(QPointF windowPoint, const std::shared_ptr<Photo> &photo, QPointF inCell,
-                 QSizeF cell = QSizeF(200, 150))
+    QSizeF cell = QSizeF(200, 150))
 {
     LoupeEvent event;
     event.kind = LoupeEvent::Kind::press;
@@ -57,7 +57,7 @@ LoupeEvent press(QPointF windowPoint, const std::shared_ptr<Photo> &photo, QPoin
     event.contentPoint = windowPoint - QPointF(0, 30);
     event.windowTitle = QStringLiteral("Kavlo");
     if (photo)
-        event.hit = LoupeHit{photo, inCell, cell};
+        event.hit = LoupeHit { photo, inCell, cell };
     return event;
 }
 
@@ -83,7 +83,7 @@ protected:
         loupe().setPipeline(m_pipeline.get());
         m_photo = photoAt(jpeg(QStringLiteral("a.jpg"), QSize(90, 60)));
         m_video = photoAt(m_dir.write(QStringLiteral("clip.MOV"), QByteArray("not a video")));
-        m_state->setPhotos({m_photo, m_video});
+        m_state->setPhotos({ m_photo, m_video });
         m_state->applyFilter(PhotoFilter());
         m_state->setGridTool(GridTool::loupe);
     }
@@ -148,8 +148,8 @@ TEST_F(Loupe, TheToolSwitchesWithItsToastAndTheArrowClosesTheLoupe)
     EXPECT_EQ(m_state->gridTool(), GridTool::loupe);
     ASSERT_TRUE(m_state->toast());
     EXPECT_EQ(m_state->toast()->message,
-              QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura (L: volver a la "
-                             "flecha)"));
+        QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura (L: volver a la "
+                       "flecha)"));
 
     ASSERT_TRUE(m_state->handleLoupeEvent(press(QPointF(100, 100), m_photo, QPointF(10, 10))));
     EXPECT_TRUE(loupe().photo());
@@ -168,25 +168,26 @@ TEST_F(Loupe, APressOpensOnlyOnAThumbnailOfThisGridWhenTheStateCanAct)
         std::function<void(AppState &, LoupeEvent &)> change;
     };
     const Case refused[] = {
-        {"arrow tool", [](AppState &s, LoupeEvent &) { s.setGridTool(GridTool::arrow); }},
-        {"large view", [](AppState &s, LoupeEvent &) { s.setMode(ViewMode::preview); }},
-        {"compare view", [](AppState &s, LoupeEvent &) { s.setMode(ViewMode::compare); }},
-        {"another window", [](AppState &, LoupeEvent &e) { e.windowTitle = QStringLiteral("Ajustes"); }},
-        {"no window", [](AppState &, LoupeEvent &e) { e.windowTitle.reset(); }},
-        {"a sheet open", [](AppState &s, LoupeEvent &) { s.setActiveSheet(SheetKind::rename); }},
-        {"an operation running",
-         [](AppState &s, LoupeEvent &) { s.setProgress(OpProgress{}); }},
-        {"empty grid space", [](AppState &, LoupeEvent &e) { e.hit.reset(); }},
-        {"a video", [this](AppState &, LoupeEvent &e) { e.hit->photo = m_video; }},
-        {"a drag with no loupe", [](AppState &, LoupeEvent &e) { e.kind = LoupeEvent::Kind::drag; }},
-        {"a release with no loupe",
-         [](AppState &, LoupeEvent &e) { e.kind = LoupeEvent::Kind::release; }},
-        {"another event", [](AppState &, LoupeEvent &e) { e.kind = LoupeEvent::Kind::other; }},
+        { "arrow tool", [](AppState &s, LoupeEvent &) { s.setGridTool(GridTool::arrow); } },
+        { "large view", [](AppState &s, LoupeEvent &) { s.setMode(ViewMode::preview); } },
+        { "compare view", [](AppState &s, LoupeEvent &) { s.setMode(ViewMode::compare); } },
+        { "another window",
+            [](AppState &, LoupeEvent &e) { e.windowTitle = QStringLiteral("Ajustes"); } },
+        { "no window", [](AppState &, LoupeEvent &e) { e.windowTitle.reset(); } },
+        { "a sheet open", [](AppState &s, LoupeEvent &) { s.setActiveSheet(SheetKind::rename); } },
+        { "an operation running", [](AppState &s, LoupeEvent &) { s.setProgress(OpProgress {}); } },
+        { "empty grid space", [](AppState &, LoupeEvent &e) { e.hit.reset(); } },
+        { "a video", [this](AppState &, LoupeEvent &e) { e.hit->photo = m_video; } },
+        { "a drag with no loupe",
+            [](AppState &, LoupeEvent &e) { e.kind = LoupeEvent::Kind::drag; } },
+        { "a release with no loupe",
+            [](AppState &, LoupeEvent &e) { e.kind = LoupeEvent::Kind::release; } },
+        { "another event", [](AppState &, LoupeEvent &e) { e.kind = LoupeEvent::Kind::other; } },
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.name);
         AppState state(*m_prefs);
-        state.setPhotos({m_photo, m_video});
+        state.setPhotos({ m_photo, m_video });
         state.applyFilter(PhotoFilter());
         state.setGridTool(GridTool::loupe);
         LoupeEvent event = press(QPointF(100, 100), m_photo, QPointF(10, 10));
@@ -318,7 +319,7 @@ TEST(NewMarks, ClearingTheBadgesSwitchesTheNewOnlyFilterOff)
     const std::shared_ptr<Photo> c = photoAt(QStringLiteral("/f/c.jpg"));
     b->setNew(true);
     c->setNew(true);
-    state.setPhotos({a, b, c});
+    state.setPhotos({ a, b, c });
     state.setNewCount(2);
     PhotoFilter filter;
     filter.newOnly = true;

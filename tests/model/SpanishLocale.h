@@ -28,10 +28,9 @@ public:
         static const QString path = [] {
             const QString folder = QDir::homePath() + QStringLiteral("/locale");
             QDir().mkpath(folder);
-            const ToolResult made = runTool(
-                QStringLiteral("localedef"),
-                {QStringLiteral("-i"), QStringLiteral("es_ES"), QStringLiteral("-f"),
-                 QStringLiteral("UTF-8"), folder + QLatin1Char('/') + QLatin1String(name)});
+            const ToolResult made = runTool(QStringLiteral("localedef"),
+                { QStringLiteral("-i"), QStringLiteral("es_ES"), QStringLiteral("-f"),
+                    QStringLiteral("UTF-8"), folder + QLatin1Char('/') + QLatin1String(name) });
             return made.started && made.exitCode == 0 ? folder : QString();
         }();
         return path;
@@ -40,8 +39,8 @@ public:
     // The environment that gives a child process the Spanish locale.
     static QStringList environment()
     {
-        QStringList variables = {QStringLiteral("LC_ALL=") + QLatin1String(name),
-                                 QStringLiteral("LANG=") + QLatin1String(name)};
+        QStringList variables = { QStringLiteral("LC_ALL=") + QLatin1String(name),
+            QStringLiteral("LANG=") + QLatin1String(name) };
         if (localePath().isEmpty())
             return variables;
         variables.append(QStringLiteral("LOCPATH=") + localePath());

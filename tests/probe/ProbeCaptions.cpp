@@ -50,25 +50,25 @@ std::optional<int> intOption(const QStringList &arguments, const QString &name, 
 
 int captionsCommand(const QStringList &arguments)
 {
-    const QStringList valued = {QStringLiteral("--rating"), QStringLiteral("--color"),
-                                QStringLiteral("--rotation")};
+    const QStringList valued
+        = { QStringLiteral("--rating"), QStringLiteral("--color"), QStringLiteral("--rotation") };
     const QStringList positional = positionalArguments(arguments, valued);
     bool ok = true;
     const std::optional<int> rating = intOption(arguments, valued.at(0), ok);
     const std::optional<int> color = intOption(arguments, valued.at(1), ok);
     const std::optional<int> rotation = intOption(arguments, valued.at(2), ok);
-    const std::optional<ColorClass> colorClass =
-        color ? ColorClasses::fromRaw(*color) : std::optional<ColorClass>(ColorClass::none);
+    const std::optional<ColorClass> colorClass
+        = color ? ColorClasses::fromRaw(*color) : std::optional<ColorClass>(ColorClass::none);
     if (positional.size() != 1 || !ok || !colorClass)
-        return fail(QStringLiteral("usage: captions FILE [--rating N] [--color N] [--rotation N]"),
-                    2);
+        return fail(
+            QStringLiteral("usage: captions FILE [--rating N] [--color N] [--rotation N]"), 2);
     const QString path = absolutePath(positional.at(0));
     const std::optional<ScannedItem> item = itemOf(path);
     if (!item)
         return fail(QStringLiteral("not a photo: ") + path);
 
     Photo photo(*item);
-    photo.applyMeta(readPhotoItem({item->url, item->previewURL}), 0);
+    photo.applyMeta(readPhotoItem({ item->url, item->previewURL }), 0);
     photo.setRating(rating.value_or(0));
     photo.setColorClass(*colorClass);
     photo.setRotation(rotation.value_or(0));
@@ -76,15 +76,14 @@ int captionsCommand(const QStringList &arguments)
     QJsonObject json;
     for (const ThumbField field : ThumbFields::allCases()) {
         const std::optional<QString> text = ThumbFields::text(field, photo);
-        json.insert(ThumbFields::rawValue(field),
-                    text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null));
+        json.insert(
+            ThumbFields::rawValue(field), text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null));
     }
     printJson(json);
     return 0;
 }
 
-const bool registered = registerProbeCommand(
-    QStringLiteral("captions"),
+const bool registered = registerProbeCommand(QStringLiteral("captions"),
     QStringLiteral("captions FILE [--rating N] [--color N] [--rotation N]"), &captionsCommand);
 
 } // namespace

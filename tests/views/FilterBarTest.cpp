@@ -32,8 +32,8 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        load({photo("a.jpg", C::c1, 5), photo("b.jpg", C::c1, 2), photo("c.jpg", C::c3, 0),
-              photo("d.jpg", C::none, 4), photo("e.jpg", C::none, 1)});
+        load({ photo("a.jpg", C::c1, 5), photo("b.jpg", C::c1, 2), photo("c.jpg", C::c3, 0),
+            photo("d.jpg", C::none, 4), photo("e.jpg", C::none, 1) });
         m_bar = std::make_unique<FilterBar>(*m_state);
     }
 
@@ -64,12 +64,12 @@ TEST_F(FilterBarTest, EachChipHandsTheExpectedFilterToTheState)
     PhotoFilter personGone;
     personGone.minRating = 2;
     PhotoFilter meta;
-    meta.meta[Facet::lens] = {QStringLiteral("50mm"), QStringLiteral("85mm")};
-    meta.colors = {C::c2};
+    meta.meta[Facet::lens] = { QStringLiteral("50mm"), QStringLiteral("85mm") };
+    meta.colors = { C::c2 };
     PhotoFilter metaGone;
-    metaGone.colors = {C::c2};
+    metaGone.colors = { C::c2 };
     PhotoFilter busy;
-    busy.colors = {C::c1, C::none};
+    busy.colors = { C::c1, C::none };
     busy.minRating = 3;
     busy.sharp = SharpFilter::sharp;
 
@@ -79,27 +79,27 @@ TEST_F(FilterBarTest, EachChipHandsTheExpectedFilterToTheState)
     allButFour.remove(C::c4);
 
     const Case cases[] = {
-        {"all labels on", {}, [](FilterBar &b) { return b.allColorsChip(); },
-         withColors(allEight())},
-        {"all labels off", withColors(allEight()), [](FilterBar &b) { return b.allColorsChip(); },
-         {}},
-        {"all labels off keeps no-label", withColors(eightAndNone),
-         [](FilterBar &b) { return b.allColorsChip(); }, withColors({C::none})},
-        {"all labels on keeps no-label", withColors({C::none}),
-         [](FilterBar &b) { return b.allColorsChip(); }, withColors(eightAndNone)},
-        {"seven labels become eight", withColors(allButFour),
-         [](FilterBar &b) { return b.allColorsChip(); }, withColors(allEight())},
-        {"a label on", withColors({C::c2}), [](FilterBar &b) { return b.colorChip(C::c5); },
-         withColors({C::c2, C::c5})},
-        {"a label off", withColors({C::c2, C::c5}),
-         [](FilterBar &b) { return b.colorChip(C::c5); }, withColors({C::c2})},
-        {"no label on", withColors({C::c2}), [](FilterBar &b) { return b.noColorChip(); },
-         withColors({C::c2, C::none})},
-        {"no label off", withColors({C::none}), [](FilterBar &b) { return b.noColorChip(); },
-         {}},
-        {"person removed", person, [](FilterBar &b) { return b.personChip(); }, personGone},
-        {"metadata removed", meta, [](FilterBar &b) { return b.metaChip(); }, metaGone},
-        {"everything shown", busy, [](FilterBar &b) { return b.allChip(); }, {}},
+        { "all labels on", {}, [](FilterBar &b) { return b.allColorsChip(); },
+            withColors(allEight()) },
+        { "all labels off", withColors(allEight()), [](FilterBar &b) { return b.allColorsChip(); },
+            {} },
+        { "all labels off keeps no-label", withColors(eightAndNone),
+            [](FilterBar &b) { return b.allColorsChip(); }, withColors({ C::none }) },
+        { "all labels on keeps no-label", withColors({ C::none }),
+            [](FilterBar &b) { return b.allColorsChip(); }, withColors(eightAndNone) },
+        { "seven labels become eight", withColors(allButFour),
+            [](FilterBar &b) { return b.allColorsChip(); }, withColors(allEight()) },
+        { "a label on", withColors({ C::c2 }), [](FilterBar &b) { return b.colorChip(C::c5); },
+            withColors({ C::c2, C::c5 }) },
+        { "a label off", withColors({ C::c2, C::c5 }),
+            [](FilterBar &b) { return b.colorChip(C::c5); }, withColors({ C::c2 }) },
+        { "no label on", withColors({ C::c2 }), [](FilterBar &b) { return b.noColorChip(); },
+            withColors({ C::c2, C::none }) },
+        { "no label off", withColors({ C::none }), [](FilterBar &b) { return b.noColorChip(); },
+            {} },
+        { "person removed", person, [](FilterBar &b) { return b.personChip(); }, personGone },
+        { "metadata removed", meta, [](FilterBar &b) { return b.metaChip(); }, metaGone },
+        { "everything shown", busy, [](FilterBar &b) { return b.allChip(); }, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +128,7 @@ TEST_F(FilterBarTest, TheChipsShowTheFilter)
     }
 
     // Only "Sin color": every label chip dimmed.
-    m_state->applyFilter(withColors({C::none}));
+    m_state->applyFilter(withColors({ C::none }));
     for (const ColorClass color : ColorClasses::allColors()) {
         EXPECT_FALSE(m_bar->colorChip(color)->isOn());
         EXPECT_TRUE(m_bar->colorChip(color)->isDimmed());
@@ -136,8 +136,8 @@ TEST_F(FilterBarTest, TheChipsShowTheFilter)
 
     PhotoFilter chosen;
     chosen.person = QUuid::createUuid();
-    chosen.meta[Facet::camera] = {QStringLiteral("Z 9")};
-    chosen.meta[Facet::lens] = {QStringLiteral("50mm"), QStringLiteral("85mm")};
+    chosen.meta[Facet::camera] = { QStringLiteral("Z 9") };
+    chosen.meta[Facet::lens] = { QStringLiteral("50mm"), QStringLiteral("85mm") };
     m_state->applyFilter(chosen);
     EXPECT_TRUE(m_bar->personChip()->isVisibleTo(m_bar.get()));
     // A person missing from the people list is "Persona".
@@ -148,17 +148,17 @@ TEST_F(FilterBarTest, TheChipsShowTheFilter)
 
 TEST_F(FilterBarTest, TooltipsCountAllLoadedPhotosNotTheVisibleOnes)
 {
-    m_state->applyFilter(withColors({C::c3}));
+    m_state->applyFilter(withColors({ C::c3 }));
     ASSERT_EQ(m_state->visible().size(), 1);
     EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c1)), QStringLiteral("1 · Rojo — 2 imágenes"));
     EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c3)), QStringLiteral("3 · Verde — 1 imágenes"));
     EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c8)), QStringLiteral("8 · Gris — 0 imágenes"));
     EXPECT_EQ(m_bar->toolTipOf(m_bar->allColorsChip()),
-              QStringLiteral("Con color: todas las que tienen alguna etiqueta de color — 3 "
-                             "imágenes"));
+        QStringLiteral("Con color: todas las que tienen alguna etiqueta de color — 3 "
+                       "imágenes"));
     EXPECT_EQ(m_bar->toolTipOf(m_bar->noColorChip()), QStringLiteral("2 imágenes sin color"));
     EXPECT_EQ(m_bar->toolTipOf(m_bar->allChip()),
-              QStringLiteral("Mostrar todas las imágenes (quita los filtros)"));
+        QStringLiteral("Mostrar todas las imágenes (quita los filtros)"));
 
     // Counted when shown: a label set after the bar was drawn counts.
     m_state->photos().at(4)->setColorClass(C::c8);
@@ -213,13 +213,13 @@ TEST_F(FilterBarTest, TheFocusButtonNamesTheFiltersInForce)
         std::optional<QString> summary;
     };
     const Case cases[] = {
-        {SharpFilter::any, false, false, std::nullopt},
-        {SharpFilter::blurry, false, false, QStringLiteral("Desenfocadas")},
-        {SharpFilter::eyesClosed, false, false, QStringLiteral("Ojos cerrados")},
-        {SharpFilter::any, true, false, QStringLiteral("Mejor de cada ráfaga")},
-        {SharpFilter::any, false, true, QStringLiteral("Nuevas")},
-        {SharpFilter::sharp, true, true,
-         QStringLiteral("Nítidas · Mejor de cada ráfaga · Nuevas")},
+        { SharpFilter::any, false, false, std::nullopt },
+        { SharpFilter::blurry, false, false, QStringLiteral("Desenfocadas") },
+        { SharpFilter::eyesClosed, false, false, QStringLiteral("Ojos cerrados") },
+        { SharpFilter::any, true, false, QStringLiteral("Mejor de cada ráfaga") },
+        { SharpFilter::any, false, true, QStringLiteral("Nuevas") },
+        { SharpFilter::sharp, true, true,
+            QStringLiteral("Nítidas · Mejor de cada ráfaga · Nuevas") },
     };
     for (const Case &c : cases) {
         PhotoFilter filter;

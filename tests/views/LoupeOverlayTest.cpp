@@ -37,7 +37,8 @@ public:
         const int index = point.x() / 100;
         if (point.y() < 0 || point.y() >= 75 || point.x() < 0 || index >= m_photos.size())
             return std::nullopt;
-        return LoupeHit{m_photos.at(index), QPointF(point.x() % 100, point.y()), QSizeF(100, 75)};
+        return LoupeHit { m_photos.at(index), QPointF(point.x() % 100, point.y()),
+            QSizeF(100, 75) };
     }
 
     int presses = 0;
@@ -79,20 +80,20 @@ TEST_F(LoupeOverlayTest, PanelSizesForTheChoiceTheRatioAndTheRoomGiven)
         QSizeF available;
         QSize panel;
     } cases[] = {
-        {"square", 1, 1.0, large, {960, 960}},
-        {"3:2 landscape", 1, 1.5, large, {960, 640}},
-        {"1:3 portrait held at 1:2", 1, 1.0 / 3, large, {480, 960}},
-        {"2:3 portrait", 1, 2.0 / 3, large, {640, 960}},
-        {"3:1 panorama held at 2:1", 1, 3.0, large, {960, 480}},
-        {"exactly 2:1", 1, 2.0, large, {960, 480}},
-        {"no ratio", 1, std::nullopt, large, {960, 640}},
-        {"small", 0, 1.5, large, {640, 427}},
-        {"large", 2, 1.5, large, {1280, 853}},
-        {"a stored 7 counts as large", 7, 1.0, large, {1280, 1280}},
-        {"a stored -3 counts as small", -3, 1.0, large, {640, 640}},
-        {"700 high: room enough", 1, 1.5, QSizeF(1200, 700), {960, 640}},
-        {"640 high: shrunk by 620/640", 1, 1.5, QSizeF(1200, 640), {930, 620}},
-        {"narrow", 1, 1.0, QSizeF(500, 2000), {480, 480}},
+        { "square", 1, 1.0, large, { 960, 960 } },
+        { "3:2 landscape", 1, 1.5, large, { 960, 640 } },
+        { "1:3 portrait held at 1:2", 1, 1.0 / 3, large, { 480, 960 } },
+        { "2:3 portrait", 1, 2.0 / 3, large, { 640, 960 } },
+        { "3:1 panorama held at 2:1", 1, 3.0, large, { 960, 480 } },
+        { "exactly 2:1", 1, 2.0, large, { 960, 480 } },
+        { "no ratio", 1, std::nullopt, large, { 960, 640 } },
+        { "small", 0, 1.5, large, { 640, 427 } },
+        { "large", 2, 1.5, large, { 1280, 853 } },
+        { "a stored 7 counts as large", 7, 1.0, large, { 1280, 1280 } },
+        { "a stored -3 counts as small", -3, 1.0, large, { 640, 640 } },
+        { "700 high: room enough", 1, 1.5, QSizeF(1200, 700), { 960, 640 } },
+        { "640 high: shrunk by 620/640", 1, 1.5, QSizeF(1200, 640), { 930, 620 } },
+        { "narrow", 1, 1.0, QSizeF(500, 2000), { 480, 480 } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,22 +107,21 @@ TEST_F(LoupeOverlayTest, TheCropFollowsTheZoomTheDisplayAndThePoint)
     const QSizeF panel(960, 640);
     // 100 % on a display of scale 2: 1920 x 1280 image pixels.
     EXPECT_EQ(LoupeOverlay::cropRect(image, panel, QPointF(0.5, 0.5), 100, 2),
-              QRect(2040, 1360, 1920, 1280));
+        QRect(2040, 1360, 1920, 1280));
     // 200 %: 960 x 640, one image pixel per display pixel... twice over.
     EXPECT_EQ(LoupeOverlay::cropRect(image, panel, QPointF(0.5, 0.5), 200, 2),
-              QRect(2520, 1680, 960, 640));
+        QRect(2520, 1680, 960, 640));
     // The point (0, 0) puts the image's corner at the panel's corner, not at its centre.
-    EXPECT_EQ(LoupeOverlay::cropRect(image, panel, QPointF(0, 0), 100, 2),
-              QRect(0, 0, 1920, 1280));
-    EXPECT_EQ(LoupeOverlay::cropRect(image, panel, QPointF(1, 1), 100, 2),
-              QRect(4080, 2720, 1920, 1280));
+    EXPECT_EQ(LoupeOverlay::cropRect(image, panel, QPointF(0, 0), 100, 2), QRect(0, 0, 1920, 1280));
+    EXPECT_EQ(
+        LoupeOverlay::cropRect(image, panel, QPointF(1, 1), 100, 2), QRect(4080, 2720, 1920, 1280));
     // An image smaller than the crop is used whole in that direction.
     EXPECT_EQ(LoupeOverlay::cropRect(QSize(800, 3000), panel, QPointF(0.9, 0.5), 100, 2),
-              QRect(0, 860, 800, 1280));
+        QRect(0, 860, 800, 1280));
     // Fractional edges grow to whole pixels.
-    EXPECT_EQ(LoupeOverlay::cropRect(QSize(1001, 1001), QSizeF(100, 100), QPointF(0.5, 0.5), 100,
-                                     1),
-              QRect(450, 450, 101, 101));
+    EXPECT_EQ(
+        LoupeOverlay::cropRect(QSize(1001, 1001), QSizeF(100, 100), QPointF(0.5, 0.5), 100, 1),
+        QRect(450, 450, 101, 101));
 }
 
 TEST_F(LoupeOverlayTest, ThePanelFollowsThePointerTenPointsInsideTheEdges)
@@ -156,7 +156,7 @@ TEST_F(LoupeOverlayTest, PressDragAndReleaseThroughTheWindowNeverReachTheGrid)
 {
     const std::shared_ptr<Photo> first = photo("a.jpg");
     const std::shared_ptr<Photo> clip = photo("clip.mp4");
-    load({first, clip});
+    load({ first, clip });
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Kavlo"));
@@ -165,7 +165,7 @@ TEST_F(LoupeOverlayTest, PressDragAndReleaseThroughTheWindowNeverReachTheGrid)
     auto *content = new QWidget(&window);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    auto *grid = new FakeGrid({first, clip}, content);
+    auto *grid = new FakeGrid({ first, clip }, content);
     contentLayout->addWidget(grid);
     layout->addWidget(content);
     auto *overlay = new LoupeOverlay(*m_state, content);
@@ -243,7 +243,7 @@ TEST_F(LoupeOverlayTest, TheOverlayShowsItselfOnlyWhileTheLoupeIsOpen)
     press.windowTitle = QStringLiteral("Kavlo");
     press.windowPoint = QPointF(5, 5);
     press.contentPoint = QPointF(5, 5);
-    press.hit = LoupeHit{shot, QPointF(0, 0), QSizeF(100, 100)};
+    press.hit = LoupeHit { shot, QPointF(0, 0), QSizeF(100, 100) };
     m_state->setGridTool(GridTool::loupe);
     ASSERT_TRUE(m_state->handleLoupeEvent(press));
     EXPECT_TRUE(overlay.isVisible());

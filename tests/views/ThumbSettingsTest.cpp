@@ -55,15 +55,15 @@ TEST_F(ThumbSettingsTest, EachPresetStoresItsFourLines)
             EXPECT_EQ(pane.presetCard(int(j))->property("active").toBool(), i == j);
         EXPECT_TRUE(ThumbSettings::isActive(presets.at(i), *m_prefs));
     }
-    EXPECT_EQ(storedLines(), (QStringList{"none", "none", "none", "none"}));
+    EXPECT_EQ(storedLines(), (QStringList { "none", "none", "none", "none" }));
 }
 
 TEST_F(ThumbSettingsTest, PresetsAndTheResetButtonSwitchTheDataOnButCleanLeavesItAlone)
 {
     ThumbSettings pane(*m_state);
     // On first launch: line 1 "dimsSize", data on, no preset active.
-    EXPECT_EQ(ThumbSettings::lines(*m_prefs), (QList<ThumbField>{F::dimsSize, F::none, F::none,
-                                                                 F::none}));
+    EXPECT_EQ(ThumbSettings::lines(*m_prefs),
+        (QList<ThumbField> { F::dimsSize, F::none, F::none, F::none }));
     for (const ThumbPreset &preset : ThumbPreset::all())
         EXPECT_FALSE(ThumbSettings::isActive(preset, *m_prefs));
     EXPECT_TRUE(pane.showInfoSwitch()->isChecked());
@@ -77,11 +77,11 @@ TEST_F(ThumbSettingsTest, PresetsAndTheResetButtonSwitchTheDataOnButCleanLeavesI
     EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showThumbInfo")), false);
     click(pane.resetButton());
     EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showThumbInfo")), true);
-    EXPECT_EQ(storedLines(), (QStringList{"dimsSize", "none", "none", "none"}));
+    EXPECT_EQ(storedLines(), (QStringList { "dimsSize", "none", "none", "none" }));
 
     // "Limpio" empties the lines and leaves the data switch as it was.
     click(pane.presetCard(6));
-    EXPECT_EQ(storedLines(), (QStringList{"none", "none", "none", "none"}));
+    EXPECT_EQ(storedLines(), (QStringList { "none", "none", "none", "none" }));
     EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showThumbInfo")), true);
     m_prefs->setValue(QStringLiteral("showThumbInfo"), false);
     click(pane.presetCard(6));
@@ -89,13 +89,13 @@ TEST_F(ThumbSettingsTest, PresetsAndTheResetButtonSwitchTheDataOnButCleanLeavesI
     EXPECT_FALSE(pane.showInfoSwitch()->isChecked());
 
     // Reached line by line, a preset shows as active.
-    ThumbSettings::applyLines(*m_prefs, {F::camera, F::lens, F::serial, F::none});
+    ThumbSettings::applyLines(*m_prefs, { F::camera, F::lens, F::serial, F::none });
     EXPECT_TRUE(ThumbSettings::isActive(ThumbPreset::all().at(5), *m_prefs));
     // Fewer than four fields change only their lines; none changes nothing.
-    ThumbSettings::applyLines(*m_prefs, {F::stars});
-    EXPECT_EQ(storedLines(), (QStringList{"stars", "lens", "serial", "none"}));
+    ThumbSettings::applyLines(*m_prefs, { F::stars });
+    EXPECT_EQ(storedLines(), (QStringList { "stars", "lens", "serial", "none" }));
     ThumbSettings::applyLines(*m_prefs, {});
-    EXPECT_EQ(storedLines(), (QStringList{"stars", "lens", "serial", "none"}));
+    EXPECT_EQ(storedLines(), (QStringList { "stars", "lens", "serial", "none" }));
 }
 
 TEST_F(ThumbSettingsTest, AStoredLineThatNamesNoFieldCountsAsNoneAndStaysStored)
@@ -104,7 +104,7 @@ TEST_F(ThumbSettingsTest, AStoredLineThatNamesNoFieldCountsAsNoneAndStaysStored)
     m_prefs->setValue(QStringLiteral("thumbLine3"), QStringLiteral("Persons"));
     ThumbSettings pane(*m_state);
     EXPECT_EQ(ThumbSettings::lines(*m_prefs),
-              (QList<ThumbField>{F::dimsSize, F::persons, F::none, F::none}));
+        (QList<ThumbField> { F::dimsSize, F::persons, F::none, F::none }));
     EXPECT_EQ(pane.linePicker(2)->currentData().toString(), QStringLiteral("persons"));
     EXPECT_EQ(pane.linePicker(3)->currentIndex(), -1);
     EXPECT_FALSE(pane.valueRow(3)->isVisibleTo(&pane));
@@ -138,8 +138,8 @@ TEST_F(ThumbSettingsTest, OnlyImageDisablesTheDataSwitchAndTheLines)
     EXPECT_FALSE(pane.linePicker(1)->isEnabledTo(&pane));
 
     // The other switches store their keys.
-    const char *keys[] = {"thumbBoxes", "thumbOnlyImage", "gridFolders", "gridOtherFiles"};
-    const bool defaults[] = {true, false, true, false};
+    const char *keys[] = { "thumbBoxes", "thumbOnlyImage", "gridFolders", "gridOtherFiles" };
+    const bool defaults[] = { true, false, true, false };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(keys[i]);
         m_prefs->remove(QString::fromLatin1(keys[i]));
@@ -201,7 +201,7 @@ TEST_F(ThumbSettingsTest, SizeSpacingAndLoupeControlsShowValuesTheyCannotChoose)
 
 TEST_F(ThumbSettingsTest, ValueRowsShowTheCurrentPhotoOrTheSample)
 {
-    ThumbSettings::applyLines(*m_prefs, {F::fileName, F::city, F::none, F::none});
+    ThumbSettings::applyLines(*m_prefs, { F::fileName, F::city, F::none, F::none });
     ThumbSettings pane(*m_state);
     EXPECT_EQ(ThumbSettings::samplePhoto(*m_state), nullptr);
     // No folder: the samples, without a note.
@@ -216,7 +216,7 @@ TEST_F(ThumbSettingsTest, ValueRowsShowTheCurrentPhotoOrTheSample)
     PhotoMeta meta;
     meta.city = QStringLiteral("Lugo");
     second->setMeta(meta);
-    load({first, second});
+    load({ first, second });
     EXPECT_EQ(ThumbSettings::samplePhoto(*m_state), first);
     EXPECT_EQ(pane.valueText(1)->text(), QStringLiteral("uno.jpg"));
     EXPECT_EQ(pane.valueText(2)->text(), QStringLiteral("Bilbao"));
@@ -253,7 +253,7 @@ TEST_F(ThumbSettingsTest, SpacingSketchGeometry)
     EXPECT_EQ(ThumbSettingsPreview::spacingGeometry(170, 6, 0, false, 260).bars, 0);
     // Bars are never thinner than 2 points.
     EXPECT_DOUBLE_EQ(ThumbSettingsPreview::spacingGeometry(320, 40, 4, true, 260).barHeight,
-                     std::max(4 * 260.0 / (3 * 328 + 80 + 80), 2.0));
+        std::max(4 * 260.0 / (3 * 328 + 80 + 80), 2.0));
 
     EXPECT_EQ(ThumbSettingsPreview::sampleSize(320), 250);
     EXPECT_EQ(ThumbSettingsPreview::sampleSize(140), 140);
@@ -265,9 +265,9 @@ TEST_F(ThumbSettingsTest, ThePreviewFollowsTheSettingsAndTheCachedThumbnails)
 {
     ThumbSettingsPreview preview(*m_state);
     EXPECT_EQ(preview.caption()->text(),
-              QStringLiteral("Con datos de ejemplo: abre una carpeta para verlo con tus "
-                             "imágenes."));
-    EXPECT_EQ(preview.sampleLines(), (QStringList{QStringLiteral("8256 × 5504 · 93,9 MB")}));
+        QStringLiteral("Con datos de ejemplo: abre una carpeta para verlo con tus "
+                       "imágenes."));
+    EXPECT_EQ(preview.sampleLines(), (QStringList { QStringLiteral("8256 × 5504 · 93,9 MB") }));
     EXPECT_TRUE(preview.sampleShowsName());
     EXPECT_EQ(preview.spacingValue()->text(), QStringLiteral("14 pt"));
     for (const QImage &image : preview.sketchImages())
@@ -293,10 +293,10 @@ TEST_F(ThumbSettingsTest, ThePreviewFollowsTheSettingsAndTheCachedThumbnails)
     a->setRotation(1);
     QImage picture(60, 40, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    for (const std::shared_ptr<Photo> &shot : {a, b})
+    for (const std::shared_ptr<Photo> &shot : { a, b })
         ImagePipeline::shared().thumbCache().insert(
             shot->previewURL(), std::make_shared<ImageBox>(picture, 0), picture.sizeInBytes());
-    load({a, b, photo("c.jpg")});
+    load({ a, b, photo("c.jpg") });
     const QList<QImage> images = preview.sketchImages();
     ASSERT_EQ(images.size(), 6);
     EXPECT_EQ(images.at(0).size(), QSize(40, 60));
@@ -304,6 +304,6 @@ TEST_F(ThumbSettingsTest, ThePreviewFollowsTheSettingsAndTheCachedThumbnails)
     for (int i = 2; i < 6; ++i)
         EXPECT_TRUE(images.at(i).isNull());
     EXPECT_EQ(preview.caption()->text(),
-              QStringLiteral("Con la imagen actual. Los cambios se ven al momento en la rejilla."));
-    EXPECT_EQ(preview.sampleLines(), (QStringList{QStringLiteral("2,5 MB")}));
+        QStringLiteral("Con la imagen actual. Los cambios se ven al momento en la rejilla."));
+    EXPECT_EQ(preview.sampleLines(), (QStringList { QStringLiteral("2,5 MB") }));
 }

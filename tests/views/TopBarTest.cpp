@@ -49,14 +49,13 @@ TEST_F(TopBarTest, TheSortMenuShowsTheStoredOrderAndChangesOneHalfAtATime)
         if (!action->isSeparator())
             titles.append(action->text());
     }
-    EXPECT_EQ(titles, (QStringList{
-                          QStringLiteral("Nombre de archivo"), QStringLiteral("Fecha de disparo"),
-                          QStringLiteral("Fecha de creación del archivo"),
-                          QStringLiteral("Fecha de modificación"),
-                          QStringLiteral("Tamaño de archivo"),
-                          QStringLiteral("Dimensiones (píxeles)"),
-                          QStringLiteral("Tipo de archivo"), QStringLiteral("Mi gusto (puntuación)"),
-                          QStringLiteral("Ascendente"), QStringLiteral("Descendente")}));
+    EXPECT_EQ(titles,
+        (QStringList { QStringLiteral("Nombre de archivo"), QStringLiteral("Fecha de disparo"),
+            QStringLiteral("Fecha de creación del archivo"),
+            QStringLiteral("Fecha de modificación"), QStringLiteral("Tamaño de archivo"),
+            QStringLiteral("Dimensiones (píxeles)"), QStringLiteral("Tipo de archivo"),
+            QStringLiteral("Mi gusto (puntuación)"), QStringLiteral("Ascendente"),
+            QStringLiteral("Descendente") }));
     const QList<QAction *> sections = menu.menu()->actions();
     EXPECT_EQ(sections.first()->text(), QStringLiteral("Ordenar por"));
     EXPECT_TRUE(actionTitled(menu.menu(), QStringLiteral("Fecha de disparo"))->isChecked());
@@ -89,10 +88,9 @@ TEST_F(TopBarTest, TheSortMenuShowsTheStoredOrderAndChangesOneHalfAtATime)
 
 TEST_F(TopBarTest, EverySortKeyHasItsLabelWord)
 {
-    const QStringList words = {QStringLiteral("Nombre"), QStringLiteral("Disparo"),
-                               QStringLiteral("Creación"), QStringLiteral("Modificación"),
-                               QStringLiteral("Tamaño"), QStringLiteral("Dimensiones"),
-                               QStringLiteral("Tipo"), QStringLiteral("Gusto")};
+    const QStringList words = { QStringLiteral("Nombre"), QStringLiteral("Disparo"),
+        QStringLiteral("Creación"), QStringLiteral("Modificación"), QStringLiteral("Tamaño"),
+        QStringLiteral("Dimensiones"), QStringLiteral("Tipo"), QStringLiteral("Gusto") };
     ASSERT_EQ(SortKeys::allCases().size(), words.size());
     for (qsizetype i = 0; i < words.size(); ++i)
         EXPECT_EQ(SortMenu::labelWord(SortKeys::allCases().at(i)), words.at(i));
@@ -102,10 +100,10 @@ TEST_F(TopBarTest, TheToolButtonsSwitchTheToolWithItsToastAndAreInertOutsideTheG
 {
     GridToolButtons buttons(*m_state);
     EXPECT_EQ(buttons.button(GridTool::arrow)->toolTip(),
-              QStringLiteral("Flecha: clic para seleccionar (L)"));
+        QStringLiteral("Flecha: clic para seleccionar (L)"));
     EXPECT_EQ(buttons.button(GridTool::loupe)->toolTip(),
-              QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura para verla "
-                             "ampliada (L)"));
+        QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura para verla "
+                       "ampliada (L)"));
 
     // The current tool: nothing happens, no toast.
     click(buttons.button(GridTool::arrow));
@@ -116,13 +114,13 @@ TEST_F(TopBarTest, TheToolButtonsSwitchTheToolWithItsToastAndAreInertOutsideTheG
     EXPECT_EQ(m_state->gridTool(), GridTool::loupe);
     ASSERT_TRUE(m_state->toast());
     EXPECT_EQ(m_state->toast()->message,
-              QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura (L: volver a la "
-                             "flecha)"));
+        QStringLiteral("Lupa: mantén pulsado el clic sobre una miniatura (L: volver a la "
+                       "flecha)"));
     click(buttons.button(GridTool::arrow));
     EXPECT_EQ(m_state->gridTool(), GridTool::arrow);
     EXPECT_EQ(m_state->toast()->message, QStringLiteral("Flecha: clic para seleccionar"));
 
-    load({photo("a.jpg")});
+    load({ photo("a.jpg") });
     m_state->switchMode(ViewMode::preview);
     EXPECT_FALSE(buttons.isEnabled());
     click(buttons.button(GridTool::loupe));
@@ -139,7 +137,11 @@ TEST_F(TopBarTest, TheSizeButtonsStepByTenWithinTheRange)
         double smaller;
         double larger;
     } cases[] = {
-        {115, 110, 125}, {110, 110, 120}, {315, 305, 320}, {320, 310, 320}, {173, 163, 183},
+        { 115, 110, 125 },
+        { 110, 110, 120 },
+        { 315, 305, 320 },
+        { 320, 310, 320 },
+        { 173, 163, 183 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.from);
@@ -186,8 +188,8 @@ TEST_F(TopBarTest, TheSliderFollowsTheSizeWithoutRewritingIt)
 TEST_F(TopBarTest, TheBarHoldsItsControlsAndThePlacesOfTheOthers)
 {
     TopBar bar(*m_state);
-    for (const char *name : {"SettingsButton", "RecentsButton", "LauncherButton", "CameraPill",
-                             "QuickSearchField", "GridLookButtons"}) {
+    for (const char *name : { "SettingsButton", "RecentsButton", "LauncherButton", "CameraPill",
+             "QuickSearchField", "GridLookButtons" }) {
         SCOPED_TRACE(name);
         EXPECT_NE(bar.findChild<RegionPlaceholder *>(QString::fromLatin1(name)), nullptr);
     }

@@ -29,13 +29,13 @@ protected:
         m_state = std::make_unique<AppState>(*m_prefs);
     }
 
-    static std::shared_ptr<Photo> photo(const QString &name, ColorClass color = ColorClass::none,
-                                        int rating = 0)
+    static std::shared_ptr<Photo> photo(
+        const QString &name, ColorClass color = ColorClass::none, int rating = 0)
     {
         ScannedItem item;
         item.url = QStringLiteral("/fotos/") + name;
         item.previewURL = item.url;
-        item.files = {item.url};
+        item.files = { item.url };
         item.badge = QStringLiteral("JPG");
         item.size = 2'500'000;
         auto made = Photo::make(item);
