@@ -50,6 +50,8 @@ struct ScanResult;
 struct SearchQuery;
 struct Toast;
 
+enum class FileOpKind;
+
 struct AppStatePrivate;
 struct KeyPress;
 struct LoupeEvent;
@@ -581,6 +583,58 @@ public:
     // Clears the "new" badge of every photo and newCount; a filter of new photos only is
     // switched off and re-applied.
     void clearNewMarks();
+
+    // ---- The grid and the photo context menu (views) -------------------------------------------
+    // Operations of other features that the grid and its context menu call. The sheets open when
+    // their conditions hold (each shows its placeholder until its feature lands); the file
+    // operations that need their feature do nothing yet.
+
+    // fileops: the main files of the photos (default: the selected photos) in the file
+    // manager. Not refused while an operation runs.
+    void revealInFinder(const std::optional<PhotoList> &photos = std::nullopt);
+    // fileops: the names of the photos' main files (default: the selected photos) without their
+    // last extension, one a line, as the clipboard's text, told in a toast. Refused silently
+    // while canAct() is false.
+    void copyFileNames(const std::optional<PhotoList> &photos = std::nullopt);
+    // fileops: given photos become the selection; the export (rename) sheet opens when photos
+    // are selected. Refused silently while canAct() is false.
+    void openExport(const std::optional<PhotoList> &photos = std::nullopt);
+    void openRename(const std::optional<PhotoList> &photos = std::nullopt);
+    // fileops: moves only the photos' files of one kind ("RAW" or "JPG") to the Trash.
+    void trashFilesOfKind(const QString &kind,
+                          const std::optional<PhotoList> &photos = std::nullopt);
+    // fileops: copies or moves the photos (default: the selected photos) to a folder chosen in
+    // a dialog, to a new subfolder of the open folder, or to the given folder.
+    void chooseTransferDestination(FileOpKind kind,
+                                   const std::optional<PhotoList> &photos = std::nullopt);
+    void transferToNewSubfolder(FileOpKind kind,
+                                const std::optional<PhotoList> &photos = std::nullopt);
+    void transferPhotos(FileOpKind kind, const PhotoList &photos, const QString &folder);
+    // fileops: the recent destinations, newest first, that were last found to be folders. The
+    // file system is asked off the main thread each time (a folder on a network disk that does
+    // not answer is left out rather than waited for); the answers come in through
+    // DestinationCheck::of(*this), which says when they change.
+    QStringList existingRecentDestinations();
+    // fileops: the applications (their desktop entries) that open the first photo's main file,
+    // the default one first, at most 20, looked up once per lower-case extension; empty for no
+    // photo.
+    QStringList openWithApplications(const PhotoList &photos);
+    // fileops: hands the main files of the photos to the application of a desktop entry (an
+    // argument list, never a shell). Files that are programs are shown in the file manager
+    // instead. A failure is told in a toast.
+    void openSelection(const PhotoList &photos, const QString &application);
+    // fileops: the folder's other files the grid shows: none in the tree and results views,
+    // while "gridOtherFiles" is off or words are typed in the quick search; all of otherFiles
+    // without a filter; with a filter that only chooses file types, those of the chosen types;
+    // none for any other filter.
+    QStringList shownOtherFiles() const;
+    // contactsheet: opens the contact-sheet sheet when the state can act and photos are visible.
+    void openContactSheet();
+    // iptc: given photos become the selection, then the IPTC sheet opens at `tab` (the photos
+    // tab only when photos are selected). Refused silently while canAct() is false.
+    void openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos = std::nullopt);
+    // upload: opens the upload sheet for the selected photos.
+    void openUpload();
 
     // ---- Application shell (app) ---------------------------------------------------------
 

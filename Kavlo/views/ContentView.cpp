@@ -5,6 +5,7 @@
 #include "platform/prefs/Preferences.h"
 #include "views/Accent.h"
 #include "views/EmptyStateView.h"
+#include "views/GridView.h"
 #include "views/LoupeOverlay.h"
 #include "views/PanelResizer.h"
 #include "views/RegionPlaceholder.h"
@@ -158,7 +159,7 @@ QWidget *ContentView::makeCentre()
     layout->addWidget(m_centreStack, 1);
 
     m_emptyState = new EmptyStateView(m_state, m_centreStack);
-    m_grid = new RegionPlaceholder(QStringLiteral("GridView"), m_centreStack);
+    m_grid = new GridView(m_state, m_centreStack);
 
     m_previewRow = new QWidget(m_centreStack);
     auto *previewLayout = new QHBoxLayout(m_previewRow);

@@ -1,0 +1,7 @@
+#include "model/AppState.h"
+
+void AppState::openContactSheet()
+{
+    if (canAct() && !visible().isEmpty())
+        setActiveSheet(SheetKind::contactSheet);
+}

@@ -1,0 +1,90 @@
+// Copying and moving photos to folders, the recent destinations, the sheets of export and
+// rename, the Trash for one kind of file, and the folder's other files in the grid.
+
+#include "model/AppState.h"
+
+#include "fileops/DestinationCheck.h"
+#include "fileops/FileOpKind.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Given photos become the selection; the sheet opens while photos are selected.
+void openSheetFor(AppState &state, SheetKind sheet,
+                  const std::optional<AppState::PhotoList> &photos)
+{
+    if (!state.canAct())
+        return;
+    if (photos) {
+        QSet<QUuid> ids;
+        for (const std::shared_ptr<Photo> &photo : *photos)
+            ids.insert(photo->id());
+        state.setSelection(ids);
+    }
+    if (!state.selectedPhotos().isEmpty())
+        state.setActiveSheet(sheet);
+}
+
+} // namespace
+
+void AppState::openExport(const std::optional<PhotoList> &photos)
+{
+    openSheetFor(*this, SheetKind::export_, photos);
+}
+
+void AppState::openRename(const std::optional<PhotoList> &photos)
+{
+    openSheetFor(*this, SheetKind::rename, photos);
+}
+
+QStringList AppState::existingRecentDestinations()
+{
+    return DestinationCheck::of(*this).existing(recentDestinations());
+}
+
+// The copies and moves themselves, the folder dialog and the Trash come with the file
+// operations feature; until then these do nothing.
+
+void AppState::chooseTransferDestination(FileOpKind, const std::optional<PhotoList> &)
+{
+}
+
+void AppState::transferToNewSubfolder(FileOpKind, const std::optional<PhotoList> &)
+{
+}
+
+void AppState::transferPhotos(FileOpKind, const PhotoList &, const QString &)
+{
+}
+
+void AppState::trashFilesOfKind(const QString &, const std::optional<PhotoList> &)
+{
+}
+
+QStringList AppState::shownOtherFiles() const
+{
+    if (browseMode() != BrowseMode::folder || !searchText().isEmpty()
+        || !preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
+        return {};
+    }
+    const PhotoFilter &shown = filter();
+    if (!shown.isActive())
+        return otherFiles();
+    // With a filter, only one that chooses file types and nothing else lets other files
+    // through: those of the chosen types.
+    PhotoFilter rest = shown;
+    const QSet<QString> types = rest.meta.take(Facet::type);
+    if (types.isEmpty() || rest.isActive())
+        return {};
+    QStringList files;
+    for (const QString &file : otherFiles()) {
+        const QString suffix = QFileInfo(file).suffix().toUpper();
+        if (types.contains(suffix.isEmpty() ? QStringLiteral("Sin extensión") : suffix))
+            files.append(file);
+    }
+    return files;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/workspace/DesktopEntry.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The applications installed for the desktop and the file types they open: the desktop entries
+// of the "applications" folders of the XDG data folders, and the user's and the system's choices
+// in "mimeapps.list" (defaults, added and removed associations), read as the freedesktop
+// specification orders them. The entries are read once, when first asked; a later install shows
+// up in a new instance. Not thread-safe: one thread at a time.
+class DesktopApplications final
+{
+public:
+    // Where to look, most important first.
+    struct Folders
+    {
+        // Folders holding "mimeapps.list": the user's configuration folder, then the system's.
+        QStringList configFolders;
+        // The XDG data folders; their "applications" subfolders hold the entries, and may hold
+        // "mimeapps.list" and "defaults.list" too.
+        QStringList dataFolders;
+
+        // The folders of this session (XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME,
+        // XDG_DATA_DIRS, as the standard paths give them).
+        static Folders session();
+    };
+
+    explicit DesktopApplications(Folders folders);
+
+    // The one instance for the session, made on first use.
+    static DesktopApplications &shared();
+
+    // The file type of a file by its name (the extension decides; the file is not read).
+    static QString mimeTypeOf(const QString &file);
+
+    // The desktop files of the applications that open a file type, the default one first, each
+    // once: the type's added associations and the entries that list it, then the same for the
+    // types it derives from; removed associations are left out, and so are entries that cannot
+    // open files.
+    QStringList applicationsFor(const QString &mimeType);
+    // The desktop file of the default application of a type (or of the nearest type it derives
+    // from); nothing when none is set or the one set cannot open files.
+    std::optional<QString> defaultApplicationFor(const QString &mimeType);
+
+    // The entry of a desktop file found here (by its path).
+    std::optional<DesktopEntry> entry(const QString &path);
+    // The name an application is shown with: its entry's name, else its file's base name.
+    QString displayName(const QString &path);
+
+private:
+    struct Associations
+    {
+        QHash<QString, QStringList> defaults;
+        QHash<QString, QStringList> added;
+        QHash<QString, QStringList> removed;
+    };
+
+    void load();
+    std::optional<QString> pathOfId(const QString &id) const;
+    QString firstUsableDefault(const QString &mimeType) const;
+
+    Folders m_folders;
+    bool m_loaded = false;
+    // Entries by desktop file ID (the first data folder that has an ID wins), in the order found.
+    QHash<QString, DesktopEntry> m_entries;
+    QStringList m_order;
+    // Associations by list, most important first.
+    QList<Associations> m_lists;
+};

@@ -1,0 +1,221 @@
+#include "views/GridThumbnails.h"
+
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "model/Photo.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPointer>
+
+struct GridThumbnails::Entry
+{
+    // The thumbnail as decoded (unturned) and the preview file it was made from.
+    std::shared_ptr<ImageBox> box;
+    QString boxURL;
+    // A turned thumbnail without its box (the cache had let it go by the time it arrived): used
+    // only for the same file and rotation.
+    QImage turned;
+    QString turnedURL;
+    int turnedRotation = -1;
+
+    // The request on its way, and what it was made for.
+    quint64 request = 0;
+    QFuture<QImage> future;
+    QPointer<QFutureWatcher<QImage>> watcher;
+    QString pendingURL;
+    std::weak_ptr<Photo> pendingPhoto;
+
+    // The file whose thumbnail could not be made while the photo stayed in view.
+    std::optional<QString> failedURL;
+
+    // The picture scaled for drawing.
+    QPixmap scaled;
+    qint64 scaledSource = 0;
+
+    bool isPending() const { return request != 0; }
+
+    void withdraw()
+    {
+        if (!isPending())
+            return;
+        future.cancel();
+        delete watcher.data();
+        request = 0;
+        pendingURL.clear();
+        pendingPhoto.reset();
+    }
+};
+
+GridThumbnails::GridThumbnails(ImagePipeline &pipeline, QObject *parent)
+    : QObject(parent)
+    , m_pipeline(pipeline)
+{ }
+
+GridThumbnails::~GridThumbnails()
+{
+    for (const std::shared_ptr<Entry> &entry : std::as_const(m_entries))
+        entry->withdraw();
+}
+
+QImage GridThumbnails::picture(const Photo &photo)
+{
+    const QString &url = photo.previewURL();
+    if (const std::shared_ptr<ImageBox> cached = m_pipeline.thumbCache().object(url))
+        return ImageBox::rotatedImage(cached, photo);
+    const auto found = m_entries.constFind(photo.id());
+    if (found == m_entries.cend())
+        return {};
+    const Entry &entry = **found;
+    if (entry.box && entry.boxURL == url)
+        return ImageBox::rotatedImage(entry.box, photo);
+    if (!entry.turned.isNull() && entry.turnedURL == url
+        && entry.turnedRotation == photo.rotation()) {
+        return entry.turned;
+    }
+    return {};
+}
+
+QPixmap GridThumbnails::scaled(const Photo &photo, const QImage &picture, QSize pixels,
+                               qreal devicePixelRatio)
+{
+    if (picture.isNull() || pixels.isEmpty())
+        return {};
+    std::shared_ptr<Entry> &entry = m_entries[photo.id()];
+    if (!entry)
+        entry = std::make_shared<Entry>();
+    if (entry->scaledSource != picture.cacheKey() || entry->scaled.size() != pixels) {
+        QImage image = picture.size() == pixels
+            ? picture
+            : picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        entry->scaled = QPixmap::fromImage(std::move(image));
+        entry->scaledSource = picture.cacheKey();
+    }
+    QPixmap pixmap = entry->scaled;
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+bool GridThumbnails::hasPicture(const Photo &photo) const
+{
+    const QString &url = photo.previewURL();
+    if (m_pipeline.thumbCache().contains(url))
+        return true;
+    const auto found = m_entries.constFind(photo.id());
+    if (found == m_entries.cend())
+        return false;
+    const Entry &entry = **found;
+    return (entry.box && entry.boxURL == url)
+        || (!entry.turned.isNull() && entry.turnedURL == url
+            && entry.turnedRotation == photo.rotation());
+}
+
+void GridThumbnails::follow(const QList<std::shared_ptr<Photo>> &wanted, const QSet<QUuid> &keep)
+{
+    QSet<QUuid> wantedIDs;
+    wantedIDs.reserve(wanted.size());
+    for (const std::shared_ptr<Photo> &photo : wanted)
+        wantedIDs.insert(photo->id());
+
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        Entry &entry = **it;
+        if (!wantedIDs.contains(it.key())) {
+            entry.withdraw();
+            // Shown anew later, it tries again.
+            entry.failedURL.reset();
+        }
+        if (!keep.contains(it.key()) && !wantedIDs.contains(it.key()))
+            it = m_entries.erase(it);
+        else
+            ++it;
+    }
+
+    for (const std::shared_ptr<Photo> &photo : wanted) {
+        if (hasPicture(*photo))
+            continue;
+        std::shared_ptr<Entry> &slot = m_entries[photo->id()];
+        if (!slot)
+            slot = std::make_shared<Entry>();
+        Entry &entry = *slot;
+        const QString &url = photo->previewURL();
+        if (entry.failedURL == url)
+            continue;
+        if (entry.isPending()) {
+            if (entry.pendingURL == url)
+                continue;
+            entry.withdraw();
+        }
+        request(photo, entry);
+    }
+}
+
+void GridThumbnails::request(const std::shared_ptr<Photo> &photo, Entry &entry)
+{
+    const quint64 number = ++m_requests;
+    const QUuid id = photo->id();
+    entry.request = number;
+    entry.pendingURL = photo->previewURL();
+    entry.pendingPhoto = photo;
+    entry.future = m_pipeline.thumbnail(photo);
+    if (entry.future.isFinished()) {
+        // Answered at once (the memory cache, a disk that is not connected).
+        finish(id, number, entry.future.isCanceled() ? QImage() : entry.future.result());
+        return;
+    }
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    entry.watcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, number] {
+        watcher->deleteLater();
+        const QFuture<QImage> future = watcher->future();
+        if (future.isCanceled())
+            return;
+        finish(id, number, future.result());
+    });
+    watcher->setFuture(entry.future);
+}
+
+void GridThumbnails::finish(const QUuid &id, quint64 request, const QImage &result)
+{
+    const auto found = m_entries.find(id);
+    if (found == m_entries.end() || (*found)->request != request)
+        return;
+    Entry &entry = **found;
+    const QString url = entry.pendingURL;
+    const std::shared_ptr<Photo> photo = entry.pendingPhoto.lock();
+    entry.request = 0;
+    entry.pendingURL.clear();
+    entry.pendingPhoto.reset();
+    entry.watcher = nullptr;
+    if (result.isNull()) {
+        entry.failedURL = url;
+        return;
+    }
+    entry.failedURL.reset();
+    if (std::shared_ptr<ImageBox> box = m_pipeline.thumbCache().peek(url)) {
+        entry.box = std::move(box);
+        entry.boxURL = url;
+        entry.turned = QImage();
+    } else if (photo) {
+        // The pipeline turned it by the photo's rotation as it answered.
+        entry.box.reset();
+        entry.turned = result;
+        entry.turnedURL = url;
+        entry.turnedRotation = photo->rotation();
+    }
+    Q_EMIT pictureChanged(id);
+}
+
+int GridThumbnails::pendingCount() const
+{
+    int count = 0;
+    for (const std::shared_ptr<Entry> &entry : std::as_const(m_entries))
+        count += entry->isPending() ? 1 : 0;
+    return count;
+}
+
+bool GridThumbnails::isPending(const QUuid &id) const
+{
+    const auto found = m_entries.constFind(id);
+    return found != m_entries.cend() && (*found)->isPending();
+}

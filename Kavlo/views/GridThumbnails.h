@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+
+class ImageBox;
+class ImagePipeline;
+class Photo;
+
+// The pictures of the grid's cells. The grid tells it which photos are in and near view; it asks
+// the image pipeline for their thumbnails in that order, withdraws the requests of photos that
+// left, and keeps each picture together with the preview file it was made from, so that a photo
+// whose preview file changed never shows the old picture and a turned photo shows its picture
+// turned at once. It also keeps each picture scaled to the size it is drawn at, so that drawing a
+// cell copies pixels instead of scaling them. Main thread only; it reads no file.
+class GridThumbnails final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GridThumbnails(ImagePipeline &pipeline, QObject *parent = nullptr);
+    // Withdraws every request still waiting.
+    ~GridThumbnails() override;
+
+    // The picture a cell shows now, turned by the photo's rotation: the pipeline's cached
+    // thumbnail of the photo's preview file, else the one kept for the photo when it came from
+    // the same file; null when there is none (the placeholder).
+    QImage picture(const Photo &photo);
+    // `picture` scaled to `pixels` device pixels, made once per picture and size.
+    QPixmap scaled(const Photo &photo, const QImage &picture, QSize pixels, qreal devicePixelRatio);
+
+    // Asks for the thumbnails of `wanted`, first first, that are neither there nor on their way;
+    // withdraws the requests of photos not in `wanted`; forgets what is kept for photos not in
+    // `keep`. A photo whose thumbnail could not be made is asked again only after it has been
+    // out of `wanted`.
+    void follow(const QList<std::shared_ptr<Photo>> &wanted, const QSet<QUuid> &keep);
+
+    // Whether there is a picture to show for the photo, without turning it.
+    bool hasPicture(const Photo &photo) const;
+    // Requests waiting for the pipeline.
+    int pendingCount() const;
+    bool isPending(const QUuid &id) const;
+    // Photos with something kept (a picture, a request, a failure).
+    int keptCount() const { return int(m_entries.size()); }
+
+Q_SIGNALS:
+    // A picture arrived for the photo.
+    void pictureChanged(const QUuid &id);
+
+private:
+    struct Entry;
+
+    void request(const std::shared_ptr<Photo> &photo, Entry &entry);
+    void finish(const QUuid &id, quint64 request, const QImage &result);
+
+    ImagePipeline &m_pipeline;
+    QHash<QUuid, std::shared_ptr<Entry>> m_entries;
+    quint64 m_requests = 0;
+};

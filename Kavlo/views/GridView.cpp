@@ -1,0 +1,574 @@
+#include "views/GridView.h"
+
+#include "imaging/ImagePipeline.h"
+#include "model/AppState.h"
+#include "model/LoupeState.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+#include "settings/Appearance.h"
+#include "views/GridModel.h"
+#include "views/GridThumbnails.h"
+#include "views/PhotoContextMenu.h"
+#include "views/ThumbCellDelegate.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kSpacing = QStringLiteral("thumbSpacing");
+const QString kGridOtherFiles = QStringLiteral("gridOtherFiles");
+constexpr double kDefaultSpacing = 14;
+constexpr double kMinimumPadding = 12;
+constexpr double kBottomExtra = 40;
+// Scroll steps are gathered for this long before thumbnails are asked for.
+constexpr int kPassDelayMs = 30;
+constexpr int kSpinIntervalMs = 80;
+
+// The settings that change how cells are drawn or how tall they are.
+bool isCellSetting(const QString &key)
+{
+    return key == kSpacing || key.startsWith(QLatin1String("thumb"))
+        || key == QLatin1String("showThumbNames") || key == QLatin1String("showThumbInfo");
+}
+
+// The widget holding the keyboard for typing gives it up, so that keys reach the key handler.
+void releaseTextFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
+        focus->clearFocus();
+}
+
+} // namespace
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+int GridView::Layout::rows(int items) const
+{
+    return items <= 0 ? 0 : (items + columns - 1) / columns;
+}
+
+double GridView::Layout::contentHeight(int items) const
+{
+    const int count = rows(items);
+    const double grid = count == 0 ? 0 : count * rowHeight + (count - 1) * spacing;
+    return 2 * padding + grid + kBottomExtra;
+}
+
+QRectF GridView::Layout::cellRect(int slot) const
+{
+    const int column = slot % columns;
+    const int row = slot / columns;
+    return QRectF(left + column * (columnWidth + spacing), padding + row * (rowHeight + spacing),
+                  columnWidth, rowHeight);
+}
+
+int GridView::Layout::slotAt(QPointF point, int items) const
+{
+    const double x = point.x() - left;
+    const double y = point.y() - padding;
+    if (x < 0 || y < 0)
+        return -1;
+    const int column = int(x / (columnWidth + spacing));
+    const int row = int(y / (rowHeight + spacing));
+    if (column >= columns || x - column * (columnWidth + spacing) >= columnWidth
+        || y - row * (rowHeight + spacing) >= rowHeight) {
+        return -1;
+    }
+    const int slot = row * columns + column;
+    return slot < items ? slot : -1;
+}
+
+std::pair<int, int> GridView::Layout::rowsBetween(double top, double bottom, int items) const
+{
+    const int count = rows(items);
+    const double pitch = rowHeight + spacing;
+    const int first = std::max(0, int(std::floor((top - padding - rowHeight) / pitch)) + 1);
+    const int last = std::min(count - 1, int(std::floor((bottom - padding) / pitch)));
+    return {first, last};
+}
+
+int GridView::columnCount(double width, double spacing, double cellSize)
+{
+    const double fit = (width - 2 * padding(spacing) + spacing) / (cellSize + 8 + spacing);
+    if (!(fit >= 1))
+        return 1;
+    return int(std::min(fit, 10000.0));
+}
+
+double GridView::padding(double spacing)
+{
+    return std::max(spacing, kMinimumPadding);
+}
+
+GridView::Layout GridView::layoutFor(double width, double spacing, double cellSize,
+                                     double rowHeight)
+{
+    Layout layout;
+    layout.width = width;
+    layout.spacing = spacing;
+    layout.padding = padding(spacing);
+    layout.columnWidth = cellSize + 8;
+    layout.rowHeight = rowHeight;
+    layout.columns = columnCount(width, spacing, cellSize);
+    const double block = layout.columns * layout.columnWidth + (layout.columns - 1) * spacing;
+    layout.left = (width - block) / 2;
+    return layout;
+}
+
+// ---- The view -------------------------------------------------------------------------------
+
+GridView::GridView(AppState &state, QWidget *parent)
+    : GridView(state, ImagePipeline::shared(), parent)
+{ }
+
+GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
+    : QAbstractItemView(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("GridView"));
+    // The model and the timers first: configuring the view already asks them.
+    m_passTimer = new QTimer(this);
+    m_passTimer->setSingleShot(true);
+    connect(m_passTimer, &QTimer::timeout, this, &GridView::thumbnailPass);
+    m_spinTimer = new QTimer(this);
+    m_spinTimer->setInterval(kSpinIntervalMs);
+    connect(m_spinTimer, &QTimer::timeout, this, &GridView::spin);
+    m_model = new GridModel(m_state, this);
+    m_thumbnails = new GridThumbnails(pipeline, this);
+    m_delegate = new ThumbCellDelegate(m_state, *m_model, *m_thumbnails, this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover, false);
+    // The main view puts the grid over its own dark fill.
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+
+
+
+    connect(m_thumbnails, &GridThumbnails::pictureChanged, this, [this](const QUuid &id) {
+        const int row = m_model->rowOf(id);
+        if (row >= 0)
+            viewport()->update(visualRect(m_model->index(row)));
+    });
+    connect(&m_state, &AppState::cellSizeChanged, this, &GridView::relayout);
+    connect(&m_state, &AppState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_state, &AppState::currentIndexChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_state, &AppState::selectedFolderCellChanged, viewport(),
+            qOverload<>(&QWidget::update));
+    connect(&m_state, &AppState::currentIndexChanged, this, &GridView::scrollToCurrent);
+    connect(&m_state, &AppState::modeChanged, this, &GridView::scrollToCurrent);
+    connect(&Appearance::shared(), &Appearance::labelsChanged, viewport(),
+            qOverload<>(&QWidget::update));
+    connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
+        if (key == kGridOtherFiles)
+            m_state.loadOtherFiles();
+        else if (isCellSetting(key))
+            relayout();
+    });
+    relayout();
+}
+
+GridView::~GridView() = default;
+
+int GridView::itemCount() const
+{
+    return m_model->rowCount();
+}
+
+int GridView::rowOf(const Photo &photo) const
+{
+    return m_model->rowOf(photo.id());
+}
+
+void GridView::readSettings()
+{
+    const ThumbCell::Settings settings = ThumbCell::Settings::read(m_state.preferences());
+    m_delegate->setSettings(settings, m_state.cellSize());
+}
+
+void GridView::relayout()
+{
+    readSettings();
+    const double spacing =
+        m_state.preferences().doubleValue(kSpacing).value_or(kDefaultSpacing);
+    m_layout = layoutFor(viewport()->width(), spacing, m_state.cellSize(),
+                         m_delegate->cellExtent().height());
+    if (isVisible())
+        m_state.setGridColumns(m_layout.columns);
+    updateGeometries();
+    viewport()->update();
+    schedulePass();
+}
+
+void GridView::reset()
+{
+    QAbstractItemView::reset();
+    updateGeometries();
+    viewport()->update();
+    schedulePass();
+}
+
+void GridView::updateGeometries()
+{
+    QAbstractItemView::updateGeometries();
+    const int range = std::max(
+        0, int(std::ceil(m_layout.contentHeight(itemCount()))) - viewport()->height());
+    verticalScrollBar()->setRange(0, range);
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(
+        std::max(1, int(std::lround((m_layout.rowHeight + m_layout.spacing) / 4))));
+}
+
+QRect GridView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= itemCount())
+        return {};
+    return m_layout.cellRect(index.row())
+        .translated(0, -verticalOffset())
+        .toAlignedRect();
+}
+
+void GridView::scrollTo(const QModelIndex &index, ScrollHint)
+{
+    if (!index.isValid() || index.row() >= itemCount())
+        return;
+    const QRectF cell = m_layout.cellRect(index.row());
+    QScrollBar *bar = verticalScrollBar();
+    const double top = bar->value();
+    const double height = viewport()->height();
+    // The least move that shows the whole cell.
+    if (cell.top() < top || cell.height() > height)
+        bar->setValue(int(std::floor(cell.top())));
+    else if (cell.bottom() > top + height)
+        bar->setValue(int(std::ceil(cell.bottom() - height)));
+}
+
+QModelIndex GridView::indexAt(const QPoint &point) const
+{
+    const int slot = slotAtViewport(point);
+    return slot < 0 ? QModelIndex() : m_model->index(slot);
+}
+
+int GridView::slotAtViewport(QPoint point) const
+{
+    return m_layout.slotAt(QPointF(point.x(), point.y() + verticalOffset()), itemCount());
+}
+
+QRectF GridView::pictureRect(int slot, const Photo &photo) const
+{
+    return m_delegate->geometry(photo).picture.translated(m_layout.cellRect(slot).topLeft());
+}
+
+std::optional<LoupeHit> GridView::loupeHitAt(QPoint point) const
+{
+    const QPoint local = viewport()->mapFrom(this, point);
+    const int slot = slotAtViewport(local);
+    const std::shared_ptr<Photo> photo = m_model->photo(slot);
+    if (!photo)
+        return std::nullopt;
+    const QRectF picture = pictureRect(slot, *photo);
+    const QPointF content(local.x(), local.y() + verticalOffset());
+    if (!picture.contains(content))
+        return std::nullopt;
+    return LoupeHit{photo, content - picture.topLeft(), picture.size()};
+}
+
+QModelIndex GridView::moveCursor(CursorAction, Qt::KeyboardModifiers)
+{
+    return {};
+}
+
+int GridView::horizontalOffset() const
+{
+    return 0;
+}
+
+int GridView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+bool GridView::isIndexHidden(const QModelIndex &) const
+{
+    return false;
+}
+
+void GridView::setSelection(const QRect &, QItemSelectionModel::SelectionFlags)
+{
+    // The selection is the state's; the grid changes it through clicks only.
+}
+
+QRegion GridView::visualRegionForSelection(const QItemSelection &) const
+{
+    return {};
+}
+
+void GridView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                           const QList<int> &roles)
+{
+    bool picture = roles.contains(GridModel::PictureRole);
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (const std::shared_ptr<Photo> photo = m_model->photo(row))
+            m_delegate->forget(photo->id());
+        viewport()->update(visualRect(m_model->index(row)));
+    }
+    if (picture)
+        schedulePass();
+}
+
+void GridView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int offset = verticalOffset();
+    const int items = itemCount();
+    const auto [first, last] =
+        m_layout.rowsBetween(area.top() + offset, area.bottom() + 1 + offset, items);
+    QStyleOptionViewItem option;
+    m_delegate->resetPaintedPlaceholder();
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < m_layout.columns; ++column) {
+            const int slot = row * m_layout.columns + column;
+            if (slot >= items)
+                break;
+            const QRectF cell = m_layout.cellRect(slot).translated(0, -offset);
+            if (!cell.intersects(area))
+                continue;
+            option.rect = cell.toAlignedRect();
+            m_delegate->paint(&painter, option, m_model->index(slot));
+        }
+    }
+    if (m_delegate->paintedPlaceholder() && !m_spinTimer->isActive())
+        m_spinTimer->start();
+}
+
+void GridView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractItemView::resizeEvent(event);
+    relayout();
+}
+
+void GridView::showEvent(QShowEvent *event)
+{
+    QAbstractItemView::showEvent(event);
+    m_shown = true;
+    relayout();
+}
+
+void GridView::scrollContentsBy(int dx, int dy)
+{
+    QAbstractItemView::scrollContentsBy(dx, dy);
+    schedulePass();
+    hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+void GridView::scrollToCurrent()
+{
+    if (!m_shown)
+        return;
+    const std::shared_ptr<Photo> current = m_state.current();
+    if (!current)
+        return;
+    const int row = m_model->rowOf(current->id());
+    if (row < 0)
+        return;
+    updateGeometries();
+    scrollTo(m_model->index(row));
+}
+
+void GridView::schedulePass()
+{
+    if (!m_passTimer->isActive())
+        m_passTimer->start(kPassDelayMs);
+}
+
+void GridView::requestThumbnailsNow()
+{
+    m_passTimer->stop();
+    thumbnailPass();
+}
+
+void GridView::thumbnailPass()
+{
+    const int items = itemCount();
+    const double top = verticalOffset();
+    const double height = std::max(1, viewport()->height());
+    const auto [first, last] = m_layout.rowsBetween(top, top + height, items);
+    // One screen above and below is asked for after the screen itself, nearest rows first; what
+    // lies within two screens is kept.
+    const auto [nearFirst, nearLast] = m_layout.rowsBetween(top - height, top + 2 * height, items);
+    const auto [keepFirst, keepLast] =
+        m_layout.rowsBetween(top - 2 * height, top + 3 * height, items);
+
+    QList<std::shared_ptr<Photo>> wanted;
+    const auto addRow = [&](int row) {
+        for (int column = 0; column < m_layout.columns; ++column) {
+            if (std::shared_ptr<Photo> photo = m_model->photo(row * m_layout.columns + column))
+                wanted.append(std::move(photo));
+        }
+    };
+    for (int row = first; row <= last; ++row)
+        addRow(row);
+    for (int step = 1; last + step <= nearLast || first - step >= nearFirst; ++step) {
+        if (last + step <= nearLast)
+            addRow(last + step);
+        if (first - step >= nearFirst)
+            addRow(first - step);
+    }
+    QSet<QUuid> keep;
+    for (int slot = keepFirst * m_layout.columns;
+         slot < std::min(items, (keepLast + 1) * m_layout.columns); ++slot) {
+        if (const std::shared_ptr<Photo> photo = m_model->photo(slot))
+            keep.insert(photo->id());
+    }
+    m_thumbnails->follow(wanted, keep);
+    m_model->watch(nearFirst * m_layout.columns, (nearLast + 1) * m_layout.columns - 1);
+}
+
+void GridView::spin()
+{
+    m_spinAngle = (m_spinAngle + 30) % 360;
+    m_delegate->setSpinnerAngle(m_spinAngle);
+    const int items = itemCount();
+    const int offset = verticalOffset();
+    const auto [first, last] = m_layout.rowsBetween(offset, offset + viewport()->height(), items);
+    bool waiting = false;
+    for (int slot = std::max(0, first * m_layout.columns);
+         slot < std::min(items, (last + 1) * m_layout.columns); ++slot) {
+        const std::shared_ptr<Photo> photo = m_model->photo(slot);
+        if (!photo || m_thumbnails->hasPicture(*photo))
+            continue;
+        waiting = true;
+        viewport()->update(pictureRect(slot, *photo).translated(0, -offset).toAlignedRect());
+    }
+    if (!waiting)
+        m_spinTimer->stop();
+}
+
+void GridView::hoverAt(QPoint point)
+{
+    std::shared_ptr<Photo> photo;
+    QRectF picture;
+    const int slot = viewport()->rect().contains(point) ? slotAtViewport(point) : -1;
+    if (slot >= 0)
+        photo = m_model->photo(slot);
+    if (photo != m_hover) {
+        // Leaving clears the state's photo only when it is still this cell's.
+        if (m_hover && m_state.hoverPhoto() == m_hover)
+            m_state.setHoverPhoto(nullptr);
+        m_hover = photo;
+        if (photo)
+            m_state.setHoverPhoto(photo);
+    }
+
+    LoupeState &loupe = LoupeState::shared();
+    if (photo && m_state.gridTool() == GridTool::loupe) {
+        picture = pictureRect(slot, *photo);
+        const QPointF content(point.x(), point.y() + verticalOffset());
+        if (picture.contains(content)) {
+            if (m_loupeHover && m_loupeHover != photo)
+                loupe.leave(m_loupeHover.get());
+            m_loupeHover = photo;
+            loupe.hover(photo, content - picture.topLeft(), picture.size());
+            return;
+        }
+    }
+    if (m_loupeHover) {
+        loupe.leave(m_loupeHover.get());
+        m_loupeHover.reset();
+    }
+}
+
+void GridView::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int slot = slotAtViewport(event->position().toPoint());
+    if (slot < 0)
+        return;
+    releaseTextFocus();
+    if (const std::shared_ptr<Photo> photo = m_model->photo(slot)) {
+        m_state.clickThumbnail(photo, event->modifiers(), 1);
+        return;
+    }
+    // A subfolder or other file tile: selected on its own, no photo with it.
+    m_state.setSelection({});
+    m_state.setSelectedFolderCell(m_model->url(slot));
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int slot = slotAtViewport(event->position().toPoint());
+    if (slot < 0)
+        return;
+    if (const std::shared_ptr<Photo> photo = m_model->photo(slot)) {
+        m_state.clickThumbnail(photo, event->modifiers(), 2);
+        return;
+    }
+    const QString url = m_model->url(slot);
+    if (m_model->kind(slot) == GridModel::Kind::folder)
+        m_state.goToFolder(url, false, false);
+    else
+        m_state.openOtherFile(url);
+}
+
+void GridView::mouseMoveEvent(QMouseEvent *event)
+{
+    hoverAt(event->position().toPoint());
+    event->accept();
+}
+
+void GridView::leaveEvent(QEvent *event)
+{
+    QAbstractItemView::leaveEvent(event);
+    hoverAt(QPoint(-1, -1));
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int slot = slotAtViewport(viewport()->mapFrom(this, event->pos()));
+    const std::shared_ptr<Photo> photo = m_model->photo(slot);
+    if (!photo) {
+        event->ignore();
+        return;
+    }
+    QMenu *menu = PhotoContextMenu::make(m_state, photo, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    // Keys belong to the state's key handler.
+    event->ignore();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Names that come from outside (files, folders, disks, applications, servers, templates) shown
+// where Qt would read markup or mnemonics into them.
+namespace PlainText {
+
+// A menu item's text: "&" doubled, so that "Fotos & vídeos" keeps its ampersand and gets no
+// keyboard mnemonic.
+inline QString menuText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A tooltip that shows `text` exactly: escaped and handed over as rich text, so that "<b>" in a
+// file name reads as "<b>" instead of turning bold.
+inline QString toolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped()
+        + QStringLiteral("</p>");
+}
+
+} // namespace PlainText

@@ -1,0 +1,171 @@
+#include "views/ThumbCellDelegate.h"
+
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "views/Accent.h"
+#include "views/GridModel.h"
+#include "views/GridThumbnails.h"
+#include "views/PlainText.h"
+#include "views/Symbol.h"
+#include "views/ThumbBadges.h"
+
+#include <QAbstractItemView>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <cmath>
+
+ThumbCellDelegate::ThumbCellDelegate(AppState &state, GridModel &model,
+                                     GridThumbnails &thumbnails, QObject *parent)
+    : QAbstractItemDelegate(parent)
+    , m_state(state)
+    , m_model(model)
+    , m_thumbnails(thumbnails)
+{ }
+
+void ThumbCellDelegate::setSettings(const ThumbCell::Settings &settings, double cellSize)
+{
+    m_settings = settings;
+    m_lines = ThumbCell::infoLines(settings);
+    m_cellSize = cellSize;
+    m_captions.clear();
+}
+
+QSizeF ThumbCellDelegate::cellExtent() const
+{
+    return QSizeF(m_cellSize + 8,
+                  ThumbCell::height(m_cellSize, int(m_lines.size()), m_settings.infoFont));
+}
+
+ThumbCell::Geometry ThumbCellDelegate::geometry(const Photo &photo) const
+{
+    const QImage picture = m_thumbnails.picture(photo);
+    return ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont,
+                               ThumbCell::aspect(picture.size(), photo));
+}
+
+ThumbCell::Look ThumbCellDelegate::look(const Photo &photo) const
+{
+    ThumbCell::Look look;
+    look.isCurrent = m_state.current().get() == &photo;
+    const QSet<QUuid> &selection = m_state.selection();
+    // With nothing selected, the current photo is drawn as selected.
+    look.isSelected = selection.contains(photo.id()) || (selection.isEmpty() && look.isCurrent);
+    look.browseMode = m_state.browseMode();
+    look.sent = ThumbBadges::isSent(photo);
+    look.spinnerAngle = m_spinnerAngle;
+    return look;
+}
+
+QStringList ThumbCellDelegate::captions(const Photo &photo) const
+{
+    if (m_lines.isEmpty())
+        return {};
+    const auto found = m_captions.constFind(photo.id());
+    if (found != m_captions.cend())
+        return *found;
+    const QStringList texts = ThumbCell::captionTexts(m_lines, photo);
+    m_captions.insert(photo.id(), texts);
+    return texts;
+}
+
+void ThumbCellDelegate::forget(const QUuid &id)
+{
+    m_captions.remove(id);
+}
+
+void ThumbCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    const int row = index.row();
+    const QRectF rect = QRectF(option.rect.topLeft(), cellExtent());
+    if (m_model.kind(row) != GridModel::Kind::photo) {
+        paintTile(*painter, rect, m_model.url(row), m_model.kind(row) == GridModel::Kind::folder);
+        return;
+    }
+    const std::shared_ptr<Photo> photo = m_model.photo(row);
+    if (!photo)
+        return;
+    const QImage picture = m_thumbnails.picture(*photo);
+    const ThumbCell::Geometry g =
+        ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont,
+                            ThumbCell::aspect(picture.size(), *photo));
+    QPixmap scaled;
+    if (!picture.isNull()) {
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QSize pixels(std::max(1, int(std::lround(g.pictureWidth * ratio))),
+                           std::max(1, int(std::lround(g.pictureHeight * ratio))));
+        scaled = m_thumbnails.scaled(*photo, picture, pixels, ratio);
+    } else {
+        m_paintedPlaceholder = true;
+    }
+    ThumbCell::paint(*painter, rect.topLeft(), g, *photo, scaled, captions(*photo), m_settings,
+                     look(*photo));
+}
+
+void ThumbCellDelegate::paintTile(QPainter &painter, const QRectF &rect, const QString &url,
+                                  bool folder) const
+{
+    // The tiles of subfolders and of other files take a cell's place: the symbol of their kind
+    // in the picture box and their name in the name row.
+    const ThumbCell::Geometry g =
+        ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont, 1.5);
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF cell(0, 0, g.width, g.height);
+    const bool selected = m_state.selectedFolderCell() == url;
+    if (m_settings.boxes) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ThumbCell::tileFill());
+        painter.drawRoundedRect(cell, 6, 6);
+    }
+    const double glyph = std::min(g.innerWidth * 0.46, g.boxHeight * 0.62);
+    painter.setPen(folder ? accentColor() : QColor::fromRgbF(1, 1, 1, 0.6f));
+    painter.setFont(Symbol::font(std::max(1, int(std::lround(glyph)))));
+    painter.drawText(g.box, Qt::AlignCenter,
+                     Symbol::glyph(folder ? QStringLiteral("folder.fill") : QStringLiteral("doc")));
+    const QFont nameFont = ThumbCell::font(QGuiApplication::font(), 12, QFont::DemiBold);
+    painter.setFont(nameFont);
+    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
+    const QRectF name = QRectF(g.box.left(), g.box.bottom() + 4, g.innerWidth, 16);
+    painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter,
+                     QFontMetricsF(nameFont).elidedText(QFileInfo(url).fileName(),
+                                                        Qt::ElideMiddle, name.width()));
+    if (selected) {
+        painter.setPen(QPen(accentColor(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 5, 5);
+    }
+    painter.restore();
+}
+
+QSize ThumbCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    const QSizeF extent = cellExtent();
+    return QSize(int(std::ceil(extent.width())), int(std::ceil(extent.height())));
+}
+
+bool ThumbCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                  const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return false;
+    QString text;
+    if (const std::shared_ptr<Photo> photo = m_model.photo(index.row())) {
+        text = ThumbCell::toolTipAt(QPointF(event->pos() - option.rect.topLeft()),
+                                    geometry(*photo), *photo, m_settings, look(*photo));
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), PlainText::toolTip(text), view->viewport(),
+                       option.rect);
+    return true;
+}
