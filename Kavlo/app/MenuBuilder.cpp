@@ -18,12 +18,12 @@ QString withKey(const QString &title, const QString &keyText)
     return keyText.isEmpty() ? title : title + kKeySeparator + keyText;
 }
 
-QAction *plainItem(QMenu *menu, const QString &title, const QString &designKey, bool bind)
+QAction *plainItem(QMenu *menu, const QString &title, const QString &keySymbols, bool bind)
 {
     auto *action = new QAction(menu);
     const QKeySequence key =
-        designKey.isEmpty() ? QKeySequence() : CullingKeys::menuSequence(designKey);
-    Q_ASSERT(designKey.isEmpty() || !key.isEmpty());
+        keySymbols.isEmpty() ? QKeySequence() : CullingKeys::menuSequence(keySymbols);
+    Q_ASSERT(keySymbols.isEmpty() || !key.isEmpty());
     action->setText(withKey(title, CullingKeys::keyText(key)));
     if (bind)
         action->setShortcut(key);
@@ -41,26 +41,26 @@ QString escaped(const QString &text)
     return copy.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QAction *item(QMenu *menu, const QString &title, const QString &designKey,
+QAction *item(QMenu *menu, const QString &title, const QString &keySymbols,
               const std::function<void()> &action)
 {
-    QAction *made = plainItem(menu, title, designKey, true);
+    QAction *made = plainItem(menu, title, keySymbols, true);
     QObject::connect(made, &QAction::triggered, menu, [action] { action(); });
     return made;
 }
 
-QAction *itemShowingKey(QMenu *menu, const QString &title, const QString &designKey,
+QAction *itemShowingKey(QMenu *menu, const QString &title, const QString &keySymbols,
                         const std::function<void()> &action)
 {
-    QAction *made = plainItem(menu, title, designKey, false);
+    QAction *made = plainItem(menu, title, keySymbols, false);
     QObject::connect(made, &QAction::triggered, menu, [action] { action(); });
     return made;
 }
 
-QAction *checkItem(QMenu *menu, const QString &title, const QString &designKey,
+QAction *checkItem(QMenu *menu, const QString &title, const QString &keySymbols,
                    const std::function<void(bool)> &action)
 {
-    QAction *made = plainItem(menu, title, designKey, true);
+    QAction *made = plainItem(menu, title, keySymbols, true);
     made->setCheckable(true);
     QObject::connect(made, &QAction::triggered, menu, [action](bool checked) { action(checked); });
     return made;

@@ -10,7 +10,7 @@ class QActionGroup;
 class QMenu;
 class QObject;
 
-// Makes the items of the menu bar. A key equivalent is given in the key symbols of the design
+// Makes the items of the menu bar. A key equivalent is given in key symbols
 // ("⌥⌘R") and goes through the key table (CullingKeys::menuSequence): the item binds the mapped
 // key and shows its text after the title. Titles are shown as given; a title made from the
 // user's data (folder, server, template or label names) goes through escaped() first, so that
@@ -20,14 +20,14 @@ namespace MenuBuilder {
 // "&" doubled.
 QString escaped(const QString &text);
 
-// An item calling `action`; `designKey` empty for none.
-QAction *item(QMenu *menu, const QString &title, const QString &designKey,
+// An item calling `action`; `keySymbols` empty for none.
+QAction *item(QMenu *menu, const QString &title, const QString &keySymbols,
               const std::function<void()> &action);
-// An item that shows the key of `designKey` but binds none: the key belongs to another item.
-QAction *itemShowingKey(QMenu *menu, const QString &title, const QString &designKey,
+// An item that shows the key of `keySymbols` but binds none: the key belongs to another item.
+QAction *itemShowingKey(QMenu *menu, const QString &title, const QString &keySymbols,
                         const std::function<void()> &action);
 // An item with a check mark; `action` gets the new checked state.
-QAction *checkItem(QMenu *menu, const QString &title, const QString &designKey,
+QAction *checkItem(QMenu *menu, const QString &title, const QString &keySymbols,
                    const std::function<void(bool)> &action);
 // An option of an exclusive picker: checkable, in `group`.
 QAction *pickerItem(QMenu *menu, QActionGroup *group, const QString &title,

@@ -181,7 +181,7 @@ void ViewCommands::build(QMenu *view)
         const QString key = QString::fromLatin1(option.key);
         const bool fallback = option.fallback;
         QAction *action = checkItem(display, QString::fromUtf8(option.title),
-                                    QString::fromUtf8(option.designKey),
+                                    QString::fromUtf8(option.keySymbols),
                                     [&state, key, fallback](bool) {
                                         Preferences &preferences = state.preferences();
                                         preferences.setValue(

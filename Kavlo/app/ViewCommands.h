@@ -26,7 +26,7 @@ public:
         const char *key;
         bool fallback;
         const char *title;
-        const char *designKey;
+        const char *keySymbols;
     };
     static const QList<DisplayOption> &displayOptions();
 

@@ -12,7 +12,7 @@ struct KeyRow
 {
     Qt::Key qtKey;
     KeyPress::Code code;
-    // Qt's name, the symbol the design writes, and the name menus show.
+    // Qt's name, the symbol of key equivalents, and the name menus show.
     const char *name;
     const char *symbol;
     const char *text;
@@ -40,7 +40,7 @@ struct ModifierRow
 {
     Qt::KeyboardModifier qtModifier;
     KeyPress::Modifier modifier;
-    // Qt's name, the symbol the design writes, and the name menus show.
+    // Qt's name, the symbol of key equivalents, and the name menus show.
     const char *name;
     const char *symbol;
     const char *text;
@@ -85,7 +85,7 @@ QKeyCombination movedOffDesktop(QKeyCombination combination)
     return QKeyCombination(modifiers, key);
 }
 
-// The key of one character of the design's notation: a key symbol, a letter, a digit or a
+// The key of one character of the key symbols: a key symbol, a letter, a digit or a
 // printable sign; nothing otherwise.
 std::optional<Qt::Key> keyOfSymbol(const QString &symbol)
 {
@@ -216,7 +216,7 @@ bool isReservedByDesktop(QKeyCombination combination)
     return !modifiers.testFlag(Qt::ShiftModifier) && (key == Qt::Key_T || key == Qt::Key_L);
 }
 
-QKeySequence menuSequence(const QString &designKey)
+QKeySequence menuSequence(const QString &keySymbols)
 {
     Qt::KeyboardModifiers modifiers;
     qsizetype at = 0;
@@ -224,7 +224,7 @@ QKeySequence menuSequence(const QString &designKey)
         bool found = false;
         for (const ModifierRow &row : modifierRows) {
             const QString symbol = QString::fromUtf8(row.symbol);
-            if (designKey.mid(at, symbol.size()) == symbol) {
+            if (keySymbols.mid(at, symbol.size()) == symbol) {
                 modifiers |= row.qtModifier;
                 at += symbol.size();
                 found = true;
@@ -233,7 +233,7 @@ QKeySequence menuSequence(const QString &designKey)
         if (!found)
             break;
     }
-    const std::optional<Qt::Key> key = keyOfSymbol(designKey.mid(at));
+    const std::optional<Qt::Key> key = keyOfSymbol(keySymbols.mid(at));
     if (!key)
         return QKeySequence();
     return QKeySequence(movedOffDesktop(QKeyCombination(modifiers, *key)));

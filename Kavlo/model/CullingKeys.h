@@ -70,7 +70,7 @@ std::unique_ptr<QKeyEvent> eventFromName(const QString &name, bool isRepeat = fa
 // "⌥⌘→", "⌘?", "⌘+"; a letter is its lower-case character) as the key the menu binds: ⌘ Ctrl,
 // ⌥ Alt, ⇧ Shift, ⌃ Meta (the Super key), then moved to the nearest free combination when a
 // desktop keeps it. Empty for a notation it cannot read.
-QKeySequence menuSequence(const QString &designKey);
+QKeySequence menuSequence(const QString &keySymbols);
 // Whether Linux desktops keep the combination for themselves: Ctrl+Alt+T (terminal),
 // Ctrl+Alt+L (screen lock), Ctrl+Alt with an arrow, with or without Shift (workspaces), and
 // Super with a digit.

@@ -1,4 +1,4 @@
-// The key table for the menus: the design's key equivalents as Linux keys, moved off the
+// The key table for the menus: menu key equivalents as Linux keys, moved off the
 // combinations desktops keep, and the text menus show for them.
 
 #include "model/CullingKeys.h"
@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(KeyMap, DesignKeysBecomeLinuxKeys)
+TEST(KeyMap, KeySymbolsBecomeLinuxKeys)
 {
     struct Case
     {
-        const char *design;
+        const char *symbols;
         QKeyCombination key;
         const char *text;
     };
@@ -41,8 +41,8 @@ TEST(KeyMap, DesignKeysBecomeLinuxKeys)
         {"⌃8", Qt::CTRL | Qt::SHIFT | Qt::Key_8, "Ctrl+Mayús+8"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.design);
-        const QKeySequence key = CullingKeys::menuSequence(QString::fromUtf8(c.design));
+        SCOPED_TRACE(c.symbols);
+        const QKeySequence key = CullingKeys::menuSequence(QString::fromUtf8(c.symbols));
         ASSERT_EQ(key.count(), 1);
         EXPECT_EQ(key[0], c.key);
         EXPECT_FALSE(CullingKeys::isReservedByDesktop(key[0]));
@@ -79,9 +79,9 @@ TEST(KeyMap, TheDesktopsCombinationsAreKnown)
 
 TEST(KeyMap, UnreadableNotationGivesNoKey)
 {
-    for (const char *design : {"", "⌘", "⌘ab", "⌘é", "⌘\t"}) {
-        SCOPED_TRACE(design);
-        EXPECT_TRUE(CullingKeys::menuSequence(QString::fromUtf8(design)).isEmpty());
+    for (const char *symbols : {"", "⌘", "⌘ab", "⌘é", "⌘\t"}) {
+        SCOPED_TRACE(symbols);
+        EXPECT_TRUE(CullingKeys::menuSequence(QString::fromUtf8(symbols)).isEmpty());
     }
     EXPECT_TRUE(CullingKeys::keyText(QKeySequence()).isEmpty());
 }
