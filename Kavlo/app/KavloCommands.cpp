@@ -9,10 +9,13 @@
 #include "settings/Appearance.h"
 #include "upload/UploadStore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 KavloCommands::KavloCommands(AppState &state, QMenuBar *bar, Actions actions)
@@ -60,6 +63,33 @@ KavloCommands::KavloCommands(AppState &state, QMenuBar *bar, Actions actions)
             &KavloCommands::scheduleUpdate);
     connect(&IPTCLibrary::shared(), &IPTCLibrary::templatesChanged, this,
             &KavloCommands::scheduleUpdate);
+}
+
+KavloCommands *KavloCommands::install(QMainWindow &window, AppState &state)
+{
+    QPointer<QMainWindow> main(&window);
+    Actions actions;
+    actions.openSettings = [] { showSettingsWindow(); };
+    actions.quit = [main] {
+        if (main)
+            main->close();
+    };
+    return new KavloCommands(state, window.menuBar(), actions);
+}
+
+void KavloCommands::showSettingsWindow()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() != QLatin1String("settings"))
+            continue;
+        if (window->isMinimized())
+            window->showNormal();
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
 }
 
 void KavloCommands::update()

@@ -7,6 +7,7 @@
 class AppState;
 class FileEditCommands;
 class PhotoCommands;
+class QMainWindow;
 class QMenuBar;
 class ViewCommands;
 
@@ -32,6 +33,12 @@ public:
 
     // Fills `bar` (which must be empty); the commands live as long as the bar.
     KavloCommands(AppState &state, QMenuBar *bar, Actions actions);
+
+    // The menu bar of the main window: "Salir" closes the window as its close button does, and
+    // "Ajustes…" shows the application's settings window.
+    static KavloCommands *install(QMainWindow &window, AppState &state);
+    // Shows the settings window (the application's window named "settings") in front.
+    static void showSettingsWindow();
 
     // Brings every menu up to date now.
     void update();

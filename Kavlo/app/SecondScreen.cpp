@@ -86,7 +86,6 @@ void SecondScreen::open(AppState &state)
         window->setGeometry(titledGeometry(area));
         window->show();
         window->raise();
-        window->activateWindow();
     }
     m_window = window;
     state.setSecondScreenOn(true);

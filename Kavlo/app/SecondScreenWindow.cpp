@@ -16,10 +16,11 @@ SecondScreenWindow::SecondScreenWindow(AppState &state, Kind kind, QWidget *pare
     setObjectName(QStringLiteral("secondScreen"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
-    if (kind == Kind::fullDisplay)
-        setAttribute(Qt::WA_ShowWithoutActivating);
-    else
-        setWindowTitle(QStringLiteral("Kavlo · vista grande"));
+    // Shown in front without taking the keyboard from the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Shown only by the titled kind; the frameless one carries it too, so that nothing takes
+    // it for the main window ("Kavlo").
+    setWindowTitle(QStringLiteral("Kavlo · vista grande"));
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);

@@ -576,8 +576,6 @@ public:
 
     // ---- Menus (app) -----------------------------------------------------------------------
 
-    // The preference store the state reads and writes; the menus' display options live there.
-    Preferences &preferences() const;
     // Shows again what is shown: the open folder (with its subfolders' photos in tree mode),
     // keeping the search; in search results, the search again (over the disk catalogue when
     // the results came from it). Nothing without an open folder.

@@ -22,11 +22,6 @@ constexpr double kCellMax = 320;
 
 } // namespace
 
-Preferences &AppState::preferences() const
-{
-    return *d->preferences;
-}
-
 void AppState::refresh()
 {
     if (!d->folder)

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -78,7 +79,8 @@ TEST_F(MenuTest, WithOneDisplayTheLargeViewIsATitledWindowThatClosesBothWays)
     QMainWindow main;
     main.setObjectName(QStringLiteral("main"));
     main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
 
     choose(QStringLiteral("Visualización/Vista grande en la segunda pantalla"));
     QPointer<SecondScreenWindow> first = SecondScreen::shared().window();
@@ -88,6 +90,11 @@ TEST_F(MenuTest, WithOneDisplayTheLargeViewIsATitledWindowThatClosesBothWays)
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Kavlo · vista grande"));
     EXPECT_FALSE(first->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(first->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
+    // In front of the main window, which keeps the keyboard.
+    EXPECT_EQ(first->parentWidget(), &main);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_EQ(QApplication::activeWindow(), &main);
     EXPECT_EQ(first->geometry(),
               SecondScreen::titledGeometry(main.screen()->availableGeometry()));
     m_commands->update();
@@ -121,7 +128,7 @@ TEST(SecondScreenWindowKinds, TheFullDisplayWindowIsFramelessAndTakesNoKeyboard)
     EXPECT_TRUE(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
-    EXPECT_TRUE(window.windowTitle().isEmpty());
+    EXPECT_NE(window.windowTitle(), QStringLiteral("Kavlo"));
 }
 
 TEST_F(MenuTest, TheViewFollowsTheCurrentPhotoAndItsMarks)
