@@ -15,8 +15,8 @@ void AppState::chooseFolder()
         return;
     QWidget *parent = QApplication::activeWindow();
     const QString start = folder().value_or(QDir::homePath());
-    auto *dialog = new QFileDialog(parent, QStringLiteral("Elige la carpeta con las imágenes"),
-                                   start);
+    auto *dialog
+        = new QFileDialog(parent, QStringLiteral("Elige la carpeta con las imágenes"), start);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));

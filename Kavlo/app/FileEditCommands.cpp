@@ -35,8 +35,7 @@ FileEditCommands::FileEditCommands(AppState &state, Actions actions, QObject *pa
     : QObject(parent)
     , m_state(state)
     , m_actions(std::move(actions))
-{
-}
+{ }
 
 void FileEditCommands::build(QMenu *file, QMenu *edit, QMenu *help)
 {
@@ -48,7 +47,7 @@ void FileEditCommands::build(QMenu *file, QMenu *edit, QMenu *help)
             m_actions.showAbout();
     });
     item(help, QStringLiteral("Buscar actualizaciones…"), QString(),
-         [] { Updates::shared().checkForUpdates(); });
+        [] { Updates::shared().checkForUpdates(); });
     update();
 }
 
@@ -62,47 +61,43 @@ void FileEditCommands::buildFile(QMenu *file)
     });
     file->addSeparator();
     item(file, QStringLiteral("Abrir carpeta…"), QStringLiteral("⌘o"),
-         [&state] { state.chooseFolder(); });
+        [&state] { state.chooseFolder(); });
     m_recent = submenu(file, QStringLiteral("Abrir reciente"));
-    m_back = item(file, QStringLiteral("Atrás"), QStringLiteral("⌘["), [&state] {
-        FolderHistory::shared().go(state, FolderHistory::Direction::back);
-    });
-    m_forward = item(file, QStringLiteral("Adelante"), QStringLiteral("⌘]"), [&state] {
-        FolderHistory::shared().go(state, FolderHistory::Direction::forward);
-    });
-    m_goUp = item(file, QStringLiteral("Carpeta superior"), QStringLiteral("⌘↑"),
-                  [&state] { state.goUp(); });
-    m_reload = item(file, QStringLiteral("Volver a leer la carpeta"), QStringLiteral("⌥⌘r"),
-                    [&state] {
-                        if (state.canAct())
-                            state.refresh();
-                    });
-    m_subfolders = item(file, QStringLiteral("Mostrar elementos de subcarpetas"),
-                        QStringLiteral("⌥⌘s"), [&state] {
-                            if (!state.canAct() || !state.folder())
-                                return;
-                            state.goToFolder(*state.folder(),
-                                             state.browseMode() != BrowseMode::tree, false);
-                        });
+    m_back = item(file, QStringLiteral("Atrás"), QStringLiteral("⌘["),
+        [&state] { FolderHistory::shared().go(state, FolderHistory::Direction::back); });
+    m_forward = item(file, QStringLiteral("Adelante"), QStringLiteral("⌘]"),
+        [&state] { FolderHistory::shared().go(state, FolderHistory::Direction::forward); });
+    m_goUp = item(
+        file, QStringLiteral("Carpeta superior"), QStringLiteral("⌘↑"), [&state] { state.goUp(); });
+    m_reload
+        = item(file, QStringLiteral("Volver a leer la carpeta"), QStringLiteral("⌥⌘r"), [&state] {
+              if (state.canAct())
+                  state.refresh();
+          });
+    m_subfolders = item(
+        file, QStringLiteral("Mostrar elementos de subcarpetas"), QStringLiteral("⌥⌘s"), [&state] {
+            if (!state.canAct() || !state.folder())
+                return;
+            state.goToFolder(*state.folder(), state.browseMode() != BrowseMode::tree, false);
+        });
     item(file, QStringLiteral("Catálogo de discos…"), QString(), [&state] { state.openCatalog(); });
     m_contactSheet = item(file, QStringLiteral("Hoja de contactos en PDF…"), QString(),
-                          [&state] { state.openContactSheet(); });
+        [&state] { state.openContactSheet(); });
     file->addSeparator();
     item(file, QStringLiteral("Importar imágenes de una tarjeta…"), QStringLiteral("⌘i"),
-         [&state] { state.openIngest(std::nullopt); });
-    item(file, QStringLiteral("Cámara conectada (cable o wifi)…"), QStringLiteral("⇧⌘t"),
-         [&state] {
-             if (!state.activeSheet())
-                 state.setActiveSheet(SheetKind::camera);
-         });
+        [&state] { state.openIngest(std::nullopt); });
+    item(file, QStringLiteral("Cámara conectada (cable o wifi)…"), QStringLiteral("⇧⌘t"), [&state] {
+        if (!state.activeSheet())
+            state.setActiveSheet(SheetKind::camera);
+    });
 
     // Where the import and export items would be.
     file->addSeparator();
     m_exportMarks = submenu(file, QStringLiteral("Exportar marcas a XMP (para Lightroom)"));
     item(m_exportMarks, QStringLiteral("De la selección"), QString(),
-         [&state] { state.exportMarksToXMP(); });
+        [&state] { state.exportMarksToXMP(); });
     item(m_exportMarks, QStringLiteral("De toda la carpeta"), QString(),
-         [&state] { state.exportMarksToXMP(state.photos()); });
+        [&state] { state.exportMarksToXMP(state.photos()); });
 
     file->addSeparator();
     item(file, QStringLiteral("Salir"), QStringLiteral("⌘q"), [this] {
@@ -115,45 +110,45 @@ void FileEditCommands::buildEdit(QMenu *edit)
 {
     AppState &state = m_state;
     item(edit, QStringLiteral("Deshacer"), QStringLiteral("⌘z"),
-         [] { editText(QKeySequence::Undo); });
+        [] { editText(QKeySequence::Undo); });
     edit->addSeparator();
     item(edit, QStringLiteral("Cortar"), QStringLiteral("⌘x"), [] { editText(QKeySequence::Cut); });
-    item(edit, QStringLiteral("Copiar"), QStringLiteral("⌘c"),
-         [] { editText(QKeySequence::Copy); });
-    item(edit, QStringLiteral("Pegar"), QStringLiteral("⌘v"),
-         [] { editText(QKeySequence::Paste); });
+    item(
+        edit, QStringLiteral("Copiar"), QStringLiteral("⌘c"), [] { editText(QKeySequence::Copy); });
+    item(
+        edit, QStringLiteral("Pegar"), QStringLiteral("⌘v"), [] { editText(QKeySequence::Paste); });
     edit->addSeparator();
     item(edit, QStringLiteral("Seleccionar todo"), QStringLiteral("⌘a"),
-         [&state] { state.selectAll(); });
+        [&state] { state.selectAll(); });
     item(edit, QStringLiteral("Deseleccionar"), QStringLiteral("⇧⌘a"), [&state] {
         if (state.canAct())
             state.setSelection({});
     });
     item(edit, QStringLiteral("Invertir la selección"), QStringLiteral("⇧⌘i"),
-         [&state] { state.invertSelection(); });
+        [&state] { state.invertSelection(); });
 
     QMenu *add = submenu(edit, QStringLiteral("Añadir a la selección"));
     for (const ColorClass color : ColorClasses::allColors()) {
         const int value = ColorClasses::rawValue(color);
         QAction *action = item(add, QString(), QStringLiteral("⌃%1").arg(value),
-                               [&state, color] { state.selectWithColor(color); });
-        m_labelTitles.append({action, value, QStringLiteral("Las de color "), QString()});
+            [&state, color] { state.selectWithColor(color); });
+        m_labelTitles.append({ action, value, QStringLiteral("Las de color "), QString() });
     }
     item(add, QStringLiteral("Las que no tienen color"), QStringLiteral("⌃0"),
-         [&state] { state.selectWithoutColor(); });
+        [&state] { state.selectWithoutColor(); });
     add->addSeparator();
     for (int n = 1; n <= 5; ++n) {
-        const QString title = QStringLiteral("Las de ") + stars(n)
-                              + (n < 5 ? QStringLiteral(" o más") : QString());
+        const QString title
+            = QStringLiteral("Las de ") + stars(n) + (n < 5 ? QStringLiteral(" o más") : QString());
         item(add, title, QString(), [&state, n] { state.selectWithRating(n); });
     }
 
     // Where the platform's find items would be.
     edit->addSeparator();
     item(edit, QStringLiteral("Buscar"), QStringLiteral("⌘f"),
-         [&state] { state.setSearchFocusTick(state.searchFocusTick() + 1); });
+        [&state] { state.setSearchFocusTick(state.searchFocusTick() + 1); });
     item(edit, QStringLiteral("Búsqueda avanzada…"), QStringLiteral("⌥⌘f"),
-         [&state] { state.openAdvancedSearch(); });
+        [&state] { state.openAdvancedSearch(); });
 
     edit->addSeparator();
     item(edit, QStringLiteral("Ajustes…"), QStringLiteral("⌘,"), [this] {
@@ -171,9 +166,10 @@ void FileEditCommands::update()
     m_goUp->setEnabled(folderOpen);
     m_reload->setEnabled(folderOpen);
     m_subfolders->setEnabled(folderOpen);
-    setTitle(m_subfolders, m_state.browseMode() == BrowseMode::tree
-                               ? QStringLiteral("Mostrar solo esta carpeta")
-                               : QStringLiteral("Mostrar elementos de subcarpetas"));
+    setTitle(m_subfolders,
+        m_state.browseMode() == BrowseMode::tree
+            ? QStringLiteral("Mostrar solo esta carpeta")
+            : QStringLiteral("Mostrar elementos de subcarpetas"));
     m_contactSheet->setEnabled(anyVisible);
     m_exportMarks->menuAction()->setEnabled(anyVisible);
     updateLabelTitles(m_labelTitles);

@@ -33,36 +33,32 @@ KavloCommands::KavloCommands(AppState &state, QMenuBar *bar, Actions actions)
     QMenu *help = bar->addMenu(QStringLiteral("Ayuda"));
 
     m_photo = new PhotoCommands(state, actions.openSettings, this);
-    m_fileEdit = new FileEditCommands(
-        state, FileEditCommands::Actions{actions.openSettings, actions.quit, actions.showAbout},
-        this);
+    m_fileEdit = new FileEditCommands(state,
+        FileEditCommands::Actions { actions.openSettings, actions.quit, actions.showAbout }, this);
     m_view = new ViewCommands(state, this);
     // The photo commands' help items come first in "Ayuda", the application's own last.
     m_photo->build(images, help);
     m_fileEdit->build(file, edit, help);
     m_view->build(view);
 
-    for (QMenu *menu : {file, edit, view, images, help})
+    for (QMenu *menu : { file, edit, view, images, help })
         connect(menu, &QMenu::aboutToShow, this, &KavloCommands::update);
 
-    for (auto changed :
-         {&AppState::folderChanged, &AppState::photosChanged, &AppState::visibleChanged,
-          &AppState::currentIndexChanged, &AppState::selectionChanged, &AppState::modeChanged,
-          &AppState::compareActiveChanged, &AppState::browseModeChanged,
-          &AppState::recentFoldersChanged, &AppState::sortKeyChanged,
-          &AppState::sortAscendingChanged, &AppState::showSidebarChanged,
-          &AppState::showInfoChanged, &AppState::secondScreenOnChanged,
-          &AppState::autoAdvanceChanged}) {
+    for (auto changed : { &AppState::folderChanged, &AppState::photosChanged,
+             &AppState::visibleChanged, &AppState::currentIndexChanged, &AppState::selectionChanged,
+             &AppState::modeChanged, &AppState::compareActiveChanged, &AppState::browseModeChanged,
+             &AppState::recentFoldersChanged, &AppState::sortKeyChanged,
+             &AppState::sortAscendingChanged, &AppState::showSidebarChanged,
+             &AppState::showInfoChanged, &AppState::secondScreenOnChanged,
+             &AppState::autoAdvanceChanged }) {
         connect(&state, changed, this, &KavloCommands::scheduleUpdate);
     }
-    connect(&state.preferences(), &Preferences::valueChanged, this,
-            &KavloCommands::scheduleUpdate);
-    connect(&Appearance::shared(), &Appearance::namesChanged, this,
-            &KavloCommands::scheduleUpdate);
-    connect(&UploadStore::shared(), &UploadStore::serversChanged, this,
-            &KavloCommands::scheduleUpdate);
+    connect(&state.preferences(), &Preferences::valueChanged, this, &KavloCommands::scheduleUpdate);
+    connect(&Appearance::shared(), &Appearance::namesChanged, this, &KavloCommands::scheduleUpdate);
+    connect(
+        &UploadStore::shared(), &UploadStore::serversChanged, this, &KavloCommands::scheduleUpdate);
     connect(&IPTCLibrary::shared(), &IPTCLibrary::templatesChanged, this,
-            &KavloCommands::scheduleUpdate);
+        &KavloCommands::scheduleUpdate);
 }
 
 KavloCommands *KavloCommands::install(QMainWindow &window, AppState &state)
@@ -115,9 +111,8 @@ void KavloCommands::scheduleUpdate()
 void KavloCommands::showAbout()
 {
     auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Acerca de Kavlo"),
-                                QStringLiteral("Kavlo %1")
-                                    .arg(QCoreApplication::applicationVersion()),
-                                QMessageBox::Ok, m_bar->window());
+        QStringLiteral("Kavlo %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok,
+        m_bar->window());
     box->setInformativeText(QStringLiteral("© Morvek"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

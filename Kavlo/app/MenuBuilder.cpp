@@ -21,8 +21,8 @@ QString withKey(const QString &title, const QString &keyText)
 QAction *plainItem(QMenu *menu, const QString &title, const QString &keySymbols, bool bind)
 {
     auto *action = new QAction(menu);
-    const QKeySequence key =
-        keySymbols.isEmpty() ? QKeySequence() : CullingKeys::menuSequence(keySymbols);
+    const QKeySequence key
+        = keySymbols.isEmpty() ? QKeySequence() : CullingKeys::menuSequence(keySymbols);
     Q_ASSERT(keySymbols.isEmpty() || !key.isEmpty());
     action->setText(withKey(title, CullingKeys::keyText(key)));
     if (bind)
@@ -42,7 +42,7 @@ QString escaped(const QString &text)
 }
 
 QAction *item(QMenu *menu, const QString &title, const QString &keySymbols,
-              const std::function<void()> &action)
+    const std::function<void()> &action)
 {
     QAction *made = plainItem(menu, title, keySymbols, true);
     QObject::connect(made, &QAction::triggered, menu, [action] { action(); });
@@ -50,7 +50,7 @@ QAction *item(QMenu *menu, const QString &title, const QString &keySymbols,
 }
 
 QAction *itemShowingKey(QMenu *menu, const QString &title, const QString &keySymbols,
-                        const std::function<void()> &action)
+    const std::function<void()> &action)
 {
     QAction *made = plainItem(menu, title, keySymbols, false);
     QObject::connect(made, &QAction::triggered, menu, [action] { action(); });
@@ -58,7 +58,7 @@ QAction *itemShowingKey(QMenu *menu, const QString &title, const QString &keySym
 }
 
 QAction *checkItem(QMenu *menu, const QString &title, const QString &keySymbols,
-                   const std::function<void(bool)> &action)
+    const std::function<void(bool)> &action)
 {
     QAction *made = plainItem(menu, title, keySymbols, true);
     made->setCheckable(true);
@@ -66,8 +66,8 @@ QAction *checkItem(QMenu *menu, const QString &title, const QString &keySymbols,
     return made;
 }
 
-QAction *pickerItem(QMenu *menu, QActionGroup *group, const QString &title,
-                    const std::function<void()> &action)
+QAction *pickerItem(
+    QMenu *menu, QActionGroup *group, const QString &title, const std::function<void()> &action)
 {
     QAction *made = plainItem(menu, title, QString(), false);
     made->setCheckable(true);
@@ -86,9 +86,8 @@ QMenu *submenu(QMenu *menu, const QString &title)
 void updateLabelTitles(const QList<LabelTitle> &titles)
 {
     for (const LabelTitle &title : titles) {
-        setTitle(title.action, title.prefix
-                                   + escaped(Appearance::shared().labelName(title.label))
-                                   + title.suffix);
+        setTitle(title.action,
+            title.prefix + escaped(Appearance::shared().labelName(title.label)) + title.suffix);
     }
 }
 

@@ -22,16 +22,16 @@ QString escaped(const QString &text);
 
 // An item calling `action`; `keySymbols` empty for none.
 QAction *item(QMenu *menu, const QString &title, const QString &keySymbols,
-              const std::function<void()> &action);
+    const std::function<void()> &action);
 // An item that shows the key of `keySymbols` but binds none: the key belongs to another item.
 QAction *itemShowingKey(QMenu *menu, const QString &title, const QString &keySymbols,
-                        const std::function<void()> &action);
+    const std::function<void()> &action);
 // An item with a check mark; `action` gets the new checked state.
 QAction *checkItem(QMenu *menu, const QString &title, const QString &keySymbols,
-                   const std::function<void(bool)> &action);
+    const std::function<void(bool)> &action);
 // An option of an exclusive picker: checkable, in `group`.
-QAction *pickerItem(QMenu *menu, QActionGroup *group, const QString &title,
-                    const std::function<void()> &action);
+QAction *pickerItem(
+    QMenu *menu, QActionGroup *group, const QString &title, const std::function<void()> &action);
 // A submenu.
 QMenu *submenu(QMenu *menu, const QString &title);
 

@@ -32,13 +32,11 @@ void openAddress(const char *address)
 
 } // namespace
 
-PhotoCommands::PhotoCommands(AppState &state, std::function<void()> openSettings,
-                             QObject *parent)
+PhotoCommands::PhotoCommands(AppState &state, std::function<void()> openSettings, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_openSettings(std::move(openSettings))
-{
-}
+{ }
 
 void PhotoCommands::build(QMenu *images, QMenu *help)
 {
@@ -51,62 +49,62 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     };
 
     item(images, QStringLiteral("Exportar…"), QStringLiteral("⇧⌘e"),
-         [openSheet] { openSheet(SheetKind::export_); });
+        [openSheet] { openSheet(SheetKind::export_); });
     item(images, QStringLiteral("Copiar a otra carpeta…"), QStringLiteral("⌥⌘c"),
-         [&state] { state.chooseTransferDestination(false); });
+        [&state] { state.chooseTransferDestination(false); });
     item(images, QStringLiteral("Mover a otra carpeta…"), QStringLiteral("⌥⌘m"),
-         [&state] { state.chooseTransferDestination(true); });
+        [&state] { state.chooseTransferDestination(true); });
     QMenu *newFolder = submenu(images, QStringLiteral("A una subcarpeta nueva"));
     item(newFolder, QStringLiteral("Copiar…"), QStringLiteral("⌥⌘n"),
-         [&state] { state.transferToNewSubfolder(false); });
+        [&state] { state.transferToNewSubfolder(false); });
     item(newFolder, QStringLiteral("Mover…"), QString(),
-         [&state] { state.transferToNewSubfolder(true); });
+        [&state] { state.transferToNewSubfolder(true); });
     images->addSeparator();
     item(images, QStringLiteral("Renombrar…"), QStringLiteral("⇧⌘r"),
-         [openSheet] { openSheet(SheetKind::rename); });
+        [openSheet] { openSheet(SheetKind::rename); });
     item(images, QStringLiteral("Selección del cliente…"), QStringLiteral("⇧⌘k"),
-         [&state] { state.openClientSelection(); });
+        [&state] { state.openClientSelection(); });
     item(images, QStringLiteral("Sincronizar la hora de las cámaras…"), QStringLiteral("⌥⌘t"),
-         [&state] { state.openCameraSync(); });
+        [&state] { state.openCameraSync(); });
     item(images, QStringLiteral("Mostrar en el gestor de archivos"), QStringLiteral("⌘r"),
-         [&state] { state.revealInFinder(); });
+        [&state] { state.revealInFinder(); });
     item(images, QStringLiteral("Copiar los nombres de archivo"), QStringLiteral("⇧⌘c"),
-         [&state] { state.copyFileNames(); });
+        [&state] { state.copyFileNames(); });
     images->addSeparator();
     item(images, QStringLiteral("Enviar por FTP…"), QStringLiteral("⇧⌘u"),
-         [&state] { state.openUpload(); });
+        [&state] { state.openUpload(); });
     m_servers = submenu(images, QStringLiteral("Enviar a"));
     images->addSeparator();
     buildIPTC(submenu(images, QStringLiteral("Datos IPTC")));
     buildMarks(submenu(images, QStringLiteral("Marcar")));
     item(images, QStringLiteral("Recortar y enderezar…  (R)"), QString(),
-         [&state] { state.startCrop(); });
+        [&state] { state.startCrop(); });
     // "Atrás" and "Adelante" own these keys: a disabled "Atrás" must not turn photos.
     itemShowingKey(images, QStringLiteral("Girar a la izquierda"), QStringLiteral("⌘["),
-                   [&state] { state.rotateSelection(-1); });
+        [&state] { state.rotateSelection(-1); });
     itemShowingKey(images, QStringLiteral("Girar a la derecha"), QStringLiteral("⌘]"),
-                   [&state] { state.rotateSelection(1); });
+        [&state] { state.rotateSelection(1); });
     item(images, QStringLiteral("Preselección automática…"), QStringLiteral("⇧⌘p"),
-         [&state] { state.openPreselection(); });
+        [&state] { state.openPreselection(); });
     item(images, QStringLiteral("Personas…"), QString(), [&state] { state.openPeople(); });
     item(images, QStringLiteral("Mi gusto…"), QStringLiteral("⌥⌘g"),
-         [&state] { state.openTaste(); });
+        [&state] { state.openTaste(); });
     images->addSeparator();
     m_editor = item(images, editorTitle(std::nullopt), QStringLiteral("⌥⌘e"),
-                    [&state] { state.sendToEditor(std::nullopt); });
+        [&state] { state.sendToEditor(std::nullopt); });
     m_editors = submenu(images, QStringLiteral("Enviar a"));
     images->addSeparator();
     m_map = item(images, QStringLiteral("Mapa y ubicación GPS…"), QStringLiteral("⌥⌘l"),
-                 [&state] { state.openMap(); });
+        [&state] { state.openMap(); });
     buildBursts(submenu(images, QStringLiteral("Ráfagas y nitidez")));
     images->addSeparator();
     item(images, QStringLiteral("Mover a la Papelera…"), QStringLiteral("⌘⌫"),
-         [&state] { state.moveToTrash(std::nullopt, false); });
+        [&state] { state.moveToTrash(std::nullopt, false); });
     QMenu *byKind = submenu(images, QStringLiteral("Mover a la Papelera solo…"));
     item(byKind, QStringLiteral("Los JPG (se quedan los RAW)"), QString(),
-         [&state] { state.trashFilesOfKind(QStringLiteral("JPG")); });
+        [&state] { state.trashFilesOfKind(QStringLiteral("JPG")); });
     item(byKind, QStringLiteral("Los RAW (se quedan los JPG)"), QString(),
-         [&state] { state.trashFilesOfKind(QStringLiteral("RAW")); });
+        [&state] { state.trashFilesOfKind(QStringLiteral("RAW")); });
 
     buildHelp(help);
     update();
@@ -116,16 +114,16 @@ void PhotoCommands::buildIPTC(QMenu *menu)
 {
     AppState &state = m_state;
     item(menu, QStringLiteral("Editar datos IPTC…"), QStringLiteral("⌘e"),
-         [&state] { state.openIPTC(IPTCTab::photos); });
+        [&state] { state.openIPTC(IPTCTab::photos); });
     m_templates = submenu(menu, QStringLiteral("Aplicar plantilla"));
     menu->addSeparator();
     item(menu, QStringLiteral("Copiar datos IPTC"), QString(), [&state] { state.copyIPTC(); });
     item(menu, QStringLiteral("Pegar datos IPTC"), QString(), [&state] { pasteIPTC(state); });
     menu->addSeparator();
     item(menu, QStringLiteral("Plantillas IPTC…"), QString(),
-         [&state] { state.openIPTC(IPTCTab::templates); });
+        [&state] { state.openIPTC(IPTCTab::templates); });
     item(menu, QStringLiteral("Códigos de personas…"), QString(),
-         [&state] { state.openIPTC(IPTCTab::codes); });
+        [&state] { state.openIPTC(IPTCTab::codes); });
 }
 
 void PhotoCommands::buildMarks(QMenu *menu)
@@ -135,67 +133,69 @@ void PhotoCommands::buildMarks(QMenu *menu)
     for (const ColorClass color : ColorClasses::allColors()) {
         const int value = ColorClasses::rawValue(color);
         // No list given: the action targets, with the same-key rule and auto-advance.
-        QAction *action =
-            item(colours, QString(), QString(), [&state, color] { state.setColor(color); });
-        m_labelTitles.append({action, value, QString(), QStringLiteral("  (%1)").arg(value)});
+        QAction *action
+            = item(colours, QString(), QString(), [&state, color] { state.setColor(color); });
+        m_labelTitles.append({ action, value, QString(), QStringLiteral("  (%1)").arg(value) });
     }
     colours->addSeparator();
     item(colours, QStringLiteral("Sin color  (0)"), QString(),
-         [&state] { state.setColor(ColorClass::none); });
+        [&state] { state.setColor(ColorClass::none); });
 
     QMenu *stars = submenu(menu, QStringLiteral("Estrellas"));
     for (int n = 1; n <= 5; ++n) {
         item(stars, QString(n, QChar(0x2605)), QStringLiteral("⌘%1").arg(n),
-             [&state, n] { state.setRating(n); });
+            [&state, n] { state.setRating(n); });
     }
     stars->addSeparator();
     item(stars, QStringLiteral("Sin estrellas"), QStringLiteral("⌘0"),
-         [&state] { state.setRating(0); });
+        [&state] { state.setRating(0); });
 
     menu->addSeparator();
-    item(menu, QStringLiteral("Quitar todas las marcas"), QString(), [&state] { clearMarks(state); });
+    item(menu, QStringLiteral("Quitar todas las marcas"), QString(),
+        [&state] { clearMarks(state); });
     m_autoAdvance = checkItem(menu, QStringLiteral("Pasar a la siguiente al marcar"), QString(),
-                              [&state](bool) { state.setAutoAdvance(!state.autoAdvance()); });
+        [&state](bool) { state.setAutoAdvance(!state.autoAdvance()); });
 }
 
 void PhotoCommands::buildBursts(QMenu *menu)
 {
     AppState &state = m_state;
     item(menu, QStringLiteral("Comparar la ráfaga  (B)"), QString(),
-         [&state] { state.compareBurst(); });
-    item(menu, QStringLiteral("Seleccionar la ráfaga"), QString(), [&state] { state.selectBurst(); });
+        [&state] { state.compareBurst(); });
+    item(menu, QStringLiteral("Seleccionar la ráfaga"), QString(),
+        [&state] { state.selectBurst(); });
     item(menu, QStringLiteral("Seleccionar las desenfocadas"), QString(),
-         [&state] { state.selectBlurry(); });
+        [&state] { state.selectBlurry(); });
     item(menu, QStringLiteral("Seleccionar las de ojos cerrados"), QString(),
-         [&state] { state.selectEyesClosed(); });
+        [&state] { state.selectEyesClosed(); });
     item(menu, QStringLiteral("Copiar informe de enfoque"), QString(),
-         [&state] { state.copyFocusReport(); });
+        [&state] { state.copyFocusReport(); });
     menu->addSeparator();
     // One builder for both colour lists, given the operation to call.
     const auto colourList = [this](QMenu *list, const std::function<void(ColorClass)> &apply) {
         for (const ColorClass color : ColorClasses::allColors()) {
             QAction *action = item(list, QString(), QString(), [apply, color] { apply(color); });
-            m_labelTitles.append({action, ColorClasses::rawValue(color), QString(), QString()});
+            m_labelTitles.append({ action, ColorClasses::rawValue(color), QString(), QString() });
         }
     };
     colourList(submenu(menu, QStringLiteral("Poner color a la más nítida de cada ráfaga")),
-               [&state](ColorClass color) { state.colorBurstBests(color); });
+        [&state](ColorClass color) { state.colorBurstBests(color); });
     colourList(submenu(menu, QStringLiteral("Poner color a las desenfocadas")),
-               [&state](ColorClass color) { state.colorBlurry(color); });
+        [&state](ColorClass color) { state.colorBlurry(color); });
     menu->addSeparator();
     item(menu, QStringLiteral("Volver a medir la nitidez"), QString(),
-         [&state] { state.remeasureSharpness(); });
+        [&state] { state.remeasureSharpness(); });
 }
 
 void PhotoCommands::buildHelp(QMenu *help)
 {
     AppState &state = m_state;
     item(help, QStringLiteral("Ayuda de Kavlo"), QStringLiteral("⌘?"),
-         [&state] { HelpWindow::open(HelpWindow::contextSection(state)); });
+        [&state] { HelpWindow::open(HelpWindow::contextSection(state)); });
     item(help, QStringLiteral("Manual en la web"), QString(), [] { openAddress(manualAddress); });
     help->addSeparator();
     item(help, QStringLiteral("Atajos de teclado"), QString(),
-         [this] { openShortcuts(m_state, m_openSettings); });
+        [this] { openShortcuts(m_state, m_openSettings); });
     item(help, QStringLiteral("Web de Morvek"), QString(), [] { openAddress(makerAddress); });
 }
 
@@ -216,32 +216,46 @@ void PhotoCommands::update()
 
 void PhotoCommands::fillServers()
 {
+    const QList<UploadServer> servers = UploadStore::shared().servers();
+    // Rebuilt only when the list changed: an open submenu keeps its items.
+    if (m_serversShown && servers == *m_serversShown)
+        return;
+    m_serversShown = servers;
     m_servers->clear();
     AppState &state = m_state;
-    const QList<UploadServer> servers = UploadStore::shared().servers();
     for (const UploadServer &server : servers) {
         item(m_servers, escaped(server.name), QString(),
-             [&state, server] { state.sendToServer(server); });
+            [&state, server] { state.sendToServer(server); });
     }
     if (!servers.isEmpty())
         m_servers->addSeparator();
     item(m_servers, QStringLiteral("Configurar servidores…"), QString(),
-         [&state] { state.openUpload(); });
+        [&state] { state.openUpload(); });
 }
 
 void PhotoCommands::fillTemplates()
 {
+    const QList<IPTCTemplate> templates = IPTCLibrary::shared().templates();
+    QStringList shown;
+    for (const IPTCTemplate &iptcTemplate : templates)
+        shown << iptcTemplate.id.toString() + iptcTemplate.name;
+    if (m_templatesShown && shown == *m_templatesShown)
+        return;
+    m_templatesShown = shown;
     m_templates->clear();
     AppState &state = m_state;
-    const QList<IPTCTemplate> templates = IPTCLibrary::shared().templates();
     for (const IPTCTemplate &iptcTemplate : templates) {
         item(m_templates, escaped(iptcTemplate.name), QString(),
-             [&state, iptcTemplate] { state.applyIPTCTemplate(iptcTemplate); });
+            [&state, iptcTemplate] { state.applyIPTCTemplate(iptcTemplate); });
     }
 }
 
 void PhotoCommands::fillEditors()
 {
+    const QList<EditorApp> editors = EditorApp::installed();
+    if (m_editorsShown && editors == *m_editorsShown)
+        return;
+    m_editorsShown = editors;
     m_editors->clear();
     SendToMenuContent::fill(m_editors, m_state, std::nullopt);
 }
@@ -265,9 +279,7 @@ void PhotoCommands::pasteIPTC(AppState &state)
     const IPTCData clipboard = *copied;
     const QList<IPTCKey> keys = clipboard.filledKeys();
     writeIPTC(state, state.selectedPhotos(), QStringLiteral("Pegando datos IPTC"),
-              [clipboard, keys](const IPTCData &data) {
-                  return pastingIPTC(data, keys, clipboard);
-              });
+        [clipboard, keys](const IPTCData &data) { return pastingIPTC(data, keys, clipboard); });
 }
 
 void PhotoCommands::clearMarks(AppState &state)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/MenuBuilder.h"
+#include "upload/EditorApp.h"
+#include "upload/UploadServer.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -10,7 +13,6 @@
 class AppState;
 class QAction;
 class QMenu;
-struct EditorApp;
 
 // The "Imágenes" menu (every command on photos) and the items of the help menu.
 class PhotoCommands final : public QObject
@@ -56,4 +58,8 @@ private:
     QAction *m_map = nullptr;
     QAction *m_autoAdvance = nullptr;
     QList<MenuBuilder::LabelTitle> m_labelTitles;
+    // What the lists show now (none before the first fill).
+    std::optional<QList<UploadServer>> m_serversShown;
+    std::optional<QStringList> m_templatesShown;
+    std::optional<QList<EditorApp>> m_editorsShown;
 };

@@ -37,7 +37,7 @@ SecondScreen::SecondScreen()
     // Nothing of the window outlives the application's end.
     if (QCoreApplication::instance()) {
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                [this] { delete m_window.data(); });
+            [this] { delete m_window.data(); });
     }
 }
 
@@ -61,8 +61,8 @@ void SecondScreen::close(AppState &state)
 void SecondScreen::open(AppState &state)
 {
     QWidget *main = mainWindow();
-    const QScreen *reference = main && main->screen() ? main->screen()
-                                                      : QGuiApplication::primaryScreen();
+    const QScreen *reference
+        = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
     QScreen *target = targetScreen(QGuiApplication::screens(), reference);
 
     auto *window = target ? new SecondScreenWindow(state, SecondScreenWindow::Kind::fullDisplay)
@@ -81,8 +81,8 @@ void SecondScreen::open(AppState &state)
         window->setGeometry(target->geometry());
         window->showFullScreen();
     } else {
-        const std::optional<QRect> area =
-            reference ? std::optional<QRect>(reference->availableGeometry()) : std::nullopt;
+        const std::optional<QRect> area
+            = reference ? std::optional<QRect>(reference->availableGeometry()) : std::nullopt;
         window->setGeometry(titledGeometry(area));
         window->show();
         window->raise();

@@ -96,7 +96,9 @@ QString SecondScreenView::positionText() const
 {
     if (!m_photo || !m_state)
         return QString();
-    return QStringLiteral("%1 / %2").arg(m_state->currentIndex() + 1).arg(m_state->visible().size());
+    return QStringLiteral("%1 / %2")
+        .arg(m_state->currentIndex() + 1)
+        .arg(m_state->visible().size());
 }
 
 void SecondScreenView::followCurrent()
@@ -153,18 +155,18 @@ void SecondScreenView::load()
 
     auto *watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this,
-            [this, watcher, run, placeholder, offline = photo->offline()] {
-                watcher->deleteLater();
-                if (run != m_run)
-                    return;
-                const QImage image = watcher->future().isCanceled() ? QImage() : watcher->result();
-                if (offline) {
-                    setImage(image);
-                    return;
-                }
-                // A failed decode shows the photo's own cached picture, else nothing.
-                setImage(image.isNull() ? placeholder : image);
-            });
+        [this, watcher, run, placeholder, offline = photo->offline()] {
+            watcher->deleteLater();
+            if (run != m_run)
+                return;
+            const QImage image = watcher->future().isCanceled() ? QImage() : watcher->result();
+            if (offline) {
+                setImage(image);
+                return;
+            }
+            // A failed decode shows the photo's own cached picture, else nothing.
+            setImage(image.isNull() ? placeholder : image);
+        });
     if (photo->offline()) {
         watcher->setFuture(pipeline.thumbnail(photo));
         return;
@@ -243,8 +245,8 @@ void SecondScreenView::paintEvent(QPaintEvent *)
         // Fitted, aspect kept, standing on the bottom edge.
         QSizeF size = m_image.size();
         size.scale(this->size(), Qt::KeepAspectRatio);
-        const QRectF target((width() - size.width()) / 2, height() - size.height(),
-                            size.width(), size.height());
+        const QRectF target(
+            (width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
         painter.drawImage(target, m_image);
     }
     paintInfoBar(painter, *m_photo);
@@ -279,10 +281,10 @@ void SecondScreenView::paintInfoBar(QPainter &painter, const Photo &photo)
     int content = kBarSpacing * int(widths.size() - 1);
     for (const int w : std::as_const(widths))
         content += w;
-    const int lineHeight = std::max({nameMetrics.height(), plainMetrics.height(), kDot});
+    const int lineHeight = std::max({ nameMetrics.height(), plainMetrics.height(), kDot });
     const QRect bar((width() - content) / 2 - kBarPaddingX,
-                    height() - kBarBottom - lineHeight - 2 * kBarPaddingY,
-                    content + 2 * kBarPaddingX, lineHeight + 2 * kBarPaddingY);
+        height() - kBarBottom - lineHeight - 2 * kBarPaddingY, content + 2 * kBarPaddingX,
+        lineHeight + 2 * kBarPaddingY);
 
     QPainterPath capsule;
     capsule.addRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);

@@ -7,9 +7,9 @@
 
 SecondScreenWindow::SecondScreenWindow(AppState &state, Kind kind, QWidget *parent)
     : QWidget(parent,
-              kind == Kind::fullDisplay
-                  ? Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-                  : Qt::Window)
+        kind == Kind::fullDisplay
+            ? Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+            : Qt::Window)
     , m_kind(kind)
     , m_view(new SecondScreenView(state, this))
 {

@@ -1,9 +1,8 @@
 #include "iptc/WriteIPTC.h"
 
 void writeIPTC(AppState &, const QList<std::shared_ptr<Photo>> &, const QString &,
-               const std::function<IPTCData(const IPTCData &)> &, const std::function<void()> &)
-{
-}
+    const std::function<IPTCData(const IPTCData &)> &, const std::function<void()> &)
+{ }
 
 IPTCData pastingIPTC(const IPTCData &data, const QList<IPTCKey> &keys, const IPTCData &copied)
 {

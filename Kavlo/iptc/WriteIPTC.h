@@ -16,8 +16,8 @@ class Photo;
 // happens while another operation shows its progress. The writing comes with the IPTC editing
 // feature; until then nothing is written.
 void writeIPTC(AppState &state, const QList<std::shared_ptr<Photo>> &photos, const QString &title,
-               const std::function<IPTCData(const IPTCData &)> &transform,
-               const std::function<void()> &completion = {});
+    const std::function<IPTCData(const IPTCData &)> &transform,
+    const std::function<void()> &completion = {});
 
 // "Pegar datos IPTC": the photo's data with the fields of `keys` taken from `copied`.
 IPTCData pastingIPTC(const IPTCData &data, const QList<IPTCKey> &keys, const IPTCData &copied);

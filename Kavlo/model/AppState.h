@@ -458,7 +458,8 @@ public:
     // The button of the placeholder of an unreadable folder. Linux desktops have no setting
     // that grants a program access to every folder, so there is nothing to open.
     void openFullDiskAccessSettings();
-    // Puts the folder at the front of "recentFolders" (at most 12, no duplicates).
+    // Puts the folder, by its clean path, at the front of the stored "recentFolders" (at most 12,
+    // no duplicates) and of recentFolders.
     void addRecentFolder(const QString &url);
     // The load that openFolder() starts: scan, photos, offsets, sort, publication, pending
     // filter and selection, marks, metadata and the after-load analyses, each step after a wait
@@ -618,8 +619,9 @@ public:
     void openTaste();                  // preselect
     void openPeople();                 // people
     void openMap();                    // geo
+    // fileops
     void chooseTransferDestination(bool move,
-                                   const std::optional<PhotoList> &photos = std::nullopt); // fileops
+                                   const std::optional<PhotoList> &photos = std::nullopt);
     void transferToNewSubfolder(bool move,
                                 const std::optional<PhotoList> &photos = std::nullopt); // fileops
     void revealInFinder(const std::optional<PhotoList> &photos = std::nullopt); // fileops

@@ -31,15 +31,13 @@ void AppState::openAdvancedSearch(const std::optional<SearchScope> &scope)
 {
     if (!isFree(*this))
         return;
-    setAdvancedDraft(SearchQuery{true, {SearchRule::forField(SearchField::anyText)}});
+    setAdvancedDraft(SearchQuery { true, { SearchRule::forField(SearchField::anyText) } });
     if (scope)
         setAdvancedScope(*scope);
     setActiveSheet(SheetKind::advancedSearch);
 }
 
-void AppState::refreshResults()
-{
-}
+void AppState::refreshResults() { }
 
 void AppState::openClientSelection()
 {
@@ -55,9 +53,7 @@ void AppState::openCatalog()
         setActiveSheet(SheetKind::catalog);
 }
 
-void AppState::searchCatalog(bool, const QList<SearchRule> &)
-{
-}
+void AppState::searchCatalog(bool, const QList<SearchRule> &) { }
 
 // ---- Contact sheets -------------------------------------------------------------------------
 
@@ -85,12 +81,10 @@ void AppState::openUpload()
     setActiveSheet(SheetKind::upload);
 }
 
-void AppState::sendToServer(const UploadServer &, const std::optional<PhotoList> &)
-{
-}
+void AppState::sendToServer(const UploadServer &, const std::optional<PhotoList> &) { }
 
-void AppState::sendToEditor(const std::optional<EditorApp> &editor,
-                            const std::optional<PhotoList> &)
+void AppState::sendToEditor(
+    const std::optional<EditorApp> &editor, const std::optional<PhotoList> &)
 {
     std::optional<EditorApp> chosen = editor ? editor : EditorApp::lastUsed();
     if (!chosen) {
@@ -122,13 +116,9 @@ void AppState::openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos)
     setActiveSheet(SheetKind::iptc);
 }
 
-void AppState::copyIPTC()
-{
-}
+void AppState::copyIPTC() { }
 
-void AppState::applyIPTCTemplate(const IPTCTemplate &, const std::optional<PhotoList> &)
-{
-}
+void AppState::applyIPTCTemplate(const IPTCTemplate &, const std::optional<PhotoList> &) { }
 
 // ---- Preselection and taste -----------------------------------------------------------------
 

@@ -14,17 +14,17 @@ struct BuiltInLabel
     const char *hex;
 };
 
-constexpr std::array<BuiltInLabel, kLabels> builtIn{{
-    {"Sin color", ""},
-    {"Rojo", "#DB3333"},
-    {"Amarillo", "#E6C726"},
-    {"Verde", "#40AD4D"},
-    {"Azul", "#3878E0"},
-    {"Morado", "#8C54CC"},
-    {"Naranja", "#ED8521"},
-    {"Rosa", "#E666A6"},
-    {"Gris", "#8C8C8C"},
-}};
+constexpr std::array<BuiltInLabel, kLabels> builtIn { {
+    { "Sin color", "" },
+    { "Rojo", "#DB3333" },
+    { "Amarillo", "#E6C726" },
+    { "Verde", "#40AD4D" },
+    { "Azul", "#3878E0" },
+    { "Morado", "#8C54CC" },
+    { "Naranja", "#ED8521" },
+    { "Rosa", "#E666A6" },
+    { "Gris", "#8C8C8C" },
+} };
 
 QStringList builtInList(bool names)
 {
@@ -45,9 +45,8 @@ QStringList storedList(const Preferences &preferences, const QString &key, bool 
 // Spaces and tabs only: a name that ends in a line break keeps it.
 QString trimmedSpaces(const QString &text)
 {
-    const auto isSpace = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
+    const auto isSpace
+        = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isSpace(text.at(begin)))
@@ -70,8 +69,7 @@ Appearance::Appearance(Preferences &preferences, QObject *parent)
     , m_preferences(preferences)
     , m_names(storedList(preferences, QStringLiteral("labelNames"), true))
     , m_hexes(storedList(preferences, QStringLiteral("labelColors"), false))
-{
-}
+{ }
 
 void Appearance::setNames(const QStringList &names)
 {
@@ -123,8 +121,8 @@ std::optional<QColor> Appearance::colorFromHex(const QString &text)
         return std::nullopt;
     for (const QChar c : std::as_const(hex)) {
         const bool digit = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                           || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
         if (!digit)
             return std::nullopt;
     }

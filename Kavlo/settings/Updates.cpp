@@ -6,6 +6,4 @@ Updates &Updates::shared()
     return updates;
 }
 
-void Updates::checkForUpdates()
-{
-}
+void Updates::checkForUpdates() { }

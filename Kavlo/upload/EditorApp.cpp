@@ -7,14 +7,11 @@ QList<EditorApp> EditorApp::installed()
     return {};
 }
 
-void EditorApp::rescan()
-{
-}
+void EditorApp::rescan() { }
 
 std::optional<EditorApp> EditorApp::lastUsed()
 {
-    const std::optional<QString> last =
-        Preferences::shared().string(QStringLiteral("sendTo.last"));
+    const std::optional<QString> last = Preferences::shared().string(QStringLiteral("sendTo.last"));
     if (!last)
         return std::nullopt;
     const QList<EditorApp> editors = installed();

@@ -63,27 +63,27 @@ TEST_F(MenuTest, SheetItemsOpenTheirSheetOnlyWhenTheyMay)
     EXPECT_EQ(m_state->activeSheet(), SheetKind::catalog);
     m_state->setActiveSheet(std::nullopt);
 
-    ASSERT_TRUE(load(folder(QStringLiteral("f"), {QStringLiteral("a.jpg")})));
+    ASSERT_TRUE(load(folder(QStringLiteral("f"), { QStringLiteral("a.jpg") })));
     struct Case
     {
         const char *path;
         SheetKind sheet;
     };
     const Case cases[] = {
-        {"Imágenes/Exportar…", SheetKind::export_},
-        {"Imágenes/Renombrar…", SheetKind::rename},
-        {"Imágenes/Selección del cliente…", SheetKind::clientSelection},
-        {"Imágenes/Sincronizar la hora de las cámaras…", SheetKind::cameraSync},
-        {"Imágenes/Enviar por FTP…", SheetKind::upload},
-        {"Imágenes/Enviar a/Configurar servidores…", SheetKind::upload},
-        {"Imágenes/Datos IPTC/Editar datos IPTC…", SheetKind::iptc},
-        {"Imágenes/Preselección automática…", SheetKind::preselect},
-        {"Imágenes/Personas…", SheetKind::people},
-        {"Imágenes/Mi gusto…", SheetKind::taste},
-        {"Imágenes/Mapa y ubicación GPS…", SheetKind::map},
-        {"Archivo/Hoja de contactos en PDF…", SheetKind::contactSheet},
-        {"Archivo/Importar imágenes de una tarjeta…", SheetKind::ingest},
-        {"Edición/Búsqueda avanzada…", SheetKind::advancedSearch},
+        { "Imágenes/Exportar…", SheetKind::export_ },
+        { "Imágenes/Renombrar…", SheetKind::rename },
+        { "Imágenes/Selección del cliente…", SheetKind::clientSelection },
+        { "Imágenes/Sincronizar la hora de las cámaras…", SheetKind::cameraSync },
+        { "Imágenes/Enviar por FTP…", SheetKind::upload },
+        { "Imágenes/Enviar a/Configurar servidores…", SheetKind::upload },
+        { "Imágenes/Datos IPTC/Editar datos IPTC…", SheetKind::iptc },
+        { "Imágenes/Preselección automática…", SheetKind::preselect },
+        { "Imágenes/Personas…", SheetKind::people },
+        { "Imágenes/Mi gusto…", SheetKind::taste },
+        { "Imágenes/Mapa y ubicación GPS…", SheetKind::map },
+        { "Archivo/Hoja de contactos en PDF…", SheetKind::contactSheet },
+        { "Archivo/Importar imágenes de una tarjeta…", SheetKind::ingest },
+        { "Edición/Búsqueda avanzada…", SheetKind::advancedSearch },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -120,8 +120,8 @@ TEST_F(MenuTest, TheApplicationItemsReachTheirWindows)
 
 TEST_F(MenuTest, MarkItemsSetAndClearTheTargetsMarks)
 {
-    ASSERT_TRUE(load(folder(QStringLiteral("m"), {QStringLiteral("a.jpg"),
-                                                  QStringLiteral("b.jpg")})));
+    ASSERT_TRUE(
+        load(folder(QStringLiteral("m"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") })));
     const std::shared_ptr<Photo> photo = m_state->current();
     ASSERT_TRUE(photo);
     choose(QStringLiteral("Imágenes/Marcar/Color/Azul  (4)"));
@@ -159,14 +159,15 @@ TEST_F(MenuTest, MarkItemsSetAndClearTheTargetsMarks)
 
 TEST_F(MenuTest, PastingIPTCWithNothingCopiedOnlySaysSo)
 {
-    ASSERT_TRUE(load(folder(QStringLiteral("p"), {QStringLiteral("a.jpg")})));
+    ASSERT_TRUE(load(folder(QStringLiteral("p"), { QStringLiteral("a.jpg") })));
     const QByteArray before = m_dir.read(QStringLiteral("p/a.jpg"));
-    for (const std::optional<IPTCData> &copied : {std::optional<IPTCData>(),
-                                                  std::optional<IPTCData>(IPTCData())}) {
+    for (const std::optional<IPTCData> &copied :
+        { std::optional<IPTCData>(), std::optional<IPTCData>(IPTCData()) }) {
         m_state->setIptcClipboard(copied);
         m_state->setToast(std::nullopt);
         choose(QStringLiteral("Imágenes/Datos IPTC/Pegar datos IPTC"));
-        EXPECT_EQ(toastText(*m_state), QStringLiteral("Primero copia los datos IPTC de una imagen"));
+        EXPECT_EQ(
+            toastText(*m_state), QStringLiteral("Primero copia los datos IPTC de una imagen"));
     }
     settleWork();
     EXPECT_EQ(m_dir.read(QStringLiteral("p/a.jpg")), before);
@@ -199,8 +200,8 @@ TEST_F(MenuTest, TextItemsActOnTheFocusedFieldOnly)
     field->clearFocus();
     window.setFocus();
     QApplication::clipboard()->setText(QStringLiteral("antes"));
-    for (const char *path : {"Edición/Cortar", "Edición/Copiar", "Edición/Pegar",
-                             "Edición/Deshacer"}) {
+    for (const char *path :
+        { "Edición/Cortar", "Edición/Copiar", "Edición/Pegar", "Edición/Deshacer" }) {
         choose(QString::fromUtf8(path));
     }
     EXPECT_EQ(field->text(), QStringLiteral("queda"));
@@ -209,17 +210,17 @@ TEST_F(MenuTest, TextItemsActOnTheFocusedFieldOnly)
 
 TEST_F(MenuTest, QuickFiltersEditOneFieldOfTheFilter)
 {
-    ASSERT_TRUE(load(folder(QStringLiteral("q"), {QStringLiteral("a.jpg"),
-                                                  QStringLiteral("b.jpg")})));
+    ASSERT_TRUE(
+        load(folder(QStringLiteral("q"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") })));
     const QString colours = QStringLiteral("Visualización/Mostrar solo/De un color/");
     choose(QStringLiteral("Visualización/Mostrar solo/Con estrellas/★★ o más"));
     choose(colours + QStringLiteral("Rojo"));
-    EXPECT_EQ(m_state->filter().colors, QSet<ColorClass>{ColorClass::c1});
+    EXPECT_EQ(m_state->filter().colors, QSet<ColorClass> { ColorClass::c1 });
     EXPECT_EQ(m_state->filter().minRating, 2);
     choose(colours + QStringLiteral("Sin color"));
-    EXPECT_EQ(m_state->filter().colors, (QSet<ColorClass>{ColorClass::c1, ColorClass::none}));
+    EXPECT_EQ(m_state->filter().colors, (QSet<ColorClass> { ColorClass::c1, ColorClass::none }));
     choose(colours + QStringLiteral("Rojo"));
-    EXPECT_EQ(m_state->filter().colors, QSet<ColorClass>{ColorClass::none});
+    EXPECT_EQ(m_state->filter().colors, QSet<ColorClass> { ColorClass::none });
 
     choose(QStringLiteral("Visualización/Mostrar solo/Las que tienen color"));
     const QList<ColorClass> &all = ColorClasses::allColors();
@@ -229,7 +230,8 @@ TEST_F(MenuTest, QuickFiltersEditOneFieldOfTheFilter)
     choose(QStringLiteral("Visualización/Mostrar solo/Las de ojos cerrados"));
     EXPECT_EQ(m_state->filter().sharp, SharpFilter::eyesClosed);
     choose(QStringLiteral("Visualización/Mostrar solo/La mejor de cada ráfaga"));
-    choose(QStringLiteral("Visualización/Mostrar solo/Las nuevas (llegadas con la carpeta abierta)"));
+    choose(
+        QStringLiteral("Visualización/Mostrar solo/Las nuevas (llegadas con la carpeta abierta)"));
     EXPECT_TRUE(m_state->filter().burstBestOnly);
     EXPECT_TRUE(m_state->filter().newOnly);
     const PhotoFilter before = m_state->filter();
@@ -258,15 +260,15 @@ TEST_F(MenuTest, SortPickersKeepTheOtherHalf)
     EXPECT_EQ(m_prefs->string(QStringLiteral("sortKey")), QStringLiteral("size"));
     m_commands->update();
     EXPECT_TRUE(action(QStringLiteral("Visualización/Ordenar por/Tamaño de archivo"))->isChecked());
-    EXPECT_FALSE(action(QStringLiteral("Visualización/Ordenar por/Nombre de archivo"))->isChecked());
+    EXPECT_FALSE(
+        action(QStringLiteral("Visualización/Ordenar por/Nombre de archivo"))->isChecked());
     EXPECT_TRUE(action(QStringLiteral("Visualización/Ordenar por/Descendente"))->isChecked());
 }
 
 TEST_F(MenuTest, GoToStepsToTheNextMatchWithoutWrapping)
 {
-    const QStringList names{QStringLiteral("1.jpg"), QStringLiteral("2.jpg"),
-                            QStringLiteral("3.jpg"), QStringLiteral("4.jpg"),
-                            QStringLiteral("5.jpg")};
+    const QStringList names { QStringLiteral("1.jpg"), QStringLiteral("2.jpg"),
+        QStringLiteral("3.jpg"), QStringLiteral("4.jpg"), QStringLiteral("5.jpg") };
     ASSERT_TRUE(load(folder(QStringLiteral("g"), names)));
     ASSERT_EQ(m_state->visible().size(), 5);
     const AppState::PhotoList photos = m_state->visible();
@@ -277,10 +279,10 @@ TEST_F(MenuTest, GoToStepsToTheNextMatchWithoutWrapping)
     photos.at(4)->setColorClass(ColorClass::c1);
     const QString goTo = QStringLiteral("Visualización/Ir a/");
 
-    m_state->setSelection({photos.at(0)->id(), photos.at(1)->id()});
+    m_state->setSelection({ photos.at(0)->id(), photos.at(1)->id() });
     choose(goTo + QStringLiteral("Siguiente sin marcar"));
     EXPECT_EQ(m_state->currentIndex(), 2);
-    EXPECT_EQ(m_state->selection(), QSet<QUuid>{photos.at(2)->id()});
+    EXPECT_EQ(m_state->selection(), QSet<QUuid> { photos.at(2)->id() });
 
     choose(goTo + QStringLiteral("Siguiente con color"));
     EXPECT_EQ(m_state->currentIndex(), 3);
@@ -303,10 +305,10 @@ TEST_F(MenuTest, GoToStepsToTheNextMatchWithoutWrapping)
     EXPECT_FALSE(toastText(*m_state).isEmpty());
     choose(goTo + QStringLiteral("Primera imagen  (Inicio)"));
     EXPECT_EQ(m_state->currentIndex(), 0);
-    EXPECT_EQ(m_state->selection(), QSet<QUuid>{photos.at(0)->id()});
+    EXPECT_EQ(m_state->selection(), QSet<QUuid> { photos.at(0)->id() });
 
     // In the compare view a found photo is not moved to; a failed search still says so.
-    m_state->compare(AppState::PhotoList{photos.at(0), photos.at(1)});
+    m_state->compare(AppState::PhotoList { photos.at(0), photos.at(1) });
     ASSERT_EQ(m_state->mode(), ViewMode::compare);
     choose(goTo + QStringLiteral("Siguiente con color"));
     EXPECT_EQ(m_state->currentIndex(), 0);
@@ -332,8 +334,8 @@ TEST_F(MenuTest, DisplayOptionsInvertTheirStoredSettings)
 
 TEST_F(MenuTest, KeysOfAWindowReachTheirItemsAndADisabledItemsKeyDoesNothing)
 {
-    ASSERT_TRUE(load(folder(QStringLiteral("k"), {QStringLiteral("a.jpg"),
-                                                  QStringLiteral("b.jpg")})));
+    ASSERT_TRUE(
+        load(folder(QStringLiteral("k"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") })));
     QMainWindow window;
     window.setObjectName(QStringLiteral("main"));
     window.setCentralWidget(new QWidget(&window));

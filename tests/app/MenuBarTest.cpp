@@ -64,8 +64,7 @@ TEST_F(MenuTest, WithNoFolderTheMenuBarIsTheGoldenOne)
 TEST_F(MenuTest, WithAFolderOpenTheMenuBarIsTheGoldenOne)
 {
     const QString path = folder(QStringLiteral("Sesiones/Boda & Ana"),
-                                {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
-                                 QStringLiteral("c.jpg")});
+        { QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
     ASSERT_TRUE(load(path));
     ASSERT_EQ(m_state->visible().size(), 3);
     expectSameLines(MenuDump::dump(*m_bar), golden(QStringLiteral("menus-with-folder.txt")));
@@ -73,8 +72,8 @@ TEST_F(MenuTest, WithAFolderOpenTheMenuBarIsTheGoldenOne)
 
 TEST_F(MenuTest, TitlesFollowTheBrowseModeTheColumnsAndTheSecondScreen)
 {
-    const QString path = folder(QStringLiteral("tree"), {QStringLiteral("a.jpg")});
-    folder(QStringLiteral("tree/sub"), {QStringLiteral("b.jpg")});
+    const QString path = folder(QStringLiteral("tree"), { QStringLiteral("a.jpg") });
+    folder(QStringLiteral("tree/sub"), { QStringLiteral("b.jpg") });
     ASSERT_TRUE(load(path, true));
     EXPECT_TRUE(action(QStringLiteral("Archivo/Mostrar solo esta carpeta")));
     EXPECT_EQ(m_state->visible().size(), 2);
@@ -89,7 +88,7 @@ TEST_F(MenuTest, TitlesFollowTheBrowseModeTheColumnsAndTheSecondScreen)
     EXPECT_TRUE(action(QStringLiteral("Archivo/Mostrar elementos de subcarpetas")));
 
     // ⌃⌘S twice: the column and its stored setting back where they were.
-    for (const bool shown : {false, true}) {
+    for (const bool shown : { false, true }) {
         choose(shown ? QStringLiteral("Visualización/Mostrar la columna de carpetas")
                      : QStringLiteral("Visualización/Ocultar la columna de carpetas"));
         m_commands->update();
@@ -149,12 +148,13 @@ TEST_F(MenuTest, NamesFromOutsideShowTheirAmpersandAndFollowChanges)
     QStringList renamed = names;
     renamed[3] = QStringLiteral("  Cliente & Co ");
     Appearance::shared().setNames(renamed);
-    UploadStore::shared().setServers({UploadServer{QUuid::createUuid(), QStringLiteral("FTP & Web")}});
+    UploadStore::shared().setServers(
+        { UploadServer { QUuid::createUuid(), QStringLiteral("FTP & Web") } });
     IPTCLibrary::shared().setTemplates(
-        {IPTCTemplate{QUuid::createUuid(), QStringLiteral("Prensa & TV"), {}}});
+        { IPTCTemplate { QUuid::createUuid(), QStringLiteral("Prensa & TV"), {} } });
     m_commands->update();
 
-    const QStringList paths{
+    const QStringList paths {
         QStringLiteral("Edición/Añadir a la selección/Las de color Cliente & Co"),
         QStringLiteral("Imágenes/Marcar/Color/Cliente & Co  (3)"),
         QStringLiteral("Imágenes/Ráfagas y nitidez/Poner color a las desenfocadas/Cliente & Co"),
@@ -169,9 +169,9 @@ TEST_F(MenuTest, NamesFromOutsideShowTheirAmpersandAndFollowChanges)
         EXPECT_TRUE(found->text().contains(QStringLiteral("&&")));
     }
     // Still ⌃3 after the rename; a divider now stands above "Configurar servidores…".
-    EXPECT_EQ(MenuBuilder::keyTextOf(
-                  action(QStringLiteral("Edición/Añadir a la selección/Las de color Cliente & Co"))),
-              QStringLiteral("Ctrl+Mayús+3"));
+    EXPECT_EQ(MenuBuilder::keyTextOf(action(
+                  QStringLiteral("Edición/Añadir a la selección/Las de color Cliente & Co"))),
+        QStringLiteral("Ctrl+Mayús+3"));
     const QList<QAction *> servers = action(QStringLiteral("Imágenes/Enviar a"))->menu()->actions();
     ASSERT_EQ(servers.size(), 3);
     EXPECT_TRUE(servers.at(1)->isSeparator());
@@ -186,12 +186,12 @@ TEST_F(MenuTest, NamesFromOutsideShowTheirAmpersandAndFollowChanges)
 
 TEST_F(MenuTest, TheRecentListShowsNameAndParentAndEmpties)
 {
-    const QString a = folder(QStringLiteral("uno/Bodas"), {QStringLiteral("a.jpg")});
-    const QString b = folder(QStringLiteral("dos/Retratos"), {QStringLiteral("b.jpg")});
+    const QString a = folder(QStringLiteral("uno/Bodas"), { QStringLiteral("a.jpg") });
+    const QString b = folder(QStringLiteral("dos/Retratos"), { QStringLiteral("b.jpg") });
     ASSERT_TRUE(load(a));
     ASSERT_TRUE(load(b));
-    const QList<QAction *> items =
-        action(QStringLiteral("Archivo/Abrir reciente"))->menu()->actions();
+    const QList<QAction *> items
+        = action(QStringLiteral("Archivo/Abrir reciente"))->menu()->actions();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(MenuBuilder::titleOf(items.at(0)), QStringLiteral("Retratos   —   dos"));
     EXPECT_EQ(MenuBuilder::titleOf(items.at(1)), QStringLiteral("Bodas   —   uno"));
@@ -206,8 +206,8 @@ TEST_F(MenuTest, TheRecentListShowsNameAndParentAndEmpties)
     m_commands->update();
     EXPECT_TRUE(m_state->recentFolders().isEmpty());
     EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentFolders")), QStringList());
-    const QList<QAction *> left =
-        action(QStringLiteral("Archivo/Abrir reciente"))->menu()->actions();
+    const QList<QAction *> left
+        = action(QStringLiteral("Archivo/Abrir reciente"))->menu()->actions();
     ASSERT_EQ(left.size(), 2);
     EXPECT_TRUE(left.at(0)->isSeparator());
     EXPECT_FALSE(left.at(1)->isEnabled());
@@ -221,15 +221,15 @@ TEST_F(MenuTest, TheEditorItemTakesTheEditorsNameWithoutAdobe)
         const char *title;
     };
     const Case cases[] = {
-        {"Adobe Lightroom Classic", "Enviar a Lightroom Classic"},
-        {"Photo Adobe Tools Adobe ", "Enviar a Photo Tools "},
-        {"Capture One", "Enviar a Capture One"},
-        {"Darktable & Co", "Enviar a Darktable && Co"},
+        { "Adobe Lightroom Classic", "Enviar a Lightroom Classic" },
+        { "Photo Adobe Tools Adobe ", "Enviar a Photo Tools " },
+        { "Capture One", "Enviar a Capture One" },
+        { "Darktable & Co", "Enviar a Darktable && Co" },
     };
     EXPECT_EQ(PhotoCommands::editorTitle(std::nullopt), QStringLiteral("Enviar a un editor"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PhotoCommands::editorTitle(EditorApp{QString(), QString::fromUtf8(c.name)}),
-                  QString::fromUtf8(c.title));
+        EXPECT_EQ(PhotoCommands::editorTitle(EditorApp { QString(), QString::fromUtf8(c.name) }),
+            QString::fromUtf8(c.title));
     }
 }

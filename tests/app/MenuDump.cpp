@@ -48,8 +48,7 @@ QAction *findIn(const QList<QAction *> &actions, QStringList path)
 {
     const QString first = path.takeFirst();
     for (QAction *action : actions) {
-        if (action->isSeparator()
-            || MenuDump::displayed(MenuBuilder::titleOf(action)) != first)
+        if (action->isSeparator() || MenuDump::displayed(MenuBuilder::titleOf(action)) != first)
             continue;
         if (path.isEmpty())
             return action;

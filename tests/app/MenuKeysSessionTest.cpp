@@ -34,8 +34,8 @@ QHash<QString, QString> sessionValues(const QByteArray &output)
 
 std::optional<Marks> attributeMarks(const QString &path)
 {
-    const ExtendedAttributes::Value attribute =
-        ExtendedAttributes::get(path, QStringLiteral("com.morvek.kavlo.marks"));
+    const ExtendedAttributes::Value attribute
+        = ExtendedAttributes::get(path, QStringLiteral("com.morvek.kavlo.marks"));
     if (!attribute.isOk())
         return std::nullopt;
     return Marks::decode(attribute.data);
@@ -45,20 +45,20 @@ std::optional<Marks> attributeMarks(const QString &path)
 
 TEST(MenuKeysSession, RatingAndColourKeysOfTheImagesMenuReachTheFiles)
 {
-    for (const char *tool : {"xvfb-run", "xdotool", "jq"}) {
+    for (const char *tool : { "xvfb-run", "xdotool", "jq" }) {
         if (!hasTool(QString::fromLatin1(tool)))
             GTEST_SKIP() << tool << " is not installed";
     }
     TempDir home;
     const QString dir = home.mkdir(QStringLiteral("boda"));
-    for (const QString &name : {QStringLiteral("A.jpg"), QStringLiteral("B.jpg")})
+    for (const QString &name : { QStringLiteral("A.jpg"), QStringLiteral("B.jpg") })
         ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QLatin1Char('/') + name, {}));
-    for (const char *sub : {"config", "data", "cache", "runtime"})
+    for (const char *sub : { "config", "data", "cache", "runtime" })
         home.mkdir(QString::fromLatin1(sub));
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QStringList environment{
+    QStringList environment {
         QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config")),
         QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")),
         QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
@@ -67,15 +67,14 @@ TEST(MenuKeysSession, RatingAndColourKeysOfTheImagesMenuReachTheFiles)
     };
 #if defined(__SANITIZE_ADDRESS__)
     environment << QStringLiteral("LSAN_OPTIONS=suppressions=")
-                       + home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());
+            + home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());
 #endif
-    const ToolResult session = runTool(
-        QStringLiteral("xvfb-run"),
-        {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-         QStringLiteral(KAVLO_TESTS_DIR "/app/menu-keys-session.sh"),
-         QStringLiteral(KAVLO_BINARY_PATH), dir,
-         home.filePath(QStringLiteral("config/kavlo/preferences.json")),
-         QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py")},
+    const ToolResult session = runTool(QStringLiteral("xvfb-run"),
+        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+            QStringLiteral(KAVLO_TESTS_DIR "/app/menu-keys-session.sh"),
+            QStringLiteral(KAVLO_BINARY_PATH), dir,
+            home.filePath(QStringLiteral("config/kavlo/preferences.json")),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") },
         {}, environment, 180000);
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);

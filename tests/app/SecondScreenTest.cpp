@@ -63,13 +63,12 @@ TEST(SecondScreenPlace, TheTargetIsAnotherDisplayAndTheTitledWindowIsInset)
     const QList<QScreen *> screens = QGuiApplication::screens();
     ASSERT_FALSE(screens.isEmpty());
     QScreen *only = screens.first();
-    EXPECT_EQ(SecondScreen::targetScreen({only}, only), nullptr);
-    EXPECT_EQ(SecondScreen::targetScreen({only}, nullptr), only);
+    EXPECT_EQ(SecondScreen::targetScreen({ only }, only), nullptr);
+    EXPECT_EQ(SecondScreen::targetScreen({ only }, nullptr), only);
     EXPECT_EQ(SecondScreen::targetScreen({}, nullptr), nullptr);
 
     EXPECT_EQ(SecondScreen::titledGeometry(QRect(0, 30, 1920, 1050)), QRect(120, 110, 1680, 890));
-    EXPECT_EQ(SecondScreen::titledGeometry(QRect(1920, 0, 1280, 800)),
-              QRect(2040, 80, 1040, 640));
+    EXPECT_EQ(SecondScreen::titledGeometry(QRect(1920, 0, 1280, 800)), QRect(2040, 80, 1040, 640));
     EXPECT_EQ(SecondScreen::titledGeometry(std::nullopt), QRect(120, 80, 1160, 740));
 }
 
@@ -95,8 +94,7 @@ TEST_F(MenuTest, WithOneDisplayTheLargeViewIsATitledWindowThatClosesBothWays)
     EXPECT_EQ(first->parentWidget(), &main);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
     EXPECT_EQ(QApplication::activeWindow(), &main);
-    EXPECT_EQ(first->geometry(),
-              SecondScreen::titledGeometry(main.screen()->availableGeometry()));
+    EXPECT_EQ(first->geometry(), SecondScreen::titledGeometry(main.screen()->availableGeometry()));
     m_commands->update();
 
     // The toggle closes it and drops it.
@@ -141,7 +139,7 @@ TEST_F(MenuTest, TheViewFollowsTheCurrentPhotoAndItsMarks)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     EXPECT_EQ(view.screenPx(),
-              int(800 * std::max(1.0, QGuiApplication::primaryScreen()->devicePixelRatio())));
+        int(800 * std::max(1.0, QGuiApplication::primaryScreen()->devicePixelRatio())));
 
     QStringList names;
     for (int i = 1; i <= 6; ++i)
@@ -160,15 +158,14 @@ TEST_F(MenuTest, TheViewFollowsTheCurrentPhotoAndItsMarks)
     EXPECT_EQ(view.starsText(), QStringLiteral("★★★"));
     EXPECT_EQ(changed.count(), 0);
     m_state->current()->setRotation(1);
-    ASSERT_TRUE(waitForImage(view, [upright](const QImage &image) {
-        return image.size() == upright.transposed();
-    }));
+    ASSERT_TRUE(waitForImage(
+        view, [upright](const QImage &image) { return image.size() == upright.transposed(); }));
     EXPECT_FALSE(view.showsVideo());
 }
 
 TEST_F(MenuTest, AFailedDecodeShowsNoPictureRatherThanThePhotoBefore)
 {
-    const QString path = folder(QStringLiteral("bad"), {QStringLiteral("1.jpg")});
+    const QString path = folder(QStringLiteral("bad"), { QStringLiteral("1.jpg") });
     // A photo whose file is not an image at all.
     QFile broken(path + QStringLiteral("/2.jpg"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -192,7 +189,7 @@ TEST_F(MenuTest, AFailedDecodeShowsNoPictureRatherThanThePhotoBefore)
 
 TEST_F(MenuTest, TheViewShowsTheCachedPictureAtOnceAndKeepsItWhenTheDecodeFails)
 {
-    const QString path = folder(QStringLiteral("cached"), {QStringLiteral("1.jpg")});
+    const QString path = folder(QStringLiteral("cached"), { QStringLiteral("1.jpg") });
     FixtureMaker::JpegOptions red;
     red.size = QSize(80, 60);
     red.fill = QColor(0, 200, 0);

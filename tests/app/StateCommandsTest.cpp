@@ -42,12 +42,12 @@ TEST_F(MenuTest, AMalformedRecentListReadsAsEmpty)
     m_prefs->setValue(QStringLiteral("recentFolders"), QStringLiteral("/not/a/list"));
     EXPECT_TRUE(m_state->loadRecentFolders().isEmpty());
     m_state->addRecentFolder(m_dir.path());
-    EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentFolders")), QStringList{m_dir.path()});
+    EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentFolders")), QStringList { m_dir.path() });
 }
 
 TEST_F(MenuTest, GoUpOpensTheParentButNothingAtTheRoot)
 {
-    const QString inner = folder(QStringLiteral("outer/inner"), {QStringLiteral("a.jpg")});
+    const QString inner = folder(QStringLiteral("outer/inner"), { QStringLiteral("a.jpg") });
     ASSERT_TRUE(load(inner));
     QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
     choose(QStringLiteral("Archivo/Carpeta superior"));
@@ -73,11 +73,11 @@ TEST_F(MenuTest, RefreshReloadsWhatIsShownKeepingTheSearch)
     m_state->refresh();
     EXPECT_FALSE(m_state->isLoading());
 
-    const QString root = folder(QStringLiteral("tree"), {QStringLiteral("a.jpg")});
-    folder(QStringLiteral("tree/sub"), {QStringLiteral("b.jpg")});
+    const QString root = folder(QStringLiteral("tree"), { QStringLiteral("a.jpg") });
+    folder(QStringLiteral("tree/sub"), { QStringLiteral("b.jpg") });
     ASSERT_TRUE(load(root, true));
     m_state->setSearchText(QStringLiteral("boda"));
-    folder(QStringLiteral("tree/sub"), {QStringLiteral("c.jpg")});
+    folder(QStringLiteral("tree/sub"), { QStringLiteral("c.jpg") });
 
     QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
     choose(QStringLiteral("Archivo/Volver a leer la carpeta"));
@@ -94,7 +94,7 @@ TEST_F(MenuTest, RefreshReloadsWhatIsShownKeepingTheSearch)
 
 TEST_F(MenuTest, TheZoomStepStopsAtItsEnds)
 {
-    ASSERT_TRUE(load(folder(QStringLiteral("z"), {QStringLiteral("a.jpg")})));
+    ASSERT_TRUE(load(folder(QStringLiteral("z"), { QStringLiteral("a.jpg") })));
     struct Case
     {
         std::optional<double> zoom;
@@ -103,19 +103,19 @@ TEST_F(MenuTest, TheZoomStepStopsAtItsEnds)
         std::optional<double> expected;
     };
     const Case large[] = {
-        {700, 100, 1, 800},
-        {800, 100, 1, 800},
-        {5, 100, -1, 5},
-        {6, 100, -1, 5},
-        {std::nullopt, 40, 1, 50},
-        {std::nullopt, 40, -1, 32},
-        {100, 100, 1, 125},
+        { 700, 100, 1, 800 },
+        { 800, 100, 1, 800 },
+        { 5, 100, -1, 5 },
+        { 6, 100, -1, 5 },
+        { std::nullopt, 40, 1, 50 },
+        { std::nullopt, 40, -1, 32 },
+        { 100, 100, 1, 125 },
         // A step that lands on the fitted zoom is the fitted view.
-        {125, 100, -1, std::nullopt},
+        { 125, 100, -1, std::nullopt },
     };
     for (const Case &c : large) {
-        SCOPED_TRACE(::testing::Message() << c.zoom.value_or(-1) << " fit " << c.fit << " step "
-                                          << c.step);
+        SCOPED_TRACE(
+            ::testing::Message() << c.zoom.value_or(-1) << " fit " << c.fit << " step " << c.step);
         m_state->switchMode(ViewMode::preview);
         m_state->setZoomFit(c.fit);
         m_state->setZoom(c.zoom);
@@ -132,8 +132,8 @@ TEST_F(MenuTest, TheZoomStepStopsAtItsEnds)
         double size;
         int step;
         double expected;
-    } grid[] = {{120, -1, 110}, {110, -1, 110}, {310, 1, 320}, {320, 1, 320}, {170, 1, 190},
-                {60, -1, 110}, {400, 1, 320}};
+    } grid[] = { { 120, -1, 110 }, { 110, -1, 110 }, { 310, 1, 320 }, { 320, 1, 320 },
+        { 170, 1, 190 }, { 60, -1, 110 }, { 400, 1, 320 } };
     for (const auto &c : grid) {
         SCOPED_TRACE(::testing::Message() << c.size << " step " << c.step);
         m_state->setCellSize(c.size);
@@ -145,9 +145,8 @@ TEST_F(MenuTest, TheZoomStepStopsAtItsEnds)
 
 TEST_F(MenuTest, SelectAllSelectsTheTextOfAFocusedFieldElseEveryPhoto)
 {
-    ASSERT_TRUE(load(folder(QStringLiteral("s"), {QStringLiteral("a.jpg"),
-                                                  QStringLiteral("b.jpg"),
-                                                  QStringLiteral("c.jpg")})));
+    ASSERT_TRUE(load(folder(QStringLiteral("s"),
+        { QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") })));
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *field = new QLineEdit(QStringLiteral("boda en Lugo"), &window);

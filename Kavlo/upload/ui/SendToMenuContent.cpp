@@ -6,15 +6,15 @@
 #include <QAction>
 #include <QMenu>
 
-void SendToMenuContent::fill(QMenu *menu, AppState &state,
-                             const std::optional<QList<std::shared_ptr<Photo>>> &photos)
+void SendToMenuContent::fill(
+    QMenu *menu, AppState &state, const std::optional<QList<std::shared_ptr<Photo>>> &photos)
 {
     const QList<EditorApp> editors = EditorApp::installed();
     for (const EditorApp &editor : editors) {
         QString name = editor.name;
         QAction *action = menu->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
         QObject::connect(action, &QAction::triggered, menu,
-                         [&state, editor, photos] { state.sendToEditor(editor, photos); });
+            [&state, editor, photos] { state.sendToEditor(editor, photos); });
     }
     if (editors.isEmpty())
         menu->addAction(QStringLiteral("No hay editores en Aplicaciones"))->setEnabled(false);

@@ -15,6 +15,6 @@ class SendToMenuContent final
 {
 public:
     // Adds the items to `menu`; `photos` none means the selection.
-    static void fill(QMenu *menu, AppState &state,
-                     const std::optional<QList<std::shared_ptr<Photo>>> &photos);
+    static void fill(
+        QMenu *menu, AppState &state, const std::optional<QList<std::shared_ptr<Photo>>> &photos);
 };
