@@ -2,12 +2,12 @@
 
 #include "model/AppState.h"
 
+#include "fileops/OpProgress.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
-
-#include "fileops/OpProgress.h"
 
 void AppState::chooseFolder()
 {
