@@ -15,9 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -360,4 +362,35 @@ TEST_F(MenuTest, KeysOfAWindowReachTheirItemsAndADisabledItemsKeyDoesNothing)
     // ⌃2 as moved off the desktop: Ctrl+Shift+2 adds the yellow photos (none).
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(toastText(*m_state), QStringLiteral("No hay imágenes que coincidan"));
+}
+
+TEST_F(MenuTest, OpenFolderAsksForAFolderAndShowsIt)
+{
+    const QString chosen = folder(QStringLiteral("elegida"), { QStringLiteral("a.jpg") });
+    const auto openDialog = [] {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(window); dialog && dialog->isVisible())
+                return dialog;
+        }
+        return static_cast<QFileDialog *>(nullptr);
+    };
+
+    // Not over a sheet.
+    m_state->setActiveSheet(SheetKind::catalog);
+    choose(QStringLiteral("Archivo/Abrir carpeta…"));
+    EXPECT_FALSE(openDialog());
+    m_state->setActiveSheet(std::nullopt);
+
+    choose(QStringLiteral("Archivo/Abrir carpeta…"));
+    QFileDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Abrir"));
+    QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
+    dialog->selectFile(chosen);
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(m_state->folder(), chosen);
+    EXPECT_EQ(m_state->browseMode(), BrowseMode::folder);
 }
