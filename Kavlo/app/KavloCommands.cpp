@@ -54,7 +54,8 @@ KavloCommands::KavloCommands(AppState &state, QMenuBar *bar, Actions actions)
         connect(&state, changed, this, &KavloCommands::scheduleUpdate);
     }
     connect(&state.preferences(), &Preferences::valueChanged, this, &KavloCommands::scheduleUpdate);
-    connect(&Appearance::shared(), &Appearance::namesChanged, this, &KavloCommands::scheduleUpdate);
+    connect(
+        &Appearance::shared(), &Appearance::labelsChanged, this, &KavloCommands::scheduleUpdate);
     connect(
         &UploadStore::shared(), &UploadStore::serversChanged, this, &KavloCommands::scheduleUpdate);
     connect(&IPTCLibrary::shared(), &IPTCLibrary::templatesChanged, this,

@@ -56,6 +56,7 @@ struct UploadServer;
 
 struct AppStatePrivate;
 struct KeyPress;
+struct LoupeEvent;
 
 // The one observable state of the application: the open folder and its photos, the filtered
 // visible list, the current photo and the selection, the view mode, the filter and the sort, the
@@ -521,7 +522,8 @@ public:
     void stepComparePane(int direction);
     void reportZoom(double shown, double fit);
     void zoomTo(const std::optional<double> &percent);
-    // Arrow or loupe in the grid.
+    // Arrow or loupe in the grid: switches the tool, closes an open loupe when going back to
+    // the arrow, and says which tool is on in a toast.
     void toggleGridTool();
 
     // ---- Keyboard commands (model) ----------------------------------------------------------
@@ -569,6 +571,21 @@ public:
     void cycleFaceFocus();             // focus
     void startCrop();                  // zoom
     void autoUpdateCatalog(const QString &volume); // catalog
+
+    // ---- Main window controls: the loupe (views) ----------------------------------------------
+
+    // The loupe's share of the mouse watch, offered every left-button press, drag and release
+    // before anything else sees it. A press opens the loupe on the thumbnail found under it
+    // while the loupe tool is on in the grid of the main window and the state can act; a drag
+    // moves it and the release closes it while it is open. True when the event was used, in
+    // which case nothing else may see it (no selection change, no drag of files).
+    bool handleLoupeEvent(const LoupeEvent &event);
+
+    // ---- Folder watching: new photos (navigation) --------------------------------------------
+
+    // Clears the "new" badge of every photo and newCount; a filter of new photos only is
+    // switched off and re-applied.
+    void clearNewMarks();
 
     // ---- Application shell (app) ---------------------------------------------------------
 

@@ -5,13 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 class Preferences;
 
-// The names and colours of the nine colour labels (0 is "no label"), as the user set them in
-// the settings ("labelNames", "labelColors": nine texts each) or built in. Every view and menu
-// that shows a label asks here. Main thread only.
+// The names and colours of the eight colour labels (and of "no label", 0), read by every view and
+// menu that shows a label: the user's own ("labelNames", "labelColors": nine texts each, read
+// when the instance is made) or the built-in ones. The labels pane of the settings window edits
+// them. Main thread only.
 class Appearance final : public QObject
 {
     Q_OBJECT
@@ -28,20 +27,23 @@ public:
     // Stores the whole list under "labelNames"; announces a change when it differs.
     void setNames(const QStringList &names);
 
-    // The label's name: the user's name without surrounding spaces and tabs, else the built-in
-    // one ("Sin color", "Rojo" … "Gris").
+    // The display name of label 0 to 8: the user's name without the spaces and tabs around it,
+    // else the built-in one ("Sin color", "Rojo" ... "Gris").
     QString labelName(int label) const;
-    // The label's colour: transparent for 0; the user's "#RRGGBB" colour when it reads, else the
-    // built-in one.
+    // The display colour of label 0 to 8: transparent for 0; the user's colour when it reads as
+    // one, else the built-in one.
     QColor labelColor(int label) const;
 
-    static QString builtInName(int label);
-    // "#RRGGBB" (the number sign optional, spaces and tabs around ignored) as a colour; nothing
-    // for any other text.
-    static std::optional<QColor> colorFromHex(const QString &text);
+    // The built-in tables, indexed by label (nine entries; the colour of 0 is empty).
+    static const QStringList &defaultNames();
+    static const QStringList &defaultHexes();
+    // "#RRGGBB" (spaces and tabs around it and the "#" optional) as an opaque colour; an invalid
+    // colour for any other text.
+    static QColor colorFromHex(const QString &text);
 
 Q_SIGNALS:
-    void namesChanged();
+    // The names or colours changed.
+    void labelsChanged();
 
 private:
     Preferences &m_preferences;
