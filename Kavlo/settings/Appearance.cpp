@@ -1,8 +1,10 @@
 #include "settings/Appearance.h"
 
-#include <QStringList>
+#include "platform/prefs/Preferences.h"
 
 namespace {
+
+constexpr int kLabels = 9;
 
 // Spaces and tabs at both ends; line breaks stay.
 QString trimmedSpaces(const QString &text)
@@ -18,13 +20,39 @@ QString trimmedSpaces(const QString &text)
     return text.mid(start, end - start);
 }
 
+// A stored list of nine texts, else the built-in one.
+QStringList storedList(
+    const Preferences &preferences, const QString &key, const QStringList &builtIn)
+{
+    const std::optional<QStringList> stored = preferences.stringList(key);
+    if (!stored || stored->size() != kLabels)
+        return builtIn;
+    return *stored;
+}
+
 } // namespace
 
 Appearance &Appearance::shared()
 {
     // Kept for the life of the process; views connect to it without owning it.
-    static Appearance *instance = new Appearance;
+    static Appearance *instance = new Appearance(Preferences::shared());
     return *instance;
+}
+
+Appearance::Appearance(Preferences &preferences, QObject *parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_names(storedList(preferences, QStringLiteral("labelNames"), defaultNames()))
+    , m_hexes(storedList(preferences, QStringLiteral("labelColors"), defaultHexes()))
+{ }
+
+void Appearance::setNames(const QStringList &names)
+{
+    const bool changed = names != m_names;
+    m_names = names;
+    m_preferences.setValue(QStringLiteral("labelNames"), names);
+    if (changed)
+        Q_EMIT labelsChanged();
 }
 
 const QStringList &Appearance::defaultNames()
@@ -63,6 +91,11 @@ QString Appearance::labelName(int label) const
 {
     if (label < 0 || label >= defaultNames().size())
         return QString();
+    if (label < m_names.size()) {
+        const QString name = trimmedSpaces(m_names.at(label));
+        if (!name.isEmpty())
+            return name;
+    }
     return defaultNames().at(label);
 }
 
@@ -72,6 +105,11 @@ QColor Appearance::labelColor(int label) const
         return QColor(Qt::transparent);
     if (label < 0 || label >= defaultHexes().size())
         return QColor(Qt::gray);
+    if (label < m_hexes.size()) {
+        const QColor own = colorFromHex(m_hexes.at(label));
+        if (own.isValid())
+            return own;
+    }
     const QColor color = colorFromHex(defaultHexes().at(label));
     return color.isValid() ? color : QColor(Qt::gray);
 }
