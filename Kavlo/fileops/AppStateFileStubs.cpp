@@ -39,10 +39,6 @@ void AppState::revealInFinder(const std::optional<PhotoList> &)
 {
 }
 
-void AppState::copyFileNames(const std::optional<PhotoList> &)
-{
-}
-
 void AppState::trashFilesOfKind(const QString &, const std::optional<PhotoList> &)
 {
 }

@@ -98,13 +98,6 @@ void AppState::openSelection(const PhotoList &photos, const QString &application
     }));
 }
 
-void AppState::revealInFinder(const std::optional<PhotoList> &photos)
-{
-    // Showing files in the file manager comes with the workspace's reveal; until then the
-    // files are not shown.
-    Q_UNUSED(photos);
-}
-
 void AppState::copyFileNames(const std::optional<PhotoList> &photos)
 {
     if (!canAct())

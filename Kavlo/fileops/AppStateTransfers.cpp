@@ -46,22 +46,10 @@ QStringList AppState::existingRecentDestinations()
     return DestinationCheck::of(*this).existing(recentDestinations());
 }
 
-// The copies and moves themselves, the folder dialog and the Trash come with the file
-// operations feature; until then these do nothing.
-
-void AppState::chooseTransferDestination(FileOpKind, const std::optional<PhotoList> &)
-{
-}
-
-void AppState::transferToNewSubfolder(FileOpKind, const std::optional<PhotoList> &)
-{
-}
+// The copies and moves themselves come with the file operations feature; until then this does
+// nothing.
 
 void AppState::transferPhotos(FileOpKind, const PhotoList &, const QString &)
-{
-}
-
-void AppState::trashFilesOfKind(const QString &, const std::optional<PhotoList> &)
 {
 }
 

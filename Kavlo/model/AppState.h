@@ -590,30 +590,15 @@ public:
     void clearNewMarks();
 
     // ---- The grid and the photo context menu (views) -------------------------------------------
-    // Operations of other features that the grid and its context menu call. The sheets open when
-    // their conditions hold (each shows its placeholder until its feature lands); the file
-    // operations that need their feature do nothing yet.
+    // Operations of other features that the grid and its context menu call besides those of the
+    // menus below. The sheets open when their conditions hold (each shows its placeholder until
+    // its feature lands); the copies and moves do nothing until the file operations land.
 
-    // fileops: the main files of the photos (default: the selected photos) in the file
-    // manager. Not refused while an operation runs.
-    void revealInFinder(const std::optional<PhotoList> &photos = std::nullopt);
-    // fileops: the names of the photos' main files (default: the selected photos) without their
-    // last extension, one a line, as the clipboard's text, told in a toast. Refused silently
-    // while canAct() is false.
-    void copyFileNames(const std::optional<PhotoList> &photos = std::nullopt);
     // fileops: given photos become the selection; the export (rename) sheet opens when photos
     // are selected. Refused silently while canAct() is false.
     void openExport(const std::optional<PhotoList> &photos = std::nullopt);
     void openRename(const std::optional<PhotoList> &photos = std::nullopt);
-    // fileops: moves only the photos' files of one kind ("RAW" or "JPG") to the Trash.
-    void trashFilesOfKind(const QString &kind,
-                          const std::optional<PhotoList> &photos = std::nullopt);
-    // fileops: copies or moves the photos (default: the selected photos) to a folder chosen in
-    // a dialog, to a new subfolder of the open folder, or to the given folder.
-    void chooseTransferDestination(FileOpKind kind,
-                                   const std::optional<PhotoList> &photos = std::nullopt);
-    void transferToNewSubfolder(FileOpKind kind,
-                                const std::optional<PhotoList> &photos = std::nullopt);
+    // fileops: copies or moves the photos to a folder.
     void transferPhotos(FileOpKind kind, const PhotoList &photos, const QString &folder);
     // fileops: the recent destinations, newest first, that were last found to be folders. The
     // file system is asked off the main thread each time (a folder on a network disk that does
@@ -633,13 +618,6 @@ public:
     // without a filter; with a filter that only chooses file types, those of the chosen types;
     // none for any other filter.
     QStringList shownOtherFiles() const;
-    // contactsheet: opens the contact-sheet sheet when the state can act and photos are visible.
-    void openContactSheet();
-    // iptc: given photos become the selection, then the IPTC sheet opens at `tab` (the photos
-    // tab only when photos are selected). Refused silently while canAct() is false.
-    void openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos = std::nullopt);
-    // upload: opens the upload sheet for the selected photos.
-    void openUpload();
 
     // ---- Application shell (app) ---------------------------------------------------------
 
@@ -696,6 +674,9 @@ public:
     void transferToNewSubfolder(bool move,
                                 const std::optional<PhotoList> &photos = std::nullopt); // fileops
     void revealInFinder(const std::optional<PhotoList> &photos = std::nullopt); // fileops
+    // The names of the photos' main files (default: the selected photos) without their last
+    // extension, one a line, as the clipboard's text, told in a toast. Refused silently while
+    // canAct() is false.
     void copyFileNames(const std::optional<PhotoList> &photos = std::nullopt); // fileops
     void trashFilesOfKind(const QString &kind,
                           const std::optional<PhotoList> &photos = std::nullopt); // fileops

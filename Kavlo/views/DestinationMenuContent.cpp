@@ -35,11 +35,15 @@ void DestinationMenuContent::fill(QMenu &menu, AppState &state, FileOpKind kind,
     AppState *target = &state;
     QAction *choose = menu.addAction(QStringLiteral("Elegir carpeta…"));
     QObject::connect(choose, &QAction::triggered, target,
-                     [target, kind, photos] { target->chooseTransferDestination(kind, photos); },
+                     [target, kind, photos] {
+                         target->chooseTransferDestination(kind == FileOpKind::move, photos);
+                     },
                      Qt::QueuedConnection);
     QAction *subfolder = menu.addAction(QStringLiteral("Nueva subcarpeta aquí…"));
     QObject::connect(subfolder, &QAction::triggered, target,
-                     [target, kind, photos] { target->transferToNewSubfolder(kind, photos); },
+                     [target, kind, photos] {
+                         target->transferToNewSubfolder(kind == FileOpKind::move, photos);
+                     },
                      Qt::QueuedConnection);
 
     const QStringList recents = state.existingRecentDestinations();

@@ -1,12 +1,15 @@
 #include "views/PhotoContextMenu.h"
 
 #include "fileops/FileOpKind.h"
+#include "iptc/IPTCLibrary.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "model/CullingKeys.h"
 #include "settings/Appearance.h"
+#include "upload/UploadStore.h"
+#include "upload/ui/SendToMenuContent.h"
 #include "views/DestinationMenuContent.h"
 #include "views/OpenWithMenuContent.h"
-#include "views/PhotoMenuSources.h"
 #include "views/PlainText.h"
 
 #include <QAction>
@@ -48,13 +51,11 @@ void addColors(QMenu &menu, AppState &state, const PhotoList &targets)
     }
 }
 
-void addChoices(QMenu &menu, AppState &state, const QList<PhotoMenuSources::Choice> &choices,
-                const PhotoList &targets)
+// A key hint as menus show it: the key the one key table binds, after two spaces.
+QString withHint(const QString &text, const QString &keySymbols)
 {
-    for (const PhotoMenuSources::Choice &choice : choices) {
-        addCall(menu, PlainText::menuText(choice.title), state,
-                [&state, choose = choice.choose, targets] { choose(state, targets); });
-    }
+    return text + QStringLiteral("  (")
+        + CullingKeys::keyText(CullingKeys::menuSequence(keySymbols)) + QLatin1Char(')');
 }
 
 } // namespace
@@ -108,26 +109,32 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     DestinationMenuContent::attach(*menu->addMenu(QStringLiteral("Mover a")), state,
                                    FileOpKind::move, chosen);
     OpenWithMenuContent::fill(*menu->addMenu(QStringLiteral("Abrir con")), state, chosen);
-    PhotoMenuSources::fillSendTo(*menu->addMenu(QStringLiteral("Enviar a")), state, chosen);
+    SendToMenuContent::fill(menu->addMenu(QStringLiteral("Enviar a")), state, chosen);
     addCall(*menu, QStringLiteral("Mostrar en el gestor de archivos"), state,
             [s, chosen] { s->revealInFinder(chosen); });
     addCall(*menu, QStringLiteral("Exportar…"), state, [s, chosen] { s->openExport(chosen); });
     addCall(*menu, QStringLiteral("Hoja de contactos en PDF…"), state,
             [s] { s->openContactSheet(); });
     addCall(*menu, QStringLiteral("Renombrar…"), state, [s, chosen] { s->openRename(chosen); });
-    addCall(*menu, QStringLiteral("Datos IPTC…  (Ctrl+E)"), state,
+    addCall(*menu, withHint(QStringLiteral("Datos IPTC…"), QStringLiteral("⌘e")), state,
             [s, chosen] { s->openIPTC(IPTCTab::photos, chosen); });
 
     QMenu *ftp = menu->addMenu(QStringLiteral("Enviar por FTP"));
-    const QList<PhotoMenuSources::Choice> servers = PhotoMenuSources::uploadServers();
-    addChoices(*ftp, state, servers, chosen);
+    const QList<UploadServer> &servers = UploadStore::shared().servers();
+    for (const UploadServer &server : servers) {
+        addCall(*ftp, PlainText::menuText(server.name), state,
+                [s, server, chosen] { s->sendToServer(server, chosen); });
+    }
     if (!servers.isEmpty())
         ftp->addSeparator();
     // Opens the upload sheet for the selection, whatever the menu's photos.
     addCall(*ftp, QStringLiteral("Configurar servidores…"), state, [s] { s->openUpload(); });
 
     QMenu *templates = menu->addMenu(QStringLiteral("Aplicar plantilla IPTC"));
-    addChoices(*templates, state, PhotoMenuSources::iptcTemplates(), chosen);
+    for (const IPTCTemplate &iptcTemplate : IPTCLibrary::shared().templates()) {
+        addCall(*templates, PlainText::menuText(iptcTemplate.name), state,
+                [s, iptcTemplate, chosen] { s->applyIPTCTemplate(iptcTemplate, chosen); });
+    }
     templates->addSeparator();
     addCall(*templates, QStringLiteral("Gestionar plantillas…"), state,
             [s] { s->openIPTC(IPTCTab::templates); });
@@ -139,9 +146,9 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     addRatings(*menu->addMenu(QStringLiteral("Estrellas")), state, chosen);
     addColors(*menu->addMenu(QStringLiteral("Color")), state, chosen);
     QMenu *rotate = menu->addMenu(QStringLiteral("Girar"));
-    addCall(*rotate, QStringLiteral("A la izquierda  (Ctrl+[)"), state,
+    addCall(*rotate, withHint(QStringLiteral("A la izquierda"), QStringLiteral("⌘[")), state,
             [s, chosen] { s->rotateSelection(-1, chosen); });
-    addCall(*rotate, QStringLiteral("A la derecha  (Ctrl+])"), state,
+    addCall(*rotate, withHint(QStringLiteral("A la derecha"), QStringLiteral("⌘]")), state,
             [s, chosen] { s->rotateSelection(1, chosen); });
     addCall(*rotate, QStringLiteral("Media vuelta"), state,
             [s, chosen] { s->rotateSelection(2, chosen); });

@@ -1,7 +1,0 @@
-#include "model/AppState.h"
-
-void AppState::openContactSheet()
-{
-    if (canAct() && !visible().isEmpty())
-        setActiveSheet(SheetKind::contactSheet);
-}
