@@ -136,13 +136,27 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("GridView"));
-    // The model and the timers first: configuring the view already asks them.
+    // The scroll bar lies over the grid's right padding instead of taking width from it: the
+    // columns are worked out from the whole width the grid is given.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The model, the timers and the scroll bar first: configuring the view already asks them.
     m_passTimer = new QTimer(this);
     m_passTimer->setSingleShot(true);
     connect(m_passTimer, &QTimer::timeout, this, &GridView::thumbnailPass);
     m_spinTimer = new QTimer(this);
     m_spinTimer->setInterval(kSpinIntervalMs);
     connect(m_spinTimer, &QTimer::timeout, this, &GridView::spin);
+    m_overlayBar = new QScrollBar(Qt::Vertical, this);
+    m_overlayBar->hide();
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, m_overlayBar, [this](int minimum, int maximum) {
+        m_overlayBar->setRange(minimum, maximum);
+        m_overlayBar->setPageStep(verticalScrollBar()->pageStep());
+        m_overlayBar->setSingleStep(verticalScrollBar()->singleStep());
+        m_overlayBar->setVisible(maximum > minimum);
+    });
+    connect(bar, &QScrollBar::valueChanged, m_overlayBar, &QScrollBar::setValue);
+    connect(m_overlayBar, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
     m_model = new GridModel(m_state, this);
     m_thumbnails = new GridThumbnails(pipeline, this);
     m_delegate = new ThumbCellDelegate(m_state, *m_model, *m_thumbnails, this);
@@ -154,7 +168,6 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
@@ -162,8 +175,6 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     // The main view puts the grid over its own dark fill.
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground, false);
-
-
 
     connect(m_thumbnails, &GridThumbnails::pictureChanged, this, [this](const QUuid &id) {
         const int row = m_model->rowOf(id);
@@ -237,6 +248,8 @@ void GridView::updateGeometries()
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(
         std::max(1, int(std::lround((m_layout.rowHeight + m_layout.spacing) / 4))));
+    m_overlayBar->setPageStep(verticalScrollBar()->pageStep());
+    m_overlayBar->setSingleStep(verticalScrollBar()->singleStep());
 }
 
 QRect GridView::visualRect(const QModelIndex &index) const
@@ -365,6 +378,8 @@ void GridView::paintEvent(QPaintEvent *event)
 void GridView::resizeEvent(QResizeEvent *event)
 {
     QAbstractItemView::resizeEvent(event);
+    const int barWidth = m_overlayBar->sizeHint().width();
+    m_overlayBar->setGeometry(width() - barWidth, 0, barWidth, height());
     relayout();
 }
 

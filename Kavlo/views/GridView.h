@@ -12,6 +12,7 @@ class GridModel;
 class GridThumbnails;
 class ImagePipeline;
 class Photo;
+class QScrollBar;
 class QTimer;
 class ThumbCellDelegate;
 
@@ -68,6 +69,8 @@ public:
 
     GridModel *gridModel() const { return m_model; }
     GridThumbnails *thumbnails() const { return m_thumbnails; }
+    // The scroll bar shown over the grid's right edge while the grid scrolls.
+    QScrollBar *scrollBar() const { return m_overlayBar; }
     ThumbCellDelegate *cellDelegate() const { return m_delegate; }
     const Layout &gridLayout() const { return m_layout; }
     // The item of a photo, by identifier; -1 when it is not shown.
@@ -124,6 +127,7 @@ private:
     GridThumbnails *m_thumbnails = nullptr;
     ThumbCellDelegate *m_delegate = nullptr;
     Layout m_layout;
+    QScrollBar *m_overlayBar = nullptr;
     QTimer *m_passTimer = nullptr;
     QTimer *m_spinTimer = nullptr;
     int m_spinAngle = 0;

@@ -205,7 +205,10 @@ std::optional<DesktopEntry> DesktopApplications::entry(const QString &path)
         if (entry.path == path)
             return entry;
     }
-    return std::nullopt;
+    // An entry named by an earlier lookup (or installed since) is read from its file.
+    if (!path.endsWith(QLatin1String(".desktop")))
+        return std::nullopt;
+    return DesktopEntry::read(path, QFileInfo(path).fileName());
 }
 
 QString DesktopApplications::displayName(const QString &path)

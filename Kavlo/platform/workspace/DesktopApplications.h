@@ -48,7 +48,7 @@ public:
     // from); nothing when none is set or the one set cannot open files.
     std::optional<QString> defaultApplicationFor(const QString &mimeType);
 
-    // The entry of a desktop file found here (by its path).
+    // The entry of a desktop file (by its path): the one found here, else read from the file.
     std::optional<DesktopEntry> entry(const QString &path);
     // The name an application is shown with: its entry's name, else its file's base name.
     QString displayName(const QString &path);

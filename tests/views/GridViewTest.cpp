@@ -1,0 +1,411 @@
+// The thumbnail grid: the column formula and the number of columns it reports, the items it
+// shows, clicks, hover and the loupe, keeping the current photo in view, and asking for
+// thumbnails only for what is in and near view.
+
+#include "GridTestSupport.h"
+
+#include "imaging/ImageBox.h"
+#include "imaging/MemoryImageCache.h"
+#include "model/LoupeState.h"
+#include "views/GridModel.h"
+#include "views/GridThumbnails.h"
+#include "views/ThumbCellDelegate.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+QWidget *viewportOf(GridView &grid)
+{
+    return grid.viewport();
+}
+
+} // namespace
+
+TEST_F(GridTest, ColumnFormula)
+{
+    struct Case
+    {
+        double width;
+        double spacing;
+        double cell;
+        int columns;
+    };
+    const Case cases[] = {
+        {1000, 14, 170, 5},  // 986 / 192 = 5.13
+        {974, 14, 170, 5},   // exactly 5
+        {973, 14, 170, 4},
+        {1000, 14, 320, 2},
+        {1000, 8, 170, 5},   // padding 12: 984 / 186
+        {100, 14, 170, 1},   // not even one column fits
+        {0, 14, 170, 1},
+        {-50, 14, 170, 1},
+        {2654, 14, 110, 20},  // 2640 / 132
+        {2653, 14, 110, 19},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.spacing << " " << c.cell);
+        EXPECT_EQ(GridView::columnCount(c.width, c.spacing, c.cell), c.columns);
+    }
+    EXPECT_EQ(GridView::padding(8), 12);
+    EXPECT_EQ(GridView::padding(12), 12);
+    EXPECT_EQ(GridView::padding(14), 14);
+    EXPECT_EQ(GridView::padding(30), 30);
+
+    // The block of columns is centred: 5 x 178 + 4 x 14 = 946 in 1000 leaves 27 on each side.
+    const GridView::Layout layout = GridView::layoutFor(1000, 14, 170, 172);
+    EXPECT_DOUBLE_EQ(layout.left, 27);
+    EXPECT_EQ(layout.cellRect(6), QRectF(27 + 192, 14 + 186, 178, 172));
+    EXPECT_EQ(layout.slotAt(QPointF(27 + 192 + 5, 14 + 186 + 5), 10), 6);
+    EXPECT_EQ(layout.slotAt(QPointF(27 + 178 + 3, 20), 10), -1); // a gap
+    EXPECT_EQ(layout.slotAt(QPointF(27 + 192 + 5, 14 + 186 + 5), 6), -1); // past the last item
+    EXPECT_DOUBLE_EQ(layout.contentHeight(10), 14 + 172 + 14 + 172 + 14 + 40);
+}
+
+TEST_F(GridTest, ReportsItsColumnsToTheState)
+{
+    load(photos(30));
+    GridView &grid = makeGrid(QSize(1000, 700));
+    EXPECT_EQ(m_state->gridColumns(), 5);
+    EXPECT_EQ(grid.gridLayout().columns, 5);
+
+    grid.resize(100, 700);
+    EXPECT_EQ(m_state->gridColumns(), 1);
+
+    grid.resize(1000, 700);
+    m_state->setCellSize(320);
+    EXPECT_EQ(m_state->gridColumns(), 2);
+
+    // The spacing setting counts too: 986 / 222 = 4.4 with cells of 200.
+    m_state->setCellSize(200);
+    EXPECT_EQ(m_state->gridColumns(), 4);
+    m_prefs->setValue(QStringLiteral("thumbSpacing"), 30.0);
+    EXPECT_EQ(m_state->gridColumns(), 4); // (1000 - 60 + 30) / 238 = 4.08
+    m_prefs->setValue(QStringLiteral("thumbSpacing"), 40.0);
+    EXPECT_EQ(m_state->gridColumns(), 3); // (1000 - 80 + 40) / 248 = 3.87
+
+    // The rows are as tall as the cells the settings make.
+    m_prefs->setValue(QStringLiteral("thumbLine2"), QStringLiteral("iso"));
+    EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, ThumbCell::height(200, 2, 9.5));
+    m_prefs->setValue(QStringLiteral("thumbOnlyImage"), true);
+    EXPECT_DOUBLE_EQ(grid.gridLayout().rowHeight, ThumbCell::height(200, 0, 9.5));
+}
+
+TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)
+{
+    load(photos(3));
+    m_state->setSubfolders({QStringLiteral("/fotos/a"), QStringLiteral("/fotos/b")});
+    GridView &grid = makeGrid();
+    GridModel &model = *grid.gridModel();
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.kind(0), GridModel::Kind::folder);
+    EXPECT_EQ(model.url(1), QStringLiteral("/fotos/b"));
+    EXPECT_EQ(model.photo(2), m_state->visible().at(0));
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    PhotoFilter colours;
+    colours.colors = {ColorClass::c1};
+    const Case cases[] = {
+        {"a filter", [&] { m_state->setFilter(colours); }, [&] { m_state->setFilter({}); }},
+        {"search text", [&] { m_state->setSearchText(QStringLiteral("boda")); },
+         [&] { m_state->setSearchText({}); }},
+        {"tree view", [&] { m_state->setBrowseMode(BrowseMode::tree); },
+         [&] { m_state->setBrowseMode(BrowseMode::folder); }},
+        {"setting off", [&] { m_prefs->setValue(QStringLiteral("gridFolders"), false); },
+         [&] { m_prefs->setValue(QStringLiteral("gridFolders"), true); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(model.folderCount(), 0);
+        c.undo();
+        EXPECT_EQ(model.folderCount(), 2);
+    }
+
+    // Other files come after the photos while the setting is on.
+    m_state->setOtherFiles({QStringLiteral("/fotos/notas.txt"), QStringLiteral("/fotos/LEEME")});
+    EXPECT_EQ(model.otherCount(), 0);
+    m_prefs->setValue(QStringLiteral("gridOtherFiles"), true);
+    // Turning it on asks for the folder's other files (none until the file operations land).
+    EXPECT_TRUE(m_state->otherFiles().isEmpty());
+    m_state->setOtherFiles({QStringLiteral("/fotos/notas.txt"), QStringLiteral("/fotos/LEEME")});
+    EXPECT_EQ(model.otherCount(), 2);
+    EXPECT_EQ(model.kind(5), GridModel::Kind::otherFile);
+    EXPECT_EQ(model.url(6), QStringLiteral("/fotos/LEEME"));
+
+    // A filter that only picks file types lets the other files of those types through.
+    PhotoFilter types;
+    types.meta[Facet::type] = {QStringLiteral("TXT")};
+    m_state->setFilter(types);
+    EXPECT_EQ(m_state->shownOtherFiles(), QStringList{QStringLiteral("/fotos/notas.txt")});
+    types.meta[Facet::type] = {QStringLiteral("Sin extensión")};
+    m_state->setFilter(types);
+    EXPECT_EQ(m_state->shownOtherFiles(), QStringList{QStringLiteral("/fotos/LEEME")});
+    types.minRating = 2;
+    m_state->setFilter(types);
+    EXPECT_TRUE(m_state->shownOtherFiles().isEmpty());
+}
+
+TEST_F(GridTest, ClicksSelectAndADoubleClickOpensThePreview)
+{
+    const AppState::PhotoList shown = photos(12);
+    load(shown);
+    GridView &grid = makeGrid();
+    QWidget *viewport = viewportOf(grid);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf(shown.at(3)));
+    EXPECT_EQ(m_state->selection(), QSet<QUuid>{shown.at(3)->id()});
+    EXPECT_EQ(m_state->currentIndex(), 3);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centreOf(shown.at(5)));
+    EXPECT_EQ(m_state->selection(), (QSet<QUuid>{shown.at(3)->id(), shown.at(5)->id()}));
+    EXPECT_EQ(m_state->currentIndex(), 5);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, centreOf(shown.at(8)));
+    EXPECT_EQ(m_state->selection().size(), 4); // 5 to 8 from the anchor
+    EXPECT_TRUE(m_state->selection().contains(shown.at(7)->id()));
+
+    // A click in a gap does nothing.
+    const QRect first = grid.visualRect(grid.model()->index(0, 0));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(first.right() + 5, first.center().y()));
+    EXPECT_EQ(m_state->currentIndex(), 8);
+
+    EXPECT_EQ(m_state->mode(), ViewMode::grid);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, centreOf(shown.at(2)));
+    EXPECT_EQ(m_state->selection(), QSet<QUuid>{shown.at(2)->id()});
+    EXPECT_EQ(m_state->mode(), ViewMode::preview);
+}
+
+TEST_F(GridTest, TheCurrentCellAndTheSelectionAsDrawn)
+{
+    const AppState::PhotoList shown = photos(4);
+    load(shown);
+    GridView &grid = makeGrid();
+    ThumbCellDelegate &cells = *grid.cellDelegate();
+    m_state->setCurrentIndex(1);
+    m_state->setSelection({});
+    // Nothing selected: the current photo is drawn selected.
+    EXPECT_TRUE(cells.look(*shown.at(1)).isSelected);
+    EXPECT_TRUE(cells.look(*shown.at(1)).isCurrent);
+    EXPECT_FALSE(cells.look(*shown.at(0)).isSelected);
+    // A selection without the current photo: it is current, not selected.
+    m_state->setSelection({shown.at(2)->id()});
+    EXPECT_FALSE(cells.look(*shown.at(1)).isSelected);
+    EXPECT_TRUE(cells.look(*shown.at(1)).isCurrent);
+    EXPECT_TRUE(cells.look(*shown.at(2)).isSelected);
+    // An index outside the list: nothing is current.
+    m_state->setCurrentIndex(10);
+    EXPECT_FALSE(cells.look(*shown.at(1)).isCurrent);
+}
+
+TEST_F(GridTest, KeepsTheCurrentPhotoInViewByTheLeastMove)
+{
+    const AppState::PhotoList shown = photos(200);
+    load(shown);
+    m_state->setCurrentIndex(150);
+    GridView &grid = makeGrid(QSize(1000, 600));
+    // Not when first shown.
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+
+    const auto fullyVisible = [&](int index) {
+        const QRect cell = grid.visualRect(grid.model()->index(index, 0));
+        return grid.viewport()->rect().contains(cell);
+    };
+    m_state->setCurrentIndex(100);
+    EXPECT_TRUE(fullyVisible(100));
+    // Moving down: the cell's bottom meets the viewport's bottom.
+    EXPECT_NEAR(grid.visualRect(grid.model()->index(100, 0)).bottom(), grid.viewport()->height(),
+                2);
+    const int below = grid.verticalScrollBar()->value();
+    // A photo already in view: no move.
+    m_state->setCurrentIndex(96);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), below);
+    // Moving up: the cell's top meets the viewport's top.
+    m_state->setCurrentIndex(3);
+    EXPECT_TRUE(fullyVisible(3));
+    EXPECT_NEAR(grid.visualRect(grid.model()->index(3, 0)).top(), 0, 1);
+
+    // While the preview is over the grid, the grid follows; back to the grid, it scrolls too.
+    m_state->setMode(ViewMode::preview);
+    m_state->setCurrentIndex(180);
+    EXPECT_TRUE(fullyVisible(180));
+    grid.verticalScrollBar()->setValue(0);
+    m_state->setMode(ViewMode::grid);
+    EXPECT_TRUE(fullyVisible(180));
+
+    // No current photo: nothing scrolls.
+    const int now = grid.verticalScrollBar()->value();
+    m_state->setCurrentIndex(-1);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), now);
+}
+
+TEST_F(GridTest, TheScrollBarLiesOverThePaddingAndTheWheelScrolls)
+{
+    load(photos(200));
+    GridView &grid = makeGrid(QSize(1000, 600));
+    // The columns use the whole width; the scroll bar is shown over the right edge.
+    EXPECT_EQ(grid.viewport()->width(), 1000);
+    EXPECT_TRUE(grid.scrollBar()->isVisible());
+    EXPECT_EQ(grid.scrollBar()->geometry().right(), 999);
+    EXPECT_GT(grid.scrollBar()->maximum(), 5000);
+
+    QWheelEvent wheel(QPointF(500, 300), grid.viewport()->mapToGlobal(QPointF(500, 300)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid.viewport(), &wheel);
+    EXPECT_GT(grid.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(grid.scrollBar()->value(), grid.verticalScrollBar()->value());
+    grid.scrollBar()->setValue(1000);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 1000);
+}
+
+TEST_F(GridTest, HoverAndTheLoupe)
+{
+    const AppState::PhotoList shown = photos(6);
+    load(shown);
+    GridView &grid = makeGrid();
+    QWidget *viewport = viewportOf(grid);
+
+    QTest::mouseMove(viewport, centreOf(shown.at(1)));
+    EXPECT_EQ(m_state->hoverPhoto(), shown.at(1));
+    QTest::mouseMove(viewport, centreOf(shown.at(2)));
+    EXPECT_EQ(m_state->hoverPhoto(), shown.at(2));
+    // Another cell already took the field: leaving does not clear it.
+    m_state->setHoverPhoto(shown.at(4));
+    QTest::mouseMove(viewport, QPoint(2, 2));
+    EXPECT_EQ(m_state->hoverPhoto(), shown.at(4));
+    QTest::mouseMove(viewport, centreOf(shown.at(0)));
+    QTest::mouseMove(viewport, QPoint(2, 2));
+    EXPECT_EQ(m_state->hoverPhoto(), nullptr);
+
+    // The loupe: only with its tool, only over the picture.
+    LoupeState &loupe = LoupeState::shared();
+    loupe.leave(loupe.hoverPhoto().get());
+    QTest::mouseMove(viewport, centreOf(shown.at(1)));
+    EXPECT_EQ(loupe.hoverPhoto(), nullptr);
+    m_state->setGridTool(GridTool::loupe);
+    QTest::mouseMove(viewport, centreOf(shown.at(0)));
+    QTest::mouseMove(viewport, centreOf(shown.at(1)) + QPoint(0, -20));
+    EXPECT_EQ(loupe.hoverPhoto(), shown.at(1));
+    const QRect cell = grid.visualRect(grid.model()->index(1, 0));
+    QTest::mouseMove(viewport, QPoint(cell.center().x(), cell.bottom() - 6)); // the name row
+    EXPECT_EQ(loupe.hoverPhoto(), nullptr);
+    m_state->setGridTool(GridTool::arrow);
+
+    // What the loupe's mouse watch asks at a press.
+    const std::optional<LoupeHit> hit = grid.loupeHitAt(grid.viewport()->mapTo(&grid, centreOf(shown.at(4)) + QPoint(0, -20)));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->photo, shown.at(4));
+    const ThumbCell::Geometry g = grid.cellDelegate()->geometry(*shown.at(4));
+    EXPECT_EQ(hit->size, g.picture.size());
+    EXPECT_GT(hit->point.x(), 0);
+    EXPECT_LT(hit->point.y(), g.picture.height());
+    EXPECT_FALSE(grid.loupeHitAt(QPoint(cell.center().x(), cell.bottom() - 6)));
+    EXPECT_FALSE(grid.loupeHitAt(QPoint(3, 3)));
+}
+
+TEST_F(GridTest, ThumbnailsAreAskedForTheRowsInViewFirstAndWithdrawnWhenScrolledAway)
+{
+    const AppState::PhotoList shown = photos(2000);
+    load(shown);
+    m_fake->closeGate();
+    GridView &grid = makeGrid(QSize(1000, 600));
+    grid.requestThumbnailsNow();
+    // 5 columns, 4 rows of 186 in view, up to 4 rows more on each side.
+    EXPECT_LE(grid.thumbnails()->pendingCount(), 5 * 12);
+    EXPECT_GE(grid.thumbnails()->pendingCount(), 5 * 4);
+    // The first decode is a photo in view.
+    ASSERT_TRUE(waitUntil([&] { return !m_fake->started().isEmpty(); }));
+    const QString first = m_fake->started().first();
+    EXPECT_LT(first, shown.at(20)->previewURL());
+
+    // Far down: what was asked near the top is withdrawn and never decoded.
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    grid.requestThumbnailsNow();
+    EXPECT_FALSE(grid.thumbnails()->isPending(shown.at(10)->id()));
+    EXPECT_TRUE(grid.thumbnails()->isPending(shown.at(1999)->id()));
+    m_fake->openGate();
+    ASSERT_TRUE(waitUntil([&] { return grid.thumbnails()->pendingCount() == 0; }));
+    for (int i = 10; i < 30; ++i)
+        EXPECT_EQ(m_fake->calls(shown.at(i)->previewURL()), 0) << i;
+    EXPECT_EQ(m_fake->calls(shown.at(1999)->previewURL()), 1);
+    EXPECT_FALSE(grid.thumbnails()->picture(*shown.at(1999)).isNull());
+    // What lies far away is not kept.
+    EXPECT_LE(grid.thumbnails()->keptCount(), 5 * 20);
+}
+
+TEST_F(GridTest, APictureIsKeptWithItsPreviewFileAndTurnsWithThePhoto)
+{
+    const AppState::PhotoList shown = photos(1);
+    const std::shared_ptr<Photo> one = shown.first();
+    GridThumbnails thumbnails(*m_pipeline);
+    QSignalSpy arrived(&thumbnails, &GridThumbnails::pictureChanged);
+    thumbnails.follow(shown, {one->id()});
+    ASSERT_TRUE(waitUntil([&] { return arrived.count() == 1; }));
+    EXPECT_EQ(thumbnails.picture(*one).size(), QSize(60, 40));
+
+    // The loader's cache lets it go: the cell keeps its picture, and turns it with the photo.
+    m_pipeline->purge();
+    EXPECT_EQ(thumbnails.picture(*one).size(), QSize(60, 40));
+    one->setRotation(1);
+    EXPECT_EQ(thumbnails.picture(*one).size(), QSize(40, 60));
+    one->setRotation(0);
+
+    // Another preview file: never the old picture; the new one is asked for.
+    one->setPreviewURL(QStringLiteral("/fotos/otra-portrait.jpg"));
+    EXPECT_TRUE(thumbnails.picture(*one).isNull());
+    thumbnails.follow(shown, {one->id()});
+    ASSERT_TRUE(waitUntil([&] { return arrived.count() == 2; }));
+    EXPECT_EQ(thumbnails.picture(*one).size(), QSize(40, 60));
+
+    // Scaled for drawing once per size.
+    const QImage picture = thumbnails.picture(*one);
+    const QPixmap scaled = thumbnails.scaled(*one, picture, QSize(20, 30), 1);
+    EXPECT_EQ(scaled.size(), QSize(20, 30));
+    EXPECT_EQ(thumbnails.scaled(*one, picture, QSize(20, 30), 1).cacheKey(), scaled.cacheKey());
+}
+
+TEST_F(GridTest, AFailedThumbnailIsTriedAgainOnlyWhenShownAnew)
+{
+    const AppState::PhotoList shown = photos(2);
+    const std::shared_ptr<Photo> broken = shown.first();
+    m_fake->failOn(broken->previewURL());
+    GridThumbnails thumbnails(*m_pipeline);
+    const QSet<QUuid> keep{broken->id()};
+    thumbnails.follow({broken}, keep);
+    ASSERT_TRUE(waitUntil([&] { return thumbnails.pendingCount() == 0; }));
+    EXPECT_TRUE(thumbnails.picture(*broken).isNull());
+    thumbnails.follow({broken}, keep);
+    EXPECT_EQ(thumbnails.pendingCount(), 0);
+    EXPECT_EQ(m_fake->calls(broken->previewURL()), 1);
+    // Out of view, then back.
+    thumbnails.follow({shown.at(1)}, keep);
+    thumbnails.follow({broken}, keep);
+    ASSERT_TRUE(waitUntil([&] { return thumbnails.pendingCount() == 0; }));
+    EXPECT_EQ(m_fake->calls(broken->previewURL()), 2);
+}
+
+TEST_F(GridTest, ACellChangesWhenItsPhotoDoes)
+{
+    const AppState::PhotoList shown = photos(40);
+    load(shown);
+    GridView &grid = makeGrid(QSize(1000, 400));
+    grid.requestThumbnailsNow();
+    QSignalSpy changed(grid.gridModel(), &QAbstractItemModel::dataChanged);
+    shown.at(2)->setRating(4);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 2);
+    shown.at(3)->setRotation(1);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_TRUE(changed.at(1).at(2).value<QList<int>>().contains(GridModel::PictureRole));
+    // Photos far from view are not followed.
+    shown.at(39)->setRating(2);
+    EXPECT_EQ(changed.count(), 2);
+}
