@@ -3,6 +3,7 @@
 #include "ViewsTestSupport.h"
 
 #include "imaging/ImagePipeline.h"
+#include "views/GridModel.h"
 #include "views/GridView.h"
 
 #include <QImage>

@@ -59,6 +59,14 @@ DesktopApplications &DesktopApplications::shared()
     return instance;
 }
 
+void DesktopApplications::reload()
+{
+    m_loaded = false;
+    m_entries.clear();
+    m_order.clear();
+    m_lists.clear();
+}
+
 QString DesktopApplications::mimeTypeOf(const QString &file)
 {
     return QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();

@@ -36,6 +36,9 @@ public:
     // The one instance for the session, made on first use.
     static DesktopApplications &shared();
 
+    // Forgets what was read: the next question reads the entries and the lists again.
+    void reload();
+
     // The file type of a file by its name (the extension decides; the file is not read).
     static QString mimeTypeOf(const QString &file);
 
