@@ -1,12 +1,15 @@
-// The main of kavlo_bench: a QCoreApplication for the Qt parts, then Google Benchmark.
+// The main of kavlo_bench: an application for the Qt parts (widgets on the offscreen platform
+// unless another is chosen), then Google Benchmark.
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

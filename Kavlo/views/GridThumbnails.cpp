@@ -8,6 +8,10 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <algorithm>
 
 struct GridThumbnails::Entry
 {
@@ -30,11 +34,25 @@ struct GridThumbnails::Entry
     // The file whose thumbnail could not be made while the photo stayed in view.
     std::optional<QString> failedURL;
 
-    // The picture scaled for drawing.
+    // The picture scaled for drawing: smoothly, or roughly while the smooth one is made.
     QPixmap scaled;
     qint64 scaledSource = 0;
+    bool smooth = false;
+    // The smooth scaling on its way, and what it was started for.
+    QFuture<QImage> scaling;
+    qint64 scalingSource = 0;
+    QSize scalingSize;
 
     bool isPending() const { return request != 0; }
+
+    void stopScaling()
+    {
+        if (scalingSource == 0)
+            return;
+        scaling.cancel();
+        scalingSource = 0;
+        scalingSize = QSize();
+    }
 
     void withdraw()
     {
@@ -51,12 +69,19 @@ struct GridThumbnails::Entry
 GridThumbnails::GridThumbnails(ImagePipeline &pipeline, QObject *parent)
     : QObject(parent)
     , m_pipeline(pipeline)
-{ }
+{
+    m_scalers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    m_scalers.setObjectName(QStringLiteral("com.morvek.kavlo.gridscale"));
+}
 
 GridThumbnails::~GridThumbnails()
 {
-    for (const std::shared_ptr<Entry> &entry : std::as_const(m_entries))
+    for (const std::shared_ptr<Entry> &entry : std::as_const(m_entries)) {
         entry->withdraw();
+        entry->stopScaling();
+    }
+    // The scalings still running take a fraction of a millisecond each.
+    m_scalers.waitForDone();
 }
 
 QImage GridThumbnails::picture(const Photo &photo)
@@ -82,19 +107,69 @@ QPixmap GridThumbnails::scaled(const Photo &photo, const QImage &picture, QSize 
 {
     if (picture.isNull() || pixels.isEmpty())
         return {};
-    std::shared_ptr<Entry> &entry = m_entries[photo.id()];
-    if (!entry)
-        entry = std::make_shared<Entry>();
-    if (entry->scaledSource != picture.cacheKey() || entry->scaled.size() != pixels) {
-        QImage image = picture.size() == pixels
-            ? picture
-            : picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        entry->scaled = QPixmap::fromImage(std::move(image));
-        entry->scaledSource = picture.cacheKey();
+    std::shared_ptr<Entry> &slot = m_entries[photo.id()];
+    if (!slot)
+        slot = std::make_shared<Entry>();
+    Entry &entry = *slot;
+    const qint64 source = picture.cacheKey();
+    const bool current = entry.scaledSource == source && entry.scaled.size() == pixels;
+    if (!current) {
+        if (picture.size() == pixels) {
+            entry.scaled = QPixmap::fromImage(picture);
+            entry.smooth = true;
+        } else {
+            // A rough copy now; the smooth one is made off the main thread.
+            entry.scaled = QPixmap::fromImage(
+                picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            entry.smooth = false;
+        }
+        entry.scaledSource = source;
     }
-    QPixmap pixmap = entry->scaled;
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    if (!entry.smooth && (entry.scalingSource != source || entry.scalingSize != pixels))
+        scaleInBackground(photo.id(), entry, picture, pixels);
+    if (entry.scaled.devicePixelRatio() != devicePixelRatio)
+        entry.scaled.setDevicePixelRatio(devicePixelRatio);
+    return entry.scaled;
+}
+
+bool GridThumbnails::isScaled(const Photo &photo, const QImage &picture, QSize pixels) const
+{
+    const auto found = m_entries.constFind(photo.id());
+    return found != m_entries.cend() && (*found)->smooth
+        && (*found)->scaledSource == picture.cacheKey() && (*found)->scaled.size() == pixels;
+}
+
+void GridThumbnails::scaleInBackground(const QUuid &id, Entry &entry, const QImage &picture,
+                                       QSize pixels)
+{
+    entry.stopScaling();
+    const qint64 source = picture.cacheKey();
+    entry.scalingSource = source;
+    entry.scalingSize = pixels;
+    entry.scaling = QtConcurrent::run(&m_scalers, [picture, pixels] {
+        return picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, source, pixels] {
+        watcher->deleteLater();
+        if (watcher->isCanceled())
+            return;
+        const auto found = m_entries.find(id);
+        if (found == m_entries.end())
+            return;
+        Entry &done = **found;
+        if (done.scalingSource != source || done.scalingSize != pixels)
+            return;
+        done.scalingSource = 0;
+        done.scalingSize = QSize();
+        const qreal ratio = done.scaled.devicePixelRatio();
+        done.scaled = QPixmap::fromImage(watcher->result());
+        done.scaled.setDevicePixelRatio(ratio);
+        done.scaledSource = source;
+        done.smooth = true;
+        Q_EMIT pictureChanged(id);
+    });
+    watcher->setFuture(entry.scaling);
 }
 
 bool GridThumbnails::hasPicture(const Photo &photo) const
@@ -125,8 +200,10 @@ void GridThumbnails::follow(const QList<std::shared_ptr<Photo>> &wanted, const Q
             // Shown anew later, it tries again.
             entry.failedURL.reset();
         }
-        if (!keep.contains(it.key()) && !wantedIDs.contains(it.key()))
+        if (!keep.contains(it.key()) && !wantedIDs.contains(it.key())) {
+            entry.stopScaling();
             it = m_entries.erase(it);
+        }
         else
             ++it;
     }

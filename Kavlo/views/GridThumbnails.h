@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <memory>
@@ -21,7 +22,8 @@ class Photo;
 // left, and keeps each picture together with the preview file it was made from, so that a photo
 // whose preview file changed never shows the old picture and a turned photo shows its picture
 // turned at once. It also keeps each picture scaled to the size it is drawn at, so that drawing a
-// cell copies pixels instead of scaling them. Main thread only; it reads no file.
+// cell copies pixels instead of scaling them; the smooth scaling is done on threads of its own,
+// a quick rough one standing in meanwhile. Main thread only; it reads no file.
 class GridThumbnails final : public QObject
 {
     Q_OBJECT
@@ -35,8 +37,12 @@ public:
     // thumbnail of the photo's preview file, else the one kept for the photo when it came from
     // the same file; null when there is none (the placeholder).
     QImage picture(const Photo &photo);
-    // `picture` scaled to `pixels` device pixels, made once per picture and size.
+    // `picture` scaled to `pixels` device pixels: smoothly once a worker has made it, roughly
+    // until then (pictureChanged() tells when the smooth one is there). Made once per picture
+    // and size.
     QPixmap scaled(const Photo &photo, const QImage &picture, QSize pixels, qreal devicePixelRatio);
+    // Whether the smooth scaling of the photo's picture to `pixels` is done.
+    bool isScaled(const Photo &photo, const QImage &picture, QSize pixels) const;
 
     // Asks for the thumbnails of `wanted`, first first, that are neither there nor on their way;
     // withdraws the requests of photos not in `wanted`; forgets what is kept for photos not in
@@ -61,8 +67,11 @@ private:
 
     void request(const std::shared_ptr<Photo> &photo, Entry &entry);
     void finish(const QUuid &id, quint64 request, const QImage &result);
+    void scaleInBackground(const QUuid &id, Entry &entry, const QImage &picture, QSize pixels);
 
     ImagePipeline &m_pipeline;
     QHash<QUuid, std::shared_ptr<Entry>> m_entries;
     quint64 m_requests = 0;
+    // The smooth scalings.
+    QThreadPool m_scalers;
 };

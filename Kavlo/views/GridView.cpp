@@ -188,8 +188,10 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
             qOverload<>(&QWidget::update));
     connect(&m_state, &AppState::currentIndexChanged, this, &GridView::scrollToCurrent);
     connect(&m_state, &AppState::modeChanged, this, &GridView::scrollToCurrent);
-    connect(&Appearance::shared(), &Appearance::labelsChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(&Appearance::shared(), &Appearance::labelsChanged, this, [this] {
+        m_delegate->forgetCells();
+        viewport()->update();
+    });
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kGridOtherFiles)
             m_state.loadOtherFiles();
@@ -457,7 +459,16 @@ void GridView::thumbnailPass()
             keep.insert(photo->id());
     }
     m_thumbnails->follow(wanted, keep);
-    m_model->watch(nearFirst * m_layout.columns, (nearLast + 1) * m_layout.columns - 1);
+    // The photos followed for changes are those whose cells are kept as drawn.
+    const int watchFirst = nearFirst * m_layout.columns;
+    const int watchLast = (nearLast + 1) * m_layout.columns - 1;
+    m_model->watch(watchFirst, watchLast);
+    QSet<QUuid> watched;
+    for (int slot = std::max(0, watchFirst); slot <= std::min(watchLast, items - 1); ++slot) {
+        if (const std::shared_ptr<Photo> photo = m_model->photo(slot))
+            watched.insert(photo->id());
+    }
+    m_delegate->retain(watched);
 }
 
 void GridView::spin()

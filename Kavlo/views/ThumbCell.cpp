@@ -64,17 +64,58 @@ void drawCaption(QPainter &painter, const QRectF &area, const QString &text, con
     painter.restore();
 }
 
-// The small turning arc shown until the picture is there.
+// The small turning arc shown until the picture is there, drawn once per angle (a stroked arc
+// costs more than the rest of a cell).
 void drawSpinner(QPainter &painter, const QRectF &frame, int angle)
 {
-    const double diameter = std::min({16.0, frame.width(), frame.height()});
-    if (diameter < 4)
+    constexpr int steps = 12;
+    constexpr int size = 16;
+    if (frame.width() < 4 || frame.height() < 4)
         return;
-    QRectF circle(0, 0, diameter - 2, diameter - 2);
-    circle.moveCenter(frame.center());
-    painter.setPen(QPen(white(0.4), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawArc(circle, -angle * 16, 270 * 16);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    static QList<QPixmap> frames;
+    static qreal framesRatio = 0;
+    if (frames.isEmpty() || framesRatio != ratio) {
+        frames.clear();
+        framesRatio = ratio;
+        for (int step = 0; step < steps; ++step) {
+            QPixmap pixmap(QSize(size, size) * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter arc(&pixmap);
+            arc.setRenderHint(QPainter::Antialiasing);
+            arc.setPen(QPen(white(0.4), 2, Qt::SolidLine, Qt::RoundCap));
+            arc.drawArc(QRectF(1, 1, size - 2, size - 2), -step * (360 / steps) * 16, 270 * 16);
+            frames.append(pixmap);
+        }
+    }
+    const int step = ((angle % 360 + 360) % 360) * steps / 360;
+    const double side = std::min<double>({double(size), frame.width(), frame.height()});
+    QRectF target(0, 0, side, side);
+    target.moveCenter(frame.center());
+    painter.drawPixmap(target, frames.at(step), QRectF(frames.at(step).rect()));
+}
+
+// The tile's colour: the selection's tint or the box's grey, with the label's tint over it, as
+// one colour, so that the tile is filled once.
+QColor tileColor(bool selected, bool boxes, ColorClass label)
+{
+    QColor base = Qt::transparent;
+    if (selected)
+        base = withOpacity(accentColor(), 0.22);
+    else if (boxes)
+        base = ThumbCell::tileFill();
+    if (!boxes || label == ColorClass::none)
+        return base;
+    const QColor tint = withOpacity(labelColor(label), 0.14);
+    const float top = tint.alphaF();
+    const float under = base.alphaF() * (1 - top);
+    const float alpha = top + under;
+    if (alpha <= 0)
+        return Qt::transparent;
+    const auto mix = [&](float a, float b) { return (a * top + b * under) / alpha; };
+    return QColor::fromRgbF(mix(tint.redF(), base.redF()), mix(tint.greenF(), base.greenF()),
+                            mix(tint.blueF(), base.blueF()), alpha);
 }
 
 QString stars(int rating)
@@ -262,21 +303,14 @@ void ThumbCell::paint(QPainter &painter, QPointF origin, const Geometry &g, cons
     const ColorClass label = photo.colorClass();
 
     // The tile.
-    QColor tile = Qt::transparent;
-    if (look.isSelected)
-        tile = withOpacity(accentColor(), 0.22);
-    else if (settings.boxes)
-        tile = tileFill();
-    const QPainterPath tilePath = roundedRect(cell, kCornerRadius);
+    const QColor tile = tileColor(look.isSelected, settings.boxes, label);
     if (tile.alpha() > 0)
-        painter.fillPath(tilePath, tile);
-    if (settings.boxes && label != ColorClass::none)
-        painter.fillPath(tilePath, withOpacity(labelColor(label), 0.14));
+        painter.fillPath(roundedRect(cell, kCornerRadius), tile);
 
     // The picture, or the placeholder, and its badges.
     if (!picture.isNull()) {
         painter.drawPixmap(g.picture, picture, QRectF(picture.rect()));
-    } else {
+    } else if (look.spinnerAngle >= 0) {
         drawSpinner(painter, g.picture, look.spinnerAngle);
     }
     ThumbBadges::paint(painter, ThumbBadges::layout(photo, g.picture, look.isSelected, look.sent));
@@ -339,6 +373,11 @@ void ThumbCell::paint(QPainter &painter, QPointF origin, const Geometry &g, cons
         painter.drawRoundedRect(inside, kCornerRadius - width / 2, kCornerRadius - width / 2);
     }
     painter.restore();
+}
+
+void ThumbCell::paintSpinner(QPainter &painter, const QRectF &frame, int angle)
+{
+    drawSpinner(painter, frame, angle);
 }
 
 QString ThumbCell::toolTipAt(QPointF point, const Geometry &g, const Photo &photo,

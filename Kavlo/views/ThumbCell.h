@@ -66,7 +66,8 @@ public:
         BrowseMode browseMode = BrowseMode::folder;
         // The photo was sent to an upload server.
         bool sent = false;
-        // Angle of the placeholder's spinner, in degrees.
+        // Angle of the placeholder's spinner, in degrees; negative: no spinner (it is drawn
+        // over the cell with paintSpinner()).
         int spinnerAngle = 0;
     };
 
@@ -98,6 +99,9 @@ public:
     static void paint(QPainter &painter, QPointF origin, const Geometry &geometry,
                       const Photo &photo, const QPixmap &picture, const QStringList &captions,
                       const Settings &settings, const Look &look);
+
+    // The placeholder's spinner, centred in the picture frame (in the painter's coordinates).
+    static void paintSpinner(QPainter &painter, const QRectF &frame, int angle);
 
     // The tooltip of the point (relative to the cell's top-left corner): a badge's, the name's in
     // the tree and results views, or the pair suffix's; empty where there is none.

@@ -33,6 +33,7 @@ void ThumbCellDelegate::setSettings(const ThumbCell::Settings &settings, double 
     m_lines = ThumbCell::infoLines(settings);
     m_cellSize = cellSize;
     m_captions.clear();
+    m_cells.clear();
 }
 
 QSizeF ThumbCellDelegate::cellExtent() const
@@ -69,13 +70,27 @@ QStringList ThumbCellDelegate::captions(const Photo &photo) const
     if (found != m_captions.cend())
         return *found;
     const QStringList texts = ThumbCell::captionTexts(m_lines, photo);
-    m_captions.insert(photo.id(), texts);
+    if (m_followed.contains(photo.id()))
+        m_captions.insert(photo.id(), texts);
     return texts;
 }
 
 void ThumbCellDelegate::forget(const QUuid &id)
 {
     m_captions.remove(id);
+    m_cells.remove(id);
+}
+
+void ThumbCellDelegate::retain(const QSet<QUuid> &ids)
+{
+    m_followed = ids;
+    m_captions.removeIf([&ids](const auto &entry) { return !ids.contains(entry.key()); });
+    m_cells.removeIf([&ids](const auto &entry) { return !ids.contains(entry.key()); });
+}
+
+void ThumbCellDelegate::forgetCells()
+{
+    m_cells.clear();
 }
 
 void ThumbCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -94,17 +109,41 @@ void ThumbCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const ThumbCell::Geometry g =
         ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont,
                             ThumbCell::aspect(picture.size(), *photo));
+    const qreal ratio = painter->device()->devicePixelRatioF();
     QPixmap scaled;
     if (!picture.isNull()) {
-        const qreal ratio = painter->device()->devicePixelRatioF();
         const QSize pixels(std::max(1, int(std::lround(g.pictureWidth * ratio))),
                            std::max(1, int(std::lround(g.pictureHeight * ratio))));
         scaled = m_thumbnails.scaled(*photo, picture, pixels, ratio);
-    } else {
-        m_paintedPlaceholder = true;
     }
-    ThumbCell::paint(*painter, rect.topLeft(), g, *photo, scaled, captions(*photo), m_settings,
-                     look(*photo));
+    ThumbCell::Look cellLook = look(*photo);
+    const Stamp stamp{picture.cacheKey(), scaled.cacheKey(), cellLook.isCurrent,
+                      cellLook.isSelected, cellLook.sent, cellLook.browseMode, ratio};
+
+    // The cell is drawn once for what it shows, with room around it for the selection's glow,
+    // then copied.
+    constexpr int margin = 8;
+    Cell unfollowed;
+    Cell &cell = m_followed.contains(photo->id()) ? m_cells[photo->id()] : unfollowed;
+    if (cell.pixmap.isNull() || !(cell.stamp == stamp)) {
+        const QSize size(int(std::ceil(g.width)) + 2 * margin,
+                         int(std::ceil(g.height)) + 2 * margin);
+        if (cell.pixmap.size() != size * ratio || cell.pixmap.devicePixelRatio() != ratio) {
+            cell.pixmap = QPixmap(size * ratio);
+            cell.pixmap.setDevicePixelRatio(ratio);
+        }
+        cell.pixmap.fill(Qt::transparent);
+        QPainter cellPainter(&cell.pixmap);
+        cellLook.spinnerAngle = -1;
+        ThumbCell::paint(cellPainter, QPointF(margin, margin), g, *photo, scaled, captions(*photo),
+                         m_settings, cellLook);
+        cell.stamp = stamp;
+    }
+    painter->drawPixmap(rect.topLeft() - QPointF(margin, margin), cell.pixmap);
+    if (picture.isNull()) {
+        m_paintedPlaceholder = true;
+        ThumbCell::paintSpinner(*painter, g.picture.translated(rect.topLeft()), m_spinnerAngle);
+    }
 }
 
 void ThumbCellDelegate::paintTile(QPainter &painter, const QRectF &rect, const QString &url,

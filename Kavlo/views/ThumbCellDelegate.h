@@ -4,6 +4,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QHash>
+#include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -14,8 +16,9 @@ class Photo;
 
 // Paints the items of the thumbnail grid: a photo through ThumbCell with its picture, its
 // caption texts and its look (current, selected), and the tiles of subfolders and of other
-// files. It keeps the caption texts of the photos it painted until they or the settings change,
-// so that drawing a cell formats nothing twice.
+// files. It keeps each photo's cell as drawn, with what it was drawn from (picture, look,
+// settings), and its caption texts, so that scrolling copies cells instead of drawing them; the
+// grid tells it which photos to keep (those it follows) and which changed.
 class ThumbCellDelegate final : public QAbstractItemDelegate
 {
     Q_OBJECT
@@ -38,8 +41,14 @@ public:
     ThumbCell::Look look(const Photo &photo) const;
     // The caption texts of the photo, formatted once.
     QStringList captions(const Photo &photo) const;
-    // The photo changed: its caption texts are formatted again when next drawn.
+    // The photo changed: its cell and its caption texts are made again when next drawn.
     void forget(const QUuid &id);
+    // Keeps what was made for these photos only: the photos the grid follows for changes. What
+    // is made for any other photo is made anew each time, since nobody would say it changed.
+    void retain(const QSet<QUuid> &ids);
+    // Every cell is drawn again (the label colours changed).
+    void forgetCells();
+    int keptCells() const { return int(m_cells.size()); }
 
     // The angle of the placeholders' spinner.
     void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
@@ -54,6 +63,24 @@ public:
                    const QModelIndex &index) override;
 
 private:
+    // What a kept cell was drawn from.
+    struct Stamp
+    {
+        qint64 picture = 0;
+        qint64 scaled = 0;
+        bool isCurrent = false;
+        bool isSelected = false;
+        bool sent = false;
+        BrowseMode browseMode = BrowseMode::folder;
+        qreal ratio = 1;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+    struct Cell
+    {
+        QPixmap pixmap;
+        Stamp stamp;
+    };
+
     void paintTile(QPainter &painter, const QRectF &rect, const QString &url, bool folder) const;
 
     AppState &m_state;
@@ -65,4 +92,6 @@ private:
     int m_spinnerAngle = 0;
     mutable bool m_paintedPlaceholder = false;
     mutable QHash<QUuid, QStringList> m_captions;
+    mutable QHash<QUuid, Cell> m_cells;
+    QSet<QUuid> m_followed;
 };

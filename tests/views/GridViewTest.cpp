@@ -365,11 +365,17 @@ TEST_F(GridTest, APictureIsKeptWithItsPreviewFileAndTurnsWithThePhoto)
     ASSERT_TRUE(waitUntil([&] { return arrived.count() == 2; }));
     EXPECT_EQ(thumbnails.picture(*one).size(), QSize(40, 60));
 
-    // Scaled for drawing once per size.
+    // Scaled for drawing once per size: roughly at once, smoothly when a worker is done.
     const QImage picture = thumbnails.picture(*one);
-    const QPixmap scaled = thumbnails.scaled(*one, picture, QSize(20, 30), 1);
-    EXPECT_EQ(scaled.size(), QSize(20, 30));
-    EXPECT_EQ(thumbnails.scaled(*one, picture, QSize(20, 30), 1).cacheKey(), scaled.cacheKey());
+    const QPixmap rough = thumbnails.scaled(*one, picture, QSize(20, 30), 1);
+    EXPECT_EQ(rough.size(), QSize(20, 30));
+    EXPECT_EQ(thumbnails.scaled(*one, picture, QSize(20, 30), 1).cacheKey(), rough.cacheKey());
+    ASSERT_TRUE(waitUntil([&] { return thumbnails.isScaled(*one, picture, QSize(20, 30)); }));
+    EXPECT_EQ(arrived.count(), 3);
+    const QPixmap smooth = thumbnails.scaled(*one, picture, QSize(20, 30), 1);
+    EXPECT_NE(smooth.cacheKey(), rough.cacheKey());
+    EXPECT_EQ(smooth.size(), QSize(20, 30));
+    EXPECT_EQ(thumbnails.scaled(*one, picture, QSize(20, 30), 1).cacheKey(), smooth.cacheKey());
 }
 
 TEST_F(GridTest, AFailedThumbnailIsTriedAgainOnlyWhenShownAnew)
@@ -408,4 +414,46 @@ TEST_F(GridTest, ACellChangesWhenItsPhotoDoes)
     // Photos far from view are not followed.
     shown.at(39)->setRating(2);
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(GridTest, CellsAsDrawnFollowTheirPhotos)
+{
+    const AppState::PhotoList shown = photos(300);
+    load(shown);
+    GridView &grid = makeGrid(QSize(1000, 600));
+    grid.requestThumbnailsNow();
+    ASSERT_TRUE(waitUntil([&] { return grid.thumbnails()->pendingCount() == 0; }));
+    const ThumbCell::Geometry g = ThumbCell::geometry(170, 1, 9.5, 1.5);
+    // Yellow (the stars) at the end of a cell's name row, as the grid shows it now.
+    const auto showsStars = [&](int index) {
+        const QImage image = grid.viewport()->grab().toImage();
+        const QRect cell = grid.visualRect(grid.model()->index(index, 0));
+        const int y = cell.top() + int(g.nameRow.center().y());
+        for (int x = cell.left() + int(g.nameRow.right()) - 40; x < cell.left() + int(g.nameRow.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 150 && c.blue() < 100)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(showsStars(0));
+    shown.at(0)->setRating(5);
+    EXPECT_TRUE(showsStars(0));
+    EXPECT_GT(grid.cellDelegate()->keptCells(), 0);
+
+    // Far away the top photos are no longer followed; a change there shows when they are back.
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    grid.requestThumbnailsNow();
+    shown.at(1)->setRating(2);
+    grid.verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(showsStars(1));
+    // Drawn again before the grid follows it: still never an old drawing.
+    shown.at(1)->setRating(0);
+    EXPECT_FALSE(showsStars(1));
+    shown.at(1)->setRating(2);
+    EXPECT_TRUE(showsStars(1));
+    grid.requestThumbnailsNow();
+    EXPECT_TRUE(showsStars(1));
+    shown.at(1)->setRating(0);
+    EXPECT_FALSE(showsStars(1));
 }
