@@ -62,21 +62,23 @@ Figures figuresOf(QList<double> times)
     figures.worst = times.last();
     figures.p95 = times.at(std::min<qsizetype>(times.size() - 1, qsizetype(times.size() * 0.95)));
     figures.median = times.at(times.size() / 2);
-    figures.over8 = int(std::count_if(times.cbegin(), times.cend(), [](double t) { return t > 8; }));
+    figures.over8
+        = int(std::count_if(times.cbegin(), times.cend(), [](double t) { return t > 8; }));
     return figures;
 }
 
 void print(const QString &what, const Figures &grid, const Figures &reference)
 {
     QTextStream out(stdout);
-    out << what << QStringLiteral(": kavlo paint worst %1 ms, p95 %2 ms, median %3 ms, %4 of %5 "
-                                  "frames over 8 ms; QPainter drawImage reference worst %6 ms, "
-                                  "p95 %7 ms, median %8 ms")
-                       .arg(QString::number(grid.worst, 'f', 2), QString::number(grid.p95, 'f', 2),
-                            QString::number(grid.median, 'f', 2), QString::number(grid.over8),
-                            QString::number(grid.frames), QString::number(reference.worst, 'f', 2),
-                            QString::number(reference.p95, 'f', 2),
-                            QString::number(reference.median, 'f', 2))
+    out << what
+        << QStringLiteral(": kavlo paint worst %1 ms, p95 %2 ms, median %3 ms, %4 of %5 "
+                          "frames over 8 ms; QPainter drawImage reference worst %6 ms, "
+                          "p95 %7 ms, median %8 ms")
+               .arg(QString::number(grid.worst, 'f', 2), QString::number(grid.p95, 'f', 2),
+                   QString::number(grid.median, 'f', 2), QString::number(grid.over8),
+                   QString::number(grid.frames), QString::number(reference.worst, 'f', 2),
+                   QString::number(reference.p95, 'f', 2),
+                   QString::number(reference.median, 'f', 2))
         << Qt::endl;
 }
 
@@ -92,8 +94,8 @@ QImage photoLike(QSize size)
     for (int i = 0; i < 40; ++i) {
         painter.setBrush(QColor((i * 37) % 255, (i * 91) % 255, (i * 53) % 255));
         painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF((i * 97) % size.width(), (i * 61) % size.height()),
-                            10 + i % 40, 8 + i % 30);
+        painter.drawEllipse(
+            QPointF((i * 97) % size.width(), (i * 61) % size.height()), 10 + i % 40, 8 + i % 30);
     }
     return image;
 }
@@ -106,12 +108,13 @@ AppState::PhotoList makePhotos(const QString &folder, const QString &source)
         ScannedItem item;
         item.url = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
         if (!source.isEmpty()
-            && ::link(QFile::encodeName(source).constData(), QFile::encodeName(item.url).constData())
-                   != 0) {
+            && ::link(
+                   QFile::encodeName(source).constData(), QFile::encodeName(item.url).constData())
+                != 0) {
             QFile::copy(source, item.url);
         }
         item.previewURL = item.url;
-        item.files = {item.url};
+        item.files = { item.url };
         item.badge = QStringLiteral("JPG");
         item.size = 2'400'000 + i;
         std::shared_ptr<Photo> photo = Photo::make(item);
@@ -172,14 +175,13 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), QColor(26, 26, 26));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const auto [first, last] =
-            m_layout.rowsBetween(m_offset, m_offset + height(), kPhotos);
+        const auto [first, last] = m_layout.rowsBetween(m_offset, m_offset + height(), kPhotos);
         for (int row = first; row <= last; ++row) {
             for (int column = 0; column < m_layout.columns; ++column) {
                 const QRectF cell = m_layout.cellRect(row * m_layout.columns + column);
-                painter.drawImage(QRectF(QPointF(cell.left() + 8, cell.top() + 4 - m_offset),
-                                         m_picture),
-                                  m_thumbnail);
+                painter.drawImage(
+                    QRectF(QPointF(cell.left() + 8, cell.top() + 4 - m_offset), m_picture),
+                    m_thumbnail);
             }
         }
     }
@@ -191,8 +193,8 @@ private:
     int m_offset = 0;
 };
 
-QList<double> referenceFrames(const QList<int> &offsets, const GridView::Layout &layout,
-                              QSizeF picture)
+QList<double> referenceFrames(
+    const QList<int> &offsets, const GridView::Layout &layout, QSizeF picture)
 {
     ReferenceView view(layout, picture);
     view.resize(kGridSize);
@@ -209,8 +211,8 @@ QList<double> referenceFrames(const QList<int> &offsets, const GridView::Layout 
     return times;
 }
 
-void runPass(int pass, const QString &what, ImagePipeline::Decoders decoders,
-             const QString &source, QTemporaryDir &root)
+void runPass(int pass, const QString &what, ImagePipeline::Decoders decoders, const QString &source,
+    QTemporaryDir &root)
 {
     Preferences preferences(root.filePath(QStringLiteral("prefs-%1.json").arg(pass)));
     AppState state(preferences);
@@ -230,7 +232,7 @@ void runPass(int pass, const QString &what, ImagePipeline::Decoders decoders,
         const QList<double> times = scrollDown(grid, 160, offsets);
         const ThumbCell::Geometry g = ThumbCell::geometry(kCellSize, 1, 9.5, 1.5);
         print(what, figuresOf(times),
-              figuresOf(referenceFrames(offsets, grid.gridLayout(), g.picture.size())));
+            figuresOf(referenceFrames(offsets, grid.gridLayout(), g.picture.size())));
     }
     pipeline.shutDown();
 }
@@ -248,13 +250,14 @@ void BM_GridScroll(benchmark::State &bench)
         const QImage ready = photoLike(QSize(420, 280));
         ImagePipeline::Decoders instant;
         instant.thumbnail = [ready](const QString &, bool) {
-            return ImagePipeline::ThumbResult{DecodedImage{ready, QStringLiteral("prueba")}, false};
+            return ImagePipeline::ThumbResult { DecodedImage { ready, QStringLiteral("prueba") },
+                false };
         };
         instant.diskKind = [](const QString &) { return DiskKind::ssd; };
-        runPass(1, QStringLiteral("grid scroll, 10000 photos, thumbnails ready"), instant, {},
-                root);
+        runPass(
+            1, QStringLiteral("grid scroll, 10000 photos, thumbnails ready"), instant, {}, root);
         runPass(2, QStringLiteral("grid scroll, 10000 photos, thumbnails decoded from JPEG files"),
-                ImagePipeline::Decoders::standard(), source, root);
+            ImagePipeline::Decoders::standard(), source, root);
     }
 }
 

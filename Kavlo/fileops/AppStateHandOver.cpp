@@ -47,8 +47,8 @@ QStringList AppState::openWithApplications(const PhotoList &photos)
     if (cached != cache.cend())
         return *cached;
     DesktopApplications &applications = DesktopApplications::shared();
-    QStringList found =
-        applications.applicationsFor(DesktopApplications::mimeTypeOf(photos.first()->url()));
+    QStringList found
+        = applications.applicationsFor(DesktopApplications::mimeTypeOf(photos.first()->url()));
     if (found.size() > kMaxApplications)
         found.resize(kMaxApplications);
     cache.insert(extension, found);
@@ -117,6 +117,6 @@ void AppState::copyFileNames(const std::optional<PhotoList> &photos)
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         gui->clipboard()->setText(names.join(QLatin1Char('\n')), QClipboard::Clipboard);
     showToast(chosen.size() == 1
-                  ? QStringLiteral("Nombre copiado")
-                  : QString::number(chosen.size()) + QStringLiteral(" nombres copiados al portapapeles"));
+            ? QStringLiteral("Nombre copiado")
+            : QString::number(chosen.size()) + QStringLiteral(" nombres copiados al portapapeles"));
 }

@@ -14,8 +14,8 @@
 namespace {
 
 // Given photos become the selection; the sheet opens while photos are selected.
-void openSheetFor(AppState &state, SheetKind sheet,
-                  const std::optional<AppState::PhotoList> &photos)
+void openSheetFor(
+    AppState &state, SheetKind sheet, const std::optional<AppState::PhotoList> &photos)
 {
     if (!state.canAct())
         return;
@@ -49,9 +49,7 @@ QStringList AppState::existingRecentDestinations()
 // The copies and moves themselves come with the file operations feature; until then this does
 // nothing.
 
-void AppState::transferPhotos(FileOpKind, const PhotoList &, const QString &)
-{
-}
+void AppState::transferPhotos(FileOpKind, const PhotoList &, const QString &) { }
 
 QStringList AppState::shownOtherFiles() const
 {

@@ -85,5 +85,6 @@ void DestinationCheck::check(const QString &path)
         if (before != folder || (folder && wasUnanswered))
             Q_EMIT changed();
     });
-    watcher->setFuture(QtConcurrent::run(&checkPool(), [test = m_test, path] { return test(path); }));
+    watcher->setFuture(
+        QtConcurrent::run(&checkPool(), [test = m_test, path] { return test(path); }));
 }

@@ -29,22 +29,24 @@ QString DestinationMenuContent::label(const QString &folder)
     return displayName(folder) + QStringLiteral("   \u2014   ") + displayName(parent);
 }
 
-void DestinationMenuContent::fill(QMenu &menu, AppState &state, FileOpKind kind,
-                                  const std::optional<PhotoList> &photos)
+void DestinationMenuContent::fill(
+    QMenu &menu, AppState &state, FileOpKind kind, const std::optional<PhotoList> &photos)
 {
     AppState *target = &state;
     QAction *choose = menu.addAction(QStringLiteral("Elegir carpeta…"));
-    QObject::connect(choose, &QAction::triggered, target,
-                     [target, kind, photos] {
-                         target->chooseTransferDestination(kind == FileOpKind::move, photos);
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        choose, &QAction::triggered, target,
+        [target, kind, photos] {
+            target->chooseTransferDestination(kind == FileOpKind::move, photos);
+        },
+        Qt::QueuedConnection);
     QAction *subfolder = menu.addAction(QStringLiteral("Nueva subcarpeta aquí…"));
-    QObject::connect(subfolder, &QAction::triggered, target,
-                     [target, kind, photos] {
-                         target->transferToNewSubfolder(kind == FileOpKind::move, photos);
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        subfolder, &QAction::triggered, target,
+        [target, kind, photos] {
+            target->transferToNewSubfolder(kind == FileOpKind::move, photos);
+        },
+        Qt::QueuedConnection);
 
     const QStringList recents = state.existingRecentDestinations();
     if (recents.isEmpty())
@@ -53,17 +55,17 @@ void DestinationMenuContent::fill(QMenu &menu, AppState &state, FileOpKind kind,
     menu.addSection(QStringLiteral("Recientes"));
     for (const QString &folder : recents) {
         QAction *item = menu.addAction(PlainText::menuText(label(folder)));
-        QObject::connect(item, &QAction::triggered, target,
-                         [target, kind, photos, folder] {
-                             target->transferPhotos(kind, photos ? *photos : target->selectedPhotos(),
-                                                    folder);
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            item, &QAction::triggered, target,
+            [target, kind, photos, folder] {
+                target->transferPhotos(kind, photos ? *photos : target->selectedPhotos(), folder);
+            },
+            Qt::QueuedConnection);
     }
 }
 
-void DestinationMenuContent::attach(QMenu &menu, AppState &state, FileOpKind kind,
-                                    const std::optional<PhotoList> &photos)
+void DestinationMenuContent::attach(
+    QMenu &menu, AppState &state, FileOpKind kind, const std::optional<PhotoList> &photos)
 {
     QMenu *shown = &menu;
     const auto refill = [shown, &state, kind, photos] {
@@ -72,9 +74,9 @@ void DestinationMenuContent::attach(QMenu &menu, AppState &state, FileOpKind kin
     };
     refill();
     QObject::connect(shown, &QMenu::aboutToShow, shown, refill);
-    QObject::connect(&DestinationCheck::of(state), &DestinationCheck::changed, shown,
-                     [shown, refill] {
-                         if (shown->isVisible())
-                             refill();
-                     });
+    QObject::connect(
+        &DestinationCheck::of(state), &DestinationCheck::changed, shown, [shown, refill] {
+            if (shown->isVisible())
+                refill();
+        });
 }

@@ -24,11 +24,11 @@ public:
     // Adds the entries to `menu`. Without `photos` an entry acts on the photos selected when it
     // is chosen.
     static void fill(QMenu &menu, AppState &state, FileOpKind kind,
-                     const std::optional<QList<std::shared_ptr<Photo>>> &photos);
+        const std::optional<QList<std::shared_ptr<Photo>>> &photos);
     // Fills `menu` now, each time it is about to be shown and while it is shown when the
     // recent destinations' answers change.
     static void attach(QMenu &menu, AppState &state, FileOpKind kind,
-                       const std::optional<QList<std::shared_ptr<Photo>>> &photos);
+        const std::optional<QList<std::shared_ptr<Photo>>> &photos);
 
     // The label of a recent destination: "Fotos   —   Proyectos".
     static QString label(const QString &folder);

@@ -20,9 +20,9 @@ GridModel::GridModel(AppState &state, QObject *parent)
     : QAbstractListModel(parent)
     , m_state(state)
 {
-    for (auto changed : {&AppState::visibleChanged, &AppState::subfoldersChanged,
-                         &AppState::browseModeChanged, &AppState::filterChanged,
-                         &AppState::searchTextChanged, &AppState::otherFilesChanged}) {
+    for (auto changed : { &AppState::visibleChanged, &AppState::subfoldersChanged,
+             &AppState::browseModeChanged, &AppState::filterChanged, &AppState::searchTextChanged,
+             &AppState::otherFilesChanged }) {
         connect(&m_state, changed, this, &GridModel::rebuild);
     }
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
@@ -103,8 +103,7 @@ int GridModel::rowOf(const QUuid &id) const
 
 QStringList GridModel::shownFolders() const
 {
-    const bool showFolders =
-        m_state.preferences().boolValue(kGridFolders).value_or(true);
+    const bool showFolders = m_state.preferences().boolValue(kGridFolders).value_or(true);
     if (!showFolders || m_state.browseMode() != BrowseMode::folder || m_state.filter().isActive()
         || !m_state.searchText().isEmpty()) {
         return {};
@@ -145,14 +144,13 @@ void GridModel::watch(int first, int last)
         auto context = std::make_unique<QObject>();
         const QUuid id = shown->id();
         const Photo *source = shown.get();
-        for (auto changed : {&Photo::urlChanged, &Photo::filesChanged, &Photo::nameChanged,
-                             &Photo::colorClassChanged, &Photo::ratingChanged,
-                             &Photo::newChanged, &Photo::cropChanged, &Photo::metaChanged,
-                             &Photo::burstIndexChanged, &Photo::burstCountChanged,
-                             &Photo::burstBestChanged}) {
+        for (auto changed : { &Photo::urlChanged, &Photo::filesChanged, &Photo::nameChanged,
+                 &Photo::colorClassChanged, &Photo::ratingChanged, &Photo::newChanged,
+                 &Photo::cropChanged, &Photo::metaChanged, &Photo::burstIndexChanged,
+                 &Photo::burstCountChanged, &Photo::burstBestChanged }) {
             connect(source, changed, context.get(), [this, id] { photoChanged(id, false); });
         }
-        for (auto changed : {&Photo::previewURLChanged, &Photo::rotationChanged})
+        for (auto changed : { &Photo::previewURLChanged, &Photo::rotationChanged })
             connect(source, changed, context.get(), [this, id] { photoChanged(id, true); });
         watched.emplace(source, std::move(context));
     }
@@ -167,7 +165,7 @@ void GridModel::photoChanged(const QUuid &id, bool picture)
         return;
     const QModelIndex changed = index(row);
     if (picture)
-        Q_EMIT dataChanged(changed, changed, {PictureRole});
+        Q_EMIT dataChanged(changed, changed, { PictureRole });
     else
-        Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+        Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole });
 }

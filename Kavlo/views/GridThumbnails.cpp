@@ -102,8 +102,8 @@ QImage GridThumbnails::picture(const Photo &photo)
     return {};
 }
 
-QPixmap GridThumbnails::scaled(const Photo &photo, const QImage &picture, QSize pixels,
-                               qreal devicePixelRatio)
+QPixmap GridThumbnails::scaled(
+    const Photo &photo, const QImage &picture, QSize pixels, qreal devicePixelRatio)
 {
     if (picture.isNull() || pixels.isEmpty())
         return {};
@@ -139,8 +139,8 @@ bool GridThumbnails::isScaled(const Photo &photo, const QImage &picture, QSize p
         && (*found)->scaledSource == picture.cacheKey() && (*found)->scaled.size() == pixels;
 }
 
-void GridThumbnails::scaleInBackground(const QUuid &id, Entry &entry, const QImage &picture,
-                                       QSize pixels)
+void GridThumbnails::scaleInBackground(
+    const QUuid &id, Entry &entry, const QImage &picture, QSize pixels)
 {
     entry.stopScaling();
     const qint64 source = picture.cacheKey();
@@ -203,8 +203,7 @@ void GridThumbnails::follow(const QList<std::shared_ptr<Photo>> &wanted, const Q
         if (!keep.contains(it.key()) && !wantedIDs.contains(it.key())) {
             entry.stopScaling();
             it = m_entries.erase(it);
-        }
-        else
+        } else
             ++it;
     }
 

@@ -69,7 +69,7 @@ QRectF GridView::Layout::cellRect(int slot) const
     const int column = slot % columns;
     const int row = slot / columns;
     return QRectF(left + column * (columnWidth + spacing), padding + row * (rowHeight + spacing),
-                  columnWidth, rowHeight);
+        columnWidth, rowHeight);
 }
 
 int GridView::Layout::slotAt(QPointF point, int items) const
@@ -94,7 +94,7 @@ std::pair<int, int> GridView::Layout::rowsBetween(double top, double bottom, int
     const double pitch = rowHeight + spacing;
     const int first = std::max(0, int(std::floor((top - padding - rowHeight) / pitch)) + 1);
     const int last = std::min(count - 1, int(std::floor((bottom - padding) / pitch)));
-    return {first, last};
+    return { first, last };
 }
 
 int GridView::columnCount(double width, double spacing, double cellSize)
@@ -110,8 +110,8 @@ double GridView::padding(double spacing)
     return std::max(spacing, kMinimumPadding);
 }
 
-GridView::Layout GridView::layoutFor(double width, double spacing, double cellSize,
-                                     double rowHeight)
+GridView::Layout GridView::layoutFor(
+    double width, double spacing, double cellSize, double rowHeight)
 {
     Layout layout;
     layout.width = width;
@@ -184,8 +184,8 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     connect(&m_state, &AppState::cellSizeChanged, this, &GridView::relayout);
     connect(&m_state, &AppState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &AppState::currentIndexChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(&m_state, &AppState::selectedFolderCellChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    connect(
+        &m_state, &AppState::selectedFolderCellChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &AppState::currentIndexChanged, this, &GridView::scrollToCurrent);
     connect(&m_state, &AppState::modeChanged, this, &GridView::scrollToCurrent);
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, [this] {
@@ -193,9 +193,12 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
         viewport()->update();
     });
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
-        if (key == kGridOtherFiles)
-            m_state.loadOtherFiles();
-        else if (isCellSetting(key))
+        // The grid stands in the window only while the folder has photos (the empty state takes
+        // its place otherwise): only then does it ask for the other files.
+        if (key == kGridOtherFiles) {
+            if (!m_state.photos().isEmpty())
+                m_state.loadOtherFiles();
+        } else if (isCellSetting(key))
             relayout();
     });
     relayout();
@@ -222,10 +225,9 @@ void GridView::readSettings()
 void GridView::relayout()
 {
     readSettings();
-    const double spacing =
-        m_state.preferences().doubleValue(kSpacing).value_or(kDefaultSpacing);
-    m_layout = layoutFor(viewport()->width(), spacing, m_state.cellSize(),
-                         m_delegate->cellExtent().height());
+    const double spacing = m_state.preferences().doubleValue(kSpacing).value_or(kDefaultSpacing);
+    m_layout = layoutFor(
+        viewport()->width(), spacing, m_state.cellSize(), m_delegate->cellExtent().height());
     if (isVisible())
         m_state.setGridColumns(m_layout.columns);
     updateGeometries();
@@ -244,8 +246,8 @@ void GridView::reset()
 void GridView::updateGeometries()
 {
     QAbstractItemView::updateGeometries();
-    const int range = std::max(
-        0, int(std::ceil(m_layout.contentHeight(itemCount()))) - viewport()->height());
+    const int range
+        = std::max(0, int(std::ceil(m_layout.contentHeight(itemCount()))) - viewport()->height());
     verticalScrollBar()->setRange(0, range);
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(
@@ -258,9 +260,7 @@ QRect GridView::visualRect(const QModelIndex &index) const
 {
     if (!index.isValid() || index.row() >= itemCount())
         return {};
-    return m_layout.cellRect(index.row())
-        .translated(0, -verticalOffset())
-        .toAlignedRect();
+    return m_layout.cellRect(index.row()).translated(0, -verticalOffset()).toAlignedRect();
 }
 
 void GridView::scrollTo(const QModelIndex &index, ScrollHint)
@@ -305,7 +305,7 @@ std::optional<LoupeHit> GridView::loupeHitAt(QPoint point) const
     const QPointF content(local.x(), local.y() + verticalOffset());
     if (!picture.contains(content))
         return std::nullopt;
-    return LoupeHit{photo, content - picture.topLeft(), picture.size()};
+    return LoupeHit { photo, content - picture.topLeft(), picture.size() };
 }
 
 QModelIndex GridView::moveCursor(CursorAction, Qt::KeyboardModifiers)
@@ -338,8 +338,8 @@ QRegion GridView::visualRegionForSelection(const QItemSelection &) const
     return {};
 }
 
-void GridView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                           const QList<int> &roles)
+void GridView::dataChanged(
+    const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     bool picture = roles.contains(GridModel::PictureRole);
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
@@ -357,8 +357,8 @@ void GridView::paintEvent(QPaintEvent *event)
     const QRect area = event->rect();
     const int offset = verticalOffset();
     const int items = itemCount();
-    const auto [first, last] =
-        m_layout.rowsBetween(area.top() + offset, area.bottom() + 1 + offset, items);
+    const auto [first, last]
+        = m_layout.rowsBetween(area.top() + offset, area.bottom() + 1 + offset, items);
     QStyleOptionViewItem option;
     m_delegate->resetPaintedPlaceholder();
     for (int row = first; row <= last; ++row) {
@@ -434,8 +434,8 @@ void GridView::thumbnailPass()
     // One screen above and below is asked for after the screen itself, nearest rows first; what
     // lies within two screens is kept.
     const auto [nearFirst, nearLast] = m_layout.rowsBetween(top - height, top + 2 * height, items);
-    const auto [keepFirst, keepLast] =
-        m_layout.rowsBetween(top - 2 * height, top + 3 * height, items);
+    const auto [keepFirst, keepLast]
+        = m_layout.rowsBetween(top - 2 * height, top + 3 * height, items);
 
     QList<std::shared_ptr<Photo>> wanted;
     const auto addRow = [&](int row) {

@@ -36,12 +36,12 @@ public:
     struct Layout
     {
         double width = 0;
-        double spacing = 14;     // s: between cells, across and down
-        double padding = 14;     // p = max(s, 12): around the grid
+        double spacing = 14; // s: between cells, across and down
+        double padding = 14; // p = max(s, 12): around the grid
         double columnWidth = 178; // c = cell size + 8
-        double rowHeight = 172;  // a cell's height
+        double rowHeight = 172; // a cell's height
         int columns = 1;
-        double left = 0;         // the first column's x: the block of columns is centred
+        double left = 0; // the first column's x: the block of columns is centred
 
         // Rows needed for `items` items.
         int rows(int items) const;
@@ -95,7 +95,7 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     void updateGeometries() override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                     const QList<int> &roles = QList<int>()) override;
+        const QList<int> &roles = QList<int>()) override;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

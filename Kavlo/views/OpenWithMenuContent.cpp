@@ -7,8 +7,8 @@
 #include <QAction>
 #include <QMenu>
 
-void OpenWithMenuContent::fill(QMenu &menu, AppState &state,
-                               const QList<std::shared_ptr<Photo>> &photos)
+void OpenWithMenuContent::fill(
+    QMenu &menu, AppState &state, const QList<std::shared_ptr<Photo>> &photos)
 {
     const QStringList applications = state.openWithApplications(photos);
     if (applications.isEmpty()) {
@@ -19,10 +19,9 @@ void OpenWithMenuContent::fill(QMenu &menu, AppState &state,
     for (const QString &application : applications) {
         const QString name = DesktopApplications::shared().displayName(application);
         QAction *item = menu.addAction(PlainText::menuText(name));
-        QObject::connect(item, &QAction::triggered, target,
-                         [target, photos, application] {
-                             target->openSelection(photos, application);
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            item, &QAction::triggered, target,
+            [target, photos, application] { target->openSelection(photos, application); },
+            Qt::QueuedConnection);
     }
 }

@@ -32,8 +32,8 @@ QAction *addCall(QMenu &menu, const QString &text, AppState &state, std::functio
 void addRatings(QMenu &menu, AppState &state, const PhotoList &targets)
 {
     for (int stars = 0; stars <= 5; ++stars) {
-        const QString text = stars == 0 ? QStringLiteral("Sin estrellas")
-                                        : QString(stars, QChar(0x2605));
+        const QString text
+            = stars == 0 ? QStringLiteral("Sin estrellas") : QString(stars, QChar(0x2605));
         // With a list the rating is set as chosen: no toggle, no moving on.
         addCall(menu, text, state, [&state, stars, targets] { state.setRating(stars, targets); });
     }
@@ -64,7 +64,7 @@ PhotoList PhotoContextMenu::targets(const AppState &state, const std::shared_ptr
 {
     if (photo && state.selection().contains(photo->id()))
         return state.selectedPhotos();
-    return photo ? PhotoList{photo} : PhotoList();
+    return photo ? PhotoList { photo } : PhotoList();
 }
 
 QString PhotoContextMenu::title(const PhotoList &targets, const Photo &photo)
@@ -92,8 +92,7 @@ bool PhotoContextMenu::hasPairs(const PhotoList &targets)
     return false;
 }
 
-QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &photo,
-                              QWidget *parent)
+QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &photo, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("PhotoContextMenu"));
@@ -104,26 +103,26 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     heading->setEnabled(false);
     menu->addSeparator();
 
-    DestinationMenuContent::attach(*menu->addMenu(QStringLiteral("Copiar a")), state,
-                                   FileOpKind::copy, chosen);
-    DestinationMenuContent::attach(*menu->addMenu(QStringLiteral("Mover a")), state,
-                                   FileOpKind::move, chosen);
+    DestinationMenuContent::attach(
+        *menu->addMenu(QStringLiteral("Copiar a")), state, FileOpKind::copy, chosen);
+    DestinationMenuContent::attach(
+        *menu->addMenu(QStringLiteral("Mover a")), state, FileOpKind::move, chosen);
     OpenWithMenuContent::fill(*menu->addMenu(QStringLiteral("Abrir con")), state, chosen);
     SendToMenuContent::fill(menu->addMenu(QStringLiteral("Enviar a")), state, chosen);
     addCall(*menu, QStringLiteral("Mostrar en el gestor de archivos"), state,
-            [s, chosen] { s->revealInFinder(chosen); });
+        [s, chosen] { s->revealInFinder(chosen); });
     addCall(*menu, QStringLiteral("Exportar…"), state, [s, chosen] { s->openExport(chosen); });
-    addCall(*menu, QStringLiteral("Hoja de contactos en PDF…"), state,
-            [s] { s->openContactSheet(); });
+    addCall(
+        *menu, QStringLiteral("Hoja de contactos en PDF…"), state, [s] { s->openContactSheet(); });
     addCall(*menu, QStringLiteral("Renombrar…"), state, [s, chosen] { s->openRename(chosen); });
     addCall(*menu, withHint(QStringLiteral("Datos IPTC…"), QStringLiteral("⌘e")), state,
-            [s, chosen] { s->openIPTC(IPTCTab::photos, chosen); });
+        [s, chosen] { s->openIPTC(IPTCTab::photos, chosen); });
 
     QMenu *ftp = menu->addMenu(QStringLiteral("Enviar por FTP"));
     const QList<UploadServer> &servers = UploadStore::shared().servers();
     for (const UploadServer &server : servers) {
         addCall(*ftp, PlainText::menuText(server.name), state,
-                [s, server, chosen] { s->sendToServer(server, chosen); });
+            [s, server, chosen] { s->sendToServer(server, chosen); });
     }
     if (!servers.isEmpty())
         ftp->addSeparator();
@@ -133,25 +132,25 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     QMenu *templates = menu->addMenu(QStringLiteral("Aplicar plantilla IPTC"));
     for (const IPTCTemplate &iptcTemplate : IPTCLibrary::shared().templates()) {
         addCall(*templates, PlainText::menuText(iptcTemplate.name), state,
-                [s, iptcTemplate, chosen] { s->applyIPTCTemplate(iptcTemplate, chosen); });
+            [s, iptcTemplate, chosen] { s->applyIPTCTemplate(iptcTemplate, chosen); });
     }
     templates->addSeparator();
     addCall(*templates, QStringLiteral("Gestionar plantillas…"), state,
-            [s] { s->openIPTC(IPTCTab::templates); });
+        [s] { s->openIPTC(IPTCTab::templates); });
 
     addCall(*menu, QStringLiteral("Copiar nombres de archivo"), state,
-            [s, chosen] { s->copyFileNames(chosen); });
+        [s, chosen] { s->copyFileNames(chosen); });
     menu->addSeparator();
 
     addRatings(*menu->addMenu(QStringLiteral("Estrellas")), state, chosen);
     addColors(*menu->addMenu(QStringLiteral("Color")), state, chosen);
     QMenu *rotate = menu->addMenu(QStringLiteral("Girar"));
     addCall(*rotate, withHint(QStringLiteral("A la izquierda"), QStringLiteral("⌘[")), state,
-            [s, chosen] { s->rotateSelection(-1, chosen); });
+        [s, chosen] { s->rotateSelection(-1, chosen); });
     addCall(*rotate, withHint(QStringLiteral("A la derecha"), QStringLiteral("⌘]")), state,
-            [s, chosen] { s->rotateSelection(1, chosen); });
+        [s, chosen] { s->rotateSelection(1, chosen); });
     addCall(*rotate, QStringLiteral("Media vuelta"), state,
-            [s, chosen] { s->rotateSelection(2, chosen); });
+        [s, chosen] { s->rotateSelection(2, chosen); });
 
     // The crop acts on the clicked photo alone: it becomes the current one first.
     addCall(*menu, QStringLiteral("Recortar y enderezar…  (R)"), state, [s, photo] {
@@ -173,13 +172,13 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     menu->addSeparator();
 
     addCall(*menu, QStringLiteral("Mover a la Papelera…"), state,
-            [s, chosen] { s->moveToTrash(chosen, false); });
+        [s, chosen] { s->moveToTrash(chosen, false); });
     if (hasPairs(chosen)) {
         QMenu *only = menu->addMenu(QStringLiteral("Mover a la Papelera solo…"));
         addCall(*only, QStringLiteral("Los JPG (se quedan los RAW)"), state,
-                [s, chosen] { s->trashFilesOfKind(QStringLiteral("JPG"), chosen); });
+            [s, chosen] { s->trashFilesOfKind(QStringLiteral("JPG"), chosen); });
         addCall(*only, QStringLiteral("Los RAW (se quedan los JPG)"), state,
-                [s, chosen] { s->trashFilesOfKind(QStringLiteral("RAW"), chosen); });
+            [s, chosen] { s->trashFilesOfKind(QStringLiteral("RAW"), chosen); });
     }
     return menu;
 }

@@ -25,8 +25,8 @@ public:
 
     // A new menu for `photo`, built from the state as it is now; the caller shows it and owns
     // it.
-    static QMenu *make(AppState &state, const std::shared_ptr<Photo> &photo,
-                       QWidget *parent = nullptr);
+    static QMenu *make(
+        AppState &state, const std::shared_ptr<Photo> &photo, QWidget *parent = nullptr);
 
     // The photos most entries act on: the selected visible photos, in visible order, when the
     // photo is selected; otherwise the photo alone.

@@ -37,7 +37,7 @@ QSizeF capsuleSize(const QString &text, const QFont &font, double extra = 0)
 {
     const QFontMetricsF metrics(font);
     return QSizeF(std::ceil(metrics.horizontalAdvance(text)) + extra + 2 * kCapsulePadX,
-                  std::ceil(metrics.height()) + 2 * kCapsulePadY);
+        std::ceil(metrics.height()) + 2 * kCapsulePadY);
 }
 
 QString burstToolTip(const Photo &photo)
@@ -49,8 +49,8 @@ QString burstToolTip(const Photo &photo)
 }
 
 // A glyph of the symbol font centred in `area`.
-void drawGlyph(QPainter &painter, const QRectF &area, const QString &symbol, double px,
-               const QColor &color)
+void drawGlyph(
+    QPainter &painter, const QRectF &area, const QString &symbol, double px, const QColor &color)
 {
     painter.setPen(color);
     painter.setFont(Symbol::font(std::max(1, int(std::lround(px)))));
@@ -74,74 +74,68 @@ void drawCapsule(QPainter &painter, const QRectF &area, const QColor &color)
 
 } // namespace
 
-QList<ThumbBadge> ThumbBadges::layout(const Photo &photo, const QRectF &picture, bool isSelected,
-                                      bool sent)
+QList<ThumbBadge> ThumbBadges::layout(
+    const Photo &photo, const QRectF &picture, bool isSelected, bool sent)
 {
     QList<ThumbBadge> badges;
     const bool video = ThumbCell::isVideo(photo);
 
     if (video) {
         const double size = std::min(picture.width() * 0.25, kPlayLimit);
-        ThumbBadge play{Kind::play, QRectF(0, 0, size, size), {}, {}, false};
+        ThumbBadge play { Kind::play, QRectF(0, 0, size, size), {}, {}, false };
         play.rect.moveCenter(picture.center());
         badges.append(play);
     }
 
-    const std::optional<double> duration =
-        video && photo.meta() ? photo.meta()->duration : std::nullopt;
+    const std::optional<double> duration
+        = video && photo.meta() ? photo.meta()->duration : std::nullopt;
     if (duration) {
         const QString text = formatDuration(*duration);
         const QSizeF size = capsuleSize(text, badgeFont(kDurationFont, QFont::DemiBold));
-        badges.append({Kind::duration,
-                       QRectF(QPointF(picture.right() - kEdge - size.width(), picture.top() + kEdge),
-                              size),
-                       text, {}, false});
+        badges.append({ Kind::duration,
+            QRectF(QPointF(picture.right() - kEdge - size.width(), picture.top() + kEdge), size),
+            text, {}, false });
     } else if (photo.burstCount() > 0) {
-        const QString text =
-            QStringLiteral("%1/%2").arg(photo.burstIndex()).arg(photo.burstCount());
+        const QString text
+            = QStringLiteral("%1/%2").arg(photo.burstIndex()).arg(photo.burstCount());
         const QFont font = badgeFont(kDurationFont, QFont::DemiBold);
         const double symbol = std::ceil(QFontMetricsF(font).height());
         const QSizeF size = capsuleSize(text, font, symbol + 2);
-        badges.append({Kind::burst,
-                       QRectF(QPointF(picture.right() - kEdge - size.width(), picture.top() + kEdge),
-                              size),
-                       text, burstToolTip(photo), photo.isBurstBest()});
+        badges.append({ Kind::burst,
+            QRectF(QPointF(picture.right() - kEdge - size.width(), picture.top() + kEdge), size),
+            text, burstToolTip(photo), photo.isBurstBest() });
     }
 
     if (sent) {
-        badges.append({Kind::sent,
-                       QRectF(picture.right() - kEdge - kSentSize,
-                              picture.bottom() - kEdge - kSentSize, kSentSize, kSentSize),
-                       {}, QStringLiteral("Enviada por FTP"), false});
+        badges.append({ Kind::sent,
+            QRectF(picture.right() - kEdge - kSentSize, picture.bottom() - kEdge - kSentSize,
+                kSentSize, kSentSize),
+            {}, QStringLiteral("Enviada por FTP"), false });
     }
 
     if (photo.crop() && !isSelected) {
         const double size = kCropSize + 2 * kEdge;
-        badges.append({Kind::crop,
-                       QRectF(picture.left() + kEdge, picture.top() + kEdge, size, size), {},
-                       QStringLiteral("Recortada en Kavlo (se aplica al exportar y al enviar)"),
-                       false});
+        badges.append(
+            { Kind::crop, QRectF(picture.left() + kEdge, picture.top() + kEdge, size, size), {},
+                QStringLiteral("Recortada en Kavlo (se aplica al exportar y al enviar)"), false });
     }
 
     if (photo.offline()) {
         const double size = kOfflineSize + 2 * kEdge;
-        badges.append({Kind::offline,
-                       QRectF(picture.center().x() - size / 2, picture.bottom() - kEdge - size,
-                              size, size),
-                       {},
-                       QStringLiteral("Disco «") + photo.volumeName().value_or(QString())
-                           + QStringLiteral("» no conectado"),
-                       false});
+        badges.append({ Kind::offline,
+            QRectF(picture.center().x() - size / 2, picture.bottom() - kEdge - size, size, size),
+            {},
+            QStringLiteral("Disco «") + photo.volumeName().value_or(QString())
+                + QStringLiteral("» no conectado"),
+            false });
     }
 
     if (photo.isNew()) {
         const QString text = QStringLiteral("NUEVA");
         const QSizeF size = capsuleSize(text, badgeFont(kNewFont, QFont::Black));
-        badges.append({Kind::isNew,
-                       QRectF(QPointF(picture.left() + kEdge,
-                                      picture.bottom() - kEdge - size.height()),
-                              size),
-                       text, QStringLiteral("Ha llegado con la carpeta abierta"), false});
+        badges.append({ Kind::isNew,
+            QRectF(QPointF(picture.left() + kEdge, picture.bottom() - kEdge - size.height()), size),
+            text, QStringLiteral("Ha llegado con la carpeta abierta"), false });
     }
     return badges;
 }
@@ -154,14 +148,14 @@ void ThumbBadges::paint(QPainter &painter, const QList<ThumbBadge> &badges)
         case Kind::play:
             // The symbol's disc at 45 % black, its triangle in white.
             drawDisc(painter, badge.rect, QColor::fromRgbF(0, 0, 0, 0.45f));
-            drawGlyph(painter, badge.rect, QStringLiteral("play.fill"),
-                      badge.rect.height() * 0.7, white);
+            drawGlyph(
+                painter, badge.rect, QStringLiteral("play.fill"), badge.rect.height() * 0.7, white);
             break;
         case Kind::duration:
         case Kind::isNew: {
             const bool isNew = badge.kind == Kind::isNew;
-            drawCapsule(painter, badge.rect,
-                        isNew ? accentColor() : QColor::fromRgbF(0, 0, 0, 0.6f));
+            drawCapsule(
+                painter, badge.rect, isNew ? accentColor() : QColor::fromRgbF(0, 0, 0, 0.6f));
             painter.setPen(white);
             painter.setFont(isNew ? badgeFont(kNewFont, QFont::Black)
                                   : badgeFont(kDurationFont, QFont::DemiBold));
@@ -170,23 +164,22 @@ void ThumbBadges::paint(QPainter &painter, const QList<ThumbBadge> &badges)
         }
         case Kind::burst: {
             drawCapsule(painter, badge.rect, QColor::fromRgbF(0, 0, 0, 0.6f));
-            const QRectF inner =
-                badge.rect.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY);
+            const QRectF inner
+                = badge.rect.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY);
             const QRectF symbol(inner.topLeft(), QSizeF(inner.height(), inner.height()));
             drawGlyph(painter, symbol,
-                      badge.best ? QStringLiteral("scope")
-                                 : QStringLiteral("square.stack.3d.down.right"),
-                      symbol.height(), badge.best ? accentColor() : white);
+                badge.best ? QStringLiteral("scope") : QStringLiteral("square.stack.3d.down.right"),
+                symbol.height(), badge.best ? accentColor() : white);
             painter.setPen(white);
             painter.setFont(badgeFont(kDurationFont, QFont::DemiBold));
-            painter.drawText(inner.adjusted(symbol.width() + 2, 0, 0, 0), Qt::AlignCenter,
-                             badge.text);
+            painter.drawText(
+                inner.adjusted(symbol.width() + 2, 0, 0, 0), Qt::AlignCenter, badge.text);
             break;
         }
         case Kind::sent:
             drawDisc(painter, badge.rect, QColor::fromRgbF(0.2f, 0.78f, 0.35f, 0.9f));
-            drawGlyph(painter, badge.rect, QStringLiteral("arrow.up"), badge.rect.height() * 0.75,
-                      white);
+            drawGlyph(
+                painter, badge.rect, QStringLiteral("arrow.up"), badge.rect.height() * 0.75, white);
             break;
         case Kind::crop:
             drawDisc(painter, badge.rect, QColor::fromRgbF(0, 0, 0, 0.55f));
@@ -195,7 +188,7 @@ void ThumbBadges::paint(QPainter &painter, const QList<ThumbBadge> &badges)
         case Kind::offline:
             drawDisc(painter, badge.rect, QColor::fromRgbF(0, 0, 0, 0.55f));
             drawGlyph(painter, badge.rect, QStringLiteral("externaldrive.badge.xmark"),
-                      kOfflineSize + 1, white);
+                kOfflineSize + 1, white);
             break;
         }
     }
@@ -220,8 +213,8 @@ QString formatDuration(double seconds)
     if (total >= 3600) {
         return QStringLiteral("%1:%2:%3")
             .arg(QString::number(hours), QStringLiteral("%1").arg(minutes, 2, 10, zero),
-                 QStringLiteral("%1").arg(rest, 2, 10, zero));
+                QStringLiteral("%1").arg(rest, 2, 10, zero));
     }
-    return QStringLiteral("%1:%2").arg(QString::number(total / 60),
-                                       QStringLiteral("%1").arg(rest, 2, 10, zero));
+    return QStringLiteral("%1:%2").arg(
+        QString::number(total / 60), QStringLiteral("%1").arg(rest, 2, 10, zero));
 }

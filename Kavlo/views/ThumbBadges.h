@@ -11,13 +11,13 @@ class QPainter;
 struct ThumbBadge
 {
     enum class Kind {
-        play,     // centre: the photo is a video
+        play, // centre: the photo is a video
         duration, // top trailing: the video's length
-        burst,    // top trailing: the photo's place in its burst
-        sent,     // bottom trailing: sent to an upload server
-        crop,     // top leading: the photo has a crop
-        offline,  // bottom: the photo's disk is not connected
-        isNew,    // bottom leading: arrived while its folder was open
+        burst, // top trailing: the photo's place in its burst
+        sent, // bottom trailing: sent to an upload server
+        crop, // top leading: the photo has a crop
+        offline, // bottom: the photo's disk is not connected
+        isNew, // bottom leading: arrived while its folder was open
     };
 
     Kind kind = Kind::play;
@@ -42,8 +42,8 @@ public:
 
     // The badges the photo shows over a picture frame. The crop badge is left out while the cell
     // is selected; the duration takes the burst's place for a video whose length is known.
-    static QList<ThumbBadge> layout(const Photo &photo, const QRectF &picture, bool isSelected,
-                                    bool sent);
+    static QList<ThumbBadge> layout(
+        const Photo &photo, const QRectF &picture, bool isSelected, bool sent);
     static void paint(QPainter &painter, const QList<ThumbBadge> &badges);
 
     // Whether the record of sent files holds the photo. The upload feature keeps that record;

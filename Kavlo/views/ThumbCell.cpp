@@ -57,10 +57,10 @@ void drawCaption(QPainter &painter, const QRectF &area, const QString &text, con
     painter.save();
     painter.translate(area.left(), area.center().y());
     painter.scale(scale, scale);
-    const QRectF scaled(0, -area.height() / (2 * scale), area.width() / scale,
-                        area.height() / scale);
+    const QRectF scaled(
+        0, -area.height() / (2 * scale), area.width() / scale, area.height() / scale);
     painter.drawText(scaled, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(text, Qt::ElideRight, scaled.width()));
+        metrics.elidedText(text, Qt::ElideRight, scaled.width()));
     painter.restore();
 }
 
@@ -90,7 +90,7 @@ void drawSpinner(QPainter &painter, const QRectF &frame, int angle)
         }
     }
     const int step = ((angle % 360 + 360) % 360) * steps / 360;
-    const double side = std::min<double>({double(size), frame.width(), frame.height()});
+    const double side = std::min<double>({ double(size), frame.width(), frame.height() });
     QRectF target(0, 0, side, side);
     target.moveCenter(frame.center());
     painter.drawPixmap(target, frames.at(step), QRectF(frames.at(step).rect()));
@@ -115,7 +115,7 @@ QColor tileColor(bool selected, bool boxes, ColorClass label)
         return Qt::transparent;
     const auto mix = [&](float a, float b) { return (a * top + b * under) / alpha; };
     return QColor::fromRgbF(mix(tint.redF(), base.redF()), mix(tint.greenF(), base.greenF()),
-                            mix(tint.blueF(), base.blueF()), alpha);
+        mix(tint.blueF(), base.blueF()), alpha);
 }
 
 QString stars(int rating)
@@ -142,8 +142,8 @@ struct ThumbCell::NameRow
 
 QRectF ThumbCell::Geometry::captionLine(int index) const
 {
-    return QRectF(box.left(), box.bottom() + kGap + index * (lineHeight + 1), innerWidth,
-                  lineHeight);
+    return QRectF(
+        box.left(), box.bottom() + kGap + index * (lineHeight + 1), innerWidth, lineHeight);
 }
 
 ThumbCell::Geometry ThumbCell::geometry(double size, int lines, double infoFont, double aspect)
@@ -166,7 +166,7 @@ ThumbCell::Geometry ThumbCell::geometry(double size, int lines, double infoFont,
     const QPointF block(kPadding + (size - g.innerWidth) / 2, kPadding);
     g.box = QRectF(block, QSizeF(g.innerWidth, g.boxHeight));
     g.picture = QRectF(block.x() + g.inset, block.y() + g.boxHeight - g.pictureHeight,
-                       g.pictureWidth, g.pictureHeight);
+        g.pictureWidth, g.pictureHeight);
     const double stripTop = kPadding + g.boxHeight + g.captionHeight + kGap;
     g.strip = QRectF(kPadding + 6, stripTop, size - 12, kStripHeight);
     g.nameRow = QRectF(kPadding, stripTop + kStripHeight + kGap, size, kNameRowHeight);
@@ -242,8 +242,7 @@ QFont ThumbCell::font(const QFont &base, double points, int weight)
 }
 
 ThumbCell::NameRow ThumbCell::nameRow(const Geometry &geometry, const Photo &photo,
-                                      const Settings &settings, const Look &look,
-                                      const QFont &font)
+    const Settings &settings, const Look &look, const QFont &font)
 {
     NameRow row;
     const QFontMetricsF metrics(font);
@@ -254,8 +253,8 @@ ThumbCell::NameRow ThumbCell::nameRow(const Geometry &geometry, const Photo &pho
     row.stars = stars(photo.rating());
     const double starsWidth = row.stars.isEmpty() ? 0 : metrics.horizontalAdvance(row.stars);
     if (!row.stars.isEmpty())
-        row.starsRect = QRectF(content.right() - starsWidth, content.top(), starsWidth,
-                               content.height());
+        row.starsRect
+            = QRectF(content.right() - starsWidth, content.top(), starsWidth, content.height());
     if (!settings.showsName())
         return row;
 
@@ -284,17 +283,16 @@ ThumbCell::NameRow ThumbCell::nameRow(const Geometry &geometry, const Photo &pho
         row.nameToolTip = photo.dirPath();
     }
     const double nameWidth = metrics.horizontalAdvance(row.prefix + row.name);
-    row.nameRect = QRectF(content.left(), content.top(), std::min(nameWidth, room),
-                          content.height());
+    row.nameRect
+        = QRectF(content.left(), content.top(), std::min(nameWidth, room), content.height());
     if (row.suffix)
-        row.suffixRect = QRectF(row.nameRect.right() + spacing, content.top(), suffixWidth,
-                                content.height());
+        row.suffixRect
+            = QRectF(row.nameRect.right() + spacing, content.top(), suffixWidth, content.height());
     return row;
 }
 
 void ThumbCell::paint(QPainter &painter, QPointF origin, const Geometry &g, const Photo &photo,
-                      const QPixmap &picture, const QStringList &captions,
-                      const Settings &settings, const Look &look)
+    const QPixmap &picture, const QStringList &captions, const Settings &settings, const Look &look)
 {
     painter.save();
     painter.translate(origin);
@@ -361,8 +359,8 @@ void ThumbCell::paint(QPainter &painter, QPointF origin, const Geometry &g, cons
         const double width = look.isCurrent ? 3.5 : 2;
         if (look.isCurrent) {
             for (int ring = 1; ring <= 4; ++ring) {
-                painter.setPen(QPen(withOpacity(accentColor(), 0.75 * 0.22 * (5 - ring) / 4),
-                                    width + 2.5 * ring));
+                painter.setPen(QPen(
+                    withOpacity(accentColor(), 0.75 * 0.22 * (5 - ring) / 4), width + 2.5 * ring));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRoundedRect(cell, kCornerRadius, kCornerRadius);
             }
@@ -381,19 +379,19 @@ void ThumbCell::paintSpinner(QPainter &painter, const QRectF &frame, int angle)
 }
 
 QString ThumbCell::toolTipAt(QPointF point, const Geometry &g, const Photo &photo,
-                             const Settings &settings, const Look &look)
+    const Settings &settings, const Look &look)
 {
     // Later badges lie above earlier ones.
-    const QList<ThumbBadge> badges =
-        ThumbBadges::layout(photo, g.picture, look.isSelected, look.sent);
+    const QList<ThumbBadge> badges
+        = ThumbBadges::layout(photo, g.picture, look.isSelected, look.sent);
     for (auto badge = badges.crbegin(); badge != badges.crend(); ++badge) {
         if (badge->rect.contains(point))
             return badge->toolTip;
     }
     if (!g.nameRow.contains(point))
         return {};
-    const NameRow row =
-        nameRow(g, photo, settings, look, font(QGuiApplication::font(), kNameFont, QFont::Normal));
+    const NameRow row = nameRow(
+        g, photo, settings, look, font(QGuiApplication::font(), kNameFont, QFont::Normal));
     if (row.suffix && row.suffixRect.contains(point))
         return pairToolTip(photo.badge());
     if (!row.nameToolTip.isEmpty() && row.nameRect.contains(point))

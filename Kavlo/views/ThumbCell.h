@@ -36,23 +36,23 @@ public:
     // Where everything of a cell goes, relative to the cell's top-left corner.
     struct Geometry
     {
-        double size = 0;          // the nominal thumbnail size
-        double innerWidth = 0;    // w = size - 8
-        double boxHeight = 0;     // b = 0.75 (size - 8), rounded
-        double aspect = 1.5;      // a, width over height of the picture
-        double pictureWidth = 0;  // pw = min(b a, w)
+        double size = 0; // the nominal thumbnail size
+        double innerWidth = 0; // w = size - 8
+        double boxHeight = 0; // b = 0.75 (size - 8), rounded
+        double aspect = 1.5; // a, width over height of the picture
+        double pictureWidth = 0; // pw = min(b a, w)
         double pictureHeight = 0; // ph = pw / a
-        double inset = 0;         // x = (w - pw) / 2, rounded
-        int lines = 0;            // n, caption lines shown
-        double lineHeight = 0;    // l = infoFont + 3, rounded
+        double inset = 0; // x = (w - pw) / 2, rounded
+        int lines = 0; // n, caption lines shown
+        double lineHeight = 0; // l = infoFont + 3, rounded
         double captionHeight = 0; // c = 0 for no line, else n l + 3 + (n - 1)
-        double width = 0;         // size + 8
-        double height = 0;        // b + c + 34
+        double width = 0; // size + 8
+        double height = 0; // b + c + 34
 
-        QRectF picture;  // pw x ph, standing on the bottom of the box, right above the captions
-        QRectF box;      // the w x b box the picture is fitted into
-        QRectF strip;    // the colour-label strip, (size - 12) x 6
-        QRectF nameRow;  // size x 14, its content inset by 4 on both sides
+        QRectF picture; // pw x ph, standing on the bottom of the box, right above the captions
+        QRectF box; // the w x b box the picture is fitted into
+        QRectF strip; // the colour-label strip, (size - 12) x 6
+        QRectF nameRow; // size x 14, its content inset by 4 on both sides
 
         // Caption line `index` (0 to lines - 1): w x l.
         QRectF captionLine(int index) const;
@@ -97,8 +97,8 @@ public:
     // Draws the cell with its top-left corner at `origin`. `picture` is the picture already
     // scaled to the picture frame (null: the placeholder); `captions` are the caption texts.
     static void paint(QPainter &painter, QPointF origin, const Geometry &geometry,
-                      const Photo &photo, const QPixmap &picture, const QStringList &captions,
-                      const Settings &settings, const Look &look);
+        const Photo &photo, const QPixmap &picture, const QStringList &captions,
+        const Settings &settings, const Look &look);
 
     // The placeholder's spinner, centred in the picture frame (in the painter's coordinates).
     static void paintSpinner(QPainter &painter, const QRectF &frame, int angle);
@@ -106,7 +106,7 @@ public:
     // The tooltip of the point (relative to the cell's top-left corner): a badge's, the name's in
     // the tree and results views, or the pair suffix's; empty where there is none.
     static QString toolTipAt(QPointF point, const Geometry &geometry, const Photo &photo,
-                             const Settings &settings, const Look &look);
+        const Settings &settings, const Look &look);
 
     // The colours of the cells.
     static QColor tileFill();
@@ -117,5 +117,5 @@ public:
 private:
     struct NameRow;
     static NameRow nameRow(const Geometry &geometry, const Photo &photo, const Settings &settings,
-                           const Look &look, const QFont &font);
+        const Look &look, const QFont &font);
 };

@@ -19,8 +19,8 @@
 
 #include <cmath>
 
-ThumbCellDelegate::ThumbCellDelegate(AppState &state, GridModel &model,
-                                     GridThumbnails &thumbnails, QObject *parent)
+ThumbCellDelegate::ThumbCellDelegate(
+    AppState &state, GridModel &model, GridThumbnails &thumbnails, QObject *parent)
     : QAbstractItemDelegate(parent)
     , m_state(state)
     , m_model(model)
@@ -38,15 +38,15 @@ void ThumbCellDelegate::setSettings(const ThumbCell::Settings &settings, double 
 
 QSizeF ThumbCellDelegate::cellExtent() const
 {
-    return QSizeF(m_cellSize + 8,
-                  ThumbCell::height(m_cellSize, int(m_lines.size()), m_settings.infoFont));
+    return QSizeF(
+        m_cellSize + 8, ThumbCell::height(m_cellSize, int(m_lines.size()), m_settings.infoFont));
 }
 
 ThumbCell::Geometry ThumbCellDelegate::geometry(const Photo &photo) const
 {
     const QImage picture = m_thumbnails.picture(photo);
     return ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont,
-                               ThumbCell::aspect(picture.size(), photo));
+        ThumbCell::aspect(picture.size(), photo));
 }
 
 ThumbCell::Look ThumbCellDelegate::look(const Photo &photo) const
@@ -93,8 +93,8 @@ void ThumbCellDelegate::forgetCells()
     m_cells.clear();
 }
 
-void ThumbCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const
+void ThumbCellDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int row = index.row();
     const QRectF rect = QRectF(option.rect.topLeft(), cellExtent());
@@ -106,19 +106,18 @@ void ThumbCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (!photo)
         return;
     const QImage picture = m_thumbnails.picture(*photo);
-    const ThumbCell::Geometry g =
-        ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont,
-                            ThumbCell::aspect(picture.size(), *photo));
+    const ThumbCell::Geometry g = ThumbCell::geometry(m_cellSize, int(m_lines.size()),
+        m_settings.infoFont, ThumbCell::aspect(picture.size(), *photo));
     const qreal ratio = painter->device()->devicePixelRatioF();
     QPixmap scaled;
     if (!picture.isNull()) {
         const QSize pixels(std::max(1, int(std::lround(g.pictureWidth * ratio))),
-                           std::max(1, int(std::lround(g.pictureHeight * ratio))));
+            std::max(1, int(std::lround(g.pictureHeight * ratio))));
         scaled = m_thumbnails.scaled(*photo, picture, pixels, ratio);
     }
     ThumbCell::Look cellLook = look(*photo);
-    const Stamp stamp{picture.cacheKey(), scaled.cacheKey(), cellLook.isCurrent,
-                      cellLook.isSelected, cellLook.sent, cellLook.browseMode, ratio};
+    const Stamp stamp { picture.cacheKey(), scaled.cacheKey(), cellLook.isCurrent,
+        cellLook.isSelected, cellLook.sent, cellLook.browseMode, ratio };
 
     // The cell is drawn once for what it shows, with room around it for the selection's glow,
     // then copied.
@@ -126,8 +125,8 @@ void ThumbCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     Cell unfollowed;
     Cell &cell = m_followed.contains(photo->id()) ? m_cells[photo->id()] : unfollowed;
     if (cell.pixmap.isNull() || !(cell.stamp == stamp)) {
-        const QSize size(int(std::ceil(g.width)) + 2 * margin,
-                         int(std::ceil(g.height)) + 2 * margin);
+        const QSize size(
+            int(std::ceil(g.width)) + 2 * margin, int(std::ceil(g.height)) + 2 * margin);
         if (cell.pixmap.size() != size * ratio || cell.pixmap.devicePixelRatio() != ratio) {
             cell.pixmap = QPixmap(size * ratio);
             cell.pixmap.setDevicePixelRatio(ratio);
@@ -136,7 +135,7 @@ void ThumbCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         QPainter cellPainter(&cell.pixmap);
         cellLook.spinnerAngle = -1;
         ThumbCell::paint(cellPainter, QPointF(margin, margin), g, *photo, scaled, captions(*photo),
-                         m_settings, cellLook);
+            m_settings, cellLook);
         cell.stamp = stamp;
     }
     painter->drawPixmap(rect.topLeft() - QPointF(margin, margin), cell.pixmap);
@@ -146,13 +145,13 @@ void ThumbCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
 }
 
-void ThumbCellDelegate::paintTile(QPainter &painter, const QRectF &rect, const QString &url,
-                                  bool folder) const
+void ThumbCellDelegate::paintTile(
+    QPainter &painter, const QRectF &rect, const QString &url, bool folder) const
 {
     // The tiles of subfolders and of other files take a cell's place: the symbol of their kind
     // in the picture box and their name in the name row.
-    const ThumbCell::Geometry g =
-        ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont, 1.5);
+    const ThumbCell::Geometry g
+        = ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont, 1.5);
     painter.save();
     painter.translate(rect.topLeft());
     painter.setRenderHint(QPainter::Antialiasing);
@@ -167,14 +166,14 @@ void ThumbCellDelegate::paintTile(QPainter &painter, const QRectF &rect, const Q
     painter.setPen(folder ? accentColor() : QColor::fromRgbF(1, 1, 1, 0.6f));
     painter.setFont(Symbol::font(std::max(1, int(std::lround(glyph)))));
     painter.drawText(g.box, Qt::AlignCenter,
-                     Symbol::glyph(folder ? QStringLiteral("folder.fill") : QStringLiteral("doc")));
+        Symbol::glyph(folder ? QStringLiteral("folder.fill") : QStringLiteral("doc")));
     const QFont nameFont = ThumbCell::font(QGuiApplication::font(), 12, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
     const QRectF name = QRectF(g.box.left(), g.box.bottom() + 4, g.innerWidth, 16);
     painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter,
-                     QFontMetricsF(nameFont).elidedText(QFileInfo(url).fileName(),
-                                                        Qt::ElideMiddle, name.width()));
+        QFontMetricsF(nameFont).elidedText(
+            QFileInfo(url).fileName(), Qt::ElideMiddle, name.width()));
     if (selected) {
         painter.setPen(QPen(accentColor(), 2));
         painter.setBrush(Qt::NoBrush);
@@ -190,21 +189,20 @@ QSize ThumbCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
 }
 
 bool ThumbCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
-                                  const QStyleOptionViewItem &option, const QModelIndex &index)
+    const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (!event || !view || event->type() != QEvent::ToolTip)
         return false;
     QString text;
     if (const std::shared_ptr<Photo> photo = m_model.photo(index.row())) {
-        text = ThumbCell::toolTipAt(QPointF(event->pos() - option.rect.topLeft()),
-                                    geometry(*photo), *photo, m_settings, look(*photo));
+        text = ThumbCell::toolTipAt(QPointF(event->pos() - option.rect.topLeft()), geometry(*photo),
+            *photo, m_settings, look(*photo));
     }
     if (text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    QToolTip::showText(event->globalPos(), PlainText::toolTip(text), view->viewport(),
-                       option.rect);
+    QToolTip::showText(event->globalPos(), PlainText::toolTip(text), view->viewport(), option.rect);
     return true;
 }

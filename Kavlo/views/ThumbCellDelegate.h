@@ -24,8 +24,8 @@ class ThumbCellDelegate final : public QAbstractItemDelegate
     Q_OBJECT
 
 public:
-    ThumbCellDelegate(AppState &state, GridModel &model, GridThumbnails &thumbnails,
-                      QObject *parent = nullptr);
+    ThumbCellDelegate(
+        AppState &state, GridModel &model, GridThumbnails &thumbnails, QObject *parent = nullptr);
 
     // The stored settings and the thumbnail size the cells are drawn with; forgets every kept
     // caption text.
@@ -57,10 +57,10 @@ public:
     void resetPaintedPlaceholder() { m_paintedPlaceholder = false; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
+        const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override;
+        const QModelIndex &index) override;
 
 private:
     // What a kept cell was drawn from.

@@ -29,12 +29,12 @@ protected:
     {
         DestinationCheck &check = DestinationCheck::of(*m_state);
         return std::none_of(paths.cbegin(), paths.cend(),
-                            [&](const QString &path) { return check.isChecking(path); });
+            [&](const QString &path) { return check.isChecking(path); });
     }
 };
 
-const QStringList kFixed = {QStringLiteral("Elegir carpeta…"),
-                            QStringLiteral("Nueva subcarpeta aquí…")};
+const QStringList kFixed
+    = { QStringLiteral("Elegir carpeta…"), QStringLiteral("Nueva subcarpeta aquí…") };
 
 } // namespace
 
@@ -46,7 +46,7 @@ TEST_F(DestinationMenuTest, RecentDestinationsThatAreFoldersUnderTheirParentsNam
     const QString gone = dir.filePath(QStringLiteral("Borrada"));
     const QString file = dir.write(QStringLiteral("un archivo"), "x");
     const QString amp = dir.mkdir(QStringLiteral("Ana & Luis"));
-    const QStringList recent = {bodas, gone, file, otras, amp};
+    const QStringList recent = { bodas, gone, file, otras, amp };
 
     // No destination remembered: the two fixed entries alone.
     EXPECT_EQ(fill(), kFixed);
@@ -57,9 +57,9 @@ TEST_F(DestinationMenuTest, RecentDestinationsThatAreFoldersUnderTheirParentsNam
     ASSERT_TRUE(waitUntil([&] { return checksDone(recent); }));
     const QString root = QFileInfo(dir.path()).fileName();
     const QStringList expected = kFixed
-        + QStringList{QStringLiteral("---"), QStringLiteral("== Recientes =="),
-                      QStringLiteral("Bodas   —   2024"), QStringLiteral("Bodas   —   2023"),
-                      QStringLiteral("Ana && Luis   —   ") + root};
+        + QStringList { QStringLiteral("---"), QStringLiteral("== Recientes =="),
+              QStringLiteral("Bodas   —   2024"), QStringLiteral("Bodas   —   2023"),
+              QStringLiteral("Ana && Luis   —   ") + root };
     EXPECT_EQ(fill(FileOpKind::move), expected);
     EXPECT_EQ(DestinationMenuContent::label(QStringLiteral("/")), QStringLiteral("/   —   /"));
 
@@ -68,7 +68,7 @@ TEST_F(DestinationMenuTest, RecentDestinationsThatAreFoldersUnderTheirParentsNam
     QDir(otras).removeRecursively();
     fill();
     ASSERT_TRUE(waitUntil([&] { return checksDone(recent); }));
-    EXPECT_EQ(m_state->existingRecentDestinations(), (QStringList{bodas, amp}));
+    EXPECT_EQ(m_state->existingRecentDestinations(), (QStringList { bodas, amp }));
 }
 
 TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
@@ -76,7 +76,7 @@ TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
     TempDir dir;
     const QString local = dir.mkdir(QStringLiteral("Local"));
     const QString network = dir.mkdir(QStringLiteral("Red"));
-    m_state->setRecentDestinations({network, local});
+    m_state->setRecentDestinations({ network, local });
     DestinationCheck &check = DestinationCheck::of(*m_state);
     m_state->existingRecentDestinations();
     ASSERT_TRUE(waitUntil([&] { return !check.isChecking(network) && !check.isChecking(local); }));
@@ -97,7 +97,7 @@ TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
     EXPECT_EQ(menuLines(menu).size(), 6);
     // ... and once it has gone unanswered for a second, without the folder.
     ASSERT_TRUE(waitUntil([&] { return m_state->existingRecentDestinations().size() == 1; }));
-    EXPECT_EQ(m_state->existingRecentDestinations(), QStringList{local});
+    EXPECT_EQ(m_state->existingRecentDestinations(), QStringList { local });
     EXPECT_TRUE(check.isChecking(network));
 
     // The answer comes: an open menu fills itself again.
@@ -106,8 +106,8 @@ TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
     release->release();
     ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
     const QStringList expected = kFixed
-        + QStringList{QStringLiteral("---"), QStringLiteral("== Recientes =="),
-                      DestinationMenuContent::label(network), DestinationMenuContent::label(local)};
+        + QStringList { QStringLiteral("---"), QStringLiteral("== Recientes =="),
+              DestinationMenuContent::label(network), DestinationMenuContent::label(local) };
     EXPECT_EQ(menuLines(menu), expected);
     menu.close();
     check.setTest({});

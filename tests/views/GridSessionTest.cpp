@@ -37,8 +37,8 @@ QHash<QString, QString> keyValues(const QByteArray &output)
 
 std::optional<Marks> storedMarks(const TempDir &home, const QString &key)
 {
-    const QJsonObject file =
-        QJsonDocument::fromJson(home.read(QStringLiteral("fotos/.kavlo.json"))).object();
+    const QJsonObject file
+        = QJsonDocument::fromJson(home.read(QStringLiteral("fotos/.kavlo.json"))).object();
     return Marks::fromJson(file.value(QStringLiteral("marks")).toObject().value(key));
 }
 
@@ -46,7 +46,7 @@ std::optional<Marks> storedMarks(const TempDir &home, const QString &key)
 
 TEST(GridSession, StarsAndNamesFromAPhotosContextMenu)
 {
-    for (const char *tool : {"xvfb-run", "xdotool", "jq", "import", "convert"}) {
+    for (const char *tool : { "xvfb-run", "xdotool", "jq", "import", "convert" }) {
         if (!hasTool(QString::fromLatin1(tool)))
             GTEST_SKIP() << tool << " is not installed";
     }
@@ -56,21 +56,21 @@ TEST(GridSession, StarsAndNamesFromAPhotosContextMenu)
     const QString dir = home.mkdir(QStringLiteral("fotos"));
     // Plain colours, so that the session finds the magenta photo's picture on the screen.
     const std::pair<const char *, QColor> photos[] = {
-        {"IMG_1.jpg", QColor(0, 160, 0)},
-        {"IMG_2.jpg", QColor(255, 0, 255)},
-        {"IMG_3.jpg", QColor(32, 64, 192)},
+        { "IMG_1.jpg", QColor(0, 160, 0) },
+        { "IMG_2.jpg", QColor(255, 0, 255) },
+        { "IMG_3.jpg", QColor(32, 64, 192) },
     };
     for (const auto &[name, colour] : photos) {
         QImage image(600, 400, QImage::Format_RGB32);
         image.fill(colour);
         ASSERT_TRUE(image.save(dir + QLatin1Char('/') + QLatin1String(name), "JPEG", 95));
     }
-    for (const char *sub : {"config", "data", "cache", "runtime"})
+    for (const char *sub : { "config", "data", "cache", "runtime" })
         home.mkdir(QString::fromLatin1(sub));
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QStringList environment{
+    QStringList environment {
         QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config")),
         QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")),
         QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
@@ -79,15 +79,15 @@ TEST(GridSession, StarsAndNamesFromAPhotosContextMenu)
     };
 #if defined(__SANITIZE_ADDRESS__)
     environment << QStringLiteral("LSAN_OPTIONS=suppressions=")
-                       + home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());
+            + home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());
 #endif
-    const ToolResult session = runTool(
-        QStringLiteral("xvfb-run"),
-        {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-         QStringLiteral(KAVLO_TESTS_DIR "/views/grid-session.sh"), QStringLiteral(KAVLO_BINARY_PATH),
-         dir, home.filePath(QStringLiteral("config/kavlo/preferences.json")),
-         QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
-         QStringLiteral(KAVLO_TESTS_DIR "/views/read-clipboard.py")},
+    const ToolResult session = runTool(QStringLiteral("xvfb-run"),
+        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+            QStringLiteral(KAVLO_TESTS_DIR "/views/grid-session.sh"),
+            QStringLiteral(KAVLO_BINARY_PATH), dir,
+            home.filePath(QStringLiteral("config/kavlo/preferences.json")),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
+            QStringLiteral(KAVLO_TESTS_DIR "/views/read-clipboard.py") },
         {}, environment, 180000);
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = keyValues(session.out);
@@ -99,8 +99,9 @@ TEST(GridSession, StarsAndNamesFromAPhotosContextMenu)
     EXPECT_FALSE(seen.contains(QStringLiteral("menu")));
     EXPECT_FALSE(seen.contains(QStringLiteral("submenu")));
     EXPECT_EQ(seen.value(QStringLiteral("rating")), QStringLiteral("3"));
-    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(seen.value(QStringLiteral("clipboard")).toLatin1())),
-              QStringLiteral("IMG_1\nIMG_2\nIMG_3"));
+    EXPECT_EQ(QString::fromUtf8(
+                  QByteArray::fromBase64(seen.value(QStringLiteral("clipboard")).toLatin1())),
+        QStringLiteral("IMG_1\nIMG_2\nIMG_3"));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 
     // The rating of the magenta photo, and of no other, in its attribute and in the folder's file.

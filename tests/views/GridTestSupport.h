@@ -34,11 +34,11 @@ public:
         ImagePipeline::Decoders decoders;
         decoders.thumbnail = [self](const QString &path, bool) {
             ImagePipeline::ThumbResult result;
-            result.decoded = DecodedImage{self->decode(path), QStringLiteral("prueba")};
+            result.decoded = DecodedImage { self->decode(path), QStringLiteral("prueba") };
             return result;
         };
         decoders.preview = [self](const QString &path, bool, int) {
-            return DecodedImage{self->decode(path), QStringLiteral("prueba")};
+            return DecodedImage { self->decode(path), QStringLiteral("prueba") };
         };
         decoders.full = [self](const QString &path, bool) { return self->decode(path); };
         decoders.diskKind = [](const QString &) { return DiskKind::ssd; };
@@ -122,7 +122,7 @@ protected:
         AppState::PhotoList made;
         for (int i = 0; i < count; ++i)
             made.append(photo(prefix + QString::number(i).rightJustified(5, QLatin1Char('0'))
-                              + QStringLiteral(".jpg")));
+                + QStringLiteral(".jpg")));
         return made;
     }
 

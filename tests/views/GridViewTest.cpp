@@ -11,7 +11,9 @@
 #include "views/GridThumbnails.h"
 #include "views/ThumbCellDelegate.h"
 
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -35,16 +37,16 @@ TEST_F(GridTest, ColumnFormula)
         int columns;
     };
     const Case cases[] = {
-        {1000, 14, 170, 5},  // 986 / 192 = 5.13
-        {974, 14, 170, 5},   // exactly 5
-        {973, 14, 170, 4},
-        {1000, 14, 320, 2},
-        {1000, 8, 170, 5},   // padding 12: 984 / 186
-        {100, 14, 170, 1},   // not even one column fits
-        {0, 14, 170, 1},
-        {-50, 14, 170, 1},
-        {2654, 14, 110, 20},  // 2640 / 132
-        {2653, 14, 110, 19},
+        { 1000, 14, 170, 5 }, // 986 / 192 = 5.13
+        { 974, 14, 170, 5 }, // exactly 5
+        { 973, 14, 170, 4 },
+        { 1000, 14, 320, 2 },
+        { 1000, 8, 170, 5 }, // padding 12: 984 / 186
+        { 100, 14, 170, 1 }, // not even one column fits
+        { 0, 14, 170, 1 },
+        { -50, 14, 170, 1 },
+        { 2654, 14, 110, 20 }, // 2640 / 132
+        { 2653, 14, 110, 19 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " " << c.spacing << " " << c.cell);
@@ -97,7 +99,7 @@ TEST_F(GridTest, ReportsItsColumnsToTheState)
 TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)
 {
     load(photos(3));
-    m_state->setSubfolders({QStringLiteral("/fotos/a"), QStringLiteral("/fotos/b")});
+    m_state->setSubfolders({ QStringLiteral("/fotos/a"), QStringLiteral("/fotos/b") });
     GridView &grid = makeGrid();
     GridModel &model = *grid.gridModel();
     ASSERT_EQ(model.rowCount(), 5);
@@ -112,15 +114,15 @@ TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)
         std::function<void()> undo;
     };
     PhotoFilter colours;
-    colours.colors = {ColorClass::c1};
+    colours.colors = { ColorClass::c1 };
     const Case cases[] = {
-        {"a filter", [&] { m_state->setFilter(colours); }, [&] { m_state->setFilter({}); }},
-        {"search text", [&] { m_state->setSearchText(QStringLiteral("boda")); },
-         [&] { m_state->setSearchText({}); }},
-        {"tree view", [&] { m_state->setBrowseMode(BrowseMode::tree); },
-         [&] { m_state->setBrowseMode(BrowseMode::folder); }},
-        {"setting off", [&] { m_prefs->setValue(QStringLiteral("gridFolders"), false); },
-         [&] { m_prefs->setValue(QStringLiteral("gridFolders"), true); }},
+        { "a filter", [&] { m_state->setFilter(colours); }, [&] { m_state->setFilter({}); } },
+        { "search text", [&] { m_state->setSearchText(QStringLiteral("boda")); },
+            [&] { m_state->setSearchText({}); } },
+        { "tree view", [&] { m_state->setBrowseMode(BrowseMode::tree); },
+            [&] { m_state->setBrowseMode(BrowseMode::folder); } },
+        { "setting off", [&] { m_prefs->setValue(QStringLiteral("gridFolders"), false); },
+            [&] { m_prefs->setValue(QStringLiteral("gridFolders"), true); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,24 +133,24 @@ TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)
     }
 
     // Other files come after the photos while the setting is on.
-    m_state->setOtherFiles({QStringLiteral("/fotos/notas.txt"), QStringLiteral("/fotos/LEEME")});
+    m_state->setOtherFiles({ QStringLiteral("/fotos/notas.txt"), QStringLiteral("/fotos/LEEME") });
     EXPECT_EQ(model.otherCount(), 0);
     m_prefs->setValue(QStringLiteral("gridOtherFiles"), true);
     // Turning it on asks for the folder's other files (none until the file operations land).
     EXPECT_TRUE(m_state->otherFiles().isEmpty());
-    m_state->setOtherFiles({QStringLiteral("/fotos/notas.txt"), QStringLiteral("/fotos/LEEME")});
+    m_state->setOtherFiles({ QStringLiteral("/fotos/notas.txt"), QStringLiteral("/fotos/LEEME") });
     EXPECT_EQ(model.otherCount(), 2);
     EXPECT_EQ(model.kind(5), GridModel::Kind::otherFile);
     EXPECT_EQ(model.url(6), QStringLiteral("/fotos/LEEME"));
 
     // A filter that only picks file types lets the other files of those types through.
     PhotoFilter types;
-    types.meta[Facet::type] = {QStringLiteral("TXT")};
+    types.meta[Facet::type] = { QStringLiteral("TXT") };
     m_state->setFilter(types);
-    EXPECT_EQ(m_state->shownOtherFiles(), QStringList{QStringLiteral("/fotos/notas.txt")});
-    types.meta[Facet::type] = {QStringLiteral("Sin extensión")};
+    EXPECT_EQ(m_state->shownOtherFiles(), QStringList { QStringLiteral("/fotos/notas.txt") });
+    types.meta[Facet::type] = { QStringLiteral("Sin extensión") };
     m_state->setFilter(types);
-    EXPECT_EQ(m_state->shownOtherFiles(), QStringList{QStringLiteral("/fotos/LEEME")});
+    EXPECT_EQ(m_state->shownOtherFiles(), QStringList { QStringLiteral("/fotos/LEEME") });
     types.minRating = 2;
     m_state->setFilter(types);
     EXPECT_TRUE(m_state->shownOtherFiles().isEmpty());
@@ -162,11 +164,11 @@ TEST_F(GridTest, ClicksSelectAndADoubleClickOpensThePreview)
     QWidget *viewport = viewportOf(grid);
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf(shown.at(3)));
-    EXPECT_EQ(m_state->selection(), QSet<QUuid>{shown.at(3)->id()});
+    EXPECT_EQ(m_state->selection(), QSet<QUuid> { shown.at(3)->id() });
     EXPECT_EQ(m_state->currentIndex(), 3);
 
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, centreOf(shown.at(5)));
-    EXPECT_EQ(m_state->selection(), (QSet<QUuid>{shown.at(3)->id(), shown.at(5)->id()}));
+    EXPECT_EQ(m_state->selection(), (QSet<QUuid> { shown.at(3)->id(), shown.at(5)->id() }));
     EXPECT_EQ(m_state->currentIndex(), 5);
 
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, centreOf(shown.at(8)));
@@ -180,7 +182,7 @@ TEST_F(GridTest, ClicksSelectAndADoubleClickOpensThePreview)
 
     EXPECT_EQ(m_state->mode(), ViewMode::grid);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, centreOf(shown.at(2)));
-    EXPECT_EQ(m_state->selection(), QSet<QUuid>{shown.at(2)->id()});
+    EXPECT_EQ(m_state->selection(), QSet<QUuid> { shown.at(2)->id() });
     EXPECT_EQ(m_state->mode(), ViewMode::preview);
 }
 
@@ -197,7 +199,7 @@ TEST_F(GridTest, TheCurrentCellAndTheSelectionAsDrawn)
     EXPECT_TRUE(cells.look(*shown.at(1)).isCurrent);
     EXPECT_FALSE(cells.look(*shown.at(0)).isSelected);
     // A selection without the current photo: it is current, not selected.
-    m_state->setSelection({shown.at(2)->id()});
+    m_state->setSelection({ shown.at(2)->id() });
     EXPECT_FALSE(cells.look(*shown.at(1)).isSelected);
     EXPECT_TRUE(cells.look(*shown.at(1)).isCurrent);
     EXPECT_TRUE(cells.look(*shown.at(2)).isSelected);
@@ -222,8 +224,8 @@ TEST_F(GridTest, KeepsTheCurrentPhotoInViewByTheLeastMove)
     m_state->setCurrentIndex(100);
     EXPECT_TRUE(fullyVisible(100));
     // Moving down: the cell's bottom meets the viewport's bottom.
-    EXPECT_NEAR(grid.visualRect(grid.model()->index(100, 0)).bottom(), grid.viewport()->height(),
-                2);
+    EXPECT_NEAR(
+        grid.visualRect(grid.model()->index(100, 0)).bottom(), grid.viewport()->height(), 2);
     const int below = grid.verticalScrollBar()->value();
     // A photo already in view: no move.
     m_state->setCurrentIndex(96);
@@ -258,7 +260,7 @@ TEST_F(GridTest, TheScrollBarLiesOverThePaddingAndTheWheelScrolls)
     EXPECT_GT(grid.scrollBar()->maximum(), 5000);
 
     QWheelEvent wheel(QPointF(500, 300), grid.viewport()->mapToGlobal(QPointF(500, 300)), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(grid.viewport(), &wheel);
     EXPECT_GT(grid.verticalScrollBar()->value(), 0);
     EXPECT_EQ(grid.scrollBar()->value(), grid.verticalScrollBar()->value());
@@ -300,7 +302,8 @@ TEST_F(GridTest, HoverAndTheLoupe)
     m_state->setGridTool(GridTool::arrow);
 
     // What the loupe's mouse watch asks at a press.
-    const std::optional<LoupeHit> hit = grid.loupeHitAt(grid.viewport()->mapTo(&grid, centreOf(shown.at(4)) + QPoint(0, -20)));
+    const std::optional<LoupeHit> hit
+        = grid.loupeHitAt(grid.viewport()->mapTo(&grid, centreOf(shown.at(4)) + QPoint(0, -20)));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->photo, shown.at(4));
     const ThumbCell::Geometry g = grid.cellDelegate()->geometry(*shown.at(4));
@@ -347,7 +350,7 @@ TEST_F(GridTest, APictureIsKeptWithItsPreviewFileAndTurnsWithThePhoto)
     const std::shared_ptr<Photo> one = shown.first();
     GridThumbnails thumbnails(*m_pipeline);
     QSignalSpy arrived(&thumbnails, &GridThumbnails::pictureChanged);
-    thumbnails.follow(shown, {one->id()});
+    thumbnails.follow(shown, { one->id() });
     ASSERT_TRUE(waitUntil([&] { return arrived.count() == 1; }));
     EXPECT_EQ(thumbnails.picture(*one).size(), QSize(60, 40));
 
@@ -361,7 +364,7 @@ TEST_F(GridTest, APictureIsKeptWithItsPreviewFileAndTurnsWithThePhoto)
     // Another preview file: never the old picture; the new one is asked for.
     one->setPreviewURL(QStringLiteral("/fotos/otra-portrait.jpg"));
     EXPECT_TRUE(thumbnails.picture(*one).isNull());
-    thumbnails.follow(shown, {one->id()});
+    thumbnails.follow(shown, { one->id() });
     ASSERT_TRUE(waitUntil([&] { return arrived.count() == 2; }));
     EXPECT_EQ(thumbnails.picture(*one).size(), QSize(40, 60));
 
@@ -384,16 +387,16 @@ TEST_F(GridTest, AFailedThumbnailIsTriedAgainOnlyWhenShownAnew)
     const std::shared_ptr<Photo> broken = shown.first();
     m_fake->failOn(broken->previewURL());
     GridThumbnails thumbnails(*m_pipeline);
-    const QSet<QUuid> keep{broken->id()};
-    thumbnails.follow({broken}, keep);
+    const QSet<QUuid> keep { broken->id() };
+    thumbnails.follow({ broken }, keep);
     ASSERT_TRUE(waitUntil([&] { return thumbnails.pendingCount() == 0; }));
     EXPECT_TRUE(thumbnails.picture(*broken).isNull());
-    thumbnails.follow({broken}, keep);
+    thumbnails.follow({ broken }, keep);
     EXPECT_EQ(thumbnails.pendingCount(), 0);
     EXPECT_EQ(m_fake->calls(broken->previewURL()), 1);
     // Out of view, then back.
-    thumbnails.follow({shown.at(1)}, keep);
-    thumbnails.follow({broken}, keep);
+    thumbnails.follow({ shown.at(1) }, keep);
+    thumbnails.follow({ broken }, keep);
     ASSERT_TRUE(waitUntil([&] { return thumbnails.pendingCount() == 0; }));
     EXPECT_EQ(m_fake->calls(broken->previewURL()), 2);
 }
@@ -429,7 +432,8 @@ TEST_F(GridTest, CellsAsDrawnFollowTheirPhotos)
         const QImage image = grid.viewport()->grab().toImage();
         const QRect cell = grid.visualRect(grid.model()->index(index, 0));
         const int y = cell.top() + int(g.nameRow.center().y());
-        for (int x = cell.left() + int(g.nameRow.right()) - 40; x < cell.left() + int(g.nameRow.right()); ++x) {
+        for (int x = cell.left() + int(g.nameRow.right()) - 40;
+             x < cell.left() + int(g.nameRow.right()); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (c.red() > 200 && c.green() > 150 && c.blue() < 100)
                 return true;
@@ -456,4 +460,42 @@ TEST_F(GridTest, CellsAsDrawnFollowTheirPhotos)
     EXPECT_TRUE(showsStars(1));
     shown.at(1)->setRating(0);
     EXPECT_FALSE(showsStars(1));
+}
+
+TEST_F(GridTest, ToolTipsShowOutsideNamesAsPlainText)
+{
+    ScannedItem item;
+    item.url = QStringLiteral("/fotos/<b>Boda</b> & co/IMG_7.CR3");
+    item.previewURL = item.url;
+    item.files = { item.url, QStringLiteral("/fotos/<b>Boda</b> & co/IMG_7.JPG") };
+    item.badge = QStringLiteral("CR3+JPG");
+    const std::shared_ptr<Photo> pair = Photo::make(item);
+    load({ pair });
+    m_state->setBrowseMode(BrowseMode::tree);
+    GridView &grid = makeGrid();
+    const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+    const ThumbCell::Geometry g = grid.cellDelegate()->geometry(*pair);
+    const QPoint name
+        = cell.topLeft() + QPoint(int(g.nameRow.left()) + 8, int(g.nameRow.center().y()));
+    QHelpEvent help(QEvent::ToolTip, name, grid.viewport()->mapToGlobal(name));
+    QCoreApplication::sendEvent(grid.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(),
+        QStringLiteral("<p style='white-space:pre'>/fotos/&lt;b&gt;Boda&lt;/b&gt; &amp; co</p>"));
+    QToolTip::hideText();
+}
+
+TEST_F(GridTest, ATileClickSelectsTheTileAlone)
+{
+    const AppState::PhotoList shown = photos(3);
+    load(shown);
+    m_state->setSubfolders({ QStringLiteral("/fotos/sub") });
+    GridView &grid = makeGrid();
+    m_state->setSelection({ shown.at(1)->id() });
+    QTest::mouseClick(
+        grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(0, 0)).center());
+    EXPECT_EQ(m_state->selectedFolderCell(), QStringLiteral("/fotos/sub"));
+    EXPECT_TRUE(m_state->selection().isEmpty());
+    // A photo's click ends the tile's selection.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centreOf(shown.at(2)));
+    EXPECT_EQ(m_state->selectedFolderCell(), std::nullopt);
 }

@@ -12,9 +12,9 @@ inline QStringList menuLines(const QMenu &menu, const QString &indent = QString(
     for (QAction *action : menu.actions()) {
         if (action->isSeparator()) {
             lines.append(indent
-                         + (action->text().isEmpty() ? QStringLiteral("---")
-                                                     : QStringLiteral("== ") + action->text()
-                                                           + QStringLiteral(" ==")));
+                + (action->text().isEmpty()
+                        ? QStringLiteral("---")
+                        : QStringLiteral("== ") + action->text() + QStringLiteral(" ==")));
             continue;
         }
         QString line = indent + action->text();

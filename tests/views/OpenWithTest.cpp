@@ -22,8 +22,8 @@
 
 namespace {
 
-QString writeFile(const QString &path, const QByteArray &content,
-                  QFileDevice::Permissions permissions = {})
+QString writeFile(
+    const QString &path, const QByteArray &content, QFileDevice::Permissions permissions = {})
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -36,11 +36,11 @@ QString writeFile(const QString &path, const QByteArray &content,
     return path;
 }
 
-const QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                             | QFileDevice::ExeOwner;
+const QFileDevice::Permissions kExecutable
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-QByteArray entryText(const QString &name, const QString &exec, const QString &types,
-                     const QString &extra = {})
+QByteArray entryText(
+    const QString &name, const QString &exec, const QString &types, const QString &extra = {})
 {
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3\n%4")
         .arg(name, exec, types, extra)
@@ -51,11 +51,11 @@ QByteArray entryText(const QString &name, const QString &exec, const QString &ty
 QString recorder(const TempDir &dir, const QString &out)
 {
     return writeFile(dir.filePath(QStringLiteral("bin/recorder")),
-                     QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
-                                    "> \"%1.part\" && mv \"%1.part\" \"%1\"\n")
-                         .arg(out)
-                         .toUtf8(),
-                     kExecutable);
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
+                       "> \"%1.part\" && mv \"%1.part\" \"%1\"\n")
+            .arg(out)
+            .toUtf8(),
+        kExecutable);
 }
 
 class OpenWithTest : public ViewsTest
@@ -71,12 +71,13 @@ TEST_F(OpenWithTest, ReadsTheDesktopEntryGroup)
                             "Exec=visor --titulo=Mis\\sfotos %F\nIcon=visor\n"
                             "MimeType=image/jpeg;image/x-a\\;b;\nNoDisplay=true\n"
                             "[Desktop Action nueva]\nName=Otra\nExec=otra\n";
-    const std::optional<DesktopEntry> entry =
-        DesktopEntry::parse(text, QStringLiteral("/x/visor.desktop"), QStringLiteral("visor.desktop"));
+    const std::optional<DesktopEntry> entry = DesktopEntry::parse(
+        text, QStringLiteral("/x/visor.desktop"), QStringLiteral("visor.desktop"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, QStringLiteral("Visor de fotos"));
     EXPECT_EQ(entry->exec, QStringLiteral("visor --titulo=Mis fotos %F"));
-    EXPECT_EQ(entry->mimeTypes, (QStringList{QStringLiteral("image/jpeg"), QStringLiteral("image/x-a;b")}));
+    EXPECT_EQ(entry->mimeTypes,
+        (QStringList { QStringLiteral("image/jpeg"), QStringLiteral("image/x-a;b") }));
     EXPECT_TRUE(entry->noDisplay);
     EXPECT_EQ(entry->type, QStringLiteral("Application"));
 
@@ -95,15 +96,18 @@ TEST_F(OpenWithTest, SplitsExecLinesByTheirQuoting)
         std::optional<QStringList> arguments;
     };
     const Case cases[] = {
-        {QStringLiteral("gimp-2.10 %U"), QStringList{QStringLiteral("gimp-2.10"), QStringLiteral("%U")}},
-        {QStringLiteral("\"/opt/Mi App/run\"  --open %f"),
-         QStringList{QStringLiteral("/opt/Mi App/run"), QStringLiteral("--open"), QStringLiteral("%f")}},
-        {QStringLiteral("sh -c \"echo \\\"hola\\\" \\$HOME \\\\ \\`x\\`\""),
-         QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("echo \"hola\" $HOME \\ `x`")}},
-        {QStringLiteral("app \"\" x"), QStringList{QStringLiteral("app"), QString(), QStringLiteral("x")}},
-        {QStringLiteral("app \"sin cerrar"), std::nullopt},
-        {QStringLiteral("   "), std::nullopt},
+        { QStringLiteral("gimp-2.10 %U"),
+            QStringList { QStringLiteral("gimp-2.10"), QStringLiteral("%U") } },
+        { QStringLiteral("\"/opt/Mi App/run\"  --open %f"),
+            QStringList { QStringLiteral("/opt/Mi App/run"), QStringLiteral("--open"),
+                QStringLiteral("%f") } },
+        { QStringLiteral("sh -c \"echo \\\"hola\\\" \\$HOME \\\\ \\`x\\`\""),
+            QStringList { QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("echo \"hola\" $HOME \\ `x`") } },
+        { QStringLiteral("app \"\" x"),
+            QStringList { QStringLiteral("app"), QString(), QStringLiteral("x") } },
+        { QStringLiteral("app \"sin cerrar"), std::nullopt },
+        { QStringLiteral("   "), std::nullopt },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.exec.toStdString());
@@ -113,7 +117,8 @@ TEST_F(OpenWithTest, SplitsExecLinesByTheirQuoting)
 
 TEST_F(OpenWithTest, ExpandsFieldCodesOneArgumentPerFile)
 {
-    const QStringList files = {QStringLiteral("/f/a b.jpg"), QStringLiteral("/f/$(touch x);'q'.jpg")};
+    const QStringList files
+        = { QStringLiteral("/f/a b.jpg"), QStringLiteral("/f/$(touch x);'q'.jpg") };
     DesktopEntry entry;
     entry.name = QStringLiteral("Visor");
     entry.icon = QStringLiteral("visor");
@@ -124,19 +129,21 @@ TEST_F(OpenWithTest, ExpandsFieldCodesOneArgumentPerFile)
         QList<QStringList> commands;
     };
     const Case cases[] = {
-        {QStringLiteral("v %F"), {{QStringLiteral("v"), files.at(0), files.at(1)}}},
-        {QStringLiteral("v %U"),
-         {{QStringLiteral("v"), QStringLiteral("file:///f/a%20b.jpg"),
-           QStringLiteral("file:///f/$(touch%20x);'q'.jpg")}}},
-        {QStringLiteral("v --file=%f"),
-         {{QStringLiteral("v"), QStringLiteral("--file=/f/a b.jpg")},
-          {QStringLiteral("v"), QStringLiteral("--file=") + files.at(1)}}},
-        {QStringLiteral("v"), {{QStringLiteral("v"), files.at(0)}, {QStringLiteral("v"), files.at(1)}}},
-        {QStringLiteral("v %i --name %c %k 100%% %d %F"),
-         {{QStringLiteral("v"), QStringLiteral("--icon"), QStringLiteral("visor"),
-           QStringLiteral("--name"), QStringLiteral("Visor"), QStringLiteral("/apps/visor.desktop"),
-           QStringLiteral("100%"), files.at(0), files.at(1)}}},
-        {QStringLiteral("v \"sin"), {}},
+        { QStringLiteral("v %F"), { { QStringLiteral("v"), files.at(0), files.at(1) } } },
+        { QStringLiteral("v %U"),
+            { { QStringLiteral("v"), QStringLiteral("file:///f/a%20b.jpg"),
+                QStringLiteral("file:///f/$(touch%20x);'q'.jpg") } } },
+        { QStringLiteral("v --file=%f"),
+            { { QStringLiteral("v"), QStringLiteral("--file=/f/a b.jpg") },
+                { QStringLiteral("v"), QStringLiteral("--file=") + files.at(1) } } },
+        { QStringLiteral("v"),
+            { { QStringLiteral("v"), files.at(0) }, { QStringLiteral("v"), files.at(1) } } },
+        { QStringLiteral("v %i --name %c %k 100%% %d %F"),
+            { { QStringLiteral("v"), QStringLiteral("--icon"), QStringLiteral("visor"),
+                QStringLiteral("--name"), QStringLiteral("Visor"),
+                QStringLiteral("/apps/visor.desktop"), QStringLiteral("100%"), files.at(0),
+                files.at(1) } } },
+        { QStringLiteral("v \"sin"), {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.exec.toStdString());
@@ -152,9 +159,8 @@ TEST_F(OpenWithTest, StartsTheApplicationWithAnArgumentListNeverAShell)
     const QString program = recorder(dir, out);
     ASSERT_FALSE(program.isEmpty());
     const QString marker = dir.filePath(QStringLiteral("pwned"));
-    const QStringList files = {dir.filePath(QStringLiteral("a b.jpg")),
-                               dir.filePath(QStringLiteral("$(touch ")) + marker
-                                   + QStringLiteral(");'q' \"x\".jpg")};
+    const QStringList files = { dir.filePath(QStringLiteral("a b.jpg")),
+        dir.filePath(QStringLiteral("$(touch ")) + marker + QStringLiteral(");'q' \"x\".jpg") };
     DesktopEntry entry;
     entry.name = QStringLiteral("Grabadora");
     entry.exec = QLatin1Char('"') + program + QStringLiteral("\" --abrir %F");
@@ -163,7 +169,7 @@ TEST_F(OpenWithTest, StartsTheApplicationWithAnArgumentListNeverAShell)
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(result.readAll()),
-              QStringLiteral("--abrir\n") + files.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        QStringLiteral("--abrir\n") + files.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     EXPECT_FALSE(QFile::exists(marker));
 
     entry.exec = QStringLiteral("/no/existe/programa %F");
@@ -188,15 +194,15 @@ TEST_F(OpenWithTest, ProgramsAreToldApart)
         bool program;
     };
     const Case cases[] = {
-        {jpeg, false},
-        {executableJpeg, false}, // memory cards mark every file executable
-        {elf, true},
-        {writeFile(dir.filePath(QStringLiteral("script.jpg")), "#!/bin/sh\necho\n"), true},
-        {writeFile(dir.filePath(QStringLiteral("lanzador.desktop")), "[Desktop Entry]\n"), true},
-        {writeFile(dir.filePath(QStringLiteral("app.AppImage")), "x"), true},
-        {writeFile(dir.filePath(QStringLiteral("run")), "datos", kExecutable), true},
-        {writeFile(dir.filePath(QStringLiteral("notas.txt")), "datos"), false},
-        {dir.filePath(QStringLiteral("no-existe.jpg")), false},
+        { jpeg, false },
+        { executableJpeg, false }, // memory cards mark every file executable
+        { elf, true },
+        { writeFile(dir.filePath(QStringLiteral("script.jpg")), "#!/bin/sh\necho\n"), true },
+        { writeFile(dir.filePath(QStringLiteral("lanzador.desktop")), "[Desktop Entry]\n"), true },
+        { writeFile(dir.filePath(QStringLiteral("app.AppImage")), "x"), true },
+        { writeFile(dir.filePath(QStringLiteral("run")), "datos", kExecutable), true },
+        { writeFile(dir.filePath(QStringLiteral("notas.txt")), "datos"), false },
+        { dir.filePath(QStringLiteral("no-existe.jpg")), false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -216,8 +222,8 @@ TEST_F(OpenWithTest, ApplicationsOfATypeAsGioListsThem)
     const auto app = [&](const QString &folder, const QString &id, const QString &types,
                          const QString &extra = {}, const QString &exec = {}) {
         writeFile(folder + QStringLiteral("/applications/") + id,
-                  entryText(id.section(QLatin1Char('.'), 0, 0), exec.isEmpty() ? runs + QStringLiteral(" %F") : exec,
-                            types, extra));
+            entryText(id.section(QLatin1Char('.'), 0, 0),
+                exec.isEmpty() ? runs + QStringLiteral(" %F") : exec, types, extra));
     };
     app(userData, QStringLiteral("visor.desktop"), QStringLiteral("image/jpeg;"));
     app(systemData, QStringLiteral("editor.desktop"), QStringLiteral("image/jpeg;image/png;"));
@@ -230,53 +236,56 @@ TEST_F(OpenWithTest, ApplicationsOfATypeAsGioListsThem)
         QStringLiteral("/no/existe/roto %F"));
     app(systemData, QStringLiteral("kde/visor.desktop"), QStringLiteral("image/jpeg;"));
     writeFile(userConfig + QStringLiteral("/mimeapps.list"),
-              "[Default Applications]\nimage/jpeg=roto.desktop;editor.desktop;\n"
-              "[Added Associations]\nimage/jpeg=textos.desktop;\n"
-              "[Removed Associations]\nimage/jpeg=retirado.desktop;\n");
+        "[Default Applications]\nimage/jpeg=roto.desktop;editor.desktop;\n"
+        "[Added Associations]\nimage/jpeg=textos.desktop;\n"
+        "[Removed Associations]\nimage/jpeg=retirado.desktop;\n");
     writeFile(systemConfig + QStringLiteral("/mimeapps.list"),
-              "[Default Applications]\nimage/jpeg=visor.desktop\n");
+        "[Default Applications]\nimage/jpeg=visor.desktop\n");
 
-    DesktopApplications applications({{userConfig, systemConfig}, {userData, systemData}});
+    DesktopApplications applications({ { userConfig, systemConfig }, { userData, systemData } });
     const QStringList found = applications.applicationsFor(QStringLiteral("image/jpeg"));
     QStringList ids;
     for (const QString &path : found)
         ids.append(QFileInfo(path).fileName() == QStringLiteral("visor.desktop")
-                           && path.contains(QLatin1String("/kde/"))
-                       ? QStringLiteral("kde-visor.desktop")
-                       : QFileInfo(path).fileName());
+                    && path.contains(QLatin1String("/kde/"))
+                ? QStringLiteral("kde-visor.desktop")
+                : QFileInfo(path).fileName());
     // The first usable default, then the added association, then the entries that list the type.
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("editor.desktop"), QStringLiteral("textos.desktop"),
-                                QStringLiteral("visor.desktop"), QStringLiteral("kde-visor.desktop")}));
+    EXPECT_EQ(ids,
+        (QStringList { QStringLiteral("editor.desktop"), QStringLiteral("textos.desktop"),
+            QStringLiteral("visor.desktop"), QStringLiteral("kde-visor.desktop") }));
     EXPECT_EQ(applications.defaultApplicationFor(QStringLiteral("image/jpeg")),
-              systemData + QStringLiteral("/applications/editor.desktop"));
+        systemData + QStringLiteral("/applications/editor.desktop"));
     EXPECT_EQ(applications.displayName(found.first()), QStringLiteral("editor"));
 
     if (!hasTool(QStringLiteral("gio")))
         GTEST_SKIP() << "gio is not installed";
     // GIO takes the types of the entries from the caches the desktop's packaging tools keep.
     writeFile(systemData + QStringLiteral("/applications/mimeinfo.cache"),
-              "[MIME Cache]\nimage/jpeg=editor.desktop;retirado.desktop;sombra.desktop;"
-              "roto.desktop;kde-visor.desktop;\nimage/png=editor.desktop;\n"
-              "text/plain=textos.desktop;\n");
+        "[MIME Cache]\nimage/jpeg=editor.desktop;retirado.desktop;sombra.desktop;"
+        "roto.desktop;kde-visor.desktop;\nimage/png=editor.desktop;\n"
+        "text/plain=textos.desktop;\n");
     writeFile(userData + QStringLiteral("/applications/mimeinfo.cache"),
-              "[MIME Cache]\nimage/jpeg=visor.desktop;\n");
-    const ToolResult gio = runTool(
-        QStringLiteral("gio"), {QStringLiteral("mime"), QStringLiteral("image/jpeg")}, {},
-        {QStringLiteral("XDG_DATA_HOME=") + userData, QStringLiteral("XDG_DATA_DIRS=") + systemData,
-         QStringLiteral("XDG_CONFIG_HOME=") + userConfig,
-         QStringLiteral("XDG_CONFIG_DIRS=") + systemConfig, QStringLiteral("XDG_CURRENT_DESKTOP=")},
+        "[MIME Cache]\nimage/jpeg=visor.desktop;\n");
+    const ToolResult gio = runTool(QStringLiteral("gio"),
+        { QStringLiteral("mime"), QStringLiteral("image/jpeg") }, {},
+        { QStringLiteral("XDG_DATA_HOME=") + userData,
+            QStringLiteral("XDG_DATA_DIRS=") + systemData,
+            QStringLiteral("XDG_CONFIG_HOME=") + userConfig,
+            QStringLiteral("XDG_CONFIG_DIRS=") + systemConfig,
+            QStringLiteral("XDG_CURRENT_DESKTOP=") },
         30000);
     ASSERT_TRUE(gio.started);
     const QString answer = QString::fromUtf8(gio.out);
     SCOPED_TRACE(answer.toStdString());
-    const QRegularExpressionMatch chosen =
-        QRegularExpression(QStringLiteral(": (\\S+\\.desktop)")).match(answer);
+    const QRegularExpressionMatch chosen
+        = QRegularExpression(QStringLiteral(": (\\S+\\.desktop)")).match(answer);
     ASSERT_TRUE(chosen.hasMatch());
     EXPECT_EQ(chosen.captured(1), ids.first());
     const QString registered = answer.section(QStringLiteral("Registered applications:"), 1)
                                    .section(QStringLiteral("Recommended applications:"), 0, 0);
-    QStringList gioIds = registered.split(QRegularExpression(QStringLiteral("\\s+")),
-                                          Qt::SkipEmptyParts);
+    QStringList gioIds
+        = registered.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     gioIds.sort();
     ids.sort();
     EXPECT_EQ(ids, gioIds);
@@ -284,24 +293,25 @@ TEST_F(OpenWithTest, ApplicationsOfATypeAsGioListsThem)
 
 TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
 {
-    const QString applicationsFolder =
-        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation).first()
+    const QString applicationsFolder
+        = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation).first()
         + QStringLiteral("/applications");
     TempDir dir;
     const QString out = dir.filePath(QStringLiteral("abiertos.txt"));
     const QString program = recorder(dir, out);
     for (int i = 0; i < 25; ++i) {
-        writeFile(applicationsFolder + QStringLiteral("/kavlo-prueba-%1.desktop").arg(i, 2, 10, QLatin1Char('0')),
-                  entryText(QStringLiteral("Prueba %1 & cía").arg(i), program + QStringLiteral(" %F"),
-                            QStringLiteral("image/x-kavlo-prueba;image/jpeg;")));
+        writeFile(applicationsFolder
+                + QStringLiteral("/kavlo-prueba-%1.desktop").arg(i, 2, 10, QLatin1Char('0')),
+            entryText(QStringLiteral("Prueba %1 & cía").arg(i), program + QStringLiteral(" %F"),
+                QStringLiteral("image/x-kavlo-prueba;image/jpeg;")));
     }
     writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                  + QStringLiteral("/mimeapps.list"),
-              "[Default Applications]\nimage/jpeg=kavlo-prueba-17.desktop\n");
+            + QStringLiteral("/mimeapps.list"),
+        "[Default Applications]\nimage/jpeg=kavlo-prueba-17.desktop\n");
     DesktopApplications::shared().reload();
 
     const std::shared_ptr<Photo> one = photo(QStringLiteral("IMG_1.JPG"));
-    const QStringList found = m_state->openWithApplications({one});
+    const QStringList found = m_state->openWithApplications({ one });
     ASSERT_EQ(found.size(), 20);
     EXPECT_EQ(QFileInfo(found.first()).fileName(), QStringLiteral("kavlo-prueba-17.desktop"));
     EXPECT_EQ(QSet<QString>(found.cbegin(), found.cend()).size(), 20);
@@ -311,8 +321,9 @@ TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
     // Photos of several types: the first one's type decides; the list is kept per extension.
     QFile::remove(found.first());
     DesktopApplications::shared().reload();
-    EXPECT_EQ(m_state->openWithApplications({photo(QStringLiteral("b.jpg")), photo(QStringLiteral("c.png"))}),
-              found);
+    EXPECT_EQ(m_state->openWithApplications(
+                  { photo(QStringLiteral("b.jpg")), photo(QStringLiteral("c.png")) }),
+        found);
 
     // The menu: the entries' names, "&" doubled; choosing one opens every photo's main file.
     const QString photoFile = dir.filePath(QStringLiteral("foto uno.jpg"));
@@ -321,14 +332,14 @@ TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
     ScannedItem item;
     item.url = photoFile;
     item.previewURL = photoFile;
-    item.files = {photoFile};
+    item.files = { photoFile };
     const std::shared_ptr<Photo> real = Photo::make(item);
     item.url = item.previewURL = script;
-    item.files = {script};
+    item.files = { script };
     const std::shared_ptr<Photo> program2 = Photo::make(item);
-    m_state->setOpenWithCache({{QStringLiteral("jpg"), {found.at(1)}}});
+    m_state->setOpenWithCache({ { QStringLiteral("jpg"), { found.at(1) } } });
     QMenu menu;
-    OpenWithMenuContent::fill(menu, *m_state, {real, program2});
+    OpenWithMenuContent::fill(menu, *m_state, { real, program2 });
     const QStringList lines = menuLines(menu);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.first().contains(QStringLiteral("&& cía"))) << lines.first().toStdString();
@@ -341,16 +352,16 @@ TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
 
     // An application that can no longer start: a toast says why.
     QFile::remove(program);
-    m_state->openSelection({real}, found.at(1));
+    m_state->openSelection({ real }, found.at(1));
     ASSERT_TRUE(waitUntil([&] {
         return m_state->toast()
             && m_state->toast()->message.startsWith(QStringLiteral("No se pudo abrir: "));
     }));
 
-    m_state->setOpenWithCache({{QStringLiteral("jpg"), {}}});
+    m_state->setOpenWithCache({ { QStringLiteral("jpg"), {} } });
     QMenu empty;
-    OpenWithMenuContent::fill(empty, *m_state, {real});
-    EXPECT_EQ(menuLines(empty), QStringList{QStringLiteral("No hay apps disponibles (off)")});
+    OpenWithMenuContent::fill(empty, *m_state, { real });
+    EXPECT_EQ(menuLines(empty), QStringList { QStringLiteral("No hay apps disponibles (off)") });
     QDir(applicationsFolder).removeRecursively();
     DesktopApplications::shared().reload();
 }

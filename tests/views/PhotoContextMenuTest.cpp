@@ -24,12 +24,12 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        m_shown = {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")),
-                   photo(QStringLiteral("c.jpg")), photo(QStringLiteral("d.jpg")),
-                   photo(QStringLiteral("e.jpg")), photo(QStringLiteral("f.jpg"))};
+        m_shown = { photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")),
+            photo(QStringLiteral("c.jpg")), photo(QStringLiteral("d.jpg")),
+            photo(QStringLiteral("e.jpg")), photo(QStringLiteral("f.jpg")) };
         load(m_shown);
         // No application opens these (the desktop's own list would vary between machines).
-        m_state->setOpenWithCache({{QStringLiteral("jpg"), {}}});
+        m_state->setOpenWithCache({ { QStringLiteral("jpg"), {} } });
     }
 
     void TearDown() override
@@ -38,10 +38,7 @@ protected:
         IPTCLibrary::shared().setTemplates({});
     }
 
-    Menu menuFor(int index)
-    {
-        return Menu(PhotoContextMenu::make(*m_state, m_shown.at(index)));
-    }
+    Menu menuFor(int index) { return Menu(PhotoContextMenu::make(*m_state, m_shown.at(index))); }
 
     // Chooses an entry (by its path of titles) and lets the call run.
     static void choose(QMenu &menu, const QStringList &path)
@@ -124,12 +121,12 @@ TEST_F(PhotoContextMenuTest, EntriesInTheOrderOfTheTable)
 
 TEST_F(PhotoContextMenuTest, TargetsAndTitle)
 {
-    const QSet<QUuid> three{m_shown.at(4)->id(), m_shown.at(1)->id(), m_shown.at(3)->id()};
+    const QSet<QUuid> three { m_shown.at(4)->id(), m_shown.at(1)->id(), m_shown.at(3)->id() };
     m_state->setSelection(three);
     {
         SCOPED_TRACE("a photo outside the selection: itself alone, the selection untouched");
         EXPECT_EQ(PhotoContextMenu::targets(*m_state, m_shown.at(0)),
-                  AppState::PhotoList{m_shown.at(0)});
+            AppState::PhotoList { m_shown.at(0) });
         const Menu menu = menuFor(0);
         EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("a.jpg"));
         EXPECT_EQ(m_state->selection(), three);
@@ -137,28 +134,29 @@ TEST_F(PhotoContextMenuTest, TargetsAndTitle)
     {
         SCOPED_TRACE("a selected photo: the selected photos in visible order");
         EXPECT_EQ(PhotoContextMenu::targets(*m_state, m_shown.at(3)),
-                  (AppState::PhotoList{m_shown.at(1), m_shown.at(3), m_shown.at(4)}));
-        EXPECT_EQ(menuFor(3)->actions().first()->text(), QStringLiteral("3 imágenes seleccionadas"));
+            (AppState::PhotoList { m_shown.at(1), m_shown.at(3), m_shown.at(4) }));
+        EXPECT_EQ(
+            menuFor(3)->actions().first()->text(), QStringLiteral("3 imágenes seleccionadas"));
     }
     {
         SCOPED_TRACE("selected photos hidden by the filter are not counted");
         m_shown.at(1)->setColorClass(ColorClass::c2);
         m_shown.at(3)->setColorClass(ColorClass::c2);
         PhotoFilter red;
-        red.colors = {ColorClass::c2};
+        red.colors = { ColorClass::c2 };
         m_state->setSelection(three);
         m_state->applyFilter(red);
         m_state->setSelection(three);
         EXPECT_EQ(PhotoContextMenu::targets(*m_state, m_shown.at(3)),
-                  (AppState::PhotoList{m_shown.at(1), m_shown.at(3)}));
-        EXPECT_EQ(PhotoContextMenu::title(PhotoContextMenu::targets(*m_state, m_shown.at(3)),
-                                          *m_shown.at(3)),
-                  QStringLiteral("2 imágenes seleccionadas"));
+            (AppState::PhotoList { m_shown.at(1), m_shown.at(3) }));
+        EXPECT_EQ(PhotoContextMenu::title(
+                      PhotoContextMenu::targets(*m_state, m_shown.at(3)), *m_shown.at(3)),
+            QStringLiteral("2 imágenes seleccionadas"));
         m_state->applyFilter({});
     }
     {
         SCOPED_TRACE("the clicked photo alone selected: its name");
-        m_state->setSelection({m_shown.at(5)->id()});
+        m_state->setSelection({ m_shown.at(5)->id() });
         EXPECT_EQ(menuFor(5)->actions().first()->text(), QStringLiteral("f.jpg"));
     }
     {
@@ -183,24 +181,26 @@ TEST_F(PhotoContextMenuTest, ClearAndTheTrashOfOneKindDependOnTheTargets)
     EXPECT_TRUE(clearEnabled(0));
 
     EXPECT_EQ(submenu(*menuFor(1), QStringLiteral("Mover a la Papelera solo…")), nullptr);
-    m_shown.at(1)->setFiles({QStringLiteral("/fotos/b.CR3"), QStringLiteral("/fotos/b.jpg")});
-    m_state->setSelection({m_shown.at(0)->id(), m_shown.at(1)->id()});
+    m_shown.at(1)->setFiles({ QStringLiteral("/fotos/b.CR3"), QStringLiteral("/fotos/b.jpg") });
+    m_state->setSelection({ m_shown.at(0)->id(), m_shown.at(1)->id() });
     const Menu menu = menuFor(0);
     QMenu *only = submenu(*menu, QStringLiteral("Mover a la Papelera solo…"));
     ASSERT_NE(only, nullptr);
-    EXPECT_EQ(menuLines(*only), (QStringList{QStringLiteral("Los JPG (se quedan los RAW)"),
-                                             QStringLiteral("Los RAW (se quedan los JPG)")}));
+    EXPECT_EQ(menuLines(*only),
+        (QStringList { QStringLiteral("Los JPG (se quedan los RAW)"),
+            QStringLiteral("Los RAW (se quedan los JPG)") }));
     EXPECT_EQ(menu->actions().last()->menu(), only);
 }
 
 TEST_F(PhotoContextMenuTest, ServersTemplatesAndLabelNames)
 {
-    UploadStore::shared().setServers({UploadServer{QUuid::createUuid(), QStringLiteral("Agencia & Co")},
-                                      UploadServer{QUuid::createUuid(), QStringLiteral("Web")}});
+    UploadStore::shared().setServers(
+        { UploadServer { QUuid::createUuid(), QStringLiteral("Agencia & Co") },
+            UploadServer { QUuid::createUuid(), QStringLiteral("Web") } });
     IPTCTemplate boda;
     boda.id = QUuid::createUuid();
     boda.name = QStringLiteral("Boda");
-    IPTCLibrary::shared().setTemplates({boda});
+    IPTCLibrary::shared().setTemplates({ boda });
     Appearance &appearance = Appearance::shared();
     const QStringList names = appearance.names();
     QStringList renamed = names;
@@ -209,13 +209,13 @@ TEST_F(PhotoContextMenuTest, ServersTemplatesAndLabelNames)
 
     const Menu menu = menuFor(0);
     EXPECT_EQ(menuLines(*submenu(*menu, QStringLiteral("Enviar por FTP"))),
-              (QStringList{QStringLiteral("Agencia && Co"), QStringLiteral("Web"),
-                           QStringLiteral("---"), QStringLiteral("Configurar servidores…")}));
+        (QStringList { QStringLiteral("Agencia && Co"), QStringLiteral("Web"),
+            QStringLiteral("---"), QStringLiteral("Configurar servidores…") }));
     EXPECT_EQ(menuLines(*submenu(*menu, QStringLiteral("Aplicar plantilla IPTC"))),
-              (QStringList{QStringLiteral("Boda"), QStringLiteral("---"),
-                           QStringLiteral("Gestionar plantillas…")}));
-    EXPECT_EQ(menuLines(*submenu(*menu, QStringLiteral("Color"))).at(3),
-              QStringLiteral("3 · Elegidas"));
+        (QStringList { QStringLiteral("Boda"), QStringLiteral("---"),
+            QStringLiteral("Gestionar plantillas…") }));
+    EXPECT_EQ(
+        menuLines(*submenu(*menu, QStringLiteral("Color"))).at(3), QStringLiteral("3 · Elegidas"));
     appearance.setNames(names);
 }
 
@@ -224,34 +224,34 @@ TEST_F(PhotoContextMenuTest, StarsAndColourAreSetAsChosenWithoutToggleOrAdvance)
     m_state->setAutoAdvance(true);
     m_prefs->setValue(QStringLiteral("toggleSameKey"), true);
     m_state->setCurrentIndex(1);
-    m_state->setSelection({m_shown.at(1)->id(), m_shown.at(2)->id()});
+    m_state->setSelection({ m_shown.at(1)->id(), m_shown.at(2)->id() });
     m_shown.at(1)->setRating(3);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const Menu menu = menuFor(2);
-        choose(*menu, {QStringLiteral("Estrellas"), QStringLiteral("★★★")});
+        choose(*menu, { QStringLiteral("Estrellas"), QStringLiteral("★★★") });
         EXPECT_EQ(m_shown.at(1)->rating(), 3);
         EXPECT_EQ(m_shown.at(2)->rating(), 3);
-        choose(*menuFor(2), {QStringLiteral("Color"), QStringLiteral("4 · Azul")});
+        choose(*menuFor(2), { QStringLiteral("Color"), QStringLiteral("4 · Azul") });
         EXPECT_EQ(m_shown.at(1)->colorClass(), ColorClass::c4);
         EXPECT_EQ(m_shown.at(2)->colorClass(), ColorClass::c4);
         EXPECT_EQ(m_state->currentIndex(), 1);
         EXPECT_EQ(m_shown.at(0)->rating(), 0);
     }
-    choose(*menuFor(2), {QStringLiteral("Limpiar")});
+    choose(*menuFor(2), { QStringLiteral("Limpiar") });
     EXPECT_EQ(m_shown.at(1)->rating(), 0);
     EXPECT_EQ(m_shown.at(2)->colorClass(), ColorClass::none);
 
-    choose(*menuFor(2), {QStringLiteral("Girar"), QStringLiteral("Media vuelta")});
+    choose(*menuFor(2), { QStringLiteral("Girar"), QStringLiteral("Media vuelta") });
     EXPECT_EQ(m_shown.at(1)->rotation(), 2);
     EXPECT_EQ(m_shown.at(2)->rotation(), 2);
-    choose(*menuFor(0), {QStringLiteral("Girar"), QStringLiteral("A la izquierda  (Ctrl+[)")});
+    choose(*menuFor(0), { QStringLiteral("Girar"), QStringLiteral("A la izquierda  (Ctrl+[)") });
     EXPECT_EQ(m_shown.at(0)->rotation(), 3);
 }
 
 TEST_F(PhotoContextMenuTest, SheetsOpenForTheTargets)
 {
-    m_state->setSelection({m_shown.at(4)->id()});
+    m_state->setSelection({ m_shown.at(4)->id() });
     struct Case
     {
         QStringList path;
@@ -260,53 +260,53 @@ TEST_F(PhotoContextMenuTest, SheetsOpenForTheTargets)
         bool selectsTargets;
     };
     const Case cases[] = {
-        {{QStringLiteral("Exportar…")}, SheetKind::export_, true},
-        {{QStringLiteral("Renombrar…")}, SheetKind::rename, true},
-        {{QStringLiteral("Datos IPTC…  (Ctrl+E)")}, SheetKind::iptc, true},
-        {{QStringLiteral("Hoja de contactos en PDF…")}, SheetKind::contactSheet, false},
-        {{QStringLiteral("Aplicar plantilla IPTC"), QStringLiteral("Gestionar plantillas…")},
-         SheetKind::iptc, false},
-        {{QStringLiteral("Enviar por FTP"), QStringLiteral("Configurar servidores…")},
-         SheetKind::upload, false},
+        { { QStringLiteral("Exportar…") }, SheetKind::export_, true },
+        { { QStringLiteral("Renombrar…") }, SheetKind::rename, true },
+        { { QStringLiteral("Datos IPTC…  (Ctrl+E)") }, SheetKind::iptc, true },
+        { { QStringLiteral("Hoja de contactos en PDF…") }, SheetKind::contactSheet, false },
+        { { QStringLiteral("Aplicar plantilla IPTC"), QStringLiteral("Gestionar plantillas…") },
+            SheetKind::iptc, false },
+        { { QStringLiteral("Enviar por FTP"), QStringLiteral("Configurar servidores…") },
+            SheetKind::upload, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.join(QLatin1Char('/')).toStdString());
         m_state->setActiveSheet(std::nullopt);
-        m_state->setSelection({m_shown.at(4)->id()});
+        m_state->setSelection({ m_shown.at(4)->id() });
         choose(*menuFor(2), c.path);
         EXPECT_EQ(m_state->activeSheet(), c.sheet);
         EXPECT_EQ(m_state->selection(),
-                  c.selectsTargets ? QSet<QUuid>{m_shown.at(2)->id()}
-                                   : QSet<QUuid>{m_shown.at(4)->id()});
+            c.selectsTargets ? QSet<QUuid> { m_shown.at(2)->id() }
+                             : QSet<QUuid> { m_shown.at(4)->id() });
     }
     m_state->setActiveSheet(std::nullopt);
-    choose(*menuFor(2), {QStringLiteral("Datos IPTC…  (Ctrl+E)")});
+    choose(*menuFor(2), { QStringLiteral("Datos IPTC…  (Ctrl+E)") });
     EXPECT_EQ(m_state->iptcTab(), IPTCTab::photos);
     m_state->setActiveSheet(std::nullopt);
-    choose(*menuFor(2), {QStringLiteral("Aplicar plantilla IPTC"),
-                         QStringLiteral("Gestionar plantillas…")});
+    choose(*menuFor(2),
+        { QStringLiteral("Aplicar plantilla IPTC"), QStringLiteral("Gestionar plantillas…") });
     EXPECT_EQ(m_state->iptcTab(), IPTCTab::templates);
 
     // While an operation runs, the sheets stay closed.
     m_state->setActiveSheet(std::nullopt);
-    m_state->setProgress(OpProgress{QStringLiteral("Copiando"), 0, 3});
-    choose(*menuFor(2), {QStringLiteral("Exportar…")});
+    m_state->setProgress(OpProgress { QStringLiteral("Copiando"), 0, 3 });
+    choose(*menuFor(2), { QStringLiteral("Exportar…") });
     EXPECT_EQ(m_state->activeSheet(), std::nullopt);
     m_state->setProgress(std::nullopt);
 }
 
 TEST_F(PhotoContextMenuTest, CropMakesTheClickedPhotoCurrentFirst)
 {
-    m_state->setSelection({m_shown.at(1)->id(), m_shown.at(3)->id()});
+    m_state->setSelection({ m_shown.at(1)->id(), m_shown.at(3)->id() });
     m_state->setCurrentIndex(1);
-    choose(*menuFor(3), {QStringLiteral("Recortar y enderezar…  (R)")});
+    choose(*menuFor(3), { QStringLiteral("Recortar y enderezar…  (R)") });
     EXPECT_EQ(m_state->currentIndex(), 3);
     EXPECT_EQ(m_state->activeSheet(), SheetKind::crop);
 
     // A video is not cropped: a toast says so.
     m_state->setActiveSheet(std::nullopt);
     m_shown.at(4)->setUrl(QStringLiteral("/fotos/e.MOV"));
-    choose(*menuFor(4), {QStringLiteral("Recortar y enderezar…  (R)")});
+    choose(*menuFor(4), { QStringLiteral("Recortar y enderezar…  (R)") });
     EXPECT_EQ(m_state->currentIndex(), 4);
     EXPECT_EQ(m_state->activeSheet(), std::nullopt);
     ASSERT_TRUE(m_state->toast());
@@ -318,31 +318,31 @@ TEST_F(PhotoContextMenuTest, CopyingFileNames)
     ScannedItem item;
     item.url = QStringLiteral("/fotos/IMG_7.CR3");
     item.previewURL = QStringLiteral("/fotos/IMG_7.JPG");
-    item.files = {item.url, item.previewURL};
+    item.files = { item.url, item.previewURL };
     item.badge = QStringLiteral("CR3+JPG");
     const std::shared_ptr<Photo> pair = Photo::make(item);
-    const AppState::PhotoList shown = {pair, photo(QStringLiteral("IMG_8.JPG")),
-                                       photo(QStringLiteral("a.b.jpg"))};
+    const AppState::PhotoList shown
+        = { pair, photo(QStringLiteral("IMG_8.JPG")), photo(QStringLiteral("a.b.jpg")) };
     load(shown);
     QClipboard *clipboard = QGuiApplication::clipboard();
 
-    m_state->setSelection({shown.at(0)->id(), shown.at(1)->id()});
+    m_state->setSelection({ shown.at(0)->id(), shown.at(1)->id() });
     choose(*Menu(PhotoContextMenu::make(*m_state, shown.at(1))),
-           {QStringLiteral("Copiar nombres de archivo")});
+        { QStringLiteral("Copiar nombres de archivo") });
     EXPECT_EQ(clipboard->text(), QStringLiteral("IMG_7\nIMG_8"));
     ASSERT_TRUE(m_state->toast());
     EXPECT_EQ(m_state->toast()->message, QStringLiteral("2 nombres copiados al portapapeles"));
 
     choose(*Menu(PhotoContextMenu::make(*m_state, shown.at(2))),
-           {QStringLiteral("Copiar nombres de archivo")});
+        { QStringLiteral("Copiar nombres de archivo") });
     EXPECT_EQ(clipboard->text(), QStringLiteral("a.b"));
     EXPECT_EQ(m_state->toast()->message, QStringLiteral("Nombre copiado"));
 
     // Not while an operation runs.
     clipboard->setText(QStringLiteral("antes"));
-    m_state->setProgress(OpProgress{QStringLiteral("Copiando"), 0, 3});
+    m_state->setProgress(OpProgress { QStringLiteral("Copiando"), 0, 3 });
     choose(*Menu(PhotoContextMenu::make(*m_state, shown.at(2))),
-           {QStringLiteral("Copiar nombres de archivo")});
+        { QStringLiteral("Copiar nombres de archivo") });
     EXPECT_EQ(clipboard->text(), QStringLiteral("antes"));
     m_state->setProgress(std::nullopt);
 }

@@ -19,8 +19,8 @@ namespace {
 
 using Kind = ThumbBadge::Kind;
 
-ThumbCell::Settings settingsWith(const QList<ThumbField> &lines, bool showInfo = true,
-                                 bool onlyImage = false)
+ThumbCell::Settings settingsWith(
+    const QList<ThumbField> &lines, bool showInfo = true, bool onlyImage = false)
 {
     ThumbCell::Settings settings;
     settings.lines = lines;
@@ -75,20 +75,19 @@ TEST_F(ThumbCellTest, GeometryFollowsSizeCaptionLinesAndAspect)
         double expected[9];
     };
     const Case cases[] = {
-        {"default 3:2", 170, 1, 9.5, 1.5, {162, 122, 13, 16, 178, 172, 162, 108, 0}},
-        {"default 2:3", 170, 1, 9.5, 2.0 / 3, {162, 122, 13, 16, 178, 172, 81.3333, 122, 40}},
-        {"default square", 170, 1, 9.5, 1, {162, 122, 13, 16, 178, 172, 122, 122, 20}},
-        {"no caption lines", 170, 0, 9.5, 1.5, {162, 122, 13, 0, 178, 156, 162, 108, 0}},
-        {"four lines", 170, 4, 9.5, 1.5, {162, 122, 13, 58, 178, 214, 162, 108, 0}},
-        {"two lines, font 12", 250, 2, 12, 1.5, {242, 182, 15, 34, 258, 250, 242, 161.3333, 0}},
-        {"panorama", 170, 1, 9.5, 4, {162, 122, 13, 16, 178, 172, 162, 40.5, 0}},
+        { "default 3:2", 170, 1, 9.5, 1.5, { 162, 122, 13, 16, 178, 172, 162, 108, 0 } },
+        { "default 2:3", 170, 1, 9.5, 2.0 / 3, { 162, 122, 13, 16, 178, 172, 81.3333, 122, 40 } },
+        { "default square", 170, 1, 9.5, 1, { 162, 122, 13, 16, 178, 172, 122, 122, 20 } },
+        { "no caption lines", 170, 0, 9.5, 1.5, { 162, 122, 13, 0, 178, 156, 162, 108, 0 } },
+        { "four lines", 170, 4, 9.5, 1.5, { 162, 122, 13, 58, 178, 214, 162, 108, 0 } },
+        { "two lines, font 12", 250, 2, 12, 1.5, { 242, 182, 15, 34, 258, 250, 242, 161.3333, 0 } },
+        { "panorama", 170, 1, 9.5, 4, { 162, 122, 13, 16, 178, 172, 162, 40.5, 0 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const ThumbCell::Geometry g = ThumbCell::geometry(c.size, c.lines, c.font, c.aspect);
-        const double got[9] = {g.innerWidth,   g.boxHeight,    g.lineHeight,
-                               g.captionHeight, g.width,        g.height,
-                               g.pictureWidth,  g.pictureHeight, g.inset};
+        const double got[9] = { g.innerWidth, g.boxHeight, g.lineHeight, g.captionHeight, g.width,
+            g.height, g.pictureWidth, g.pictureHeight, g.inset };
         for (int i = 0; i < 9; ++i)
             EXPECT_NEAR(got[i], c.expected[i], 0.001) << "value " << i;
         // The picture stands on the bottom of its box, right above the captions, centred in w.
@@ -129,12 +128,13 @@ TEST_F(ThumbCellTest, InfoLinesSkipNoneAndUnknownFieldsAndFollowTheSwitches)
         QList<ThumbField> expected;
     };
     const Case cases[] = {
-        {"defaults", settingsWith({F::dimsSize, F::none, F::none, F::none}), {F::dimsSize}},
-        {"gaps close up", settingsWith({F::none, F::iso, F::none, F::camera}), {F::iso, F::camera}},
-        {"a field twice", settingsWith({F::iso, F::iso, F::none, F::none}), {F::iso, F::iso}},
-        {"all none", settingsWith({F::none, F::none, F::none, F::none}), {}},
-        {"data off", settingsWith({F::dimsSize, F::iso, F::none, F::none}, false), {}},
-        {"only image", settingsWith({F::dimsSize, F::iso, F::none, F::none}, true, true), {}},
+        { "defaults", settingsWith({ F::dimsSize, F::none, F::none, F::none }), { F::dimsSize } },
+        { "gaps close up", settingsWith({ F::none, F::iso, F::none, F::camera }),
+            { F::iso, F::camera } },
+        { "a field twice", settingsWith({ F::iso, F::iso, F::none, F::none }), { F::iso, F::iso } },
+        { "all none", settingsWith({ F::none, F::none, F::none, F::none }), {} },
+        { "data off", settingsWith({ F::dimsSize, F::iso, F::none, F::none }, false), {} },
+        { "only image", settingsWith({ F::dimsSize, F::iso, F::none, F::none }, true, true), {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,17 +144,17 @@ TEST_F(ThumbCellTest, InfoLinesSkipNoneAndUnknownFieldsAndFollowTheSwitches)
     // The stored settings: a text that names no field (another version's) is skipped.
     m_prefs->setValue(QStringLiteral("thumbLine1"), QStringLiteral("noSuchField"));
     m_prefs->setValue(QStringLiteral("thumbLine2"), QStringLiteral("iso"));
-    EXPECT_EQ(ThumbCell::infoLines(ThumbCell::Settings::read(*m_prefs)), QList<F>{F::iso});
+    EXPECT_EQ(ThumbCell::infoLines(ThumbCell::Settings::read(*m_prefs)), QList<F> { F::iso });
     m_prefs->remove(QStringLiteral("thumbLine1"));
     m_prefs->remove(QStringLiteral("thumbLine2"));
-    EXPECT_EQ(ThumbCell::infoLines(ThumbCell::Settings::read(*m_prefs)), QList<F>{F::dimsSize});
+    EXPECT_EQ(ThumbCell::infoLines(ThumbCell::Settings::read(*m_prefs)), QList<F> { F::dimsSize });
 }
 
 TEST_F(ThumbCellTest, CaptionWithoutAValueKeepsItsLine)
 {
     const std::shared_ptr<Photo> bare = photo(QStringLiteral("a.jpg"));
-    const QStringList texts =
-        ThumbCell::captionTexts({ThumbField::iso, ThumbField::typeSize}, *bare);
+    const QStringList texts
+        = ThumbCell::captionTexts({ ThumbField::iso, ThumbField::typeSize }, *bare);
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts.at(0), QStringLiteral(" "));
     EXPECT_EQ(texts.at(1), *ThumbFields::text(ThumbField::typeSize, *bare));
@@ -168,35 +168,42 @@ TEST_F(ThumbCellTest, PairSuffixAndItsToolTip)
         std::optional<QString> suffix;
     };
     const Case cases[] = {
-        {QStringLiteral("CR3+JPG"), QStringLiteral("+JPG")},
-        {QStringLiteral("NEF"), std::nullopt},
-        {QStringLiteral("CR3+"), std::nullopt},
-        {QStringLiteral("RAF+JPG+TIF"), QStringLiteral("+JPG+TIF")},
-        {QString(), std::nullopt},
+        { QStringLiteral("CR3+JPG"), QStringLiteral("+JPG") },
+        { QStringLiteral("NEF"), std::nullopt },
+        { QStringLiteral("CR3+"), std::nullopt },
+        { QStringLiteral("RAF+JPG+TIF"), QStringLiteral("+JPG+TIF") },
+        { QString(), std::nullopt },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.badge.toStdString());
         EXPECT_EQ(ThumbCell::pairSuffix(c.badge), c.suffix);
     }
     EXPECT_EQ(ThumbCell::pairToolTip(QStringLiteral("CR3+JPG")),
-              QStringLiteral("Esta imagen tiene dos archivos: CR3 y JPG"));
+        QStringLiteral("Esta imagen tiene dos archivos: CR3 y JPG"));
 }
 
 TEST_F(ThumbCellTest, FormatDurationRoundsHalvesAwayFromZero)
 {
     const std::pair<double, const char *> cases[] = {
-        {0, "0:00"},          {59.4, "0:59"},          {59.5, "1:00"},
-        {599.5, "10:00"},     {3599.4, "59:59"},       {3599.6, "1:00:00"},
-        {3725, "1:02:05"},    {25 * 3600 + 61, "25:01:01"}, {0.49, "0:00"},
+        { 0, "0:00" },
+        { 59.4, "0:59" },
+        { 59.5, "1:00" },
+        { 599.5, "10:00" },
+        { 3599.4, "59:59" },
+        { 3599.6, "1:00:00" },
+        { 3725, "1:02:05" },
+        { 25 * 3600 + 61, "25:01:01" },
+        { 0.49, "0:00" },
         // Outside what a video can be: no crash, no negative text.
-        {-5, "0:00"},         {std::nan(""), "0:00"},
+        { -5, "0:00" },
+        { std::nan(""), "0:00" },
     };
     for (const auto &[seconds, text] : cases) {
         SCOPED_TRACE(seconds);
         EXPECT_EQ(formatDuration(seconds), QString::fromUtf8(text));
     }
-    EXPECT_EQ(formatDuration(std::numeric_limits<double>::infinity()),
-              QStringLiteral("100000000:00:00"));
+    EXPECT_EQ(
+        formatDuration(std::numeric_limits<double>::infinity()), QStringLiteral("100000000:00:00"));
 }
 
 TEST_F(ThumbCellTest, BadgesOverThePicture)
@@ -208,7 +215,7 @@ TEST_F(ThumbCellTest, BadgesOverThePicture)
         clip->setBurstCount(5);
         clip->setBurstIndex(2);
         const QList<ThumbBadge> badges = ThumbBadges::layout(*clip, picture, false, false);
-        EXPECT_EQ(kinds(badges), (QList<Kind>{Kind::play, Kind::duration}));
+        EXPECT_EQ(kinds(badges), (QList<Kind> { Kind::play, Kind::duration }));
         EXPECT_EQ(badges.at(1).text, QStringLiteral("1:02:05"));
         // A quarter of the picture's width, at most 34.
         EXPECT_DOUBLE_EQ(badges.at(0).rect.width(), 34);
@@ -225,7 +232,7 @@ TEST_F(ThumbCellTest, BadgesOverThePicture)
         clip->setBurstCount(3);
         clip->setBurstIndex(1);
         EXPECT_EQ(kinds(ThumbBadges::layout(*clip, picture, false, false)),
-                  (QList<Kind>{Kind::play, Kind::burst}));
+            (QList<Kind> { Kind::play, Kind::burst }));
     }
     {
         SCOPED_TRACE("the burst, the best frame");
@@ -234,7 +241,7 @@ TEST_F(ThumbCellTest, BadgesOverThePicture)
         frame->setBurstIndex(3);
         frame->setBurstBest(true);
         const QList<ThumbBadge> badges = ThumbBadges::layout(*frame, picture, false, false);
-        ASSERT_EQ(kinds(badges), QList<Kind>{Kind::burst});
+        ASSERT_EQ(kinds(badges), QList<Kind> { Kind::burst });
         EXPECT_EQ(badges.at(0).text, QStringLiteral("3/5"));
         EXPECT_TRUE(badges.at(0).best);
         EXPECT_EQ(badges.at(0).toolTip, QStringLiteral("Ráfaga de 5 imágenes · la más nítida"));
@@ -242,14 +249,15 @@ TEST_F(ThumbCellTest, BadgesOverThePicture)
     {
         SCOPED_TRACE("crop only while not selected; offline; new; sent");
         const std::shared_ptr<Photo> marked = photo(QStringLiteral("m.jpg"));
-        marked->setCrop(CropSpec{0.1, 0.1, 0.5, 0.5, 0});
+        marked->setCrop(CropSpec { 0.1, 0.1, 0.5, 0.5, 0 });
         marked->setOffline(true);
         marked->setNew(true);
         const QList<ThumbBadge> badges = ThumbBadges::layout(*marked, picture, false, true);
-        EXPECT_EQ(kinds(badges), (QList<Kind>{Kind::sent, Kind::crop, Kind::offline, Kind::isNew}));
+        EXPECT_EQ(
+            kinds(badges), (QList<Kind> { Kind::sent, Kind::crop, Kind::offline, Kind::isNew }));
         EXPECT_EQ(badges.at(0).toolTip, QStringLiteral("Enviada por FTP"));
         EXPECT_EQ(badges.at(1).toolTip,
-                  QStringLiteral("Recortada en Kavlo (se aplica al exportar y al enviar)"));
+            QStringLiteral("Recortada en Kavlo (se aplica al exportar y al enviar)"));
         EXPECT_EQ(badges.at(2).toolTip, QStringLiteral("Disco «» no conectado"));
         EXPECT_EQ(badges.at(3).text, QStringLiteral("NUEVA"));
         EXPECT_EQ(badges.at(3).toolTip, QStringLiteral("Ha llegado con la carpeta abierta"));
@@ -259,12 +267,12 @@ TEST_F(ThumbCellTest, BadgesOverThePicture)
         EXPECT_DOUBLE_EQ(badges.at(3).rect.bottom(), picture.bottom() - 4);
         marked->setVolumeName(QStringLiteral("Tarjeta <SD>"));
         EXPECT_EQ(ThumbBadges::layout(*marked, picture, true, false).at(0).toolTip,
-                  QStringLiteral("Disco «Tarjeta <SD>» no conectado"));
+            QStringLiteral("Disco «Tarjeta <SD>» no conectado"));
         EXPECT_EQ(kinds(ThumbBadges::layout(*marked, picture, true, false)),
-                  (QList<Kind>{Kind::offline, Kind::isNew}));
+            (QList<Kind> { Kind::offline, Kind::isNew }));
     }
-    EXPECT_TRUE(ThumbBadges::layout(*photo(QStringLiteral("plain.jpg")), picture, false, false)
-                    .isEmpty());
+    EXPECT_TRUE(
+        ThumbBadges::layout(*photo(QStringLiteral("plain.jpg")), picture, false, false).isEmpty());
 }
 
 TEST_F(ThumbCellTest, ToolTipsOfTheNameRow)
@@ -272,7 +280,7 @@ TEST_F(ThumbCellTest, ToolTipsOfTheNameRow)
     ScannedItem item;
     item.url = QStringLiteral("/fotos/boda/IMG_7.CR3");
     item.previewURL = item.url;
-    item.files = {item.url, QStringLiteral("/fotos/boda/IMG_7.JPG")};
+    item.files = { item.url, QStringLiteral("/fotos/boda/IMG_7.JPG") };
     item.badge = QStringLiteral("CR3+JPG");
     const std::shared_ptr<Photo> pair = Photo::make(item);
     const ThumbCell::Settings settings = ThumbCell::Settings::read(*m_prefs);
@@ -283,8 +291,8 @@ TEST_F(ThumbCellTest, ToolTipsOfTheNameRow)
     QString suffixTip;
     QString nameTip;
     for (double x = g.nameRow.left(); x < g.nameRow.right(); x += 1) {
-        const QString tip = ThumbCell::toolTipAt(QPointF(x, g.nameRow.center().y()), g, *pair,
-                                                 settings, look);
+        const QString tip
+            = ThumbCell::toolTipAt(QPointF(x, g.nameRow.center().y()), g, *pair, settings, look);
         if (!tip.isEmpty())
             suffixTip = tip;
     }
@@ -292,8 +300,8 @@ TEST_F(ThumbCellTest, ToolTipsOfTheNameRow)
 
     // In the tree view the name's tooltip is the photo's folder.
     look.browseMode = BrowseMode::tree;
-    nameTip = ThumbCell::toolTipAt(QPointF(g.nameRow.left() + 6, g.nameRow.center().y()), g,
-                                   *pair, settings, look);
+    nameTip = ThumbCell::toolTipAt(
+        QPointF(g.nameRow.left() + 6, g.nameRow.center().y()), g, *pair, settings, look);
     EXPECT_EQ(nameTip, pair->dirPath());
     // Over the picture without badges: nothing.
     EXPECT_TRUE(ThumbCell::toolTipAt(g.picture.center(), g, *pair, settings, look).isEmpty());
@@ -308,13 +316,13 @@ TEST_F(ThumbCellTest, PaintingShowsTheLabelTheStarsAndTheSelectionFrame)
         QImage image(int(g.width), int(g.height), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
-        ThumbCell::paint(painter, QPointF(0, 0), g, *rated, picture, {QStringLiteral("x")},
-                         settings, look);
+        ThumbCell::paint(
+            painter, QPointF(0, 0), g, *rated, picture, { QStringLiteral("x") }, settings, look);
         return image;
     };
     QPixmap picture(int(g.pictureWidth), int(g.pictureHeight));
     picture.fill(Qt::white);
-    const QImage plain = render(ThumbCell::Look{}, picture);
+    const QImage plain = render(ThumbCell::Look {}, picture);
     // The picture fills its frame.
     EXPECT_EQ(plain.pixelColor(g.picture.center().toPoint()), QColor(Qt::white));
     // The strip in the label's colour.

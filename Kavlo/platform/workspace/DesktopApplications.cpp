@@ -26,7 +26,7 @@ QStringList idList(QStringView value)
 // The types a type derives from, nearest first, after the type itself.
 QStringList typeAndAncestors(const QString &mimeType)
 {
-    QStringList types{mimeType};
+    QStringList types { mimeType };
     const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
     if (type.isValid()) {
         if (type.name() != mimeType)
@@ -44,7 +44,8 @@ QStringList typeAndAncestors(const QString &mimeType)
 DesktopApplications::Folders DesktopApplications::Folders::session()
 {
     Folders folders;
-    folders.configFolders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    folders.configFolders
+        = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
     folders.dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     return folders;
 }
@@ -85,8 +86,8 @@ void DesktopApplications::load()
         if (!applications.exists())
             continue;
         QStringList found;
-        QDirIterator it(applications.path(), {QStringLiteral("*.desktop")}, QDir::Files,
-                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        QDirIterator it(applications.path(), { QStringLiteral("*.desktop") }, QDir::Files,
+            QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
         while (it.hasNext())
             found.append(it.next());
         found.sort();
@@ -117,7 +118,8 @@ void DesktopApplications::load()
             continue;
         Associations associations;
         QHash<QString, QStringList> *group = nullptr;
-        const QStringList lines = QString::fromUtf8(file.read(kMaxListSize)).split(QLatin1Char('\n'));
+        const QStringList lines
+            = QString::fromUtf8(file.read(kMaxListSize)).split(QLatin1Char('\n'));
         for (const QString &line : lines) {
             const QStringView trimmed = QStringView(line).trimmed();
             if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))

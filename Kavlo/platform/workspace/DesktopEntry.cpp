@@ -23,11 +23,21 @@ QString unescapeValue(QStringView value)
         }
         const QChar next = value.at(++i);
         switch (next.unicode()) {
-        case 's': out.append(QLatin1Char(' ')); break;
-        case 'n': out.append(QLatin1Char('\n')); break;
-        case 't': out.append(QLatin1Char('\t')); break;
-        case 'r': out.append(QLatin1Char('\r')); break;
-        case '\\': out.append(QLatin1Char('\\')); break;
+        case 's':
+            out.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            out.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            out.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            out.append(QLatin1Char('\r'));
+            break;
+        case '\\':
+            out.append(QLatin1Char('\\'));
+            break;
         default:
             // Not an escape of the format (the Exec line's own, or "\;" in lists): kept.
             out.append(QLatin1Char('\\'));
@@ -91,8 +101,8 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString &path, const QStrin
     return parse(file.read(kMaxFileSize), path, id);
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray &text, const QString &path,
-                                                const QString &id)
+std::optional<DesktopEntry> DesktopEntry::parse(
+    const QByteArray &text, const QString &path, const QString &id)
 {
     DesktopEntry entry;
     entry.path = path;
@@ -174,7 +184,7 @@ std::optional<QStringList> DesktopEntry::splitExec(const QString &exec)
             if (c == QLatin1Char('"')) {
                 inQuotes = false;
             } else if (c == QLatin1Char('\\') && i + 1 < exec.size()
-                       && QStringView(u"\"`$\\").contains(exec.at(i + 1))) {
+                && QStringView(u"\"`$\\").contains(exec.at(i + 1))) {
                 current.append(exec.at(++i));
             } else {
                 current.append(c);
@@ -249,11 +259,21 @@ QList<QStringList> DesktopEntry::commandLines(const QStringList &files) const
                     continue;
                 }
                 switch (argument.at(++i).unicode()) {
-                case '%': expanded.append(QLatin1Char('%')); break;
-                case 'f': expanded.append(chosen.value(0)); break;
-                case 'u': expanded.append(chosen.isEmpty() ? QString() : fileURL(chosen.first())); break;
-                case 'c': expanded.append(name); break;
-                case 'k': expanded.append(path); break;
+                case '%':
+                    expanded.append(QLatin1Char('%'));
+                    break;
+                case 'f':
+                    expanded.append(chosen.value(0));
+                    break;
+                case 'u':
+                    expanded.append(chosen.isEmpty() ? QString() : fileURL(chosen.first()));
+                    break;
+                case 'c':
+                    expanded.append(name);
+                    break;
+                case 'k':
+                    expanded.append(path);
+                    break;
                 default:
                     // %F, %U or %i inside a longer argument, deprecated and unknown codes.
                     dropped = true;
@@ -273,7 +293,7 @@ QList<QStringList> DesktopEntry::commandLines(const QStringList &files) const
         commands.append(expand(files));
     } else {
         for (const QString &file : files)
-            commands.append(expand({file}));
+            commands.append(expand({ file }));
     }
     return commands;
 }

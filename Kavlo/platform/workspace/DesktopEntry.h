@@ -32,8 +32,8 @@ struct DesktopEntry
     // Reads a desktop file (at most 1 MiB); nothing when it cannot be read or has no
     // "[Desktop Entry]" group.
     static std::optional<DesktopEntry> read(const QString &path, const QString &id);
-    static std::optional<DesktopEntry> parse(const QByteArray &text, const QString &path,
-                                             const QString &id);
+    static std::optional<DesktopEntry> parse(
+        const QByteArray &text, const QString &path, const QString &id);
 
     // An application that can be offered for opening files: of type Application, not hidden,
     // not run in a terminal, with an Exec line whose program (and TryExec) can be found.

@@ -14,7 +14,9 @@ bool ProgramFile::isProgram(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(512);
-    if (head.startsWith("\x7f" "ELF") || head.startsWith("#!"))
+    if (head.startsWith("\x7f"
+                        "ELF")
+        || head.startsWith("#!"))
         return true;
     if (!info.isExecutable())
         return false;
