@@ -15,3 +15,15 @@ function(kavlo_collect_sources out)
     endforeach()
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
+
+# Runs the target's automoc again whenever its globbed source list changes. CMake regenerates
+# the build when a file is added to a folder, but automoc's own step only reruns when a file it
+# already knew changed, so a new QObject header would go without its moc in an existing build
+# tree. The list file is rewritten only when its content differs.
+function(kavlo_autogen_follows_sources target)
+    get_target_property(sources ${target} SOURCES)
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
+    string(REPLACE ";" "\n" content "${sources}")
+    file(CONFIGURE OUTPUT "${list_file}" CONTENT "${content}")
+    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS "${list_file}")
+endfunction()

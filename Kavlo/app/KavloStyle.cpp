@@ -1,5 +1,7 @@
 #include "app/KavloStyle.h"
 
+#include "views/Accent.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
@@ -9,13 +11,13 @@ void KavloStyle::apply(QApplication &application)
 {
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    const QColor window(0x1e, 0x1e, 0x1e);
+    const QColor window = windowFillColor();
     const QColor base(0x16, 0x16, 0x16);
     const QColor alternate(0x26, 0x26, 0x26);
     const QColor button(0x2d, 0x2d, 0x2d);
     const QColor text(0xe6, 0xe6, 0xe6);
     const QColor disabledText(0x7a, 0x7a, 0x7a);
-    const QColor accent(0x0a, 0x84, 0xff);
+    const QColor accent = accentColor();
 
     QPalette palette;
     palette.setColor(QPalette::Window, window);

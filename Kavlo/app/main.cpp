@@ -1,7 +1,28 @@
+#include "app/AppDelegate.h"
+#include "app/KavloApp.h"
 #include "app/KavloStyle.h"
-#include "views/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// The files and folders named on the command line, as absolute paths: the running instance
+// that may receive them has another working folder.
+QStringList handedItems(const QStringList &arguments)
+{
+    QStringList items;
+    for (const QString &argument : arguments) {
+        if (!argument.isEmpty())
+            items << QFileInfo(argument).absoluteFilePath();
+    }
+    return items;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -9,11 +30,27 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kavlo"));
     QApplication::setOrganizationDomain(QStringLiteral("morvek.com"));
     QApplication::setApplicationVersion(QStringLiteral(KAVLO_VERSION));
-    QApplication::setQuitOnLastWindowClosed(true);
-    KavloStyle::apply(application);
+    QApplication::setDesktopFileName(QStringLiteral("kavlo"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    MainWindow window;
-    window.resize(1280, 800);
-    window.show();
+    const QStringList items = handedItems(QApplication::arguments().mid(1));
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (instance.handToRunning(items))
+        return 0;
+    instance.listen();
+
+    KavloStyle::apply(application);
+    KavloApp app;
+    AppDelegate delegate(app.state());
+    QObject::connect(&instance, &SingleInstance::itemsHandedOver, &delegate,
+                     &AppDelegate::handleOpen);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     &AppDelegate::applicationWillTerminate);
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &KavloApp::quit);
+
+    delegate.handleOpen(items);
+    app.showWindows();
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return application.exec();
 }

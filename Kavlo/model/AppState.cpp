@@ -153,6 +153,11 @@ PhotoDragSource &AppState::dragSource() const
 
 // ---- Observable properties ----------------------------------------------------------------
 
+Preferences &AppState::preferences() const
+{
+    return *d->preferences;
+}
+
 const std::optional<QString> &AppState::folder() const
 {
     return d->folder;

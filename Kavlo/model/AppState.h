@@ -113,6 +113,8 @@ public:
     // and the keyboard focus is not in a text field. A false answer is a silent refusal. It
     // changes with progressChanged and activeSheetChanged, and with the keyboard focus.
     bool canAct() const;
+    // The preference store the state reads and writes its settings in.
+    Preferences &preferences() const;
 
     // Shows a short message at the bottom of the window for 3 s (6 s when `reveal` lists files
     // to show in the file manager). A later toast replaces it at once and restarts the time.
@@ -539,6 +541,9 @@ public:
     void openURLs(const QStringList &urls);
     // Files and folders handed to the application: kept until start(), opened at once after.
     void handOver(const QStringList &urls);
+    // Opens the first item dropped or chosen: a folder itself, anything else (even a missing
+    // path) its enclosing folder. False only for an empty list.
+    bool openLocation(const QStringList &urls); // fileops
     void openIngest(const std::optional<QString> &source);
     // A volume was mounted: catalogue update and the card-import offer.
     void volumeMounted(const QString &volume);

@@ -1,12 +1,36 @@
 #include "views/MainWindow.h"
 
-#include <QWidget>
+#include "views/ContentView.h"
 
-MainWindow::MainWindow(QWidget *parent)
+#include <QCloseEvent>
+#include <QShowEvent>
+
+MainWindow::MainWindow(AppState &state, QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Kavlo"));
+    m_content = new ContentView(state, this);
+    setCentralWidget(m_content);
     setMinimumSize(1100, 600);
-    setCentralWidget(new QWidget(this));
+    resize(1440, 900);
+}
+
+ContentView &MainWindow::contentView() const
+{
+    return *m_content;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Q_EMIT shown();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
 }

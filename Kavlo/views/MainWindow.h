@@ -2,11 +2,29 @@
 
 #include <QMainWindow>
 
-// The main window of the application, identified as "main".
+class AppState;
+class ContentView;
+
+// The main window, identified as "main" and titled "Kavlo": the content view and, above it, the
+// menu bar. Closing it ends the application.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(AppState &state, QWidget *parent = nullptr);
+
+    ContentView &contentView() const;
+
+Q_SIGNALS:
+    // Every time the window's content is shown.
+    void shown();
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    ContentView *m_content = nullptr;
 };

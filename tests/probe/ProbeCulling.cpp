@@ -11,6 +11,7 @@
 // --storage sets the "marksStorage" setting for this run only; --sort and --desc the sort of
 // this run (not stored).
 
+#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
 #include "marks/FlushMarkWrites.h"
@@ -32,54 +33,6 @@
 #include <vector>
 
 namespace {
-
-class StorageForRun final
-{
-public:
-    explicit StorageForRun(const QString &storage)
-    {
-        if (storage.isEmpty())
-            return;
-        m_set = true;
-        m_previous = Preferences::shared().value(key());
-        Preferences::shared().setValue(key(), storage);
-    }
-    ~StorageForRun()
-    {
-        if (!m_set)
-            return;
-        Preferences::shared().setValue(key(), m_previous);
-        Preferences::shared().flush();
-    }
-    StorageForRun(const StorageForRun &) = delete;
-    StorageForRun &operator=(const StorageForRun &) = delete;
-
-private:
-    static QString key() { return QStringLiteral("marksStorage"); }
-    bool m_set = false;
-    QVariant m_previous;
-};
-
-QJsonObject marksJson(const Marks &marks)
-{
-    QJsonObject object;
-    if (marks.c)
-        object.insert(QStringLiteral("c"), *marks.c);
-    if (marks.r)
-        object.insert(QStringLiteral("r"), *marks.r);
-    if (marks.t)
-        object.insert(QStringLiteral("t"), *marks.t);
-    if (marks.o)
-        object.insert(QStringLiteral("o"), *marks.o);
-    if (marks.k) {
-        object.insert(QStringLiteral("k"), QJsonObject{{QStringLiteral("x"), marks.k->x},
-                                                       {QStringLiteral("y"), marks.k->y},
-                                                       {QStringLiteral("w"), marks.k->w},
-                                                       {QStringLiteral("h"), marks.k->h},
-                                                       {QStringLiteral("angle"), marks.k->angle}});
-    }
-    return object;
-}
 
 QJsonObject record(const AppState &state)
 {
@@ -116,17 +69,6 @@ bool openAndWait(AppState &state, const QString &folder)
     if (!loaded)
         loop.exec();
     return loaded;
-}
-
-bool validStorage(const QString &storage)
-{
-    return storage.isEmpty() || storage == QLatin1String("folderFile")
-           || storage == QLatin1String("xmp");
-}
-
-QString absolutePath(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 int loadCommand(const QStringList &arguments)

@@ -13,6 +13,7 @@
 //       from the file, IPTC values as loaded for it); --filename makes every value safe for a
 //       file name. Prints {"text": "..."}.
 
+#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
 #include "marks/IPTCData.h"
@@ -29,11 +30,6 @@
 #include <QtConcurrent/QtConcurrent>
 
 namespace {
-
-QString absolutePath(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 std::optional<IPTCTarget> targetOf(const QStringList &arguments)
 {

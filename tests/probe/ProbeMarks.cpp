@@ -14,6 +14,7 @@
 //
 // --storage sets the "marksStorage" setting for this run only.
 
+#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
 #include "fileops/Toast.h"
@@ -36,32 +37,6 @@
 
 namespace {
 
-QString absolutePath(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-QJsonObject marksJson(const Marks &marks)
-{
-    QJsonObject object;
-    if (marks.c)
-        object.insert(QStringLiteral("c"), *marks.c);
-    if (marks.r)
-        object.insert(QStringLiteral("r"), *marks.r);
-    if (marks.t)
-        object.insert(QStringLiteral("t"), *marks.t);
-    if (marks.o)
-        object.insert(QStringLiteral("o"), *marks.o);
-    if (marks.k) {
-        object.insert(QStringLiteral("k"), QJsonObject{{QStringLiteral("x"), marks.k->x},
-                                                       {QStringLiteral("y"), marks.k->y},
-                                                       {QStringLiteral("w"), marks.k->w},
-                                                       {QStringLiteral("h"), marks.k->h},
-                                                       {QStringLiteral("angle"), marks.k->angle}});
-    }
-    return object;
-}
-
 QJsonObject xmpJson(const XMPMarkValues &values)
 {
     QJsonObject object{
@@ -73,41 +48,6 @@ QJsonObject xmpJson(const XMPMarkValues &values)
     if (values.orientation)
         object.insert(QStringLiteral("orientation"), *values.orientation);
     return object;
-}
-
-// Sets "marksStorage" for the run and puts the earlier value back when the run ends.
-class StorageForRun final
-{
-public:
-    explicit StorageForRun(const QString &storage)
-    {
-        if (storage.isEmpty())
-            return;
-        m_set = true;
-        m_previous = Preferences::shared().value(key());
-        Preferences::shared().setValue(key(), storage);
-    }
-    ~StorageForRun()
-    {
-        if (!m_set)
-            return;
-        Preferences::shared().setValue(key(), m_previous);
-        // Whatever reached the file meanwhile is put back too.
-        Preferences::shared().flush();
-    }
-    StorageForRun(const StorageForRun &) = delete;
-    StorageForRun &operator=(const StorageForRun &) = delete;
-
-private:
-    static QString key() { return QStringLiteral("marksStorage"); }
-    bool m_set = false;
-    QVariant m_previous;
-};
-
-bool validStorage(const QString &storage)
-{
-    return storage.isEmpty() || storage == QLatin1String("folderFile")
-           || storage == QLatin1String("xmp");
 }
 
 std::optional<Marks> sidecarMarks(const QString &sidecar)

@@ -5,6 +5,7 @@
 //   sort DIR --key KEY [--desc]    the names of the folder's photos after the metadata pass
 //                                  and the sort
 
+#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
 #include "model/AppState.h"
@@ -23,11 +24,6 @@
 #include <QJsonObject>
 
 namespace {
-
-QString absolutePath(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 int metaCommand(const QStringList &arguments)
 {

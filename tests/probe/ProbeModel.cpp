@@ -7,6 +7,7 @@
 //   meta-empty                the stored form of the empty metadata record
 //   meta-decode               reads a stored record on standard input, prints it re-encoded
 
+#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
 #include "model/AppState.h"
@@ -26,11 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-QString absolutePath(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 QJsonArray stringArray(const QStringList &strings)
 {

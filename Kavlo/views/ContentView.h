@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppState;
+class EmptyStateView;
+class QDialog;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
+// The whole content of the main window: the top bar, the row of the folder column, the centre
+// and the info panel with their drag handles, the bottom bar, and over them the recent-folders
+// drawer, the function launcher and the loupe. It decides from the state which centre view is
+// shown, takes folders and files dropped on the window, and presents the sheets.
+class ContentView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ContentView(AppState &state, QWidget *parent = nullptr);
+
+    // The dialog of the sheet on screen, if any.
+    QDialog *sheetDialog() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    struct Overlay
+    {
+        QWidget *view = nullptr;
+        Qt::Alignment alignment;
+        bool fullWidth = false;
+    };
+
+    QWidget *makeRow();
+    QWidget *makeCentre();
+    void layOutCentreStack();
+    void layOutOverlays();
+    void refreshColumns();
+    void refreshCentre();
+    void refreshToast();
+    void presentSheet();
+
+    AppState &m_state;
+
+    QWidget *m_sidebar = nullptr;
+    QWidget *m_sidebarResizer = nullptr;
+    QWidget *m_info = nullptr;
+    QWidget *m_infoResizer = nullptr;
+    QWidget *m_row = nullptr;
+    QWidget *m_recentsDrawer = nullptr;
+
+    QWidget *m_pathBar = nullptr;
+    QWidget *m_browseBanner = nullptr;
+    QWidget *m_centreStack = nullptr;
+    EmptyStateView *m_emptyState = nullptr;
+    QWidget *m_grid = nullptr;
+    QWidget *m_previewRow = nullptr;
+    QWidget *m_facePanel = nullptr;
+    QWidget *m_compare = nullptr;
+    QWidget *m_toast = nullptr;
+    QGraphicsOpacityEffect *m_toastOpacity = nullptr;
+    QPropertyAnimation *m_toastFade = nullptr;
+
+    QList<Overlay> m_overlays;
+    QPointer<QDialog> m_sheet;
+};

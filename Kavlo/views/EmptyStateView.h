@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class AppState;
+class QLabel;
+class QStackedLayout;
+
+// What the centre of the main window shows while the open folder has no photos: the folder is
+// still being read, a search found nothing, the folder cannot be read, the folder holds only
+// subfolders or other files, or there is nothing to show. One state at a time, the first that
+// holds in that order.
+class EmptyStateView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind {
+        reading,
+        noResults,
+        access,
+        folderTiles,
+        openFolder,
+    };
+
+    explicit EmptyStateView(AppState &state, QWidget *parent = nullptr);
+
+    static Kind choose(const AppState &state);
+    Kind kind() const;
+    // The texts of the state shown, top to bottom (for tests and accessibility).
+    QStringList texts() const;
+
+private:
+    void refresh();
+    QWidget *makeReading();
+    QWidget *makeNoResults();
+    QWidget *makeAccess();
+    QWidget *makeOpenFolder();
+
+    AppState &m_state;
+    Kind m_kind = Kind::openFolder;
+    QStackedLayout *m_pages = nullptr;
+    QWidget *m_reading = nullptr;
+    QWidget *m_noResults = nullptr;
+    QWidget *m_access = nullptr;
+    QWidget *m_folderTiles = nullptr;
+    QWidget *m_openFolder = nullptr;
+    QLabel *m_readingTitle = nullptr;
+    QLabel *m_readingCount = nullptr;
+    QLabel *m_noResultsTitle = nullptr;
+    QLabel *m_noResultsPlace = nullptr;
+    QLabel *m_openFolderTitle = nullptr;
+};

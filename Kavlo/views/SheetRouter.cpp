@@ -1,0 +1,83 @@
+#include "views/SheetRouter.h"
+
+#include "model/AppState.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A sheet whose feature is not built yet: its title and a way out.
+QWidget *placeholderSheet(SheetKind kind, QDialog &dialog)
+{
+    auto *sheet = new QWidget(&dialog);
+    sheet->setObjectName(QStringLiteral("placeholderSheet"));
+    auto *layout = new QVBoxLayout(sheet);
+    auto *title = new QLabel(SheetRouter::title(kind), sheet);
+    title->setTextFormat(Qt::PlainText);
+    QFont font = title->font();
+    font.setPointSizeF(15);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    auto *buttons = new QDialogButtonBox(sheet);
+    buttons->addButton(QStringLiteral("Cerrar"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    sheet->setMinimumSize(420, 200);
+    return sheet;
+}
+
+} // namespace
+
+QString SheetRouter::title(SheetKind kind)
+{
+    switch (kind) {
+    case SheetKind::rename: return QStringLiteral("Renombrar");
+    case SheetKind::ingest: return QStringLiteral("Importar desde tarjeta");
+    case SheetKind::cameraSync: return QStringLiteral("Sincronizar hora de cámaras");
+    case SheetKind::export_: return QStringLiteral("Exportar");
+    case SheetKind::clientSelection: return QStringLiteral("Selección del cliente");
+    case SheetKind::iptc: return QStringLiteral("Datos IPTC");
+    case SheetKind::upload: return QStringLiteral("Subir");
+    case SheetKind::advancedSearch: return QStringLiteral("Búsqueda avanzada");
+    case SheetKind::preselect: return QStringLiteral("Preselección");
+    case SheetKind::people: return QStringLiteral("Personas");
+    case SheetKind::catalog: return QStringLiteral("Catálogo de discos");
+    case SheetKind::crop: return QStringLiteral("Recortar");
+    case SheetKind::contactSheet: return QStringLiteral("Hoja de contactos");
+    case SheetKind::map: return QStringLiteral("Mapa");
+    case SheetKind::camera: return QStringLiteral("Cámara");
+    case SheetKind::taste: return QStringLiteral("Tu gusto");
+    }
+    return {};
+}
+
+QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &, QDialog &dialog)
+{
+    // Every kind has its row; the sheets of features still to come are placeholders.
+    switch (kind) {
+    case SheetKind::rename:
+    case SheetKind::ingest:
+    case SheetKind::cameraSync:
+    case SheetKind::export_:
+    case SheetKind::clientSelection:
+    case SheetKind::iptc:
+    case SheetKind::upload:
+    case SheetKind::advancedSearch:
+    case SheetKind::preselect:
+    case SheetKind::people:
+    case SheetKind::catalog:
+    case SheetKind::crop:
+    case SheetKind::contactSheet:
+    case SheetKind::map:
+    case SheetKind::camera:
+    case SheetKind::taste:
+        return placeholderSheet(kind, dialog);
+    }
+    return placeholderSheet(kind, dialog);
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# One session of the real application on an X server (run under xvfb-run by ShellSessionTest):
+# kavlo DIR, then a second kavlo DIR2 that hands its folder over, then Alt+3 on the current
+# photo and SIGTERM. Prints what it saw as key=value lines.
+#
+# usage: shell-session.sh KAVLO DIR DIR2 PREFERENCES_FILE
+set -u
+kavlo=$1 dir=$2 dir2=$3 prefs=$4
+
+first_recent() {
+    jq -r '.recentFolders[0] // empty' "$prefs" 2>/dev/null
+}
+wait_for_recent() {
+    for _ in $(seq 300); do
+        [ "$(first_recent)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+"$kavlo" "$dir" &
+pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kavlo$' | head -n 1)
+if [ -z "$window" ]; then
+    echo "window=none"
+    kill -KILL "$pid"
+    exit 1
+fi
+echo "window=up"
+wait_for_recent "$dir" && echo "opened=$dir"
+
+started=$(date +%s%N)
+timeout 5 "$kavlo" "$dir2"
+echo "second=$?"
+echo "secondMs=$(( ($(date +%s%N) - started) / 1000000 ))"
+wait_for_recent "$dir2" && echo "handedOver=$dir2"
+# The folder's photos are listed by then; give the first one time to become current.
+sleep 1
+
+xdotool windowfocus --sync "$window" key alt+3
+sleep 0.2
+kill -TERM "$pid"
+wait "$pid"
+echo "exit=$?"

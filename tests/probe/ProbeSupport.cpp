@@ -1,0 +1,62 @@
+#include "ProbeSupport.h"
+
+#include "platform/prefs/Preferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kStorageKey = QStringLiteral("marksStorage");
+
+} // namespace
+
+QString absolutePath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QJsonObject marksJson(const Marks &marks)
+{
+    QJsonObject object;
+    if (marks.c)
+        object.insert(QStringLiteral("c"), *marks.c);
+    if (marks.r)
+        object.insert(QStringLiteral("r"), *marks.r);
+    if (marks.t)
+        object.insert(QStringLiteral("t"), *marks.t);
+    if (marks.o)
+        object.insert(QStringLiteral("o"), *marks.o);
+    if (marks.k) {
+        object.insert(QStringLiteral("k"), QJsonObject{{QStringLiteral("x"), marks.k->x},
+                                                       {QStringLiteral("y"), marks.k->y},
+                                                       {QStringLiteral("w"), marks.k->w},
+                                                       {QStringLiteral("h"), marks.k->h},
+                                                       {QStringLiteral("angle"), marks.k->angle}});
+    }
+    return object;
+}
+
+bool validStorage(const QString &storage)
+{
+    return storage.isEmpty() || storage == QLatin1String("folderFile")
+           || storage == QLatin1String("xmp");
+}
+
+StorageForRun::StorageForRun(const QString &storage)
+{
+    if (storage.isEmpty())
+        return;
+    m_set = true;
+    m_previous = Preferences::shared().value(kStorageKey);
+    Preferences::shared().setValue(kStorageKey, storage);
+}
+
+StorageForRun::~StorageForRun()
+{
+    if (!m_set)
+        return;
+    Preferences::shared().setValue(kStorageKey, m_previous);
+    // Whatever reached the file meanwhile is put back too.
+    Preferences::shared().flush();
+}

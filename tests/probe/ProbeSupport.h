@@ -1,0 +1,32 @@
+#pragma once
+
+#include "marks/Marks.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+
+// What several probe commands share: absolute paths from the command line, the marks of a
+// photo as JSON, and the storage mode chosen for one run.
+
+QString absolutePath(const QString &path);
+
+// The present fields of a marks record: {"c","r","t","o","k":{x,y,w,h,angle}}.
+QJsonObject marksJson(const Marks &marks);
+
+// "folderFile", "xmp" or nothing (the stored setting as it is).
+bool validStorage(const QString &storage);
+
+// Sets "marksStorage" for the run and puts the earlier value back when the run ends.
+class StorageForRun final
+{
+public:
+    explicit StorageForRun(const QString &storage);
+    ~StorageForRun();
+    StorageForRun(const StorageForRun &) = delete;
+    StorageForRun &operator=(const StorageForRun &) = delete;
+
+private:
+    bool m_set = false;
+    QVariant m_previous;
+};
