@@ -424,6 +424,7 @@ TEST_F(Folders, OpeningAFolderRevealsItInTheSidebar)
 {
     const QString pictures =
         QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const NavigationTest::RemovedAtEnd made{{makeFolder(pictures + QStringLiteral("/2025"))}};
     const QString boda = makeFolder(pictures + QStringLiteral("/2025/Boda"));
     ASSERT_TRUE(open(boda));
     const FolderNode::Ptr picturesNode = m_state->navigator().favorites().at(3);

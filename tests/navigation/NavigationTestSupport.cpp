@@ -44,4 +44,15 @@ QString makeFolder(const QString &path)
     return QDir::cleanPath(path);
 }
 
+RemovedAtEnd::RemovedAtEnd(QStringList paths)
+    : m_paths(std::move(paths))
+{
+}
+
+RemovedAtEnd::~RemovedAtEnd()
+{
+    for (const QString &path : std::as_const(m_paths))
+        QDir(path).removeRecursively();
+}
+
 } // namespace NavigationTest

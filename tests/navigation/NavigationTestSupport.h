@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -29,5 +30,19 @@ public:
 
 // Makes a folder and its parents; returns its path.
 QString makeFolder(const QString &path);
+
+// Removes folders made in the test process's shared folders (home, Pictures) when the test ends,
+// so that every test finds them as they were.
+class RemovedAtEnd final
+{
+public:
+    explicit RemovedAtEnd(QStringList paths);
+    ~RemovedAtEnd();
+    RemovedAtEnd(const RemovedAtEnd &) = delete;
+    RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
+
+private:
+    QStringList m_paths;
+};
 
 } // namespace NavigationTest

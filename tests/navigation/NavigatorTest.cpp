@@ -361,6 +361,8 @@ TEST_F(Roots, TheClosestRootHoldsTheRevealedFolder)
 {
     const QString pictures =
         QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const NavigationTest::RemovedAtEnd made{{makeFolder(pictures + QStringLiteral("/2024")),
+                                             QDir::homePath() + QStringLiteral("/Documentos")}};
     makeFolder(pictures + QStringLiteral("/2024/Boda"));
     const FolderNode::Ptr home = m_navigator->favorites().at(0);
     const FolderNode::Ptr picturesNode = m_navigator->favorites().at(3);

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFileInfo>
 
 namespace {
 
@@ -50,6 +51,16 @@ QByteArrayList byteStringList(const QVariant &value)
     return list;
 }
 
+// Asking libdbus for a bus that is not there costs a failed connection it never frees: look for
+// the socket first.
+bool systemBusReachable()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS"))
+        return true;
+    return QFileInfo::exists(QStringLiteral("/run/dbus/system_bus_socket"))
+           || QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));
+}
+
 QString noBusMessage()
 {
     return QStringLiteral("no hay conexión con el servicio de discos (UDisks)");
@@ -59,6 +70,8 @@ QString noBusMessage()
 
 std::optional<UDisks::ManagedObjects> UDisks::managedObjects()
 {
+    if (!systemBusReachable())
+        return std::nullopt;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return std::nullopt;
@@ -151,6 +164,8 @@ QString UDisks::eject(const QString &blockObject, const QString &driveObject,
 {
     if (blockObject.isEmpty())
         return QStringLiteral("el servicio de discos (UDisks) no gestiona este disco");
+    if (!systemBusReachable())
+        return noBusMessage();
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return noBusMessage();
