@@ -42,7 +42,7 @@ QRectF ChromeButton::tileRect() const
 {
     const QSizeF tile = m_look.tile;
     return QRectF((width() - tile.width()) / 2.0, (height() - tile.height()) / 2.0, tile.width(),
-                  tile.height());
+        tile.height());
 }
 
 void ChromeButton::paintTile(QPainter &painter, double scale) const
@@ -59,8 +59,8 @@ void ChromeButton::paintTile(QPainter &painter, double scale) const
     if (borderOpacity() > 0) {
         painter.setPen(QPen(SymbolDrawing::white(borderOpacity()), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), m_look.radius - 0.5,
-                                m_look.radius - 0.5);
+        painter.drawRoundedRect(
+            tile.adjusted(0.5, 0.5, -0.5, -0.5), m_look.radius - 0.5, m_look.radius - 0.5);
     }
     SymbolDrawing::draw(painter, symbol(), tile, symbolColor(), m_look.symbolPoints);
     painter.restore();

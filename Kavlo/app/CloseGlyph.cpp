@@ -20,6 +20,6 @@ void CloseGlyph::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(SymbolDrawing::white(isDown() ? 0.16 : 0.08));
     painter.drawEllipse(QRectF(rect()));
-    SymbolDrawing::draw(painter, QStringLiteral("xmark"), rect(),
-                        palette().color(QPalette::WindowText), 12);
+    SymbolDrawing::draw(
+        painter, QStringLiteral("xmark"), rect(), palette().color(QPalette::WindowText), 12);
 }

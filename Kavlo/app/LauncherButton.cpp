@@ -39,8 +39,8 @@ protected:
         painter.setOpacity(m_button.ringOpacity());
         const double scale = m_button.ringScale() * m_button.beatScale();
         const QSizeF tile = QSizeF(40, 34) * scale;
-        const QRectF ring(QPointF(width() / 2.0 - tile.width() / 2, height() / 2.0 - tile.height() / 2),
-                          tile);
+        const QRectF ring(
+            QPointF(width() / 2.0 - tile.width() / 2, height() / 2.0 - tile.height() / 2), tile);
         painter.setPen(QPen(accentColor(), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(ring.adjusted(0.75, 0.75, -0.75, -0.75), 11 * scale, 11 * scale);
@@ -53,7 +53,7 @@ private:
 } // namespace
 
 LauncherButton::LauncherButton(AppState &state, QWidget *parent)
-    : ChromeButton(Look{QSize(40, 34), 10, 17, false}, parent)
+    : ChromeButton(Look { QSize(40, 34), 10, 17, false }, parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("LauncherButton"));
@@ -220,14 +220,14 @@ void LauncherButton::resetPulse(int ms)
     m_reset->stop();
     m_reset->disconnect(this);
     connect(m_reset, &QVariantAnimation::valueChanged, this,
-            [this, fromScale, fromOpacity](const QVariant &value) {
-                const double t = value.toDouble();
-                m_beatScale = fromScale + (1.0 - fromScale) * t;
-                m_ringOpacity = fromOpacity * (1.0 - t);
-                update();
-                if (m_ringView)
-                    m_ringView->update();
-            });
+        [this, fromScale, fromOpacity](const QVariant &value) {
+            const double t = value.toDouble();
+            m_beatScale = fromScale + (1.0 - fromScale) * t;
+            m_ringOpacity = fromOpacity * (1.0 - t);
+            update();
+            if (m_ringView)
+                m_ringView->update();
+        });
     m_reset->setStartValue(0.0);
     m_reset->setEndValue(1.0);
     m_reset->setDuration(ms);
@@ -239,9 +239,9 @@ void LauncherButton::placeRing()
     if (!m_ringView)
         return;
     const QSize room(qRound(40 * kRingGrowth * 1.1) + 4, qRound(34 * kRingGrowth * 1.1) + 4);
-    m_ringView->setGeometry(QRect(QPoint(0, 0), room).translated(geometry().center()
-                                                                 - QPoint(room.width() / 2,
-                                                                          room.height() / 2)));
+    m_ringView->setGeometry(
+        QRect(QPoint(0, 0), room)
+            .translated(geometry().center() - QPoint(room.width() / 2, room.height() / 2)));
 }
 
 void LauncherButton::paintEvent(QPaintEvent *)

@@ -64,7 +64,7 @@ void openClientSelection(AppState &state)
 void openCameraSync(AppState &state)
 {
     openSheetWhen(state, state.canAct() && state.folder() && !state.photos().isEmpty(),
-                  SheetKind::cameraSync);
+        SheetKind::cameraSync);
 }
 
 void openSelectionSheet(AppState &state, SheetKind sheet)
@@ -111,7 +111,7 @@ QString linuxShortcutText(const QString &designKeys)
     }
     // The order Linux menus show: Ctrl, Alt, Mayús, then the key.
     QStringList ordered;
-    for (const char *name : {"Meta", "Ctrl", "Alt", "Mayús"}) {
+    for (const char *name : { "Meta", "Ctrl", "Alt", "Mayús" }) {
         if (held.contains(QString::fromUtf8(name)))
             ordered.append(QString::fromUtf8(name));
     }
@@ -128,41 +128,44 @@ QList<LauncherItem> launcherItems(AppState &state)
     const bool editorKnown = false;
     const std::shared_ptr<Photo> current = state.current();
     const bool burst = current && current->burstID().has_value();
-    const auto hint = [](const char *design) { return linuxShortcutText(QString::fromUtf8(design)); };
+    const auto hint
+        = [](const char *design) { return linuxShortcutText(QString::fromUtf8(design)); };
 
     return {
-        {QStringLiteral("sdcard"), QStringLiteral("Importar tarjeta"), hint("⌘I"), true,
-         [target] { target->openIngest(std::nullopt); }},
-        {QStringLiteral("camera"), QStringLiteral("Cámara conectada"), hint("⇧⌘T"), true,
-         [target] { openCamera(*target); }},
-        {QStringLiteral("wand.and.stars"), QStringLiteral("Preselección"), hint("⇧⌘P"), hasPhotos,
-         [target] { openPreselect(*target); }},
-        {QStringLiteral("person.2.crop.square.stack"), QStringLiteral("Personas"), QString(),
-         hasPhotos, [target] { openPeople(*target); }},
-        {QStringLiteral("map"), QStringLiteral("Mapa"), hint("⌥⌘L"), hasPhotos,
-         [target] { openMap(*target); }},
-        {QStringLiteral("heart.text.square"), QStringLiteral("Mi gusto"), hint("⌥⌘G"), hasPhotos,
-         [target] { openTaste(*target); }},
-        {QStringLiteral("doc.richtext"), QStringLiteral("Hoja de contactos"), QString(), hasPhotos,
-         [target] { openContactSheet(*target); }},
-        {QStringLiteral("person.crop.circle.badge.checkmark"), QStringLiteral("Selección del cliente"),
-         hint("⇧⌘K"), hasPhotos, [target] { openClientSelection(*target); }},
-        {QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("Sincronizar cámaras"),
-         hint("⌥⌘T"), hasPhotos, [target] { openCameraSync(*target); }},
-        {QStringLiteral("square.and.arrow.up"), QStringLiteral("Exportar"), hint("⇧⌘E"),
-         hasSelection, [target] { openSelectionSheet(*target, SheetKind::export_); }},
+        { QStringLiteral("sdcard"), QStringLiteral("Importar tarjeta"), hint("⌘I"), true,
+            [target] { target->openIngest(std::nullopt); } },
+        { QStringLiteral("camera"), QStringLiteral("Cámara conectada"), hint("⇧⌘T"), true,
+            [target] { openCamera(*target); } },
+        { QStringLiteral("wand.and.stars"), QStringLiteral("Preselección"), hint("⇧⌘P"), hasPhotos,
+            [target] { openPreselect(*target); } },
+        { QStringLiteral("person.2.crop.square.stack"), QStringLiteral("Personas"), QString(),
+            hasPhotos, [target] { openPeople(*target); } },
+        { QStringLiteral("map"), QStringLiteral("Mapa"), hint("⌥⌘L"), hasPhotos,
+            [target] { openMap(*target); } },
+        { QStringLiteral("heart.text.square"), QStringLiteral("Mi gusto"), hint("⌥⌘G"), hasPhotos,
+            [target] { openTaste(*target); } },
+        { QStringLiteral("doc.richtext"), QStringLiteral("Hoja de contactos"), QString(), hasPhotos,
+            [target] { openContactSheet(*target); } },
+        { QStringLiteral("person.crop.circle.badge.checkmark"),
+            QStringLiteral("Selección del cliente"), hint("⇧⌘K"), hasPhotos,
+            [target] { openClientSelection(*target); } },
+        { QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("Sincronizar cámaras"),
+            hint("⌥⌘T"), hasPhotos, [target] { openCameraSync(*target); } },
+        { QStringLiteral("square.and.arrow.up"), QStringLiteral("Exportar"), hint("⇧⌘E"),
+            hasSelection, [target] { openSelectionSheet(*target, SheetKind::export_); } },
         // The editor's own name once one has been used: "A " and its name without "Adobe ".
-        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("Enviar a editor"), hint("⌥⌘E"),
-         hasSelection && editorKnown, [] {}},
-        {QStringLiteral("pencil.line"), QStringLiteral("Renombrar"), hint("⇧⌘R"), hasSelection,
-         [target] { openSelectionSheet(*target, SheetKind::rename); }},
+        { QStringLiteral("arrow.up.forward.app"), QStringLiteral("Enviar a editor"), hint("⌥⌘E"),
+            hasSelection && editorKnown, [] {} },
+        { QStringLiteral("pencil.line"), QStringLiteral("Renombrar"), hint("⇧⌘R"), hasSelection,
+            [target] { openSelectionSheet(*target, SheetKind::rename); } },
         // Copying and moving ask for a destination and are done by the file operations; until
         // they come, choosing one does nothing.
-        {QStringLiteral("doc.on.doc"), QStringLiteral("Copiar a…"), hint("⌥⌘C"), hasSelection, [] {}},
-        {QStringLiteral("folder"), QStringLiteral("Mover a…"), hint("⌥⌘M"), hasSelection, [] {}},
-        {QStringLiteral("paperplane"), QStringLiteral("Enviar por FTP"), hint("⇧⌘U"), hasSelection,
-         [target] { openUpload(*target); }},
-        {QStringLiteral("square.stack.3d.down.right"), QStringLiteral("Revisar ráfagas"),
-         QStringLiteral("B"), burst, [target] { target->compareBurst(); }},
+        { QStringLiteral("doc.on.doc"), QStringLiteral("Copiar a…"), hint("⌥⌘C"), hasSelection,
+            [] {} },
+        { QStringLiteral("folder"), QStringLiteral("Mover a…"), hint("⌥⌘M"), hasSelection, [] {} },
+        { QStringLiteral("paperplane"), QStringLiteral("Enviar por FTP"), hint("⇧⌘U"), hasSelection,
+            [target] { openUpload(*target); } },
+        { QStringLiteral("square.stack.3d.down.right"), QStringLiteral("Revisar ráfagas"),
+            QStringLiteral("B"), burst, [target] { target->compareBurst(); } },
     };
 }

@@ -43,10 +43,10 @@ LauncherOverlay::LauncherOverlay(AppState &state, QWidget *parent)
     });
     connect(&m_state, &AppState::showLauncherChanged, this, &LauncherOverlay::follow);
     // What the tiles can work on changes with the photos, the selection and the sheets.
-    for (auto signal : {&AppState::photosChanged, &AppState::visibleChanged,
-                        &AppState::selectionChanged, &AppState::currentIndexChanged,
-                        &AppState::activeSheetChanged, &AppState::progressChanged,
-                        &AppState::folderChanged}) {
+    for (auto signal :
+        { &AppState::photosChanged, &AppState::visibleChanged, &AppState::selectionChanged,
+            &AppState::currentIndexChanged, &AppState::activeSheetChanged,
+            &AppState::progressChanged, &AppState::folderChanged }) {
         connect(&m_state, signal, this, [this] {
             if (isVisible())
                 m_panel->refresh();

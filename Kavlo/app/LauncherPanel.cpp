@@ -76,10 +76,15 @@ LauncherPanel::LauncherPanel(AppState &state, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
     m_row = new QWidget(m_scroll);
-    m_row->setAutoFillBackground(false);
+    // The panel's gradient shows through the scrolling area.
+    for (QWidget *clear : { static_cast<QWidget *>(m_scroll), m_scroll->viewport(), m_row }) {
+        QPalette colors = clear->palette();
+        colors.setColor(QPalette::Window, Qt::transparent);
+        colors.setColor(QPalette::Base, Qt::transparent);
+        clear->setPalette(colors);
+        clear->setAutoFillBackground(false);
+    }
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kTileSpacing);
@@ -110,11 +115,9 @@ void LauncherPanel::refresh()
     m_headerTitle->setText(folder ? Workspace::displayName(*folder) : QStringLiteral("Kavlo"));
     const qsizetype count = m_state.photos().size();
     m_headerSubtitle->setText(folder && count > 0
-                                  ? QStringLiteral("%1 imágenes · %2")
-                                        .arg(QString::number(count),
-                                             linuxShortcutText(QStringLiteral("⌘K")))
-                                  : QStringLiteral("%1 · Esc para cerrar")
-                                        .arg(linuxShortcutText(QStringLiteral("⌘K"))));
+            ? QStringLiteral("%1 imágenes · %2")
+                  .arg(QString::number(count), linuxShortcutText(QStringLiteral("⌘K")))
+            : QStringLiteral("%1 · Esc para cerrar").arg(linuxShortcutText(QStringLiteral("⌘K"))));
 }
 
 void LauncherPanel::run(int index)
@@ -138,8 +141,8 @@ bool LauncherPanel::showsHeader() const
 void LauncherPanel::arrange()
 {
     m_header->setVisible(showsHeader());
-    const int available = width() - 2 * kPadX - 2 * kMinSpace - kCloseSide
-                          - (showsHeader() ? kHeaderWidth : 0);
+    const int available
+        = width() - 2 * kPadX - 2 * kMinSpace - kCloseSide - (showsHeader() ? kHeaderWidth : 0);
     // The size of the row of tiles, with or without their shortcuts.
     const auto rowSize = [this](bool hints) {
         QSize size(kTileSpacing * (int(m_tiles.size()) - 1), 0);
@@ -160,6 +163,9 @@ void LauncherPanel::arrange()
     else
         m_arrangement = Arrangement::scrolling;
     const QSize natural = rowSize(m_arrangement == Arrangement::withHints);
+    // Each tile keeps its natural size; the row scrolls when it is wider than the room.
+    for (LauncherTile *tile : std::as_const(m_tiles))
+        tile->setFixedSize(tile->sizeHint());
     m_row->resize(natural);
     m_scroll->setFixedSize(qBound(0, available, natural.width()), natural.height());
 }

@@ -36,8 +36,8 @@ QColor withAlpha(QColor color, double alpha)
 
 } // namespace
 
-LauncherTile::LauncherTile(const QString &icon, const QString &title, const QString &hint,
-                           QWidget *parent)
+LauncherTile::LauncherTile(
+    const QString &icon, const QString &title, const QString &hint, QWidget *parent)
     : QAbstractButton(parent)
     , m_icon(icon)
     , m_title(title)
@@ -48,10 +48,11 @@ LauncherTile::LauncherTile(const QString &icon, const QString &title, const QStr
     m_hoverAnimation = new QVariantAnimation(this);
     m_hoverAnimation->setDuration(140);
     m_hoverAnimation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_hoverAmount = value.toDouble();
-        update();
-    });
+    connect(
+        m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_hoverAmount = value.toDouble();
+            update();
+        });
     refreshToolTip();
 }
 
@@ -78,10 +79,11 @@ QSize LauncherTile::sizeHint() const
 {
     const QFontMetrics title(titleFont());
     const QFontMetrics hint(hintFont());
-    int width = qMax(kSquare, title.horizontalAdvance(m_title));
+    // A little more than the advance: eliding measures the glyphs' ink as well.
+    int width = qMax(kSquare, title.horizontalAdvance(m_title) + 4);
     int height = kSquare + kLineGap + title.height();
     if (m_showHint) {
-        width = qMax(width, hint.horizontalAdvance(m_hint));
+        width = qMax(width, hint.horizontalAdvance(m_hint) + 4);
         height += kLineGap + hint.height();
     }
     return QSize(qMax(kMinWidth, width) + 2 * kPadX, height + 2 * kPadY);
@@ -113,14 +115,14 @@ void LauncherTile::paintEvent(QPaintEvent *)
     painter.setFont(titleFont());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(kPadX, y, width() - 2 * kPadX, title.height()), Qt::AlignCenter,
-                     title.elidedText(m_title, Qt::ElideRight, width() - 2 * kPadX));
+        title.elidedText(m_title, Qt::ElideRight, width() - 2 * kPadX));
     if (m_showHint) {
         y += title.height() + kLineGap;
         const QFontMetrics hint(hintFont());
         painter.setFont(hintFont());
         painter.setPen(SymbolDrawing::white(0.35));
-        painter.drawText(QRect(kPadX, y, width() - 2 * kPadX, hint.height()), Qt::AlignCenter,
-                         m_hint);
+        painter.drawText(
+            QRect(kPadX, y, width() - 2 * kPadX, hint.height()), Qt::AlignCenter, m_hint);
     }
 }
 

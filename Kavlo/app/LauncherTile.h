@@ -11,8 +11,8 @@ class LauncherTile final : public QAbstractButton
     Q_OBJECT
 
 public:
-    LauncherTile(const QString &icon, const QString &title, const QString &hint,
-                 QWidget *parent = nullptr);
+    LauncherTile(
+        const QString &icon, const QString &title, const QString &hint, QWidget *parent = nullptr);
 
     const QString &icon() const { return m_icon; }
     const QString &title() const { return m_title; }

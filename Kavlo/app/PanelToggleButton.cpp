@@ -1,8 +1,8 @@
 #include "app/PanelToggleButton.h"
 
 PanelToggleButton::PanelToggleButton(const QString &icon, bool isOn, const QString &help,
-                                     std::function<void()> action, QWidget *parent)
-    : ChromeButton(Look{QSize(30, 24), 6, 14, true}, parent)
+    std::function<void()> action, QWidget *parent)
+    : ChromeButton(Look { QSize(30, 24), 6, 14, true }, parent)
     , m_icon(icon)
     , m_on(isOn)
 {

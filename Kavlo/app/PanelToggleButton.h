@@ -13,7 +13,7 @@ class PanelToggleButton final : public ChromeButton
 
 public:
     PanelToggleButton(const QString &icon, bool isOn, const QString &help,
-                      std::function<void()> action, QWidget *parent = nullptr);
+        std::function<void()> action, QWidget *parent = nullptr);
 
     void setOn(bool on);
     bool isOpen() const override { return m_on; }

@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 
 RecentsButton::RecentsButton(AppState &state, QWidget *parent)
-    : ChromeButton(Look{QSize(40, 34), 10, 16, false}, parent)
+    : ChromeButton(Look { QSize(40, 34), 10, 16, false }, parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("RecentsButton"));

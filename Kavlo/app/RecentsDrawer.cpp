@@ -75,8 +75,8 @@ protected:
         const int symbolSize = SymbolDrawing::pixels(13);
         const QRectF symbolBox(10, 0, symbolSize, height());
         SymbolDrawing::draw(painter,
-                            m_isCurrent ? QStringLiteral("folder.fill") : QStringLiteral("folder"),
-                            symbolBox, m_isCurrent ? accentColor() : folderColor(), 13);
+            m_isCurrent ? QStringLiteral("folder.fill") : QStringLiteral("folder"), symbolBox,
+            m_isCurrent ? accentColor() : folderColor(), 13);
 
         const int left = 10 + symbolSize + 8;
         const int textWidth = qMax(0, width() - left - 10);
@@ -86,15 +86,14 @@ protected:
         painter.setFont(nameFont());
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(left, top, textWidth, nameMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(Workspace::displayName(m_url), Qt::ElideRight,
-                                                textWidth));
+            Qt::AlignLeft | Qt::AlignVCenter,
+            nameMetrics.elidedText(Workspace::displayName(m_url), Qt::ElideRight, textWidth));
         painter.setFont(pathFont());
         painter.setPen(SymbolDrawing::white(0.55));
-        painter.drawText(QRect(left, top + nameMetrics.height() + 1, textWidth, pathMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         pathMetrics.elidedText(FolderPath::parent(m_url), Qt::ElideLeft,
-                                                textWidth));
+        painter.drawText(
+            QRect(left, top + nameMetrics.height() + 1, textWidth, pathMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            pathMetrics.elidedText(FolderPath::parent(m_url), Qt::ElideLeft, textWidth));
     }
     void enterEvent(QEnterEvent *event) override
     {
@@ -210,7 +209,8 @@ RecentsDrawer::RecentsDrawer(AppState &state, QWidget *parent)
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(10, 10, 10, 10);
     m_list->setSpacing(2);
-    m_empty = new QLabel(QStringLiteral("Aquí aparecerán las últimas carpetas que abras."), content);
+    m_empty
+        = new QLabel(QStringLiteral("Aquí aparecerán las últimas carpetas que abras."), content);
     m_empty->setWordWrap(true);
     m_empty->setFont(SymbolDrawing::uiFont(12.5));
     m_empty->setContentsMargins(10, 10, 10, 10);
@@ -290,8 +290,8 @@ void RecentsDrawer::rebuildRows()
     for (int i = 0; i < folders.size(); ++i) {
         const QString folder = folders.at(i);
         const bool current = open && FolderPath::same(*open, folder);
-        auto *row = new RecentRow(folder, current, [this, folder] { choose(folder); },
-                                  m_empty->parentWidget());
+        auto *row = new RecentRow(
+            folder, current, [this, folder] { choose(folder); }, m_empty->parentWidget());
         m_list->insertWidget(1 + i, row);
         m_rows.append(row);
     }

@@ -4,7 +4,7 @@
 #include "model/AppState.h"
 
 SettingsButton::SettingsButton(AppState &state, QWidget *parent)
-    : ChromeButton(Look{QSize(40, 34), 10, 16, false}, parent)
+    : ChromeButton(Look { QSize(40, 34), 10, 16, false }, parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("SettingsButton"));

@@ -37,7 +37,9 @@ QString childPath(const QString &parent, const QString &name)
 
 std::optional<struct stat> statOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
@@ -73,7 +75,7 @@ void AppState::selectSidebarNode(const std::shared_ptr<FolderNode> &node)
     if (!node)
         return;
     const bool shown = d->folder && FolderPath::same(*d->folder, node->url())
-                       && d->browseMode == BrowseMode::folder;
+        && d->browseMode == BrowseMode::folder;
     if (!shown)
         goToFolder(node->url(), false, false);
     if (!node->isExpanded())
@@ -87,7 +89,7 @@ void AppState::ejectVolume(const std::shared_ptr<FolderNode> &node)
     if (d->folder && FolderPath::isInside(*d->folder, node->url()))
         closeFolder();
     const VolumeMonitor &monitor = navigator().volumeMonitor();
-    Volume volume = monitor.volume(node->url()).value_or(Volume{});
+    Volume volume = monitor.volume(node->url()).value_or(Volume {});
     if (volume.mountPoint.isEmpty())
         volume.mountPoint = FolderPath::standardized(node->url());
     const VolumeMonitor::Ejector ejector = monitor.ejector();
@@ -128,8 +130,8 @@ void AppState::closeFolder()
         setMode(ViewMode::grid);
 }
 
-void AppState::createFolder(const QString &parent,
-                            const std::function<void(const std::optional<QString> &)> &done)
+void AppState::createFolder(
+    const QString &parent, const std::function<void(const std::optional<QString> &)> &done)
 {
     const auto finish = [done](const std::optional<QString> &folder) {
         if (done)
@@ -142,9 +144,9 @@ void AppState::createFolder(const QString &parent,
         return;
     }
     const QPointer<AppState> self(this);
-    askForFolderName(
-        QStringLiteral("Nueva carpeta"), QStringLiteral("Dentro de «%1».").arg(parentName),
-        QStringLiteral("Carpeta nueva"), QStringLiteral("Crear"),
+    askForFolderName(QStringLiteral("Nueva carpeta"),
+        QStringLiteral("Dentro de «%1».").arg(parentName), QStringLiteral("Carpeta nueva"),
+        QStringLiteral("Crear"),
         [self, parentPath, parentName, finish](const std::optional<QString> &name) {
             if (!self || !name) {
                 finish(std::nullopt);
@@ -165,8 +167,8 @@ void AppState::createFolder(const QString &parent,
                 return;
             }
             if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
-                self->showToast(QStringLiteral("No se pudo crear la carpeta: ")
-                                + qt_error_string(errno));
+                self->showToast(
+                    QStringLiteral("No se pudo crear la carpeta: ") + qt_error_string(errno));
                 finish(std::nullopt);
                 return;
             }
@@ -186,8 +188,7 @@ void AppState::renameFolder(const QString &folder)
     const QString source = FolderPath::standardized(folder);
     const QString oldName = FolderPath::lastComponent(source);
     const QPointer<AppState> self(this);
-    askForFolderName(
-        QStringLiteral("Renombrar la carpeta"),
+    askForFolderName(QStringLiteral("Renombrar la carpeta"),
         QStringLiteral("Las imágenes de dentro y sus marcas no cambian."), oldName,
         QStringLiteral("Renombrar"), [self, source, oldName](const std::optional<QString> &name) {
             if (!self || !name || *name == oldName)
@@ -205,22 +206,21 @@ void AppState::renameFolder(const QString &folder)
             const auto before = statOf(source);
             const auto there = statOf(target);
             const bool sameFolder = before && there && before->st_dev == there->st_dev
-                                    && before->st_ino == there->st_ino;
+                && before->st_ino == there->st_ino;
             if (there && !sameFolder) {
                 self->showToast(exists);
                 return;
             }
             flushMarkWrites();
-            const QString openPath =
-                self->folder() ? FolderPath::standardized(*self->folder()) : QString();
+            const QString openPath
+                = self->folder() ? FolderPath::standardized(*self->folder()) : QString();
             const BrowseMode mode = self->browseMode();
 
             AtomicFile::Result moved;
             if (sameFolder) {
-                const QString temp = childPath(
-                    parent, QStringLiteral("%1 (renombrando %2)")
-                                .arg(oldName, QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                  .left(6)));
+                const QString temp = childPath(parent,
+                    QStringLiteral("%1 (renombrando %2)")
+                        .arg(oldName, QUuid::createUuid().toString(QUuid::WithoutBraces).left(6)));
                 moved = renameFolderNoReplace(source, temp);
                 if (moved) {
                     moved = renameFolderNoReplace(temp, target);
@@ -236,16 +236,15 @@ void AppState::renameFolder(const QString &folder)
             }
             self->navigator().updateFavoritesAfterMove(source, target);
             if (!openPath.isEmpty() && FolderPath::isInside(openPath, source)) {
-                const QString rest = FolderPath::comparable(openPath)
-                                         .mid(FolderPath::comparable(source).size());
-                self->goToFolder(FolderPath::standardized(target) + rest,
-                                 mode == BrowseMode::tree, false);
+                const QString rest
+                    = FolderPath::comparable(openPath).mid(FolderPath::comparable(source).size());
+                self->goToFolder(
+                    FolderPath::standardized(target) + rest, mode == BrowseMode::tree, false);
             } else {
                 self->refreshIfOpen(parent);
             }
             QMetaObject::invokeMethod(
-                self, [self, parent] { self->navigator().refresh(parent); },
-                Qt::QueuedConnection);
+                self, [self, parent] { self->navigator().refresh(parent); }, Qt::QueuedConnection);
             self->showToast(QStringLiteral("Carpeta renombrada: «%1»").arg(newName));
         });
 }

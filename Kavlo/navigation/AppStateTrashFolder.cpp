@@ -21,18 +21,18 @@ FolderDialogs::TrashQuestion trashQuestion(const QString &name, const FolderCont
     FolderDialogs::TrashQuestion question;
     question.message = QStringLiteral("¿Mover «%1» a la Papelera?").arg(name);
     if (contents.media == 0 && contents.folders == 0) {
-        question.informativeText =
-            QStringLiteral("No tiene imágenes ni subcarpetas. Se puede recuperar desde la Papelera.");
+        question.informativeText = QStringLiteral(
+            "No tiene imágenes ni subcarpetas. Se puede recuperar desde la Papelera.");
         return question;
     }
-    question.informativeText =
-        QStringLiteral("Contiene %1 %2 y %3 %4. Se puede recuperar desde la Papelera.")
-            .arg(QString::number(contents.media),
-                 contents.media == 1 ? QStringLiteral("imagen o vídeo")
-                                     : QStringLiteral("imágenes o vídeos"),
-                 QString::number(contents.folders),
-                 contents.folders == 1 ? QStringLiteral("subcarpeta")
-                                       : QStringLiteral("subcarpetas"));
+    question.informativeText
+        = QStringLiteral("Contiene %1 %2 y %3 %4. Se puede recuperar desde la Papelera.")
+              .arg(QString::number(contents.media),
+                  contents.media == 1 ? QStringLiteral("imagen o vídeo")
+                                      : QStringLiteral("imágenes o vídeos"),
+                  QString::number(contents.folders),
+                  contents.folders == 1 ? QStringLiteral("subcarpeta")
+                                        : QStringLiteral("subcarpetas"));
     return question;
 }
 
@@ -58,32 +58,32 @@ void AppState::confirmAndTrashFolder(const QString &url, const QString &name)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, url, name] {
         watcher->deleteLater();
         const QPointer<AppState> self(this);
-        FolderDialogs::askTrash(trashQuestion(name, watcher->result()), [self, url,
-                                                                         name](bool confirmed) {
-            if (!self || !confirmed)
-                return;
-            flushMarkWrites();
-            const QString trashed = FolderPath::standardized(url);
-            const QString parent = FolderPath::parent(trashed);
-            bool closed = false;
-            if (self->folder() && FolderPath::isInside(*self->folder(), trashed)) {
-                self->closeFolder();
-                closed = true;
-            }
-            if (const std::optional<QString> error = Workspace::moveToTrash(trashed)) {
-                self->showToast(QStringLiteral("No se pudo mover a la Papelera: ") + *error);
-                return;
-            }
-            self->navigator().updateFavoritesAfterMove(trashed, std::nullopt);
-            if (closed)
-                self->goToFolder(parent, false, false);
-            else
-                self->refreshIfOpen(parent);
-            QMetaObject::invokeMethod(
-                self, [self, parent] { self->navigator().refresh(parent); },
-                Qt::QueuedConnection);
-            self->showToast(QStringLiteral("«%1» en la Papelera").arg(name));
-        });
+        FolderDialogs::askTrash(
+            trashQuestion(name, watcher->result()), [self, url, name](bool confirmed) {
+                if (!self || !confirmed)
+                    return;
+                flushMarkWrites();
+                const QString trashed = FolderPath::standardized(url);
+                const QString parent = FolderPath::parent(trashed);
+                bool closed = false;
+                if (self->folder() && FolderPath::isInside(*self->folder(), trashed)) {
+                    self->closeFolder();
+                    closed = true;
+                }
+                if (const std::optional<QString> error = Workspace::moveToTrash(trashed)) {
+                    self->showToast(QStringLiteral("No se pudo mover a la Papelera: ") + *error);
+                    return;
+                }
+                self->navigator().updateFavoritesAfterMove(trashed, std::nullopt);
+                if (closed)
+                    self->goToFolder(parent, false, false);
+                else
+                    self->refreshIfOpen(parent);
+                QMetaObject::invokeMethod(
+                    self, [self, parent] { self->navigator().refresh(parent); },
+                    Qt::QueuedConnection);
+                self->showToast(QStringLiteral("«%1» en la Papelera").arg(name));
+            });
     });
     watcher->setFuture(QtConcurrent::run(&FolderContents::count, url));
 }

@@ -10,7 +10,7 @@ constexpr qsizetype kMaxNameBytes = 200;
 bool isDropped(char32_t c)
 {
     return c <= 0x1F || c == 0x7F || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
-           || (c >= 0x2066 && c <= 0x2069);
+        || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool isSpaceOrTab(QChar c)

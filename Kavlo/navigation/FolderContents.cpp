@@ -17,7 +17,7 @@ FolderContents FolderContents::count(const QString &folder)
 {
     FolderContents contents;
     int seen = 0;
-    std::vector<QByteArray> pending{QFile::encodeName(folder)};
+    std::vector<QByteArray> pending { QFile::encodeName(folder) };
     while (!pending.empty()) {
         const QByteArray path = std::move(pending.back());
         pending.pop_back();

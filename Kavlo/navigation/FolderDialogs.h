@@ -43,5 +43,5 @@ public:
 // Asks for a folder name and cleans what the user typed (cleanFileName). `reply` gets the
 // cleaned name; nothing when the user cancelled or nothing is left of the name.
 void askForFolderName(const QString &title, const QString &informativeText,
-                      const QString &initialText, const QString &confirmTitle,
-                      const std::function<void(const std::optional<QString> &name)> &reply);
+    const QString &initialText, const QString &confirmTitle,
+    const std::function<void(const std::optional<QString> &name)> &reply);

@@ -32,21 +32,19 @@ QFuture<SubfolderListing> listLater(const QString &folder)
 } // namespace
 
 FolderNode::FolderNode(const QString &url, const QString &name, const QString &icon,
-                       bool isCustomFavorite, bool ejectable)
+    bool isCustomFavorite, bool ejectable)
     : m_url(url)
     , m_name(name)
     , m_icon(icon)
     , m_ejectable(ejectable)
     , m_isCustomFavorite(isCustomFavorite)
-{
-}
+{ }
 
 FolderNode::~FolderNode() = default;
 
 FolderNode::Ptr FolderNode::subfolder(const QString &url)
 {
-    return std::make_shared<FolderNode>(url, Workspace::displayName(url),
-                                        QStringLiteral("folder"));
+    return std::make_shared<FolderNode>(url, Workspace::displayName(url), QStringLiteral("folder"));
 }
 
 void FolderNode::setEjectable(bool ejectable)

@@ -21,7 +21,7 @@ public:
     using List = QList<Ptr>;
 
     FolderNode(const QString &url, const QString &name, const QString &icon,
-               bool isCustomFavorite = false, bool ejectable = false);
+        bool isCustomFavorite = false, bool ejectable = false);
     ~FolderNode() override;
 
     // A subfolder met in a listing: named as the file manager names it, with the folder symbol.

@@ -31,7 +31,7 @@ bool isInside(const QString &path, const QString &folder)
     if (outer == QLatin1String("/"))
         return inner.startsWith(QLatin1Char('/'));
     return inner.size() > outer.size() && inner.startsWith(outer)
-           && inner.at(outer.size()) == QLatin1Char('/');
+        && inner.at(outer.size()) == QLatin1Char('/');
 }
 
 QString lastComponent(const QString &path)

@@ -14,8 +14,8 @@
 SubfolderListing listVisibleSubfolders(const QString &folder)
 {
     const QString root = FolderPath::standardized(folder);
-    const FolderListing listing =
-        FolderListing::read(QFile::encodeName(root), FolderListing::Follow::rootLink);
+    const FolderListing listing
+        = FolderListing::read(QFile::encodeName(root), FolderListing::Follow::rootLink);
     SubfolderListing result;
     if (!listing.ok()) {
         result.denied = isAccessDenied(listing.error);
@@ -37,7 +37,9 @@ bool isVisibleFolder(const QString &path)
     const QString clean = FolderPath::standardized(path);
     if (clean.isEmpty() || FolderPath::lastComponent(clean).startsWith(QLatin1Char('.')))
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(clean).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode);
@@ -54,7 +56,7 @@ void sortFoldersByName(QStringList &paths)
 void flattenVisibleRows(const FolderNode::List &nodes, int depth, QList<FlatRow> &rows)
 {
     for (const FolderNode::Ptr &node : nodes) {
-        rows.append(FlatRow{node, depth});
+        rows.append(FlatRow { node, depth });
         if (node->isExpanded() && node->children())
             flattenVisibleRows(*node->children(), depth + 1, rows);
     }

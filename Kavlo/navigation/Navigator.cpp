@@ -26,7 +26,7 @@ void finish(const Done &done)
 
 // One step of a reveal: list `node`, expand it and go on into the child named components[index].
 void revealStep(const std::weak_ptr<FolderNode> &weak, const QStringList &components, int index,
-                const Done &done)
+    const Done &done)
 {
     const FolderNode::Ptr node = weak.lock();
     if (!node) {
@@ -105,12 +105,12 @@ void Navigator::reloadVolumes()
     Q_EMIT volumesChanged();
 }
 
-FolderNode::Ptr Navigator::makeVolumeNode(const Volume &volume,
-                                          const QHash<QString, FolderNode::Ptr> &existing)
+FolderNode::Ptr Navigator::makeVolumeNode(
+    const Volume &volume, const QHash<QString, FolderNode::Ptr> &existing)
 {
     const QString icon = volumeIcon(volume);
-    const QString name = volume.name.isEmpty() ? Workspace::displayName(volume.mountPoint)
-                                               : volume.name;
+    const QString name
+        = volume.name.isEmpty() ? Workspace::displayName(volume.mountPoint) : volume.name;
     const bool ejectable = volumeEjectable(volume);
     // A volume keeps its row while it stays the same volume; on Linux a new label keeps the
     // mount point, so a changed name or kind makes a new row as a renamed volume does.
@@ -141,21 +141,21 @@ bool Navigator::volumeEjectable(const Volume &volume)
     if (volume.rootFileSystem.value_or(false))
         return false;
     return volume.ejectable.value_or(false) || volume.removable.value_or(false)
-           || !volume.internal.value_or(true) || !volume.local.value_or(true);
+        || !volume.internal.value_or(true) || !volume.local.value_or(true);
 }
 
 void Navigator::rebuildRoots()
 {
     const StandardFolders standard = StandardFolders::current();
-    FolderNode::List fresh{
-        std::make_shared<FolderNode>(standard.home, StandardFolders::userName(),
-                                     QStringLiteral("house")),
+    FolderNode::List fresh {
+        std::make_shared<FolderNode>(
+            standard.home, StandardFolders::userName(), QStringLiteral("house")),
         std::make_shared<FolderNode>(standard.desktop, QStringLiteral("Escritorio"),
-                                     QStringLiteral("menubar.dock.rectangle")),
-        std::make_shared<FolderNode>(standard.downloads, QStringLiteral("Descargas"),
-                                     QStringLiteral("arrow.down.circle")),
-        std::make_shared<FolderNode>(standard.pictures, QStringLiteral("Imágenes"),
-                                     QStringLiteral("photo")),
+            QStringLiteral("menubar.dock.rectangle")),
+        std::make_shared<FolderNode>(
+            standard.downloads, QStringLiteral("Descargas"), QStringLiteral("arrow.down.circle")),
+        std::make_shared<FolderNode>(
+            standard.pictures, QStringLiteral("Imágenes"), QStringLiteral("photo")),
     };
     // A path stored twice gives one row: two rows must never share one node.
     QSet<QString> seen;
@@ -164,22 +164,22 @@ void Navigator::rebuildRoots()
         if (path.isEmpty() || seen.contains(FolderPath::comparable(path)))
             continue;
         seen.insert(FolderPath::comparable(path));
-        fresh.append(std::make_shared<FolderNode>(path, Workspace::displayName(path),
-                                                  QStringLiteral("star"), true));
+        fresh.append(std::make_shared<FolderNode>(
+            path, Workspace::displayName(path), QStringLiteral("star"), true));
     }
 
     // Old nodes by path and favourite flag: a favourite equal to the home folder is a row of
     // its own and keeps its own subtree.
     QHash<std::pair<QString, bool>, FolderNode::Ptr> existing;
     for (const FolderNode::Ptr &node : std::as_const(m_favorites)) {
-        const std::pair key{FolderPath::comparable(node->url()), node->isCustomFavorite()};
+        const std::pair key { FolderPath::comparable(node->url()), node->isCustomFavorite() };
         if (!existing.contains(key))
             existing.insert(key, node);
     }
     FolderNode::List favorites;
     for (const FolderNode::Ptr &node : std::as_const(fresh)) {
-        const FolderNode::Ptr old =
-            existing.take({FolderPath::comparable(node->url()), node->isCustomFavorite()});
+        const FolderNode::Ptr old
+            = existing.take({ FolderPath::comparable(node->url()), node->isCustomFavorite() });
         favorites.append(old ? old : node);
     }
     m_favorites = favorites;
@@ -212,7 +212,7 @@ void Navigator::revealFolder(const QString &folder, std::function<void()> done)
     const QString target = FolderPath::comparable(folder);
     FolderNode::Ptr root;
     qsizetype rootLength = -1;
-    for (const FolderNode::List *list : {&m_favorites, &m_volumes}) {
+    for (const FolderNode::List *list : { &m_favorites, &m_volumes }) {
         for (const FolderNode::Ptr &node : *list) {
             const QString path = FolderPath::comparable(node->url());
             // The longest root wins; on equal lengths the earlier one.
@@ -239,9 +239,8 @@ void Navigator::revealFolder(const QString &folder, std::function<void()> done)
 bool Navigator::isFavorite(const QString &folder) const
 {
     const QString path = FolderPath::comparable(folder);
-    return std::any_of(m_favorites.cbegin(), m_favorites.cend(), [&path](const auto &node) {
-        return FolderPath::comparable(node->url()) == path;
-    });
+    return std::any_of(m_favorites.cbegin(), m_favorites.cend(),
+        [&path](const auto &node) { return FolderPath::comparable(node->url()) == path; });
 }
 
 void Navigator::addFavorite(const std::optional<QString> &folder)

@@ -27,8 +27,8 @@ class Navigator final : public QObject
 public:
     // Reads and writes the favourites in `preferences`; follows `volumes` (by default a monitor
     // of the process's own mount table, owned by the navigator).
-    explicit Navigator(Preferences &preferences, VolumeMonitor *volumes = nullptr,
-                       QObject *parent = nullptr);
+    explicit Navigator(
+        Preferences &preferences, VolumeMonitor *volumes = nullptr, QObject *parent = nullptr);
     ~Navigator() override;
 
     const FolderNode::List &volumes() const { return m_volumes; }
@@ -42,8 +42,8 @@ public:
     // duplicates), keeping the node of a folder that stays, with the same favourite flag.
     void rebuildRoots();
     // The node of one mounted volume: the node in `existing` (by path) when it still fits.
-    static FolderNode::Ptr makeVolumeNode(const Volume &volume,
-                                          const QHash<QString, FolderNode::Ptr> &existing);
+    static FolderNode::Ptr makeVolumeNode(
+        const Volume &volume, const QHash<QString, FolderNode::Ptr> &existing);
     // The symbol of a volume's row and whether it can be ejected, from what is known of it.
     static QString volumeIcon(const Volume &volume);
     static bool volumeEjectable(const Volume &volume);

@@ -25,10 +25,10 @@ StandardFolders StandardFolders::current()
     folders.downloads = location(QStandardPaths::DownloadLocation);
     folders.pictures = location(QStandardPaths::PicturesLocation);
     for (const QStandardPaths::StandardLocation kind :
-         {QStandardPaths::DesktopLocation, QStandardPaths::DownloadLocation,
-          QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation,
-          QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation,
-          QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation}) {
+        { QStandardPaths::DesktopLocation, QStandardPaths::DownloadLocation,
+            QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation,
+            QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation,
+            QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation }) {
         const QString path = location(kind);
         if (!path.isEmpty() && !folders.userFolders.contains(path))
             folders.userFolders.append(path);
@@ -47,17 +47,17 @@ QString StandardFolders::userName()
 
 QStringList StandardFolders::protectedPaths() const
 {
-    QStringList paths{home};
-    for (const char *name : {"Desktop", "Documents", "Downloads", "Pictures", "Movies", "Videos",
-                             "Music", "Public", "Templates"})
+    QStringList paths { home };
+    for (const char *name : { "Desktop", "Documents", "Downloads", "Pictures", "Movies", "Videos",
+             "Music", "Public", "Templates" })
         paths.append(home + QLatin1Char('/') + QLatin1String(name));
     for (const QString &folder : userFolders) {
         // A desktop that turned a user folder off points it at the home folder itself.
         if (!paths.contains(folder))
             paths.append(folder);
     }
-    for (const char *root : {"/", "/home", "/media", "/mnt", "/usr", "/etc", "/opt", "/var",
-                             "/boot", "/root"})
+    for (const char *root :
+        { "/", "/home", "/media", "/mnt", "/usr", "/etc", "/opt", "/var", "/boot", "/root" })
         paths.append(QLatin1String(root));
     paths.append(QStringLiteral("/run/media/") + userName());
     return paths;

@@ -33,38 +33,40 @@
 
 namespace {
 
-using NavigationTest::ScriptedDialogs;
 using NavigationTest::makeFolder;
+using NavigationTest::ScriptedDialogs;
 using NavigationTest::waitUntil;
 
 TEST(CleanFileName, Cases)
 {
     const QString longName = QString(199, QLatin1Char('a')) + QStringLiteral("ñb");
     const QString emoji = QString(198, QLatin1Char('a')) + QStringLiteral("👍🏽");
-    const QList<std::pair<QString, QString>> cases{
-        {QStringLiteral("Boda 2024"), QStringLiteral("Boda 2024")},
-        {QStringLiteral("  Boda\t"), QStringLiteral("Boda")},
-        {QStringLiteral("a/b:c"), QStringLiteral("a-b-c")},
-        {QStringLiteral("Bo\x01" "da\x7F"), QStringLiteral("Boda")},
-        {QStringLiteral("\u202EBoda\u200E\u2066"), QStringLiteral("Boda")},
-        {QStringLiteral(".oculta"), QStringLiteral("oculta")},
-        {QStringLiteral("...tres"), QStringLiteral("tres")},
-        {QStringLiteral(". x"), QStringLiteral("x")},
-        {QStringLiteral("..."), QString()},
-        {QStringLiteral("   "), QString()},
-        {QStringLiteral("\x01\x02"), QString()},
-        {QStringLiteral("\n\n"), QString()},
+    const QList<std::pair<QString, QString>> cases {
+        { QStringLiteral("Boda 2024"), QStringLiteral("Boda 2024") },
+        { QStringLiteral("  Boda\t"), QStringLiteral("Boda") },
+        { QStringLiteral("a/b:c"), QStringLiteral("a-b-c") },
+        { QStringLiteral("Bo\x01"
+                         "da\x7F"),
+            QStringLiteral("Boda") },
+        { QStringLiteral("\u202EBoda\u200E\u2066"), QStringLiteral("Boda") },
+        { QStringLiteral(".oculta"), QStringLiteral("oculta") },
+        { QStringLiteral("...tres"), QStringLiteral("tres") },
+        { QStringLiteral(". x"), QStringLiteral("x") },
+        { QStringLiteral("..."), QString() },
+        { QStringLiteral("   "), QString() },
+        { QStringLiteral("\x01\x02"), QString() },
+        { QStringLiteral("\n\n"), QString() },
         // A dot, a space and a dot: the leading dot goes before the second trim.
-        {QStringLiteral(". ."), QStringLiteral(".")},
-        {QStringLiteral(". .."), QStringLiteral("..")},
-        {QStringLiteral("."), QString()},
-        {QStringLiteral(".."), QString()},
-        {QStringLiteral("a..b."), QStringLiteral("a..b.")},
+        { QStringLiteral(". ."), QStringLiteral(".") },
+        { QStringLiteral(". .."), QStringLiteral("..") },
+        { QStringLiteral("."), QString() },
+        { QStringLiteral(".."), QString() },
+        { QStringLiteral("a..b."), QStringLiteral("a..b.") },
         // 199 + 2 bytes ("ñ") + 1: the "b" and the "ñ" go, whole.
-        {longName, QString(199, QLatin1Char('a'))},
+        { longName, QString(199, QLatin1Char('a')) },
         // A skin-toned emoji is one character of 8 bytes: it goes whole.
-        {emoji, QString(198, QLatin1Char('a'))},
-        {QString(200, QLatin1Char('x')), QString(200, QLatin1Char('x'))},
+        { emoji, QString(198, QLatin1Char('a')) },
+        { QString(200, QLatin1Char('x')), QString(200, QLatin1Char('x')) },
     };
     for (const auto &[typed, clean] : cases) {
         SCOPED_TRACE(typed.toStdString());
@@ -154,22 +156,21 @@ TEST_F(Folders, CreatingRefusesWhatIsThereAndWhatIsNoName)
         std::optional<QString> typed;
         QString toast;
     };
-    const QList<Case> cases{
-        {QStringLiteral("Carpeta nueva"), QStringLiteral("Ya existe «Carpeta nueva» en «raíz»")},
-        {QStringLiteral("nota"), QStringLiteral("Ya existe «nota» en «raíz»")},
-        {QStringLiteral(". ."), QStringLiteral("Ya existe «.» en «raíz»")},
-        {QStringLiteral(". .."), QStringLiteral("Ya existe «..» en «raíz»")},
-        {QStringLiteral("..."), QString()},
-        {std::nullopt, QString()},
+    const QList<Case> cases {
+        { QStringLiteral("Carpeta nueva"), QStringLiteral("Ya existe «Carpeta nueva» en «raíz»") },
+        { QStringLiteral("nota"), QStringLiteral("Ya existe «nota» en «raíz»") },
+        { QStringLiteral(". ."), QStringLiteral("Ya existe «.» en «raíz»") },
+        { QStringLiteral(". .."), QStringLiteral("Ya existe «..» en «raíz»") },
+        { QStringLiteral("..."), QString() },
+        { std::nullopt, QString() },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.typed.value_or(QStringLiteral("(cancelled)")).toStdString());
         m_state->setToast(std::nullopt);
         m_dialogs.typed = item.typed;
         std::optional<QString> made = QStringLiteral("unset");
-        m_state->createFolder(m_root, [&made](const std::optional<QString> &folder) {
-            made = folder;
-        });
+        m_state->createFolder(
+            m_root, [&made](const std::optional<QString> &folder) { made = folder; });
         EXPECT_EQ(made, std::nullopt);
         EXPECT_EQ(toast(), item.toast);
     }
@@ -177,17 +178,15 @@ TEST_F(Folders, CreatingRefusesWhatIsThereAndWhatIsNoName)
     EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
     QStringList above = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     above.removeAll(QStringLiteral("prefs.json"));
-    EXPECT_EQ(above, QStringList{QStringLiteral("raíz")});
+    EXPECT_EQ(above, QStringList { QStringLiteral("raíz") });
 }
 
 TEST_F(Folders, NothingIsAskedWhileTheStateCannotAct)
 {
-    m_state->setProgress(OpProgress{QStringLiteral("Exportando"), 1, 10});
+    m_state->setProgress(OpProgress { QStringLiteral("Exportando"), 1, 10 });
     m_dialogs.typed = QStringLiteral("Nueva");
     std::optional<QString> made = QStringLiteral("unset");
-    m_state->createFolder(m_root, [&made](const std::optional<QString> &folder) {
-        made = folder;
-    });
+    m_state->createFolder(m_root, [&made](const std::optional<QString> &folder) { made = folder; });
     const QString folder = makeFolder(m_root + QStringLiteral("/Vieja"));
     m_state->renameFolder(folder);
     EXPECT_EQ(made, std::nullopt);
@@ -209,7 +208,7 @@ TEST_F(Folders, RenamesAFolderAndTheFavouritesAndTheOpenFolderFollow)
     const FolderDialogs::NameQuestion &question = m_dialogs.nameQuestions.at(0);
     EXPECT_EQ(question.title, QStringLiteral("Renombrar la carpeta"));
     EXPECT_EQ(question.informativeText,
-              QStringLiteral("Las imágenes de dentro y sus marcas no cambian."));
+        QStringLiteral("Las imágenes de dentro y sus marcas no cambian."));
     EXPECT_EQ(question.initialText, QStringLiteral("Fotos"));
     EXPECT_EQ(question.confirmTitle, QStringLiteral("Renombrar"));
 
@@ -217,7 +216,8 @@ TEST_F(Folders, RenamesAFolderAndTheFavouritesAndTheOpenFolderFollow)
     EXPECT_FALSE(QFileInfo::exists(fotos));
     EXPECT_TRUE(QFileInfo(renamed + QStringLiteral("/2024/Boda")).isDir());
     EXPECT_EQ(m_state->navigator().storedFavorites(),
-              (QStringList{renamed + QStringLiteral("/2024"), m_root + QStringLiteral("/Fotos viejas")}));
+        (QStringList {
+            renamed + QStringLiteral("/2024"), m_root + QStringLiteral("/Fotos viejas") }));
     // The open folder is read again at its new place, in the same browse mode.
     EXPECT_EQ(m_state->folder(), renamed + QStringLiteral("/2024/Boda"));
     EXPECT_EQ(m_state->browseMode(), BrowseMode::tree);
@@ -234,12 +234,12 @@ TEST_F(Folders, RenamingToTheSameNameOrOntoAnotherItemChangesNothing)
         QString typed;
         QString toast;
     };
-    const QList<Case> cases{
-        {QStringLiteral("Fotos"), QString()},
-        {QStringLiteral("Otra"), QStringLiteral("Ya existe «Otra» en esa carpeta")},
-        {QStringLiteral("Nota"), QStringLiteral("Ya existe «Nota» en esa carpeta")},
-        {QStringLiteral(". .."), QStringLiteral("Ya existe «..» en esa carpeta")},
-        {QStringLiteral("..."), QString()},
+    const QList<Case> cases {
+        { QStringLiteral("Fotos"), QString() },
+        { QStringLiteral("Otra"), QStringLiteral("Ya existe «Otra» en esa carpeta") },
+        { QStringLiteral("Nota"), QStringLiteral("Ya existe «Nota» en esa carpeta") },
+        { QStringLiteral(". .."), QStringLiteral("Ya existe «..» en esa carpeta") },
+        { QStringLiteral("..."), QString() },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.typed.toStdString());
@@ -250,8 +250,7 @@ TEST_F(Folders, RenamingToTheSameNameOrOntoAnotherItemChangesNothing)
         EXPECT_TRUE(QFileInfo(fotos).isDir());
     }
     EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("Fotos"), QStringLiteral("Nota"),
-                           QStringLiteral("Otra")}));
+        (QStringList { QStringLiteral("Fotos"), QStringLiteral("Nota"), QStringLiteral("Otra") }));
 }
 
 TEST_F(Folders, ACaseOnlyRenameNeverReplacesAnEmptyFolderOfTheNewName)
@@ -259,7 +258,9 @@ TEST_F(Folders, ACaseOnlyRenameNeverReplacesAnEmptyFolderOfTheNewName)
     const QString upper = makeFolder(m_root + QStringLiteral("/Fotos"));
     m_dir.write(QStringLiteral("raíz/Fotos/IMG_1.JPG"), "x");
     const QString lower = makeFolder(m_root + QStringLiteral("/fotos"));
-    struct stat before {};
+    struct stat before
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(lower).constData(), &before), 0);
 
     m_dialogs.typed = QStringLiteral("fotos");
@@ -267,7 +268,9 @@ TEST_F(Folders, ACaseOnlyRenameNeverReplacesAnEmptyFolderOfTheNewName)
     EXPECT_EQ(toast(), QStringLiteral("Ya existe «fotos» en esa carpeta"));
     // Both folders as they were: the empty one untouched, the photo where it was.
     EXPECT_TRUE(QFileInfo::exists(upper + QStringLiteral("/IMG_1.JPG")));
-    struct stat after {};
+    struct stat after
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(lower).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_TRUE(QDir(lower).isEmpty());
@@ -279,41 +282,42 @@ TEST_F(Folders, ACaseOnlyRenameNeverReplacesAnEmptyFolderOfTheNewName)
     EXPECT_EQ(toast(), QStringLiteral("Carpeta renombrada: «fotos»"));
     EXPECT_TRUE(QFileInfo::exists(lower + QStringLiteral("/IMG_1.JPG")));
     EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("fotos")});
+        QStringList { QStringLiteral("fotos") });
 }
 
 TEST_F(Folders, TheProtectedFolders)
 {
     const StandardFolders standard = StandardFolders::current();
     const QString home = QDir::cleanPath(QDir::homePath());
-    const QList<std::pair<QString, bool>> cases{
-        {home, true},
-        {home + QStringLiteral("/"), true},
-        {standard.desktop, true},
-        {standard.downloads, true},
-        {standard.pictures, true},
-        {QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)), true},
-        {QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)), true},
-        {QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation)), true},
-        {home + QStringLiteral("/Pictures"), true},
-        {home + QStringLiteral("/Documents"), true},
-        {home + QStringLiteral("/Public"), true},
-        {standard.pictures + QStringLiteral("/2024"), false},
-        {home + QStringLiteral("/Fotos"), false},
-        {QStringLiteral("/"), true},
-        {QStringLiteral("/home"), true},
-        {QStringLiteral("/media"), true},
-        {QStringLiteral("/mnt"), true},
-        {QStringLiteral("/run/media/") + StandardFolders::userName(), true},
-        {QStringLiteral("/usr"), true},
-        {QStringLiteral("/etc/"), true},
-        {QStringLiteral("/opt"), true},
-        {QStringLiteral("/var"), true},
-        {QStringLiteral("/boot"), true},
-        {QStringLiteral("/root"), true},
-        {QStringLiteral("/usr/share"), false},
-        {QStringLiteral("/media/ana/SD/DCIM"), false},
-        {m_root, false},
+    const QList<std::pair<QString, bool>> cases {
+        { home, true },
+        { home + QStringLiteral("/"), true },
+        { standard.desktop, true },
+        { standard.downloads, true },
+        { standard.pictures, true },
+        { QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
+            true },
+        { QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)), true },
+        { QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation)), true },
+        { home + QStringLiteral("/Pictures"), true },
+        { home + QStringLiteral("/Documents"), true },
+        { home + QStringLiteral("/Public"), true },
+        { standard.pictures + QStringLiteral("/2024"), false },
+        { home + QStringLiteral("/Fotos"), false },
+        { QStringLiteral("/"), true },
+        { QStringLiteral("/home"), true },
+        { QStringLiteral("/media"), true },
+        { QStringLiteral("/mnt"), true },
+        { QStringLiteral("/run/media/") + StandardFolders::userName(), true },
+        { QStringLiteral("/usr"), true },
+        { QStringLiteral("/etc/"), true },
+        { QStringLiteral("/opt"), true },
+        { QStringLiteral("/var"), true },
+        { QStringLiteral("/boot"), true },
+        { QStringLiteral("/root"), true },
+        { QStringLiteral("/usr/share"), false },
+        { QStringLiteral("/media/ana/SD/DCIM"), false },
+        { m_root, false },
     };
     for (const auto &[path, isProtected] : cases) {
         SCOPED_TRACE(path.toStdString());
@@ -366,7 +370,7 @@ TEST_F(Folders, ClosingTheFolderEmptiesWhatItShowed)
     ASSERT_EQ(m_state->photos().size(), 2);
     m_state->setCurrentIndex(1);
     m_state->setMode(ViewMode::preview);
-    m_state->setSelection({m_state->photos().at(0)->id()});
+    m_state->setSelection({ m_state->photos().at(0)->id() });
     m_state->closeFolder();
     EXPECT_EQ(m_state->folder(), std::nullopt);
     EXPECT_TRUE(m_state->photos().isEmpty());
@@ -390,8 +394,8 @@ TEST_F(Folders, EjectingClosesTheFolderOnTheVolumeAndTellsARefusal)
         return QStringLiteral("el dispositivo está ocupado");
     });
     ASSERT_TRUE(open(inside));
-    const auto node = std::make_shared<FolderNode>(volume, QStringLiteral("Tarjeta"),
-                                                   QStringLiteral("sdcard"), false, true);
+    const auto node = std::make_shared<FolderNode>(
+        volume, QStringLiteral("Tarjeta"), QStringLiteral("sdcard"), false, true);
     m_state->ejectVolume(node);
     // Closed first, even though the eject then fails.
     EXPECT_EQ(m_state->folder(), std::nullopt);
@@ -410,7 +414,7 @@ TEST_F(Folders, EjectingClosesTheFolderOnTheVolumeAndTellsARefusal)
     EXPECT_FALSE(m_state->toast().has_value());
 
     // Nothing while a long operation runs.
-    m_state->setProgress(OpProgress{QStringLiteral("Copiando"), 0, 1});
+    m_state->setProgress(OpProgress { QStringLiteral("Copiando"), 0, 1 });
     m_state->navigator().volumeMonitor().setEjector([&asked](const Volume &ejected) {
         asked.append(ejected);
         return QString();
@@ -422,15 +426,15 @@ TEST_F(Folders, EjectingClosesTheFolderOnTheVolumeAndTellsARefusal)
 
 TEST_F(Folders, OpeningAFolderRevealsItInTheSidebar)
 {
-    const QString pictures =
-        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    const NavigationTest::RemovedAtEnd made{{makeFolder(pictures + QStringLiteral("/2025"))}};
+    const QString pictures
+        = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const NavigationTest::RemovedAtEnd made { { makeFolder(pictures + QStringLiteral("/2025")) } };
     const QString boda = makeFolder(pictures + QStringLiteral("/2025/Boda"));
     ASSERT_TRUE(open(boda));
     const FolderNode::Ptr picturesNode = m_state->navigator().favorites().at(3);
     ASSERT_TRUE(waitUntil([&picturesNode] {
         return picturesNode->children() && !picturesNode->children()->isEmpty()
-               && picturesNode->children()->at(0)->isExpanded();
+            && picturesNode->children()->at(0)->isExpanded();
     }));
     EXPECT_EQ(picturesNode->children()->at(0)->name(), QStringLiteral("2025"));
 }

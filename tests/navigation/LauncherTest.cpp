@@ -42,7 +42,7 @@ AppState::PhotoList makePhotos(const QString &folder, int count)
         ScannedItem item;
         item.url = QStringLiteral("%1/IMG_%2.JPG").arg(folder).arg(i);
         item.previewURL = item.url;
-        item.files = {item.url};
+        item.files = { item.url };
         item.badge = QStringLiteral("JPG");
         photos.append(Photo::make(item));
     }
@@ -96,32 +96,58 @@ TEST_F(Launcher, SixteenTilesInTheirOrder)
 {
     const QList<LauncherItem> items = launcherItems(*m_state);
     ASSERT_EQ(items.size(), 16);
-    const QStringList titles{
-        QStringLiteral("Importar tarjeta"), QStringLiteral("Cámara conectada"),
-        QStringLiteral("Preselección"),     QStringLiteral("Personas"),
-        QStringLiteral("Mapa"),             QStringLiteral("Mi gusto"),
-        QStringLiteral("Hoja de contactos"), QStringLiteral("Selección del cliente"),
-        QStringLiteral("Sincronizar cámaras"), QStringLiteral("Exportar"),
-        QStringLiteral("Enviar a editor"),  QStringLiteral("Renombrar"),
-        QStringLiteral("Copiar a…"),        QStringLiteral("Mover a…"),
-        QStringLiteral("Enviar por FTP"),   QStringLiteral("Revisar ráfagas"),
+    const QStringList titles {
+        QStringLiteral("Importar tarjeta"),
+        QStringLiteral("Cámara conectada"),
+        QStringLiteral("Preselección"),
+        QStringLiteral("Personas"),
+        QStringLiteral("Mapa"),
+        QStringLiteral("Mi gusto"),
+        QStringLiteral("Hoja de contactos"),
+        QStringLiteral("Selección del cliente"),
+        QStringLiteral("Sincronizar cámaras"),
+        QStringLiteral("Exportar"),
+        QStringLiteral("Enviar a editor"),
+        QStringLiteral("Renombrar"),
+        QStringLiteral("Copiar a…"),
+        QStringLiteral("Mover a…"),
+        QStringLiteral("Enviar por FTP"),
+        QStringLiteral("Revisar ráfagas"),
     };
-    const QStringList hints{
-        QStringLiteral("Ctrl+I"),       QStringLiteral("Ctrl+Mayús+T"), QStringLiteral("Ctrl+Mayús+P"),
-        QString(),                      QStringLiteral("Ctrl+Alt+L"),   QStringLiteral("Ctrl+Alt+G"),
-        QString(),                      QStringLiteral("Ctrl+Mayús+K"), QStringLiteral("Ctrl+Alt+T"),
-        QStringLiteral("Ctrl+Mayús+E"), QStringLiteral("Ctrl+Alt+E"),   QStringLiteral("Ctrl+Mayús+R"),
-        QStringLiteral("Ctrl+Alt+C"),   QStringLiteral("Ctrl+Alt+M"),   QStringLiteral("Ctrl+Mayús+U"),
+    const QStringList hints {
+        QStringLiteral("Ctrl+I"),
+        QStringLiteral("Ctrl+Mayús+T"),
+        QStringLiteral("Ctrl+Mayús+P"),
+        QString(),
+        QStringLiteral("Ctrl+Alt+L"),
+        QStringLiteral("Ctrl+Alt+G"),
+        QString(),
+        QStringLiteral("Ctrl+Mayús+K"),
+        QStringLiteral("Ctrl+Alt+T"),
+        QStringLiteral("Ctrl+Mayús+E"),
+        QStringLiteral("Ctrl+Alt+E"),
+        QStringLiteral("Ctrl+Mayús+R"),
+        QStringLiteral("Ctrl+Alt+C"),
+        QStringLiteral("Ctrl+Alt+M"),
+        QStringLiteral("Ctrl+Mayús+U"),
         QStringLiteral("B"),
     };
-    const QStringList icons{
-        QStringLiteral("sdcard"), QStringLiteral("camera"), QStringLiteral("wand.and.stars"),
-        QStringLiteral("person.2.crop.square.stack"), QStringLiteral("map"),
-        QStringLiteral("heart.text.square"), QStringLiteral("doc.richtext"),
+    const QStringList icons {
+        QStringLiteral("sdcard"),
+        QStringLiteral("camera"),
+        QStringLiteral("wand.and.stars"),
+        QStringLiteral("person.2.crop.square.stack"),
+        QStringLiteral("map"),
+        QStringLiteral("heart.text.square"),
+        QStringLiteral("doc.richtext"),
         QStringLiteral("person.crop.circle.badge.checkmark"),
-        QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("square.and.arrow.up"),
-        QStringLiteral("arrow.up.forward.app"), QStringLiteral("pencil.line"),
-        QStringLiteral("doc.on.doc"), QStringLiteral("folder"), QStringLiteral("paperplane"),
+        QStringLiteral("clock.arrow.2.circlepath"),
+        QStringLiteral("square.and.arrow.up"),
+        QStringLiteral("arrow.up.forward.app"),
+        QStringLiteral("pencil.line"),
+        QStringLiteral("doc.on.doc"),
+        QStringLiteral("folder"),
+        QStringLiteral("paperplane"),
         QStringLiteral("square.stack.3d.down.right"),
     };
     for (int i = 0; i < 16; ++i) {
@@ -138,8 +164,9 @@ TEST_F(Launcher, WhatEachTileNeedsToBeEnabled)
 {
     using L = QList<bool>;
     // No folder: card import and the camera only.
-    EXPECT_EQ(enabled(), (L{true, true, false, false, false, false, false, false, false, false,
-                            false, false, false, false, false, false}));
+    EXPECT_EQ(enabled(),
+        (L { true, true, false, false, false, false, false, false, false, false, false, false,
+            false, false, false, false }));
 
     // Photos, all hidden by the filter: no current photo, nothing selected.
     showPhotos(3);
@@ -147,14 +174,16 @@ TEST_F(Launcher, WhatEachTileNeedsToBeEnabled)
     onlyFiveStars.minRating = 5;
     m_state->applyFilter(onlyFiveStars);
     ASSERT_FALSE(m_state->current());
-    EXPECT_EQ(enabled(), (L{true, true, true, true, true, true, true, true, true, false, false,
-                            false, false, false, false, false}));
+    EXPECT_EQ(enabled(),
+        (L { true, true, true, true, true, true, true, true, true, false, false, false, false,
+            false, false, false }));
 
     // A current photo and no selection: the selection tiles, but not the editor (none known).
     m_state->applyFilter(PhotoFilter());
     ASSERT_TRUE(m_state->current());
-    EXPECT_EQ(enabled(), (L{true, true, true, true, true, true, true, true, true, true, false,
-                            true, true, true, true, false}));
+    EXPECT_EQ(enabled(),
+        (L { true, true, true, true, true, true, true, true, true, true, false, true, true, true,
+            true, false }));
 
     // The current photo in a burst.
     m_state->current()->setBurstID(4);
@@ -193,9 +222,14 @@ TEST_F(Launcher, ATileClosesThePaletteAndRunsItsFunctionAMomentLater)
 
 TEST_F(Launcher, ThePanelFitsItsTilesToTheWidth)
 {
-    LauncherPanel panel(*m_state);
-    panel.resize(2379, 130);
+    // A child of a shown window: its resizes take effect at once.
+    QWidget host;
+    host.resize(200, 200);
+    host.show();
+    auto *shown = new LauncherPanel(*m_state, &host);
+    LauncherPanel &panel = *shown;
     panel.show();
+    panel.resize(2379, 130);
     // The header only above 128 points per tile and 330 more.
     EXPECT_TRUE(panel.showsHeader());
     EXPECT_EQ(panel.headerTitle()->text(), QStringLiteral("Kavlo"));
@@ -214,37 +248,46 @@ TEST_F(Launcher, ThePanelFitsItsTilesToTheWidth)
         compact.setHeight(qMax(compact.height(), tile->sizeHint().height()));
     }
     ASSERT_GT(withHints.height(), compact.height());
+    ASSERT_GE(withHints.width(), compact.width());
     // Padding, the two least spaces and the close button.
     const int chrome = 2 * 20 + 2 * 12 + 28;
-    struct Case
-    {
-        QSize size;
-        LauncherPanel::Arrangement arrangement;
+    const auto expected = [&](const QSize &room) {
+        const auto fits = [&room, chrome](const QSize &row) {
+            return row.width() <= room.width() - chrome && row.height() <= room.height();
+        };
+        if (fits(withHints))
+            return LauncherPanel::Arrangement::withHints;
+        if (fits(compact))
+            return LauncherPanel::Arrangement::compact;
+        return LauncherPanel::Arrangement::scrolling;
     };
-    const int wide = chrome + withHints.width();
-    const QList<Case> cases{
-        {{wide, withHints.height()}, LauncherPanel::Arrangement::withHints},
-        // Too short for the shortcuts' line, or too narrow for the row.
-        {{wide, withHints.height() - 1}, LauncherPanel::Arrangement::compact},
-        {{wide, compact.height()}, LauncherPanel::Arrangement::compact},
-        {{wide - 1, withHints.height()}, LauncherPanel::Arrangement::scrolling},
-        {{wide, compact.height() - 1}, LauncherPanel::Arrangement::scrolling},
-        {{600, 130}, LauncherPanel::Arrangement::scrolling},
+    // Just wide and tall enough for each arrangement, and a point less in each direction.
+    const QList<QSize> sizes {
+        { chrome + withHints.width(), withHints.height() },
+        { chrome + withHints.width(), withHints.height() - 1 },
+        { chrome + withHints.width() - 1, withHints.height() },
+        { chrome + compact.width(), compact.height() },
+        { chrome + compact.width() - 1, compact.height() },
+        { chrome + compact.width(), compact.height() - 1 },
+        { 600, 130 },
     };
-    for (const Case &item : cases) {
-        SCOPED_TRACE(item.size.width());
-        SCOPED_TRACE(item.size.height());
-        ASSERT_LE(item.size.width(), 2378);
-        panel.resize(item.size);
-        EXPECT_EQ(panel.arrangement(), item.arrangement);
-        const bool hints = item.arrangement == LauncherPanel::Arrangement::withHints;
+    QSet<LauncherPanel::Arrangement> seen;
+    for (const QSize &size : sizes) {
+        SCOPED_TRACE(size.width());
+        SCOPED_TRACE(size.height());
+        ASSERT_LE(size.width(), 2378);
+        panel.resize(size);
+        EXPECT_EQ(panel.arrangement(), expected(size));
+        seen.insert(panel.arrangement());
+        const bool hints = panel.arrangement() == LauncherPanel::Arrangement::withHints;
         EXPECT_EQ(panel.tiles().at(0)->showsHint(), hints);
         // The shortcut goes into the tooltip when it is not shown; a tile without one keeps its
         // title alone.
         EXPECT_EQ(panel.tiles().at(15)->toolTip(),
-                  hints ? QStringLiteral("Revisar ráfagas") : QStringLiteral("Revisar ráfagas (B)"));
+            hints ? QStringLiteral("Revisar ráfagas") : QStringLiteral("Revisar ráfagas (B)"));
         EXPECT_EQ(panel.tiles().at(3)->toolTip(), QStringLiteral("Personas"));
     }
+    EXPECT_EQ(seen.size(), 3);
 
     showPhotos(120);
     panel.refresh();
@@ -316,8 +359,8 @@ TEST_F(Launcher, TheTopBarButtonsKeepPaletteAndDrawerApart)
 
     bool toggled = false;
     PanelToggleButton toggle(QStringLiteral("sidebar.left"), true,
-                             QStringLiteral("Mostrar u ocultar la columna de carpetas (Meta+Ctrl+S)"),
-                             [&toggled] { toggled = true; });
+        QStringLiteral("Mostrar u ocultar la columna de carpetas (Meta+Ctrl+S)"),
+        [&toggled] { toggled = true; });
     EXPECT_EQ(toggle.symbolColor(), accentColor());
     EXPECT_EQ(toggle.fillColor(), QColor(Qt::transparent));
     EXPECT_EQ(toggle.size(), QSize(30, 24));
@@ -337,8 +380,8 @@ TEST_F(Launcher, TheLauncherButtonPulsesUntilThePaletteIsLearned)
     EXPECT_FALSE(button.isPulsing());
     m_state->setSelection(firstIds(2));
     EXPECT_TRUE(button.isPulsing());
-    EXPECT_EQ(button.toolTip(),
-              QStringLiteral("Funciones para las 2 imágenes seleccionadas (Ctrl+K)"));
+    EXPECT_EQ(
+        button.toolTip(), QStringLiteral("Funciones para las 2 imágenes seleccionadas (Ctrl+K)"));
     ASSERT_TRUE(waitUntil([&button] { return button.beatScale() > 1.0; }, 3000));
     m_state->setSelection(firstIds(5));
     EXPECT_TRUE(button.isPulsing());
@@ -403,14 +446,14 @@ TEST_F(Drawer, ListsTheRecentFoldersAndEmptiesTheList)
     EXPECT_TRUE(drawer->rows().isEmpty());
     EXPECT_FALSE(drawer->emptyText()->isHidden());
     EXPECT_EQ(drawer->emptyText()->text(),
-              QStringLiteral("Aquí aparecerán las últimas carpetas que abras."));
+        QStringLiteral("Aquí aparecerán las últimas carpetas que abras."));
     EXPECT_FALSE(drawer->clearButton()->isEnabled());
     EXPECT_TRUE(drawer->openOtherButton()->isEnabled());
     EXPECT_EQ(drawer->openOtherButton()->text(), QStringLiteral("Abrir otra carpeta…"));
 
     const QString a = NavigationTest::makeFolder(m_dir.filePath(QStringLiteral("A")));
     const QString b = NavigationTest::makeFolder(m_dir.filePath(QStringLiteral("B")));
-    m_state->setRecentFolders({a, b});
+    m_state->setRecentFolders({ a, b });
     EXPECT_EQ(drawer->rows().size(), 2);
     EXPECT_TRUE(drawer->emptyText()->isHidden());
     EXPECT_TRUE(drawer->clearButton()->isEnabled());
@@ -441,10 +484,10 @@ TEST_F(Drawer, ARowReopensItsFolderWhenTheStateCanAct)
     drawer->setGeometry(window.rect());
     window.show();
     const QString a = NavigationTest::makeFolder(m_dir.filePath(QStringLiteral("A")));
-    m_state->setRecentFolders({a});
+    m_state->setRecentFolders({ a });
     m_state->setShowRecents(true);
 
-    m_state->setProgress(OpProgress{QStringLiteral("Exportando"), 0, 3});
+    m_state->setProgress(OpProgress { QStringLiteral("Exportando"), 0, 3 });
     drawer->choose(a);
     EXPECT_FALSE(m_state->showRecents());
     EXPECT_EQ(m_state->folder(), std::nullopt);

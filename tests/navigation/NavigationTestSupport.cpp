@@ -21,13 +21,13 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 ScriptedDialogs::ScriptedDialogs()
 {
     FolderDialogs::install(
-        [this](const FolderDialogs::NameQuestion &question,
-               const FolderDialogs::NameAnswer &answer) {
+        [this](
+            const FolderDialogs::NameQuestion &question, const FolderDialogs::NameAnswer &answer) {
             nameQuestions.append(question);
             answer(typed);
         },
         [this](const FolderDialogs::TrashQuestion &question,
-               const FolderDialogs::TrashAnswer &answer) {
+            const FolderDialogs::TrashAnswer &answer) {
             trashQuestions.append(question);
             answer(confirmTrash);
         });
@@ -46,8 +46,7 @@ QString makeFolder(const QString &path)
 
 RemovedAtEnd::RemovedAtEnd(QStringList paths)
     : m_paths(std::move(paths))
-{
-}
+{ }
 
 RemovedAtEnd::~RemovedAtEnd()
 {

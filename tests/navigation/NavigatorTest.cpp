@@ -56,7 +56,7 @@ protected:
         int minor = 17;
         for (const QString &folder : mounted) {
             table += "30 20 8:" + QByteArray::number(minor++) + " / "
-                     + QFile::encodeName(folder).replace(" ", "\\040") + " rw - exfat /dev/sdx rw\n";
+                + QFile::encodeName(folder).replace(" ", "\\040") + " rw - exfat /dev/sdx rw\n";
         }
         m_dir.write(QStringLiteral("mountinfo"), table);
     }
@@ -97,18 +97,18 @@ TEST_F(Roots, TheStandardFoldersComeFirst)
 {
     const FolderNode::List &favorites = m_navigator->favorites();
     ASSERT_EQ(favorites.size(), 4);
-    const QStringList expected{
+    const QStringList expected {
         QDir::cleanPath(QDir::homePath()),
         QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)),
         QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)),
         QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
     };
     EXPECT_EQ(paths(favorites), expected);
-    const QList<std::pair<QString, QString>> looks{
-        {StandardFolders::userName(), QStringLiteral("house")},
-        {QStringLiteral("Escritorio"), QStringLiteral("menubar.dock.rectangle")},
-        {QStringLiteral("Descargas"), QStringLiteral("arrow.down.circle")},
-        {QStringLiteral("Imágenes"), QStringLiteral("photo")},
+    const QList<std::pair<QString, QString>> looks {
+        { StandardFolders::userName(), QStringLiteral("house") },
+        { QStringLiteral("Escritorio"), QStringLiteral("menubar.dock.rectangle") },
+        { QStringLiteral("Descargas"), QStringLiteral("arrow.down.circle") },
+        { QStringLiteral("Imágenes"), QStringLiteral("photo") },
     };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -129,7 +129,7 @@ TEST_F(Roots, FavouritesAreAddedOnceAndRemovedEverywhere)
     m_navigator->addFavorite(fotos + QStringLiteral("/./"));
     m_navigator->addFavorite(fotos);
     m_navigator->addFavorite(std::nullopt);
-    EXPECT_EQ(m_navigator->storedFavorites(), QStringList{fotos});
+    EXPECT_EQ(m_navigator->storedFavorites(), QStringList { fotos });
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(m_navigator->favorites().size(), 5);
     const FolderNode::Ptr added = m_navigator->favorites().at(4);
@@ -144,15 +144,15 @@ TEST_F(Roots, FavouritesAreAddedOnceAndRemovedEverywhere)
         m_navigator->addFavorite(standard->url());
         EXPECT_TRUE(m_navigator->isFavorite(standard->url()));
     }
-    EXPECT_EQ(m_navigator->storedFavorites(), QStringList{fotos});
+    EXPECT_EQ(m_navigator->storedFavorites(), QStringList { fotos });
 
     // A path stored twice (by hand) is one row, and removing it removes both entries.
     m_prefs->setValue(QStringLiteral("favoriteFolders"),
-                      QStringList{fotos, m_dir.path(), fotos + QStringLiteral("/")});
+        QStringList { fotos, m_dir.path(), fotos + QStringLiteral("/") });
     m_navigator->rebuildRoots();
-    EXPECT_EQ(paths(m_navigator->favorites()).mid(4), (QStringList{fotos, m_dir.path()}));
+    EXPECT_EQ(paths(m_navigator->favorites()).mid(4), (QStringList { fotos, m_dir.path() }));
     m_navigator->removeFavorite(fotos);
-    EXPECT_EQ(m_navigator->storedFavorites(), QStringList{m_dir.path()});
+    EXPECT_EQ(m_navigator->storedFavorites(), QStringList { m_dir.path() });
     EXPECT_FALSE(m_navigator->isFavorite(fotos));
 }
 
@@ -175,7 +175,7 @@ TEST_F(Roots, ARebuildKeepsTheNodesThatStay)
     m_navigator->addFavorite(QDir::homePath());
     EXPECT_EQ(m_navigator->storedFavorites().size(), 2);
     m_prefs->setValue(QStringLiteral("favoriteFolders"),
-                      QStringList{m_dir.filePath(QStringLiteral("Fotos")), QDir::homePath()});
+        QStringList { m_dir.filePath(QStringLiteral("Fotos")), QDir::homePath() });
     m_navigator->rebuildRoots();
     ASSERT_EQ(m_navigator->favorites().size(), 6);
     const FolderNode::Ptr starHome = m_navigator->favorites().at(5);
@@ -188,27 +188,28 @@ TEST_F(Roots, ARebuildKeepsTheNodesThatStay)
 
 TEST_F(Roots, FavouritesFollowAFolderThatMovesOrGoes)
 {
-    const QStringList stored{QStringLiteral("/Users/a/Fotos"), QStringLiteral("/Users/a/Fotos/2024"),
-                             QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/otra")};
+    const QStringList stored { QStringLiteral("/Users/a/Fotos"),
+        QStringLiteral("/Users/a/Fotos/2024"), QStringLiteral("/Users/a/Fotos viejas"),
+        QStringLiteral("/otra") };
     struct Case
     {
         QString from;
         std::optional<QString> to;
         QStringList expected;
     };
-    const QList<Case> cases{
-        {QStringLiteral("/Users/a/Fotos"), QStringLiteral("/Users/a/Imágenes"),
-         {QStringLiteral("/Users/a/Imágenes"), QStringLiteral("/Users/a/Imágenes/2024"),
-          QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/otra")}},
-        {QStringLiteral("/Users/a/Fotos/"), std::nullopt,
-         {QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/otra")}},
-        {QStringLiteral("/Users/a/Fotos/2024"), QStringLiteral("/Users/a/2024"),
-         {QStringLiteral("/Users/a/Fotos"), QStringLiteral("/Users/a/2024"),
-          QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/otra")}},
+    const QList<Case> cases {
+        { QStringLiteral("/Users/a/Fotos"), QStringLiteral("/Users/a/Imágenes"),
+            { QStringLiteral("/Users/a/Imágenes"), QStringLiteral("/Users/a/Imágenes/2024"),
+                QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/otra") } },
+        { QStringLiteral("/Users/a/Fotos/"), std::nullopt,
+            { QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/otra") } },
+        { QStringLiteral("/Users/a/Fotos/2024"), QStringLiteral("/Users/a/2024"),
+            { QStringLiteral("/Users/a/Fotos"), QStringLiteral("/Users/a/2024"),
+                QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/otra") } },
         // A decomposed accent stored, the precomposed one moved: one folder.
-        {QStringLiteral("/otra"), QStringLiteral("/\u00C1vila"),
-         {QStringLiteral("/Users/a/Fotos"), QStringLiteral("/Users/a/Fotos/2024"),
-          QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/\u00C1vila")}},
+        { QStringLiteral("/otra"), QStringLiteral("/\u00C1vila"),
+            { QStringLiteral("/Users/a/Fotos"), QStringLiteral("/Users/a/Fotos/2024"),
+                QStringLiteral("/Users/a/Fotos viejas"), QStringLiteral("/\u00C1vila") } },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.from.toStdString());
@@ -236,19 +237,21 @@ TEST(VolumeRows, IconAndEjectFollowWhatIsKnown)
         bool canEject;
     };
     const std::optional<bool> unknown;
-    const QList<Case> cases{
-        {"root", true, true, true, false, false, "internaldrive", false},
-        {"root, nothing else known", true, true, unknown, unknown, unknown, "internaldrive", false},
-        {"root on a network", false, true, unknown, unknown, unknown, "network", false},
-        {"internal disk", true, false, true, false, false, "internaldrive", false},
-        {"card in a reader", true, false, false, true, true, "sdcard", true},
-        {"usb disk", true, false, false, false, true, "externaldrive", true},
-        {"external, only 'not internal' known", true, false, false, unknown, unknown,
-         "externaldrive", true},
-        {"internal but removable medium", true, false, true, true, unknown, "internaldrive", true},
-        {"nothing known", unknown, unknown, unknown, unknown, unknown, "externaldrive", false},
-        {"share", false, false, unknown, unknown, unknown, "network", true},
-        {"ejectable internal", true, false, true, false, true, "internaldrive", true},
+    const QList<Case> cases {
+        { "root", true, true, true, false, false, "internaldrive", false },
+        { "root, nothing else known", true, true, unknown, unknown, unknown, "internaldrive",
+            false },
+        { "root on a network", false, true, unknown, unknown, unknown, "network", false },
+        { "internal disk", true, false, true, false, false, "internaldrive", false },
+        { "card in a reader", true, false, false, true, true, "sdcard", true },
+        { "usb disk", true, false, false, false, true, "externaldrive", true },
+        { "external, only 'not internal' known", true, false, false, unknown, unknown,
+            "externaldrive", true },
+        { "internal but removable medium", true, false, true, true, unknown, "internaldrive",
+            true },
+        { "nothing known", unknown, unknown, unknown, unknown, unknown, "externaldrive", false },
+        { "share", false, false, unknown, unknown, unknown, "network", true },
+        { "ejectable internal", true, false, true, false, true, "internaldrive", true },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.what);
@@ -272,15 +275,15 @@ TEST_F(Roots, VolumesFollowTheMountTable)
 {
     const QString card = makeFolder(m_home + QStringLiteral("/EOS DIGITAL"));
     const QString disk = makeFolder(m_home + QStringLiteral("/Disco"));
-    ASSERT_EQ(paths(m_navigator->volumes()), QStringList{QStringLiteral("/")});
+    ASSERT_EQ(paths(m_navigator->volumes()), QStringList { QStringLiteral("/") });
     EXPECT_EQ(m_navigator->volumes().at(0)->name(), QStringLiteral("/"));
     EXPECT_EQ(m_navigator->volumes().at(0)->icon(), QStringLiteral("internaldrive"));
     EXPECT_FALSE(m_navigator->volumes().at(0)->ejectable());
 
     QSignalSpy changed(m_navigator.get(), &Navigator::volumesChanged);
-    remount({card});
+    remount({ card });
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(paths(m_navigator->volumes()), (QStringList{QStringLiteral("/"), card}));
+    EXPECT_EQ(paths(m_navigator->volumes()), (QStringList { QStringLiteral("/"), card }));
     const FolderNode::Ptr cardNode = volume(card);
     ASSERT_TRUE(cardNode);
     EXPECT_EQ(cardNode->name(), QStringLiteral("EOS DIGITAL"));
@@ -288,28 +291,28 @@ TEST_F(Roots, VolumesFollowTheMountTable)
     ASSERT_TRUE(listed(cardNode));
 
     // Another volume comes: the card keeps its node and its expansion.
-    remount({card, disk});
+    remount({ card, disk });
     EXPECT_EQ(volume(card), cardNode);
     EXPECT_TRUE(cardNode->isExpanded());
     // It goes again.
-    remount({disk});
+    remount({ disk });
     EXPECT_FALSE(volume(card));
-    EXPECT_EQ(paths(m_navigator->volumes()), (QStringList{QStringLiteral("/"), disk}));
+    EXPECT_EQ(paths(m_navigator->volumes()), (QStringList { QStringLiteral("/"), disk }));
 }
 
 TEST_F(Roots, AVolumeWithANewLabelGetsANewRow)
 {
     const QString disk = makeFolder(m_home + QStringLiteral("/Disco"));
-    remount({disk});
+    remount({ disk });
     const FolderNode::Ptr before = volume(disk);
     ASSERT_TRUE(before);
     QList<Volume> labelled = m_volumes->mountedVolumes();
     UDisks::Disk details;
     details.deviceNumber = 0;
-    details.mountPoints = {QFile::encodeName(disk)};
+    details.mountPoints = { QFile::encodeName(disk) };
     details.label = QStringLiteral("Archivo");
-    VolumeMonitor::applyDisks(labelled, {details});
-    QHash<QString, FolderNode::Ptr> existing{{disk, before}};
+    VolumeMonitor::applyDisks(labelled, { details });
+    QHash<QString, FolderNode::Ptr> existing { { disk, before } };
     const FolderNode::Ptr after = Navigator::makeVolumeNode(labelled.at(1), existing);
     EXPECT_NE(after, before);
     EXPECT_EQ(after->name(), QStringLiteral("Archivo"));
@@ -321,19 +324,20 @@ TEST_F(Roots, RevealingAFolderExpandsTheWayDownToIt)
     const QString volumeRoot = makeFolder(m_home + QStringLiteral("/Tarjeta"));
     makeFolder(volumeRoot + QStringLiteral("/DCIM/100CANON/Selección"));
     makeFolder(volumeRoot + QStringLiteral("/DCIM/101CANON"));
-    remount({volumeRoot});
+    remount({ volumeRoot });
     const FolderNode::Ptr root = volume(volumeRoot);
     ASSERT_TRUE(root);
 
     ASSERT_TRUE(revealed(*m_navigator, volumeRoot + QStringLiteral("/DCIM/100CANON/Selección")));
     QList<FlatRow> rows;
-    flattenVisibleRows({root}, 0, rows);
+    flattenVisibleRows({ root }, 0, rows);
     QStringList shown;
     for (const FlatRow &row : rows)
         shown.append(QString::number(row.depth) + QLatin1Char(' ') + row.node->name());
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("0 Tarjeta"), QStringLiteral("1 DCIM"),
-                                  QStringLiteral("2 100CANON"), QStringLiteral("3 Selección"),
-                                  QStringLiteral("2 101CANON")}));
+    EXPECT_EQ(shown,
+        (QStringList { QStringLiteral("0 Tarjeta"), QStringLiteral("1 DCIM"),
+            QStringLiteral("2 100CANON"), QStringLiteral("3 Selección"),
+            QStringLiteral("2 101CANON") }));
     // The folder itself is shown, not expanded.
     EXPECT_FALSE(rows.at(3).node->isExpanded());
     EXPECT_FALSE(rows.at(3).node->children().has_value());
@@ -349,7 +353,7 @@ TEST_F(Roots, RevealingAFolderExpandsTheWayDownToIt)
     // The mount point itself expands nothing.
     const QString other = makeFolder(m_home + QStringLiteral("/Otro"));
     makeFolder(other + QStringLiteral("/a"));
-    remount({volumeRoot, other});
+    remount({ volumeRoot, other });
     const FolderNode::Ptr otherNode = volume(other);
     ASSERT_TRUE(otherNode);
     ASSERT_TRUE(revealed(*m_navigator, other + QStringLiteral("/")));
@@ -359,10 +363,10 @@ TEST_F(Roots, RevealingAFolderExpandsTheWayDownToIt)
 
 TEST_F(Roots, TheClosestRootHoldsTheRevealedFolder)
 {
-    const QString pictures =
-        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    const NavigationTest::RemovedAtEnd made{{makeFolder(pictures + QStringLiteral("/2024")),
-                                             QDir::homePath() + QStringLiteral("/Documentos")}};
+    const QString pictures
+        = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const NavigationTest::RemovedAtEnd made { { makeFolder(pictures + QStringLiteral("/2024")),
+        QDir::homePath() + QStringLiteral("/Documentos") } };
     makeFolder(pictures + QStringLiteral("/2024/Boda"));
     const FolderNode::Ptr home = m_navigator->favorites().at(0);
     const FolderNode::Ptr picturesNode = m_navigator->favorites().at(3);
@@ -390,7 +394,7 @@ TEST_F(Roots, ARefreshListsEveryListedNodeOfTheFolder)
 {
     const QString card = makeFolder(m_home + QStringLiteral("/Tarjeta"));
     const QString dcim = makeFolder(card + QStringLiteral("/DCIM/100CANON"));
-    remount({card});
+    remount({ card });
     m_navigator->addFavorite(card + QStringLiteral("/DCIM"));
     const FolderNode::Ptr favourite = m_navigator->favorites().at(4);
     ASSERT_TRUE(revealed(*m_navigator, dcim));

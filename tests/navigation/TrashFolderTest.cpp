@@ -25,14 +25,14 @@
 
 namespace {
 
-using NavigationTest::ScriptedDialogs;
 using NavigationTest::makeFolder;
+using NavigationTest::ScriptedDialogs;
 using NavigationTest::waitUntil;
 
 QString trashFiles()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Trash/files");
+        + QStringLiteral("/Trash/files");
 }
 
 class Trash : public ::testing::Test
@@ -85,31 +85,32 @@ TEST_F(Trash, TheQuestionSaysWhatTheFolderHolds)
         QString informative;
     };
     const QString after = QStringLiteral(". Se puede recuperar desde la Papelera.");
-    const QList<Case> cases{
-        {QStringLiteral("uno"), {QStringLiteral("a/IMG_1.JPG")}, {}, {1, 1},
-         QStringLiteral("Contiene 1 imagen o vídeo y 1 subcarpeta") + after},
-        {QStringLiteral("doce"),
-         {QStringLiteral("1.jpg"), QStringLiteral("2.JPEG"), QStringLiteral("3.CR3"),
-          QStringLiteral("4.cr3"), QStringLiteral("5.heic"), QStringLiteral("6.mov"),
-          QStringLiteral("7.MP4"), QStringLiteral("8.dng"), QStringLiteral("9.png"),
-          QStringLiteral("10.tif"), QStringLiteral("11.NEF"), QStringLiteral("12.webp"),
-          QStringLiteral("12.xmp"), QStringLiteral("notas.txt")},
-         {},
-         {12, 0},
-         QStringLiteral("Contiene 12 imágenes o vídeos y 0 subcarpetas") + after},
-        {QStringLiteral("vacía"), {}, {}, {0, 0},
-         QStringLiteral("No tiene imágenes ni subcarpetas. Se puede recuperar desde la Papelera.")},
-        {QStringLiteral("otros"), {QStringLiteral("a.txt"), QStringLiteral("IMG_1.xmp")}, {},
-         {0, 0},
-         QStringLiteral("No tiene imágenes ni subcarpetas. Se puede recuperar desde la Papelera.")},
+    const QList<Case> cases {
+        { QStringLiteral("uno"), { QStringLiteral("a/IMG_1.JPG") }, {}, { 1, 1 },
+            QStringLiteral("Contiene 1 imagen o vídeo y 1 subcarpeta") + after },
+        { QStringLiteral("doce"),
+            { QStringLiteral("1.jpg"), QStringLiteral("2.JPEG"), QStringLiteral("3.CR3"),
+                QStringLiteral("4.cr3"), QStringLiteral("5.heic"), QStringLiteral("6.mov"),
+                QStringLiteral("7.MP4"), QStringLiteral("8.dng"), QStringLiteral("9.png"),
+                QStringLiteral("10.tif"), QStringLiteral("11.NEF"), QStringLiteral("12.webp"),
+                QStringLiteral("12.xmp"), QStringLiteral("notas.txt") },
+            {}, { 12, 0 },
+            QStringLiteral("Contiene 12 imágenes o vídeos y 0 subcarpetas") + after },
+        { QStringLiteral("vacía"), {}, {}, { 0, 0 },
+            QStringLiteral(
+                "No tiene imágenes ni subcarpetas. Se puede recuperar desde la Papelera.") },
+        { QStringLiteral("otros"), { QStringLiteral("a.txt"), QStringLiteral("IMG_1.xmp") }, {},
+            { 0, 0 },
+            QStringLiteral(
+                "No tiene imágenes ni subcarpetas. Se puede recuperar desde la Papelera.") },
         // Hidden folders and files are not looked into; a RAW with its JPEG counts twice; empty
         // subfolders count.
-        {QStringLiteral("mezcla"),
-         {QStringLiteral("IMG_1.CR2"), QStringLiteral("IMG_1.JPG"), QStringLiteral(".oculta/x.jpg"),
-          QStringLiteral(".y.jpg"), QStringLiteral("a/b/c/d.jpg")},
-         {QStringLiteral("vacía1"), QStringLiteral("vacía2")},
-         {3, 5},
-         QStringLiteral("Contiene 3 imágenes o vídeos y 5 subcarpetas") + after},
+        { QStringLiteral("mezcla"),
+            { QStringLiteral("IMG_1.CR2"), QStringLiteral("IMG_1.JPG"),
+                QStringLiteral(".oculta/x.jpg"), QStringLiteral(".y.jpg"),
+                QStringLiteral("a/b/c/d.jpg") },
+            { QStringLiteral("vacía1"), QStringLiteral("vacía2") }, { 3, 5 },
+            QStringLiteral("Contiene 3 imágenes o vídeos y 5 subcarpetas") + after },
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.folder.toStdString());
@@ -136,12 +137,14 @@ TEST_F(Trash, CountsNeverFollowLinks)
         m_dir.write(QStringLiteral("fuera/%1.jpg").arg(i), "x");
     const QString folder = makeFolder(m_root + QStringLiteral("/enlaces"));
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/carpeta")));
-    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/0.jpg"), folder + QStringLiteral("/foto.jpg")));
-    EXPECT_EQ(FolderContents::count(folder), (FolderContents{0, 0}));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/0.jpg"), folder + QStringLiteral("/foto.jpg")));
+    EXPECT_EQ(FolderContents::count(folder), (FolderContents { 0, 0 }));
     // A link in place of the folder is not walked either.
     ASSERT_TRUE(QFile::link(outside, m_root + QStringLiteral("/atajo")));
-    EXPECT_EQ(FolderContents::count(m_root + QStringLiteral("/atajo")), (FolderContents{0, 0}));
-    EXPECT_EQ(FolderContents::count(m_root + QStringLiteral("/no-existe")), (FolderContents{0, 0}));
+    EXPECT_EQ(FolderContents::count(m_root + QStringLiteral("/atajo")), (FolderContents { 0, 0 }));
+    EXPECT_EQ(
+        FolderContents::count(m_root + QStringLiteral("/no-existe")), (FolderContents { 0, 0 }));
 }
 
 TEST_F(Trash, TrashingTheOpenFolderOpensItsParentAndDropsItsFavourites)
@@ -161,7 +164,7 @@ TEST_F(Trash, TrashingTheOpenFolderOpensItsParentAndDropsItsFavourites)
     EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("/Boda/Ceremonia/IMG_1.JPG")));
     // The parent of the trashed folder opens (not the parent of the folder that was open).
     EXPECT_EQ(m_state->folder(), m_root);
-    EXPECT_EQ(m_state->navigator().storedFavorites(), QStringList{m_root});
+    EXPECT_EQ(m_state->navigator().storedFavorites(), QStringList { m_root });
 }
 
 TEST_F(Trash, TrashingASubfolderOfTheOpenFolderReloadsIt)
@@ -182,7 +185,7 @@ TEST_F(Trash, TrashingASubfolderOfTheOpenFolderReloadsIt)
     ASSERT_TRUE(asked(sub));
     ASSERT_TRUE(waitUntil([this, &favourite] {
         return m_state->subfolders().size() == 1 && !m_state->isLoading()
-               && favourite->children()->size() == 1;
+            && favourite->children()->size() == 1;
     }));
     EXPECT_EQ(m_state->folder(), m_root);
     EXPECT_EQ(favourite->children()->at(0)->name(), QStringLiteral("Buenas"));
@@ -224,7 +227,7 @@ TEST_F(Trash, TheDeleteKeyOnAFileTileTrashesTheFile)
     ASSERT_TRUE(waitUntil([this] { return !toast().isEmpty(); }));
     ASSERT_EQ(m_dialogs.trashQuestions.size(), 1);
     EXPECT_EQ(m_dialogs.trashQuestions.at(0).informativeText,
-              QStringLiteral("No tiene imágenes ni subcarpetas. Se puede recuperar desde la Papelera."));
+        QStringLiteral("No tiene imágenes ni subcarpetas. Se puede recuperar desde la Papelera."));
     EXPECT_EQ(toast(), QStringLiteral("«notas.pdf» en la Papelera"));
     EXPECT_FALSE(QFileInfo::exists(file));
 }
@@ -234,13 +237,12 @@ TEST_F(Trash, AFailedMoveIsTold)
     // The folder vanished between the question and the answer: the Trash refuses it.
     const QString gone = m_root + QStringLiteral("/Desaparecida");
     m_state->confirmAndTrashFolder(gone, QStringLiteral("Desaparecida"));
-    ASSERT_TRUE(waitUntil([this] {
-        return toast().startsWith(QStringLiteral("No se pudo mover a la Papelera: "));
-    }));
+    ASSERT_TRUE(waitUntil(
+        [this] { return toast().startsWith(QStringLiteral("No se pudo mover a la Papelera: ")); }));
     EXPECT_GT(toast().size(), QStringLiteral("No se pudo mover a la Papelera: ").size());
     ASSERT_EQ(m_dialogs.trashQuestions.size(), 1);
     EXPECT_EQ(m_dialogs.trashQuestions.at(0).message,
-              QStringLiteral("¿Mover «Desaparecida» a la Papelera?"));
+        QStringLiteral("¿Mover «Desaparecida» a la Papelera?"));
 }
 
 } // namespace

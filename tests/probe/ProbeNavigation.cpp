@@ -53,24 +53,23 @@ int volumesCommand(const QStringList &arguments)
         QFile file(path);
         return path.isEmpty() || !file.open(QIODevice::ReadOnly) ? QByteArray() : file.readAll();
     };
-    QList<Volume> found = VolumeMonitor::userVolumes(
-        read(sources.mountInfo), read(sources.fstab), read(sources.utab),
-        sources.home.isEmpty() ? QDir::homePath() : sources.home);
+    QList<Volume> found = VolumeMonitor::userVolumes(read(sources.mountInfo), read(sources.fstab),
+        read(sources.utab), sources.home.isEmpty() ? QDir::homePath() : sources.home);
     if (table.isEmpty()) {
         if (const std::optional<QList<UDisks::Disk>> disks = UDisks::fetch())
             VolumeMonitor::applyDisks(found, *disks);
     }
     QJsonArray volumes;
     for (const Volume &volume : std::as_const(found)) {
-        volumes.append(QJsonObject{
-            {QStringLiteral("mountPoint"), volume.mountPoint},
-            {QStringLiteral("name"), volume.name},
-            {QStringLiteral("fileSystem"), volume.fileSystem},
-            {QStringLiteral("icon"), Navigator::volumeIcon(volume)},
-            {QStringLiteral("ejectable"), Navigator::volumeEjectable(volume)},
-            {QStringLiteral("local"), optionalBool(volume.local)},
-            {QStringLiteral("removable"), optionalBool(volume.removable)},
-            {QStringLiteral("internal"), optionalBool(volume.internal)},
+        volumes.append(QJsonObject {
+            { QStringLiteral("mountPoint"), volume.mountPoint },
+            { QStringLiteral("name"), volume.name },
+            { QStringLiteral("fileSystem"), volume.fileSystem },
+            { QStringLiteral("icon"), Navigator::volumeIcon(volume) },
+            { QStringLiteral("ejectable"), Navigator::volumeEjectable(volume) },
+            { QStringLiteral("local"), optionalBool(volume.local) },
+            { QStringLiteral("removable"), optionalBool(volume.removable) },
+            { QStringLiteral("internal"), optionalBool(volume.internal) },
         });
     }
     printJson(volumes);
@@ -82,8 +81,9 @@ int subfoldersCommand(const QStringList &arguments)
     if (arguments.size() != 1)
         return fail(QStringLiteral("usage: subfolders DIR"), 2);
     const SubfolderListing listing = listVisibleSubfolders(arguments.at(0));
-    printJson(QJsonObject{{QStringLiteral("folders"), QJsonArray::fromStringList(listing.folders)},
-                          {QStringLiteral("denied"), listing.denied}});
+    printJson(
+        QJsonObject { { QStringLiteral("folders"), QJsonArray::fromStringList(listing.folders) },
+            { QStringLiteral("denied"), listing.denied } });
     return 0;
 }
 
@@ -92,8 +92,8 @@ int countCommand(const QStringList &arguments)
     if (arguments.size() != 1)
         return fail(QStringLiteral("usage: count DIR"), 2);
     const FolderContents contents = FolderContents::count(arguments.at(0));
-    printJson(QJsonObject{{QStringLiteral("media"), contents.media},
-                          {QStringLiteral("folders"), contents.folders}});
+    printJson(QJsonObject { { QStringLiteral("media"), contents.media },
+        { QStringLiteral("folders"), contents.folders } });
     return 0;
 }
 
@@ -120,7 +120,7 @@ int protectedCommand(const QStringList &arguments)
 int favoritesCommand(const QStringList &arguments)
 {
     Preferences &preferences = Preferences::shared();
-    VolumeMonitor volumes(VolumeMonitor::Sources{}, VolumeMonitor::DiskSource());
+    VolumeMonitor volumes(VolumeMonitor::Sources {}, VolumeMonitor::DiskSource());
     Navigator navigator(preferences, &volumes);
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("add"))
         navigator.addFavorite(QDir(arguments.at(1)).absolutePath());
@@ -131,29 +131,27 @@ int favoritesCommand(const QStringList &arguments)
     preferences.flush();
     QJsonArray favorites;
     for (const FolderNode::Ptr &node : navigator.favorites()) {
-        favorites.append(QJsonObject{{QStringLiteral("path"), node->url()},
-                                     {QStringLiteral("name"), node->name()},
-                                     {QStringLiteral("icon"), node->icon()},
-                                     {QStringLiteral("custom"), node->isCustomFavorite()}});
+        favorites.append(QJsonObject { { QStringLiteral("path"), node->url() },
+            { QStringLiteral("name"), node->name() }, { QStringLiteral("icon"), node->icon() },
+            { QStringLiteral("custom"), node->isCustomFavorite() } });
     }
     printJson(favorites);
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("volumes"),
-                         QStringLiteral("volumes [--mountinfo FILE] [--fstab FILE] [--utab FILE] "
-                                        "[--home DIR]"),
-                         &volumesCommand)
-    && registerProbeCommand(QStringLiteral("subfolders"), QStringLiteral("subfolders DIR"),
-                            &subfoldersCommand)
+const bool registered
+    = registerProbeCommand(QStringLiteral("volumes"),
+          QStringLiteral("volumes [--mountinfo FILE] [--fstab FILE] [--utab FILE] "
+                         "[--home DIR]"),
+          &volumesCommand)
+    && registerProbeCommand(
+        QStringLiteral("subfolders"), QStringLiteral("subfolders DIR"), &subfoldersCommand)
     && registerProbeCommand(QStringLiteral("count"), QStringLiteral("count DIR"), &countCommand)
-    && registerProbeCommand(QStringLiteral("cleanname"), QStringLiteral("cleanname TEXT"),
-                            &cleanNameCommand)
-    && registerProbeCommand(QStringLiteral("protected"), QStringLiteral("protected PATH..."),
-                            &protectedCommand)
+    && registerProbeCommand(
+        QStringLiteral("cleanname"), QStringLiteral("cleanname TEXT"), &cleanNameCommand)
+    && registerProbeCommand(
+        QStringLiteral("protected"), QStringLiteral("protected PATH..."), &protectedCommand)
     && registerProbeCommand(QStringLiteral("favorites"),
-                            QStringLiteral("favorites [add PATH | remove PATH]"),
-                            &favoritesCommand);
+        QStringLiteral("favorites [add PATH | remove PATH]"), &favoritesCommand);
 
 } // namespace

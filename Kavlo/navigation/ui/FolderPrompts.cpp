@@ -39,14 +39,13 @@ void FolderPrompts::install()
         [](const FolderDialogs::NameQuestion &question, const FolderDialogs::NameAnswer &answer) {
             askName(question, answer, mainWindow());
         },
-        [](const FolderDialogs::TrashQuestion &question,
-           const FolderDialogs::TrashAnswer &answer) {
+        [](const FolderDialogs::TrashQuestion &question, const FolderDialogs::TrashAnswer &answer) {
             askTrash(question, answer, mainWindow());
         });
 }
 
 QDialog *FolderPrompts::askName(const FolderDialogs::NameQuestion &question,
-                                const FolderDialogs::NameAnswer &answer, QWidget *window)
+    const FolderDialogs::NameAnswer &answer, QWidget *window)
 {
     auto *dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("folderNamePrompt"));
@@ -72,8 +71,7 @@ QDialog *FolderPrompts::askName(const FolderDialogs::NameQuestion &question,
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::finished, dialog, [answer, field](int result) {
-        answer(result == QDialog::Accepted ? std::optional<QString>(field->text())
-                                           : std::nullopt);
+        answer(result == QDialog::Accepted ? std::optional<QString>(field->text()) : std::nullopt);
     });
     field->setFocus();
     dialog->open();
@@ -81,7 +79,7 @@ QDialog *FolderPrompts::askName(const FolderDialogs::NameQuestion &question,
 }
 
 QDialog *FolderPrompts::askTrash(const FolderDialogs::TrashQuestion &question,
-                                 const FolderDialogs::TrashAnswer &answer, QWidget *window)
+    const FolderDialogs::TrashAnswer &answer, QWidget *window)
 {
     auto *box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("folderTrashPrompt"));
@@ -91,12 +89,13 @@ QDialog *FolderPrompts::askTrash(const FolderDialogs::TrashQuestion &question,
     box->setTextFormat(Qt::PlainText);
     box->setText(question.message);
     box->setInformativeText(question.informativeText);
-    QPushButton *move = box->addButton(QStringLiteral("Mover a la Papelera"), QMessageBox::AcceptRole);
+    QPushButton *move
+        = box->addButton(QStringLiteral("Mover a la Papelera"), QMessageBox::AcceptRole);
     QPushButton *cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
     box->setDefaultButton(move);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::finished, box,
-                     [answer, box, move](int) { answer(box->clickedButton() == move); });
+        [answer, box, move](int) { answer(box->clickedButton() == move); });
     box->open();
     return box;
 }

@@ -19,7 +19,7 @@ public:
 
     // The dialogs themselves, opened over `window`; each calls its answer once, when it closes.
     static QDialog *askName(const FolderDialogs::NameQuestion &question,
-                            const FolderDialogs::NameAnswer &answer, QWidget *window);
+        const FolderDialogs::NameAnswer &answer, QWidget *window);
     static QDialog *askTrash(const FolderDialogs::TrashQuestion &question,
-                             const FolderDialogs::TrashAnswer &answer, QWidget *window);
+        const FolderDialogs::TrashAnswer &answer, QWidget *window);
 };

@@ -4,23 +4,25 @@
 #include "navigation/ui/SidebarRole.h"
 
 #include <QColor>
-#include <QWidget>
+#include <QPalette>
+#include <QRect>
 
 class AppState;
-class QVariantAnimation;
+class QPainter;
 
-// One row of the folder column: an indent for its depth, a disclosure chevron, a symbol, the
-// folder's name and, for a volume, an eject button. It lights up for the open folder and under
-// the pointer, opens its folder on a click (the chevron expands and collapses; the eject button
-// ejects) and offers the folder's context menu.
-class FolderRow final : public QWidget
+// One row of the folder column as it is drawn in a given rectangle: an indent for its depth, a
+// disclosure chevron, a symbol, the folder's name and, for an ejectable volume, the eject
+// button. It lights up for the open folder and under the pointer (`hoverAmount` runs from 0 to 1
+// as the hover look comes in). A value made for each drawing and each pointer question; the
+// list view of the column (SidebarView) owns the rows' places and their hover.
+class FolderRow final
 {
-    Q_OBJECT
-
 public:
-    FolderRow(AppState &state, FolderNode::Ptr node, int depth, SidebarRole role,
-              QWidget *parent = nullptr);
-    ~FolderRow() override;
+    FolderRow(const AppState &state, FolderNode::Ptr node, int depth, SidebarRole role,
+        const QRect &rect, bool hovering = false, double hoverAmount = 0);
+
+    // The height of every row.
+    static int height();
 
     const FolderNode::Ptr &node() const { return m_node; }
     int depth() const { return m_depth; }
@@ -28,45 +30,31 @@ public:
 
     // The row shows the open folder.
     bool isCurrent() const;
-    bool isHovering() const { return m_hovering; }
     // The symbol the row draws and its colour, as things stand.
     QString symbolName() const;
     QColor symbolColor() const;
-    QColor nameColor() const;
+    QColor nameColor(const QPalette &palette) const;
     // The fill behind the row (transparent when none).
     QColor fillColor() const;
     // Where the chevron and the eject button are; the chevron is there (and active) unless the
     // folder is known to have no subfolders; the eject button only for an ejectable node.
     QRect chevronRect() const;
     bool chevronActive() const;
+    QRect symbolRect() const;
     QRect ejectRect() const;
     QString toolTipAt(const QPoint &point) const;
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    bool event(QEvent *event) override;
+    void paint(QPainter &painter, const QPalette &palette) const;
 
 private:
-    bool hoverLit() const;
-    void setHovering(bool hovering);
     int contentLeft() const;
-    QRect symbolRect() const;
+    double lit() const;
 
-    AppState &m_state;
+    const AppState *m_state = nullptr;
     FolderNode::Ptr m_node;
     int m_depth = 0;
     SidebarRole m_role = SidebarRole::folder;
+    QRect m_rect;
     bool m_hovering = false;
-    // 0 to 1: how far the hover look has come in (animated in and out).
     double m_hoverAmount = 0;
-    QVariantAnimation *m_hoverAnimation = nullptr;
-    QRect m_pressedOn;
 };

@@ -25,7 +25,7 @@ QFont uiFont(double points, QFont::Weight weight)
 }
 
 void draw(QPainter &painter, const QString &symbol, const QRectF &box, const QColor &color,
-          double points, double scale)
+    double points, double scale)
 {
     const int px = qMax(1, qRound(pixels(points) * scale));
     painter.save();

@@ -17,7 +17,7 @@ int pixels(double points);
 QFont uiFont(double points, QFont::Weight weight = QFont::Normal);
 // Draws a design symbol centred in `box`, `points` tall, in one colour, scaled about its centre.
 void draw(QPainter &painter, const QString &symbol, const QRectF &box, const QColor &color,
-          double points, double scale = 1.0);
+    double points, double scale = 1.0);
 // White at an opacity.
 QColor white(double opacity);
 

@@ -58,7 +58,7 @@ bool systemBusReachable()
     if (qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS"))
         return true;
     return QFileInfo::exists(QStringLiteral("/run/dbus/system_bus_socket"))
-           || QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));
+        || QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));
 }
 
 QString noBusMessage()
@@ -75,8 +75,8 @@ std::optional<UDisks::ManagedObjects> UDisks::managedObjects()
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return std::nullopt;
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/org/freedesktop/UDisks2"),
+    const QDBusMessage call = QDBusMessage::createMethodCall(kService,
+        QStringLiteral("/org/freedesktop/UDisks2"),
         QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, kListTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -120,8 +120,8 @@ QList<UDisks::Disk> UDisks::disks(const ManagedObjects &objects)
         Disk disk;
         disk.blockObject = it.key();
         disk.deviceNumber = block.value(QStringLiteral("DeviceNumber")).toULongLong();
-        disk.mountPoints =
-            byteStringList(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints")));
+        disk.mountPoints
+            = byteStringList(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints")));
         disk.label = block.value(QStringLiteral("IdLabel")).toString();
         if (disk.label.isEmpty())
             disk.label = block.value(QStringLiteral("HintName")).toString();
@@ -129,22 +129,21 @@ QList<UDisks::Disk> UDisks::disks(const ManagedObjects &objects)
 
         const QString drivePath = objectPathProperty(block, QStringLiteral("Drive"));
         const auto drive = objects.constFind(drivePath);
-        if (drivePath != QLatin1String("/") && drive != objects.cend()
-            && drive->contains(kDrive)) {
+        if (drivePath != QLatin1String("/") && drive != objects.cend() && drive->contains(kDrive)) {
             const QVariantMap properties = drive->value(kDrive);
             disk.driveObject = drivePath;
-            const std::optional<bool> removable =
-                boolProperty(properties, QStringLiteral("Removable"));
-            const std::optional<bool> mediaRemovable =
-                boolProperty(properties, QStringLiteral("MediaRemovable"));
+            const std::optional<bool> removable
+                = boolProperty(properties, QStringLiteral("Removable"));
+            const std::optional<bool> mediaRemovable
+                = boolProperty(properties, QStringLiteral("MediaRemovable"));
             if (removable || mediaRemovable)
                 disk.removable = removable.value_or(false) || mediaRemovable.value_or(false);
-            disk.driveEjectable =
-                boolProperty(properties, QStringLiteral("Ejectable")).value_or(false);
-            disk.driveCanPowerOff =
-                boolProperty(properties, QStringLiteral("CanPowerOff")).value_or(false);
-            disk.ejectable =
-                disk.driveEjectable || disk.driveCanPowerOff || disk.removable.value_or(false);
+            disk.driveEjectable
+                = boolProperty(properties, QStringLiteral("Ejectable")).value_or(false);
+            disk.driveCanPowerOff
+                = boolProperty(properties, QStringLiteral("CanPowerOff")).value_or(false);
+            disk.ejectable
+                = disk.driveEjectable || disk.driveCanPowerOff || disk.removable.value_or(false);
         }
         disks.append(disk);
     }
@@ -159,8 +158,8 @@ std::optional<QList<UDisks::Disk>> UDisks::fetch()
     return disks(*objects);
 }
 
-QString UDisks::eject(const QString &blockObject, const QString &driveObject,
-                      bool driveEjectable, bool driveCanPowerOff)
+QString UDisks::eject(const QString &blockObject, const QString &driveObject, bool driveEjectable,
+    bool driveCanPowerOff)
 {
     if (blockObject.isEmpty())
         return QStringLiteral("el servicio de discos (UDisks) no gestiona este disco");
@@ -169,16 +168,15 @@ QString UDisks::eject(const QString &blockObject, const QString &driveObject,
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return noBusMessage();
-    QDBusMessage unmount =
-        QDBusMessage::createMethodCall(kService, blockObject, kFilesystem, QStringLiteral("Unmount"));
+    QDBusMessage unmount = QDBusMessage::createMethodCall(
+        kService, blockObject, kFilesystem, QStringLiteral("Unmount"));
     unmount << QVariantMap();
     const QDBusMessage unmounted = bus.call(unmount, QDBus::Block, kEjectTimeoutMs);
     if (unmounted.type() != QDBusMessage::ReplyMessage)
         return unmounted.errorMessage().isEmpty() ? noBusMessage() : unmounted.errorMessage();
     if (driveObject.isEmpty() || (!driveEjectable && !driveCanPowerOff))
         return {};
-    QDBusMessage release = QDBusMessage::createMethodCall(
-        kService, driveObject, kDrive,
+    QDBusMessage release = QDBusMessage::createMethodCall(kService, driveObject, kDrive,
         driveEjectable ? QStringLiteral("Eject") : QStringLiteral("PowerOff"));
     release << QVariantMap();
     const QDBusMessage released = bus.call(release, QDBus::Block, kEjectTimeoutMs);

@@ -47,5 +47,5 @@ public:
     // the drive off, as the drive allows. Empty on success, else the reason, as the service or
     // the bus gives it.
     static QString eject(const QString &blockObject, const QString &driveObject,
-                         bool driveEjectable, bool driveCanPowerOff);
+        bool driveEjectable, bool driveCanPowerOff);
 };

@@ -93,8 +93,8 @@ void readFstab(Marks &marks, const QByteArray &text)
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 4)
             continue;
-        noteMarks(marks, unescape(fields.at(1)),
-                  QString::fromUtf8(fields.at(3)).split(QLatin1Char(',')));
+        noteMarks(
+            marks, unescape(fields.at(1)), QString::fromUtf8(fields.at(3)).split(QLatin1Char(',')));
     }
 }
 
@@ -120,7 +120,7 @@ bool isBelow(const QString &path, const QString &folder)
     if (folder == QLatin1String("/"))
         return path.size() > 1 && path.startsWith(QLatin1Char('/'));
     return path.size() > folder.size() + 1 && path.startsWith(folder)
-           && path.at(folder.size()) == QLatin1Char('/');
+        && path.at(folder.size()) == QLatin1Char('/');
 }
 
 bool isAtOrBelow(const QString &path, const QString &folder)
@@ -133,8 +133,8 @@ bool isSystemLocation(const QString &mountPoint)
 {
     if (isBelow(mountPoint, QStringLiteral("/run/media")))
         return false;
-    for (const char *folder : {"/boot", "/efi", "/proc", "/sys", "/dev", "/run", "/snap",
-                               "/var/lib", "/var/snap"}) {
+    for (const char *folder :
+        { "/boot", "/efi", "/proc", "/sys", "/dev", "/run", "/snap", "/var/lib", "/var/snap" }) {
         if (isAtOrBelow(mountPoint, QLatin1String(folder)))
             return true;
     }
@@ -232,7 +232,7 @@ void VolumeMonitor::start()
         d->sources.home = QDir::cleanPath(QDir::homePath());
     d->ejector = &VolumeMonitor::ejectWithUDisks;
     d->plain = userVolumes(readWhole(d->sources.mountInfo), readWhole(d->sources.fstab),
-                           readWhole(d->sources.utab), d->sources.home);
+        readWhole(d->sources.utab), d->sources.home);
     d->volumes = d->plain;
     askDisks();
     // The kernel marks the table as changed with an exceptional condition on the open file.
@@ -243,8 +243,7 @@ void VolumeMonitor::start()
             // Reading the file to its end re-arms the notification.
             ::lseek(d->fd, 0, SEEK_SET);
             char buffer[4096];
-            while (::read(d->fd, buffer, sizeof buffer) > 0) {
-            }
+            while (::read(d->fd, buffer, sizeof buffer) > 0) { }
             refresh();
         });
     }
@@ -275,9 +274,8 @@ std::optional<Volume> VolumeMonitor::volume(const QString &mountPoint) const
 
 void VolumeMonitor::refresh()
 {
-    QList<Volume> plain = userVolumes(readWhole(d->sources.mountInfo),
-                                      readWhole(d->sources.fstab), readWhole(d->sources.utab),
-                                      d->sources.home);
+    QList<Volume> plain = userVolumes(readWhole(d->sources.mountInfo), readWhole(d->sources.fstab),
+        readWhole(d->sources.utab), d->sources.home);
     if (plain == d->plain)
         return;
     d->plain = plain;
@@ -347,7 +345,7 @@ QList<VolumeMonitor::Mount> VolumeMonitor::parseMountInfo(const QByteArray &text
 {
     QList<Mount> mounts;
     for (const Entry &entry : parseEntries(text))
-        mounts.append(Mount{entry.mountPoint, entry.fileSystem, entry.source});
+        mounts.append(Mount { entry.mountPoint, entry.fileSystem, entry.source });
     return mounts;
 }
 
@@ -355,7 +353,7 @@ bool VolumeMonitor::isUserVolume(const QString &mountPoint)
 {
     if (mountPoint == QLatin1String("/"))
         return true;
-    for (const char *root : {"/media", "/run/media", "/mnt"}) {
+    for (const char *root : { "/media", "/run/media", "/mnt" }) {
         if (isBelow(mountPoint, QLatin1String(root)))
             return true;
     }
@@ -363,7 +361,7 @@ bool VolumeMonitor::isUserVolume(const QString &mountPoint)
 }
 
 QList<Volume> VolumeMonitor::userVolumes(const QByteArray &mountInfo, const QByteArray &fstab,
-                                         const QByteArray &utab, const QString &home)
+    const QByteArray &utab, const QString &home)
 {
     Marks marks;
     readFstab(marks, fstab);
@@ -435,36 +433,66 @@ void VolumeMonitor::applyDisks(QList<Volume> &volumes, const QList<UDisks::Disk>
 
 bool VolumeMonitor::isNetworkFileSystem(const QString &type)
 {
-    static const QSet<QString> network{
-        QStringLiteral("nfs"),       QStringLiteral("nfs4"),          QStringLiteral("cifs"),
-        QStringLiteral("smb3"),      QStringLiteral("smbfs"),         QStringLiteral("9p"),
-        QStringLiteral("ceph"),      QStringLiteral("afs"),           QStringLiteral("glusterfs"),
-        QStringLiteral("lustre"),    QStringLiteral("davfs"),         QStringLiteral("fuse.sshfs"),
-        QStringLiteral("fuse.glusterfs"), QStringLiteral("fuse.rclone"),
-        QStringLiteral("fuse.s3fs"), QStringLiteral("fuse.davfs"),
+    static const QSet<QString> network {
+        QStringLiteral("nfs"),
+        QStringLiteral("nfs4"),
+        QStringLiteral("cifs"),
+        QStringLiteral("smb3"),
+        QStringLiteral("smbfs"),
+        QStringLiteral("9p"),
+        QStringLiteral("ceph"),
+        QStringLiteral("afs"),
+        QStringLiteral("glusterfs"),
+        QStringLiteral("lustre"),
+        QStringLiteral("davfs"),
+        QStringLiteral("fuse.sshfs"),
+        QStringLiteral("fuse.glusterfs"),
+        QStringLiteral("fuse.rclone"),
+        QStringLiteral("fuse.s3fs"),
+        QStringLiteral("fuse.davfs"),
     };
     return network.contains(type);
 }
 
 bool VolumeMonitor::isPseudoFileSystem(const QString &type)
 {
-    static const QSet<QString> pseudo{
-        QStringLiteral("proc"),       QStringLiteral("sysfs"),       QStringLiteral("tmpfs"),
-        QStringLiteral("devtmpfs"),   QStringLiteral("devpts"),      QStringLiteral("cgroup"),
-        QStringLiteral("cgroup2"),    QStringLiteral("overlay"),     QStringLiteral("squashfs"),
-        QStringLiteral("efivarfs"),   QStringLiteral("securityfs"),  QStringLiteral("debugfs"),
-        QStringLiteral("tracefs"),    QStringLiteral("pstore"),      QStringLiteral("bpf"),
-        QStringLiteral("configfs"),   QStringLiteral("fusectl"),     QStringLiteral("mqueue"),
-        QStringLiteral("hugetlbfs"),  QStringLiteral("autofs"),      QStringLiteral("binfmt_misc"),
-        QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"),        QStringLiteral("ramfs"),
-        QStringLiteral("selinuxfs"),  QStringLiteral("nfsd"),        QStringLiteral("fuse.gvfsd-fuse"),
-        QStringLiteral("fuse.portal"), QStringLiteral("fuse.snapfuse"), QStringLiteral("fuse.lxcfs"),
+    static const QSet<QString> pseudo {
+        QStringLiteral("proc"),
+        QStringLiteral("sysfs"),
+        QStringLiteral("tmpfs"),
+        QStringLiteral("devtmpfs"),
+        QStringLiteral("devpts"),
+        QStringLiteral("cgroup"),
+        QStringLiteral("cgroup2"),
+        QStringLiteral("overlay"),
+        QStringLiteral("squashfs"),
+        QStringLiteral("efivarfs"),
+        QStringLiteral("securityfs"),
+        QStringLiteral("debugfs"),
+        QStringLiteral("tracefs"),
+        QStringLiteral("pstore"),
+        QStringLiteral("bpf"),
+        QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),
+        QStringLiteral("mqueue"),
+        QStringLiteral("hugetlbfs"),
+        QStringLiteral("autofs"),
+        QStringLiteral("binfmt_misc"),
+        QStringLiteral("rpc_pipefs"),
+        QStringLiteral("nsfs"),
+        QStringLiteral("ramfs"),
+        QStringLiteral("selinuxfs"),
+        QStringLiteral("nfsd"),
+        QStringLiteral("fuse.gvfsd-fuse"),
+        QStringLiteral("fuse.portal"),
+        QStringLiteral("fuse.snapfuse"),
+        QStringLiteral("fuse.lxcfs"),
     };
     return pseudo.contains(type);
 }
 
 QString VolumeMonitor::ejectWithUDisks(const Volume &volume)
 {
-    return UDisks::eject(volume.blockObject, volume.driveObject, volume.driveEjectable,
-                         volume.driveCanPowerOff);
+    return UDisks::eject(
+        volume.blockObject, volume.driveObject, volume.driveEjectable, volume.driveCanPowerOff);
 }

@@ -49,7 +49,7 @@ public:
 
     // Starts following the mount table given (the process's own by default), asking UDisks.
     explicit VolumeMonitor(QObject *parent = nullptr,
-                           const QString &mountInfo = QStringLiteral("/proc/self/mountinfo"));
+        const QString &mountInfo = QStringLiteral("/proc/self/mountinfo"));
     // The same on the given tables, asking `disks` (none: nobody) for the details.
     VolumeMonitor(const Sources &sources, DiskSource disks, QObject *parent = nullptr);
     ~VolumeMonitor() override;
@@ -79,7 +79,7 @@ public:
     // last mount on a point is the one seen). Names are the mount points' last components; the
     // local and root facts come from the mount type and point, the others are unknown.
     static QList<Volume> userVolumes(const QByteArray &mountInfo, const QByteArray &fstab,
-                                     const QByteArray &utab, const QString &home);
+        const QByteArray &utab, const QString &home);
     // Fills in what UDisks says of each volume's device (by device number, else by mount point):
     // label, removable, internal, ejectable and the objects that eject it.
     static void applyDisks(QList<Volume> &volumes, const QList<UDisks::Disk> &disks);

@@ -35,8 +35,7 @@ Workspace &Workspace::shared()
 
 Workspace::Workspace()
     : m_folderOpener(&openFolderWithDesktop)
-{
-}
+{ }
 
 QVariantList Workspace::showItemsArguments(const QStringList &paths)
 {
@@ -45,7 +44,7 @@ QVariantList Workspace::showItemsArguments(const QStringList &paths)
         uris.append(QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
                         .toString(QUrl::FullyEncoded));
     // No startup notification: the file manager raises its window itself.
-    return {uris, QString()};
+    return { uris, QString() };
 }
 
 void Workspace::revealFiles(const QStringList &paths, std::function<void(Reveal)> done)
@@ -63,28 +62,26 @@ void Workspace::revealFiles(const QStringList &paths, std::function<void(Reveal)
             done(opened ? Reveal::folderOpened : Reveal::failed);
     };
 
-    QDBusConnection bus = m_connectionName.isEmpty()
-                              ? QDBusConnection::sessionBus()
-                              : QDBusConnection(m_connectionName);
+    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
+                                                     : QDBusConnection(m_connectionName);
     if (!bus.isConnected()) {
         fallBack();
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath,
-                                                       kFileManagerService,
-                                                       QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kFileManagerService, kFileManagerPath, kFileManagerService, QStringLiteral("ShowItems"));
     call.setArguments(showItemsArguments(paths));
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRevealTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [watcher, fallBack, done](QDBusPendingCallWatcher *) {
-                watcher->deleteLater();
-                if (watcher->isError()) {
-                    fallBack();
-                    return;
-                }
-                if (done)
-                    done(Reveal::fileManager);
-            });
+        [watcher, fallBack, done](QDBusPendingCallWatcher *) {
+            watcher->deleteLater();
+            if (watcher->isError()) {
+                fallBack();
+                return;
+            }
+            if (done)
+                done(Reveal::fileManager);
+        });
 }
 
 std::optional<QString> Workspace::moveToTrash(const QString &path)

@@ -38,8 +38,7 @@ class PrivateBus final
 public:
     PrivateBus()
     {
-        m_config = m_dir.write(
-            QStringLiteral("bus.conf"),
+        m_config = m_dir.write(QStringLiteral("bus.conf"),
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig><type>session</type><listen>unix:tmpdir="
@@ -48,8 +47,8 @@ public:
                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                   "<allow own=\"*\"/></policy></busconfig>\n");
         m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + m_config, QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
+            { QStringLiteral("--config-file=") + m_config, QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
         if (!m_daemon.waitForStarted(5000))
             return;
         if (m_daemon.waitForReadyRead(5000))
@@ -124,7 +123,8 @@ protected:
     std::optional<Workspace::Reveal> reveal(const QStringList &paths)
     {
         std::optional<Workspace::Reveal> route;
-        Workspace::shared().revealFiles(paths, [&route](Workspace::Reveal taken) { route = taken; });
+        Workspace::shared().revealFiles(
+            paths, [&route](Workspace::Reveal taken) { route = taken; });
         EXPECT_TRUE(waitUntil([&route] { return route.has_value(); }));
         return route;
     }
@@ -139,47 +139,47 @@ TEST_F(Reveal, AsksTheFileManagerToShowTheItems)
     QDBusConnection service = m_bus.connect(QStringLiteral("file-manager"));
     FakeFileManager manager;
     ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                                       QDBusConnection::ExportAllSlots));
+        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
     const QString folder = m_dir.mkdir(QStringLiteral("Fotos de Ávila #1"));
-    EXPECT_EQ(reveal({folder + QStringLiteral("/")}), Workspace::Reveal::fileManager);
+    EXPECT_EQ(reveal({ folder + QStringLiteral("/") }), Workspace::Reveal::fileManager);
     ASSERT_EQ(manager.shown.size(), 1);
     // One percent-encoded file URI per item, without the trailing slash; no startup id.
     EXPECT_EQ(manager.shown.at(0),
-              QStringList{QUrl::fromLocalFile(QDir::cleanPath(folder)).toString(QUrl::FullyEncoded)});
+        QStringList { QUrl::fromLocalFile(QDir::cleanPath(folder)).toString(QUrl::FullyEncoded) });
     EXPECT_TRUE(manager.shown.at(0).at(0).startsWith(QStringLiteral("file:///")));
     EXPECT_TRUE(manager.shown.at(0).at(0).contains(QStringLiteral("%C3%81vila%20%231")));
-    EXPECT_EQ(manager.startupIds, QStringList{QString()});
+    EXPECT_EQ(manager.startupIds, QStringList { QString() });
     EXPECT_TRUE(m_opened.isEmpty());
 }
 
 TEST_F(Reveal, OpensTheFolderWhenNoFileManagerAnswers)
 {
     const QString photo = m_dir.write(QStringLiteral("Viaje/IMG_1.JPG"), "x");
-    EXPECT_EQ(reveal({photo}), Workspace::Reveal::folderOpened);
-    EXPECT_EQ(m_opened, QStringList{m_dir.filePath(QStringLiteral("Viaje"))});
+    EXPECT_EQ(reveal({ photo }), Workspace::Reveal::folderOpened);
+    EXPECT_EQ(m_opened, QStringList { m_dir.filePath(QStringLiteral("Viaje")) });
 
     // A folder is shown in its parent.
     m_opened.clear();
-    EXPECT_EQ(reveal({m_dir.filePath(QStringLiteral("Viaje"))}), Workspace::Reveal::folderOpened);
-    EXPECT_EQ(m_opened, QStringList{m_dir.path()});
+    EXPECT_EQ(reveal({ m_dir.filePath(QStringLiteral("Viaje")) }), Workspace::Reveal::folderOpened);
+    EXPECT_EQ(m_opened, QStringList { m_dir.path() });
 }
 
 TEST_F(Reveal, ANothingToShowFails)
 {
     EXPECT_EQ(reveal({}), Workspace::Reveal::failed);
     Workspace::shared().setFolderOpenerForTesting([](const QString &) { return false; });
-    EXPECT_EQ(reveal({m_dir.path()}), Workspace::Reveal::failed);
+    EXPECT_EQ(reveal({ m_dir.path() }), Workspace::Reveal::failed);
 }
 
 TEST(Workspace, TheShowItemsArguments)
 {
-    const QVariantList arguments =
-        Workspace::showItemsArguments({QStringLiteral("/a/b/../c d"), QStringLiteral("/")});
+    const QVariantList arguments
+        = Workspace::showItemsArguments({ QStringLiteral("/a/b/../c d"), QStringLiteral("/") });
     ASSERT_EQ(arguments.size(), 2);
     EXPECT_EQ(arguments.at(0).toStringList(),
-              (QStringList{QStringLiteral("file:///a/c%20d"), QStringLiteral("file:///")}));
+        (QStringList { QStringLiteral("file:///a/c%20d"), QStringLiteral("file:///") }));
     EXPECT_EQ(arguments.at(1).toString(), QString());
 }
 
@@ -194,8 +194,8 @@ TEST(Workspace, MovesAFolderToTheTrash)
     EXPECT_EQ(Workspace::moveToTrash(folder), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(folder));
     // The freedesktop Trash of the user's data folder, with its information file.
-    const QString trash =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    const QString trash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
     EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/files/Descartes/IMG_1.JPG")));
     EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/info/Descartes.trashinfo")));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("files/Descartes"))));
@@ -210,7 +210,7 @@ TEST(Workspace, DisplayNames)
     EXPECT_EQ(Workspace::displayName(QStringLiteral("/")), QStringLiteral("/"));
     EXPECT_EQ(Workspace::displayName(QStringLiteral("/home/ana/")), QStringLiteral("ana"));
     EXPECT_EQ(Workspace::displayName(QStringLiteral("/media/ana/EOS DIGITAL")),
-              QStringLiteral("EOS DIGITAL"));
+        QStringLiteral("EOS DIGITAL"));
 }
 
 } // namespace
