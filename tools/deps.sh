@@ -17,7 +17,7 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libimage-exiftool-perl exiv2 attr jq xvfb xauth xdotool imagemagick python3-xlib
-    ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples
+    ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples locales
     # fuzzing (tools/fuzz-*.sh)
     clang libclang-rt-14-dev
 )

@@ -5,6 +5,7 @@
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/SettingsWindow.h"
 #include "views/MainWindow.h"
+#include "views/ThumbSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +64,9 @@ void KavloApp::showWindows()
     if (!m_mainWindow) {
         m_mainWindow = std::make_unique<MainWindow>(*m_state);
         m_settingsWindow = std::make_unique<SettingsWindow>(m_state->preferences());
+        m_settingsWindow->addPane({QStringLiteral("miniaturas"), QStringLiteral("Miniaturas"),
+                                   QStringLiteral("square.grid.2x2.fill")},
+                                  [this] { return new ThumbSettings(*m_state); });
         connect(m_mainWindow.get(), &MainWindow::shown, m_state.get(), &AppState::start);
         connect(m_mainWindow.get(), &MainWindow::closed, this, &KavloApp::quit);
     }

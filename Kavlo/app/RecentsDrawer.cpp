@@ -1,7 +1,6 @@
 #include "app/RecentsDrawer.h"
 
 #include "app/CloseGlyph.h"
-#include "fileops/OpProgress.h"
 #include "model/AppState.h"
 #include "navigation/FolderPath.h"
 #include "navigation/ui/FolderColors.h"
@@ -12,7 +11,6 @@
 #include "views/Symbol.h"
 
 #include <QEasingCurve>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -320,22 +318,11 @@ void RecentsDrawer::choose(const QString &folder)
 void RecentsDrawer::openOther()
 {
     close();
+    // The folder dialog comes while the drawer slides away.
     const QPointer<AppState> state(&m_state);
-    const QPointer<QWidget> window(this->window());
-    QTimer::singleShot(kChooserDelayMs, &m_state, [state, window] {
-        if (!state || state->progress() || state->activeSheet())
-            return;
-        auto *dialog = new QFileDialog(window, QStringLiteral("Elige la carpeta con las imágenes"));
-        dialog->setObjectName(QStringLiteral("chooseFolderDialog"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly);
-        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
-        QObject::connect(dialog, &QFileDialog::fileSelected, state, [state](const QString &folder) {
-            if (state && !folder.isEmpty())
-                state->goToFolder(folder, false, false);
-        });
-        dialog->open();
+    QTimer::singleShot(kChooserDelayMs, &m_state, [state] {
+        if (state)
+            state->chooseFolder();
     });
 }
 

@@ -26,3 +26,23 @@ void AppState::moveToTrash(const std::optional<PhotoList> &, bool)
 void AppState::openOtherFile(const QString &)
 {
 }
+
+void AppState::chooseTransferDestination(bool, const std::optional<PhotoList> &)
+{
+}
+
+void AppState::transferToNewSubfolder(bool, const std::optional<PhotoList> &)
+{
+}
+
+void AppState::revealInFinder(const std::optional<PhotoList> &)
+{
+}
+
+void AppState::copyFileNames(const std::optional<PhotoList> &)
+{
+}
+
+void AppState::trashFilesOfKind(const QString &, const std::optional<PhotoList> &)
+{
+}

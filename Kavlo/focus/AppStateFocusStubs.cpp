@@ -33,3 +33,31 @@ void AppState::compareBurst()
 void AppState::cycleFaceFocus()
 {
 }
+
+void AppState::selectBurst()
+{
+}
+
+void AppState::selectBlurry()
+{
+}
+
+void AppState::selectEyesClosed()
+{
+}
+
+void AppState::copyFocusReport()
+{
+}
+
+void AppState::colorBurstBests(ColorClass)
+{
+}
+
+void AppState::colorBlurry(ColorClass)
+{
+}
+
+void AppState::remeasureSharpness()
+{
+}

@@ -1,11 +1,11 @@
 #include "model/AppState.h"
 
 #include "model/AppState_p.h"
+#include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QInputMethodQueryEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -68,16 +68,8 @@ bool AppState::canAct() const
         return true;
     if (QGuiApplication::modalWindow())
         return false;
-    if (!QGuiApplication::focusWindow())
-        return true;
-    QObject *focus = QGuiApplication::focusObject();
-    if (!focus)
-        return true;
-    // A widget that takes typed text (a line edit, a text editor, an editable box) answers that
-    // it accepts input; typing there must not trigger commands.
-    QInputMethodQueryEvent query(Qt::ImEnabled);
-    QCoreApplication::sendEvent(focus, &query);
-    return !query.value(Qt::ImEnabled).toBool();
+    // Typing in a text field must not trigger commands.
+    return !TextFocus::isActive();
 }
 
 void AppState::showToast(const QString &message, const QStringList &reveal)

@@ -40,19 +40,24 @@ class Preferences;
 class QuickFinder;
 class ZoomSyncGroup;
 struct CatalogProgress;
+struct EditorApp;
 struct FaceRecord;
 struct FacetCount;
 struct FaceRef;
 struct FocusTarget;
 struct IPTCData;
+struct IPTCTemplate;
 struct OpProgress;
 struct PhotoFilter;
 struct ScanResult;
 struct SearchQuery;
+struct SearchRule;
 struct Toast;
+struct UploadServer;
 
 struct AppStatePrivate;
 struct KeyPress;
+struct LoupeEvent;
 
 // The one observable state of the application: the open folder and its photos, the filtered
 // visible list, the current photo and the selection, the view mode, the filter and the sort, the
@@ -455,7 +460,8 @@ public:
     // The button of the placeholder of an unreadable folder. Linux desktops have no setting
     // that grants a program access to every folder, so there is nothing to open.
     void openFullDiskAccessSettings();
-    // Puts the folder at the front of "recentFolders" (at most 12, no duplicates).
+    // Puts the folder, by its clean path, at the front of the stored "recentFolders" (at most 12,
+    // no duplicates) and of recentFolders.
     void addRecentFolder(const QString &url);
     // The load that openFolder() starts: scan, photos, offsets, sort, publication, pending
     // filter and selection, marks, metadata and the after-load analyses, each step after a wait
@@ -517,7 +523,8 @@ public:
     void stepComparePane(int direction);
     void reportZoom(double shown, double fit);
     void zoomTo(const std::optional<double> &percent);
-    // Arrow or loupe in the grid.
+    // Arrow or loupe in the grid: switches the tool, closes an open loupe when going back to
+    // the arrow, and says which tool is on in a toast.
     void toggleGridTool();
 
     // ---- Keyboard commands (model) ----------------------------------------------------------
@@ -601,10 +608,86 @@ public:
     // askToTrashFolder.
     void confirmAndTrashFolder(const QString &url, const QString &name);
 
+    // ---- Main window controls: the loupe (views) ----------------------------------------------
+
+    // The loupe's share of the mouse watch, offered every left-button press, drag and release
+    // before anything else sees it. A press opens the loupe on the thumbnail found under it
+    // while the loupe tool is on in the grid of the main window and the state can act; a drag
+    // moves it and the release closes it while it is open. True when the event was used, in
+    // which case nothing else may see it (no selection change, no drag of files).
+    bool handleLoupeEvent(const LoupeEvent &event);
+
+    // ---- Folder watching: new photos (navigation) --------------------------------------------
+
+    // Clears the "new" badge of every photo and newCount; a filter of new photos only is
+    // switched off and re-applied.
+    void clearNewMarks();
+
     // ---- Application shell (app) ---------------------------------------------------------
 
     // The stored list "recentFolders" as folder paths, in stored order; empty when absent.
     QStringList loadRecentFolders() const;
+
+    // ---- Menus (app) -----------------------------------------------------------------------
+
+    // Shows again what is shown: the open folder (with its subfolders' photos in tree mode),
+    // keeping the search; in search results, the search again (over the disk catalogue when
+    // the results came from it). Nothing without an open folder.
+    void refresh();
+    // Opens the parent of the open folder, without subfolders; nothing at the root of the file
+    // system or while canAct() is false.
+    void goUp();
+    // One step of the zoom: in the large and compare views the zoom times 1.25 (`step` 1 or
+    // more) or divided by 1.25, within 5 % to 800 %; in the grid the thumbnail size plus 20
+    // points times `step`, within 110 to 320.
+    void stepZoom(int step);
+    // "Seleccionar todo": in a focused text field its text; otherwise, when canAct(), every
+    // visible photo.
+    void selectAll();
+    // Asks for one folder in a file dialog over the main window and shows it (without
+    // subfolders, ending any search); nothing while an operation runs or a sheet is open. A
+    // dialog is a widget: this is defined with the application's windows, not in the core.
+    void chooseFolder();
+
+    // ---- Later features called by the menus ------------------------------------------------
+    // Each opens its sheet when its conditions hold, or acts once its feature has landed.
+
+    void openCatalog();                // catalog
+    void searchCatalog(bool all, const QList<SearchRule> &rules); // catalog
+    void openContactSheet();           // contactsheet
+    void openAdvancedSearch(const std::optional<SearchScope> &scope = std::nullopt); // search
+    void refreshResults();             // search
+    void openClientSelection();        // search
+    void openCameraSync();             // tether
+    void openUpload();                 // upload
+    void sendToServer(const UploadServer &server,
+                      const std::optional<PhotoList> &photos = std::nullopt); // upload
+    void sendToEditor(const std::optional<EditorApp> &editor,
+                      const std::optional<PhotoList> &photos = std::nullopt); // upload
+    void openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos = std::nullopt); // iptc
+    void copyIPTC();                   // iptc
+    void applyIPTCTemplate(const IPTCTemplate &iptcTemplate,
+                           const std::optional<PhotoList> &photos = std::nullopt); // iptc
+    void openPreselection();           // preselect
+    void openTaste();                  // preselect
+    void openPeople();                 // people
+    void openMap();                    // geo
+    // fileops
+    void chooseTransferDestination(bool move,
+                                   const std::optional<PhotoList> &photos = std::nullopt);
+    void transferToNewSubfolder(bool move,
+                                const std::optional<PhotoList> &photos = std::nullopt); // fileops
+    void revealInFinder(const std::optional<PhotoList> &photos = std::nullopt); // fileops
+    void copyFileNames(const std::optional<PhotoList> &photos = std::nullopt); // fileops
+    void trashFilesOfKind(const QString &kind,
+                          const std::optional<PhotoList> &photos = std::nullopt); // fileops
+    void selectBurst();                // focus
+    void selectBlurry();               // focus
+    void selectEyesClosed();           // focus
+    void copyFocusReport();            // focus
+    void colorBurstBests(ColorClass color); // focus
+    void colorBlurry(ColorClass color);     // focus
+    void remeasureSharpness();         // focus
 
 Q_SIGNALS:
     void folderChanged();

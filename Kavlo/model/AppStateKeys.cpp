@@ -5,12 +5,12 @@
 
 #include "model/AppState_p.h"
 #include "model/CullingKeys.h"
+#include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -21,18 +21,6 @@ using Code = KeyPress::Code;
 bool hasGui()
 {
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
-bool textFieldHasFocus()
-{
-    if (!hasGui() || !QGuiApplication::focusWindow())
-        return false;
-    QObject *focus = QGuiApplication::focusObject();
-    if (!focus)
-        return false;
-    QInputMethodQueryEvent query(Qt::ImEnabled);
-    QCoreApplication::sendEvent(focus, &query);
-    return query.value(Qt::ImEnabled).toBool();
 }
 
 bool isVisibleFolder(const QString &path)
@@ -72,7 +60,7 @@ bool AppState::handleKey(const KeyPress &key)
     if (key.otherWindow)
         return false;
     // 5.
-    if (textFieldHasFocus())
+    if (TextFocus::isActive())
         return false;
     // 6.
     const int flags = key.modifiers

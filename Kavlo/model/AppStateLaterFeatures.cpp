@@ -1,13 +1,153 @@
-// Operations of the state that the selection, image-loading and search features own; here in
-// the least form that the filter, the facet lists and the sort need until those features land.
+// Operations of the state that later features own, in the least form that their callers need
+// until those features land: the sheets open when their conditions hold (each shows its
+// placeholder until its feature brings the real one), the work itself does nothing yet.
 
 #include "model/AppState.h"
 
 #include "model/AppState_p.h"
+#include "upload/EditorApp.h"
+#include "upload/UploadQueue.h"
+
+namespace {
+
+// No sheet is shown and no long operation runs.
+bool isFree(const AppState &state)
+{
+    return !state.activeSheet() && !state.progress();
+}
+
+} // namespace
+
+// ---- Search ---------------------------------------------------------------------------------
 
 void AppState::cancelSearch()
 {
     setSearchRunning(false);
     if (!d->searchText.isEmpty())
         setSearchText(QString());
+}
+
+void AppState::openAdvancedSearch(const std::optional<SearchScope> &scope)
+{
+    if (!isFree(*this))
+        return;
+    setAdvancedDraft(SearchQuery { true, { SearchRule::forField(SearchField::anyText) } });
+    if (scope)
+        setAdvancedScope(*scope);
+    setActiveSheet(SheetKind::advancedSearch);
+}
+
+void AppState::refreshResults() { }
+
+void AppState::openClientSelection()
+{
+    if (canAct() && !d->photos.isEmpty())
+        setActiveSheet(SheetKind::clientSelection);
+}
+
+// ---- Disk catalogue -------------------------------------------------------------------------
+
+void AppState::openCatalog()
+{
+    if (isFree(*this))
+        setActiveSheet(SheetKind::catalog);
+}
+
+void AppState::searchCatalog(bool, const QList<SearchRule> &) { }
+
+// ---- Contact sheets -------------------------------------------------------------------------
+
+void AppState::openContactSheet()
+{
+    if (canAct() && !d->visible.isEmpty())
+        setActiveSheet(SheetKind::contactSheet);
+}
+
+// ---- Camera tethering -----------------------------------------------------------------------
+
+void AppState::openCameraSync()
+{
+    if (canAct() && d->folder && !d->photos.isEmpty())
+        setActiveSheet(SheetKind::cameraSync);
+}
+
+// ---- Upload and send-to-editor --------------------------------------------------------------
+
+void AppState::openUpload()
+{
+    if (!canAct() || selectedPhotos().isEmpty())
+        return;
+    UploadQueue::shared().setState(this);
+    setActiveSheet(SheetKind::upload);
+}
+
+void AppState::sendToServer(const UploadServer &, const std::optional<PhotoList> &) { }
+
+void AppState::sendToEditor(
+    const std::optional<EditorApp> &editor, const std::optional<PhotoList> &)
+{
+    std::optional<EditorApp> chosen = editor ? editor : EditorApp::lastUsed();
+    if (!chosen) {
+        const QList<EditorApp> installed = EditorApp::installed();
+        if (!installed.isEmpty())
+            chosen = installed.first();
+    }
+    if (!chosen) {
+        showToast(QStringLiteral(
+            "No se ha encontrado Lightroom, Capture One ni otro editor en Aplicaciones"));
+    }
+}
+
+// ---- IPTC editing ---------------------------------------------------------------------------
+
+void AppState::openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos)
+{
+    if (!canAct())
+        return;
+    if (photos && !photos->isEmpty()) {
+        QSet<QUuid> ids;
+        for (const std::shared_ptr<Photo> &photo : *photos)
+            ids.insert(photo->id());
+        setSelection(ids);
+    }
+    if (tab == IPTCTab::photos && selectedPhotos().isEmpty())
+        return;
+    setIptcTab(tab);
+    setActiveSheet(SheetKind::iptc);
+}
+
+void AppState::copyIPTC() { }
+
+void AppState::applyIPTCTemplate(const IPTCTemplate &, const std::optional<PhotoList> &) { }
+
+// ---- Preselection and taste -----------------------------------------------------------------
+
+void AppState::openPreselection()
+{
+    if (canAct() && !d->photos.isEmpty())
+        setActiveSheet(SheetKind::preselect);
+}
+
+void AppState::openTaste()
+{
+    if (isFree(*this))
+        setActiveSheet(SheetKind::taste);
+}
+
+// ---- People ---------------------------------------------------------------------------------
+
+void AppState::openPeople()
+{
+    if (!isFree(*this))
+        return;
+    setActiveSheet(SheetKind::people);
+    startFaceScan();
+}
+
+// ---- Geotagging -----------------------------------------------------------------------------
+
+void AppState::openMap()
+{
+    if (isFree(*this) && !d->photos.isEmpty())
+        setActiveSheet(SheetKind::map);
 }

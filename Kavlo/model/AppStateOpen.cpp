@@ -11,6 +11,7 @@
 #include "platform/prefs/Preferences.h"
 #include "preselect/TasteCenter.h"
 
+#include <QDir>
 #include <QPointer>
 
 namespace {
@@ -112,9 +113,12 @@ void AppState::openFullDiskAccessSettings()
 
 void AppState::addRecentFolder(const QString &url)
 {
-    QStringList folders = d->recentFolders;
-    folders.removeAll(url);
-    folders.prepend(url);
+    // The same folder reached through "." or ".." is one entry.
+    const QString path = QDir::cleanPath(url);
+    QStringList folders =
+        d->preferences->stringList(QStringLiteral("recentFolders")).value_or(QStringList());
+    folders.removeAll(path);
+    folders.prepend(path);
     while (folders.size() > kRecentFolderLimit)
         folders.removeLast();
     d->preferences->setValue(QStringLiteral("recentFolders"), folders);

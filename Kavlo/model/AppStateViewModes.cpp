@@ -143,8 +143,3 @@ void AppState::zoomTo(const std::optional<double> &percent)
     else
         setZoom(percent);
 }
-
-void AppState::toggleGridTool()
-{
-    setGridTool(d->gridTool == GridTool::arrow ? GridTool::loupe : GridTool::arrow);
-}

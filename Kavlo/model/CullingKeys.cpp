@@ -1,6 +1,7 @@
 #include "model/CullingKeys.h"
 
 #include <QKeyEvent>
+#include <QStringList>
 
 #include <array>
 #include <utility>
@@ -11,40 +12,95 @@ struct KeyRow
 {
     Qt::Key qtKey;
     KeyPress::Code code;
+    // Qt's name, the symbol of key equivalents, and the name menus show.
     const char *name;
+    const char *symbol;
+    const char *text;
 };
 
-// The table's physical keys and their Qt keys (and Qt's names for them).
+// The table's physical keys and their Qt keys.
 constexpr std::array<KeyRow, 14> keyRows{{
-    {Qt::Key_Return, KeyPress::Code::returnKey, "Return"},
-    {Qt::Key_Enter, KeyPress::Code::keypadEnter, "Enter"},
-    {Qt::Key_Tab, KeyPress::Code::tab, "Tab"},
-    {Qt::Key_Backtab, KeyPress::Code::tab, "Backtab"},
-    {Qt::Key_Space, KeyPress::Code::space, "Space"},
-    {Qt::Key_Backspace, KeyPress::Code::deleteKey, "Backspace"},
-    {Qt::Key_Delete, KeyPress::Code::forwardDelete, "Delete"},
-    {Qt::Key_Escape, KeyPress::Code::escape, "Escape"},
-    {Qt::Key_Home, KeyPress::Code::home, "Home"},
-    {Qt::Key_End, KeyPress::Code::end, "End"},
-    {Qt::Key_Left, KeyPress::Code::left, "Left"},
-    {Qt::Key_Right, KeyPress::Code::right, "Right"},
-    {Qt::Key_Down, KeyPress::Code::down, "Down"},
-    {Qt::Key_Up, KeyPress::Code::up, "Up"},
+    {Qt::Key_Return, KeyPress::Code::returnKey, "Return", "↩", "Intro"},
+    {Qt::Key_Enter, KeyPress::Code::keypadEnter, "Enter", "⌤", "Intro"},
+    {Qt::Key_Tab, KeyPress::Code::tab, "Tab", "⇥", "Tab"},
+    {Qt::Key_Backtab, KeyPress::Code::tab, "Backtab", "⇤", "Tab"},
+    {Qt::Key_Space, KeyPress::Code::space, "Space", "␣", "Espacio"},
+    {Qt::Key_Backspace, KeyPress::Code::deleteKey, "Backspace", "⌫", "Retroceso"},
+    {Qt::Key_Delete, KeyPress::Code::forwardDelete, "Delete", "⌦", "Supr"},
+    {Qt::Key_Escape, KeyPress::Code::escape, "Escape", "⎋", "Esc"},
+    {Qt::Key_Home, KeyPress::Code::home, "Home", "↖", "Inicio"},
+    {Qt::Key_End, KeyPress::Code::end, "End", "↘", "Fin"},
+    {Qt::Key_Left, KeyPress::Code::left, "Left", "←", "Izquierda"},
+    {Qt::Key_Right, KeyPress::Code::right, "Right", "→", "Derecha"},
+    {Qt::Key_Down, KeyPress::Code::down, "Down", "↓", "Abajo"},
+    {Qt::Key_Up, KeyPress::Code::up, "Up", "↑", "Arriba"},
 }};
 
 struct ModifierRow
 {
     Qt::KeyboardModifier qtModifier;
     KeyPress::Modifier modifier;
+    // Qt's name, the symbol of key equivalents, and the name menus show.
     const char *name;
+    const char *symbol;
+    const char *text;
 };
 
+// In the order menus name them.
 constexpr std::array<ModifierRow, 4> modifierRows{{
-    {Qt::ControlModifier, KeyPress::command, "Ctrl"},
-    {Qt::AltModifier, KeyPress::option, "Alt"},
-    {Qt::ShiftModifier, KeyPress::shift, "Shift"},
-    {Qt::MetaModifier, KeyPress::control, "Meta"},
+    {Qt::ControlModifier, KeyPress::command, "Ctrl", "⌘", "Ctrl"},
+    {Qt::AltModifier, KeyPress::option, "Alt", "⌥", "Alt"},
+    {Qt::ShiftModifier, KeyPress::shift, "Shift", "⇧", "Mayús"},
+    {Qt::MetaModifier, KeyPress::control, "Meta", "⌃", "Super"},
 }};
+
+bool isArrow(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up
+           || key == Qt::Key_Down;
+}
+
+bool isDigit(int key)
+{
+    return key >= Qt::Key_0 && key <= Qt::Key_9;
+}
+
+// The combinations Linux desktops keep for themselves, and the nearest free one for each: a
+// terminal (Ctrl+Alt+T) and the screen lock (Ctrl+Alt+L) gain Shift; the workspace keys
+// (Ctrl+Alt with an arrow, and with Shift as well) lose Alt; Super with a digit (the dock's
+// applications) becomes Ctrl+Shift with that digit. None of the results is kept by a desktop or
+// is the equivalent of another menu item.
+QKeyCombination movedOffDesktop(QKeyCombination combination)
+{
+    Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    const Qt::Key key = combination.key();
+    if (modifiers.testFlag(Qt::MetaModifier) && isDigit(key)) {
+        modifiers &= ~Qt::MetaModifier;
+        modifiers |= Qt::ControlModifier | Qt::ShiftModifier;
+    } else if (CullingKeys::isReservedByDesktop(combination) && isArrow(key)) {
+        modifiers &= ~Qt::AltModifier;
+    } else if (CullingKeys::isReservedByDesktop(combination)) {
+        modifiers |= Qt::ShiftModifier;
+    }
+    return QKeyCombination(modifiers, key);
+}
+
+// The key of one character of the key symbols: a key symbol, a letter, a digit or a
+// printable sign; nothing otherwise.
+std::optional<Qt::Key> keyOfSymbol(const QString &symbol)
+{
+    for (const KeyRow &row : keyRows) {
+        if (symbol == QString::fromUtf8(row.symbol))
+            return row.qtKey;
+    }
+    if (symbol.size() != 1)
+        return std::nullopt;
+    const QChar c = symbol.at(0).toUpper();
+    if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+        return std::nullopt;
+    // Qt's codes of the printable ASCII keys are their upper-case characters.
+    return Qt::Key(c.unicode());
+}
 
 // The character of a key without modifiers: digits and letters by the key itself (Alt+4 is
 // still the 4 key), others from the event's text.
@@ -145,6 +201,66 @@ std::unique_ptr<QKeyEvent> eventFromName(const QString &name, bool isRepeat)
     if (key >= 0x20 && key < 0x80)
         text = QString(QChar(key)).toLower();
     return std::make_unique<QKeyEvent>(QEvent::KeyPress, key, parsed->second, text, isRepeat);
+}
+
+bool isReservedByDesktop(QKeyCombination combination)
+{
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    const int key = combination.key();
+    if (modifiers.testFlag(Qt::MetaModifier))
+        return isDigit(key);
+    if (!modifiers.testFlag(Qt::ControlModifier) || !modifiers.testFlag(Qt::AltModifier))
+        return false;
+    if (isArrow(key))
+        return true;
+    return !modifiers.testFlag(Qt::ShiftModifier) && (key == Qt::Key_T || key == Qt::Key_L);
+}
+
+QKeySequence menuSequence(const QString &keySymbols)
+{
+    Qt::KeyboardModifiers modifiers;
+    qsizetype at = 0;
+    for (;;) {
+        bool found = false;
+        for (const ModifierRow &row : modifierRows) {
+            const QString symbol = QString::fromUtf8(row.symbol);
+            if (keySymbols.mid(at, symbol.size()) == symbol) {
+                modifiers |= row.qtModifier;
+                at += symbol.size();
+                found = true;
+            }
+        }
+        if (!found)
+            break;
+    }
+    const std::optional<Qt::Key> key = keyOfSymbol(keySymbols.mid(at));
+    if (!key)
+        return QKeySequence();
+    return QKeySequence(movedOffDesktop(QKeyCombination(modifiers, *key)));
+}
+
+QString keyText(const QKeySequence &sequence)
+{
+    if (sequence.isEmpty())
+        return QString();
+    const QKeyCombination combination = sequence[0];
+    QStringList parts;
+    for (const ModifierRow &row : modifierRows) {
+        if (combination.keyboardModifiers().testFlag(row.qtModifier))
+            parts.append(QString::fromUtf8(row.text));
+    }
+    const int key = combination.key();
+    QString name;
+    for (const KeyRow &row : keyRows) {
+        if (row.qtKey == key)
+            name = QString::fromUtf8(row.text);
+    }
+    if (name.isEmpty() && key > 0x20 && key < 0x7f)
+        name = QString(QChar(key));
+    if (name.isEmpty())
+        name = QKeySequence(key).toString(QKeySequence::NativeText);
+    parts.append(name);
+    return parts.join(QLatin1Char('+'));
 }
 
 } // namespace CullingKeys

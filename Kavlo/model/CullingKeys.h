@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 #include <memory>
@@ -11,8 +12,9 @@ class QKeyEvent;
 // name them), the modifier keys held, the character of the key without modifiers and whether it
 // is an auto-repeat.
 //
-// This is the one place where the table's keys meet Qt's: Command is Ctrl, Option is Alt,
-// Control is Meta, Shift is Shift; Delete (backwards) is Backspace, Forward Delete is Delete.
+// This is the one place where the keys of the culling table and of the menus meet Qt's: Command
+// is Ctrl, Option is Alt, Control is Meta, Shift is Shift; Delete (backwards) is Backspace,
+// Forward Delete is Delete.
 struct KeyPress
 {
     enum class Code {
@@ -61,5 +63,20 @@ KeyPress fromEvent(const QKeyEvent &event);
 std::optional<KeyPress> fromName(const QString &name, bool isRepeat = false);
 // A Qt key event for a name (for tests and the probe); nothing for an unknown name.
 std::unique_ptr<QKeyEvent> eventFromName(const QString &name, bool isRepeat = false);
+
+// ---- Menu key equivalents --------------------------------------------------------------------
+
+// A menu's key equivalent written with the key symbols ("⌥⌘R", "⇧⌘T", "⌘[", "⌃3", "⌘⌫", "⌘↑",
+// "⌥⌘→", "⌘?", "⌘+"; a letter is its lower-case character) as the key the menu binds: ⌘ Ctrl,
+// ⌥ Alt, ⇧ Shift, ⌃ Meta (the Super key), then moved to the nearest free combination when a
+// desktop keeps it. Empty for a notation it cannot read.
+QKeySequence menuSequence(const QString &keySymbols);
+// Whether Linux desktops keep the combination for themselves: Ctrl+Alt+T (terminal),
+// Ctrl+Alt+L (screen lock), Ctrl+Alt with an arrow, with or without Shift (workspaces), and
+// Super with a digit.
+bool isReservedByDesktop(QKeyCombination combination);
+// How menus and help name a key: the modifiers as Ctrl, Alt, Mayús, Super, then the key
+// ("Ctrl+Alt+Mayús+T", "Ctrl+Retroceso", "Ctrl+Derecha", "Ctrl+["). Empty for no key.
+QString keyText(const QKeySequence &sequence);
 
 } // namespace CullingKeys

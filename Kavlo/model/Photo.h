@@ -165,6 +165,9 @@ public:
     // The focus verdict: 0 not measured, 1 blurry, 2 acceptable, 3 sharp. The sharpness
     // feature measures photos; until then every photo is unmeasured.
     int sharpnessVerdict() const;
+    // The verdict and the 0 to 100 focus score as a caption ("Ojos nítidos · 82"); nothing for
+    // a photo that was not measured, so nothing until the sharpness feature measures photos.
+    std::optional<QString> sharpnessCaption() const;
 
 Q_SIGNALS:
     void urlChanged();

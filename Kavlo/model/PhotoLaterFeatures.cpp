@@ -12,3 +12,8 @@ int Photo::sharpnessVerdict() const
 {
     return 0;
 }
+
+std::optional<QString> Photo::sharpnessCaption() const
+{
+    return std::nullopt;
+}

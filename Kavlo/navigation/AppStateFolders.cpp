@@ -264,18 +264,6 @@ bool AppState::isProtectedFolder(const QString &folder) const
 
 void AppState::refreshIfOpen(const QString &folder)
 {
-    if (!d->folder || !FolderPath::same(*d->folder, folder))
-        return;
-    // Reloads what is shown, as the menus' "Volver a leer la carpeta" does: the folder, alone
-    // or with its subfolders, keeping the search. Search results are the search's to run again.
-    switch (d->browseMode) {
-    case BrowseMode::folder:
-        goToFolder(*d->folder, false, true);
-        break;
-    case BrowseMode::tree:
-        goToFolder(*d->folder, true, true);
-        break;
-    case BrowseMode::results:
-        break;
-    }
+    if (d->folder && FolderPath::same(*d->folder, folder))
+        refresh();
 }

@@ -8,9 +8,11 @@
 #include "platform/prefs/Preferences.h"
 #include "views/Accent.h"
 #include "views/EmptyStateView.h"
+#include "views/LoupeOverlay.h"
 #include "views/PanelResizer.h"
 #include "views/RegionPlaceholder.h"
 #include "views/SheetRouter.h"
+#include "views/TopBar.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -67,7 +69,7 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *topBar = new RegionPlaceholder(QStringLiteral("TopBar"), this, QSize(600, 54));
+    auto *topBar = new TopBar(m_state, this);
     topBar->setFixedHeight(54);
     column->addWidget(topBar);
     column->addWidget(divider(this));
@@ -88,7 +90,7 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     auto *launcher = new LauncherOverlay(m_state, this);
     launcher->hide();
     m_overlays.append({launcher, Qt::AlignTop | Qt::AlignHCenter, true});
-    auto *loupe = new RegionPlaceholder(QStringLiteral("LoupeOverlay"), this, QSize(260, 260));
+    auto *loupe = new LoupeOverlay(m_state, this);
     loupe->hide();
     m_overlays.append({loupe, Qt::AlignCenter, false});
 

@@ -1,5 +1,6 @@
 #include "views/MainWindow.h"
 
+#include "app/KavloCommands.h"
 #include "views/ContentView.h"
 
 #include <QCloseEvent>
@@ -12,6 +13,7 @@ MainWindow::MainWindow(AppState &state, QWidget *parent)
     setWindowTitle(QStringLiteral("Kavlo"));
     m_content = new ContentView(state, this);
     setCentralWidget(m_content);
+    KavloCommands::install(*this, state);
     setMinimumSize(1100, 600);
     resize(1440, 900);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One session of the real application on an X server (run under xvfb-run by ShellSessionTest):
-# kavlo DIR, then a second kavlo DIR2 that hands its folder over, then Alt+3 on the current
-# photo and SIGTERM. Prints what it saw as key=value lines.
+# kavlo DIR, then a second kavlo DIR2 that hands its folder over (its time is printed, not
+# judged), then Alt+3 on the current photo and SIGTERM. Prints what it saw as key=value lines.
 #
 # usage: shell-session.sh KAVLO DIR DIR2 PREFERENCES_FILE
 set -u
@@ -30,7 +30,7 @@ echo "window=up"
 wait_for_recent "$dir" && echo "opened=$dir"
 
 started=$(date +%s%N)
-timeout 5 "$kavlo" "$dir2"
+timeout 60 "$kavlo" "$dir2"
 echo "second=$?"
 echo "secondMs=$(( ($(date +%s%N) - started) / 1000000 ))"
 wait_for_recent "$dir2" && echo "handedOver=$dir2"

@@ -18,6 +18,7 @@
 #include "fileops/OpProgress.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
+#include "model/CullingKeys.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
@@ -119,11 +120,11 @@ TEST_F(Launcher, SixteenTilesInTheirOrder)
         QStringLiteral("Ctrl+Mayús+T"),
         QStringLiteral("Ctrl+Mayús+P"),
         QString(),
-        QStringLiteral("Ctrl+Alt+L"),
+        QStringLiteral("Ctrl+Alt+Mayús+L"),
         QStringLiteral("Ctrl+Alt+G"),
         QString(),
         QStringLiteral("Ctrl+Mayús+K"),
-        QStringLiteral("Ctrl+Alt+T"),
+        QStringLiteral("Ctrl+Alt+Mayús+T"),
         QStringLiteral("Ctrl+Mayús+E"),
         QStringLiteral("Ctrl+Alt+E"),
         QStringLiteral("Ctrl+Mayús+R"),
@@ -157,7 +158,11 @@ TEST_F(Launcher, SixteenTilesInTheirOrder)
         EXPECT_EQ(items.at(i).icon, icons.at(i));
     }
     EXPECT_EQ(linuxShortcutText(QStringLiteral("⌥⌘I")), QStringLiteral("Ctrl+Alt+I"));
-    EXPECT_EQ(linuxShortcutText(QStringLiteral("⌃⌘S")), QStringLiteral("Meta+Ctrl+S"));
+    EXPECT_EQ(linuxShortcutText(QStringLiteral("⌃⌘S")), QStringLiteral("Ctrl+Super+S"));
+    // What a desktop keeps for itself (Ctrl+Alt+L locks the screen) moves as the menus do.
+    EXPECT_EQ(linuxShortcutText(QStringLiteral("⌥⌘L")),
+        CullingKeys::keyText(CullingKeys::menuSequence(QStringLiteral("⌥⌘l"))));
+    EXPECT_EQ(linuxShortcutText(QStringLiteral("B")), QStringLiteral("B"));
 }
 
 TEST_F(Launcher, WhatEachTileNeedsToBeEnabled)
@@ -252,8 +257,10 @@ TEST_F(Launcher, ThePanelFitsItsTilesToTheWidth)
     // Padding, the two least spaces and the close button.
     const int chrome = 2 * 20 + 2 * 12 + 28;
     const auto expected = [&](const QSize &room) {
-        const auto fits = [&room, chrome](const QSize &row) {
-            return row.width() <= room.width() - chrome && row.height() <= room.height();
+        // The header takes its 230 points beside the tiles on a window wide enough for it.
+        const int header = room.width() > 2378 ? 230 : 0;
+        const auto fits = [&room, chrome, header](const QSize &row) {
+            return row.width() <= room.width() - chrome - header && row.height() <= room.height();
         };
         if (fits(withHints))
             return LauncherPanel::Arrangement::withHints;
@@ -262,20 +269,22 @@ TEST_F(Launcher, ThePanelFitsItsTilesToTheWidth)
         return LauncherPanel::Arrangement::scrolling;
     };
     // Just wide and tall enough for each arrangement, and a point less in each direction.
+    const auto roomFor = [chrome](int rowWidth) {
+        return chrome + rowWidth <= 2378 ? chrome + rowWidth : chrome + 230 + rowWidth;
+    };
     const QList<QSize> sizes {
-        { chrome + withHints.width(), withHints.height() },
-        { chrome + withHints.width(), withHints.height() - 1 },
-        { chrome + withHints.width() - 1, withHints.height() },
-        { chrome + compact.width(), compact.height() },
-        { chrome + compact.width() - 1, compact.height() },
-        { chrome + compact.width(), compact.height() - 1 },
+        { roomFor(withHints.width()), withHints.height() },
+        { roomFor(withHints.width()), withHints.height() - 1 },
+        { roomFor(withHints.width()) - 1, withHints.height() },
+        { roomFor(compact.width()), compact.height() },
+        { roomFor(compact.width()) - 1, compact.height() },
+        { roomFor(compact.width()), compact.height() - 1 },
         { 600, 130 },
     };
     QSet<LauncherPanel::Arrangement> seen;
     for (const QSize &size : sizes) {
         SCOPED_TRACE(size.width());
         SCOPED_TRACE(size.height());
-        ASSERT_LE(size.width(), 2378);
         panel.resize(size);
         EXPECT_EQ(panel.arrangement(), expected(size));
         seen.insert(panel.arrangement());

@@ -230,8 +230,9 @@ TEST_F(Sidebar, TheOpenFolderRowAndTheDeniedRow)
     // Under the pointer a row lights up, the open folder's does not.
     ASSERT_TRUE(open(m_dir.path()));
     QTest::mouseMove(m_view->list()->viewport(), m_view->rowRect(at).center());
-    ASSERT_TRUE(waitUntil([this, at] { return row(at).fillColor() == accentSoftColor(); }, 3000));
-    EXPECT_EQ(row(at).symbolColor(), QColor(Qt::white));
+    ASSERT_TRUE(waitUntil(
+        [this, at] { return row(at).symbolColor().rgba() == QColor(Qt::white).rgba(); }, 3000));
+    EXPECT_EQ(row(at).fillColor().rgba(), accentSoftColor().rgba());
 
     // Refused: the lock, orange, with its tooltip; white on the open folder's row.
     row(at).node()->setAccessDenied(true);

@@ -1,0 +1,299 @@
+#include "app/PhotoCommands.h"
+
+#include "iptc/IPTCLibrary.h"
+#include "iptc/WriteIPTC.h"
+#include "marks/IPTCData.h"
+#include "model/AppState.h"
+#include "model/ColorClass.h"
+#include "platform/prefs/Preferences.h"
+#include "settings/ui/HelpWindow.h"
+#include "upload/EditorApp.h"
+#include "upload/UploadStore.h"
+#include "upload/ui/SendToMenuContent.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+using namespace MenuBuilder;
+
+const char *PhotoCommands::manualAddress = "https://morvek.com/kavlo/manual/";
+const char *PhotoCommands::makerAddress = "https://morvek.com/";
+
+namespace {
+
+void openAddress(const char *address)
+{
+    const QUrl url(QString::fromLatin1(address), QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty())
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+PhotoCommands::PhotoCommands(AppState &state, std::function<void()> openSettings, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_openSettings(std::move(openSettings))
+{ }
+
+void PhotoCommands::build(QMenu *images, QMenu *help)
+{
+    AppState &state = m_state;
+    // Export and rename open their sheets only when there is something to act on.
+    const auto openSheet = [&state](SheetKind sheet) {
+        if (!state.canAct() || state.selectedPhotos().isEmpty())
+            return;
+        state.setActiveSheet(sheet);
+    };
+
+    item(images, QStringLiteral("Exportar…"), QStringLiteral("⇧⌘e"),
+        [openSheet] { openSheet(SheetKind::export_); });
+    item(images, QStringLiteral("Copiar a otra carpeta…"), QStringLiteral("⌥⌘c"),
+        [&state] { state.chooseTransferDestination(false); });
+    item(images, QStringLiteral("Mover a otra carpeta…"), QStringLiteral("⌥⌘m"),
+        [&state] { state.chooseTransferDestination(true); });
+    QMenu *newFolder = submenu(images, QStringLiteral("A una subcarpeta nueva"));
+    item(newFolder, QStringLiteral("Copiar…"), QStringLiteral("⌥⌘n"),
+        [&state] { state.transferToNewSubfolder(false); });
+    item(newFolder, QStringLiteral("Mover…"), QString(),
+        [&state] { state.transferToNewSubfolder(true); });
+    images->addSeparator();
+    item(images, QStringLiteral("Renombrar…"), QStringLiteral("⇧⌘r"),
+        [openSheet] { openSheet(SheetKind::rename); });
+    item(images, QStringLiteral("Selección del cliente…"), QStringLiteral("⇧⌘k"),
+        [&state] { state.openClientSelection(); });
+    item(images, QStringLiteral("Sincronizar la hora de las cámaras…"), QStringLiteral("⌥⌘t"),
+        [&state] { state.openCameraSync(); });
+    item(images, QStringLiteral("Mostrar en el gestor de archivos"), QStringLiteral("⌘r"),
+        [&state] { state.revealInFinder(); });
+    item(images, QStringLiteral("Copiar los nombres de archivo"), QStringLiteral("⇧⌘c"),
+        [&state] { state.copyFileNames(); });
+    images->addSeparator();
+    item(images, QStringLiteral("Enviar por FTP…"), QStringLiteral("⇧⌘u"),
+        [&state] { state.openUpload(); });
+    m_servers = submenu(images, QStringLiteral("Enviar a"));
+    images->addSeparator();
+    buildIPTC(submenu(images, QStringLiteral("Datos IPTC")));
+    buildMarks(submenu(images, QStringLiteral("Marcar")));
+    item(images, QStringLiteral("Recortar y enderezar…  (R)"), QString(),
+        [&state] { state.startCrop(); });
+    // "Atrás" and "Adelante" own these keys: a disabled "Atrás" must not turn photos.
+    itemShowingKey(images, QStringLiteral("Girar a la izquierda"), QStringLiteral("⌘["),
+        [&state] { state.rotateSelection(-1); });
+    itemShowingKey(images, QStringLiteral("Girar a la derecha"), QStringLiteral("⌘]"),
+        [&state] { state.rotateSelection(1); });
+    item(images, QStringLiteral("Preselección automática…"), QStringLiteral("⇧⌘p"),
+        [&state] { state.openPreselection(); });
+    item(images, QStringLiteral("Personas…"), QString(), [&state] { state.openPeople(); });
+    item(images, QStringLiteral("Mi gusto…"), QStringLiteral("⌥⌘g"),
+        [&state] { state.openTaste(); });
+    images->addSeparator();
+    m_editor = item(images, editorTitle(std::nullopt), QStringLiteral("⌥⌘e"),
+        [&state] { state.sendToEditor(std::nullopt); });
+    m_editors = submenu(images, QStringLiteral("Enviar a"));
+    images->addSeparator();
+    m_map = item(images, QStringLiteral("Mapa y ubicación GPS…"), QStringLiteral("⌥⌘l"),
+        [&state] { state.openMap(); });
+    buildBursts(submenu(images, QStringLiteral("Ráfagas y nitidez")));
+    images->addSeparator();
+    item(images, QStringLiteral("Mover a la Papelera…"), QStringLiteral("⌘⌫"),
+        [&state] { state.moveToTrash(std::nullopt, false); });
+    QMenu *byKind = submenu(images, QStringLiteral("Mover a la Papelera solo…"));
+    item(byKind, QStringLiteral("Los JPG (se quedan los RAW)"), QString(),
+        [&state] { state.trashFilesOfKind(QStringLiteral("JPG")); });
+    item(byKind, QStringLiteral("Los RAW (se quedan los JPG)"), QString(),
+        [&state] { state.trashFilesOfKind(QStringLiteral("RAW")); });
+
+    buildHelp(help);
+    update();
+}
+
+void PhotoCommands::buildIPTC(QMenu *menu)
+{
+    AppState &state = m_state;
+    item(menu, QStringLiteral("Editar datos IPTC…"), QStringLiteral("⌘e"),
+        [&state] { state.openIPTC(IPTCTab::photos); });
+    m_templates = submenu(menu, QStringLiteral("Aplicar plantilla"));
+    menu->addSeparator();
+    item(menu, QStringLiteral("Copiar datos IPTC"), QString(), [&state] { state.copyIPTC(); });
+    item(menu, QStringLiteral("Pegar datos IPTC"), QString(), [&state] { pasteIPTC(state); });
+    menu->addSeparator();
+    item(menu, QStringLiteral("Plantillas IPTC…"), QString(),
+        [&state] { state.openIPTC(IPTCTab::templates); });
+    item(menu, QStringLiteral("Códigos de personas…"), QString(),
+        [&state] { state.openIPTC(IPTCTab::codes); });
+}
+
+void PhotoCommands::buildMarks(QMenu *menu)
+{
+    AppState &state = m_state;
+    QMenu *colours = submenu(menu, QStringLiteral("Color"));
+    for (const ColorClass color : ColorClasses::allColors()) {
+        const int value = ColorClasses::rawValue(color);
+        // No list given: the action targets, with the same-key rule and auto-advance.
+        QAction *action
+            = item(colours, QString(), QString(), [&state, color] { state.setColor(color); });
+        m_labelTitles.append({ action, value, QString(), QStringLiteral("  (%1)").arg(value) });
+    }
+    colours->addSeparator();
+    item(colours, QStringLiteral("Sin color  (0)"), QString(),
+        [&state] { state.setColor(ColorClass::none); });
+
+    QMenu *stars = submenu(menu, QStringLiteral("Estrellas"));
+    for (int n = 1; n <= 5; ++n) {
+        item(stars, QString(n, QChar(0x2605)), QStringLiteral("⌘%1").arg(n),
+            [&state, n] { state.setRating(n); });
+    }
+    stars->addSeparator();
+    item(stars, QStringLiteral("Sin estrellas"), QStringLiteral("⌘0"),
+        [&state] { state.setRating(0); });
+
+    menu->addSeparator();
+    item(menu, QStringLiteral("Quitar todas las marcas"), QString(),
+        [&state] { clearMarks(state); });
+    m_autoAdvance = checkItem(menu, QStringLiteral("Pasar a la siguiente al marcar"), QString(),
+        [&state](bool) { state.setAutoAdvance(!state.autoAdvance()); });
+}
+
+void PhotoCommands::buildBursts(QMenu *menu)
+{
+    AppState &state = m_state;
+    item(menu, QStringLiteral("Comparar la ráfaga  (B)"), QString(),
+        [&state] { state.compareBurst(); });
+    item(menu, QStringLiteral("Seleccionar la ráfaga"), QString(),
+        [&state] { state.selectBurst(); });
+    item(menu, QStringLiteral("Seleccionar las desenfocadas"), QString(),
+        [&state] { state.selectBlurry(); });
+    item(menu, QStringLiteral("Seleccionar las de ojos cerrados"), QString(),
+        [&state] { state.selectEyesClosed(); });
+    item(menu, QStringLiteral("Copiar informe de enfoque"), QString(),
+        [&state] { state.copyFocusReport(); });
+    menu->addSeparator();
+    // One builder for both colour lists, given the operation to call.
+    const auto colourList = [this](QMenu *list, const std::function<void(ColorClass)> &apply) {
+        for (const ColorClass color : ColorClasses::allColors()) {
+            QAction *action = item(list, QString(), QString(), [apply, color] { apply(color); });
+            m_labelTitles.append({ action, ColorClasses::rawValue(color), QString(), QString() });
+        }
+    };
+    colourList(submenu(menu, QStringLiteral("Poner color a la más nítida de cada ráfaga")),
+        [&state](ColorClass color) { state.colorBurstBests(color); });
+    colourList(submenu(menu, QStringLiteral("Poner color a las desenfocadas")),
+        [&state](ColorClass color) { state.colorBlurry(color); });
+    menu->addSeparator();
+    item(menu, QStringLiteral("Volver a medir la nitidez"), QString(),
+        [&state] { state.remeasureSharpness(); });
+}
+
+void PhotoCommands::buildHelp(QMenu *help)
+{
+    AppState &state = m_state;
+    item(help, QStringLiteral("Ayuda de Kavlo"), QStringLiteral("⌘?"),
+        [&state] { HelpWindow::open(HelpWindow::contextSection(state)); });
+    item(help, QStringLiteral("Manual en la web"), QString(), [] { openAddress(manualAddress); });
+    help->addSeparator();
+    item(help, QStringLiteral("Atajos de teclado"), QString(),
+        [this] { openShortcuts(m_state, m_openSettings); });
+    item(help, QStringLiteral("Web de Morvek"), QString(), [] { openAddress(makerAddress); });
+}
+
+void PhotoCommands::update()
+{
+    const bool anySelected = !m_state.selectedPhotos().isEmpty();
+    const std::optional<EditorApp> editor = EditorApp::lastUsed();
+    setTitle(m_editor, editorTitle(editor));
+    m_editor->setEnabled(anySelected && editor.has_value());
+    m_editors->menuAction()->setEnabled(anySelected);
+    m_map->setEnabled(!m_state.photos().isEmpty());
+    m_autoAdvance->setChecked(m_state.autoAdvance());
+    updateLabelTitles(m_labelTitles);
+    fillServers();
+    fillTemplates();
+    fillEditors();
+}
+
+void PhotoCommands::fillServers()
+{
+    const QList<UploadServer> servers = UploadStore::shared().servers();
+    // Rebuilt only when the list changed: an open submenu keeps its items.
+    if (m_serversShown && servers == *m_serversShown)
+        return;
+    m_serversShown = servers;
+    m_servers->clear();
+    AppState &state = m_state;
+    for (const UploadServer &server : servers) {
+        item(m_servers, escaped(server.name), QString(),
+            [&state, server] { state.sendToServer(server); });
+    }
+    if (!servers.isEmpty())
+        m_servers->addSeparator();
+    item(m_servers, QStringLiteral("Configurar servidores…"), QString(),
+        [&state] { state.openUpload(); });
+}
+
+void PhotoCommands::fillTemplates()
+{
+    const QList<IPTCTemplate> templates = IPTCLibrary::shared().templates();
+    QStringList shown;
+    for (const IPTCTemplate &iptcTemplate : templates)
+        shown << iptcTemplate.id.toString() + iptcTemplate.name;
+    if (m_templatesShown && shown == *m_templatesShown)
+        return;
+    m_templatesShown = shown;
+    m_templates->clear();
+    AppState &state = m_state;
+    for (const IPTCTemplate &iptcTemplate : templates) {
+        item(m_templates, escaped(iptcTemplate.name), QString(),
+            [&state, iptcTemplate] { state.applyIPTCTemplate(iptcTemplate); });
+    }
+}
+
+void PhotoCommands::fillEditors()
+{
+    const QList<EditorApp> editors = EditorApp::installed();
+    if (m_editorsShown && editors == *m_editorsShown)
+        return;
+    m_editorsShown = editors;
+    m_editors->clear();
+    SendToMenuContent::fill(m_editors, m_state, std::nullopt);
+}
+
+QString PhotoCommands::editorTitle(const std::optional<EditorApp> &editor)
+{
+    if (!editor)
+        return QStringLiteral("Enviar a un editor");
+    QString name = editor->name;
+    name.remove(QStringLiteral("Adobe "));
+    return QStringLiteral("Enviar a ") + escaped(name);
+}
+
+void PhotoCommands::pasteIPTC(AppState &state)
+{
+    const std::optional<IPTCData> &copied = state.iptcClipboard();
+    if (!copied || copied->isEmpty()) {
+        state.showToast(QStringLiteral("Primero copia los datos IPTC de una imagen"));
+        return;
+    }
+    const IPTCData clipboard = *copied;
+    const QList<IPTCKey> keys = clipboard.filledKeys();
+    writeIPTC(state, state.selectedPhotos(), QStringLiteral("Pegando datos IPTC"),
+        [clipboard, keys](const IPTCData &data) { return pastingIPTC(data, keys, clipboard); });
+}
+
+void PhotoCommands::clearMarks(AppState &state)
+{
+    const AppState::PhotoList targets = state.actionTargets();
+    if (targets.isEmpty())
+        return;
+    state.setColor(ColorClass::none, targets);
+    state.setRating(0, targets);
+}
+
+void PhotoCommands::openShortcuts(AppState &state, const std::function<void()> &openSettings)
+{
+    state.preferences().setValue(QStringLiteral("settingsTab"), QStringLiteral("atajos"));
+    if (openSettings)
+        openSettings();
+}

@@ -1,0 +1,316 @@
+#include "app/SecondScreenView.h"
+
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "imaging/QuarterTurn.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "settings/Appearance.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QUrl>
+#include <QVideoWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kBarSpacing = 10;
+constexpr int kBarPaddingX = 14;
+constexpr int kBarPaddingY = 6;
+constexpr int kBarBottom = 16;
+constexpr int kDot = 12;
+
+const QColor kSecondary(255, 255, 255, 140);
+
+bool isVideo(const Photo &photo)
+{
+    return ImagePipeline::isVideoPath(photo.url());
+}
+
+QString keyOf(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo)
+        return QStringLiteral("|0");
+    return photo->previewURL() + QLatin1Char('|') + QString::number(photo->rotation());
+}
+
+// The largest pixel ratio among the connected displays; 2 without any.
+double largestPixelRatio()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return 2;
+    double ratio = 0;
+    for (const QScreen *screen : screens)
+        ratio = std::max(ratio, screen->devicePixelRatio());
+    return ratio;
+}
+
+// Two decodes at most: stepping quickly leaves runs behind whose results are dropped.
+QThreadPool &decodePool()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    return pool;
+}
+
+} // namespace
+
+SecondScreenView::SecondScreenView(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(&state)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&state, &AppState::currentIndexChanged, this, &SecondScreenView::followCurrent);
+    connect(&state, &AppState::visibleChanged, this, &SecondScreenView::followCurrent);
+    followCurrent();
+}
+
+SecondScreenView::~SecondScreenView() = default;
+
+bool SecondScreenView::showsVideo() const
+{
+    return m_photo && isVideo(*m_photo);
+}
+
+QString SecondScreenView::nameText() const
+{
+    return m_photo ? m_photo->name() : QString();
+}
+
+QString SecondScreenView::starsText() const
+{
+    return m_photo ? QString(std::max(0, m_photo->rating()), QChar(0x2605)) : QString();
+}
+
+QString SecondScreenView::positionText() const
+{
+    if (!m_photo || !m_state)
+        return QString();
+    return QStringLiteral("%1 / %2")
+        .arg(m_state->currentIndex() + 1)
+        .arg(m_state->visible().size());
+}
+
+void SecondScreenView::followCurrent()
+{
+    const std::shared_ptr<Photo> photo = m_state ? m_state->current() : nullptr;
+    if (photo != m_photo) {
+        for (const QMetaObject::Connection &connection : std::as_const(m_photoConnections))
+            disconnect(connection);
+        m_photoConnections.clear();
+        m_photo = photo;
+        if (photo) {
+            // Marks and the name redraw the bar; a new file or turn reloads the picture.
+            const auto redraw = [this] { update(); };
+            m_photoConnections = {
+                connect(photo.get(), &Photo::colorClassChanged, this, redraw),
+                connect(photo.get(), &Photo::ratingChanged, this, redraw),
+                connect(photo.get(), &Photo::nameChanged, this, redraw),
+                connect(photo.get(), &Photo::rotationChanged, this, &SecondScreenView::load),
+                connect(photo.get(), &Photo::previewURLChanged, this, &SecondScreenView::load),
+            };
+        }
+    }
+    load();
+    update();
+}
+
+void SecondScreenView::load()
+{
+    const std::shared_ptr<Photo> photo = m_photo;
+    const QString key = keyOf(photo);
+    if (key == m_key)
+        return;
+    m_key = key;
+    const quint64 run = ++m_run;
+
+    if (!photo || isVideo(*photo)) {
+        setImage(QImage());
+        if (photo)
+            showVideo(photo->url());
+        else if (m_videoView)
+            showVideo(QString());
+        return;
+    }
+    if (m_videoView)
+        showVideo(QString());
+
+    ImagePipeline &pipeline = ImagePipeline::shared();
+    std::shared_ptr<ImageBox> box = pipeline.previewCache().object(photo->previewURL());
+    if (!box)
+        box = pipeline.thumbCache().object(photo->previewURL());
+    const QImage placeholder = ImageBox::rotatedImage(box, *photo);
+    if (!placeholder.isNull())
+        setImage(placeholder);
+
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this,
+        [this, watcher, run, placeholder, offline = photo->offline()] {
+            watcher->deleteLater();
+            if (run != m_run)
+                return;
+            const QImage image = watcher->future().isCanceled() ? QImage() : watcher->result();
+            if (offline) {
+                setImage(image);
+                return;
+            }
+            // A failed decode shows the photo's own cached picture, else nothing.
+            setImage(image.isNull() ? placeholder : image);
+        });
+    if (photo->offline()) {
+        watcher->setFuture(pipeline.thumbnail(photo));
+        return;
+    }
+    const QString path = photo->previewURL();
+    const bool raw = photo->previewIsRaw();
+    const int size = m_screenPx;
+    const int turns = photo->rotation();
+    watcher->setFuture(QtConcurrent::run(&decodePool(), [path, raw, size, turns] {
+        const QImage decoded = ImagePipeline::loadImage(path, raw, size).image;
+        return decoded.isNull() ? decoded : rotateCGImage(decoded, turns);
+    }));
+}
+
+void SecondScreenView::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+    Q_EMIT imageChanged();
+}
+
+void SecondScreenView::showVideo(const QString &url)
+{
+    if (url.isEmpty()) {
+        if (m_player)
+            m_player->stop();
+        if (m_videoView)
+            m_videoView->hide();
+        return;
+    }
+    if (!m_videoView) {
+        m_videoView = new QVideoWidget(this);
+        m_player = new QMediaPlayer(this);
+        m_player->setVideoOutput(m_videoView);
+    }
+    m_videoView->setGeometry(rect());
+    m_videoView->show();
+    m_player->setSource(QUrl::fromLocalFile(url));
+    m_player->play();
+}
+
+void SecondScreenView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_measured)
+        return;
+    m_measured = true;
+    m_screenPx = int(std::max(width(), height()) * largestPixelRatio());
+}
+
+void SecondScreenView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_videoView)
+        m_videoView->setGeometry(rect());
+}
+
+void SecondScreenView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    if (!m_photo) {
+        QFont font = this->font();
+        font.setPointSizeF(28);
+        font.setWeight(QFont::Light);
+        painter.setFont(font);
+        painter.setPen(kSecondary);
+        const QRect area = rect().adjusted(0, 0, 0, -kBarBottom);
+        painter.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Kavlo"));
+        return;
+    }
+    if (!isVideo(*m_photo) && !m_image.isNull()) {
+        // Fitted, aspect kept, standing on the bottom edge.
+        QSizeF size = m_image.size();
+        size.scale(this->size(), Qt::KeepAspectRatio);
+        const QRectF target(
+            (width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
+        painter.drawImage(target, m_image);
+    }
+    paintInfoBar(painter, *m_photo);
+}
+
+void SecondScreenView::paintInfoBar(QPainter &painter, const Photo &photo)
+{
+    QFont nameFont = font();
+    nameFont.setPointSizeF(13);
+    nameFont.setWeight(QFont::Medium);
+    QFont plainFont = font();
+    plainFont.setPointSizeF(13);
+    QFont digitsFont = plainFont;
+    digitsFont.setStyleHint(QFont::Monospace);
+    digitsFont.setFamily(QStringLiteral("monospace"));
+
+    const QString name = nameText();
+    const QString stars = starsText();
+    const QString position = positionText();
+    const bool dot = photo.colorClass() != ColorClass::none;
+
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics plainMetrics(plainFont);
+    const QFontMetrics digitsMetrics(digitsFont);
+    QList<int> widths;
+    if (dot)
+        widths.append(kDot);
+    widths.append(nameMetrics.horizontalAdvance(name));
+    if (!stars.isEmpty())
+        widths.append(plainMetrics.horizontalAdvance(stars));
+    widths.append(digitsMetrics.horizontalAdvance(position));
+    int content = kBarSpacing * int(widths.size() - 1);
+    for (const int w : std::as_const(widths))
+        content += w;
+    const int lineHeight = std::max({ nameMetrics.height(), plainMetrics.height(), kDot });
+    const QRect bar((width() - content) / 2 - kBarPaddingX,
+        height() - kBarBottom - lineHeight - 2 * kBarPaddingY, content + 2 * kBarPaddingX,
+        lineHeight + 2 * kBarPaddingY);
+
+    QPainterPath capsule;
+    capsule.addRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);
+    painter.fillPath(capsule, QColor(0, 0, 0, 140));
+
+    int x = bar.left() + kBarPaddingX;
+    const int middle = bar.center().y();
+    const auto textRect = [&](int w) { return QRect(x, bar.top(), w, bar.height()); };
+    int index = 0;
+    if (dot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Appearance::shared().labelColor(int(photo.colorClass())));
+        painter.drawEllipse(QRectF(x, middle - kDot / 2.0, kDot, kDot));
+        x += widths.at(index++) + kBarSpacing;
+    }
+    painter.setPen(QColor(255, 255, 255, 217));
+    painter.setFont(nameFont);
+    painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, name);
+    x += widths.at(index++) + kBarSpacing;
+    if (!stars.isEmpty()) {
+        painter.setPen(QColor(Qt::yellow));
+        painter.setFont(plainFont);
+        painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, stars);
+        x += widths.at(index++) + kBarSpacing;
+    }
+    painter.setPen(kSecondary);
+    painter.setFont(digitsFont);
+    painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, position);
+}

@@ -1,0 +1,24 @@
+#include "upload/ui/SendToMenuContent.h"
+
+#include "model/AppState.h"
+#include "upload/EditorApp.h"
+
+#include <QAction>
+#include <QMenu>
+
+void SendToMenuContent::fill(
+    QMenu *menu, AppState &state, const std::optional<QList<std::shared_ptr<Photo>>> &photos)
+{
+    const QList<EditorApp> editors = EditorApp::installed();
+    for (const EditorApp &editor : editors) {
+        QString name = editor.name;
+        QAction *action = menu->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QObject::connect(action, &QAction::triggered, menu,
+            [&state, editor, photos] { state.sendToEditor(editor, photos); });
+    }
+    if (editors.isEmpty())
+        menu->addAction(QStringLiteral("No hay editores en Aplicaciones"))->setEnabled(false);
+    menu->addSeparator();
+    QAction *rescan = menu->addAction(QStringLiteral("Volver a buscar editores"));
+    QObject::connect(rescan, &QAction::triggered, menu, [] { EditorApp::rescan(); });
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QButtonGroup;
+
+// A row of joined segments, each standing for one number; the segment equal to the value shown
+// is selected, and a value that none has selects none. Choosing a segment reports its number.
+class SegmentedPicker final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Choice
+    {
+        QString label;
+        double value = 0;
+    };
+
+    SegmentedPicker(const QList<Choice> &choices, QWidget *parent = nullptr);
+
+    // Shows the value: selects its segment, or none. Reports nothing.
+    void setValue(std::optional<double> value);
+    // The value of the selected segment; nothing when none is selected.
+    std::optional<double> selected() const;
+    QAbstractButton *segment(int index) const;
+    int count() const { return int(m_choices.size()); }
+
+Q_SIGNALS:
+    // The user chose a segment.
+    void chosen(double value);
+
+private:
+    QList<Choice> m_choices;
+    QList<QAbstractButton *> m_segments;
+};

@@ -1,0 +1,214 @@
+// The second-screen window: where it goes, how it opens and closes, what it shows, and that a
+// photo whose decode fails never shows the photo before it.
+
+#include "MenuTestSupport.h"
+
+#include "support/FixtureMaker.h"
+
+#include "app/SecondScreen.h"
+#include "app/SecondScreenView.h"
+#include "app/SecondScreenWindow.h"
+#include "imaging/ImagePipeline.h"
+#include "model/Photo.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Waits for the view's picture to settle on something that passes `done`.
+bool waitForImage(SecondScreenView &view, const std::function<bool(const QImage &)> &done)
+{
+    QDeadlineTimer deadline(30000);
+    while (!done(view.image())) {
+        QSignalSpy changed(&view, &SecondScreenView::imageChanged);
+        if (!changed.wait(int(std::max<qint64>(1, deadline.remainingTime()))))
+            return done(view.image());
+    }
+    return true;
+}
+
+// Deleting what deleteLater() left behind.
+void dropDeleted()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QImage resultOf(const QFuture<QImage> &future)
+{
+    QFutureWatcher<QImage> watcher;
+    QSignalSpy finished(&watcher, &QFutureWatcher<QImage>::finished);
+    watcher.setFuture(future);
+    if (!watcher.isFinished() && !finished.wait(30000))
+        return {};
+    return future.result();
+}
+
+QColor centre(const QImage &image)
+{
+    return image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4);
+}
+
+} // namespace
+
+TEST(SecondScreenPlace, TheTargetIsAnotherDisplayAndTheTitledWindowIsInset)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    ASSERT_FALSE(screens.isEmpty());
+    QScreen *only = screens.first();
+    EXPECT_EQ(SecondScreen::targetScreen({ only }, only), nullptr);
+    EXPECT_EQ(SecondScreen::targetScreen({ only }, nullptr), only);
+    EXPECT_EQ(SecondScreen::targetScreen({}, nullptr), nullptr);
+
+    EXPECT_EQ(SecondScreen::titledGeometry(QRect(0, 30, 1920, 1050)), QRect(120, 110, 1680, 890));
+    EXPECT_EQ(SecondScreen::titledGeometry(QRect(1920, 0, 1280, 800)), QRect(2040, 80, 1040, 640));
+    EXPECT_EQ(SecondScreen::titledGeometry(std::nullopt), QRect(120, 80, 1160, 740));
+}
+
+TEST_F(MenuTest, WithOneDisplayTheLargeViewIsATitledWindowThatClosesBothWays)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("main"));
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    choose(QStringLiteral("Visualización/Vista grande en la segunda pantalla"));
+    QPointer<SecondScreenWindow> first = SecondScreen::shared().window();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(m_state->secondScreenOn());
+    EXPECT_EQ(first->kind(), SecondScreenWindow::Kind::titled);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Kavlo · vista grande"));
+    EXPECT_FALSE(first->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(first->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
+    // In front of the main window, which keeps the keyboard.
+    EXPECT_EQ(first->parentWidget(), &main);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(first->geometry(), SecondScreen::titledGeometry(main.screen()->availableGeometry()));
+    m_commands->update();
+
+    // The toggle closes it and drops it.
+    choose(QStringLiteral("Visualización/Cerrar la vista grande de la segunda pantalla"));
+    EXPECT_FALSE(m_state->secondScreenOn());
+    EXPECT_FALSE(SecondScreen::shared().window());
+    dropDeleted();
+    EXPECT_TRUE(first.isNull());
+
+    // A third toggle builds a new window; its close button turns the state off.
+    SecondScreen::shared().toggle(*m_state);
+    QPointer<SecondScreenWindow> second = SecondScreen::shared().window();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(m_state->secondScreenOn());
+    EXPECT_TRUE(second->close());
+    EXPECT_FALSE(m_state->secondScreenOn());
+    EXPECT_FALSE(SecondScreen::shared().window());
+    dropDeleted();
+    EXPECT_TRUE(second.isNull());
+}
+
+TEST(SecondScreenWindowKinds, TheFullDisplayWindowIsFramelessAndTakesNoKeyboard)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    SecondScreenWindow window(state, SecondScreenWindow::Kind::fullDisplay);
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_NE(window.windowTitle(), QStringLiteral("Kavlo"));
+}
+
+TEST_F(MenuTest, TheViewFollowsTheCurrentPhotoAndItsMarks)
+{
+    SecondScreenView view(*m_state);
+    EXPECT_TRUE(view.nameText().isEmpty());
+    EXPECT_TRUE(view.positionText().isEmpty());
+    EXPECT_EQ(view.screenPx(), 3000);
+    view.resize(800, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.screenPx(),
+        int(800 * std::max(1.0, QGuiApplication::primaryScreen()->devicePixelRatio())));
+
+    QStringList names;
+    for (int i = 1; i <= 6; ++i)
+        names.append(QStringLiteral("%1.jpg").arg(i));
+    ASSERT_TRUE(load(folder(QStringLiteral("v"), names)));
+    m_state->moveCurrent(4, false);
+    EXPECT_EQ(view.nameText(), QStringLiteral("5.jpg"));
+    EXPECT_EQ(view.positionText(), QStringLiteral("5 / 6"));
+    EXPECT_TRUE(view.starsText().isEmpty());
+    ASSERT_TRUE(waitForImage(view, [](const QImage &image) { return !image.isNull(); }));
+
+    // Stars redraw the bar only; a turn loads the picture again, turned.
+    const QSize upright = view.image().size();
+    QSignalSpy changed(&view, &SecondScreenView::imageChanged);
+    m_state->current()->setRating(3);
+    EXPECT_EQ(view.starsText(), QStringLiteral("★★★"));
+    EXPECT_EQ(changed.count(), 0);
+    m_state->current()->setRotation(1);
+    ASSERT_TRUE(waitForImage(
+        view, [upright](const QImage &image) { return image.size() == upright.transposed(); }));
+    EXPECT_FALSE(view.showsVideo());
+}
+
+TEST_F(MenuTest, AFailedDecodeShowsNoPictureRatherThanThePhotoBefore)
+{
+    const QString path = folder(QStringLiteral("bad"), { QStringLiteral("1.jpg") });
+    // A photo whose file is not an image at all.
+    QFile broken(path + QStringLiteral("/2.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\xff\xd8\xff\xe0 not really a jpeg", 22));
+    broken.close();
+    ASSERT_TRUE(load(path));
+    ASSERT_EQ(m_state->visible().size(), 2);
+    ImagePipeline::shared().purge();
+
+    SecondScreenView view(*m_state);
+    view.resize(400, 300);
+    ASSERT_TRUE(waitForImage(view, [](const QImage &image) { return !image.isNull(); }));
+    EXPECT_EQ(view.nameText(), QStringLiteral("1.jpg"));
+
+    QSignalSpy changed(&view, &SecondScreenView::imageChanged);
+    m_state->moveCurrent(1, false);
+    EXPECT_EQ(view.nameText(), QStringLiteral("2.jpg"));
+    ASSERT_TRUE(changed.wait(30000));
+    EXPECT_TRUE(view.image().isNull());
+}
+
+TEST_F(MenuTest, TheViewShowsTheCachedPictureAtOnceAndKeepsItWhenTheDecodeFails)
+{
+    const QString path = folder(QStringLiteral("cached"), { QStringLiteral("1.jpg") });
+    FixtureMaker::JpegOptions red;
+    red.size = QSize(80, 60);
+    red.fill = QColor(0, 200, 0);
+    ASSERT_TRUE(FixtureMaker::writeJpeg(path + QStringLiteral("/2.jpg"), red));
+    ASSERT_TRUE(load(path));
+    const std::shared_ptr<Photo> second = m_state->visible().at(1);
+    // Its thumbnail is in the memory cache; then the file goes bad.
+    const QImage thumbnail = resultOf(ImagePipeline::shared().thumbnail(second));
+    ASSERT_FALSE(thumbnail.isNull());
+    QFile::resize(second->previewURL(), 10);
+
+    SecondScreenView view(*m_state);
+    ASSERT_TRUE(waitForImage(view, [](const QImage &image) { return !image.isNull(); }));
+    QSignalSpy changed(&view, &SecondScreenView::imageChanged);
+    m_state->moveCurrent(1, false);
+    // At once, from the cache.
+    ASSERT_GE(changed.count(), 1);
+    EXPECT_EQ(view.image().size(), thumbnail.size());
+    ASSERT_TRUE(changed.wait(30000));
+    EXPECT_EQ(view.image().size(), thumbnail.size());
+    EXPECT_GT(centre(view.image()).green(), 150);
+}

@@ -1,0 +1,308 @@
+// The filter bar, the star filter and the focus filter: which PhotoFilter each click hands to
+// the state, how the chips look for a filter, and the counts their tooltips give.
+
+#include "ViewsTestSupport.h"
+
+#include "views/BusySpinner.h"
+#include "views/ColorChip.h"
+#include "views/FilterBar.h"
+#include "views/FocusFilterButton.h"
+#include "views/FocusFilterPanel.h"
+#include "views/StarFilter.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+using C = ColorClass;
+
+QSet<ColorClass> allEight()
+{
+    const QList<ColorClass> &colors = ColorClasses::allColors();
+    return QSet<ColorClass>(colors.cbegin(), colors.cend());
+}
+
+class FilterBarTest : public ViewsTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        load({ photo("a.jpg", C::c1, 5), photo("b.jpg", C::c1, 2), photo("c.jpg", C::c3, 0),
+            photo("d.jpg", C::none, 4), photo("e.jpg", C::none, 1) });
+        m_bar = std::make_unique<FilterBar>(*m_state);
+    }
+
+    PhotoFilter withColors(const QSet<ColorClass> &colors) const
+    {
+        PhotoFilter filter;
+        filter.colors = colors;
+        return filter;
+    }
+
+    std::unique_ptr<FilterBar> m_bar;
+};
+
+} // namespace
+
+TEST_F(FilterBarTest, EachChipHandsTheExpectedFilterToTheState)
+{
+    struct Case
+    {
+        const char *name;
+        PhotoFilter before;
+        std::function<QAbstractButton *(FilterBar &)> chip;
+        PhotoFilter after;
+    };
+    PhotoFilter person;
+    person.person = QUuid::createUuid();
+    person.minRating = 2;
+    PhotoFilter personGone;
+    personGone.minRating = 2;
+    PhotoFilter meta;
+    meta.meta[Facet::lens] = { QStringLiteral("50mm"), QStringLiteral("85mm") };
+    meta.colors = { C::c2 };
+    PhotoFilter metaGone;
+    metaGone.colors = { C::c2 };
+    PhotoFilter busy;
+    busy.colors = { C::c1, C::none };
+    busy.minRating = 3;
+    busy.sharp = SharpFilter::sharp;
+
+    QSet<ColorClass> eightAndNone = allEight();
+    eightAndNone.insert(C::none);
+    QSet<ColorClass> allButFour = allEight();
+    allButFour.remove(C::c4);
+
+    const Case cases[] = {
+        { "all labels on", {}, [](FilterBar &b) { return b.allColorsChip(); },
+            withColors(allEight()) },
+        { "all labels off", withColors(allEight()), [](FilterBar &b) { return b.allColorsChip(); },
+            {} },
+        { "all labels off keeps no-label", withColors(eightAndNone),
+            [](FilterBar &b) { return b.allColorsChip(); }, withColors({ C::none }) },
+        { "all labels on keeps no-label", withColors({ C::none }),
+            [](FilterBar &b) { return b.allColorsChip(); }, withColors(eightAndNone) },
+        { "seven labels become eight", withColors(allButFour),
+            [](FilterBar &b) { return b.allColorsChip(); }, withColors(allEight()) },
+        { "a label on", withColors({ C::c2 }), [](FilterBar &b) { return b.colorChip(C::c5); },
+            withColors({ C::c2, C::c5 }) },
+        { "a label off", withColors({ C::c2, C::c5 }),
+            [](FilterBar &b) { return b.colorChip(C::c5); }, withColors({ C::c2 }) },
+        { "no label on", withColors({ C::c2 }), [](FilterBar &b) { return b.noColorChip(); },
+            withColors({ C::c2, C::none }) },
+        { "no label off", withColors({ C::none }), [](FilterBar &b) { return b.noColorChip(); },
+            {} },
+        { "person removed", person, [](FilterBar &b) { return b.personChip(); }, personGone },
+        { "metadata removed", meta, [](FilterBar &b) { return b.metaChip(); }, metaGone },
+        { "everything shown", busy, [](FilterBar &b) { return b.allChip(); }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_state->applyFilter(c.before);
+        click(c.chip(*m_bar));
+        EXPECT_EQ(m_state->filter(), c.after);
+    }
+}
+
+TEST_F(FilterBarTest, TheChipsShowTheFilter)
+{
+    // No filter: "Todas" looks chosen, nothing dimmed or ringed, no person or metadata chip.
+    EXPECT_FALSE(m_bar->allColorsOn());
+    EXPECT_FALSE(m_bar->personChip()->isVisibleTo(m_bar.get()));
+    EXPECT_FALSE(m_bar->metaChip()->isVisibleTo(m_bar.get()));
+    for (const ColorClass color : ColorClasses::allColors()) {
+        EXPECT_FALSE(m_bar->colorChip(color)->isOn());
+        EXPECT_FALSE(m_bar->colorChip(color)->isDimmed());
+    }
+
+    click(m_bar->allColorsChip());
+    EXPECT_TRUE(m_bar->allColorsOn());
+    for (const ColorClass color : ColorClasses::allColors()) {
+        EXPECT_TRUE(m_bar->colorChip(color)->isOn());
+        EXPECT_FALSE(m_bar->colorChip(color)->isDimmed());
+    }
+
+    // Only "Sin color": every label chip dimmed.
+    m_state->applyFilter(withColors({ C::none }));
+    for (const ColorClass color : ColorClasses::allColors()) {
+        EXPECT_FALSE(m_bar->colorChip(color)->isOn());
+        EXPECT_TRUE(m_bar->colorChip(color)->isDimmed());
+    }
+
+    PhotoFilter chosen;
+    chosen.person = QUuid::createUuid();
+    chosen.meta[Facet::camera] = { QStringLiteral("Z 9") };
+    chosen.meta[Facet::lens] = { QStringLiteral("50mm"), QStringLiteral("85mm") };
+    m_state->applyFilter(chosen);
+    EXPECT_TRUE(m_bar->personChip()->isVisibleTo(m_bar.get()));
+    // A person missing from the people list is "Persona".
+    EXPECT_EQ(m_bar->personChip()->text(), QStringLiteral("Persona"));
+    EXPECT_TRUE(m_bar->metaChip()->isVisibleTo(m_bar.get()));
+    EXPECT_EQ(m_bar->metaChip()->text(), QStringLiteral("Metadatos · 3"));
+}
+
+TEST_F(FilterBarTest, TooltipsCountAllLoadedPhotosNotTheVisibleOnes)
+{
+    m_state->applyFilter(withColors({ C::c3 }));
+    ASSERT_EQ(m_state->visible().size(), 1);
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c1)), QStringLiteral("1 · Rojo — 2 imágenes"));
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c3)), QStringLiteral("3 · Verde — 1 imágenes"));
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c8)), QStringLiteral("8 · Gris — 0 imágenes"));
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->allColorsChip()),
+        QStringLiteral("Con color: todas las que tienen alguna etiqueta de color — 3 "
+                       "imágenes"));
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->noColorChip()), QStringLiteral("2 imágenes sin color"));
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->allChip()),
+        QStringLiteral("Mostrar todas las imágenes (quita los filtros)"));
+
+    // Counted when shown: a label set after the bar was drawn counts.
+    m_state->photos().at(4)->setColorClass(C::c8);
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c8)), QStringLiteral("8 · Gris — 1 imágenes"));
+
+    // With no folder every count is 0.
+    load({});
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->noColorChip()), QStringLiteral("0 imágenes sin color"));
+}
+
+TEST_F(FilterBarTest, StarsSetTheMinimumAndASecondClickClearsIt)
+{
+    StarFilter *stars = m_bar->starFilter();
+    click(stars->star(4));
+    EXPECT_EQ(m_state->filter().minRating, 4);
+    EXPECT_EQ(m_state->visible().size(), 2);
+    EXPECT_EQ(stars->shown(), 4);
+    click(stars->star(2));
+    EXPECT_EQ(m_state->filter().minRating, 2);
+    click(stars->star(2));
+    EXPECT_EQ(m_state->filter().minRating, 0);
+    EXPECT_EQ(m_state->visible().size(), 5);
+
+    // Hovering lights the stars up to the pointer; the minimum stays.
+    click(stars->star(3));
+    stars->setHover(5);
+    EXPECT_EQ(stars->shown(), 5);
+    EXPECT_EQ(stars->minimum(), 3);
+    stars->setHover(std::nullopt);
+    EXPECT_EQ(stars->shown(), 3);
+}
+
+TEST_F(FilterBarTest, StarTooltipsCountPhotosAtOrAboveTheRating)
+{
+    StarFilter *stars = m_bar->starFilter();
+    EXPECT_EQ(stars->toolTipFor(1), QStringLiteral("★ o más — 4 imágenes"));
+    EXPECT_EQ(stars->toolTipFor(2), QStringLiteral("★★ o más — 3 imágenes"));
+    EXPECT_EQ(stars->toolTipFor(5), QStringLiteral("★★★★★ — 1 imágenes"));
+    click(stars->star(2));
+    EXPECT_EQ(stars->toolTipFor(2), QStringLiteral("Quitar el filtro de estrellas"));
+    // Over all loaded photos although the filter hides some.
+    EXPECT_EQ(stars->toolTipFor(1), QStringLiteral("★ o más — 4 imágenes"));
+}
+
+TEST_F(FilterBarTest, TheFocusButtonNamesTheFiltersInForce)
+{
+    struct Case
+    {
+        SharpFilter sharp;
+        bool best;
+        bool fresh;
+        std::optional<QString> summary;
+    };
+    const Case cases[] = {
+        { SharpFilter::any, false, false, std::nullopt },
+        { SharpFilter::blurry, false, false, QStringLiteral("Desenfocadas") },
+        { SharpFilter::eyesClosed, false, false, QStringLiteral("Ojos cerrados") },
+        { SharpFilter::any, true, false, QStringLiteral("Mejor de cada ráfaga") },
+        { SharpFilter::any, false, true, QStringLiteral("Nuevas") },
+        { SharpFilter::sharp, true, true,
+            QStringLiteral("Nítidas · Mejor de cada ráfaga · Nuevas") },
+    };
+    for (const Case &c : cases) {
+        PhotoFilter filter;
+        filter.sharp = c.sharp;
+        filter.burstBestOnly = c.best;
+        filter.newOnly = c.fresh;
+        EXPECT_EQ(FocusFilterButton::summary(filter), c.summary);
+    }
+    // The spinner stands in for the symbol while sharpness is measured.
+    FocusFilterButton *button = m_bar->focusButton();
+    EXPECT_FALSE(button->spinner()->isVisibleTo(button));
+    m_state->setSharpTotal(10);
+    EXPECT_TRUE(button->spinner()->isVisibleTo(button));
+    m_state->setSharpTotal(0);
+    EXPECT_FALSE(button->spinner()->isVisibleTo(button));
+}
+
+TEST_F(FilterBarTest, TheFocusPanelSetsTheSharpnessBurstAndNewFilters)
+{
+    m_bar->show();
+    FocusFilterButton *button = m_bar->focusButton();
+    click(button);
+    ASSERT_TRUE(button->isOpen());
+    FocusFilterPanel *panel = button->panel();
+    ASSERT_NE(panel, nullptr);
+
+    click(panel->row(SharpFilter::eyesClosed));
+    EXPECT_EQ(m_state->filter().sharp, SharpFilter::eyesClosed);
+    EXPECT_EQ(FocusFilterButton::summary(m_state->filter()), QStringLiteral("Ojos cerrados"));
+    // The same row again keeps it; only "Todas" removes it. The panel stays open.
+    click(panel->row(SharpFilter::eyesClosed));
+    EXPECT_EQ(m_state->filter().sharp, SharpFilter::eyesClosed);
+    click(panel->row(SharpFilter::sharp));
+    EXPECT_EQ(m_state->filter().sharp, SharpFilter::sharp);
+    click(panel->row(SharpFilter::any));
+    EXPECT_EQ(m_state->filter().sharp, SharpFilter::any);
+    EXPECT_TRUE(button->isOpen());
+
+    // Nothing measured yet: all photos under "Todas", none sharp or blurred.
+    EXPECT_EQ(panel->count(SharpFilter::any), 5);
+    EXPECT_EQ(panel->count(SharpFilter::sharp), 0);
+    EXPECT_EQ(panel->count(SharpFilter::blurry), 0);
+    m_state->photos().at(2)->setEyesClosed(true);
+    EXPECT_EQ(panel->count(SharpFilter::eyesClosed), 1);
+
+    // No bursts: the switch is off and inert.
+    EXPECT_FALSE(panel->burstSwitch()->isEnabled());
+    EXPECT_EQ(panel->burstNote()->text(), QStringLiteral("No hay ráfagas en esta carpeta"));
+    m_state->setBurstTotal(3);
+    EXPECT_TRUE(panel->burstSwitch()->isEnabled());
+    EXPECT_EQ(panel->burstNote()->text(), QStringLiteral("3 ráfagas en esta carpeta"));
+    click(panel->burstSwitch());
+    EXPECT_TRUE(m_state->filter().burstBestOnly);
+
+    // New photos: the count in the label, the clear button, and the filter switched off with
+    // the badges.
+    EXPECT_EQ(panel->newSwitch()->text(), QStringLiteral("Solo las nuevas"));
+    EXPECT_FALSE(panel->clearNewButton()->isVisibleTo(panel));
+    m_state->photos().at(0)->setNew(true);
+    m_state->setNewCount(5);
+    EXPECT_EQ(panel->newSwitch()->text(), QStringLiteral("Solo las nuevas (5)"));
+    EXPECT_TRUE(panel->clearNewButton()->isVisibleTo(panel));
+    click(panel->newSwitch());
+    EXPECT_TRUE(m_state->filter().newOnly);
+    EXPECT_EQ(m_state->visible().size(), 1);
+    click(panel->clearNewButton());
+    EXPECT_FALSE(m_state->filter().newOnly);
+    EXPECT_TRUE(m_state->filter().burstBestOnly);
+    EXPECT_EQ(m_state->newCount(), 0);
+    EXPECT_FALSE(panel->clearNewButton()->isVisibleTo(panel));
+    EXPECT_EQ(panel->newSwitch()->text(), QStringLiteral("Solo las nuevas"));
+
+    // The status line follows the sharpness pass.
+    EXPECT_FALSE(panel->progressBar()->isVisibleTo(panel));
+    EXPECT_TRUE(panel->statusText()->text().startsWith(QStringLiteral("Se mide en los ojos")));
+    m_state->setSharpTotal(40);
+    m_state->setSharpDone(12);
+    EXPECT_TRUE(panel->progressBar()->isVisibleTo(panel));
+    EXPECT_EQ(panel->progressBar()->value(), 12);
+    EXPECT_EQ(panel->statusText()->text(), QStringLiteral("Analizando el enfoque… 12 de 40"));
+    m_state->setSharpTotal(0);
+
+    button->setOpen(false);
+    EXPECT_FALSE(button->isOpen());
+    EXPECT_EQ(button->panel(), nullptr);
+}

@@ -1,0 +1,309 @@
+// The thumbnail settings pane and its preview: what the presets store, how the controls show
+// stored values they cannot choose, the value rows of the caption lines, and the preview's
+// geometry and pictures.
+
+#include "ViewsTestSupport.h"
+
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "model/ThumbPreset.h"
+#include "views/SegmentedPicker.h"
+#include "views/ThumbSettings.h"
+#include "views/ThumbSettingsPreview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSlider>
+
+namespace {
+
+using F = ThumbField;
+
+class ThumbSettingsTest : public ViewsTest
+{
+protected:
+    void TearDown() override { ImagePipeline::shared().thumbCache().clear(); }
+
+    QStringList storedLines() const
+    {
+        QStringList lines;
+        for (int i = 1; i <= 4; ++i)
+            lines.append(m_prefs->string(QStringLiteral("thumbLine%1").arg(i)).value_or("-"));
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(ThumbSettingsTest, EachPresetStoresItsFourLines)
+{
+    ThumbSettings pane(*m_state);
+    const QList<ThumbPreset> &presets = ThumbPreset::all();
+    for (qsizetype i = 0; i < presets.size(); ++i) {
+        SCOPED_TRACE(presets.at(i).name.toStdString());
+        click(pane.presetCard(int(i)));
+        QStringList expected;
+        for (const ThumbField field : presets.at(i).lines)
+            expected.append(ThumbFields::rawValue(field));
+        EXPECT_EQ(storedLines(), expected);
+        EXPECT_EQ(ThumbSettings::lines(*m_prefs), presets.at(i).lines);
+        // Only the preset just chosen is marked (no two presets have the same lines).
+        for (qsizetype j = 0; j < presets.size(); ++j)
+            EXPECT_EQ(pane.presetCard(int(j))->property("active").toBool(), i == j);
+        EXPECT_TRUE(ThumbSettings::isActive(presets.at(i), *m_prefs));
+    }
+    EXPECT_EQ(storedLines(), (QStringList { "none", "none", "none", "none" }));
+}
+
+TEST_F(ThumbSettingsTest, PresetsAndTheResetButtonSwitchTheDataOnButCleanLeavesItAlone)
+{
+    ThumbSettings pane(*m_state);
+    // On first launch: line 1 "dimsSize", data on, no preset active.
+    EXPECT_EQ(ThumbSettings::lines(*m_prefs),
+        (QList<ThumbField> { F::dimsSize, F::none, F::none, F::none }));
+    for (const ThumbPreset &preset : ThumbPreset::all())
+        EXPECT_FALSE(ThumbSettings::isActive(preset, *m_prefs));
+    EXPECT_TRUE(pane.showInfoSwitch()->isChecked());
+    EXPECT_EQ(pane.linePicker(1)->currentData().toString(), QStringLiteral("dimsSize"));
+    EXPECT_EQ(pane.linePicker(2)->currentText(), QStringLiteral("Nada"));
+    EXPECT_EQ(pane.fontPicker()->selected(), 9.5);
+    EXPECT_TRUE(pane.firstBrightSwitch()->isChecked());
+    EXPECT_TRUE(pane.namesSwitch()->isChecked());
+
+    click(pane.showInfoSwitch());
+    EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showThumbInfo")), false);
+    click(pane.resetButton());
+    EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showThumbInfo")), true);
+    EXPECT_EQ(storedLines(), (QStringList { "dimsSize", "none", "none", "none" }));
+
+    // "Limpio" empties the lines and leaves the data switch as it was.
+    click(pane.presetCard(6));
+    EXPECT_EQ(storedLines(), (QStringList { "none", "none", "none", "none" }));
+    EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showThumbInfo")), true);
+    m_prefs->setValue(QStringLiteral("showThumbInfo"), false);
+    click(pane.presetCard(6));
+    EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showThumbInfo")), false);
+    EXPECT_FALSE(pane.showInfoSwitch()->isChecked());
+
+    // Reached line by line, a preset shows as active.
+    ThumbSettings::applyLines(*m_prefs, { F::camera, F::lens, F::serial, F::none });
+    EXPECT_TRUE(ThumbSettings::isActive(ThumbPreset::all().at(5), *m_prefs));
+    // Fewer than four fields change only their lines; none changes nothing.
+    ThumbSettings::applyLines(*m_prefs, { F::stars });
+    EXPECT_EQ(storedLines(), (QStringList { "stars", "lens", "serial", "none" }));
+    ThumbSettings::applyLines(*m_prefs, {});
+    EXPECT_EQ(storedLines(), (QStringList { "stars", "lens", "serial", "none" }));
+}
+
+TEST_F(ThumbSettingsTest, AStoredLineThatNamesNoFieldCountsAsNoneAndStaysStored)
+{
+    m_prefs->setValue(QStringLiteral("thumbLine2"), QStringLiteral("persons"));
+    m_prefs->setValue(QStringLiteral("thumbLine3"), QStringLiteral("Persons"));
+    ThumbSettings pane(*m_state);
+    EXPECT_EQ(ThumbSettings::lines(*m_prefs),
+        (QList<ThumbField> { F::dimsSize, F::persons, F::none, F::none }));
+    EXPECT_EQ(pane.linePicker(2)->currentData().toString(), QStringLiteral("persons"));
+    EXPECT_EQ(pane.linePicker(3)->currentIndex(), -1);
+    EXPECT_FALSE(pane.valueRow(3)->isVisibleTo(&pane));
+    EXPECT_EQ(m_prefs->string(QStringLiteral("thumbLine3")), QStringLiteral("Persons"));
+
+    // Choosing an entry stores its raw value; group titles are not entries.
+    QComboBox *picker = pane.linePicker(3);
+    const int caption = picker->findData(QStringLiteral("caption"));
+    ASSERT_GE(caption, 0);
+    Q_EMIT picker->activated(caption);
+    EXPECT_EQ(m_prefs->string(QStringLiteral("thumbLine3")), QStringLiteral("caption"));
+    const int header = picker->findText(QStringLiteral("Descripción (IPTC)"));
+    ASSERT_GE(header, 0);
+    EXPECT_FALSE(picker->itemData(header).isValid());
+}
+
+TEST_F(ThumbSettingsTest, OnlyImageDisablesTheDataSwitchAndTheLines)
+{
+    ThumbSettings pane(*m_state);
+    EXPECT_TRUE(pane.showInfoSwitch()->isEnabled());
+    EXPECT_TRUE(pane.linePicker(1)->isEnabledTo(&pane));
+    click(pane.presentationSwitch(1));
+    EXPECT_EQ(m_prefs->boolValue(QStringLiteral("thumbOnlyImage")), true);
+    EXPECT_FALSE(pane.showInfoSwitch()->isEnabled());
+    EXPECT_FALSE(pane.linePicker(1)->isEnabledTo(&pane));
+    EXPECT_TRUE(pane.presetCard(0)->isEnabled());
+    EXPECT_TRUE(pane.fontPicker()->isEnabled());
+    m_prefs->setValue(QStringLiteral("thumbOnlyImage"), false);
+    m_prefs->setValue(QStringLiteral("showThumbInfo"), false);
+    EXPECT_TRUE(pane.showInfoSwitch()->isEnabled());
+    EXPECT_FALSE(pane.linePicker(1)->isEnabledTo(&pane));
+
+    // The other switches store their keys.
+    const char *keys[] = { "thumbBoxes", "thumbOnlyImage", "gridFolders", "gridOtherFiles" };
+    const bool defaults[] = { true, false, true, false };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(keys[i]);
+        m_prefs->remove(QString::fromLatin1(keys[i]));
+        EXPECT_EQ(pane.presentationSwitch(i)->isChecked(), defaults[i]);
+        click(pane.presentationSwitch(i));
+        EXPECT_EQ(m_prefs->boolValue(QString::fromLatin1(keys[i])), !defaults[i]);
+    }
+}
+
+TEST_F(ThumbSettingsTest, SizeSpacingAndLoupeControlsShowValuesTheyCannotChoose)
+{
+    ThumbSettings pane(*m_state);
+    EXPECT_EQ(pane.sizeLabel()->text(), QStringLiteral("170 pt"));
+    EXPECT_EQ(pane.quickSizes()->selected(), 170);
+
+    QSignalSpy sizeChanged(m_state.get(), &AppState::cellSizeChanged);
+    m_state->setCellSize(175.5);
+    EXPECT_EQ(pane.sizeLabel()->text(), QStringLiteral("175 pt"));
+    EXPECT_EQ(pane.quickSizes()->selected(), std::nullopt);
+    // Shown, not rewritten.
+    EXPECT_EQ(m_state->cellSize(), 175.5);
+    EXPECT_EQ(sizeChanged.count(), 1);
+
+    // The slider moves in steps of 10; a segment moves the slider.
+    pane.sizeSlider()->setValue(20);
+    EXPECT_EQ(m_state->cellSize(), 200);
+    EXPECT_EQ(pane.quickSizes()->selected(), std::nullopt);
+    click(pane.quickSizes()->segment(2));
+    EXPECT_EQ(m_state->cellSize(), 230);
+    EXPECT_EQ(pane.sizeSlider()->value(), 23);
+    EXPECT_EQ(m_prefs->doubleValue(QStringLiteral("cellSize")), 230);
+
+    m_prefs->setValue(QStringLiteral("thumbSpacing"), 10.0);
+    EXPECT_EQ(pane.spacingLabel()->text(), QStringLiteral("10 pt"));
+    EXPECT_EQ(pane.quickSpacings()->selected(), std::nullopt);
+    EXPECT_EQ(pane.spacingSlider()->value(), 5);
+    click(pane.quickSpacings()->segment(0));
+    EXPECT_EQ(m_prefs->doubleValue(QStringLiteral("thumbSpacing")), 6);
+    pane.spacingSlider()->setValue(20);
+    EXPECT_EQ(m_prefs->doubleValue(QStringLiteral("thumbSpacing")), 40);
+
+    EXPECT_EQ(pane.loupeSizePicker()->selected(), 1);
+    EXPECT_EQ(pane.loupeZoomPicker()->selected(), 100);
+    m_prefs->setValue(QStringLiteral("loupeSize"), qint64(5));
+    m_prefs->setValue(QStringLiteral("loupeZoom"), 150.0);
+    EXPECT_EQ(pane.loupeSizePicker()->selected(), std::nullopt);
+    EXPECT_EQ(pane.loupeZoomPicker()->selected(), std::nullopt);
+    click(pane.loupeSizePicker()->segment(2));
+    click(pane.loupeZoomPicker()->segment(3));
+    EXPECT_EQ(m_prefs->integer(QStringLiteral("loupeSize")), 2);
+    EXPECT_EQ(m_prefs->doubleValue(QStringLiteral("loupeZoom")), 300);
+
+    m_prefs->setValue(QStringLiteral("thumbInfoFont"), 10.0);
+    EXPECT_EQ(pane.fontPicker()->selected(), std::nullopt);
+    EXPECT_EQ(m_prefs->doubleValue(QStringLiteral("thumbInfoFont")), 10.0);
+    click(pane.fontPicker()->segment(3));
+    EXPECT_EQ(m_prefs->doubleValue(QStringLiteral("thumbInfoFont")), 11.5);
+}
+
+TEST_F(ThumbSettingsTest, ValueRowsShowTheCurrentPhotoOrTheSample)
+{
+    ThumbSettings::applyLines(*m_prefs, { F::fileName, F::city, F::none, F::none });
+    ThumbSettings pane(*m_state);
+    EXPECT_EQ(ThumbSettings::samplePhoto(*m_state), nullptr);
+    // No folder: the samples, without a note.
+    EXPECT_EQ(pane.valueText(1)->text(), QStringLiteral("_DSC2304.NEF"));
+    EXPECT_EQ(pane.valueText(2)->text(), QStringLiteral("Bilbao"));
+    EXPECT_FALSE(pane.valueNote(2)->isVisibleTo(&pane));
+    EXPECT_FALSE(pane.valueRow(3)->isVisibleTo(&pane));
+
+    // A photo without a city: its name, then the sample marked as missing.
+    const std::shared_ptr<Photo> first = photo("uno.jpg");
+    const std::shared_ptr<Photo> second = photo("dos.jpg");
+    PhotoMeta meta;
+    meta.city = QStringLiteral("Lugo");
+    second->setMeta(meta);
+    load({ first, second });
+    EXPECT_EQ(ThumbSettings::samplePhoto(*m_state), first);
+    EXPECT_EQ(pane.valueText(1)->text(), QStringLiteral("uno.jpg"));
+    EXPECT_EQ(pane.valueText(2)->text(), QStringLiteral("Bilbao"));
+    EXPECT_TRUE(pane.valueNote(2)->isVisibleTo(&pane));
+    EXPECT_EQ(pane.valueNote(2)->text(), QStringLiteral("(esta imagen no lo tiene)"));
+
+    // Moving to another photo follows it.
+    m_state->setCurrentIndex(1);
+    EXPECT_EQ(pane.valueText(1)->text(), QStringLiteral("dos.jpg"));
+    EXPECT_EQ(pane.valueText(2)->text(), QStringLiteral("Lugo"));
+    EXPECT_FALSE(pane.valueNote(2)->isVisibleTo(&pane));
+
+    // No current photo: the first visible one.
+    m_state->setCurrentIndex(7);
+    EXPECT_EQ(ThumbSettings::samplePhoto(*m_state), first);
+}
+
+TEST_F(ThumbSettingsTest, SpacingSketchGeometry)
+{
+    // Default settings: 170 points, spacing 14, one line and the name.
+    const auto g = ThumbSettingsPreview::spacingGeometry(170, 14, 1, true, 260);
+    const double s = 260.0 / (3 * 178 + 28 + 28);
+    EXPECT_DOUBLE_EQ(g.scale, s);
+    EXPECT_DOUBLE_EQ(g.margin, 14);
+    EXPECT_EQ(g.bars, 2);
+    EXPECT_DOUBLE_EQ(g.cellWidth, 178 * s);
+    EXPECT_DOUBLE_EQ(g.cellHeight, (0.75 * 162 + 26 + 24) * s);
+    EXPECT_DOUBLE_EQ(g.imageWidth, 162 * s);
+    EXPECT_DOUBLE_EQ(g.imageHeight, 0.75 * 162 * s);
+    // Three cells, two gaps and two margins fill the width exactly.
+    EXPECT_DOUBLE_EQ(3 * g.cellWidth + 2 * g.gap + 2 * g.margin * g.scale, 260);
+    // Spacing 6 still leaves a margin of 12.
+    EXPECT_DOUBLE_EQ(ThumbSettingsPreview::spacingGeometry(170, 6, 0, false, 260).margin, 12);
+    EXPECT_EQ(ThumbSettingsPreview::spacingGeometry(170, 6, 0, false, 260).bars, 0);
+    // Bars are never thinner than 2 points.
+    EXPECT_DOUBLE_EQ(ThumbSettingsPreview::spacingGeometry(320, 40, 4, true, 260).barHeight,
+        std::max(4 * 260.0 / (3 * 328 + 80 + 80), 2.0));
+
+    EXPECT_EQ(ThumbSettingsPreview::sampleSize(320), 250);
+    EXPECT_EQ(ThumbSettingsPreview::sampleSize(140), 140);
+    EXPECT_EQ(ThumbSettingsPreview::paletteEntry(0).first, QColor::fromRgbF(0.85f, 0.45f, 0.15f));
+    EXPECT_EQ(ThumbSettingsPreview::paletteEntry(7), ThumbSettingsPreview::paletteEntry(1));
+}
+
+TEST_F(ThumbSettingsTest, ThePreviewFollowsTheSettingsAndTheCachedThumbnails)
+{
+    ThumbSettingsPreview preview(*m_state);
+    EXPECT_EQ(preview.caption()->text(),
+        QStringLiteral("Con datos de ejemplo: abre una carpeta para verlo con tus "
+                       "imágenes."));
+    EXPECT_EQ(preview.sampleLines(), (QStringList { QStringLiteral("8256 × 5504 · 93,9 MB") }));
+    EXPECT_TRUE(preview.sampleShowsName());
+    EXPECT_EQ(preview.spacingValue()->text(), QStringLiteral("14 pt"));
+    for (const QImage &image : preview.sketchImages())
+        EXPECT_TRUE(image.isNull());
+
+    m_prefs->setValue(QStringLiteral("thumbOnlyImage"), true);
+    EXPECT_TRUE(preview.sampleLines().isEmpty());
+    EXPECT_FALSE(preview.sampleShowsName());
+    m_prefs->setValue(QStringLiteral("thumbOnlyImage"), false);
+    m_prefs->setValue(QStringLiteral("showThumbInfo"), false);
+    EXPECT_TRUE(preview.sampleLines().isEmpty());
+    EXPECT_TRUE(preview.sampleShowsName());
+    m_prefs->setValue(QStringLiteral("thumbSpacing"), 24.0);
+    EXPECT_EQ(preview.spacingValue()->text(), QStringLiteral("24 pt"));
+    m_prefs->setValue(QStringLiteral("thumbSpacing"), 1e300);
+    EXPECT_TRUE(preview.spacingValue()->text().endsWith(QStringLiteral(" pt")));
+
+    // Two photos, their thumbnails in the memory cache, one turned: the first two cells show
+    // them, the rest their gradients; nothing is decoded.
+    m_prefs->setValue(QStringLiteral("showThumbInfo"), true);
+    const std::shared_ptr<Photo> a = photo("a.jpg");
+    const std::shared_ptr<Photo> b = photo("b.jpg");
+    a->setRotation(1);
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const std::shared_ptr<Photo> &shot : { a, b })
+        ImagePipeline::shared().thumbCache().insert(
+            shot->previewURL(), std::make_shared<ImageBox>(picture, 0), picture.sizeInBytes());
+    load({ a, b, photo("c.jpg") });
+    const QList<QImage> images = preview.sketchImages();
+    ASSERT_EQ(images.size(), 6);
+    EXPECT_EQ(images.at(0).size(), QSize(40, 60));
+    EXPECT_EQ(images.at(1).size(), QSize(60, 40));
+    for (int i = 2; i < 6; ++i)
+        EXPECT_TRUE(images.at(i).isNull());
+    EXPECT_EQ(preview.caption()->text(),
+        QStringLiteral("Con la imagen actual. Los cambios se ven al momento en la rejilla."));
+    EXPECT_EQ(preview.sampleLines(), (QStringList { QStringLiteral("2,5 MB") }));
+}
