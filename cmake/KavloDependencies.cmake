@@ -1,6 +1,6 @@
 # Every outside library Kavlo builds against, as imported targets.
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-    Core Gui Widgets Network Xml Concurrent Multimedia MultimediaWidgets Svg Test)
+    Core Gui Widgets Network Xml Concurrent DBus Multimedia MultimediaWidgets Svg Test)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL REQUIRED)

@@ -19,11 +19,18 @@ endfunction()
 # Runs the target's automoc again whenever its globbed source list changes. CMake regenerates
 # the build when a file is added to a folder, but automoc's own step only reruns when a file it
 # already knew changed, so a new QObject header would go without its moc in an existing build
-# tree. The list file is rewritten only when its content differs.
+# tree. When the list differs from the last configure, the step's stamp is removed, which makes
+# the build run it again.
 function(kavlo_autogen_follows_sources target)
     get_target_property(sources ${target} SOURCES)
     set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
     string(REPLACE ";" "\n" content "${sources}")
-    file(CONFIGURE OUTPUT "${list_file}" CONTENT "${content}")
-    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS "${list_file}")
+    set(previous "")
+    if(EXISTS "${list_file}")
+        file(READ "${list_file}" previous)
+    endif()
+    if(NOT previous STREQUAL content)
+        file(WRITE "${list_file}" "${content}")
+        file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    endif()
 endfunction()

@@ -35,10 +35,6 @@ void AppState::transferToNewSubfolder(bool, const std::optional<PhotoList> &)
 {
 }
 
-void AppState::revealInFinder(const std::optional<PhotoList> &)
-{
-}
-
 void AppState::trashFilesOfKind(const QString &, const std::optional<PhotoList> &)
 {
 }

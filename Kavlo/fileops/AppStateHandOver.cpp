@@ -7,6 +7,7 @@
 #include "model/Photo.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/ProgramFile.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -96,6 +97,14 @@ void AppState::openSelection(const PhotoList &photos, const QString &application
             outcome.error = entry.start(documents);
         return outcome;
     }));
+}
+
+void AppState::revealInFinder(const std::optional<PhotoList> &photos)
+{
+    // Also while an operation runs or a sheet is open.
+    const QStringList files = mainFiles(photos ? *photos : selectedPhotos());
+    if (!files.isEmpty())
+        Workspace::shared().revealFiles(files);
 }
 
 void AppState::copyFileNames(const std::optional<PhotoList> &photos)

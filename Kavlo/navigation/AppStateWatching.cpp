@@ -18,7 +18,3 @@ void AppState::stopWatching()
 void AppState::startWatching(const QString &)
 {
 }
-
-void AppState::trashFolder(const QString &)
-{
-}

@@ -1,7 +1,10 @@
 #include "views/ContentView.h"
 
+#include "app/LauncherOverlay.h"
+#include "app/RecentsDrawer.h"
 #include "fileops/Toast.h"
 #include "model/AppState.h"
+#include "navigation/ui/SidebarView.h"
 #include "platform/prefs/Preferences.h"
 #include "views/Accent.h"
 #include "views/EmptyStateView.h"
@@ -80,12 +83,12 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     topBar->raise();
 
     // Laid over the row, top-leading; it shows itself while the state asks for it.
-    m_recentsDrawer = new RegionPlaceholder(QStringLiteral("RecentsDrawer"), m_row, QSize(320, 420));
+    m_recentsDrawer = new RecentsDrawer(m_state, m_row);
     m_recentsDrawer->hide();
     m_row->installEventFilter(this);
 
     // Laid over everything: the launcher at the top, the loupe centred. Both show themselves.
-    auto *launcher = new RegionPlaceholder(QStringLiteral("LauncherOverlay"), this, QSize(640, 420));
+    auto *launcher = new LauncherOverlay(m_state, this);
     launcher->hide();
     m_overlays.append({launcher, Qt::AlignTop | Qt::AlignHCenter, true});
     auto *loupe = new LoupeOverlay(m_state, this);
@@ -118,7 +121,7 @@ QWidget *ContentView::makeRow()
     layout->setSpacing(0);
     Preferences &preferences = m_state.preferences();
 
-    m_sidebar = new RegionPlaceholder(QStringLiteral("SidebarView"), row);
+    m_sidebar = new SidebarView(m_state, row);
     m_sidebarResizer = new PanelResizer(preferences, kSidebarWidth, kDefaultPanelWidth,
                                         kSidebarRange, true, row);
     layout->addWidget(m_sidebar);

@@ -3,6 +3,7 @@
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
 #include "model/AppState.h"
+#include "platform/workspace/Workspace.h"
 #include "views/PlainText.h"
 
 #include <QAction>
@@ -18,9 +19,7 @@ using PhotoList = QList<std::shared_ptr<Photo>>;
 
 QString DestinationMenuContent::displayName(const QString &folder)
 {
-    const QString clean = QDir::cleanPath(folder);
-    const QString name = QFileInfo(clean).fileName();
-    return name.isEmpty() ? clean : name;
+    return Workspace::displayName(QDir::cleanPath(folder));
 }
 
 QString DestinationMenuContent::label(const QString &folder)

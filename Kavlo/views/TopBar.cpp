@@ -1,5 +1,9 @@
 #include "views/TopBar.h"
 
+#include "app/KavloCommands.h"
+#include "app/LauncherButton.h"
+#include "app/RecentsButton.h"
+#include "app/SettingsButton.h"
 #include "model/AppState.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
@@ -76,12 +80,14 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     lead->addWidget(applicationIcon(this));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    for (const char *name : { "SettingsButton", "RecentsButton", "LauncherButton", "CameraPill" }) {
-        auto *slot = new RegionPlaceholder(QString::fromLatin1(name), this, QSize(28, 28));
-        slot->setObjectName(QString::fromLatin1(name));
-        slot->setFixedSize(slot->sizeHint());
-        buttons->addWidget(slot);
-    }
+    auto *settings = new SettingsButton(m_state, this);
+    settings->setOpenSettings(&KavloCommands::showSettingsWindow);
+    buttons->addWidget(settings);
+    buttons->addWidget(new RecentsButton(m_state, this));
+    buttons->addWidget(new LauncherButton(m_state, this));
+    auto *camera = new RegionPlaceholder(QStringLiteral("CameraPill"), this, QSize(28, 28));
+    camera->setFixedSize(camera->sizeHint());
+    buttons->addWidget(camera);
     lead->addLayout(buttons);
     layout->addLayout(lead);
 

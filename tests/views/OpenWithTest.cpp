@@ -10,6 +10,7 @@
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "platform/workspace/ProgramFile.h"
+#include "platform/workspace/Workspace.h"
 #include "views/OpenWithMenuContent.h"
 
 #include "support/FixtureMaker.h"
@@ -343,12 +344,23 @@ TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
     const QStringList lines = menuLines(menu);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.first().contains(QStringLiteral("&& cía"))) << lines.first().toStdString();
+    // No file manager answers here: a reveal opens the folder instead.
+    QStringList opened;
+    Workspace::shared().setBusConnectionForTesting(QStringLiteral("kavlo-no-such-bus"));
+    Workspace::shared().setFolderOpenerForTesting([&opened](const QString &folder) {
+        opened.append(folder);
+        return true;
+    });
     menu.actions().first()->trigger();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-    // The script among the photos is not handed to the application.
+    // The script among the photos is not handed to the application: it is shown instead.
     EXPECT_EQ(QString::fromUtf8(result.readAll()), photoFile + QLatin1Char('\n'));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{dir.path()});
+    Workspace::shared().setBusConnectionForTesting({});
+    Workspace::shared().setFolderOpenerForTesting({});
 
     // An application that can no longer start: a toast says why.
     QFile::remove(program);

@@ -188,8 +188,14 @@ TEST_F(TopBarTest, TheSliderFollowsTheSizeWithoutRewritingIt)
 TEST_F(TopBarTest, TheBarHoldsItsControlsAndThePlacesOfTheOthers)
 {
     TopBar bar(*m_state);
-    for (const char *name : { "SettingsButton", "RecentsButton", "LauncherButton", "CameraPill",
-             "QuickSearchField", "GridLookButtons" }) {
+    // The buttons of the folder column's features, then the places of those to come.
+    for (const char *name : { "SettingsButton", "RecentsButton", "LauncherButton", "CameraPill" }) {
+        const QWidget *widget = bar.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(qobject_cast<const RegionPlaceholder *>(widget) != nullptr,
+                  qstrcmp(name, "CameraPill") == 0) << name;
+    }
+    for (const char *name : { "QuickSearchField", "GridLookButtons" }) {
         SCOPED_TRACE(name);
         EXPECT_NE(bar.findChild<RegionPlaceholder *>(QString::fromLatin1(name)), nullptr);
     }

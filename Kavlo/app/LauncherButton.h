@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/ChromeButton.h"
+
+#include <QPointer>
+
+class AppState;
+class QVariantAnimation;
+
+// The top-bar button of the function palette: opens and closes it, closing the drawer. While
+// the user is new to the palette, selecting a second image makes it beat twice, three times,
+// with a ring spreading from it, to say that the palette acts on the selection; it stops
+// offering that once the palette was opened with several images selected eight times
+// ("launcher.pulseLearned").
+class LauncherButton final : public ChromeButton
+{
+    Q_OBJECT
+
+public:
+    explicit LauncherButton(AppState &state, QWidget *parent = nullptr);
+    ~LauncherButton() override;
+
+    bool isOpen() const override;
+    QString symbol() const override;
+
+    // The system asks for less motion: the pulse never starts.
+    void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
+    // Times the palette was opened with two or more images selected.
+    qint64 learnedCount() const;
+    // A pulse is waiting or beating.
+    bool isPulsing() const { return m_pulsing; }
+    double beatScale() const { return m_beatScale; }
+    double ringScale() const { return m_ringScale; }
+    double ringOpacity() const { return m_ringOpacity; }
+
+    void startPulse();
+    void stopPulse();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void onSelectionChanged();
+    void onLauncherChanged();
+    void refreshToolTip();
+    void beat(int generation);
+    void after(int ms, int generation, const std::function<void()> &step);
+    void animateBeat(double to, int ms, int curve);
+    void resetPulse(int ms);
+    void placeRing();
+
+    AppState &m_state;
+    bool m_reduceMotion = false;
+    qsizetype m_selectionCount = 0;
+    bool m_launcherShown = false;
+    bool m_pulsing = false;
+    int m_generation = 0;
+    double m_beatScale = 1.0;
+    double m_ringScale = 1.0;
+    double m_ringOpacity = 0.0;
+    QVariantAnimation *m_beat = nullptr;
+    QVariantAnimation *m_ring = nullptr;
+    QVariantAnimation *m_reset = nullptr;
+    // Drawn behind the button in its parent, where it has room to spread.
+    QPointer<QWidget> m_ringView;
+};

@@ -1,0 +1,95 @@
+#include "app/LauncherItems.h"
+
+#include "model/AppState.h"
+#include "model/CullingKeys.h"
+#include "model/Photo.h"
+#include "upload/EditorApp.h"
+
+#include <QKeySequence>
+
+namespace {
+
+// The camera window opens over any state but another sheet.
+void openCamera(AppState &state)
+{
+    if (!state.activeSheet())
+        state.setActiveSheet(SheetKind::camera);
+}
+
+// Export and rename open their sheets when there is something to act on, as their menu items do.
+void openSelectionSheet(AppState &state, SheetKind sheet)
+{
+    if (state.canAct() && !state.selectedPhotos().isEmpty())
+        state.setActiveSheet(sheet);
+}
+
+// The title of the editor's tile: the editor used last, without "Adobe ".
+QString editorTitle(const std::optional<EditorApp> &editor)
+{
+    if (!editor)
+        return QStringLiteral("Enviar a editor");
+    return QStringLiteral("A ") + QString(editor->name).remove(QStringLiteral("Adobe "));
+}
+
+} // namespace
+
+QString linuxShortcutText(const QString &designKeys)
+{
+    static const QString symbols = QStringLiteral("⌘⌥⇧⌃");
+    const bool modified = std::any_of(
+        designKeys.cbegin(), designKeys.cend(), [](QChar c) { return symbols.contains(c); });
+    if (!modified)
+        return designKeys;
+    // The key table writes letters in lower case and moves what a desktop keeps for itself.
+    const QString text = CullingKeys::keyText(CullingKeys::menuSequence(designKeys.toLower()));
+    return text.isEmpty() ? designKeys : text;
+}
+
+QList<LauncherItem> launcherItems(AppState &state)
+{
+    AppState *const target = &state;
+    const bool hasPhotos = !state.photos().isEmpty();
+    const bool hasSelection = !state.selectedPhotos().isEmpty() || state.current();
+    const std::optional<EditorApp> editor = EditorApp::lastUsed();
+    const std::shared_ptr<Photo> current = state.current();
+    const bool burst = current && current->burstID().has_value();
+    const auto hint
+        = [](const char *design) { return linuxShortcutText(QString::fromUtf8(design)); };
+
+    return {
+        { QStringLiteral("sdcard"), QStringLiteral("Importar tarjeta"), hint("⌘I"), true,
+            [target] { target->openIngest(std::nullopt); } },
+        { QStringLiteral("camera"), QStringLiteral("Cámara conectada"), hint("⇧⌘T"), true,
+            [target] { openCamera(*target); } },
+        { QStringLiteral("wand.and.stars"), QStringLiteral("Preselección"), hint("⇧⌘P"), hasPhotos,
+            [target] { target->openPreselection(); } },
+        { QStringLiteral("person.2.crop.square.stack"), QStringLiteral("Personas"), QString(),
+            hasPhotos, [target] { target->openPeople(); } },
+        { QStringLiteral("map"), QStringLiteral("Mapa"), hint("⌥⌘L"), hasPhotos,
+            [target] { target->openMap(); } },
+        { QStringLiteral("heart.text.square"), QStringLiteral("Mi gusto"), hint("⌥⌘G"), hasPhotos,
+            [target] { target->openTaste(); } },
+        { QStringLiteral("doc.richtext"), QStringLiteral("Hoja de contactos"), QString(), hasPhotos,
+            [target] { target->openContactSheet(); } },
+        { QStringLiteral("person.crop.circle.badge.checkmark"),
+            QStringLiteral("Selección del cliente"), hint("⇧⌘K"), hasPhotos,
+            [target] { target->openClientSelection(); } },
+        { QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("Sincronizar cámaras"),
+            hint("⌥⌘T"), hasPhotos, [target] { target->openCameraSync(); } },
+        { QStringLiteral("square.and.arrow.up"), QStringLiteral("Exportar"), hint("⇧⌘E"),
+            hasSelection, [target] { openSelectionSheet(*target, SheetKind::export_); } },
+        { QStringLiteral("arrow.up.forward.app"), editorTitle(editor), hint("⌥⌘E"),
+            hasSelection && editor.has_value(),
+            [target] { target->sendToEditor(std::nullopt, std::nullopt); } },
+        { QStringLiteral("pencil.line"), QStringLiteral("Renombrar"), hint("⇧⌘R"), hasSelection,
+            [target] { openSelectionSheet(*target, SheetKind::rename); } },
+        { QStringLiteral("doc.on.doc"), QStringLiteral("Copiar a…"), hint("⌥⌘C"), hasSelection,
+            [target] { target->chooseTransferDestination(false); } },
+        { QStringLiteral("folder"), QStringLiteral("Mover a…"), hint("⌥⌘M"), hasSelection,
+            [target] { target->chooseTransferDestination(true); } },
+        { QStringLiteral("paperplane"), QStringLiteral("Enviar por FTP"), hint("⇧⌘U"), hasSelection,
+            [target] { target->openUpload(); } },
+        { QStringLiteral("square.stack.3d.down.right"), QStringLiteral("Revisar ráfagas"),
+            QStringLiteral("B"), burst, [target] { target->compareBurst(); } },
+    };
+}

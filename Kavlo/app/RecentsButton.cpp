@@ -1,0 +1,26 @@
+#include "app/RecentsButton.h"
+
+#include "model/AppState.h"
+
+RecentsButton::RecentsButton(AppState &state, QWidget *parent)
+    : ChromeButton(Look { QSize(40, 34), 10, 16, false }, parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("RecentsButton"));
+    setToolTip(QStringLiteral("Carpetas recientes"));
+    connect(&m_state, &AppState::showRecentsChanged, this, [this] { update(); });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        m_state.setShowLauncher(false);
+        m_state.setShowRecents(!m_state.showRecents());
+    });
+}
+
+bool RecentsButton::isOpen() const
+{
+    return m_state.showRecents();
+}
+
+QString RecentsButton::symbol() const
+{
+    return isOpen() ? QStringLiteral("folder.fill") : QStringLiteral("folder");
+}

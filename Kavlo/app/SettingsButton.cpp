@@ -1,0 +1,29 @@
+#include "app/SettingsButton.h"
+
+#include "app/LauncherItems.h"
+#include "model/AppState.h"
+
+SettingsButton::SettingsButton(AppState &state, QWidget *parent)
+    : ChromeButton(Look { QSize(40, 34), 10, 16, false }, parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("SettingsButton"));
+    setToolTip(QStringLiteral("Ajustes (%1)").arg(linuxShortcutText(QStringLiteral("⌘,"))));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        m_state.setShowLauncher(false);
+        m_state.setShowRecents(false);
+        if (m_openSettings)
+            m_openSettings();
+        Q_EMIT settingsRequested();
+    });
+}
+
+void SettingsButton::setOpenSettings(std::function<void()> open)
+{
+    m_openSettings = std::move(open);
+}
+
+QString SettingsButton::symbol() const
+{
+    return QStringLiteral("gearshape");
+}

@@ -1,0 +1,269 @@
+// The folder column's operations on the state: opening a sidebar row, ejecting a volume,
+// closing the folder, creating and renaming folders, and the folders that are never touched.
+
+#include "model/AppState.h"
+
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState_p.h"
+#include "navigation/CleanFileName.h"
+#include "navigation/FolderDialogs.h"
+#include "navigation/FolderNode.h"
+#include "navigation/FolderPath.h"
+#include "navigation/Navigator.h"
+#include "navigation/StandardFolders.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/volumes/VolumeMonitor.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QFile>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString childPath(const QString &parent, const QString &name)
+{
+    if (parent == QLatin1String("/"))
+        return parent + name;
+    return parent + QLatin1Char('/') + name;
+}
+
+std::optional<struct stat> statOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+// A rename that never replaces what is at `to`. File systems that refuse the no-replace flag
+// for folders (a hard link cannot stand in for a folder) get a rename after a check.
+AtomicFile::Result renameFolderNoReplace(const QString &from, const QString &to)
+{
+    AtomicFile::Result result = AtomicFile::renameNoReplace(from, to);
+    if (result || result.error != EPERM || statOf(to))
+        return result;
+    const auto source = statOf(from);
+    if (!source || !S_ISDIR(source->st_mode))
+        return result;
+    AtomicFile::Result retried;
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        retried.ok = true;
+    else
+        retried.error = errno;
+    return retried;
+}
+
+QString describe(const AtomicFile::Result &result)
+{
+    return qt_error_string(result.error);
+}
+
+} // namespace
+
+void AppState::selectSidebarNode(const std::shared_ptr<FolderNode> &node)
+{
+    if (!node)
+        return;
+    const bool shown = d->folder && FolderPath::same(*d->folder, node->url())
+        && d->browseMode == BrowseMode::folder;
+    if (!shown)
+        goToFolder(node->url(), false, false);
+    if (!node->isExpanded())
+        node->toggle();
+}
+
+void AppState::ejectVolume(const std::shared_ptr<FolderNode> &node)
+{
+    if (!node || d->progress)
+        return;
+    if (d->folder && FolderPath::isInside(*d->folder, node->url()))
+        closeFolder();
+    const VolumeMonitor &monitor = navigator().volumeMonitor();
+    Volume volume = monitor.volume(node->url()).value_or(Volume {});
+    if (volume.mountPoint.isEmpty())
+        volume.mountPoint = FolderPath::standardized(node->url());
+    const VolumeMonitor::Ejector ejector = monitor.ejector();
+    // The watcher dies with the state: no toast for a state that is gone.
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QString error = watcher->result();
+        if (!error.isEmpty())
+            showToast(QStringLiteral("No se pudo expulsar: ") + error);
+    });
+    watcher->setFuture(QtConcurrent::run([ejector, volume] {
+        return ejector ? ejector(volume) : VolumeMonitor::ejectWithUDisks(volume);
+    }));
+}
+
+void AppState::closeFolder()
+{
+    flushMarkWrites();
+    *d->book = MarksBook();
+    if (d->loadToken) {
+        d->loadToken->cancel();
+        d->loadToken.reset();
+    }
+    if (d->browseMode != BrowseMode::folder)
+        setBrowseMode(BrowseMode::folder);
+    cancelSearch();
+    ImagePipeline::shared().purge();
+    setFolder(std::nullopt);
+    setSubfolders({});
+    setAccessDenied(false);
+    setPhotos({});
+    setVisible({});
+    setSelection({});
+    if (d->currentIndex != 0)
+        setCurrentIndex(0);
+    if (d->mode != ViewMode::grid)
+        setMode(ViewMode::grid);
+}
+
+void AppState::createFolder(
+    const QString &parent, const std::function<void(const std::optional<QString> &)> &done)
+{
+    const auto finish = [done](const std::optional<QString> &folder) {
+        if (done)
+            done(folder);
+    };
+    const QString parentPath = FolderPath::standardized(parent);
+    const QString parentName = Workspace::displayName(parentPath);
+    if (!canAct()) {
+        finish(std::nullopt);
+        return;
+    }
+    const QPointer<AppState> self(this);
+    askForFolderName(QStringLiteral("Nueva carpeta"),
+        QStringLiteral("Dentro de «%1».").arg(parentName), QStringLiteral("Carpeta nueva"),
+        QStringLiteral("Crear"),
+        [self, parentPath, parentName, finish](const std::optional<QString> &name) {
+            if (!self || !name) {
+                finish(std::nullopt);
+                return;
+            }
+            const QString exists = QStringLiteral("Ya existe «%1» en «%2»").arg(*name, parentName);
+            // "." and ".." name the folder itself and its parent: they exist, and no path is made
+            // of them.
+            if (isDotName(*name)) {
+                self->showToast(exists);
+                finish(std::nullopt);
+                return;
+            }
+            const QString target = childPath(parentPath, *name);
+            if (statOf(target)) {
+                self->showToast(exists);
+                finish(std::nullopt);
+                return;
+            }
+            if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
+                self->showToast(
+                    QStringLiteral("No se pudo crear la carpeta: ") + qt_error_string(errno));
+                finish(std::nullopt);
+                return;
+            }
+            QMetaObject::invokeMethod(
+                self, [self, parentPath] { self->navigator().refresh(parentPath); },
+                Qt::QueuedConnection);
+            self->refreshIfOpen(parentPath);
+            self->showToast(QStringLiteral("Carpeta «%1» creada").arg(*name));
+            finish(target);
+        });
+}
+
+void AppState::renameFolder(const QString &folder)
+{
+    if (!canAct() || isProtectedFolder(folder))
+        return;
+    const QString source = FolderPath::standardized(folder);
+    const QString oldName = FolderPath::lastComponent(source);
+    const QPointer<AppState> self(this);
+    askForFolderName(QStringLiteral("Renombrar la carpeta"),
+        QStringLiteral("Las imágenes de dentro y sus marcas no cambian."), oldName,
+        QStringLiteral("Renombrar"), [self, source, oldName](const std::optional<QString> &name) {
+            if (!self || !name || *name == oldName)
+                return;
+            const QString newName = *name;
+            const QString exists = QStringLiteral("Ya existe «%1» en esa carpeta").arg(newName);
+            if (isDotName(newName)) {
+                self->showToast(exists);
+                return;
+            }
+            const QString parent = FolderPath::parent(source);
+            const QString target = childPath(parent, newName);
+            // On a file system that ignores letter case the new name may find the folder itself;
+            // anything else there, even an empty folder whose name differs only in case, stays.
+            const auto before = statOf(source);
+            const auto there = statOf(target);
+            const bool sameFolder = before && there && before->st_dev == there->st_dev
+                && before->st_ino == there->st_ino;
+            if (there && !sameFolder) {
+                self->showToast(exists);
+                return;
+            }
+            flushMarkWrites();
+            const QString openPath
+                = self->folder() ? FolderPath::standardized(*self->folder()) : QString();
+            const BrowseMode mode = self->browseMode();
+
+            AtomicFile::Result moved;
+            if (sameFolder) {
+                const QString temp = childPath(parent,
+                    QStringLiteral("%1 (renombrando %2)")
+                        .arg(oldName, QUuid::createUuid().toString(QUuid::WithoutBraces).left(6)));
+                moved = renameFolderNoReplace(source, temp);
+                if (moved) {
+                    moved = renameFolderNoReplace(temp, target);
+                    if (!moved)
+                        renameFolderNoReplace(temp, source);
+                }
+            } else {
+                moved = renameFolderNoReplace(source, target);
+            }
+            if (!moved) {
+                self->showToast(QStringLiteral("No se pudo renombrar: ") + describe(moved));
+                return;
+            }
+            self->navigator().updateFavoritesAfterMove(source, target);
+            if (!openPath.isEmpty() && FolderPath::isInside(openPath, source)) {
+                const QString rest
+                    = FolderPath::comparable(openPath).mid(FolderPath::comparable(source).size());
+                self->goToFolder(
+                    FolderPath::standardized(target) + rest, mode == BrowseMode::tree, false);
+            } else {
+                self->refreshIfOpen(parent);
+            }
+            QMetaObject::invokeMethod(
+                self, [self, parent] { self->navigator().refresh(parent); }, Qt::QueuedConnection);
+            self->showToast(QStringLiteral("Carpeta renombrada: «%1»").arg(newName));
+        });
+}
+
+bool AppState::isProtectedFolder(const QString &folder) const
+{
+    const QString path = FolderPath::comparable(folder);
+    for (const FolderNode::Ptr &volume : navigator().volumes()) {
+        if (FolderPath::comparable(volume->url()) == path)
+            return true;
+    }
+    const QStringList fixed = StandardFolders::current().protectedPaths();
+    return std::any_of(fixed.cbegin(), fixed.cend(), [&path](const QString &protectedPath) {
+        return FolderPath::comparable(protectedPath) == path;
+    });
+}
+
+void AppState::refreshIfOpen(const QString &folder)
+{
+    if (d->folder && FolderPath::same(*d->folder, folder))
+        refresh();
+}

@@ -1,0 +1,59 @@
+#include "navigation/FolderDialogs.h"
+
+#include "navigation/CleanFileName.h"
+
+namespace {
+
+struct Askers
+{
+    FolderDialogs::NameAsker name;
+    FolderDialogs::TrashAsker trash;
+};
+
+Askers &askers()
+{
+    static Askers installed;
+    return installed;
+}
+
+} // namespace
+
+void FolderDialogs::install(NameAsker askName, TrashAsker askTrash)
+{
+    askers().name = std::move(askName);
+    askers().trash = std::move(askTrash);
+}
+
+void FolderDialogs::askName(const NameQuestion &question, const NameAnswer &answer)
+{
+    if (!askers().name) {
+        answer(std::nullopt);
+        return;
+    }
+    askers().name(question, answer);
+}
+
+void FolderDialogs::askTrash(const TrashQuestion &question, const TrashAnswer &answer)
+{
+    if (!askers().trash) {
+        answer(false);
+        return;
+    }
+    askers().trash(question, answer);
+}
+
+void askForFolderName(const QString &title, const QString &informativeText,
+    const QString &initialText, const QString &confirmTitle,
+    const std::function<void(const std::optional<QString> &name)> &reply)
+{
+    FolderDialogs::askName(
+        FolderDialogs::NameQuestion { title, informativeText, initialText, confirmTitle },
+        [reply](const std::optional<QString> &typed) {
+            if (!typed) {
+                reply(std::nullopt);
+                return;
+            }
+            const QString name = cleanFileName(*typed);
+            reply(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+        });
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "navigation/FolderNode.h"
+#include "navigation/ui/SidebarRole.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QRect>
+
+class AppState;
+class QPainter;
+
+// One row of the folder column as it is drawn in a given rectangle: an indent for its depth, a
+// disclosure chevron, a symbol, the folder's name and, for an ejectable volume, the eject
+// button. It lights up for the open folder and under the pointer (`hoverAmount` runs from 0 to 1
+// as the hover look comes in). A value made for each drawing and each pointer question; the
+// list view of the column (SidebarView) owns the rows' places and their hover.
+class FolderRow final
+{
+public:
+    FolderRow(const AppState &state, FolderNode::Ptr node, int depth, SidebarRole role,
+        const QRect &rect, bool hovering = false, double hoverAmount = 0);
+
+    // The height of every row.
+    static int height();
+
+    const FolderNode::Ptr &node() const { return m_node; }
+    int depth() const { return m_depth; }
+    SidebarRole role() const { return m_role; }
+
+    // The row shows the open folder.
+    bool isCurrent() const;
+    // The symbol the row draws and its colour, as things stand.
+    QString symbolName() const;
+    QColor symbolColor() const;
+    QColor nameColor(const QPalette &palette) const;
+    // The fill behind the row (transparent when none).
+    QColor fillColor() const;
+    // Where the chevron and the eject button are; the chevron is there (and active) unless the
+    // folder is known to have no subfolders; the eject button only for an ejectable node.
+    QRect chevronRect() const;
+    bool chevronActive() const;
+    QRect symbolRect() const;
+    QRect ejectRect() const;
+    QString toolTipAt(const QPoint &point) const;
+
+    void paint(QPainter &painter, const QPalette &palette) const;
+
+private:
+    int contentLeft() const;
+    double lit() const;
+
+    const AppState *m_state = nullptr;
+    FolderNode::Ptr m_node;
+    int m_depth = 0;
+    SidebarRole m_role = SidebarRole::folder;
+    QRect m_rect;
+    bool m_hovering = false;
+    double m_hoverAmount = 0;
+};

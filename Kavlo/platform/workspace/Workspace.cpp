@@ -1,0 +1,119 @@
+#include "platform/workspace/Workspace.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
+// A file manager that is started by the call needs a moment; one that hangs must not keep the
+// folder from opening for long.
+constexpr int kRevealTimeoutMs = 5000;
+
+bool openFolderWithDesktop(const QString &folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+} // namespace
+
+Workspace &Workspace::shared()
+{
+    static Workspace workspace;
+    return workspace;
+}
+
+Workspace::Workspace()
+    : m_folderOpener(&openFolderWithDesktop)
+{ }
+
+QVariantList Workspace::showItemsArguments(const QStringList &paths)
+{
+    QStringList uris;
+    for (const QString &path : paths)
+        uris.append(QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+                        .toString(QUrl::FullyEncoded));
+    // No startup notification: the file manager raises its window itself.
+    return { uris, QString() };
+}
+
+void Workspace::revealFiles(const QStringList &paths, std::function<void(Reveal)> done)
+{
+    if (paths.isEmpty()) {
+        if (done)
+            done(Reveal::failed);
+        return;
+    }
+    const QString first = QDir::cleanPath(QFileInfo(paths.constFirst()).absoluteFilePath());
+    const QString folder = first == QLatin1String("/") ? first : QFileInfo(first).absolutePath();
+    auto fallBack = [this, folder, done] {
+        const bool opened = m_folderOpener && m_folderOpener(folder);
+        if (done)
+            done(opened ? Reveal::folderOpened : Reveal::failed);
+    };
+
+    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
+                                                     : QDBusConnection(m_connectionName);
+    if (!bus.isConnected()) {
+        fallBack();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kFileManagerService, kFileManagerPath, kFileManagerService, QStringLiteral("ShowItems"));
+    call.setArguments(showItemsArguments(paths));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRevealTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [watcher, fallBack, done](QDBusPendingCallWatcher *) {
+            watcher->deleteLater();
+            if (watcher->isError()) {
+                fallBack();
+                return;
+            }
+            if (done)
+                done(Reveal::fileManager);
+        });
+}
+
+std::optional<QString> Workspace::moveToTrash(const QString &path)
+{
+    // Qt makes the home Trash inside the user's data folder but not that folder itself; when it
+    // is missing, Qt 6.4 moves the item into "files" below the current directory instead.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return QStringLiteral("no se encuentra la Papelera");
+    QFile file(path);
+    if (file.moveToTrash())
+        return std::nullopt;
+    QString reason = file.errorString();
+    if (reason.isEmpty())
+        reason = QStringLiteral("la Papelera no admite este elemento");
+    return reason;
+}
+
+QString Workspace::displayName(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean == QLatin1String("/"))
+        return clean;
+    return clean.section(QLatin1Char('/'), -1);
+}
+
+void Workspace::setBusConnectionForTesting(const QString &connectionName)
+{
+    m_connectionName = connectionName;
+}
+
+void Workspace::setFolderOpenerForTesting(std::function<bool(const QString &folder)> opener)
+{
+    m_folderOpener = std::move(opener);
+}

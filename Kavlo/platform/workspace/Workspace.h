@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+// The desktop around the application: showing files in the file manager, the Trash, and the
+// names the file manager gives to folders. Main thread, except where a function says otherwise.
+class Workspace final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How a reveal reached the user.
+    enum class Reveal {
+        // The file manager answered org.freedesktop.FileManager1.ShowItems.
+        fileManager,
+        // No file manager answered: the folder of the first item was opened instead.
+        folderOpened,
+        // Neither worked (nothing to show, or nothing opens folders).
+        failed,
+    };
+
+    static Workspace &shared();
+
+    // Shows the items selected in their folder in the file manager, asking it over the session
+    // bus (org.freedesktop.FileManager1.ShowItems); when no file manager answers, opens the
+    // folder of the first item. Returns at once; `done` runs on the main thread with the route
+    // taken.
+    void revealFiles(const QStringList &paths, std::function<void(Reveal)> done = {});
+
+    // The arguments of the ShowItems call for the paths: their file URIs and the startup id.
+    static QVariantList showItemsArguments(const QStringList &paths);
+
+    // Moves a file or a folder, with everything in it, to the freedesktop Trash. Nothing on
+    // success, else the reason. Any thread.
+    static std::optional<QString> moveToTrash(const QString &path);
+
+    // The name the file manager shows for a path: its last component, "/" for the root.
+    static QString displayName(const QString &path);
+
+    // Tests: the session bus connection to use (by name, as QDBusConnection knows it), and what
+    // opens a folder when no file manager answers (returns whether it could).
+    void setBusConnectionForTesting(const QString &connectionName);
+    void setFolderOpenerForTesting(std::function<bool(const QString &folder)> opener);
+
+private:
+    Workspace();
+
+    QString m_connectionName;
+    std::function<bool(const QString &folder)> m_folderOpener;
+};

@@ -1,0 +1,218 @@
+// Showing files in the file manager over a private session bus (a file manager standing in on
+// it, or nobody), the Trash, and the names of folders.
+
+#include "support/TempDir.h"
+#include "support/Tools.h"
+
+#include "platform/workspace/Workspace.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// A session bus of the test's own, with no services to start: nothing answers a name unless a
+// test registers it.
+class PrivateBus final
+{
+public:
+    PrivateBus()
+    {
+        m_config = m_dir.write(QStringLiteral("bus.conf"),
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:tmpdir="
+                + QFile::encodeName(m_dir.path())
+                + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                  "<allow own=\"*\"/></policy></busconfig>\n");
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--config-file=") + m_config, QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        if (m_daemon.waitForReadyRead(5000))
+            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+    }
+    ~PrivateBus()
+    {
+        for (const QString &name : std::as_const(m_connections))
+            QDBusConnection::disconnectFromBus(name);
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+
+    bool isValid() const { return !m_address.isEmpty(); }
+    QDBusConnection connect(const QString &name)
+    {
+        m_connections.append(name);
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    TempDir m_dir;
+    QString m_config;
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_connections;
+};
+
+} // namespace
+
+// A file manager that notes what it was asked to show.
+class FakeFileManager final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QList<QStringList> shown;
+    QStringList startupIds;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        shown.append(uris);
+        startupIds.append(startupId);
+    }
+};
+
+namespace {
+
+class Reveal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasTool(QStringLiteral("dbus-daemon")))
+            GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(m_bus.isValid());
+        Workspace::shared().setFolderOpenerForTesting([this](const QString &folder) {
+            m_opened.append(folder);
+            return true;
+        });
+        ASSERT_TRUE(m_bus.connect(QStringLiteral("kavlo-client")).isConnected());
+        Workspace::shared().setBusConnectionForTesting(QStringLiteral("kavlo-client"));
+    }
+    void TearDown() override
+    {
+        Workspace::shared().setBusConnectionForTesting({});
+        Workspace::shared().setFolderOpenerForTesting({});
+    }
+
+    std::optional<Workspace::Reveal> reveal(const QStringList &paths)
+    {
+        std::optional<Workspace::Reveal> route;
+        Workspace::shared().revealFiles(
+            paths, [&route](Workspace::Reveal taken) { route = taken; });
+        EXPECT_TRUE(waitUntil([&route] { return route.has_value(); }));
+        return route;
+    }
+
+    PrivateBus m_bus;
+    TempDir m_dir;
+    QStringList m_opened;
+};
+
+TEST_F(Reveal, AsksTheFileManagerToShowTheItems)
+{
+    QDBusConnection service = m_bus.connect(QStringLiteral("file-manager"));
+    FakeFileManager manager;
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+        QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    const QString folder = m_dir.mkdir(QStringLiteral("Fotos de Ávila #1"));
+    EXPECT_EQ(reveal({ folder + QStringLiteral("/") }), Workspace::Reveal::fileManager);
+    ASSERT_EQ(manager.shown.size(), 1);
+    // One percent-encoded file URI per item, without the trailing slash; no startup id.
+    EXPECT_EQ(manager.shown.at(0),
+        QStringList { QUrl::fromLocalFile(QDir::cleanPath(folder)).toString(QUrl::FullyEncoded) });
+    EXPECT_TRUE(manager.shown.at(0).at(0).startsWith(QStringLiteral("file:///")));
+    EXPECT_TRUE(manager.shown.at(0).at(0).contains(QStringLiteral("%C3%81vila%20%231")));
+    EXPECT_EQ(manager.startupIds, QStringList { QString() });
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
+TEST_F(Reveal, OpensTheFolderWhenNoFileManagerAnswers)
+{
+    const QString photo = m_dir.write(QStringLiteral("Viaje/IMG_1.JPG"), "x");
+    EXPECT_EQ(reveal({ photo }), Workspace::Reveal::folderOpened);
+    EXPECT_EQ(m_opened, QStringList { m_dir.filePath(QStringLiteral("Viaje")) });
+
+    // A folder is shown in its parent.
+    m_opened.clear();
+    EXPECT_EQ(reveal({ m_dir.filePath(QStringLiteral("Viaje")) }), Workspace::Reveal::folderOpened);
+    EXPECT_EQ(m_opened, QStringList { m_dir.path() });
+}
+
+TEST_F(Reveal, ANothingToShowFails)
+{
+    EXPECT_EQ(reveal({}), Workspace::Reveal::failed);
+    Workspace::shared().setFolderOpenerForTesting([](const QString &) { return false; });
+    EXPECT_EQ(reveal({ m_dir.path() }), Workspace::Reveal::failed);
+}
+
+TEST(Workspace, TheShowItemsArguments)
+{
+    const QVariantList arguments
+        = Workspace::showItemsArguments({ QStringLiteral("/a/b/../c d"), QStringLiteral("/") });
+    ASSERT_EQ(arguments.size(), 2);
+    EXPECT_EQ(arguments.at(0).toStringList(),
+        (QStringList { QStringLiteral("file:///a/c%20d"), QStringLiteral("file:///") }));
+    EXPECT_EQ(arguments.at(1).toString(), QString());
+}
+
+TEST(Workspace, MovesAFolderToTheTrash)
+{
+    // Also when the user's data folder does not exist yet: the Trash goes there all the same,
+    // never below the current folder.
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+    TempDir dir;
+    const QString folder = dir.mkdir(QStringLiteral("Descartes"));
+    dir.write(QStringLiteral("Descartes/IMG_1.JPG"), "x");
+    EXPECT_EQ(Workspace::moveToTrash(folder), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    // The freedesktop Trash of the user's data folder, with its information file.
+    const QString trash
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/files/Descartes/IMG_1.JPG")));
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/info/Descartes.trashinfo")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("files/Descartes"))));
+    // Moving what is not there says why.
+    const std::optional<QString> error = Workspace::moveToTrash(folder);
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isEmpty());
+}
+
+TEST(Workspace, DisplayNames)
+{
+    EXPECT_EQ(Workspace::displayName(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(Workspace::displayName(QStringLiteral("/home/ana/")), QStringLiteral("ana"));
+    EXPECT_EQ(Workspace::displayName(QStringLiteral("/media/ana/EOS DIGITAL")),
+        QStringLiteral("EOS DIGITAL"));
+}
+
+} // namespace
+
+#include "WorkspaceTest.moc"
