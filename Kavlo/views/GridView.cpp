@@ -5,6 +5,7 @@
 #include "model/LoupeState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/workspace/DesktopApplications.h"
 #include "settings/Appearance.h"
 #include "views/GridModel.h"
 #include "views/GridThumbnails.h"
@@ -388,6 +389,11 @@ void GridView::resizeEvent(QResizeEvent *event)
 void GridView::showEvent(QShowEvent *event)
 {
     QAbstractItemView::showEvent(event);
+    if (!m_shown) {
+        // The photos' context menus list the desktop's applications: read them ahead, off the
+        // main thread.
+        DesktopApplications::shared().preload();
+    }
     m_shown = true;
     relayout();
 }

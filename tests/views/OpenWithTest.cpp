@@ -358,7 +358,7 @@ TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
     // The script among the photos is not handed to the application: it is shown instead.
     EXPECT_EQ(QString::fromUtf8(result.readAll()), photoFile + QLatin1Char('\n'));
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
-    EXPECT_EQ(opened, QStringList{dir.path()});
+    EXPECT_EQ(opened, QStringList { dir.path() });
     Workspace::shared().setBusConnectionForTesting({});
     Workspace::shared().setFolderOpenerForTesting({});
 

@@ -7,6 +7,7 @@
 #include <QMimeDatabase>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace {
 
@@ -62,10 +63,20 @@ DesktopApplications &DesktopApplications::shared()
 
 void DesktopApplications::reload()
 {
+    const std::lock_guard locker(m_lock);
     m_loaded = false;
     m_entries.clear();
     m_order.clear();
     m_lists.clear();
+}
+
+void DesktopApplications::preload()
+{
+    // The pool's tasks end quickly: a few hundred small files of the local system.
+    QThreadPool::globalInstance()->start([this] {
+        const std::lock_guard locker(m_lock);
+        load();
+    });
 }
 
 QString DesktopApplications::mimeTypeOf(const QString &file)
@@ -166,6 +177,7 @@ QString DesktopApplications::firstUsableDefault(const QString &mimeType) const
 
 std::optional<QString> DesktopApplications::defaultApplicationFor(const QString &mimeType)
 {
+    const std::lock_guard locker(m_lock);
     load();
     for (const QString &type : typeAndAncestors(mimeType)) {
         const QString path = firstUsableDefault(type);
@@ -177,6 +189,7 @@ std::optional<QString> DesktopApplications::defaultApplicationFor(const QString 
 
 QStringList DesktopApplications::applicationsFor(const QString &mimeType)
 {
+    const std::lock_guard locker(m_lock);
     load();
     QStringList paths;
     const auto add = [&paths](const QString &path) {
@@ -210,6 +223,7 @@ QStringList DesktopApplications::applicationsFor(const QString &mimeType)
 
 std::optional<DesktopEntry> DesktopApplications::entry(const QString &path)
 {
+    const std::lock_guard locker(m_lock);
     load();
     for (const DesktopEntry &entry : std::as_const(m_entries)) {
         if (entry.path == path)

@@ -7,13 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
 #include <optional>
 
 // The applications installed for the desktop and the file types they open: the desktop entries
 // of the "applications" folders of the XDG data folders, and the user's and the system's choices
 // in "mimeapps.list" (defaults, added and removed associations), read as the freedesktop
-// specification orders them. The entries are read once, when first asked; a later install shows
-// up in a new instance. Not thread-safe: one thread at a time.
+// specification orders them. The entries are read once, when first asked (or ahead of time with
+// preload(), off the main thread); a later install shows up after reload(). Any thread.
 class DesktopApplications final
 {
 public:
@@ -38,6 +39,9 @@ public:
 
     // Forgets what was read: the next question reads the entries and the lists again.
     void reload();
+    // Reads the entries and the lists now, on a worker thread, so that the first question on
+    // the main thread finds them read.
+    void preload();
 
     // The file type of a file by its name (the extension decides; the file is not read).
     static QString mimeTypeOf(const QString &file);
@@ -64,10 +68,12 @@ private:
         QHash<QString, QStringList> removed;
     };
 
+    // Callers hold m_lock.
     void load();
     std::optional<QString> pathOfId(const QString &id) const;
     QString firstUsableDefault(const QString &mimeType) const;
 
+    mutable std::recursive_mutex m_lock;
     Folders m_folders;
     bool m_loaded = false;
     // Entries by desktop file ID (the first data folder that has an ID wins), in the order found.
