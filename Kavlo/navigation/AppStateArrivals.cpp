@@ -220,7 +220,7 @@ void AppState::addArrivals(const QSet<QString> &ready, const QString &folder,
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
         [folder] { return AppState::scanFolderWithSubfolderList(folder); },
-        [this, ready, end, stillShown, publish](const ScanResult &scan) {
+        [this, ready, folder, end, stillShown, publish](const ScanResult &scan) {
             if (!stillShown())
                 return end();
             // The photos shown, by each of their files.
@@ -270,10 +270,10 @@ void AppState::addArrivals(const QSet<QString> &ready, const QString &folder,
             if (added.isEmpty() && replacements.isEmpty())
                 return end();
 
-            // New photos take their stored marks as a load gives them; replacements keep the
-            // marks of the photos they replace.
-            applyStoredMarks(added, scan.xmpKeys, MarksStore::usesXMP(), true, stillShown,
-                [this, added, replacements, end, stillShown, publish] {
+            // New photos take their stored marks as a load gives them (the folder's marks file
+            // read first when the load had no photo to read it for); replacements keep the marks
+            // of the photos they replace.
+            const auto marked = [this, added, replacements, end, stillShown, publish] {
                     PhotoList fresh = added;
                     for (const Replacement &replacement : replacements)
                         fresh.append(replacement.second);
@@ -282,6 +282,11 @@ void AppState::addArrivals(const QSet<QString> &ready, const QString &folder,
                             publish(added, replacements);
                         end();
                     });
-                });
+            };
+            if (added.isEmpty() || d->book->hasFolder(folder))
+                applyStoredMarks(added, scan.xmpKeys, MarksStore::usesXMP(), true, stillShown,
+                    marked);
+            else
+                loadMarks(added, d->loadToken, scan.xmpKeys, true, marked);
         });
 }
