@@ -101,7 +101,7 @@ void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<v
     for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
         for (const QString &file : photo->files()) {
             if (gone.contains(FolderPath::standardized(file))) {
-                candidates.append({photo->id(), photo->files()});
+                candidates.append({ photo->id(), photo->files() });
                 break;
             }
         }
@@ -136,8 +136,8 @@ void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<v
         });
 }
 
-void AppState::addArrivals(const QSet<QString> &ready, const QString &folder,
-                           const std::function<void()> &finished)
+void AppState::addArrivals(
+    const QSet<QString> &ready, const QString &folder, const std::function<void()> &finished)
 {
     const auto end = [finished] {
         if (finished)
@@ -259,7 +259,7 @@ void AppState::addArrivals(const QSet<QString> &ready, const QString &folder,
                 const std::shared_ptr<Photo> photo = Photo::make(item);
                 if (completed) {
                     copyMarks(*completed, *photo);
-                    replacements.append({completed, photo});
+                    replacements.append({ completed, photo });
                 } else {
                     photo->setNew(true);
                     added.append(photo);
@@ -274,18 +274,18 @@ void AppState::addArrivals(const QSet<QString> &ready, const QString &folder,
             // read first when the load had no photo to read it for); replacements keep the marks
             // of the photos they replace.
             const auto marked = [this, added, replacements, end, stillShown, publish] {
-                    PhotoList fresh = added;
-                    for (const Replacement &replacement : replacements)
-                        fresh.append(replacement.second);
-                    loadMetadata(fresh, false, [added, replacements, end, stillShown, publish] {
-                        if (stillShown())
-                            publish(added, replacements);
-                        end();
-                    });
+                PhotoList fresh = added;
+                for (const Replacement &replacement : replacements)
+                    fresh.append(replacement.second);
+                loadMetadata(fresh, false, [added, replacements, end, stillShown, publish] {
+                    if (stillShown())
+                        publish(added, replacements);
+                    end();
+                });
             };
             if (added.isEmpty() || d->book->hasFolder(folder))
-                applyStoredMarks(added, scan.xmpKeys, MarksStore::usesXMP(), true, stillShown,
-                    marked);
+                applyStoredMarks(
+                    added, scan.xmpKeys, MarksStore::usesXMP(), true, stillShown, marked);
             else
                 loadMarks(added, d->loadToken, scan.xmpKeys, true, marked);
         });

@@ -34,16 +34,15 @@ bool holdsRescanBack(SheetKind sheet)
 void AppState::scheduleFolderRescan(bool force, double delay)
 {
     if (!force) {
-        const bool watching =
-            d->preferences->boolValue(QStringLiteral("watchFolder")).value_or(true);
+        const bool watching
+            = d->preferences->boolValue(QStringLiteral("watchFolder")).value_or(true);
         if (!watching && !CameraHub::shared().usbOn() && !CameraHub::shared().wifiOn())
             return;
     }
     DelayedTask::cancel(d->watchTask.data());
     // A child of the state: it never runs without it.
-    setWatchTask(DelayedTask::start(this, DelayedTask::fromSeconds(delay), [this] {
-        rescanFolder();
-    }));
+    setWatchTask(
+        DelayedTask::start(this, DelayedTask::fromSeconds(delay), [this] { rescanFolder(); }));
 }
 
 void AppState::rescanFolder(const std::function<void()> &finished)
@@ -95,13 +94,14 @@ void AppState::rescanFolder(const std::function<void()> &finished)
         });
 }
 
-FolderDiff AppState::diffFolder(const QString &folder, const QSet<QString> &known,
-                                const QHash<QString, qint64> &pending)
+FolderDiff AppState::diffFolder(
+    const QString &folder, const QSet<QString> &known, const QHash<QString, qint64> &pending)
 {
     FolderDiff diff;
     const QString root = FolderPath::standardized(folder);
     const FolderListing listing = FolderListing::read(
-        QFile::encodeName(root), FolderListing::Follow::rootLink, FolderListing::Facts::mediaFiles);
+        QFile::encodeName(root), FolderListing::Follow::rootLink,
+        FolderListing::Facts::mediaFiles);
     if (!listing.ok())
         return diff;
 

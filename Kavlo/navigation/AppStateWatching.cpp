@@ -17,7 +17,7 @@
 namespace {
 
 constexpr double kWatcherRescanDelay = 0.6;
-constexpr std::chrono::milliseconds kSubfolderRefreshDelay{700};
+constexpr std::chrono::milliseconds kSubfolderRefreshDelay { 700 };
 
 // Lists the folders' sidebar nodes again, one folder after another.
 void refreshNodes(const QPointer<Navigator> &navigator, const QStringList &folders, int index)
@@ -100,8 +100,7 @@ void AppState::noteWrittenFiles(const QStringList &folders)
     }
     const QPointer<Navigator> navigator(&this->navigator());
     QMetaObject::invokeMethod(
-        this, [navigator, written] { refreshNodes(navigator, written, 0); },
-        Qt::QueuedConnection);
+        this, [navigator, written] { refreshNodes(navigator, written, 0); }, Qt::QueuedConnection);
     if (d->folder && seen.contains(FolderPath::standardized(*d->folder)))
         refreshSubfolders();
 }

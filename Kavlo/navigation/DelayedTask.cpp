@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-DelayedTask *DelayedTask::start(QObject *owner, std::chrono::milliseconds delay,
-    std::function<void()> body)
+DelayedTask *DelayedTask::start(
+    QObject *owner, std::chrono::milliseconds delay, std::function<void()> body)
 {
     return new DelayedTask(owner, delay, std::move(body));
 }
 
-DelayedTask::DelayedTask(QObject *owner, std::chrono::milliseconds delay,
-    std::function<void()> body)
+DelayedTask::DelayedTask(
+    QObject *owner, std::chrono::milliseconds delay, std::function<void()> body)
     : QObject(owner)
     , m_body(std::move(body))
 {

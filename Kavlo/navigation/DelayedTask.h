@@ -14,8 +14,8 @@ class DelayedTask final : public QObject
     Q_OBJECT
 
 public:
-    static DelayedTask *start(QObject *owner, std::chrono::milliseconds delay,
-        std::function<void()> body);
+    static DelayedTask *start(
+        QObject *owner, std::chrono::milliseconds delay, std::function<void()> body);
     // Cancels `task` when it is a waiting DelayedTask and deletes it later; any other object
     // standing for a task is deleted later. Nothing for none.
     static void cancel(QObject *task);

@@ -18,7 +18,8 @@ FolderWatcher::FolderWatcher(
     , m_onChange(std::move(onChange))
 {
     // Queued: the handler may stop the watch, which must not happen inside the source's read.
-    connect(m_source.get(), &DirectoryEventSource::changed, this,
+    connect(
+        m_source.get(), &DirectoryEventSource::changed, this,
         [this] {
             if (m_source && m_onChange)
                 m_onChange();

@@ -33,8 +33,8 @@ public:
     const QString &folder() const { return m_folder; }
 
 private:
-    FolderWatcher(QString folder, std::unique_ptr<DirectoryEventSource> source,
-        ChangeHandler onChange);
+    FolderWatcher(
+        QString folder, std::unique_ptr<DirectoryEventSource> source, ChangeHandler onChange);
 
     QString m_folder;
     std::unique_ptr<DirectoryEventSource> m_source;

@@ -22,6 +22,4 @@ void CameraHub::setWifiOn(bool on)
     Q_EMIT wifiOnChanged();
 }
 
-void CameraHub::queueAutoUpload(const QList<std::shared_ptr<Photo>> &, AppState &)
-{
-}
+void CameraHub::queueAutoUpload(const QList<std::shared_ptr<Photo>> &, AppState &) { }

@@ -121,7 +121,8 @@ TEST_F(Arrivals, StoredMarksInTheOrderOfTheStorageMode)
             const std::shared_ptr<Photo> photo = named(QString::fromLatin1(c.name) + ".JPG");
             ASSERT_TRUE(photo);
             EXPECT_TRUE(photo->isNew());
-            EXPECT_EQ(int(photo->colorClass()), mode == QLatin1String("xmp") ? c.xmp : c.folderFile);
+            EXPECT_EQ(
+                int(photo->colorClass()), mode == QLatin1String("xmp") ? c.xmp : c.folderFile);
             arrived.insert(photo->name(), int(photo->colorClass()));
         }
         // A load of the folder now gives every photo the marks it arrived with.
@@ -158,9 +159,8 @@ TEST_F(Arrivals, TheCurrentPhotoStaysCurrentWhenItsPairCompletes)
     ASSERT_EQ(m_state->newCount(), 1);
     m_state->setToast(std::nullopt);
     QStringList currents;
-    QObject::connect(m_state.get(), &AppState::currentIndexChanged, m_state.get(), [&] {
-        currents.append(m_state->current() ? m_state->current()->name() : QString());
-    });
+    QObject::connect(m_state.get(), &AppState::currentIndexChanged, m_state.get(),
+        [&] { currents.append(m_state->current() ? m_state->current()->name() : QString()); });
 
     // ...and its JPEG a moment later.
     jpeg(QStringLiteral("carpeta/IMG_5.JPG"));
@@ -190,7 +190,8 @@ TEST_F(Arrivals, APhotoWaitsUntilEachOfItsFilesIsComplete)
 {
     const QString folder = m_dir.mkdir(QStringLiteral("carpeta"));
     ASSERT_TRUE(open(folder));
-    const QString full = jpeg(QStringLiteral("IMG_6-full.jpg"), QStringLiteral("2021:05:01 10:00:00"));
+    const QString full
+        = jpeg(QStringLiteral("IMG_6-full.jpg"), QStringLiteral("2021:05:01 10:00:00"));
     QFile source(full);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();
@@ -229,8 +230,8 @@ TEST_F(Arrivals, AFileThatCameAfterTheListingHoldsItsPhotoBack)
 {
     const QString folder = m_dir.mkdir(QStringLiteral("carpeta"));
     ASSERT_TRUE(open(folder));
-    const QString raw =
-        sample(QStringLiteral("exiftool/CanonRaw.cr2"), QStringLiteral("carpeta/IMG_7.CR2"));
+    const QString raw
+        = sample(QStringLiteral("exiftool/CanonRaw.cr2"), QStringLiteral("carpeta/IMG_7.CR2"));
     // The JPEG appeared after the listing that found the RAW file complete.
     m_dir.write(QStringLiteral("carpeta/IMG_7.JPG"), "the beginning of a JPEG");
     bool done = false;
@@ -296,17 +297,21 @@ TEST_F(Arrivals, TheNewestArrivalIsFollowedInTheLargeView)
         m_state->setMode(c.mode);
         // The newest by capture date, between two older ones; the first in scan order is the
         // oldest.
-        jpeg(name + QStringLiteral("/w.jpg"), c.dated ? QStringLiteral("2020:01:01 10:00:00") : QString());
-        jpeg(name + QStringLiteral("/x.jpg"), c.dated ? QStringLiteral("2020:06:01 10:00:00") : QString());
-        jpeg(name + QStringLiteral("/y.jpg"), c.dated ? QStringLiteral("2021:01:01 10:00:00") : QString());
+        jpeg(name + QStringLiteral("/w.jpg"),
+            c.dated ? QStringLiteral("2020:01:01 10:00:00") : QString());
+        jpeg(name + QStringLiteral("/x.jpg"),
+            c.dated ? QStringLiteral("2020:06:01 10:00:00") : QString());
+        jpeg(name + QStringLiteral("/y.jpg"),
+            c.dated ? QStringLiteral("2021:01:01 10:00:00") : QString());
         ASSERT_TRUE(arrive());
         ASSERT_EQ(m_state->photos().size(), 4);
         ASSERT_TRUE(m_state->current());
         EXPECT_EQ(m_state->current()->name(), c.current);
         const bool followed = c.current != QLatin1String("a.jpg");
         EXPECT_EQ(m_state->newCount(), followed ? 2 : 3);
-        if (followed)
+        if (followed) {
             EXPECT_FALSE(m_state->current()->isNew());
+        }
         EXPECT_EQ(m_state->mode(), c.mode);
     }
 }

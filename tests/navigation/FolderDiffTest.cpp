@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -60,8 +63,9 @@ TEST(FolderDiff, ReadyOnlyOnAnEqualNonZeroSize)
         const QString path = folder + QLatin1Char('/') + c.name;
         EXPECT_EQ(diff.ready.contains(path), c.ready);
         EXPECT_EQ(diff.growing.contains(path), !c.ready);
-        if (!c.ready)
+        if (!c.ready) {
             EXPECT_EQ(diff.growing.value(path), c.size);
+        }
     }
     EXPECT_TRUE(diff.gone.isEmpty());
     EXPECT_EQ(diff.ready.size() + diff.growing.size(), cases.size());
@@ -82,16 +86,19 @@ TEST(FolderDiff, KnownAndGoneFiles)
     const FolderDiff diff = AppState::diffFolder(folder, known, pending);
     EXPECT_TRUE(diff.ready.isEmpty());
     EXPECT_TRUE(diff.growing.isEmpty());
-    EXPECT_EQ(diff.gone, pathsIn(folder, { QStringLiteral("IMG_1.JPG"), QStringLiteral("b.jpg") }));
+    const QSet<QString> gone =
+        pathsIn(folder, { QStringLiteral("IMG_1.JPG"), QStringLiteral("b.jpg") });
+    EXPECT_EQ(diff.gone, gone);
 }
 
 TEST(FolderDiff, OnlyVisibleMediaFilesCount)
 {
     DiskFolder dir;
     const QString folder = dir.mkdir(QStringLiteral("carpeta"));
-    for (const QString &name : { QStringLiteral("IMG_1.xmp"), QStringLiteral("notas.txt"),
-             QStringLiteral("sin-extension"), QStringLiteral(".oculta.jpg"),
-             QStringLiteral(".kavlo.json") })
+    const QStringList others { QStringLiteral("IMG_1.xmp"), QStringLiteral("notas.txt"),
+        QStringLiteral("sin-extension"), QStringLiteral(".oculta.jpg"),
+        QStringLiteral(".kavlo.json") };
+    for (const QString &name : others)
         dir.write(QStringLiteral("carpeta/") + name, "x");
     // A folder named like a photo is a subfolder, never a photo.
     dir.mkdir(QStringLiteral("carpeta/falsa.jpg"));
@@ -150,10 +157,10 @@ TEST(FolderDiff, SubfoldersInNameOrderAsFindSeesThem)
              QStringLiteral("Boda"), QStringLiteral("árbol"), QStringLiteral(".oculta") })
         dir.mkdir(QStringLiteral("carpeta/") + name);
     dir.write(QStringLiteral("carpeta/fichero"), "x");
-    ASSERT_TRUE(QFile::link(dir.mkdir(QStringLiteral("fuera")), folder + QStringLiteral("/enlace")));
+    ASSERT_TRUE(
+        QFile::link(dir.mkdir(QStringLiteral("fuera")), folder + QStringLiteral("/enlace")));
     // The same path written another way lists the same folders.
-    const FolderDiff diff =
-        AppState::diffFolder(folder + QStringLiteral("/./img2/../"), {}, {});
+    const FolderDiff diff = AppState::diffFolder(folder + QStringLiteral("/./img2/../"), {}, {});
     ASSERT_TRUE(diff.subfolders);
     QStringList expected;
     for (const QString &name : { QStringLiteral("árbol"), QStringLiteral("Boda"),
@@ -166,8 +173,8 @@ TEST(FolderDiff, SubfoldersInNameOrderAsFindSeesThem)
         GTEST_SKIP() << "find is not installed";
     const ToolResult found = runTool(QStringLiteral("find"),
         { folder, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-maxdepth"),
-            QStringLiteral("1"), QStringLiteral("-type"), QStringLiteral("d"),
-            QStringLiteral("!"), QStringLiteral("-name"), QStringLiteral(".*") });
+            QStringLiteral("1"), QStringLiteral("-type"), QStringLiteral("d"), QStringLiteral("!"),
+            QStringLiteral("-name"), QStringLiteral(".*") });
     ASSERT_EQ(found.exitCode, 0);
     QSet<QString> listed;
     for (const QByteArray &line : found.out.split('\n')) {
@@ -175,6 +182,37 @@ TEST(FolderDiff, SubfoldersInNameOrderAsFindSeesThem)
             listed.insert(QString::fromUtf8(line));
     }
     EXPECT_EQ(QSet<QString>(diff.subfolders->cbegin(), diff.subfolders->cend()), listed);
+}
+
+TEST(FolderDiff, TheProbeSaysWhatTheStateSees)
+{
+    DiskFolder dir;
+    const QString folder = dir.mkdir(QStringLiteral("carpeta"));
+    const QString known = dir.write(QStringLiteral("carpeta/a.jpg"), "aaa");
+    const QString ready = dir.write(QStringLiteral("carpeta/b.jpg"), "bbbb");
+    const QString growing = dir.write(QStringLiteral("carpeta/c.NEF"), "cc");
+    dir.mkdir(QStringLiteral("carpeta/sub"));
+    const ToolResult result = runProbe({ QStringLiteral("folderdiff"), folder,
+        QStringLiteral("--known"), known, QStringLiteral("--known"), folder + "/gone.jpg",
+        QStringLiteral("--pending"), ready + QStringLiteral("=4"), QStringLiteral("--pending"),
+        growing + QStringLiteral("=1") });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(result.out).object();
+    EXPECT_EQ(json.value(QStringLiteral("ready")).toArray(), QJsonArray { ready });
+    EXPECT_EQ(json.value(QStringLiteral("growing")).toObject(), (QJsonObject { { growing, 2 } }));
+    EXPECT_EQ(
+        json.value(QStringLiteral("gone")).toArray(),
+        QJsonArray { QString(folder + "/gone.jpg") });
+    EXPECT_EQ(json.value(QStringLiteral("subfolders")).toArray(),
+        QJsonArray { QString(folder + "/sub") });
+
+    EXPECT_EQ(runProbe({ QStringLiteral("folderdiff"), folder, QStringLiteral("--pending"),
+                           QStringLiteral("x") })
+                  .exitCode,
+        2);
+    const ToolResult missing = runProbe({ QStringLiteral("folderdiff"), folder + "/no" });
+    EXPECT_EQ(QJsonDocument::fromJson(missing.out).object().value(QStringLiteral("subfolders")),
+        QJsonValue());
 }
 
 } // namespace

@@ -73,8 +73,8 @@ TEST(DirectoryEventSource, ReportsEntriesButNotContentsAttributesOrHiddenFiles)
                     == ExtendedAttributes::Status::Ok;
             },
             false },
-        { "mode changed",
-            [&] { return ::chmod(QFile::encodeName(photo).constData(), 0600) == 0; }, false },
+        { "mode changed", [&] { return ::chmod(QFile::encodeName(photo).constData(), 0600) == 0; },
+            false },
         { "modification time changed",
             [&] {
                 QFile file(photo);
@@ -84,8 +84,8 @@ TEST(DirectoryEventSource, ReportsEntriesButNotContentsAttributesOrHiddenFiles)
             },
             false },
         { "contents appended", [&] { return append(photo, "more"); }, false },
-        { "hidden file written", [&] { return !dir.write("abierta/.kavlo.json.tmp", "{}").isEmpty(); },
-            false },
+        { "hidden file written",
+            [&] { return !dir.write("abierta/.kavlo.json.tmp", "{}").isEmpty(); }, false },
         { "hidden file renamed",
             [&] { return rename(inside + ".kavlo.json.tmp", inside + ".kavlo.json"); }, false },
         { "file created", [&] { return !dir.write("abierta/IMG_2.JPG", "x").isEmpty(); }, true },
@@ -185,7 +185,7 @@ TEST(FolderWatcher, CallsItsHandlerUntilCancelled)
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, before);
 
-    EXPECT_FALSE(FolderWatcher::make(dir.filePath(QStringLiteral("no-existe")), [] { }));
+    EXPECT_FALSE(FolderWatcher::make(dir.filePath(QStringLiteral("no-existe")), [] {}));
 }
 
 } // namespace

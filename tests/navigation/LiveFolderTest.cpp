@@ -55,8 +55,8 @@ TEST_F(LiveFolder, AFileCopiedInSlowlyAppearsOnceAndComplete)
     jpeg(inFolder(QStringLiteral("a.jpg")));
     FixtureMaker::JpegOptions options;
     options.size = QSize(640, 480);
-    options.tags.insert(QStringLiteral("Exif.Photo.DateTimeOriginal"),
-        QStringLiteral("2022:03:04 05:06:07"));
+    options.tags.insert(
+        QStringLiteral("Exif.Photo.DateTimeOriginal"), QStringLiteral("2022:03:04 05:06:07"));
     const QString source = m_config->filePath(QStringLiteral("fuente.jpg"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(source, options));
     const qint64 size = QFileInfo(source).size();

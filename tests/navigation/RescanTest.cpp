@@ -117,8 +117,8 @@ TEST_F(Rescan, ArrivalsAreCountedAndAnnounced)
         jpeg(QFileInfo(folder).fileName() + QStringLiteral("/viejo.jpg"));
         ASSERT_TRUE(open(folder));
         m_state->setToast(std::nullopt);
-        for (const QString &name : { QStringLiteral("n1.jpg"), QStringLiteral("n2.jpg"),
-                 QStringLiteral("n3.jpg") })
+        for (const QString &name :
+            { QStringLiteral("n1.jpg"), QStringLiteral("n2.jpg"), QStringLiteral("n3.jpg") })
             jpeg(QFileInfo(folder).fileName() + QLatin1Char('/') + name);
         ASSERT_TRUE(pass());
         ASSERT_TRUE(pass());
@@ -147,8 +147,8 @@ TEST_F(Rescan, GoneFilesTakeTheirPhotosAway)
     ASSERT_TRUE(QFile::remove(m_dir.filePath(inFolder(QStringLiteral("a.jpg")))));
     ASSERT_TRUE(pass());
     EXPECT_EQ(names(),
-        (QStringList { QStringLiteral("b.jpg"), QStringLiteral("c.jpg"),
-            QStringLiteral("IMG_1.CR2") }));
+        (QStringList {
+            QStringLiteral("b.jpg"), QStringLiteral("c.jpg"), QStringLiteral("IMG_1.CR2") }));
     EXPECT_EQ(m_state->current(), b);
     EXPECT_EQ(m_state->currentIndex(), 0);
 
@@ -294,7 +294,9 @@ TEST_F(Rescan, PassesThatEndEarlyOrWait)
     };
     const QList<Case> cases {
         { "an operation runs",
-            [](AppState &s) { s.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 2 }); },
+            [](AppState &s) {
+                s.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 2 });
+            },
             [](AppState &s) { s.setProgress(std::nullopt); }, false, true },
         { "the export sheet is open", [](AppState &s) { s.setActiveSheet(SheetKind::export_); },
             [](AppState &s) { s.setActiveSheet(std::nullopt); }, false, true },
@@ -371,7 +373,12 @@ TEST_F(Rescan, TheRequestsGate)
 TEST_F(Rescan, RequestsReplaceEachOtherAndTheLastDelayCounts)
 {
     const QList<std::pair<double, int>> delays {
-        { 0.6, 600 }, { 0.4, 400 }, { 1.0, 1000 }, { 1.5, 1500 }, { 0.0009, 0 }, { 0.0019, 1 },
+        { 0.6, 600 },
+        { 0.4, 400 },
+        { 1.0, 1000 },
+        { 1.5, 1500 },
+        { 0.0009, 0 },
+        { 0.0019, 1 },
         { -1, 0 },
     };
     for (const auto &[seconds, ms] : delays) {
