@@ -70,12 +70,12 @@ TEST_F(LiveFolder, AFileCopiedInSlowlyAppearsOnceAndComplete)
                 seenSizes.append(photo->fileSize());
         }
     });
-    // Eight chunks, a quarter of a second apart: the rescans see it grow.
-    const qint64 chunk = (size + 7) / 8;
+    // Twelve chunks, 0.15 s apart: the rescans, a second apart, see it grow.
+    const qint64 chunk = (size + 11) / 12;
     const QString script = QStringLiteral(
-        "i=0; while [ $i -lt 8 ]; do "
+        "i=0; while [ $i -lt 12 ]; do "
         "dd if=\"$1\" of=\"$2\" bs=%1 skip=$i seek=$i count=1 conv=notrunc status=none; "
-        "sleep 0.25; i=$((i+1)); done")
+        "sleep 0.15; i=$((i+1)); done")
                                .arg(chunk);
     QProcess copy;
     copy.start(QStringLiteral("sh"),
