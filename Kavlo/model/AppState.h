@@ -45,6 +45,7 @@ struct FaceRecord;
 struct FacetCount;
 struct FaceRef;
 struct FocusTarget;
+struct FolderDiff;
 struct IPTCData;
 struct IPTCTemplate;
 struct OpProgress;
@@ -483,6 +484,15 @@ public:
     void loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToken> &token,
                    const QSet<QString> &xmpKeys, bool mirror,
                    const std::function<void()> &finished = {});
+    // The part of loadMarks() after the folder files are in the book, for photos whose folders
+    // the book holds: each photo takes the first record in the order of the storage mode
+    // (`usesXMP` false: folder file, attribute, sidecar; true: sidecar, attribute, folder file;
+    // the sidecar only when its item key is in `xmpKeys`), with the repairs of `mirror`. Each
+    // step after a wait runs only while `current()` holds; `finished` runs on the main thread
+    // when the marks are applied (not when `current()` stopped holding).
+    void applyStoredMarks(const PhotoList &photos, const QSet<QString> &xmpKeys, bool usesXMP,
+                          bool mirror, const std::function<bool()> &current,
+                          const std::function<void()> &finished = {});
 
     // ---- Marking photos (model) -------------------------------------------------------------
 
@@ -619,8 +629,55 @@ public:
     // which case nothing else may see it (no selection change, no drag of files).
     bool handleLoupeEvent(const LoupeEvent &event);
 
-    // ---- Folder watching: new photos (navigation) --------------------------------------------
+    // ---- Watching the open folder (navigation) -------------------------------------------------
+    // The open folder follows the disk while it is shown alone: each change the watcher sees
+    // asks for a rescan 0.6 s later and a refresh of the subfolder tiles 0.7 s later, every new
+    // request replacing the waiting one of its kind. A rescan takes a new file only once two
+    // rescans in a row saw it with the same non-zero size, and takes a photo only once every new
+    // file of it is complete.
 
+    // Asks for a rescan of the open folder `delay` seconds from now (whole milliseconds),
+    // replacing the request that waits. Unless `force`, the request is dropped when the setting
+    // "watchFolder" is off and no camera reception is on.
+    void scheduleFolderRescan(bool force, double delay);
+    // One rescan of the open folder, shown alone and not loading: postponed by 1.5 s while an
+    // operation runs or a sheet other than the camera and map sheets is open; otherwise the
+    // folder is listed off the main thread and compared with the photos' files (diffFolder()),
+    // the subfolder tiles follow the listing, growing files are kept for the next rescan (asked
+    // 1.0 s later), gone photos are removed and complete files become photos. `finished` runs on
+    // the main thread when the pass has ended, whichever way (not when another folder was
+    // opened while its new photos were being made).
+    void rescanFolder(const std::function<void()> &finished = {});
+    // Lists `folder` and compares its media files with the `known` paths and the `pending` sizes
+    // of the previous rescan. Reads only the file system; any thread. A folder that cannot be
+    // listed gives the empty diff with no subfolders.
+    static FolderDiff diffFolder(const QString &folder, const QSet<QString> &known,
+                                 const QHash<QString, qint64> &pending);
+    // Drops the photos none of whose files exists any more, among those with a file in `gone`
+    // (the existence test runs off the main thread); the selection forgets them and the current
+    // photo stays current when it stays. `finished` runs on the main thread at the end.
+    void removeGonePhotos(const QSet<QString> &gone, const std::function<void()> &finished = {});
+    // Makes photos of the `ready` files of `folder` by scanning it again as a load does (pairs
+    // joined): a photo that completes one already shown (the other file of a RAW and JPEG pair)
+    // replaces it with its marks, selection and place as the current photo; any other is added,
+    // marked new, with its stored marks. A photo with a new file that is not complete is left for
+    // a later rescan. Then the list is sorted and filtered again, newCount recounted, and, per
+    // "followNew" and "notifyNew", the newest arrival shown and the arrivals announced.
+    // `finished` runs on the main thread when the run has ended (not when another folder was
+    // opened while its marks were being read).
+    void addArrivals(const QSet<QString> &ready, const QString &folder,
+                     const std::function<void()> &finished = {});
+    // Lists the open folder's subfolders again 0.7 s from now, replacing a waiting refresh.
+    void refreshSubfolders();
+    // The visible subfolders of a folder in name order; none when it cannot be listed. Any
+    // thread.
+    static QStringList listSubfolders(const QString &folder);
+    // The folders given may have gained subfolders (an export's or a copy's output): their
+    // sidebar nodes list their children again, and the tiles refresh when the open folder is
+    // among them.
+    void noteWrittenFiles(const QStringList &folders);
+    // Clears the "new" badge of one photo (the large view shows it) and lowers newCount.
+    void markSeen(const std::shared_ptr<Photo> &photo);
     // Clears the "new" badge of every photo and newCount; a filter of new photos only is
     // switched off and re-applied.
     void clearNewMarks();

@@ -1,6 +1,7 @@
 // Reading the stored marks of a load's photos, and repairing the stores on the way: the folder
 // files' records are mirrored onto the files' attributes, and marks found only in attributes or
-// sidecars are folded back into the folder files.
+// sidecars are folded back into the folder files. Photos that arrive in the open folder later
+// take their marks the same way, from the folder records the load left in the book.
 
 #include "model/AppState.h"
 
@@ -35,11 +36,6 @@ void AppState::loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToke
         }
     }
     const auto current = [this, token] { return d->loadToken == token; };
-    // A photo the user marked since the load began keeps the user's marks: the load applies
-    // nothing to it and stores nothing for it.
-    const auto userMarked = [this](const Photo &photo) {
-        return d->markedSinceLoad.contains(photo.id());
-    };
 
     // 3.
     BackgroundTask::run(
@@ -52,92 +48,104 @@ void AppState::loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToke
             // 5. Marks set meanwhile on photos of these folders are laid over the records.
             for (const auto &[folder, records] : documents)
                 d->book->setFolderMarks(folder, records);
-            // 6.
-            PhotoList pending;
-            for (const std::shared_ptr<Photo> &photo : photos) {
+            applyStoredMarks(photos, xmpKeys, usesXMP, mirror, current, finished);
+        });
+}
+
+void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xmpKeys,
+                                bool usesXMP, bool mirror,
+                                const std::function<bool()> &current,
+                                const std::function<void()> &finished)
+{
+    // A photo the user marked since the load began keeps the user's marks: the load applies
+    // nothing to it and stores nothing for it.
+    const auto userMarked = [this](const Photo &photo) {
+        return d->markedSinceLoad.contains(photo.id());
+    };
+    // 6.
+    PhotoList pending;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        if (userMarked(*photo))
+            continue;
+        if (usesXMP) {
+            pending.append(photo);
+            continue;
+        }
+        const QString folder = MarksFile::folderOf(photo->url());
+        const FolderMarks records = d->book->folderMarks(folder);
+        const auto record = records.constFind(MarksFile::fileKey(photo->url()));
+        if (record != records.cend())
+            photo->applyMarks(*record);
+        else
+            pending.append(photo);
+    }
+    // 7.
+    if (mirror) {
+        QList<MarksStore::FileMarks> mirrored;
+        for (const std::shared_ptr<Photo> &photo : photos) {
+            const Marks marks = photo->marks();
+            if (!marks.isEmpty())
+                mirrored.append({marks, photo->files()});
+        }
+        MarksStore::shared().mirrorToXattrs(mirrored);
+    }
+    // 8.
+    if (pending.isEmpty()) {
+        if (finished)
+            finished();
+        return;
+    }
+    // 9.
+    QList<LoadMarks::Input> inputs;
+    inputs.reserve(pending.size());
+    for (const std::shared_ptr<Photo> &photo : std::as_const(pending)) {
+        inputs.append({photo->files(), photo->sidecarURL(),
+                       xmpKeys.contains(sidecarKey(*photo))});
+    }
+    // 10.
+    BackgroundTask::run(
+        this, BackgroundTask::utility(),
+        [inputs, usesXMP] {
+            QList<std::optional<Marks>> results;
+            results.reserve(inputs.size());
+            for (const LoadMarks::Input &input : inputs)
+                results.append(LoadMarks::readPhotoMarks(input, usesXMP));
+            return results;
+        },
+        [=, this](const QList<std::optional<Marks>> &results) {
+            // 11.
+            if (!current())
+                return;
+            // 12.
+            QHash<QString, QString> dirty;
+            const qsizetype count = std::min(pending.size(), results.size());
+            for (qsizetype i = 0; i < count; ++i) {
+                const std::shared_ptr<Photo> &photo = pending.at(i);
                 if (userMarked(*photo))
                     continue;
-                if (usesXMP) {
-                    pending.append(photo);
-                    continue;
+                const std::optional<Marks> &result = results.at(i);
+                if (result) {
+                    photo->applyMarks(*result);
+                    if (!usesXMP) {
+                        d->book->setMarks(*result, *photo, MarksBook::Save::no);
+                        const QString folder = MarksFile::folderOf(photo->url());
+                        dirty.insert(folder, folder);
+                    }
+                } else if (usesXMP) {
+                    const QString folder = MarksFile::folderOf(photo->url());
+                    const FolderMarks records = d->book->folderMarks(folder);
+                    const auto record = records.constFind(MarksFile::fileKey(photo->url()));
+                    if (record != records.cend())
+                        photo->applyMarks(*record);
                 }
-                const QString folder = MarksFile::folderOf(photo->url());
-                const FolderMarks records = d->book->folderMarks(folder);
-                const auto record = records.constFind(MarksFile::fileKey(photo->url()));
-                if (record != records.cend())
-                    photo->applyMarks(*record);
-                else
-                    pending.append(photo);
             }
-            // 7.
+            // 13. One save per folder that gained records. The book holds every folder of
+            // the photos (the load put them there), so no folder file is read here.
             if (mirror) {
-                QList<MarksStore::FileMarks> mirrored;
-                for (const std::shared_ptr<Photo> &photo : photos) {
-                    const Marks marks = photo->marks();
-                    if (!marks.isEmpty())
-                        mirrored.append({marks, photo->files()});
-                }
-                MarksStore::shared().mirrorToXattrs(mirrored);
+                for (auto it = dirty.cbegin(); it != dirty.cend(); ++it)
+                    d->book->saveFolder(it.value());
             }
-            // 8.
-            if (pending.isEmpty()) {
-                if (finished)
-                    finished();
-                return;
-            }
-            // 9.
-            QList<LoadMarks::Input> inputs;
-            inputs.reserve(pending.size());
-            for (const std::shared_ptr<Photo> &photo : std::as_const(pending)) {
-                inputs.append({photo->files(), photo->sidecarURL(),
-                               xmpKeys.contains(sidecarKey(*photo))});
-            }
-            // 10.
-            BackgroundTask::run(
-                this, BackgroundTask::utility(),
-                [inputs, usesXMP] {
-                    QList<std::optional<Marks>> results;
-                    results.reserve(inputs.size());
-                    for (const LoadMarks::Input &input : inputs)
-                        results.append(LoadMarks::readPhotoMarks(input, usesXMP));
-                    return results;
-                },
-                [=, this](const QList<std::optional<Marks>> &results) {
-                    // 11.
-                    if (!current())
-                        return;
-                    // 12.
-                    QHash<QString, QString> dirty;
-                    const qsizetype count = std::min(pending.size(), results.size());
-                    for (qsizetype i = 0; i < count; ++i) {
-                        const std::shared_ptr<Photo> &photo = pending.at(i);
-                        if (userMarked(*photo))
-                            continue;
-                        const std::optional<Marks> &result = results.at(i);
-                        if (result) {
-                            photo->applyMarks(*result);
-                            if (!usesXMP) {
-                                d->book->setMarks(*result, *photo, MarksBook::Save::no);
-                                const QString folder = MarksFile::folderOf(photo->url());
-                                dirty.insert(folder, folder);
-                            }
-                        } else if (usesXMP) {
-                            const QString folder = MarksFile::folderOf(photo->url());
-                            const FolderMarks records = d->book->folderMarks(folder);
-                            const auto record =
-                                records.constFind(MarksFile::fileKey(photo->url()));
-                            if (record != records.cend())
-                                photo->applyMarks(*record);
-                        }
-                    }
-                    // 13. One save per folder that gained records. The book holds every
-                    // folder of the load (step 5), so no folder file is read here.
-                    if (mirror) {
-                        for (auto it = dirty.cbegin(); it != dirty.cend(); ++it)
-                            d->book->saveFolder(it.value());
-                    }
-                    if (finished)
-                        finished();
-                });
+            if (finished)
+                finished();
         });
 }

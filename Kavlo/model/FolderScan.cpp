@@ -191,6 +191,12 @@ QString childPath(const QString &folder, const QByteArray &name)
     return joinedPath(folder, QFile::decodeName(name));
 }
 
+// Added to the key of a video, which never joins a still of the same name.
+QString videoKeySuffix()
+{
+    return QStringLiteral("#v");
+}
+
 } // namespace
 
 QString joinedPath(const QString &folder, const QString &name)
@@ -204,6 +210,15 @@ QString itemKey(const QString &path)
 {
     const PathParts parts = partsOf(path);
     return keyOf(QDir::cleanPath(parts.folder.toString()), parts.base);
+}
+
+QString groupKey(const QString &path)
+{
+    const PathParts parts = partsOf(path);
+    QString key = keyOf(QDir::cleanPath(parts.folder.toString()), parts.base);
+    if (FileKinds::kindOfExtension(parts.extension) == Kind::video)
+        key += videoKeySuffix();
+    return key;
 }
 
 ScanResult scanFolder(const QStringList &files)
@@ -224,7 +239,7 @@ ScanResult scanInputs(const QList<ScanInput> &inputs)
     QHash<QString, int> groupIndex;
     groupIndex.reserve(inputs.size());
     std::vector<Group> groups;
-    const QString videoSuffix = QStringLiteral("#v");
+    const QString videoSuffix = videoKeySuffix();
 
     for (int i = 0; i < int(inputs.size()); ++i) {
         const PathParts parts = partsOf(inputs.at(i).path);
@@ -279,10 +294,7 @@ ScanResult scanInputs(const QList<ScanInput> &inputs)
     return result;
 }
 
-namespace {
-
-// The visible subfolders among a folder's entries, in name order (stable).
-QStringList subfoldersOf(const QString &folder, const FolderListing &listing)
+QStringList visibleSubfolders(const QString &folder, const FolderListing &listing)
 {
     QStringList names;
     for (const FolderListing::Entry &entry : listing.entries) {
@@ -306,6 +318,8 @@ QStringList subfoldersOf(const QString &folder, const FolderListing &listing)
     return paths;
 }
 
+namespace {
+
 QString withoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -319,7 +333,7 @@ QStringList visibleSubfolders(const QString &folder)
 {
     const FolderListing listing =
         FolderListing::read(QFile::encodeName(folder), FolderListing::Follow::rootLink);
-    return subfoldersOf(folder, listing);
+    return visibleSubfolders(folder, listing);
 }
 
 ScanResult AppState::scanFolderWithSubfolderList(const QString &url)
@@ -344,6 +358,6 @@ ScanResult AppState::scanFolderWithSubfolderList(const QString &url)
         files.append(ScanInput{childPath(folder, entry.name), entry.facts});
     }
     ScanResult result = scanInputs(files);
-    result.subfolders = subfoldersOf(folder, listing);
+    result.subfolders = visibleSubfolders(folder, listing);
     return result;
 }

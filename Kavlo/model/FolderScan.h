@@ -32,9 +32,14 @@ ScanResult scanInputs(const QList<ScanInput> &inputs);
 // ScanResult::xmpKeys.
 QString itemKey(const QString &path);
 
+// The key of the item a media file joins in a scan: itemKey(), with "#v" added for a video.
+QString groupKey(const QString &path);
+
 // The visible subfolders of a folder (directories, not hidden, links not followed) as paths, in
 // name order; none when the folder cannot be listed.
 QStringList visibleSubfolders(const QString &folder);
+// The same, from a listing of the folder already read.
+QStringList visibleSubfolders(const QString &folder, const FolderListing &listing);
 
 // `name` inside `folder` ("/" + name for the root folder).
 QString joinedPath(const QString &folder, const QString &name);

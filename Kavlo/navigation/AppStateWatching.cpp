@@ -1,20 +1,115 @@
-// Watching the open folder for changes. The watcher comes with the navigation feature; until
-// then a folder is not watched, and stopping clears what a watch leaves.
+// Watching the open folder: starting and stopping the watcher, the subfolder tiles that follow
+// the folder, the folders the application itself wrote to, and the "new" badge of photos that
+// arrived.
 
 #include "model/AppState.h"
 
+#include "model/AppState_p.h"
+#include "model/BackgroundTask.h"
+#include "model/FolderScan.h"
+#include "navigation/DelayedTask.h"
+#include "navigation/FolderPath.h"
 #include "navigation/FolderWatcher.h"
+#include "navigation/Navigator.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr double kWatcherRescanDelay = 0.6;
+constexpr std::chrono::milliseconds kSubfolderRefreshDelay { 700 };
+
+// Lists the folders' sidebar nodes again, one folder after another.
+void refreshNodes(const QPointer<Navigator> &navigator, const QStringList &folders, int index)
+{
+    if (!navigator || index >= folders.size())
+        return;
+    navigator->refresh(folders.at(index),
+        [navigator, folders, index] { refreshNodes(navigator, folders, index + 1); });
+}
+
+} // namespace
 
 void AppState::stopWatching()
 {
-    setWatcher(nullptr);
-    if (QObject *task = watchTask().data())
-        task->deleteLater();
-    setWatchTask(nullptr);
+    if (d->watcher) {
+        d->watcher->cancel();
+        setWatcher(nullptr);
+    }
+    if (d->watchTask) {
+        DelayedTask::cancel(d->watchTask.data());
+        setWatchTask(nullptr);
+    }
     setWatchPending({});
-    setNewCount(0);
+    if (d->newCount != 0)
+        setNewCount(0);
 }
 
-void AppState::startWatching(const QString &)
+void AppState::startWatching(const QString &folder)
 {
+    stopWatching();
+    const QPointer<AppState> self(this);
+    setWatcher(FolderWatcher::make(folder, [self] {
+        if (!self)
+            return;
+        self->scheduleFolderRescan(false, kWatcherRescanDelay);
+        if (self)
+            self->refreshSubfolders();
+    }));
+    // What changed between the load's listing and now has sent no event to this watcher: one
+    // rescan catches up with it.
+    if (d->watcher)
+        scheduleFolderRescan(false, kWatcherRescanDelay);
+}
+
+void AppState::refreshSubfolders()
+{
+    DelayedTask::cancel(d->subfolderTask.data());
+    setSubfolderTask(DelayedTask::start(this, kSubfolderRefreshDelay, [this] {
+        if (!d->folder || d->browseMode != BrowseMode::folder)
+            return;
+        const QString folder = *d->folder;
+        BackgroundTask::run(
+            this, BackgroundTask::utility(), [folder] { return AppState::listSubfolders(folder); },
+            [this, folder](const QStringList &subfolders) {
+                // A refresh cancelled while it listed still applies its listing: the one that
+                // replaced it applies its own later.
+                if (d->folder != folder || subfolders == d->subfolders)
+                    return;
+                setSubfolders(subfolders);
+                navigator().refresh(folder);
+            });
+    }));
+}
+
+QStringList AppState::listSubfolders(const QString &folder)
+{
+    return visibleSubfolders(FolderPath::standardized(folder));
+}
+
+void AppState::noteWrittenFiles(const QStringList &folders)
+{
+    QStringList written;
+    QSet<QString> seen;
+    for (const QString &folder : folders) {
+        const QString path = FolderPath::standardized(folder);
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            written.append(path);
+        }
+    }
+    const QPointer<Navigator> navigator(&this->navigator());
+    QMetaObject::invokeMethod(
+        this, [navigator, written] { refreshNodes(navigator, written, 0); }, Qt::QueuedConnection);
+    if (d->folder && seen.contains(FolderPath::standardized(*d->folder)))
+        refreshSubfolders();
+}
+
+void AppState::markSeen(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo || !photo->isNew())
+        return;
+    photo->setNew(false);
+    if (d->newCount > 0)
+        setNewCount(d->newCount - 1);
 }

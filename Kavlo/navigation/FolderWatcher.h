@@ -1,9 +1,43 @@
 #pragma once
 
-// Watches the open folder for changes; AppState::watcher holds the current one. Stopping the
-// watch is destroying the watcher.
-class FolderWatcher
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DirectoryEventSource;
+
+// Watches the open folder's entries for changes made by other programs, cameras and the
+// application's own copies: files created, removed, or moved in or out, and the folder itself
+// removed or moved. Every change calls the change handler on the main thread, which is not told
+// what changed. Contents being written and attributes being set (marks) are not changes here.
+// AppState::watcher holds the current one; stopping the watch is cancelling it.
+class FolderWatcher final : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~FolderWatcher() = default;
+    using ChangeHandler = std::function<void()>;
+
+    // Starts watching `folder`; nothing, with no message, when it cannot be watched (no
+    // permission, no such folder).
+    static std::shared_ptr<FolderWatcher> make(const QString &folder, ChangeHandler onChange);
+    ~FolderWatcher() override;
+
+    // Stops for good: the handler is never called again.
+    void cancel();
+    bool isWatching() const;
+    // Changes seen so far (see DirectoryEventSource::eventCount()).
+    qint64 eventCount() const;
+    const QString &folder() const { return m_folder; }
+
+private:
+    FolderWatcher(
+        QString folder, std::unique_ptr<DirectoryEventSource> source, ChangeHandler onChange);
+
+    QString m_folder;
+    std::unique_ptr<DirectoryEventSource> m_source;
+    ChangeHandler m_onChange;
+    qint64 m_cancelledCount = 0;
 };

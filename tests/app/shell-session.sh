@@ -7,27 +7,8 @@
 set -u
 kavlo=$1 dir=$2 dir2=$3 prefs=$4
 
-first_recent() {
-    jq -r '.recentFolders[0] // empty' "$prefs" 2>/dev/null
-}
-wait_for_recent() {
-    for _ in $(seq 300); do
-        [ "$(first_recent)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-"$kavlo" "$dir" &
-pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kavlo$' | head -n 1)
-if [ -z "$window" ]; then
-    echo "window=none"
-    kill -KILL "$pid"
-    exit 1
-fi
-echo "window=up"
-wait_for_recent "$dir" && echo "opened=$dir"
+. "$(dirname "$0")/session-start.sh"
+start_kavlo "$dir"
 
 started=$(date +%s%N)
 timeout 60 "$kavlo" "$dir2"

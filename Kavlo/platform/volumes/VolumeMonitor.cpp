@@ -83,7 +83,7 @@ void noteMarks(Marks &marks, const QString &mountPoint, const QStringList &optio
         marks.shown.insert(point);
 }
 
-// fstab: spec file vfstype mntops freq passno, blanks between, "#" comments.
+// fstab: device, mount point, type, options, dump and pass fields, blanks between, "#" comments.
 void readFstab(Marks &marks, const QByteArray &text)
 {
     for (const QByteArray &raw : text.split('\n')) {

@@ -1,0 +1,292 @@
+// Applying what a rescan found: photos whose files are gone leave the list, complete new files
+// become photos (or complete a photo already shown), and the arrivals are counted, followed and
+// announced.
+
+#include "model/AppState.h"
+
+#include "marks/MarksStore.h"
+#include "model/AppState_p.h"
+#include "model/BackgroundTask.h"
+#include "model/FolderListing.h"
+#include "model/PhotoSort.h"
+#include "model/ScanResult.h"
+#include "navigation/FolderPath.h"
+#include "platform/prefs/Preferences.h"
+#include "tether/CameraHub.h"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+// A photo of an earlier pass that a new photo completes, and that new photo.
+using Replacement = std::pair<std::shared_ptr<Photo>, std::shared_ptr<Photo>>;
+
+constexpr double kDeferredDelay = 1.0;
+
+struct Candidate
+{
+    QUuid id;
+    QStringList files;
+};
+
+// The ids of the candidates none of whose files exists any more (a link counts as the file).
+QSet<QUuid> goneIDs(const QList<Candidate> &candidates)
+{
+    QSet<QUuid> gone;
+    for (const Candidate &candidate : candidates) {
+        bool exists = false;
+        for (const QString &file : candidate.files) {
+            if (FileFacts::of(file)) {
+                exists = true;
+                break;
+            }
+        }
+        if (!exists)
+            gone.insert(candidate.id);
+    }
+    return gone;
+}
+
+void copyMarks(const Photo &from, Photo &to)
+{
+    to.setColorClass(from.colorClass());
+    to.setRating(from.rating());
+    to.setTagged(from.tagged());
+    to.setRotation(from.rotation());
+    to.setCrop(from.crop());
+    to.setNew(from.isNew());
+}
+
+QDateTime captureDate(const Photo &photo)
+{
+    if (photo.meta() && photo.meta()->date)
+        return *photo.meta()->date;
+    return {};
+}
+
+// The arrival with the latest capture date, the first one among equals; photos without a date
+// come last.
+std::shared_ptr<Photo> newestOf(const AppState::PhotoList &photos)
+{
+    std::shared_ptr<Photo> newest;
+    QDateTime newestDate;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        const QDateTime date = captureDate(*photo);
+        if (!newest || (date.isValid() && (!newestDate.isValid() || date > newestDate))) {
+            newest = photo;
+            newestDate = date;
+        }
+    }
+    return newest;
+}
+
+QString announcement(qsizetype count)
+{
+    if (count == 1)
+        return QStringLiteral("Ha llegado 1 imagen nueva");
+    return QStringLiteral("Han llegado %1 imágenes nuevas").arg(count);
+}
+
+} // namespace
+
+void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<void()> &finished)
+{
+    const auto end = [finished] {
+        if (finished)
+            finished();
+    };
+    QList<Candidate> candidates;
+    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+        for (const QString &file : photo->files()) {
+            if (gone.contains(FolderPath::standardized(file))) {
+                candidates.append({ photo->id(), photo->files() });
+                break;
+            }
+        }
+    }
+    if (candidates.isEmpty() || !d->folder)
+        return end();
+    const QString folder = *d->folder;
+    const std::shared_ptr<LoadToken> token = d->loadToken;
+    BackgroundTask::run(
+        this, BackgroundTask::utility(), [candidates] { return goneIDs(candidates); },
+        [this, folder, token, end](const QSet<QUuid> &ids) {
+            if (ids.isEmpty() || d->folder != folder || d->loadToken != token)
+                return end();
+            const std::shared_ptr<Photo> before = current();
+            PhotoList kept;
+            kept.reserve(d->photos.size());
+            for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+                if (!ids.contains(photo->id()))
+                    kept.append(photo);
+            }
+            setPhotos(kept);
+            setSelection(d->selection - ids);
+            applyFilter(PhotoFilter(d->filter));
+            // The current photo stays current when it stays; else the first visible photo is.
+            if (before) {
+                const qsizetype index = d->visible.indexOf(before);
+                if (index >= 0 && index != d->currentIndex)
+                    setCurrentIndex(int(index));
+            }
+            detectBursts();
+            end();
+        });
+}
+
+void AppState::addArrivals(
+    const QSet<QString> &ready, const QString &folder, const std::function<void()> &finished)
+{
+    const auto end = [finished] {
+        if (finished)
+            finished();
+    };
+    const std::shared_ptr<LoadToken> token = d->loadToken;
+    const QPointer<AppState> self(this);
+    const auto stillShown = [self, folder, token] {
+        return self && self->folder() == folder && self->loadToken() == token;
+    };
+    // The new photos join the list, all at once.
+    const auto publish = [this](const PhotoList &added, const QList<Replacement> &replacements) {
+        PhotoList list = d->photos;
+        QSet<QUuid> selection = d->selection;
+        QList<QUuid> compared = d->compareIDs;
+        std::shared_ptr<Photo> before = current();
+        for (const auto &[old, fresh] : replacements) {
+            // A photo removed meanwhile has nothing left to complete; the file comes back as new
+            // with a later rescan.
+            const qsizetype index = list.indexOf(old);
+            if (index < 0)
+                continue;
+            list[index] = fresh;
+            // The completed photo takes the place of the one it replaces: selected, compared
+            // and current as that one was.
+            if (selection.remove(old->id()))
+                selection.insert(fresh->id());
+            if (const qsizetype pane = compared.indexOf(old->id()); pane >= 0)
+                compared[pane] = fresh->id();
+            const qsizetype shown = d->visible.indexOf(old);
+            if (shown >= 0)
+                d->visible[shown] = fresh;
+            if (before == old)
+                before = fresh;
+        }
+        list.append(added);
+        sortPhotoList(list, d->sortKey, d->sortAscending);
+        setPhotos(list);
+        setSelection(selection);
+        setCompareIDs(compared);
+        // The filter keeps the current photo current (found in the visible list under its new
+        // object, put there above) when it stays visible; else the first visible photo is.
+        applyFilter(PhotoFilter(d->filter));
+        if (before) {
+            const qsizetype index = d->visible.indexOf(before);
+            if (index >= 0 && index != d->currentIndex)
+                setCurrentIndex(int(index));
+        }
+        int count = 0;
+        for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+            if (photo->isNew())
+                ++count;
+        }
+        setNewCount(count);
+        detectBursts();
+        analyzeSharpness(false);
+        PhotoList arrived = added;
+        for (const Replacement &replacement : replacements)
+            arrived.append(replacement.second);
+        CameraHub::shared().queueAutoUpload(arrived, *this);
+        if (added.isEmpty())
+            return;
+        // With the large view shown, the newest arrival becomes current and is seen.
+        if (d->preferences->boolValue(QStringLiteral("followNew")).value_or(false)
+            && d->mode == ViewMode::preview) {
+            const std::shared_ptr<Photo> newest = newestOf(added);
+            const qsizetype index = d->visible.indexOf(newest);
+            if (index >= 0) {
+                if (index != d->currentIndex)
+                    setCurrentIndex(int(index));
+                newest->setNew(false);
+                if (d->newCount > 0)
+                    setNewCount(d->newCount - 1);
+                prefetchAround();
+            }
+        }
+        if (d->preferences->boolValue(QStringLiteral("notifyNew")).value_or(true))
+            showToast(announcement(added.size()));
+    };
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [folder] { return AppState::scanFolderWithSubfolderList(folder); },
+        [this, ready, folder, end, stillShown, publish](const ScanResult &scan) {
+            if (!stillShown())
+                return end();
+            // The photos shown, by each of their files.
+            QHash<QString, std::shared_ptr<Photo>> shown;
+            for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+                for (const QString &file : photo->files())
+                    shown.insert(FolderPath::standardized(file), photo);
+            }
+            PhotoList added;
+            QList<Replacement> replacements;
+            bool deferred = false;
+            for (const ScannedItem &item : scan.items) {
+                bool hasReady = false;
+                bool complete = true;
+                std::shared_ptr<Photo> completed;
+                for (const QString &file : item.files) {
+                    const QString path = FolderPath::standardized(file);
+                    if (ready.contains(path)) {
+                        hasReady = true;
+                    } else if (const auto found = shown.constFind(path); found != shown.cend()) {
+                        if (!completed)
+                            completed = found.value();
+                    } else {
+                        // A file the rescan has not seen complete (it came after the listing):
+                        // the photo waits for it rather than read a file half written.
+                        complete = false;
+                    }
+                }
+                // Photos already shown are never made again.
+                if (!hasReady)
+                    continue;
+                if (!complete) {
+                    deferred = true;
+                    continue;
+                }
+                const std::shared_ptr<Photo> photo = Photo::make(item);
+                if (completed) {
+                    copyMarks(*completed, *photo);
+                    replacements.append({ completed, photo });
+                } else {
+                    photo->setNew(true);
+                    added.append(photo);
+                }
+            }
+            if (deferred)
+                scheduleFolderRescan(false, kDeferredDelay);
+            if (added.isEmpty() && replacements.isEmpty())
+                return end();
+
+            // New photos take their stored marks as a load gives them (the folder's marks file
+            // read first when the load had no photo to read it for); replacements keep the marks
+            // of the photos they replace.
+            const auto marked = [this, added, replacements, end, stillShown, publish] {
+                PhotoList fresh = added;
+                for (const Replacement &replacement : replacements)
+                    fresh.append(replacement.second);
+                loadMetadata(fresh, false, [added, replacements, end, stillShown, publish] {
+                    if (stillShown())
+                        publish(added, replacements);
+                    end();
+                });
+            };
+            if (added.isEmpty() || d->book->hasFolder(folder))
+                applyStoredMarks(
+                    added, scan.xmpKeys, MarksStore::usesXMP(), true, stillShown, marked);
+            else
+                loadMarks(added, d->loadToken, scan.xmpKeys, true, marked);
+        });
+}

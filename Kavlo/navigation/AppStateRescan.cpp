@@ -1,0 +1,152 @@
+// The rescan of the open folder: the debounced request, the pass that compares the folder with
+// its photos, and the comparison itself.
+
+#include "model/AppState.h"
+
+#include "model/AppState_p.h"
+#include "model/BackgroundTask.h"
+#include "model/FileKinds.h"
+#include "model/FolderListing.h"
+#include "model/FolderScan.h"
+#include "navigation/DelayedTask.h"
+#include "navigation/FolderDiff.h"
+#include "navigation/FolderPath.h"
+#include "platform/prefs/Preferences.h"
+#include "tether/CameraHub.h"
+
+#include <QFile>
+
+namespace {
+
+// While an operation runs or a sheet is open.
+constexpr double kPostponeDelay = 1.5;
+// While new files are still being written.
+constexpr double kGrowingDelay = 1.0;
+
+bool holdsRescanBack(SheetKind sheet)
+{
+    // Images keep arriving while the camera window or the map is open.
+    return sheet != SheetKind::camera && sheet != SheetKind::map;
+}
+
+} // namespace
+
+void AppState::scheduleFolderRescan(bool force, double delay)
+{
+    if (!force) {
+        const bool watching
+            = d->preferences->boolValue(QStringLiteral("watchFolder")).value_or(true);
+        if (!watching && !CameraHub::shared().usbOn() && !CameraHub::shared().wifiOn())
+            return;
+    }
+    DelayedTask::cancel(d->watchTask.data());
+    // A child of the state: it never runs without it.
+    setWatchTask(
+        DelayedTask::start(this, DelayedTask::fromSeconds(delay), [this] { rescanFolder(); }));
+}
+
+void AppState::rescanFolder(const std::function<void()> &finished)
+{
+    const auto end = [finished] {
+        if (finished)
+            finished();
+    };
+    if (!d->folder)
+        return end();
+    const QString folder = *d->folder;
+    if (d->isLoading || d->browseMode != BrowseMode::folder)
+        return end();
+    if (d->progress || (d->activeSheet && holdsRescanBack(*d->activeSheet))) {
+        scheduleFolderRescan(false, kPostponeDelay);
+        return end();
+    }
+    QSet<QString> known;
+    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+        for (const QString &file : photo->files())
+            known.insert(FolderPath::standardized(file));
+    }
+    const QHash<QString, qint64> pending = d->watchPending;
+    const std::shared_ptr<LoadToken> token = d->loadToken;
+    BackgroundTask::run(
+        this, BackgroundTask::utility(),
+        [folder, known, pending] { return AppState::diffFolder(folder, known, pending); },
+        [this, folder, token, end](const FolderDiff &diff) {
+            // The same folder, and not opened again since: a reload has its own photos.
+            if (d->folder != folder || d->loadToken != token)
+                return end();
+            if (diff.subfolders && *diff.subfolders != d->subfolders) {
+                setSubfolders(*diff.subfolders);
+                navigator().refresh(folder);
+            }
+            setWatchPending(diff.growing);
+            if (!diff.growing.isEmpty())
+                scheduleFolderRescan(false, kGrowingDelay);
+            const QSet<QString> ready = diff.ready;
+            const auto arrivals = [this, ready, folder, end] {
+                if (ready.isEmpty())
+                    return end();
+                addArrivals(ready, folder, end);
+            };
+            if (diff.gone.isEmpty())
+                arrivals();
+            else
+                removeGonePhotos(diff.gone, arrivals);
+        });
+}
+
+FolderDiff AppState::diffFolder(
+    const QString &folder, const QSet<QString> &known, const QHash<QString, qint64> &pending)
+{
+    FolderDiff diff;
+    const QString root = FolderPath::standardized(folder);
+    const FolderListing listing = FolderListing::read(
+        QFile::encodeName(root), FolderListing::Follow::rootLink,
+        FolderListing::Facts::mediaFiles);
+    if (!listing.ok())
+        return diff;
+
+    QSet<QString> seen;
+    for (const FolderListing::Entry &entry : listing.entries) {
+        // As in the scan: a folder is never a photo, whatever its name, and FIFOs, sockets and
+        // devices are left alone.
+        if (entry.type == FolderListing::Type::directory
+            || entry.type == FolderListing::Type::special)
+            continue;
+        if (!FileKinds::isMedia(FileKinds::kindOfName(entry.name)))
+            continue;
+        const QString path = joinedPath(root, QFile::decodeName(entry.name));
+        seen.insert(path);
+        // A file that belongs to a photo is not looked at again.
+        if (known.contains(path))
+            continue;
+        const qint64 size = entry.facts ? entry.facts->size : 0;
+        const auto before = pending.constFind(path);
+        if (size > 0 && before != pending.cend() && before.value() == size)
+            diff.ready.insert(path);
+        else
+            diff.growing.insert(path, size);
+    }
+
+    // A photo is taken whole: a complete file waits, keeping its size, while another new file
+    // of the same photo (the JPEG of a RAW) is still being written.
+    if (!diff.ready.isEmpty() && !diff.growing.isEmpty()) {
+        QSet<QString> growingGroups;
+        for (auto it = diff.growing.cbegin(); it != diff.growing.cend(); ++it)
+            growingGroups.insert(groupKey(it.key()));
+        for (auto it = diff.ready.begin(); it != diff.ready.end();) {
+            if (growingGroups.contains(groupKey(*it))) {
+                diff.growing.insert(*it, pending.value(*it));
+                it = diff.ready.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    for (const QString &path : known) {
+        if (!seen.contains(path))
+            diff.gone.insert(path);
+    }
+    diff.subfolders = visibleSubfolders(root, listing);
+    return diff;
+}

@@ -1,0 +1,71 @@
+#include "support/AppSession.h"
+
+#include "platform/xattr/ExtendedAttributes.h"
+
+#include <QFile>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The test binaries' own list of leaks inside system libraries (support/TestMain.cpp).
+extern "C" const char *__lsan_default_suppressions();
+#endif
+
+AppSession::AppSession()
+{
+    for (const char *sub : {"config", "data", "cache", "runtime"})
+        m_home.mkdir(QString::fromLatin1(sub));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_environment = {
+        QStringLiteral("XDG_CONFIG_HOME=") + m_home.filePath(QStringLiteral("config")),
+        QStringLiteral("XDG_DATA_HOME=") + m_home.filePath(QStringLiteral("data")),
+        QStringLiteral("XDG_CACHE_HOME=") + m_home.filePath(QStringLiteral("cache")),
+        QStringLiteral("XDG_RUNTIME_DIR=") + m_home.filePath(QStringLiteral("runtime")),
+        QStringLiteral("QT_QPA_PLATFORM=xcb"),
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    // The application built with the sanitizers ignores the same leaks as the tests.
+    m_environment << QStringLiteral("LSAN_OPTIONS=suppressions=")
+                         + m_home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());
+#endif
+}
+
+bool AppSession::toolsPresent()
+{
+    return hasTool(QStringLiteral("xvfb-run")) && hasTool(QStringLiteral("xdotool"))
+           && hasTool(QStringLiteral("jq"));
+}
+
+QString AppSession::preferencesFile() const
+{
+    return m_home.filePath(QStringLiteral("config/kavlo/preferences.json"));
+}
+
+ToolResult AppSession::run(const QString &script, const QStringList &arguments) const
+{
+    QStringList all{QStringLiteral("-a"), QStringLiteral("-s"),
+                    QStringLiteral("-screen 0 1600x1000x24"),
+                    QStringLiteral(KAVLO_TESTS_DIR "/app/") + script,
+                    QStringLiteral(KAVLO_BINARY_PATH)};
+    all << arguments;
+    return runTool(QStringLiteral("xvfb-run"), all, {}, m_environment, 180000);
+}
+
+QHash<QString, QString> sessionValues(const QByteArray &output)
+{
+    QHash<QString, QString> values;
+    for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return values;
+}
+
+std::optional<Marks> attributeMarks(const QString &path)
+{
+    const ExtendedAttributes::Value attribute =
+        ExtendedAttributes::get(path, QStringLiteral("com.morvek.kavlo.marks"));
+    if (!attribute.isOk())
+        return std::nullopt;
+    return Marks::decode(attribute.data);
+}
