@@ -18,7 +18,7 @@ TEST(MenuKeysSession, RatingAndColourKeysOfTheImagesMenuReachTheFiles)
     const QString dir = home.mkdir(QStringLiteral("boda"));
     for (const QString &name : { QStringLiteral("A.jpg"), QStringLiteral("B.jpg") })
         ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QLatin1Char('/') + name, {}));
-    const ToolResult session = app.run(QStringLiteral("menu-keys-session.sh"),
+    const ToolResult session = app.run(QStringLiteral("app/menu-keys-session.sh"),
         { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);

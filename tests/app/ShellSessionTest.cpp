@@ -22,7 +22,7 @@ TEST(ShellSession, ASecondStartHandsOverItsFolderAndSIGTERMKeepsTheLastMark)
     const QString photo = dir2 + QStringLiteral("/C.jpg");
     ASSERT_TRUE(FixtureMaker::writeJpeg(photo, {}));
 
-    const ToolResult run = session.run(QStringLiteral("shell-session.sh"),
+    const ToolResult run = session.run(QStringLiteral("app/shell-session.sh"),
                                        {dir, dir2, session.preferencesFile()});
     ASSERT_TRUE(run.started);
     const QHash<QString, QString> seen = sessionValues(run.out);

@@ -122,8 +122,9 @@ TEST_F(MenuTest, TheZoomStepStopsAtItsEnds)
         m_state->stepZoom(c.step);
         EXPECT_EQ(m_state->mode(), ViewMode::preview);
         ASSERT_EQ(m_state->zoom().has_value(), c.expected.has_value());
-        if (c.expected)
+        if (c.expected) {
             EXPECT_DOUBLE_EQ(*m_state->zoom(), *c.expected);
+        }
     }
 
     m_state->switchMode(ViewMode::grid);

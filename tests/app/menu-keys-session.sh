@@ -28,14 +28,4 @@ sleep 0.2
 xdotool key 2
 sleep 0.5
 
-/usr/bin/python3 "$close_window" "$window"
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "closed=no"
-    kill -TERM "$pid"
-fi
-wait "$pid"
-echo "exit=$?"
+close_kavlo "$close_window"

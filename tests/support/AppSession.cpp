@@ -44,7 +44,7 @@ ToolResult AppSession::run(const QString &script, const QStringList &arguments) 
 {
     QStringList all{QStringLiteral("-a"), QStringLiteral("-s"),
                     QStringLiteral("-screen 0 1600x1000x24"),
-                    QStringLiteral(KAVLO_TESTS_DIR "/app/") + script,
+                    QStringLiteral(KAVLO_TESTS_DIR "/") + script,
                     QStringLiteral(KAVLO_BINARY_PATH)};
     all << arguments;
     return runTool(QStringLiteral("xvfb-run"), all, {}, m_environment, 180000);

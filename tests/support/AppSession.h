@@ -23,7 +23,8 @@ public:
 
     const TempDir &home() const { return m_home; }
     QString preferencesFile() const;
-    // Runs tests/app/`script` with the kavlo binary as its first argument, then `arguments`.
+    // Runs `script` (a path under tests/) with the kavlo binary as its first argument, then
+    // `arguments`.
     ToolResult run(const QString &script, const QStringList &arguments) const;
 
 private:

@@ -3,11 +3,7 @@
 // folder's ".kavlo.json"; "Copiar nombres de archivo" puts the selected photos' names on the
 // clipboard.
 
-#include "support/TempDir.h"
-#include "support/Tools.h"
-
-#include "marks/Marks.h"
-#include "platform/xattr/ExtendedAttributes.h"
+#include "support/AppSession.h"
 
 #include <QColor>
 #include <QFile>
@@ -17,23 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The test binaries' own list of leaks inside system libraries (support/TestMain.cpp).
-extern "C" const char *__lsan_default_suppressions();
-#endif
-
 namespace {
-
-QHash<QString, QString> keyValues(const QByteArray &output)
-{
-    QHash<QString, QString> values;
-    for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            values.insert(line.left(equals), line.mid(equals + 1));
-    }
-    return values;
-}
 
 std::optional<Marks> storedMarks(const TempDir &home, const QString &key)
 {
@@ -46,13 +26,16 @@ std::optional<Marks> storedMarks(const TempDir &home, const QString &key)
 
 TEST(GridSession, StarsAndNamesFromAPhotosContextMenu)
 {
-    for (const char *tool : { "xvfb-run", "xdotool", "jq", "import", "convert" }) {
+    if (!AppSession::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xdotool or jq is not installed";
+    for (const char *tool : { "import", "convert" }) {
         if (!hasTool(QString::fromLatin1(tool)))
             GTEST_SKIP() << tool << " is not installed";
     }
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
         GTEST_SKIP() << "python3 is not installed";
-    TempDir home;
+    AppSession app;
+    const TempDir &home = app.home();
     const QString dir = home.mkdir(QStringLiteral("fotos"));
     // Plain colours, so that the session finds the magenta photo's picture on the screen.
     const std::pair<const char *, QColor> photos[] = {
@@ -65,32 +48,11 @@ TEST(GridSession, StarsAndNamesFromAPhotosContextMenu)
         image.fill(colour);
         ASSERT_TRUE(image.save(dir + QLatin1Char('/') + QLatin1String(name), "JPEG", 95));
     }
-    for (const char *sub : { "config", "data", "cache", "runtime" })
-        home.mkdir(QString::fromLatin1(sub));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    QStringList environment {
-        QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config")),
-        QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")),
-        QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
-        QStringLiteral("XDG_RUNTIME_DIR=") + home.filePath(QStringLiteral("runtime")),
-        QStringLiteral("QT_QPA_PLATFORM=xcb"),
-    };
-#if defined(__SANITIZE_ADDRESS__)
-    environment << QStringLiteral("LSAN_OPTIONS=suppressions=")
-            + home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());
-#endif
-    const ToolResult session = runTool(QStringLiteral("xvfb-run"),
-        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-            QStringLiteral(KAVLO_TESTS_DIR "/views/grid-session.sh"),
-            QStringLiteral(KAVLO_BINARY_PATH), dir,
-            home.filePath(QStringLiteral("config/kavlo/preferences.json")),
-            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
-            QStringLiteral(KAVLO_TESTS_DIR "/views/read-clipboard.py") },
-        {}, environment, 180000);
+    const ToolResult session = app.run(QStringLiteral("views/grid-session.sh"),
+        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
+            QStringLiteral(KAVLO_TESTS_DIR "/views/read-clipboard.py") });
     ASSERT_TRUE(session.started);
-    const QHash<QString, QString> seen = keyValues(session.out);
+    const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());
 
     EXPECT_EQ(seen.value(QStringLiteral("window")), QStringLiteral("up"));
@@ -105,11 +67,8 @@ TEST(GridSession, StarsAndNamesFromAPhotosContextMenu)
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 
     // The rating of the magenta photo, and of no other, in its attribute and in the folder's file.
-    const ExtendedAttributes::Value attribute = ExtendedAttributes::get(
-        dir + QStringLiteral("/IMG_2.jpg"), QStringLiteral("com.morvek.kavlo.marks"));
-    ASSERT_TRUE(attribute.isOk()) << "no marks attribute";
-    const std::optional<Marks> marks = Marks::decode(attribute.data);
-    ASSERT_TRUE(marks);
+    const std::optional<Marks> marks = attributeMarks(dir + QStringLiteral("/IMG_2.jpg"));
+    ASSERT_TRUE(marks) << "no marks attribute";
     EXPECT_EQ(marks->r, 3);
     const std::optional<Marks> stored = storedMarks(home, QStringLiteral("img_2"));
     ASSERT_TRUE(stored) << home.read(QStringLiteral("fotos/.kavlo.json")).toStdString();

@@ -10,13 +10,7 @@ set -u
 kavlo=$1 dir=$2 prefs=$3 close_window=$4 read_clipboard=$5
 shot=$(mktemp -d)/shot.png
 
-wait_for_recent() {
-    for _ in $(seq 300); do
-        [ "$(jq -r '.recentFolders[0] // empty' "$prefs" 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+. "$(dirname "$0")/../app/session-start.sh"
 
 # The box of the magenta picture on the screen, as "W H X Y"; nothing until it is drawn.
 find_magenta() {
@@ -51,16 +45,7 @@ rating_of() {
     jq -r ".marks.$1.r // empty" "$dir/.kavlo.json" 2>/dev/null
 }
 
-"$kavlo" "$dir" &
-pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kavlo$' | head -n 1)
-if [ -z "$window" ]; then
-    echo "window=none"
-    kill -KILL "$pid"
-    exit 1
-fi
-echo "window=up"
-wait_for_recent "$dir" && echo "opened=$dir"
+start_kavlo "$dir"
 
 box=""
 for _ in $(seq 60); do
@@ -102,15 +87,5 @@ for _ in $(seq 100); do
 done
 echo "clipboard=$clipboard"
 
-/usr/bin/python3 "$close_window" "$window"
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "closed=no"
-    kill -TERM "$pid"
-fi
-wait "$pid"
-echo "exit=$?"
+close_kavlo "$close_window"
 rm -rf "$(dirname "$shot")"
