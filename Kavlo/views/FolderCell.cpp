@@ -142,14 +142,18 @@ void FolderCell::paint(QPainter &painter, QPointF origin, const Geometry &g, con
 
 void FolderCell::click(AppState &state, const QString &url)
 {
+    // A copy: the caller's string may belong to a list that the state's changes replace.
+    const QString folder = url;
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();
     state.setSelection({});
-    state.setSelectedFolderCell(url);
+    state.setSelectedFolderCell(folder);
 }
 
 void FolderCell::open(AppState &state, const QString &url)
 {
+    // A copy: opening the folder replaces the lists the caller's string may belong to.
+    const QString folder = url;
     if (state.progress() || state.activeSheet())
         return;
     state.setSelectedFolderCell(std::nullopt);
@@ -157,7 +161,7 @@ void FolderCell::open(AppState &state, const QString &url)
         focus->clearFocus();
     if (!state.searchText().isEmpty())
         state.cancelSearch();
-    state.goToFolder(url, false, false);
+    state.goToFolder(folder, false, false);
 }
 
 QPainterPath FolderGlyph::tab(const QRectF &rect)

@@ -291,10 +291,12 @@ void FolderGridView::mouseDoubleClickEvent(QMouseEvent *event)
     const int index = tileAt(event->position().toPoint());
     if (index < 0)
         return;
+    // A copy: opening replaces the tiles.
+    const QString url = m_tiles.at(index);
     if (index < m_folderCount)
-        FolderCell::open(m_state, m_tiles.at(index));
+        FolderCell::open(m_state, url);
     else
-        m_state.openOtherFile(m_tiles.at(index));
+        m_state.openOtherFile(url);
 }
 
 void FolderGridView::mouseMoveEvent(QMouseEvent *event)

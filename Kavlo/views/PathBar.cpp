@@ -146,11 +146,13 @@ PathBar::PathBar(AppState &state, QWidget *parent)
 
 void PathBar::open(AppState &state, const QString &url)
 {
+    // A copy: the bar rebuilds itself (its crumbs go) as the folder opens.
+    const QString folder = url;
     if (!state.canAct())
         return;
     if (!state.searchText().isEmpty())
         state.cancelSearch();
-    state.goToFolder(url, false, false);
+    state.goToFolder(folder, false, false);
 }
 
 QString PathBar::countText() const
