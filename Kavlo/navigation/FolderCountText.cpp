@@ -10,7 +10,8 @@ QString grouped(qint64 number)
     // Every three digits from the right, with the Spanish group separator. QLocale's own
     // Spanish formatting is not used: it leaves the leading group of seven digits and more
     // whole ("1234.567").
-    static const QChar separator = QLocale(QLocale::Spanish, QLocale::Spain).groupSeparator().at(0);
+    static const QChar separator
+        = QLocale(QLocale::Spanish, QLocale::Spain).groupSeparator().at(0);
     const QString digits = QString::number(number < 0 ? -(number + 1) + 1ULL : quint64(number));
     QString text;
     text.reserve(digits.size() + digits.size() / 3 + 1);

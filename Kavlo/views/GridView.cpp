@@ -539,8 +539,8 @@ void GridView::hoverAt(QPoint point)
     const int slot = viewport()->rect().contains(point) ? slotAtViewport(point) : -1;
     if (slot >= 0)
         photo = m_model->photo(slot);
-    setHoveredTile(
-        slot >= 0 && m_model->kind(slot) == GridModel::Kind::folder ? m_model->url(slot) : QString());
+    const bool overFolder = slot >= 0 && m_model->kind(slot) == GridModel::Kind::folder;
+    setHoveredTile(overFolder ? m_model->url(slot) : QString());
     if (photo != m_hover) {
         // Leaving clears the state's photo only when it is still this cell's.
         if (m_hover && m_state.hoverPhoto() == m_hover)

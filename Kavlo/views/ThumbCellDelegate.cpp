@@ -159,7 +159,8 @@ void ThumbCellDelegate::paint(
     }
 }
 
-void ThumbCellDelegate::paintFolder(QPainter &painter, const QRectF &rect, const QString &url) const
+void ThumbCellDelegate::paintFolder(
+    QPainter &painter, const QRectF &rect, const QString &url) const
 {
     FolderCell::Look tile;
     tile.boxes = m_settings.boxes;

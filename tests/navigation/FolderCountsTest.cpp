@@ -54,8 +54,8 @@ TEST(FolderCountsOnDisk, AFolderOfEveryKindOfEntry)
     ASSERT_EQ(::symlink(QFile::encodeName(root + QStringLiteral("/Boda")).constData(),
                   QFile::encodeName(root + QStringLiteral("/enlace")).constData()),
         0);
-    ASSERT_EQ(::symlink("/nada/que/ver", QFile::encodeName(root + QStringLiteral("/H.png")).constData()),
-        0);
+    const QByteArray danglingLink = QFile::encodeName(root + QStringLiteral("/H.png"));
+    ASSERT_EQ(::symlink("/nada/que/ver", danglingLink.constData()), 0);
 
     const FolderCounts counts = FolderCoverCache::countContents(root);
     // A (CR2+JPG), B (jpg+NEF), C, D, F.tar, H

@@ -43,7 +43,8 @@ TEST(PathCrumbs, RootsAndCrumbs)
 {
     const QStringList mounts { QStringLiteral("/media/ana/Tarjeta"), QStringLiteral("/mnt/fotos"),
         QStringLiteral("/home") };
-    const Crumb home { QStringLiteral("/home/ana"), QStringLiteral("ana"), QStringLiteral("house") };
+    const Crumb home { QStringLiteral("/home/ana"), QStringLiteral("ana"),
+        QStringLiteral("house") };
     const Crumb card { QStringLiteral("/media/ana/Tarjeta"), QStringLiteral("Tarjeta"),
         QStringLiteral("externaldrive") };
     const Crumb disk { QStringLiteral("/"), QStringLiteral("Sistema"),
@@ -110,8 +111,8 @@ TEST(PathCrumbs, TheSystemsMountPointsAsFindmntSeesThem)
     TempDir dir;
     int checked = 0;
     for (const QString &path : { QStringLiteral("/dev/shm"), QStringLiteral("/proc/sys"),
-             QStringLiteral("/sys/fs/cgroup"), QStringLiteral("/usr/share"), QStringLiteral("/tmp"),
-             dir.path() }) {
+             QStringLiteral("/sys/fs/cgroup"), QStringLiteral("/usr/share"),
+             QStringLiteral("/tmp"), dir.path() }) {
         if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
             continue;
         const QString clean = QDir::cleanPath(path);

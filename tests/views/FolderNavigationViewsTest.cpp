@@ -150,7 +150,8 @@ TEST_F(FolderViewsTest, TheTileMenu)
     const QString favourite = m_dir.filePath(QStringLiteral("Favorita"));
     QDir().mkpath(favourite);
     m_state->navigator().addFavorite(favourite);
-    const QStringList head { QStringLiteral("Abrir"), QStringLiteral("Mostrar elementos de subcarpetas"),
+    const QStringList head { QStringLiteral("Abrir"),
+        QStringLiteral("Mostrar elementos de subcarpetas"),
         QStringLiteral("Mostrar en el gestor de archivos"), QStringLiteral("Copiar la ruta"),
         QStringLiteral("-"), QStringLiteral("Nueva carpeta dentro…") };
     const QStringList changes { QStringLiteral("Renombrar…"),
@@ -162,9 +163,11 @@ TEST_F(FolderViewsTest, TheTileMenu)
         QStringList items;
     } cases[] = {
         { "a plain folder", plain,
-            head + changes + QStringList { QStringLiteral("-"), QStringLiteral("Añadir a Favoritos") } },
+            head + changes
+                + QStringList { QStringLiteral("-"), QStringLiteral("Añadir a Favoritos") } },
         { "a favourite of the user", favourite,
-            head + changes + QStringList { QStringLiteral("-"), QStringLiteral("Quitar de Favoritos") } },
+            head + changes
+                + QStringList { QStringLiteral("-"), QStringLiteral("Quitar de Favoritos") } },
         // The home folder is protected and a built-in favourite: neither change nor favourite.
         { "the home folder", home, head + QStringList { QStringLiteral("-") } },
     };
@@ -323,11 +326,12 @@ TEST_F(FolderViewsTest, TheHistoryArrows)
     EXPECT_EQ(arrows.backButton()->toolTip(),
         QStringLiteral("<p style='white-space:pre'>Atrás: «&lt;Retratos&gt;» (Ctrl+[)</p>"));
     EXPECT_EQ(HistoryArrows::toolTip(QStringLiteral("Adelante"),
-                  { QStringLiteral("/a/Ida/"), QStringLiteral("/a/Vuelta") }, QStringLiteral("Ctrl+]")),
+                  { QStringLiteral("/a/Ida/"), QStringLiteral("/a/Vuelta") },
+                  QStringLiteral("Ctrl+]")),
         QStringLiteral("Adelante: «Vuelta» (Ctrl+])"));
     // The name is the stored one, also for a folder that no longer exists.
-    EXPECT_EQ(HistoryArrows::toolTip(QStringLiteral("Atrás"), { QStringLiteral("/no/existe/Ya/") },
-                  QStringLiteral("Ctrl+[")),
+    EXPECT_EQ(HistoryArrows::toolTip(QStringLiteral("Atrás"),
+                  { QStringLiteral("/no/existe/Ya/") }, QStringLiteral("Ctrl+[")),
         QStringLiteral("Atrás: «Ya» (Ctrl+[)"));
 }
 
@@ -350,7 +354,8 @@ TEST_F(FolderViewsTest, TheLookButtonsFlipAndFollowTheirSettings)
     m_prefs->setValue(QStringLiteral("thumbOnlyImage"), false);
     EXPECT_FALSE(buttons.onlyImageButton()->isChecked());
     EXPECT_EQ(buttons.onlyImageButton()->toolTip(),
-        QStringLiteral("Solo imagen: quita el nombre y los datos de debajo (se quedan las marcas)"));
+        QStringLiteral(
+            "Solo imagen: quita el nombre y los datos de debajo (se quedan las marcas)"));
 }
 
 } // namespace

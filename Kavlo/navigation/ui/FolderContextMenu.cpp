@@ -78,7 +78,8 @@ QList<FolderContextMenu::Item> FolderContextMenu::tileItems(AppState &state, con
             [url] { Workspace::shared().revealFiles({ url }); } },
         { QStringLiteral("Copiar la ruta"), [target, url] { copyPath(*target, url); } },
         {},
-        { QStringLiteral("Nueva carpeta dentro…"), [target, url] { target->createFolder(url); } },
+        { QStringLiteral("Nueva carpeta dentro…"),
+            [target, url] { target->createFolder(url); } },
     };
     if (!state.isProtectedFolder(url)) {
         items.append(
