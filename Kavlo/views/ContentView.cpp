@@ -11,6 +11,7 @@
 #include "views/GridView.h"
 #include "views/LoupeOverlay.h"
 #include "views/PanelResizer.h"
+#include "views/PathBar.h"
 #include "views/RegionPlaceholder.h"
 #include "views/SheetRouter.h"
 #include "views/TopBar.h"
@@ -146,8 +147,7 @@ QWidget *ContentView::makeCentre()
     auto *layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_pathBar = new RegionPlaceholder(QStringLiteral("PathBar"), centre, QSize(400, 28));
-    m_pathBar->setFixedHeight(28);
+    m_pathBar = new PathBar(m_state, centre);
     // The banner takes room only while there is something to tell.
     m_browseBanner = new RegionPlaceholder(QStringLiteral("BrowseBanner"), centre, QSize(0, 0));
     m_browseBanner->setMaximumHeight(0);

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
+#include "views/FolderGridView.h"
 #include "views/RegionPlaceholder.h"
 #include "views/Symbol.h"
 
@@ -79,7 +80,7 @@ EmptyStateView::EmptyStateView(AppState &state, QWidget *parent)
     m_noResults = makeNoResults();
     m_access = makeAccess();
     // The subfolder tiles are the folder navigation's view.
-    m_folderTiles = new RegionPlaceholder(QStringLiteral("FolderGridView"), this);
+    m_folderTiles = new FolderGridView(m_state, this);
     m_openFolder = makeOpenFolder();
     for (QWidget *page : {m_reading, m_noResults, m_access, m_folderTiles, m_openFolder})
         m_pages->addWidget(page);

@@ -4,10 +4,13 @@
 #include "model/AppState.h"
 #include "model/LoupeState.h"
 #include "model/Photo.h"
+#include "navigation/FolderCoverCache.h"
+#include "navigation/ui/FolderContextMenu.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "settings/Appearance.h"
 #include "views/GridModel.h"
+#include "views/FolderCell.h"
 #include "views/GridThumbnails.h"
 #include "views/PhotoContextMenu.h"
 #include "views/ThumbCellDelegate.h"
@@ -161,6 +164,9 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     m_model = new GridModel(m_state, this);
     m_thumbnails = new GridThumbnails(pipeline, this);
     m_delegate = new ThumbCellDelegate(m_state, *m_model, *m_thumbnails, this);
+    m_folderCounts = new FolderCountTasks(this);
+    m_delegate->setFolderCounts(m_folderCounts);
+    connect(m_folderCounts, &FolderCountTasks::countsReady, this, &GridView::folderCounted);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
@@ -465,6 +471,14 @@ void GridView::thumbnailPass()
             keep.insert(photo->id());
     }
     m_thumbnails->follow(wanted, keep);
+    // The folder tiles on screen are counted; those that left it stop counting.
+    QStringList folders;
+    for (int slot = std::max(0, first * m_layout.columns);
+         slot < std::min(items, (last + 1) * m_layout.columns); ++slot) {
+        if (m_model->kind(slot) == GridModel::Kind::folder)
+            folders.append(m_model->url(slot));
+    }
+    m_folderCounts->setInView(folders);
     // The photos followed for changes are those whose cells are kept as drawn.
     const int watchFirst = nearFirst * m_layout.columns;
     const int watchLast = (nearLast + 1) * m_layout.columns - 1;
@@ -497,6 +511,27 @@ void GridView::spin()
         m_spinTimer->stop();
 }
 
+void GridView::folderCounted(const QString &url)
+{
+    for (int row = 0; row < m_model->folderCount(); ++row) {
+        if (m_model->url(row) == url)
+            viewport()->update(visualRect(m_model->index(row)));
+    }
+}
+
+void GridView::setHoveredTile(const QString &url)
+{
+    if (m_delegate->hoveredTile() == url)
+        return;
+    for (const QString &changed : { m_delegate->hoveredTile(), url }) {
+        for (int row = 0; !changed.isEmpty() && row < m_model->folderCount(); ++row) {
+            if (m_model->url(row) == changed)
+                viewport()->update(visualRect(m_model->index(row)));
+        }
+    }
+    m_delegate->setHoveredTile(url);
+}
+
 void GridView::hoverAt(QPoint point)
 {
     std::shared_ptr<Photo> photo;
@@ -504,6 +539,8 @@ void GridView::hoverAt(QPoint point)
     const int slot = viewport()->rect().contains(point) ? slotAtViewport(point) : -1;
     if (slot >= 0)
         photo = m_model->photo(slot);
+    const bool overFolder = slot >= 0 && m_model->kind(slot) == GridModel::Kind::folder;
+    setHoveredTile(overFolder ? m_model->url(slot) : QString());
     if (photo != m_hover) {
         // Leaving clears the state's photo only when it is still this cell's.
         if (m_hover && m_state.hoverPhoto() == m_hover)
@@ -545,8 +582,7 @@ void GridView::mousePressEvent(QMouseEvent *event)
         return;
     }
     // A subfolder or other file tile: selected on its own, no photo with it.
-    m_state.setSelection({});
-    m_state.setSelectedFolderCell(m_model->url(slot));
+    FolderCell::click(m_state, m_model->url(slot));
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent *event)
@@ -568,7 +604,7 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
     }
     const QString url = m_model->url(slot);
     if (m_model->kind(slot) == GridModel::Kind::folder)
-        m_state.goToFolder(url, false, false);
+        FolderCell::open(m_state, url);
     else
         m_state.openOtherFile(url);
 }
@@ -589,11 +625,19 @@ void GridView::contextMenuEvent(QContextMenuEvent *event)
 {
     const int slot = slotAtViewport(viewport()->mapFrom(this, event->pos()));
     const std::shared_ptr<Photo> photo = m_model->photo(slot);
-    if (!photo) {
+    QMenu *menu = nullptr;
+    if (photo) {
+        menu = PhotoContextMenu::make(m_state, photo, this);
+    } else if (slot < 0) {
+        menu = FolderContextMenu::build(FolderContextMenu::backgroundItems(m_state), this);
+    } else if (m_model->kind(slot) == GridModel::Kind::folder) {
+        menu = FolderContextMenu::build(
+            FolderContextMenu::tileItems(m_state, m_model->url(slot)), this);
+    }
+    if (!menu) {
         event->ignore();
         return;
     }
-    QMenu *menu = PhotoContextMenu::make(m_state, photo, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
     event->accept();

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppState;
+class FolderCountTasks;
 class GridModel;
 class GridThumbnails;
 class ImagePipeline;
@@ -72,6 +73,8 @@ public:
     // The scroll bar shown over the grid's right edge while the grid scrolls.
     QScrollBar *scrollBar() const { return m_overlayBar; }
     ThumbCellDelegate *cellDelegate() const { return m_delegate; }
+    // The count loading of the folder tiles in view.
+    FolderCountTasks *folderCounts() const { return m_folderCounts; }
     const Layout &gridLayout() const { return m_layout; }
     // The item of a photo, by identifier; -1 when it is not shown.
     int rowOf(const Photo &photo) const;
@@ -117,6 +120,8 @@ private:
     void thumbnailPass();
     void spin();
     void hoverAt(QPoint viewportPoint);
+    void setHoveredTile(const QString &url);
+    void folderCounted(const QString &url);
     // The item under a viewport point, and the photo's picture frame there (content coordinates).
     int slotAtViewport(QPoint point) const;
     QRectF pictureRect(int slot, const Photo &photo) const;
@@ -126,6 +131,7 @@ private:
     GridModel *m_model = nullptr;
     GridThumbnails *m_thumbnails = nullptr;
     ThumbCellDelegate *m_delegate = nullptr;
+    FolderCountTasks *m_folderCounts = nullptr;
     Layout m_layout;
     QScrollBar *m_overlayBar = nullptr;
     QTimer *m_passTimer = nullptr;

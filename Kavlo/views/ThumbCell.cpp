@@ -5,6 +5,7 @@
 #include "settings/Appearance.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
+#include "views/GridCellMetrics.h"
 #include "views/ThumbBadges.h"
 
 #include <QFileInfo>
@@ -151,16 +152,16 @@ ThumbCell::Geometry ThumbCell::geometry(double size, int lines, double infoFont,
     Geometry g;
     g.size = size;
     g.innerWidth = size - 8;
-    g.boxHeight = std::round(0.75 * (size - 8));
+    g.boxHeight = GridCellMetrics::imageHeight(size);
     g.aspect = aspect > 0 && std::isfinite(aspect) ? aspect : 1.5;
     g.pictureWidth = std::min(g.boxHeight * g.aspect, g.innerWidth);
     g.pictureHeight = g.pictureWidth / g.aspect;
     g.inset = std::round((g.innerWidth - g.pictureWidth) / 2);
     g.lines = std::max(0, lines);
-    g.lineHeight = std::round(infoFont + 3);
-    g.captionHeight = g.lines == 0 ? 0 : g.lines * g.lineHeight + 3 + (g.lines - 1);
+    g.lineHeight = GridCellMetrics::lineHeight(infoFont);
+    g.captionHeight = GridCellMetrics::captionHeight(g.lines, infoFont);
     g.width = size + 8;
-    g.height = g.boxHeight + g.captionHeight + 34;
+    g.height = g.boxHeight + g.captionHeight + GridCellMetrics::kFrameExtra;
 
     // The picture block, w x (b + c), centred in the width `size` inside the padding.
     const QPointF block(kPadding + (size - g.innerWidth) / 2, kPadding);
@@ -225,7 +226,7 @@ bool ThumbCell::isVideo(const Photo &photo)
 
 QColor ThumbCell::tileFill()
 {
-    return QColor(56, 56, 56);
+    return cellBoxFill();
 }
 
 QColor ThumbCell::starColor()

@@ -2,7 +2,8 @@
 
 #include "model/AppState.h"
 #include "model/Photo.h"
-#include "views/Accent.h"
+#include "navigation/FolderCoverCache.h"
+#include "views/FolderCell.h"
 #include "views/GridModel.h"
 #include "views/GridThumbnails.h"
 #include "views/PlainText.h"
@@ -30,6 +31,13 @@ ThumbCellDelegate::ThumbCellDelegate(
 void ThumbCellDelegate::setSettings(const ThumbCell::Settings &settings, double cellSize)
 {
     m_settings = settings;
+    m_metrics.showThumbInfo = settings.showThumbInfo;
+    m_metrics.onlyImage = settings.onlyImage;
+    m_metrics.infoFont = settings.infoFont;
+    ThumbField *lines[] = { &m_metrics.line1, &m_metrics.line2, &m_metrics.line3,
+        &m_metrics.line4 };
+    for (int i = 0; i < 4; ++i)
+        *lines[i] = i < settings.lines.size() ? settings.lines.at(i) : ThumbField::none;
     m_lines = ThumbCell::infoLines(settings);
     m_cellSize = cellSize;
     m_captions.clear();
@@ -38,8 +46,7 @@ void ThumbCellDelegate::setSettings(const ThumbCell::Settings &settings, double 
 
 QSizeF ThumbCellDelegate::cellExtent() const
 {
-    return QSizeF(
-        m_cellSize + 8, ThumbCell::height(m_cellSize, int(m_lines.size()), m_settings.infoFont));
+    return QSizeF(m_cellSize + 8, m_metrics.height(m_cellSize));
 }
 
 ThumbCell::Geometry ThumbCellDelegate::geometry(const Photo &photo) const
@@ -98,9 +105,16 @@ void ThumbCellDelegate::paint(
 {
     const int row = index.row();
     const QRectF rect = QRectF(option.rect.topLeft(), cellExtent());
-    if (m_model.kind(row) != GridModel::Kind::photo) {
-        paintTile(*painter, rect, m_model.url(row), m_model.kind(row) == GridModel::Kind::folder);
+    switch (m_model.kind(row)) {
+    case GridModel::Kind::folder:
+        paintFolder(*painter, rect, m_model.url(row));
         return;
+    case GridModel::Kind::otherFile:
+        paintOtherFile(
+            *painter, rect.topLeft(), m_cellSize, m_metrics, m_settings.boxes, m_model.url(row));
+        return;
+    case GridModel::Kind::photo:
+        break;
     }
     const std::shared_ptr<Photo> photo = m_model.photo(row);
     if (!photo)
@@ -145,40 +159,43 @@ void ThumbCellDelegate::paint(
     }
 }
 
-void ThumbCellDelegate::paintTile(
-    QPainter &painter, const QRectF &rect, const QString &url, bool folder) const
+void ThumbCellDelegate::paintFolder(
+    QPainter &painter, const QRectF &rect, const QString &url) const
 {
-    // The tiles of subfolders and of other files take a cell's place: the symbol of their kind
-    // in the picture box and their name in the name row.
-    const ThumbCell::Geometry g
-        = ThumbCell::geometry(m_cellSize, int(m_lines.size()), m_settings.infoFont, 1.5);
+    FolderCell::Look tile;
+    tile.boxes = m_settings.boxes;
+    tile.selected = m_state.selectedFolderCell() == url;
+    tile.hover = !m_hoveredTile.isEmpty() && m_hoveredTile == url;
+    const std::optional<FolderCounts> counts
+        = m_folderCounts ? m_folderCounts->counts(url) : std::nullopt;
+    FolderCell::paint(painter, rect.topLeft(), FolderCell::geometry(m_cellSize, m_metrics), url,
+        FolderCell::countText(counts), tile);
+}
+
+void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
+    const GridCellMetrics &metrics, bool boxes, const QString &url)
+{
+    // The symbol of the file's kind in the image area and the name under it.
+    const FolderCell::Geometry g = FolderCell::geometry(cellSize, metrics);
     painter.save();
-    painter.translate(rect.topLeft());
+    painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF cell(0, 0, g.width, g.height);
-    const bool selected = m_state.selectedFolderCell() == url;
-    if (m_settings.boxes) {
+    if (boxes) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ThumbCell::tileFill());
-        painter.drawRoundedRect(cell, 6, 6);
+        painter.setBrush(cellBoxFill());
+        painter.drawRoundedRect(cell, 8, 8);
     }
-    const double glyph = std::min(g.innerWidth * 0.46, g.boxHeight * 0.62);
-    painter.setPen(folder ? accentColor() : QColor::fromRgbF(1, 1, 1, 0.6f));
+    const double glyph = std::min(g.innerWidth * 0.46, g.imageHeight * 0.62);
+    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
     painter.setFont(Symbol::font(std::max(1, int(std::lround(glyph)))));
-    painter.drawText(g.box, Qt::AlignCenter,
-        Symbol::glyph(folder ? QStringLiteral("folder.fill") : QStringLiteral("doc")));
+    painter.drawText(g.image, Qt::AlignCenter, Symbol::glyph(QStringLiteral("doc")));
     const QFont nameFont = ThumbCell::font(QGuiApplication::font(), 12, QFont::DemiBold);
     painter.setFont(nameFont);
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
-    const QRectF name = QRectF(g.box.left(), g.box.bottom() + 4, g.innerWidth, 16);
-    painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter,
+    painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetricsF(nameFont).elidedText(
-            QFileInfo(url).fileName(), Qt::ElideMiddle, name.width()));
-    if (selected) {
-        painter.setPen(QPen(accentColor(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 5, 5);
-    }
+            QFileInfo(url).fileName(), Qt::ElideMiddle, g.name.width()));
     painter.restore();
 }
 
@@ -194,7 +211,9 @@ bool ThumbCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     if (!event || !view || event->type() != QEvent::ToolTip)
         return false;
     QString text;
-    if (const std::shared_ptr<Photo> photo = m_model.photo(index.row())) {
+    if (m_model.kind(index.row()) == GridModel::Kind::folder) {
+        text = FolderCell::toolTip(m_model.url(index.row()));
+    } else if (const std::shared_ptr<Photo> photo = m_model.photo(index.row())) {
         text = ThumbCell::toolTipAt(QPointF(event->pos() - option.rect.topLeft()), geometry(*photo),
             *photo, m_settings, look(*photo));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/GridCellMetrics.h"
 #include "views/ThumbCell.h"
 
 #include <QAbstractItemDelegate>
@@ -10,6 +11,7 @@
 #include <QUuid>
 
 class AppState;
+class FolderCountTasks;
 class GridModel;
 class GridThumbnails;
 class Photo;
@@ -31,10 +33,19 @@ public:
     // caption text.
     void setSettings(const ThumbCell::Settings &settings, double cellSize);
     const ThumbCell::Settings &settings() const { return m_settings; }
+    const GridCellMetrics &metrics() const { return m_metrics; }
     double cellSize() const { return m_cellSize; }
-    // Every item has the same size: size + 8 wide, as high as a photo cell with the caption
-    // lines of the settings.
+    // Every item has the same size: size + 8 wide, as high as GridCellMetrics gives.
     QSizeF cellExtent() const;
+    // Where the folder tiles find their counts; none draws every count line blank.
+    void setFolderCounts(const FolderCountTasks *counts) { m_folderCounts = counts; }
+    // The folder tile under the pointer (drawn raised); empty for none.
+    void setHoveredTile(const QString &url) { m_hoveredTile = url; }
+    const QString &hoveredTile() const { return m_hoveredTile; }
+
+    // The tile of another file: its kind's symbol in the image area and its name under it.
+    static void paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
+        const GridCellMetrics &metrics, bool boxes, const QString &url);
 
     // A photo's cell now: its geometry (the picture's aspect included) and its look.
     ThumbCell::Geometry geometry(const Photo &photo) const;
@@ -81,12 +92,15 @@ private:
         Stamp stamp;
     };
 
-    void paintTile(QPainter &painter, const QRectF &rect, const QString &url, bool folder) const;
+    void paintFolder(QPainter &painter, const QRectF &rect, const QString &url) const;
 
     AppState &m_state;
     GridModel &m_model;
     GridThumbnails &m_thumbnails;
     ThumbCell::Settings m_settings;
+    GridCellMetrics m_metrics;
+    const FolderCountTasks *m_folderCounts = nullptr;
+    QString m_hoveredTile;
     QList<ThumbField> m_lines;
     double m_cellSize = 170;
     int m_spinnerAngle = 0;

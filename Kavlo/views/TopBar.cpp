@@ -9,6 +9,7 @@
 #include "views/ControlColors.h"
 #include "views/FilterBar.h"
 #include "views/GridToolButtons.h"
+#include "views/GridLookButtons.h"
 #include "views/RegionPlaceholder.h"
 #include "views/SortMenu.h"
 #include "views/Symbol.h"
@@ -107,10 +108,7 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     m_gridTools = new GridToolButtons(m_state, this);
     layout->addWidget(m_gridTools);
 
-    auto *look = new RegionPlaceholder(QStringLiteral("GridLookButtons"), this, QSize(60, 26));
-    look->setObjectName(QStringLiteral("GridLookButtons"));
-    look->setFixedSize(look->sizeHint());
-    layout->addWidget(look);
+    layout->addWidget(new GridLookButtons(m_state.preferences(), this));
 
     auto *sizeControl = new QHBoxLayout;
     sizeControl->setSpacing(6);

@@ -104,9 +104,12 @@ TEST_F(GridMenuOnDiskTest, StarsFromTheMenuReachTheDisk)
     ASSERT_TRUE(waitUntil(
         [] { return QGuiApplication::clipboard()->text() == QStringLiteral("IMG_1\nIMG_3"); }));
 
-    // A secondary click beside the cells opens no photo menu.
+    // A secondary click beside the cells opens no photo menu: the open folder's own.
     const QPoint gap(2, 2);
     QContextMenuEvent outside(QContextMenuEvent::Mouse, gap, grid.viewport()->mapToGlobal(gap));
     QCoreApplication::sendEvent(grid.viewport(), &outside);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    auto *folderMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(folderMenu, nullptr);
+    EXPECT_EQ(folderMenu->actions().first()->text(), QStringLiteral("Nueva carpeta…"));
+    folderMenu->close();
 }

@@ -195,10 +195,9 @@ TEST_F(TopBarTest, TheBarHoldsItsControlsAndThePlacesOfTheOthers)
         EXPECT_EQ(qobject_cast<const RegionPlaceholder *>(widget) != nullptr,
                   qstrcmp(name, "CameraPill") == 0) << name;
     }
-    for (const char *name : { "QuickSearchField", "GridLookButtons" }) {
-        SCOPED_TRACE(name);
-        EXPECT_NE(bar.findChild<RegionPlaceholder *>(QString::fromLatin1(name)), nullptr);
-    }
+    EXPECT_NE(bar.findChild<RegionPlaceholder *>(QStringLiteral("QuickSearchField")), nullptr);
+    EXPECT_NE(bar.findChild<QWidget *>(QStringLiteral("GridLookButtons")), nullptr);
+    EXPECT_EQ(bar.findChild<RegionPlaceholder *>(QStringLiteral("GridLookButtons")), nullptr);
     EXPECT_NE(bar.sortMenu(), nullptr);
     EXPECT_NE(bar.filterBar(), nullptr);
     EXPECT_NE(bar.gridToolButtons(), nullptr);

@@ -2,10 +2,18 @@
 
 #include "fileops/OpProgress.h"
 #include "model/AppState.h"
+#include "model/Photo.h"
+#include "navigation/FolderPath.h"
 #include "navigation/Navigator.h"
 #include "platform/workspace/Workspace.h"
+#include "views/FolderCell.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QSet>
+
+#include <algorithm>
 
 QList<FolderContextMenu::Item> FolderContextMenu::items(
     AppState &state, const FolderNode::Ptr &node)
@@ -59,10 +67,99 @@ QList<FolderContextMenu::Item> FolderContextMenu::items(
     return items;
 }
 
+QList<FolderContextMenu::Item> FolderContextMenu::tileItems(AppState &state, const QString &url)
+{
+    AppState *const target = &state;
+    QList<Item> items {
+        { QStringLiteral("Abrir"), [target, url] { FolderCell::open(*target, url); } },
+        { QStringLiteral("Mostrar elementos de subcarpetas"),
+            [target, url] { target->goToFolder(url, true, false); } },
+        { QStringLiteral("Mostrar en el gestor de archivos"),
+            [url] { Workspace::shared().revealFiles({ url }); } },
+        { QStringLiteral("Copiar la ruta"), [target, url] { copyPath(*target, url); } },
+        {},
+        { QStringLiteral("Nueva carpeta dentro…"),
+            [target, url] { target->createFolder(url); } },
+    };
+    if (!state.isProtectedFolder(url)) {
+        items.append(
+            { QStringLiteral("Renombrar…"), [target, url] { target->renameFolder(url); } });
+        items.append({ QStringLiteral("Mover a la Papelera…"),
+            [target, url] { target->askToTrashFolder(url); } });
+    }
+    items.append(Item {});
+    Navigator &navigator = state.navigator();
+    if (!navigator.isFavorite(url)) {
+        items.append({ QStringLiteral("Añadir a Favoritos"),
+            [target, url] { target->navigator().addFavorite(url); } });
+    } else {
+        const FolderNode::List &favorites = navigator.favorites();
+        const bool custom = std::any_of(favorites.cbegin(), favorites.cend(),
+            [&url](const FolderNode::Ptr &node) {
+                return node->isCustomFavorite() && FolderPath::same(node->url(), url);
+            });
+        if (custom) {
+            items.append({ QStringLiteral("Quitar de Favoritos"),
+                [target, url] { target->navigator().removeFavorite(url); } });
+        }
+    }
+    return items;
+}
+
+QList<FolderContextMenu::Item> FolderContextMenu::backgroundItems(AppState &state)
+{
+    const std::optional<QString> folder = state.folder();
+    if (!folder)
+        return {};
+    AppState *const target = &state;
+    const QString url = *folder;
+    QList<Item> items;
+    if (state.browseMode() == BrowseMode::folder) {
+        items.append(
+            { QStringLiteral("Nueva carpeta…"), [target, url] { target->createFolder(url); } });
+        items.append(Item {});
+        if (!state.visible().isEmpty()) {
+            items.append({ QStringLiteral("Seleccionar todas"), [target] {
+                              if (!target->canAct())
+                                  return;
+                              QSet<QUuid> all;
+                              for (const std::shared_ptr<Photo> &photo : target->visible())
+                                  all.insert(photo->id());
+                              target->setSelection(all);
+                          } });
+        }
+        items.append({ QStringLiteral("Actualizar"), [target] { target->refresh(); } });
+        items.append(Item {});
+    }
+    items.append({ QStringLiteral("Mostrar en el gestor de archivos"),
+        [url] { Workspace::shared().revealFiles({ url }); } });
+    items.append({ QStringLiteral("Copiar la ruta"), [target, url] { copyPath(*target, url); } });
+    if (!state.navigator().isFavorite(url)) {
+        items.append({ QStringLiteral("Añadir a Favoritos"),
+            [target, url] { target->navigator().addFavorite(url); } });
+    }
+    return items;
+}
+
+void FolderContextMenu::copyPath(AppState &state, const QString &url)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(url, QClipboard::Clipboard);
+    state.showToast(QStringLiteral("Ruta copiada"));
+}
+
 QMenu *FolderContextMenu::build(AppState &state, const FolderNode::Ptr &node, QWidget *parent)
 {
+    return build(items(state, node), parent);
+}
+
+QMenu *FolderContextMenu::build(const QList<Item> &items, QWidget *parent)
+{
+    if (items.isEmpty())
+        return nullptr;
     auto *menu = new QMenu(parent);
-    for (const Item &item : items(state, node)) {
+    for (const Item &item : items) {
         if (item.isSeparator()) {
             menu->addSeparator();
             continue;

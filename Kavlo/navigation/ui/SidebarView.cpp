@@ -1,8 +1,10 @@
 #include "navigation/ui/SidebarView.h"
 
 #include "model/AppState.h"
+#include "navigation/FolderHistory.h"
 #include "navigation/Navigator.h"
 #include "navigation/ui/FolderContextMenu.h"
+#include "navigation/ui/HistoryArrows.h"
 #include "navigation/ui/FolderPrompts.h"
 #include "navigation/ui/SymbolDrawing.h"
 
@@ -155,6 +157,8 @@ SidebarView::SidebarView(AppState &state, QWidget *parent)
     outer->setContentsMargins(kSideMargin, 2, kSideMargin, 0);
     outer->setSpacing(0);
     m_model = new SidebarModel(state.navigator(), this);
+    m_arrows = new HistoryArrows(state, FolderHistory::shared(), this);
+    outer->addWidget(m_arrows);
     m_list = new QListView(this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

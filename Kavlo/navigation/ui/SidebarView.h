@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class AppState;
+class HistoryArrows;
 class QAbstractButton;
 class QListView;
 class QVariantAnimation;
@@ -28,11 +29,11 @@ private:
     void applyColor();
 };
 
-// The folder column: one scrolling list with the sections "Favoritos" (the home folder, Desktop,
-// Downloads, Pictures and the favourite folders, with a "+" that adds the open folder) and
-// "Discos" (the mounted volumes), each root followed by its expanded subfolders. It keeps
-// nothing of its own but the pointer's place: the rows come from the state's navigator through
-// the list's model, and only the rows on screen are drawn. A click on a row opens its folder
+// The folder column: the back and forward arrows over one scrolling list with the sections
+// "Favoritos" (the home folder, Desktop, Downloads, Pictures and the favourite folders, with a
+// "+" that adds the open folder) and "Discos" (the mounted volumes), each root followed by its
+// expanded subfolders. It keeps nothing of its own but the pointer's place: the rows come from
+// the state's navigator through the list's model, and only the rows on screen are drawn. A click on a row opens its folder
 // (the chevron expands and collapses it, the eject button ejects), a right click offers the
 // folder's menu.
 class SidebarView final : public QWidget
@@ -46,6 +47,8 @@ public:
     SidebarModel &model() const { return *m_model; }
     QListView *list() const { return m_list; }
     QAbstractButton *addButton() const { return m_addButton; }
+    // The back and forward buttons above the list.
+    HistoryArrows *historyArrows() const { return m_arrows; }
     // The folder rows shown, in order (headers left out), as they are drawn now.
     QList<FolderRow> rows() const;
     // The row drawn at a point of the list's viewport, if any; its model row in `modelRow`.
@@ -67,6 +70,7 @@ private:
 
     AppState &m_state;
     SidebarModel *m_model = nullptr;
+    HistoryArrows *m_arrows = nullptr;
     QListView *m_list = nullptr;
     QWidget *m_favoritesHeader = nullptr;
     QWidget *m_volumesHeader = nullptr;
