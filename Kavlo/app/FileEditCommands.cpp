@@ -35,7 +35,19 @@ FileEditCommands::FileEditCommands(AppState &state, Actions actions, QObject *pa
     : QObject(parent)
     , m_state(state)
     , m_actions(std::move(actions))
-{ }
+{
+    // "Atrás" and "Adelante" follow the history itself: a visit or a step changes it without
+    // anything else the menus watch changing.
+    FolderHistory &history = FolderHistory::shared();
+    connect(&history, &FolderHistory::backChanged, this, [this] {
+        if (m_back)
+            m_back->setEnabled(!FolderHistory::shared().back().isEmpty());
+    });
+    connect(&history, &FolderHistory::forwardChanged, this, [this] {
+        if (m_forward)
+            m_forward->setEnabled(!FolderHistory::shared().forward().isEmpty());
+    });
+}
 
 void FileEditCommands::build(QMenu *file, QMenu *edit, QMenu *help)
 {

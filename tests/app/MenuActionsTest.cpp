@@ -11,6 +11,7 @@
 #include "marks/IPTCData.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "navigation/FolderHistory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -393,4 +394,30 @@ TEST_F(MenuTest, OpenFolderAsksForAFolderAndShowsIt)
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_EQ(m_state->folder(), chosen);
     EXPECT_EQ(m_state->browseMode(), BrowseMode::folder);
+}
+
+TEST_F(MenuTest, BackAndForwardFollowTheHistoryAsItChanges)
+{
+    FolderHistory::shared().clear();
+    const QString first = folder(QStringLiteral("uno"), { QStringLiteral("a.jpg") });
+    const QString second = folder(QStringLiteral("dos"), { QStringLiteral("b.jpg") });
+    QAction *back = action(QStringLiteral("Archivo/Atrás"));
+    QAction *forward = action(QStringLiteral("Archivo/Adelante"));
+    ASSERT_TRUE(back && forward);
+    ASSERT_TRUE(load(first));
+    EXPECT_FALSE(back->isEnabled());
+
+    // No update of the menus in between: the history's own changes reach the items.
+    QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
+    m_state->goToFolder(second, false, false);
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    back->trigger();
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(m_state->folder(), first);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(forward->isEnabled());
+    FolderHistory::shared().clear();
 }
