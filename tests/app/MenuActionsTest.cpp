@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -396,28 +397,23 @@ TEST_F(MenuTest, OpenFolderAsksForAFolderAndShowsIt)
     EXPECT_EQ(m_state->browseMode(), BrowseMode::folder);
 }
 
-TEST_F(MenuTest, BackAndForwardFollowTheHistoryAsItChanges)
+TEST_F(MenuTest, BackFollowsTheHistoryWhenOnlyTheHistoryChanges)
 {
     FolderHistory::shared().clear();
-    const QString first = folder(QStringLiteral("uno"), { QStringLiteral("a.jpg") });
-    const QString second = folder(QStringLiteral("dos"), { QStringLiteral("b.jpg") });
+    const QString gone = folder(QStringLiteral("borrada"), { QStringLiteral("a.jpg") });
+    const QString open = folder(QStringLiteral("abierta"), { QStringLiteral("b.jpg") });
+    ASSERT_TRUE(load(gone));
+    ASSERT_TRUE(load(open));
     QAction *back = action(QStringLiteral("Archivo/Atrás"));
-    QAction *forward = action(QStringLiteral("Archivo/Adelante"));
-    ASSERT_TRUE(back && forward);
-    ASSERT_TRUE(load(first));
-    EXPECT_FALSE(back->isEnabled());
-
-    // No update of the menus in between: the history's own changes reach the items.
-    QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
-    m_state->goToFolder(second, false, false);
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(back);
     EXPECT_TRUE(back->isEnabled());
-    EXPECT_FALSE(forward->isEnabled());
 
+    // The only folder behind is gone: the step drops it, says so and opens nothing, so the
+    // folder the menus watch does not change; the item follows the history all the same.
+    ASSERT_TRUE(QDir(gone).removeRecursively());
     back->trigger();
-    ASSERT_TRUE(loaded.wait(30000));
-    EXPECT_EQ(m_state->folder(), first);
+    EXPECT_EQ(m_state->folder(), open);
+    EXPECT_EQ(toastText(*m_state), QStringLiteral("No hay carpetas anteriores"));
     EXPECT_FALSE(back->isEnabled());
-    EXPECT_TRUE(forward->isEnabled());
     FolderHistory::shared().clear();
 }
