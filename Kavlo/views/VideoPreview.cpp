@@ -1,0 +1,161 @@
+#include "views/VideoPreview.h"
+
+#include "views/ControlColors.h"
+#include "views/Symbol.h"
+
+#include <QAudioOutput>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kIconPx = 18;
+
+QString clock(qint64 ms)
+{
+    const qint64 seconds = std::max<qint64>(0, ms) / 1000;
+    return QString::number(seconds / 60) + QLatin1Char(':')
+        + QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QToolButton *controlButton(QWidget *parent, const QString &symbol, const QString &tip)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(Symbol::icon(symbol, Qt::white, kIconPx));
+    button->setIconSize(QSize(kIconPx, kIconPx));
+    button->setToolTip(tip);
+    return button;
+}
+
+} // namespace
+
+PassivePlayerView::PassivePlayerView(QWidget *parent)
+    : QVideoWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAspectRatioMode(Qt::KeepAspectRatio);
+}
+
+VideoPreview::VideoPreview(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VideoPreview"));
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_view = new PassivePlayerView(this);
+    column->addWidget(m_view, 1);
+
+    m_controls = new QWidget(this);
+    auto *row = new QHBoxLayout(m_controls);
+    row->setContentsMargins(10, 4, 10, 6);
+    row->setSpacing(8);
+    m_play = controlButton(m_controls, QStringLiteral("play.fill"), QStringLiteral("Reproducir"));
+    m_position = new QSlider(Qt::Horizontal, m_controls);
+    m_position->setFocusPolicy(Qt::NoFocus);
+    m_position->setRange(0, 0);
+    m_time = new QLabel(m_controls);
+    m_time->setTextFormat(Qt::PlainText);
+    QPalette timePalette = m_time->palette();
+    timePalette.setColor(QPalette::WindowText, secondaryTextColor());
+    m_time->setPalette(timePalette);
+    m_fullScreen = controlButton(m_controls, QStringLiteral("arrow.up.left.and.arrow.down.right"),
+        QStringLiteral("Pantalla completa"));
+    row->addWidget(m_play);
+    row->addWidget(m_position, 1);
+    row->addWidget(m_time);
+    row->addWidget(m_fullScreen);
+    column->addWidget(m_controls);
+
+    connect(m_play, &QToolButton::clicked, this, [this] {
+        if (!m_player)
+            return;
+        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+            m_player->pause();
+        else
+            m_player->play();
+    });
+    connect(m_position, &QSlider::sliderMoved, this, [this](int value) {
+        if (m_player)
+            m_player->setPosition(value);
+    });
+    connect(m_fullScreen, &QToolButton::clicked, this,
+        [this] { m_view->setFullScreen(!m_view->isFullScreen()); });
+    refreshControls();
+}
+
+VideoPreview::~VideoPreview()
+{
+    dismantle();
+}
+
+QString VideoPreview::timeText(qint64 position, qint64 duration)
+{
+    return clock(position) + QStringLiteral(" / ") + clock(duration);
+}
+
+QString VideoPreview::url() const
+{
+    return m_player ? m_player->source().toLocalFile() : QString();
+}
+
+void VideoPreview::setUrl(const QString &path)
+{
+    if (m_player && url() == path)
+        return;
+    dismantle();
+    // A new player for the file, paused at its start.
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(m_player);
+    m_player->setAudioOutput(m_audio);
+    m_player->setVideoOutput(m_view);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPreview::refreshControls);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPreview::refreshControls);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPreview::refreshControls);
+    m_player->setSource(QUrl::fromLocalFile(path));
+    refreshControls();
+}
+
+void VideoPreview::dismantle()
+{
+    if (!m_player)
+        return;
+    QMediaPlayer *player = m_player;
+    m_player = nullptr;
+    player->disconnect(this);
+    player->pause();
+    player->setVideoOutput(nullptr);
+    player->setAudioOutput(nullptr);
+    player->deleteLater();
+    if (m_view->isFullScreen())
+        m_view->setFullScreen(false);
+    refreshControls();
+}
+
+void VideoPreview::refreshControls()
+{
+    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    m_play->setIcon(Symbol::icon(
+        playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white, kIconPx));
+    m_play->setToolTip(playing ? QStringLiteral("Pausa") : QStringLiteral("Reproducir"));
+    m_play->setEnabled(m_player != nullptr);
+    const qint64 duration = m_player ? m_player->duration() : 0;
+    const qint64 position = m_player ? m_player->position() : 0;
+    m_position->setRange(0, int(std::min<qint64>(duration, INT_MAX)));
+    if (!m_position->isSliderDown())
+        m_position->setValue(int(std::min<qint64>(position, INT_MAX)));
+    m_time->setText(timeText(position, duration));
+}
