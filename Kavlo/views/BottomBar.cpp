@@ -111,8 +111,9 @@ void BottomBar::resizeEvent(QResizeEvent *event)
 
 void BottomBar::placeToggles()
 {
-    const QSize left = m_sidebarToggle->sizeHint();
-    const QSize right = m_infoToggle->sizeHint();
+    // The toggles have a fixed size of their own.
+    const QSize left = m_sidebarToggle->size();
+    const QSize right = m_infoToggle->size();
     m_sidebarToggle->setGeometry(10, (height() - left.height()) / 2, left.width(), left.height());
     m_infoToggle->setGeometry(width() - 10 - right.width(), (height() - right.height()) / 2,
         right.width(), right.height());

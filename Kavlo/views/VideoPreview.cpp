@@ -6,7 +6,10 @@
 #include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMediaPlayer>
+#include <QPainter>
+#include <QVideoSink>
 #include <QSlider>
 #include <QToolButton>
 #include <QUrl>
@@ -37,10 +40,59 @@ QToolButton *controlButton(QWidget *parent, const QString &symbol, const QString
 } // namespace
 
 PassivePlayerView::PassivePlayerView(QWidget *parent)
-    : QVideoWidget(parent)
+    : QWidget(parent)
+    , m_sink(new QVideoSink(this))
 {
     setFocusPolicy(Qt::NoFocus);
-    setAspectRatioMode(Qt::KeepAspectRatio);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        m_frame = frame.toImage();
+        update();
+    });
+}
+
+QRectF PassivePlayerView::frameRect() const
+{
+    if (m_frame.isNull())
+        return {};
+    QSizeF size = m_frame.size();
+    size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+    return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void PassivePlayerView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_frame.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(frameRect(), m_frame);
+    }
+}
+
+void PassivePlayerView::setFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    // A window of its own while full screen; back in its place in the preview after.
+    if (on) {
+        setWindowFlags(windowFlags() | Qt::Window);
+        showFullScreen();
+    } else {
+        setWindowFlags(windowFlags() & ~Qt::Window);
+        showNormal();
+    }
+}
+
+void PassivePlayerView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_fullScreen && event->key() == Qt::Key_Escape) {
+        setFullScreen(false);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 VideoPreview::VideoPreview(QWidget *parent)
@@ -121,7 +173,7 @@ void VideoPreview::setUrl(const QString &path)
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(m_player);
     m_player->setAudioOutput(m_audio);
-    m_player->setVideoOutput(m_view);
+    m_player->setVideoOutput(m_view->videoSink());
     connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPreview::refreshControls);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPreview::refreshControls);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPreview::refreshControls);

@@ -4,21 +4,41 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QString>
-#include <QVideoWidget>
+#include <QVideoFrame>
 #include <QWidget>
 
 class QLabel;
 class QSlider;
 class QToolButton;
 
-// The player view of the large preview: a video widget that never takes the keyboard focus, so
-// the culling keys keep working while a video is on screen.
-class PassivePlayerView final : public QVideoWidget
+class QVideoSink;
+
+// The picture of the large preview's player: the player's frames scaled to fit on black, never
+// cropped or stretched. It never takes the keyboard focus, so the culling keys keep working
+// while a video is on screen. Full screen, Escape returns it to the window.
+class PassivePlayerView final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit PassivePlayerView(QWidget *parent = nullptr);
+
+    QVideoSink *videoSink() const { return m_sink; }
+    void setFullScreen(bool on);
+    bool isFullScreen() const { return m_fullScreen; }
+    // Where the frame stands now; empty without a frame.
+    QRectF frameRect() const;
+    // The frame shown, null before the first.
+    QImage frame() const { return m_frame; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QVideoSink *m_sink = nullptr;
+    QImage m_frame;
+    bool m_fullScreen = false;
 };
 
 // A video of the large preview, on a black ground with its own controls under it (play and
