@@ -9,7 +9,10 @@
 #include <QKeyEvent>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
+
+#include <algorithm>
 #include <QSlider>
 #include <QToolButton>
 #include <QUrl>
@@ -18,6 +21,59 @@
 namespace {
 
 constexpr int kIconPx = 18;
+
+int clampByte(int value)
+{
+    return std::clamp(value, 0, 255);
+}
+
+// A frame as an image, converted here for the planar and semi-planar YUV formats decoders give
+// (BT.601, video range), copied for the RGB ones. QVideoFrame::toImage() would convert through
+// an OpenGL context, which stalls the player on an X server without GL; it stays the fallback
+// for other formats.
+QImage frameImage(const QVideoFrame &source)
+{
+    QVideoFrame frame(source);
+    if (!frame.isValid() || !frame.map(QVideoFrame::ReadOnly))
+        return {};
+    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
+    const int width = frame.width();
+    const int height = frame.height();
+    QImage image;
+    const QImage::Format direct = QVideoFrameFormat::imageFormatFromPixelFormat(format);
+    if (direct != QImage::Format_Invalid) {
+        image = QImage(frame.bits(0), width, height, frame.bytesPerLine(0), direct).copy();
+    } else if (format == QVideoFrameFormat::Format_YUV420P
+               || format == QVideoFrameFormat::Format_YV12
+               || format == QVideoFrameFormat::Format_NV12
+               || format == QVideoFrameFormat::Format_NV21) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        const bool planar = format == QVideoFrameFormat::Format_YUV420P
+            || format == QVideoFrameFormat::Format_YV12;
+        const bool swapped = format == QVideoFrameFormat::Format_YV12
+            || format == QVideoFrameFormat::Format_NV21;
+        for (int y = 0; y < height; ++y) {
+            const uchar *luma = frame.bits(0) + y * frame.bytesPerLine(0);
+            const uchar *first = frame.bits(1) + (y / 2) * frame.bytesPerLine(1);
+            const uchar *second = planar ? frame.bits(2) + (y / 2) * frame.bytesPerLine(2) : first;
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                int u = planar ? first[x / 2] : first[(x / 2) * 2];
+                int v = planar ? second[x / 2] : first[(x / 2) * 2 + 1];
+                if (swapped)
+                    std::swap(u, v);
+                const int c = 298 * (luma[x] - 16);
+                const int d = u - 128;
+                const int e = v - 128;
+                line[x] = qRgb(clampByte((c + 409 * e + 128) >> 8),
+                               clampByte((c - 100 * d - 208 * e + 128) >> 8),
+                               clampByte((c + 516 * d + 128) >> 8));
+            }
+        }
+    }
+    frame.unmap();
+    return image.isNull() ? source.toImage() : image;
+}
 
 QString clock(qint64 ms)
 {
@@ -46,7 +102,7 @@ PassivePlayerView::PassivePlayerView(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        m_frame = frame.toImage();
+        m_frame = frameImage(frame);
         update();
     });
 }
@@ -177,6 +233,15 @@ void VideoPreview::setUrl(const QString &path)
     connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPreview::refreshControls);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPreview::refreshControls);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPreview::refreshControls);
+    // Paused rather than stopped once loaded, so that the first frame is on screen.
+    QMediaPlayer *player = m_player;
+    connect(player, &QMediaPlayer::mediaStatusChanged, this,
+            [player](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::LoadedMedia
+                    && player->playbackState() == QMediaPlayer::StoppedState) {
+                    player->pause();
+                }
+            });
     m_player->setSource(QUrl::fromLocalFile(path));
     refreshControls();
 }
