@@ -276,6 +276,8 @@ ViewSteps stepThroughView(const QList<std::shared_ptr<Photo>> &photos, DiskKind 
     ViewSteps steps;
     {
         PreviewView view(state, PipelinePreviewSource::shared());
+        // The key watch takes keys of the main window, known by its title.
+        view.setWindowTitle(QStringLiteral("Kavlo"));
         view.resize(2560, 1440);
         view.show();
         QCoreApplication::processEvents();

@@ -221,12 +221,9 @@ void ContentView::layOutCentreStack()
     const QRect area = m_centreStack->rect();
     for (QWidget *layer : {static_cast<QWidget *>(m_emptyState), m_grid, m_previewRow, m_compare})
         layer->setGeometry(area);
-    // The pill stands 14 above the bottom; its shadow may reach below that.
-    const int shadow = ToastView::look(false).shadow;
     const QSize toastSize = m_toast->sizeHint().boundedTo(area.size());
     m_toast->setGeometry(QRect(QPoint(area.center().x() - toastSize.width() / 2,
-                                      area.bottom() - kToastBottomPadding + shadow
-                                          - toastSize.height() + 1),
+                                      area.bottom() - kToastBottomPadding - toastSize.height() + 1),
                                toastSize));
     m_toast->raise();
 }

@@ -75,8 +75,10 @@ ToastView::ToastView(AppState &state, bool compact, QWidget *parent)
     setFont(font);
 
     auto *row = new QHBoxLayout(this);
+    // Room for the shadow around the pill, except below: the window keeps the pill's bottom
+    // edge at its distance from its own.
     row->setContentsMargins(m_look.shadow + m_look.paddingX, m_look.shadow + m_look.paddingY,
-        m_look.shadow + m_look.paddingX, m_look.shadow + m_look.paddingY);
+        m_look.shadow + m_look.paddingX, m_look.paddingY);
     row->setSpacing(12);
     m_message = new ElidedLabel(this);
     m_message->setTextFormat(Qt::PlainText);
@@ -126,7 +128,7 @@ QString ToastView::shownMessage() const
 
 QRect ToastView::pillRect() const
 {
-    return rect().adjusted(m_look.shadow, m_look.shadow, -m_look.shadow, -m_look.shadow);
+    return rect().adjusted(m_look.shadow, m_look.shadow, -m_look.shadow, 0);
 }
 
 void ToastView::paintEvent(QPaintEvent *)

@@ -31,7 +31,7 @@ public:
         double radius = 10;
         QColor fill;
         QColor border;
-        // Room around the pill for its shadow; 0 without one.
+        // Room beside and above the pill for its shadow; 0 without one.
         int shadow = 0;
     };
 
@@ -47,7 +47,7 @@ public:
     QString message() const;
     // The text as drawn, shortened to the room there is.
     QString shownMessage() const;
-    // The pill's place in the widget (inside the shadow's room).
+    // The pill's place in the widget (inside the shadow's room; its bottom is the widget's).
     QRect pillRect() const;
 
     // Tests: what shows files instead of the file manager.
