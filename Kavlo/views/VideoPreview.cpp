@@ -102,9 +102,19 @@ PassivePlayerView::PassivePlayerView(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-        m_frame = frameImage(frame);
+        // The player ends with an empty frame: the last picture stays, as a paused one would.
+        const QImage image = frameImage(frame);
+        if (image.isNull())
+            return;
+        m_frame = image;
         update();
     });
+}
+
+void PassivePlayerView::clear()
+{
+    m_frame = QImage();
+    update();
 }
 
 QRectF PassivePlayerView::frameRect() const
@@ -257,6 +267,7 @@ void VideoPreview::dismantle()
     player->setVideoOutput(nullptr);
     player->setAudioOutput(nullptr);
     player->deleteLater();
+    m_view->clear();
     if (m_view->isFullScreen())
         m_view->setFullScreen(false);
     refreshControls();

@@ -30,6 +30,8 @@ public:
     QRectF frameRect() const;
     // The frame shown, null before the first.
     QImage frame() const { return m_frame; }
+    // Shows black until the next frame.
+    void clear();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -51,7 +51,7 @@ TEST(PreviewSession, DoubleClickStepLabelBackAndPlay)
          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
          QStringLiteral("color=c=red:s=160x480:d=1.5:r=25"), QStringLiteral("-f"),
          QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("color=c=yellow:s=160x480:d=3:r=25"), QStringLiteral("-filter_complex"),
+         QStringLiteral("color=c=yellow:s=160x480:d=4:r=25"), QStringLiteral("-filter_complex"),
          QStringLiteral("[0][1]concat=n=2:v=1[v]"), QStringLiteral("-map"), QStringLiteral("[v]"),
          QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), dir + QStringLiteral("/IMG_4.mp4")});
     ASSERT_TRUE(clip.started && clip.exitCode == 0) << clip.err.toStdString();

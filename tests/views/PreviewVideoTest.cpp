@@ -62,6 +62,13 @@ TEST_F(PreviewVideoTest, OpensPausedAtTheStartAndIsReplacedForAnotherFile)
     EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
     EXPECT_EQ(player->position(), 0);
     EXPECT_TRUE(waitUntil([&] { return player->duration() > 0; }));
+    // Paused, not stopped: its first frame is on screen, fitted inside the view.
+    ASSERT_TRUE(waitUntil([&] { return !video.playerView()->frame().isNull(); }));
+    EXPECT_EQ(video.playerView()->frame().size(), QSize(160, 120));
+    const QRectF shown = video.playerView()->frameRect();
+    EXPECT_NEAR(shown.width() / shown.height(), 160.0 / 120.0, 0.01);
+    EXPECT_LE(shown.width(), video.playerView()->width() + 0.5);
+    EXPECT_LE(shown.height(), video.playerView()->height() + 0.5);
     // Its controls, and no keyboard focus anywhere in it.
     EXPECT_TRUE(video.playButton()->isVisible());
     EXPECT_TRUE(video.fullScreenButton()->isVisible());
