@@ -2,7 +2,8 @@
 // with and without prefetch, and the thumbnails of folders of 2,000 and 10,000 photos (half
 // 24-megapixel JPEGs, half RAW files with an embedded preview). Reference figures in the same
 // run: djpeg -scale 1/2 of one photo (the decode behind one cold preview) and vipsthumbnail
-// --size 420 over the first screen's worth of JPEGs on all cores.
+// --size 420 over the first screen's worth of JPEGs on all cores. The stepping is also measured
+// through the real large preview, from the key press to the frame painted with the new photo.
 //
 // The folders are hard links to one generated JPEG and one shared RAW sample, so they cost no
 // disk space; the disk caches live in a temporary folder of this process.
@@ -14,9 +15,15 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "imaging/OperationQueue.h"
+#include "model/AppState.h"
+#include "model/KeyMonitor.h"
 #include "model/Photo.h"
+#include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
+#include "views/PreviewSource.h"
+#include "views/PreviewView.h"
+#include "views/ZoomImageView.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,7 +31,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -56,6 +66,7 @@ QTemporaryDir &benchRoot()
     static QTemporaryDir root;
     static const bool redirected = [] {
         qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
         return true;
     }();
     Q_UNUSED(redirected);
@@ -236,6 +247,96 @@ QList<double> stepThrough(const QList<std::shared_ptr<Photo>> &photos, bool pref
     return latencies;
 }
 
+// Key press to painted frame through the real large preview on the application's loader: the
+// state's key watch takes a Right arrow every 125 ms, and the preview's image view reports each
+// paint. For each step: the time to the first frame painted with an image of the new photo (a
+// stand-in or the preview) and to the first frame painted with its preview. A step whose preview
+// was not painted before the next key counts in `missed`.
+struct ViewSteps
+{
+    QList<double> first;
+    QList<double> sharp;
+    int missed = 0;
+    int target = 0;
+};
+
+ViewSteps stepThroughView(const QList<std::shared_ptr<Photo>> &photos, DiskKind kind)
+{
+    const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences-view.json"));
+    QFile::remove(settingsPath);
+    Preferences preferences(settingsPath);
+    AppState state(preferences);
+    ImagePipeline &pipeline = ImagePipeline::shared();
+    pipeline.purge();
+    pipeline.setDiskKind(kind);
+    state.setPhotos(photos);
+    state.applyFilter(PhotoFilter());
+    state.switchMode(ViewMode::preview);
+
+    ViewSteps steps;
+    {
+        PreviewView view(state, PipelinePreviewSource::shared());
+        // The key watch takes keys of the main window, known by its title.
+        view.setWindowTitle(QStringLiteral("Kavlo"));
+        view.resize(2560, 1440);
+        view.show();
+        QCoreApplication::processEvents();
+        steps.target = pipeline.previewTarget();
+        KeyMonitor monitor(&state);
+        QCoreApplication::instance()->installEventFilter(&monitor);
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 start = 0;
+        QString url;
+        bool firstSeen = true;
+        bool sharpSeen = true;
+        QObject::connect(view.zoomView(), &ZoomImageView::painted, &view, [&](qint64 key) {
+            const ZoomImageView::Params &shown = view.zoomView()->params();
+            if (key == 0 || shown.perfURL != url)
+                return;
+            const double ms = double(clock.nsecsElapsed() - start) / 1e6;
+            if (!firstSeen) {
+                firstSeen = true;
+                steps.first.append(ms);
+            }
+            if (!sharpSeen && shown.perfSharp) {
+                sharpSeen = true;
+                steps.sharp.append(ms);
+            }
+        });
+
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(kStepIntervalMs);
+        ticker.setTimerType(Qt::PreciseTimer);
+        int step = 0;
+        QObject::connect(&ticker, &QTimer::timeout, &view, [&] {
+            if (!sharpSeen)
+                ++steps.missed;
+            if (step >= photos.size() - 1) {
+                loop.quit();
+                return;
+            }
+            ++step;
+            start = clock.nsecsElapsed();
+            firstSeen = false;
+            sharpSeen = false;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.windowHandle(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(view.windowHandle(), &release);
+            const std::shared_ptr<Photo> current = state.current();
+            url = current ? current->previewURL() : QString();
+        });
+        ticker.start();
+        loop.exec();
+        QCoreApplication::instance()->removeEventFilter(&monitor);
+    }
+    pipeline.purge();
+    return steps;
+}
+
 // The disk kind a run sizes its queues for: the folder's own (argument 0) or a solid-state disk's
 // (argument 1), since the folders here are in the page cache whatever the disk.
 DiskKind runDiskKind(const benchmark::State &state, int argument, const QString &folder)
@@ -278,6 +379,8 @@ void BM_PipelineStepping(benchmark::State &state)
         clearDiskCaches();
         const QList<double> cold = stepThrough(photos, false, kind);
         clearDiskCaches();
+        const ViewSteps view = stepThroughView(photos, kind);
+        clearDiskCaches();
 
         // The reference: the one decode a cold preview needs, by libjpeg-turbo's own tool.
         double djpeg = -1;
@@ -301,6 +404,19 @@ void BM_PipelineStepping(benchmark::State &state)
             << ms(percentile(cold, 0.95)) << ", max " << ms(percentile(cold, 1)) << Qt::endl;
         BenchSupport::printComparison(QStringLiteral("one cold preview (p50, prefetch off)"),
             percentile(cold, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"), djpeg);
+        out << "  through the large preview (previews of " << view.target
+            << " px), key press to painted frame: first frame p50 "
+            << ms(percentile(view.first, 0.5)) << ", p95 " << ms(percentile(view.first, 0.95))
+            << "; preview painted p50 " << ms(percentile(view.sharp, 0.5)) << ", p95 "
+            << ms(percentile(view.sharp, 0.95)) << ", max " << ms(percentile(view.sharp, 1))
+            << " (goal: p95 under 16 ms); " << view.missed << " of " << (kStepPhotos - 1)
+            << " steps not painted sharp before the next key" << Qt::endl;
+        BenchSupport::printComparison(QStringLiteral("preview painted through the view (p50)"),
+            percentile(view.sharp, 0.5) / 1000, QStringLiteral("djpeg -scale 1/2, best of 5"),
+            djpeg);
+        state.counters["view_first_p50_ms"] = percentile(view.first, 0.5);
+        state.counters["view_sharp_p50_ms"] = percentile(view.sharp, 0.5);
+        state.counters["view_sharp_p95_ms"] = percentile(view.sharp, 0.95);
         state.counters["warm_p50_ms"] = percentile(warm, 0.5);
         state.counters["warm_p95_ms"] = percentile(warm, 0.95);
         state.counters["warm_max_ms"] = percentile(warm, 1);

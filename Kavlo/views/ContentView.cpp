@@ -7,13 +7,16 @@
 #include "navigation/ui/SidebarView.h"
 #include "platform/prefs/Preferences.h"
 #include "views/Accent.h"
+#include "views/BottomBar.h"
 #include "views/EmptyStateView.h"
 #include "views/GridView.h"
 #include "views/LoupeOverlay.h"
 #include "views/PanelResizer.h"
 #include "views/PathBar.h"
+#include "views/PreviewView.h"
 #include "views/RegionPlaceholder.h"
 #include "views/SheetRouter.h"
+#include "views/ToastView.h"
 #include "views/TopBar.h"
 
 #include <QDialog>
@@ -78,9 +81,7 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     m_row = makeRow();
     column->addWidget(m_row, 1);
     column->addWidget(divider(this));
-    auto *bottomBar = new RegionPlaceholder(QStringLiteral("BottomBar"), this, QSize(600, 30));
-    bottomBar->setFixedHeight(30);
-    column->addWidget(bottomBar);
+    column->addWidget(new BottomBar(m_state, this));
     topBar->raise();
 
     // Laid over the row, top-leading; it shows itself while the state asks for it.
@@ -168,7 +169,7 @@ QWidget *ContentView::makeCentre()
     auto *previewLayout = new QHBoxLayout(m_previewRow);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->setSpacing(0);
-    auto *preview = new RegionPlaceholder(QStringLiteral("PreviewView"), m_previewRow);
+    auto *preview = new PreviewView(m_state, m_previewRow);
     fillWith(*m_previewRow, windowFillColor());
     m_facePanel = new RegionPlaceholder(QStringLiteral("FacePanel"), m_previewRow);
     m_facePanel->setFixedWidth(kFacePanelWidth);
@@ -178,7 +179,7 @@ QWidget *ContentView::makeCentre()
     m_compare = new RegionPlaceholder(QStringLiteral("CompareView"), m_centreStack);
     fillWith(*m_compare, windowFillColor());
 
-    m_toast = new RegionPlaceholder(QStringLiteral("ToastView"), m_centreStack, QSize(360, 40));
+    m_toast = new ToastView(m_state, false, m_centreStack);
     m_toastOpacity = new QGraphicsOpacityEffect(m_toast);
     m_toast->setGraphicsEffect(m_toastOpacity);
     m_toastFade = new QPropertyAnimation(m_toastOpacity, "opacity", this);
@@ -277,6 +278,11 @@ void ContentView::refreshCentre()
 void ContentView::refreshToast()
 {
     const bool shown = m_state.toast().has_value() && m_state.mode() != ViewMode::preview;
+    if (shown) {
+        // A new toast replaces the one shown at once.
+        m_toast->setToast(*m_state.toast());
+        layOutCentreStack();
+    }
     const bool showing = m_toast->isVisible() && m_toastFade->endValue().toDouble() != 0;
     if (shown == showing)
         return;

@@ -8,6 +8,7 @@ class EmptyStateView;
 class QDialog;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
+class ToastView;
 
 // The whole content of the main window: the top bar, the row of the folder column, the centre
 // and the info panel with their drag handles, the bottom bar, and over them the recent-folders
@@ -63,7 +64,7 @@ private:
     QWidget *m_previewRow = nullptr;
     QWidget *m_facePanel = nullptr;
     QWidget *m_compare = nullptr;
-    QWidget *m_toast = nullptr;
+    ToastView *m_toast = nullptr;
     QGraphicsOpacityEffect *m_toastOpacity = nullptr;
     QPropertyAnimation *m_toastFade = nullptr;
 

@@ -42,6 +42,7 @@ double PanelResizer::draggedWidth(double startWidth, double dx, Range range, boo
 void PanelResizer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0.1f, 0.1f, 0.1f));
     QColor hairline(Qt::black);
     hairline.setAlphaF(0.55f);
     painter.fillRect(QRect(kHandleWidth / 2, 0, 1, height()), hairline);
@@ -67,5 +68,16 @@ void PanelResizer::mouseMoveEvent(QMouseEvent *event)
 
 void PanelResizer::mouseReleaseEvent(QMouseEvent *)
 {
+    // The widget's own cursor is shown while the pointer is over it and, the mouse being grabbed,
+    // until the button is released wherever the pointer is; nothing is left to undo.
     m_startWidth.reset();
+}
+
+void PanelResizer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseDoubleClickEvent(event);
+    // Not clamped: both ranges in use hold 330.
+    m_startWidth.reset();
+    m_preferences.setValue(m_key, resetWidth);
 }

@@ -36,7 +36,8 @@ const char *__lsan_default_suppressions()
            "leak:libgobject\n"
            "leak:libX11\n"
            "leak:libxcb\n"
-           "leak:libx265\n";
+           "leak:libx265\n"
+           "leak:libpulse\n";
 }
 
 } // extern "C"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+class AppState;
+class PhotoCounter;
+class PhotoToolButtons;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedLayout;
+class SelectionSummary;
+class ToastView;
+class ViewerToolButtons;
+
+// The one-row bar in the middle of the bottom bar. While a long operation runs it shows its
+// progress, title and counts with "Cancelar", which raises the operation's cancel flag (the
+// operation ends and clears the progress itself). Otherwise it shows, left to right: the viewer
+// tools (large view) or the photo counter (grid and compare), the selection summary (not for the
+// single photo of the large view), a space, the compact toast (large view only), and the photo
+// tools.
+class ActionBar final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ActionBar(AppState &state, QWidget *parent = nullptr);
+
+    bool showsProgress() const;
+    QProgressBar *progressBar() const { return m_progress; }
+    QLabel *progressTitle() const { return m_title; }
+    QLabel *progressCounts() const { return m_counts; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    ViewerToolButtons *viewerTools() const { return m_viewerTools; }
+    PhotoCounter *counter() const { return m_counter; }
+    SelectionSummary *summary() const { return m_summary; }
+    ToastView *toast() const { return m_toast; }
+    PhotoToolButtons *photoTools() const { return m_photoTools; }
+
+    // "3 / 10 archivos".
+    static QString countsText(qint64 done, qint64 total);
+
+private:
+    void refresh();
+
+    AppState &m_state;
+    QStackedLayout *m_faces = nullptr;
+    QWidget *m_progressFace = nullptr;
+    QWidget *m_toolsFace = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_counts = nullptr;
+    QPushButton *m_cancel = nullptr;
+    ViewerToolButtons *m_viewerTools = nullptr;
+    PhotoCounter *m_counter = nullptr;
+    SelectionSummary *m_summary = nullptr;
+    ToastView *m_toast = nullptr;
+    QWidget *m_toastSpace = nullptr;
+    PhotoToolButtons *m_photoTools = nullptr;
+};

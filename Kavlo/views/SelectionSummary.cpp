@@ -1,0 +1,105 @@
+#include "views/SelectionSummary.h"
+
+#include "model/Photo.h"
+#include "views/Accent.h"
+#include "views/ColorBreakdown.h"
+#include "views/ControlColors.h"
+#include "views/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+QLabel *label(QWidget *parent, int px, QFont::Weight weight, const QColor &color)
+{
+    auto *made = new QLabel(parent);
+    made->setTextFormat(Qt::PlainText);
+    QFont font = made->font();
+    font.setPixelSize(px);
+    font.setWeight(weight);
+    made->setFont(font);
+    QPalette palette = made->palette();
+    palette.setColor(QPalette::WindowText, color);
+    made->setPalette(palette);
+    return made;
+}
+
+} // namespace
+
+SelectionSummary::SelectionSummary(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_one = new QWidget(this);
+    auto *one = new QHBoxLayout(m_one);
+    one->setContentsMargins(0, 0, 0, 0);
+    one->setSpacing(8);
+    m_name = label(m_one, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setMinimumWidth(40);
+    m_name->setMaximumWidth(320);
+    m_badge = label(m_one, 12, QFont::Normal, secondaryTextColor());
+    one->addWidget(m_name);
+    one->addWidget(m_badge);
+    outer->addWidget(m_one);
+
+    m_many = new QWidget(this);
+    auto *many = new QHBoxLayout(m_many);
+    many->setContentsMargins(0, 0, 0, 0);
+    many->setSpacing(8);
+    auto *check = new QLabel(m_many);
+    check->setPixmap(Symbol::pixmap(
+        QStringLiteral("checkmark.circle.fill"), accentColor(), 13, devicePixelRatioF()));
+    m_count = label(m_many, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
+    m_breakdown = new ColorBreakdown(m_many);
+    many->addWidget(check);
+    many->addWidget(m_count);
+    many->addWidget(m_breakdown);
+    outer->addWidget(m_many);
+    refresh();
+}
+
+void SelectionSummary::setTargets(const PhotoList &targets)
+{
+    disconnect(m_nameConnection);
+    m_targets = targets;
+    if (m_targets.size() == 1) {
+        m_nameConnection = connect(
+            m_targets.first().get(), &Photo::nameChanged, this, &SelectionSummary::refresh);
+    }
+    refresh();
+}
+
+void SelectionSummary::refresh()
+{
+    const bool one = m_targets.size() == 1;
+    m_one->setVisible(one);
+    m_many->setVisible(!one);
+    if (one) {
+        const Photo &photo = *m_targets.first();
+        m_name->setText(photo.name());
+        m_name->setMinimumWidth(
+            std::min(m_name->fontMetrics().horizontalAdvance(photo.name()), 320));
+        m_badge->setText(photo.badge());
+        m_breakdown->setPhotos({});
+    } else {
+        m_count->setText(QString::number(m_targets.size()) + QStringLiteral(" seleccionadas"));
+        m_breakdown->setPhotos(m_targets);
+    }
+}
+
+QStringList SelectionSummary::texts() const
+{
+    if (m_targets.size() == 1)
+        return { m_name->text(), m_badge->text() };
+    QStringList texts { m_count->text() };
+    for (const auto &[colour, count] : m_breakdown->entries())
+        texts << QString::number(count);
+    return texts;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "fileops/Toast.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class AppState;
+class QLabel;
+class QPushButton;
+
+// The application's short message as a one-line pill: the text and, when the message names
+// files, the link "Mostrar en el gestor de archivos", which shows them in the file manager and
+// dismisses the message. Full (at the bottom of the window, on black with a shadow) or compact
+// (in the action bar of the large view, on a faint accent). It draws the toast it is given; when
+// a toast comes and goes is the state's business.
+class ToastView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Shows files in the file manager, all in one request.
+    using Revealer = std::function<void(const QStringList &paths)>;
+
+    struct Look
+    {
+        int fontPx = 13;
+        int paddingX = 16;
+        int paddingY = 10;
+        double radius = 10;
+        QColor fill;
+        QColor border;
+        // Room beside and above the pill for its shadow; 0 without one.
+        int shadow = 0;
+    };
+
+    ToastView(AppState &state, bool compact, QWidget *parent = nullptr);
+
+    static Look look(bool compact);
+    bool isCompact() const { return m_compact; }
+
+    void setToast(const Toast &toast);
+    const Toast &toast() const { return m_toast; }
+    // The link, shown only for a toast with files.
+    QPushButton *revealButton() const { return m_reveal; }
+    QString message() const;
+    // The text as drawn, shortened to the room there is.
+    QString shownMessage() const;
+    // The pill's place in the widget (inside the shadow's room; its bottom is the widget's).
+    QRect pillRect() const;
+
+    // Tests: what shows files instead of the file manager.
+    void setRevealer(Revealer revealer);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AppState &m_state;
+    bool m_compact = false;
+    Look m_look;
+    Toast m_toast;
+    Revealer m_revealer;
+    QLabel *m_message = nullptr;
+    QPushButton *m_reveal = nullptr;
+};

@@ -1,0 +1,146 @@
+// The strip under the large preview: which items a photo brings, their texts and colours, and
+// how the bar follows the photo's marks.
+
+#include "ViewsTestSupport.h"
+
+#include "settings/Appearance.h"
+#include "views/Accent.h"
+#include "views/ControlColors.h"
+#include "views/InfoBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <functional>
+
+namespace {
+
+using Item = InfoBar::Item;
+
+class InfoBarTest : public ViewsTest
+{
+protected:
+    InfoBar &bar()
+    {
+        if (!m_bar)
+            m_bar = std::make_unique<InfoBar>(*m_prefs);
+        return *m_bar;
+    }
+    void TearDown() override
+    {
+        m_bar.reset();
+        ViewsTest::TearDown();
+    }
+    std::unique_ptr<InfoBar> m_bar;
+};
+
+} // namespace
+
+TEST_F(InfoBarTest, ItemsTextsAndColours)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Photo &)> mark;
+        QList<Item> items;
+        Item item;
+        QString text;
+        QColor colour;
+    };
+    const QColor secondary = secondaryTextColor();
+    const Case cases[] = {
+        { "plain photo", [](Photo &) {}, { Item::name, Item::kinds, Item::position }, Item::name,
+            QStringLiteral("IMG_0001.JPG"), QColor() },
+        { "three stars", [](Photo &p) { p.setRating(3); },
+            { Item::name, Item::kinds, Item::stars, Item::position }, Item::stars,
+            QStringLiteral("★★★"), QColor(255, 214, 10) },
+        { "label", [](Photo &p) { p.setColorClass(ColorClass::c2); },
+            { Item::label, Item::name, Item::kinds, Item::position }, Item::label,
+            QStringLiteral("2 · ") + Appearance::shared().labelName(2),
+            Appearance::shared().labelColor(2) },
+        { "burst frame",
+            [](Photo &p) {
+                p.setBurstIndex(3);
+                p.setBurstCount(5);
+            },
+            { Item::name, Item::kinds, Item::burst, Item::position }, Item::burst,
+            QStringLiteral("Ráfaga 3/5"), secondary },
+        { "best of its burst",
+            [](Photo &p) {
+                p.setBurstIndex(3);
+                p.setBurstCount(5);
+                p.setBurstBest(true);
+            },
+            { Item::name, Item::kinds, Item::burst, Item::position }, Item::burst,
+            QStringLiteral("Ráfaga 3/5 · la más nítida"), accentColor() },
+        { "taste 70", [](Photo &p) { p.setTasteScore(70); },
+            { Item::name, Item::kinds, Item::taste, Item::position }, Item::taste,
+            QStringLiteral("Gusto 70"), accentColor() },
+        { "taste 69", [](Photo &p) { p.setTasteScore(69); },
+            { Item::name, Item::kinds, Item::taste, Item::position }, Item::taste,
+            QStringLiteral("Gusto 69"), secondary },
+        { "kinds of a pair", [](Photo &) {}, { Item::name, Item::kinds, Item::position },
+            Item::kinds, QStringLiteral("JPG"), secondary },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = photo(QStringLiteral("IMG_0001.JPG"));
+        c.mark(*p);
+        bar().setPhoto(p, 0, 340, false);
+        EXPECT_EQ(bar().shownItems(), c.items);
+        EXPECT_EQ(bar().text(c.item), c.text);
+        if (c.colour.isValid())
+            EXPECT_EQ(bar().color(c.item).rgba(), c.colour.rgba());
+    }
+}
+
+TEST_F(InfoBarTest, PositionAndReadout)
+{
+    auto p = photo(QStringLiteral("a.jpg"));
+    bar().setPhoto(p, 0, 340, false);
+    EXPECT_EQ(bar().text(Item::position), QStringLiteral("1 / 340"));
+    bar().setPhoto(p, 339, 340, false);
+    EXPECT_EQ(bar().text(Item::position), QStringLiteral("340 / 340"));
+    // No grouping, whatever the size.
+    bar().setPhoto(p, 1233, 12000, false);
+    EXPECT_EQ(bar().text(Item::position), QStringLiteral("1234 / 12000"));
+
+    // The readout stands immediately left of the position.
+    bar().setPhoto(p, 0, 3, true);
+    EXPECT_EQ(
+        bar().shownItems(), (QList<Item> { Item::name, Item::kinds, Item::perf, Item::position }));
+    auto *row = static_cast<QHBoxLayout *>(bar().layout());
+    int positionIndex = -1;
+    int perfIndex = -1;
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget *widget = row->itemAt(i)->widget();
+        if (widget && widget->inherits("PerfHUD"))
+            perfIndex = i;
+        else if (widget && qobject_cast<QLabel *>(widget)
+            && static_cast<QLabel *>(widget)->text() == QStringLiteral("1 / 3"))
+            positionIndex = i;
+    }
+    ASSERT_GE(perfIndex, 0);
+    EXPECT_EQ(positionIndex, perfIndex + 1);
+}
+
+TEST_F(InfoBarTest, FollowsThePhotosMarks)
+{
+    auto p = photo(QStringLiteral("a.jpg"));
+    bar().setPhoto(p, 0, 1, false);
+    EXPECT_FALSE(bar().isShown(Item::stars));
+    p->setRating(5);
+    EXPECT_EQ(bar().text(Item::stars), QStringLiteral("★★★★★"));
+    p->setRating(0);
+    EXPECT_FALSE(bar().isShown(Item::stars));
+    p->setColorClass(ColorClass::c7);
+    EXPECT_TRUE(bar().text(Item::label).startsWith(QStringLiteral("7 · ")));
+    p->setName(QStringLiteral("b.jpg"));
+    EXPECT_EQ(bar().text(Item::name), QStringLiteral("b.jpg"));
+
+    // A photo left behind no longer moves the bar.
+    auto other = photo(QStringLiteral("c.jpg"));
+    bar().setPhoto(other, 1, 2, false);
+    p->setRating(4);
+    EXPECT_FALSE(bar().isShown(Item::stars));
+}

@@ -1,0 +1,116 @@
+// The toast: its two looks, the reveal link (one request with every file, then gone at once),
+// no link without files, one line shortened, and the window showing it outside the preview.
+
+#include "ViewsTestSupport.h"
+
+#include "fileops/Toast.h"
+#include "views/Accent.h"
+#include "views/ContentView.h"
+#include "views/ToastView.h"
+
+#include <QPushButton>
+
+TEST(ToastLook, FullAndCompact)
+{
+    const ToastView::Look full = ToastView::look(false);
+    const ToastView::Look compact = ToastView::look(true);
+    struct Case
+    {
+        const char *name;
+        int actual;
+        int expected;
+    };
+    const Case cases[] = {
+        { "full font", full.fontPx, 13 },
+        { "compact font", compact.fontPx, 12 },
+        { "full padding x", full.paddingX, 16 },
+        { "compact padding x", compact.paddingX, 12 },
+        { "full padding y", full.paddingY, 10 },
+        { "compact padding y", compact.paddingY, 4 },
+        { "full radius", int(full.radius), 10 },
+        { "compact radius", int(compact.radius), 7 },
+        { "full shadow", full.shadow, 10 },
+        { "compact shadow", compact.shadow, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+    EXPECT_NEAR(full.fill.alphaF(), 0.85, 0.01);
+    EXPECT_EQ(full.fill.rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(compact.fill.rgb(), accentColor().rgb());
+    EXPECT_NEAR(compact.fill.alphaF(), 0.18, 0.01);
+    EXPECT_NEAR(full.border.alphaF(), 0.12, 0.01);
+    EXPECT_NEAR(compact.border.alphaF(), 0.08, 0.01);
+}
+
+class ToastTest : public ViewsTest
+{
+};
+
+TEST_F(ToastTest, RevealAllFilesOnceAndDismiss)
+{
+    ToastView view(*m_state, false);
+    QList<QStringList> requests;
+    view.setRevealer([&requests](const QStringList &paths) { requests << paths; });
+    const QStringList files { QStringLiteral("/fotos/a.jpg"), QStringLiteral("/fotos/b.jpg"),
+        QStringLiteral("/fotos/c.jpg") };
+    m_state->showToast(QStringLiteral("3 imágenes copiadas"), files);
+    ASSERT_TRUE(m_state->toast().has_value());
+    view.setToast(*m_state->toast());
+    ASSERT_FALSE(view.revealButton()->isHidden());
+    EXPECT_EQ(view.revealButton()->text(), QStringLiteral("Mostrar en el gestor de archivos"));
+
+    click(view.revealButton());
+    EXPECT_EQ(requests, QList<QStringList> { files });
+    EXPECT_FALSE(m_state->toast().has_value());
+
+    // A toast without files has no link.
+    m_state->showToast(QStringLiteral("Nombre copiado"));
+    view.setToast(*m_state->toast());
+    EXPECT_TRUE(view.revealButton()->isHidden());
+    EXPECT_EQ(view.message(), QStringLiteral("Nombre copiado"));
+}
+
+TEST_F(ToastTest, OneLineShortenedWhenLong)
+{
+    ToastView view(*m_state, true);
+    const QString longText = QString(QStringLiteral("«muy largo» ")).repeated(40);
+    view.setToast(Toast { QUuid::createUuid(), longText, {} });
+    view.resize(300, view.sizeHint().height());
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.shownMessage().endsWith(QStringLiteral("…")));
+    EXPECT_LT(view.shownMessage().size(), longText.size());
+    EXPECT_EQ(view.message(), longText);
+    // Pill and content keep to one line.
+    EXPECT_LT(view.sizeHint().height(), 2 * view.fontMetrics().height() + 8);
+}
+
+TEST_F(ToastTest, WindowShowsItOutsideThePreview)
+{
+    load({ photo(QStringLiteral("a.jpg")) });
+    ContentView content(*m_state);
+    content.resize(1400, 900);
+    content.show();
+    QCoreApplication::processEvents();
+    // The full one belongs to the window; the compact one sits in the action bar.
+    QList<ToastView *> all = content.findChildren<ToastView *>();
+    ToastView *full = nullptr;
+    for (ToastView *candidate : all) {
+        if (!candidate->isCompact())
+            full = candidate;
+    }
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->isHidden());
+    m_state->showToast(QStringLiteral("Hecho"));
+    EXPECT_FALSE(full->isHidden());
+    EXPECT_EQ(full->message(), QStringLiteral("Hecho"));
+    // 14 points between the pill and the bottom of the centre.
+    QWidget *centre = full->parentWidget();
+    EXPECT_EQ(centre->height() - (full->geometry().top() + full->pillRect().bottom() + 1), 14);
+
+    // A newer toast replaces it at once.
+    m_state->showToast(QStringLiteral("Otra cosa"));
+    EXPECT_EQ(full->message(), QStringLiteral("Otra cosa"));
+}
