@@ -1,27 +1,10 @@
 #include "navigation/FolderCountText.h"
 
-#include <QLocale>
+#include "model/GroupedNumber.h"
+
 #include <QStringList>
 
 namespace FolderCountText {
-
-QString grouped(qint64 number)
-{
-    // Every three digits from the right, with the Spanish group separator. QLocale's own
-    // Spanish formatting is not used: it leaves the leading group of seven digits and more
-    // whole ("1234.567").
-    static const QChar separator
-        = QLocale(QLocale::Spanish, QLocale::Spain).groupSeparator().at(0);
-    const QString digits = QString::number(number < 0 ? -(number + 1) + 1ULL : quint64(number));
-    QString text;
-    text.reserve(digits.size() + digits.size() / 3 + 1);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text.append(separator);
-        text.append(digits.at(i));
-    }
-    return number < 0 ? QLatin1Char('-') + text : text;
-}
 
 QString tileLine(const std::optional<FolderCounts> &counts)
 {
@@ -29,7 +12,7 @@ QString tileLine(const std::optional<FolderCounts> &counts)
         return QStringLiteral(" ");
     QStringList parts;
     if (counts->photos > 0) {
-        parts.append(grouped(counts->photos)
+        parts.append(groupedNumber(counts->photos)
             + (counts->photos == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes")));
     }
     if (counts->folders >= 1) {
@@ -57,7 +40,7 @@ QString photoCount(int photos)
 {
     if (photos == 1)
         return QStringLiteral("1 imagen");
-    return grouped(photos) + QStringLiteral(" imágenes");
+    return groupedNumber(photos) + QStringLiteral(" imágenes");
 }
 
 } // namespace FolderCountText

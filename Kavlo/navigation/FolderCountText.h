@@ -7,8 +7,8 @@
 #include <optional>
 
 // The count texts of folder tiles, of the header over the subfolder tiles and of the path bar,
-// in Spanish. Numbers of images are grouped by thousands with a full stop (1.234, 12.345,
-// 1.234.567); numbers of folders and files are plain digits.
+// in Spanish. Numbers of images are grouped by thousands (groupedNumber); numbers of folders
+// and files are plain digits.
 namespace FolderCountText {
 
 // The count line of a folder tile: a single space while the counts are unknown (the line keeps
@@ -20,7 +20,5 @@ QString tileLine(const std::optional<FolderCounts> &counts);
 QString gridSummary(int folders, int otherFiles, bool showOthers);
 // The number of photos of the open folder: "1 imagen", "1.234 imágenes".
 QString photoCount(int photos);
-// A number grouped by thousands with the Spanish separator.
-QString grouped(qint64 number);
 
 } // namespace FolderCountText

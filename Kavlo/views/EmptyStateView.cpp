@@ -1,6 +1,7 @@
 #include "views/EmptyStateView.h"
 
 #include "model/AppState.h"
+#include "model/GroupedNumber.h"
 #include "platform/prefs/Preferences.h"
 #include "views/FolderGridView.h"
 #include "views/RegionPlaceholder.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -198,8 +198,7 @@ void EmptyStateView::refresh()
                                                            : QStringLiteral("Preparando los resultados…"));
         const bool counting = mode == BrowseMode::tree && m_state.scanCount() > 0;
         m_readingCount->setVisible(counting);
-        m_readingCount->setText(counting ? QLocale(QLocale::Spanish, QLocale::Spain)
-                                                   .toString(m_state.scanCount())
+        m_readingCount->setText(counting ? groupedNumber(m_state.scanCount())
                                                + QStringLiteral(" imágenes encontradas")
                                          : QString());
         m_pages->setCurrentWidget(m_reading);

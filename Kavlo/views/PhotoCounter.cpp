@@ -1,6 +1,7 @@
 #include "views/PhotoCounter.h"
 
 #include "model/AppState.h"
+#include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
@@ -8,16 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
-
-namespace {
-
-QLocale userLocale()
-{
-    return QLocale(QLocale::Spanish, QLocale::Spain);
-}
-
-} // namespace
 
 PhotoCounter::PhotoCounter(AppState &state, QWidget *parent)
     : QWidget(parent)
@@ -57,10 +48,9 @@ PhotoCounter::PhotoCounter(AppState &state, QWidget *parent)
 
 QString PhotoCounter::counterText(qsizetype shown, qsizetype total, bool filtered)
 {
-    const QLocale locale = userLocale();
     if (filtered)
-        return locale.toString(shown) + QStringLiteral(" de ") + locale.toString(total);
-    return locale.toString(total)
+        return groupedNumber(shown) + QStringLiteral(" de ") + groupedNumber(total);
+    return groupedNumber(total)
         + (total == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"));
 }
 

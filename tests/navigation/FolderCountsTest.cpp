@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "model/GroupedNumber.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderCoverCache.h"
 
@@ -136,8 +137,8 @@ TEST(FolderCountText, SummariesAndPhotoCounts)
     EXPECT_EQ(FolderCountText::photoCount(1234), QStringLiteral("1.234 imágenes"));
     EXPECT_EQ(FolderCountText::photoCount(12345), QStringLiteral("12.345 imágenes"));
     EXPECT_EQ(FolderCountText::photoCount(100000), QStringLiteral("100.000 imágenes"));
-    EXPECT_EQ(FolderCountText::grouped(-1234567), QStringLiteral("-1.234.567"));
-    EXPECT_EQ(FolderCountText::grouped(std::numeric_limits<qint64>::min()),
+    EXPECT_EQ(groupedNumber(-1234567), QStringLiteral("-1.234.567"));
+    EXPECT_EQ(groupedNumber(std::numeric_limits<qint64>::min()),
         QStringLiteral("-9.223.372.036.854.775.808"));
 }
 

@@ -216,9 +216,11 @@ TEST_F(BottomTest, CounterTextsInSpanish)
         // The counter groups thousands as Spanish does; the tooltip keeps the bare numbers.
         { 12345, 12345, false, QStringLiteral("12.345 imágenes"),
             QStringLiteral("Imágenes de la carpeta") },
-        { 1500, 23456, true,
-            QLocale(QLocale::Spanish, QLocale::Spain).toString(1500) + QStringLiteral(" de 23.456"),
+        { 1500, 23456, true, QStringLiteral("1.500 de 23.456"),
             QStringLiteral("Se ven 1500 de 23456 imágenes: hay un filtro puesto") },
+        // Qt's own Spanish numbers would give "1234.567" here.
+        { 1234567, 1234567, false, QStringLiteral("1.234.567 imágenes"),
+            QStringLiteral("Imágenes de la carpeta") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
