@@ -3,6 +3,7 @@
 #include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "settings/Appearance.h"
+#include "views/BarLabel.h"
 #include "views/ControlColors.h"
 
 #include <QHBoxLayout>
@@ -11,20 +12,6 @@
 #include <QPainter>
 
 namespace {
-
-QLabel *label(QWidget *parent, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *made = new QLabel(parent);
-    made->setTextFormat(Qt::PlainText);
-    QFont font = made->font();
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    made->setFont(font);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, color);
-    made->setPalette(palette);
-    return made;
-}
 
 QPixmap dot(const QColor &color, qreal ratio)
 {
@@ -91,7 +78,7 @@ void ColorBreakdown::rebuild()
         auto *mark = new QLabel(entry);
         mark->setPixmap(dot(Appearance::shared().labelColor(colour), devicePixelRatioF()));
         row->addWidget(mark);
-        row->addWidget(label(entry, 11, QFont::Normal, secondaryTextColor()));
+        row->addWidget(barLabel(entry, 11, QFont::Normal, secondaryTextColor()));
         static_cast<QLabel *>(row->itemAt(1)->widget())->setText(QString::number(count));
         m_row->addWidget(entry);
     }

@@ -2,6 +2,7 @@
 
 #include "model/Photo.h"
 #include "views/Accent.h"
+#include "views/BarLabel.h"
 #include "views/ColorBreakdown.h"
 #include "views/ControlColors.h"
 #include "views/Symbol.h"
@@ -10,24 +11,6 @@
 #include <QLabel>
 
 #include <algorithm>
-
-namespace {
-
-QLabel *label(QWidget *parent, int px, QFont::Weight weight, const QColor &color)
-{
-    auto *made = new QLabel(parent);
-    made->setTextFormat(Qt::PlainText);
-    QFont font = made->font();
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    made->setFont(font);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, color);
-    made->setPalette(palette);
-    return made;
-}
-
-} // namespace
 
 SelectionSummary::SelectionSummary(QWidget *parent)
     : QWidget(parent)
@@ -40,11 +23,11 @@ SelectionSummary::SelectionSummary(QWidget *parent)
     auto *one = new QHBoxLayout(m_one);
     one->setContentsMargins(0, 0, 0, 0);
     one->setSpacing(8);
-    m_name = label(m_one, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
+    m_name = barLabel(m_one, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setMinimumWidth(40);
     m_name->setMaximumWidth(320);
-    m_badge = label(m_one, 12, QFont::Normal, secondaryTextColor());
+    m_badge = barLabel(m_one, 12, QFont::Normal, secondaryTextColor());
     one->addWidget(m_name);
     one->addWidget(m_badge);
     outer->addWidget(m_one);
@@ -56,7 +39,7 @@ SelectionSummary::SelectionSummary(QWidget *parent)
     auto *check = new QLabel(m_many);
     check->setPixmap(Symbol::pixmap(
         QStringLiteral("checkmark.circle.fill"), accentColor(), 13, devicePixelRatioF()));
-    m_count = label(m_many, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
+    m_count = barLabel(m_many, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
     m_breakdown = new ColorBreakdown(m_many);
     many->addWidget(check);
     many->addWidget(m_count);

@@ -12,8 +12,8 @@
 
 // The applications installed for the desktop and the file types they open: the desktop entries
 // of the "applications" folders of the XDG data folders, and the user's and the system's choices
-// in "mimeapps.list" (defaults, added and removed associations), read as the freedesktop
-// specification orders them. The entries are read once, when first asked (or ahead of time with
+// in "mimeapps.list" (defaults, added and removed associations), read in the order the
+// freedesktop rules give them. The entries are read once, when first asked (or ahead of time with
 // preload(), off the main thread); a later install shows up after reload(). Any thread.
 class DesktopApplications final
 {
