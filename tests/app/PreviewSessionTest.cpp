@@ -4,8 +4,6 @@
 
 #include "support/AppSession.h"
 
-#include <QColor>
-#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,27 +21,14 @@ int widthOf(const QString &box)
 
 TEST(PreviewSession, DoubleClickStepLabelBackAndPlay)
 {
-    if (!AppSession::toolsPresent())
-        GTEST_SKIP() << "xvfb-run, xdotool or jq is not installed";
-    for (const char *tool : {"import", "convert", "ffmpeg"}) {
-        if (!hasTool(QString::fromLatin1(tool)))
-            GTEST_SKIP() << tool << " is not installed";
-    }
-    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    if (!AppSession::screenToolsPresent())
+        GTEST_SKIP() << "xvfb-run, xdotool, jq, ImageMagick or python3 is not installed";
+    if (!hasTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg is not installed";
     AppSession app;
     const TempDir &home = app.home();
     const QString dir = home.mkdir(QStringLiteral("fotos"));
-    const std::pair<const char *, QColor> photos[] = {
-        {"IMG_1.jpg", QColor(0, 160, 0)},
-        {"IMG_2.jpg", QColor(255, 0, 255)},
-        {"IMG_3.jpg", QColor(32, 64, 192)},
-    };
-    for (const auto &[name, colour] : photos) {
-        QImage image(900, 600, QImage::Format_RGB32);
-        image.fill(colour);
-        ASSERT_TRUE(image.save(dir + QLatin1Char('/') + QLatin1String(name), "JPEG", 95));
-    }
+    ASSERT_TRUE(writeColourPhotos(dir, QSize(900, 600)));
     // A tall clip: red for its first 1.5 s, then yellow.
     const ToolResult clip = runTool(
         QStringLiteral("ffmpeg"),

@@ -2,7 +2,9 @@
 
 #include "platform/xattr/ExtendedAttributes.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The test binaries' own list of leaks inside system libraries (support/TestMain.cpp).
@@ -35,6 +37,12 @@ bool AppSession::toolsPresent()
            && hasTool(QStringLiteral("jq"));
 }
 
+bool AppSession::screenToolsPresent()
+{
+    return toolsPresent() && hasTool(QStringLiteral("import")) && hasTool(QStringLiteral("convert"))
+           && QFile::exists(QStringLiteral("/usr/bin/python3"));
+}
+
 QString AppSession::preferencesFile() const
 {
     return m_home.filePath(QStringLiteral("config/kavlo/preferences.json"));
@@ -48,6 +56,22 @@ ToolResult AppSession::run(const QString &script, const QStringList &arguments) 
                     QStringLiteral(KAVLO_BINARY_PATH)};
     all << arguments;
     return runTool(QStringLiteral("xvfb-run"), all, {}, m_environment, 180000);
+}
+
+bool writeColourPhotos(const QString &dir, QSize size)
+{
+    const std::pair<const char *, QColor> photos[] = {
+        {"IMG_1.jpg", QColor(0, 160, 0)},
+        {"IMG_2.jpg", QColor(255, 0, 255)},
+        {"IMG_3.jpg", QColor(32, 64, 192)},
+    };
+    for (const auto &[name, colour] : photos) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        if (!image.save(dir + QLatin1Char('/') + QLatin1String(name), "JPEG", 95))
+            return false;
+    }
+    return true;
 }
 
 QHash<QString, QString> sessionValues(const QByteArray &output)

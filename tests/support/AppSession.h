@@ -6,6 +6,7 @@
 #include "marks/Marks.h"
 
 #include <QHash>
+#include <QSize>
 #include <QStringList>
 
 #include <optional>
@@ -20,6 +21,9 @@ public:
 
     // xvfb-run, xdotool and jq are all installed.
     static bool toolsPresent();
+    // Also what a session that looks at the screen needs: ImageMagick's import and convert, and
+    // the system's python3 for the window and clipboard helpers.
+    static bool screenToolsPresent();
 
     const TempDir &home() const { return m_home; }
     QString preferencesFile() const;
@@ -32,6 +36,10 @@ private:
     QStringList m_environment;
 };
 
+// Three photos of plain colours in `dir`, so that a session finds them on the screen by colour:
+// IMG_1.jpg green, IMG_2.jpg magenta, IMG_3.jpg blue, each `size` large. False when one could
+// not be written.
+bool writeColourPhotos(const QString &dir, QSize size);
 // The key=value lines a session script prints.
 QHash<QString, QString> sessionValues(const QByteArray &output);
 // The marks in a file's marks attribute, if it has one.

@@ -5,9 +5,6 @@
 
 #include "support/AppSession.h"
 
-#include <QColor>
-#include <QFile>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -26,28 +23,13 @@ std::optional<Marks> storedMarks(const TempDir &home, const QString &key)
 
 TEST(GridSession, StarsAndNamesFromAPhotosContextMenu)
 {
-    if (!AppSession::toolsPresent())
-        GTEST_SKIP() << "xvfb-run, xdotool or jq is not installed";
-    for (const char *tool : { "import", "convert" }) {
-        if (!hasTool(QString::fromLatin1(tool)))
-            GTEST_SKIP() << tool << " is not installed";
-    }
-    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-        GTEST_SKIP() << "python3 is not installed";
+    if (!AppSession::screenToolsPresent())
+        GTEST_SKIP() << "xvfb-run, xdotool, jq, ImageMagick or python3 is not installed";
     AppSession app;
     const TempDir &home = app.home();
     const QString dir = home.mkdir(QStringLiteral("fotos"));
     // Plain colours, so that the session finds the magenta photo's picture on the screen.
-    const std::pair<const char *, QColor> photos[] = {
-        { "IMG_1.jpg", QColor(0, 160, 0) },
-        { "IMG_2.jpg", QColor(255, 0, 255) },
-        { "IMG_3.jpg", QColor(32, 64, 192) },
-    };
-    for (const auto &[name, colour] : photos) {
-        QImage image(600, 400, QImage::Format_RGB32);
-        image.fill(colour);
-        ASSERT_TRUE(image.save(dir + QLatin1Char('/') + QLatin1String(name), "JPEG", 95));
-    }
+    ASSERT_TRUE(writeColourPhotos(dir, QSize(600, 400)));
     const ToolResult session = app.run(QStringLiteral("views/grid-session.sh"),
         { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
             QStringLiteral(KAVLO_TESTS_DIR "/views/read-clipboard.py") });
