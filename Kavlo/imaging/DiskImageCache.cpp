@@ -1,5 +1,6 @@
 #include "imaging/DiskImageCache.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/paths/AppPaths.h"
@@ -92,7 +93,7 @@ DiskImageCache::~DiskImageCache() = default;
 std::optional<QString> DiskImageCache::keyText(const QString &path, int variant)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(FileNames::encode(path).constData(), &info) != 0)
         return std::nullopt;
     const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
     const QString standardized = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -102,7 +103,7 @@ std::optional<QString> DiskImageCache::keyText(const QString &path, int variant)
 
 QString DiskImageCache::hexDigest(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = FileNames::encode(text);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
@@ -147,8 +148,8 @@ void DiskImageCache::write(const QImage &image, const QString &key) const
     ImagePropertyDictionary properties;
     properties.insert(ImageDestinationProperty::LossyCompressionQuality, m_quality);
     destination->addImage(image, properties);
-    if (!destination->finalize() || std::rename(QFile::encodeName(tempPath).constData(),
-                                               QFile::encodeName(finalPath).constData())
+    if (!destination->finalize() || std::rename(FileNames::encode(tempPath).constData(),
+                                               FileNames::encode(finalPath).constData())
                                        != 0) {
         QFile::remove(tempPath);
     }
@@ -175,7 +176,7 @@ qint64 DiskImageCache::totalSize() const
     qint64 total = 0;
     for (const QString &path : listFolder(m_dir)) {
         struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        if (::stat(FileNames::encode(path).constData(), &info) == 0)
             total += info.st_size;
     }
     return total;
@@ -190,7 +191,7 @@ void DiskImageCache::prune(int days) const
     for (const QString &path : paths) {
         struct stat info {};
         Item item{path, now, 0};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        if (::stat(FileNames::encode(path).constData(), &info) == 0) {
             item.accessed = qint64(info.st_atim.tv_sec) * 1'000'000'000LL + info.st_atim.tv_nsec;
             item.size = info.st_size;
         }

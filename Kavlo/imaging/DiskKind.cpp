@@ -1,5 +1,7 @@
 #include "imaging/DiskKind.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,7 +64,7 @@ QString unescape(const QByteArray &field)
         }
         out.append(field.at(i));
     }
-    return QFile::decodeName(out);
+    return FileNames::decode(out);
 }
 
 // The mount holding `path`: the entry with the longest mount point that contains it; later
@@ -161,7 +163,7 @@ DiskKind DiskKinds::detect(const QString &path, const SystemPaths &system)
         if (!mount->source.startsWith(QLatin1String("/dev/")))
             return DiskKind::unknown;
         struct stat node {};
-        if (::stat(QFile::encodeName(mount->source).constData(), &node) != 0 || !S_ISBLK(node.st_mode))
+        if (::stat(FileNames::encode(mount->source).constData(), &node) != 0 || !S_ISBLK(node.st_mode))
             return DiskKind::unknown;
         major = ::major(node.st_rdev);
         minor = ::minor(node.st_rdev);

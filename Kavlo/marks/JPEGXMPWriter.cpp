@@ -1,6 +1,7 @@
 #include "marks/JPEGXMPWriter.h"
 
 #include "marks/MarksStore.h"
+#include "platform/files/FileNames.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/queue/SerialQueue.h"
 #include "platform/xattr/ExtendedAttributes.h"
@@ -93,7 +94,7 @@ private:
 
 int openFile(const QString &path, int flags, mode_t mode = 0)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::encode(path);
     int fd = -1;
     do {
         fd = ::open(name.constData(), flags | O_CLOEXEC, mode);
@@ -240,7 +241,7 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
     const QString temp = info.dir().filePath(
         QStringLiteral(".kavlo-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
-    const QByteArray tempName = QFile::encodeName(temp);
+    const QByteArray tempName = FileNames::encode(temp);
 
     Descriptor fd(openFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (!fd.isValid())
@@ -284,7 +285,7 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
                 return;
             }
         }
-        if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
+        if (::rename(tempName.constData(), FileNames::encode(path).constData()) != 0)
             result = systemFailure(errno);
     });
     if (!result.ok()) {
@@ -379,7 +380,7 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
     const QString path = canonical.isEmpty() ? givenPath : canonical;
 
     struct stat original {};
-    const bool known = ::stat(QFile::encodeName(path).constData(), &original) == 0;
+    const bool known = ::stat(FileNames::encode(path).constData(), &original) == 0;
     const int statError = known ? 0 : errno;
     std::optional<timespec> modified;
     if (known)
@@ -420,7 +421,7 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
         return systemFailure(statError);
     // A file that may not be written is not replaced either, as the in-place route could not
     // open it.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, FileNames::encode(path).constData(), W_OK, AT_EACCESS) != 0)
         return systemFailure(errno);
     int error = 0;
     const std::optional<QByteArray> file = readWholeFile(path, &error);

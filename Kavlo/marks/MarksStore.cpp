@@ -1,6 +1,7 @@
 #include "marks/MarksStore.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/SerialQueue.h"
@@ -36,7 +37,7 @@ MarksStore::WriteResult failure(const QString &description)
 // Removes a file; a file that is not there is no failure.
 MarksStore::WriteResult removeFile(const QString &path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+    if (::unlink(FileNames::encode(path).constData()) == 0 || errno == ENOENT)
         return {};
     return failure(qt_error_string(errno));
 }

@@ -1,6 +1,7 @@
 #include "model/FolderListing.h"
 
 #include "model/FileKinds.h"
+#include "platform/files/FileNames.h"
 
 #include <QFile>
 
@@ -47,7 +48,7 @@ std::optional<FileFacts> factsAt(int folderFd, const char *name)
 
 std::optional<FileFacts> FileFacts::of(const QString &path)
 {
-    return factsAt(AT_FDCWD, QFile::encodeName(path).constData());
+    return factsAt(AT_FDCWD, FileNames::encode(path).constData());
 }
 
 FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts facts)

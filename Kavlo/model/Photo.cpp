@@ -2,6 +2,7 @@
 
 #include "imaging/QuarterTurn.h"
 #include "model/ScannedItem.h"
+#include "platform/files/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@ namespace {
 bool entryExists(const QString &path)
 {
     struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    return ::lstat(FileNames::encode(path).constData(), &status) == 0;
 }
 
 // The entry of `path`'s folder whose name equals `path`'s without regard to letter case; the
@@ -28,12 +29,12 @@ std::optional<QString> findIgnoringCase(const QString &path)
         return std::nullopt;
     const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
     const QString name = path.mid(slash + 1);
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(FileNames::encode(folder).constData());
     if (!dir)
         return std::nullopt;
     std::optional<QString> found;
     while (const dirent *entry = ::readdir(dir)) {
-        const QString candidate = QFile::decodeName(entry->d_name);
+        const QString candidate = FileNames::decode(entry->d_name);
         if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
             found = (slash == 0 ? QString() : folder) + QLatin1Char('/') + candidate;
             break;

@@ -7,6 +7,7 @@
 #include "model/LoadToken.h"
 #include "model/TextFolding.h"
 #include "navigation/AccessDenied.h"
+#include "platform/files/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ const QSet<QByteArray> &systemFolderBytes()
     static const QSet<QByteArray> set = [] {
         QSet<QByteArray> bytes;
         for (const QString &path : AppState::systemFolderPaths())
-            bytes.insert(QFile::encodeName(path));
+            bytes.insert(FileNames::encode(path));
         return bytes;
     }();
     return set;
@@ -76,7 +77,7 @@ Walk walkTree(const QString &root, const LoadToken &token, FolderListing::Facts 
               Visit visit)
 {
     Walk walk;
-    const QByteArray rootPath = QFile::encodeName(QDir::cleanPath(root));
+    const QByteArray rootPath = FileNames::encode(QDir::cleanPath(root));
     FolderListing rootListing =
         FolderListing::read(rootPath, FolderListing::Follow::rootLink, facts);
     if (!rootListing.ok()) {
@@ -127,13 +128,13 @@ ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
             return Step::next;
         const FileKinds::Kind kind = FileKinds::kindOfName(entry.name);
         if (kind == FileKinds::Kind::sidecar) {
-            files.append(ScanInput{QFile::decodeName(childPath(frame.path, entry.name)), {}});
+            files.append(ScanInput{FileNames::decode(childPath(frame.path, entry.name)), {}});
             return Step::next;
         }
         if (!FileKinds::isMedia(kind))
             return Step::next;
         files.append(
-            ScanInput{QFile::decodeName(childPath(frame.path, entry.name)), entry.facts});
+            ScanInput{FileNames::decode(childPath(frame.path, entry.name)), entry.facts});
         ++count;
         if (count % kProgressPeriod == 0 && report)
             report(count);
@@ -205,15 +206,15 @@ QStringList AppState::walkImageFiles(const QString &root, const QStringList &wor
             return Step::next;
         if (!frame.foldedName) {
             const qsizetype slash = frame.path.lastIndexOf('/');
-            frame.foldedName = foldedForSearch(QFile::decodeName(frame.path.mid(slash + 1)));
+            frame.foldedName = foldedForSearch(FileNames::decode(frame.path.mid(slash + 1)));
         }
-        const QString text = foldedForSearch(QFile::decodeName(entry.name)) + QLatin1Char(' ')
+        const QString text = foldedForSearch(FileNames::decode(entry.name)) + QLatin1Char(' ')
                              + *frame.foldedName;
         for (const QString &word : words) {
             if (!text.contains(word))
                 return Step::next;
         }
-        found.append(QFile::decodeName(childPath(frame.path, entry.name)));
+        found.append(FileNames::decode(childPath(frame.path, entry.name)));
         return found.size() >= kMaxSearchResults ? Step::stop : Step::next;
     };
     // Names decide: no entry is read beyond its listing.
@@ -253,14 +254,14 @@ QStringList AppState::groupFoundFiles(const QStringList &files)
     };
     for (const QString &folder : std::as_const(folders)) {
         const FolderListing listing =
-            FolderListing::read(QFile::encodeName(folder), FolderListing::Follow::rootLink);
+            FolderListing::read(FileNames::encode(folder), FolderListing::Follow::rootLink);
         if (!listing.ok())
             continue;
         const QSet<QString> &bases = basesByFolder.value(folder);
         for (const FolderListing::Entry &entry : listing.entries) {
             if (entry.type == Type::directory || entry.type == Type::special)
                 continue;
-            const QString name = QFile::decodeName(entry.name);
+            const QString name = FileNames::decode(entry.name);
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
             if (dot <= 0 || !bases.contains(name.left(dot).toLower()))
                 continue;

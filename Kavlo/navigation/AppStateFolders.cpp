@@ -13,6 +13,7 @@
 #include "navigation/Navigator.h"
 #include "navigation/StandardFolders.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "platform/workspace/Workspace.h"
 
@@ -40,7 +41,7 @@ std::optional<struct stat> statOf(const QString &path)
     struct stat info
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::lstat(FileNames::encode(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
 }
@@ -56,7 +57,7 @@ AtomicFile::Result renameFolderNoReplace(const QString &from, const QString &to)
     if (!source || !S_ISDIR(source->st_mode))
         return result;
     AtomicFile::Result retried;
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    if (::rename(FileNames::encode(from).constData(), FileNames::encode(to).constData()) == 0)
         retried.ok = true;
     else
         retried.error = errno;
@@ -166,7 +167,7 @@ void AppState::createFolder(
                 finish(std::nullopt);
                 return;
             }
-            if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
+            if (::mkdir(FileNames::encode(target).constData(), 0777) != 0) {
                 self->showToast(
                     QStringLiteral("No se pudo crear la carpeta: ") + qt_error_string(errno));
                 finish(std::nullopt);

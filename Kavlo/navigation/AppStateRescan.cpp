@@ -11,6 +11,7 @@
 #include "navigation/DelayedTask.h"
 #include "navigation/FolderDiff.h"
 #include "navigation/FolderPath.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/CameraHub.h"
 
@@ -100,7 +101,7 @@ FolderDiff AppState::diffFolder(
     FolderDiff diff;
     const QString root = FolderPath::standardized(folder);
     const FolderListing listing = FolderListing::read(
-        QFile::encodeName(root), FolderListing::Follow::rootLink,
+        FileNames::encode(root), FolderListing::Follow::rootLink,
         FolderListing::Facts::mediaFiles);
     if (!listing.ok())
         return diff;
@@ -114,7 +115,7 @@ FolderDiff AppState::diffFolder(
             continue;
         if (!FileKinds::isMedia(FileKinds::kindOfName(entry.name)))
             continue;
-        const QString path = joinedPath(root, QFile::decodeName(entry.name));
+        const QString path = joinedPath(root, FileNames::decode(entry.name));
         seen.insert(path);
         // A file that belongs to a photo is not looked at again.
         if (known.contains(path))

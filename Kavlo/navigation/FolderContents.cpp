@@ -2,6 +2,7 @@
 
 #include "model/FileKinds.h"
 #include "model/FolderListing.h"
+#include "platform/files/FileNames.h"
 
 #include <QFile>
 
@@ -17,7 +18,7 @@ FolderContents FolderContents::count(const QString &folder)
 {
     FolderContents contents;
     int seen = 0;
-    std::vector<QByteArray> pending { QFile::encodeName(folder) };
+    std::vector<QByteArray> pending { FileNames::encode(folder) };
     while (!pending.empty()) {
         const QByteArray path = std::move(pending.back());
         pending.pop_back();

@@ -4,6 +4,7 @@
 #include "model/NameOrder.h"
 #include "navigation/AccessDenied.h"
 #include "navigation/FolderPath.h"
+#include "platform/files/FileNames.h"
 
 #include <QFile>
 
@@ -15,7 +16,7 @@ SubfolderListing listVisibleSubfolders(const QString &folder)
 {
     const QString root = FolderPath::standardized(folder);
     const FolderListing listing
-        = FolderListing::read(QFile::encodeName(root), FolderListing::Follow::rootLink);
+        = FolderListing::read(FileNames::encode(root), FolderListing::Follow::rootLink);
     SubfolderListing result;
     if (!listing.ok()) {
         result.denied = isAccessDenied(listing.error);
@@ -26,7 +27,7 @@ SubfolderListing listVisibleSubfolders(const QString &folder)
         // Hidden entries are not listed; links are not followed, so a link to a folder is not
         // one of its subfolders.
         if (entry.type == FolderListing::Type::directory)
-            result.folders.append(prefix + QFile::decodeName(entry.name));
+            result.folders.append(prefix + FileNames::decode(entry.name));
     }
     sortFoldersByName(result.folders);
     return result;
@@ -40,7 +41,7 @@ bool isVisibleFolder(const QString &path)
     struct stat info
     {
     };
-    if (::lstat(QFile::encodeName(clean).constData(), &info) != 0)
+    if (::lstat(FileNames::encode(clean).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode);
 }

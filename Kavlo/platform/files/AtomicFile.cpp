@@ -1,5 +1,6 @@
 #include "platform/files/AtomicFile.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/xattr/ExtendedAttributes.h"
 
 #include <QFile>
@@ -58,14 +59,14 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
     const QFileInfo target(path);
     const QString tempTemplate = target.absolutePath() + QStringLiteral("/.kavlo-") + target.fileName()
                                  + QStringLiteral("-XXXXXX.tmp");
-    QByteArray tempName = QFile::encodeName(tempTemplate);
+    QByteArray tempName = FileNames::encode(tempTemplate);
     const int fd = ::mkstemps(tempName.data(), 4);
     if (fd < 0)
         return failure(errno, "create temporary file");
-    const QString tempPath = QFile::decodeName(tempName);
+    const QString tempPath = FileNames::decode(tempName);
 
     struct stat existing {};
-    const QByteArray targetName = QFile::encodeName(path);
+    const QByteArray targetName = FileNames::encode(path);
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
     // mkstemp creates 0600; a new file gets the usual mode under the umask.
     mode_t mode = 0;
@@ -108,8 +109,8 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
 
 AtomicFile::Result AtomicFile::renameNoReplace(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray destination = QFile::encodeName(to);
+    const QByteArray source = FileNames::encode(from);
+    const QByteArray destination = FileNames::encode(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0) {
         Result result;
         result.ok = true;

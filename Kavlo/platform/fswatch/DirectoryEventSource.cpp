@@ -1,5 +1,7 @@
 #include "platform/fswatch/DirectoryEventSource.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -26,7 +28,7 @@ std::unique_ptr<DirectoryEventSource> DirectoryEventSource::open(const QString &
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    const int watch = ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), kMask);
+    const int watch = ::inotify_add_watch(fd, FileNames::encode(folder).constData(), kMask);
     if (watch < 0) {
         ::close(fd);
         return nullptr;

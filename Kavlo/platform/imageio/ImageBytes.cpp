@@ -1,5 +1,7 @@
 #include "platform/imageio/ImageBytes.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -28,7 +30,7 @@ struct ImageBytes::Mapping
 
 std::optional<ImageBytes> ImageBytes::map(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::encode(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/video/VideoReader.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTransform>
@@ -137,7 +139,7 @@ std::unique_ptr<VideoReader> VideoReader::open(const QString &path)
     d->deadline = QDeadlineTimer(openTimeoutMs);
     context->interrupt_callback.callback = interruptAfterDeadline;
     context->interrupt_callback.opaque = &d->deadline;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::encode(path);
     if (avformat_open_input(&context, name.constData(), nullptr, nullptr) < 0)
         return nullptr; // the context is freed on failure
     d->format.reset(context);

@@ -1,5 +1,7 @@
 #include "platform/volumes/VolumeMonitor.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
@@ -236,7 +238,7 @@ void VolumeMonitor::start()
     d->volumes = d->plain;
     askDisks();
     // The kernel marks the table as changed with an exceptional condition on the open file.
-    d->fd = ::open(QFile::encodeName(d->sources.mountInfo).constData(), O_RDONLY | O_CLOEXEC);
+    d->fd = ::open(FileNames::encode(d->sources.mountInfo).constData(), O_RDONLY | O_CLOEXEC);
     if (d->fd >= 0) {
         d->notifier = new QSocketNotifier(d->fd, QSocketNotifier::Exception, this);
         connect(d->notifier, &QSocketNotifier::activated, this, [this] {
@@ -401,7 +403,7 @@ void VolumeMonitor::applyDisks(QList<Volume> &volumes, const QList<UDisks::Disk>
 {
     for (Volume &volume : volumes) {
         const quint64 number = deviceNumber(volume.device);
-        const QByteArray point = QFile::encodeName(volume.mountPoint);
+        const QByteArray point = FileNames::encode(volume.mountPoint);
         const UDisks::Disk *found = nullptr;
         for (const UDisks::Disk &disk : disks) {
             if (number != 0 && disk.deviceNumber == number) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// File names and paths as bytes and back, without loss. Linux stores names as bytes, usually
+// UTF-8 but not always; QFile::decodeName turns every byte that is not valid UTF-8 into U+FFFD,
+// so two names that differ only in such bytes would read as one. Here each such byte b becomes
+// the lone code unit U+DC00 + b (U+DC80 to U+DCFF), which valid UTF-8 never produces, and
+// encode() turns it back into b. Valid names read exactly as QFile::decodeName reads them.
+//
+// Every path handed to the system goes through encode(), every name read from it through
+// decode(). Qt's own file classes (QFile, QFileInfo, QDir) encode with QFile::encodeName, which
+// cannot reach a name holding such bytes: they fail on it (or reach another file); byte-level
+// calls are used on the routes where that matters.
+class FileNames final
+{
+public:
+    FileNames() = delete;
+
+    static QString decode(QByteArrayView bytes);
+    static QByteArray encode(const QString &path);
+};
