@@ -1,8 +1,10 @@
 #include "platform/xattr/ExtendedAttributes.h"
 
-#include <QFile>
+#include "platform/files/FileNames.h"
+
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -26,6 +28,17 @@ ExtendedAttributes::Status statusForErrno(int error)
     }
 }
 
+// The status of a failed change of the entry `file`. Linux keeps no user attributes on a
+// symbolic link and refuses to change them there with EPERM: the link keeps none, like a file
+// system without them.
+ExtendedAttributes::Status statusOfChange(const QByteArray &file, int error)
+{
+    struct stat status {};
+    if (error == EPERM && ::lstat(file.constData(), &status) == 0 && S_ISLNK(status.st_mode))
+        return ExtendedAttributes::Status::NotSupported;
+    return statusForErrno(error);
+}
+
 } // namespace
 
 QByteArray ExtendedAttributes::systemName(const QString &name)
@@ -35,12 +48,12 @@ QByteArray ExtendedAttributes::systemName(const QString &name)
 
 ExtendedAttributes::Value ExtendedAttributes::get(const QString &path, const QString &name)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNames::encode(path);
     const QByteArray key = systemName(name);
     Value result;
     // The value may change between asking its size and reading it: try again a few times.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = ::getxattr(file.constData(), key.constData(), nullptr, 0);
+        const ssize_t size = ::lgetxattr(file.constData(), key.constData(), nullptr, 0);
         if (size < 0) {
             result.error = errno;
             result.status = statusForErrno(result.error);
@@ -52,7 +65,7 @@ ExtendedAttributes::Value ExtendedAttributes::get(const QString &path, const QSt
             return result;
         }
         QByteArray buffer(size, Qt::Uninitialized);
-        const ssize_t read = ::getxattr(file.constData(), key.constData(), buffer.data(), buffer.size());
+        const ssize_t read = ::lgetxattr(file.constData(), key.constData(), buffer.data(), buffer.size());
         if (read >= 0) {
             buffer.truncate(read);
             result.status = Status::Ok;
@@ -73,41 +86,41 @@ ExtendedAttributes::Value ExtendedAttributes::get(const QString &path, const QSt
 ExtendedAttributes::Status ExtendedAttributes::set(const QString &path, const QString &name,
                                                    const QByteArray &value, int *error)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNames::encode(path);
     const QByteArray key = systemName(name);
-    if (::setxattr(file.constData(), key.constData(), value.constData(), value.size(), 0) == 0)
+    if (::lsetxattr(file.constData(), key.constData(), value.constData(), value.size(), 0) == 0)
         return Status::Ok;
     const int code = errno;
     if (error)
         *error = code;
-    return statusForErrno(code);
+    return statusOfChange(file, code);
 }
 
 ExtendedAttributes::Status ExtendedAttributes::remove(const QString &path, const QString &name, int *error)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNames::encode(path);
     const QByteArray key = systemName(name);
-    if (::removexattr(file.constData(), key.constData()) == 0)
+    if (::lremovexattr(file.constData(), key.constData()) == 0)
         return Status::Ok;
     const int code = errno;
     if (error)
         *error = code;
-    return statusForErrno(code);
+    return statusOfChange(file, code);
 }
 
 ExtendedAttributes::Names ExtendedAttributes::list(const QString &path)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = FileNames::encode(path);
     Names result;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = ::listxattr(file.constData(), nullptr, 0);
+        const ssize_t size = ::llistxattr(file.constData(), nullptr, 0);
         if (size < 0) {
             result.error = errno;
             result.status = statusForErrno(result.error);
             return result;
         }
         QByteArray buffer(size, Qt::Uninitialized);
-        const ssize_t read = ::listxattr(file.constData(), buffer.data(), buffer.size());
+        const ssize_t read = ::llistxattr(file.constData(), buffer.data(), buffer.size());
         if (read < 0 && errno == ERANGE)
             continue;
         if (read < 0) {

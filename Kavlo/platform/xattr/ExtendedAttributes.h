@@ -8,6 +8,10 @@
 // desktop platform did ("com.morvek.kavlo.marks") and the prefix is added here. File systems
 // without user attributes (FAT memory cards, some network mounts) answer NotSupported, which
 // callers treat like a missing attribute.
+//
+// Attributes are those of the entry named by the path itself: a symbolic link is never followed
+// (what it points to may lie anywhere). Linux keeps no user attributes on links: reading one
+// finds no attribute, changing one answers NotSupported.
 class ExtendedAttributes final
 {
 public:
