@@ -5,6 +5,7 @@
 #include "model/FolderListing.h"
 #include "model/NameOrder.h"
 #include "navigation/AccessDenied.h"
+#include "platform/files/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,13 +189,98 @@ QList<ScannedItem> sortedForDisplay(QList<ScannedItem> items, const std::vector<
 
 QString childPath(const QString &folder, const QByteArray &name)
 {
-    return joinedPath(folder, QFile::decodeName(name));
+    return joinedPath(folder, FileNames::decode(name));
 }
 
 // Added to the key of a video, which never joins a still of the same name.
 QString videoKeySuffix()
 {
     return QStringLiteral("#v");
+}
+
+// The files of a scan sorted into the groups that become items.
+struct Grouping
+{
+    std::vector<Kind> kinds;
+    Folders folders;
+    std::vector<Group> groups;
+    QSet<QString> xmpKeys;
+};
+
+// Among the groups of one key, the one a file joins: files whose names differ only in letter case
+// (two files here, one file where names ignore case) never share an item. The file joins the
+// first group without a name like its own, or rather one that holds its very base name; -1 when
+// every group of the key has a name like its own.
+int groupToJoin(const Grouping &grouping, const QList<int> &ofKey, const QList<ScanInput> &inputs,
+                const PathParts &parts)
+{
+    int chosen = -1;
+    for (const int index : ofKey) {
+        bool clash = false;
+        bool sameBase = false;
+        for (const int member : grouping.groups[size_t(index)].members) {
+            const PathParts other = partsOf(inputs.at(member).path);
+            if (other.name.compare(parts.name, Qt::CaseInsensitive) == 0) {
+                clash = true;
+                break;
+            }
+            sameBase = sameBase || other.base == parts.base;
+        }
+        if (clash)
+            continue;
+        if (sameBase)
+            return index;
+        if (chosen < 0)
+            chosen = index;
+    }
+    return chosen;
+}
+
+// Sorts the media files of the input into groups by key and notes the sidecars' keys; reads
+// nothing from the disk.
+Grouping groupInputs(const QList<ScanInput> &inputs)
+{
+    Grouping grouping;
+    grouping.kinds.assign(size_t(inputs.size()), Kind::other);
+    QHash<QString, QList<int>> groupsByKey;
+    groupsByKey.reserve(inputs.size());
+    const QString videoSuffix = videoKeySuffix();
+
+    for (int i = 0; i < int(inputs.size()); ++i) {
+        const PathParts parts = partsOf(inputs.at(i).path);
+        const Kind kind = FileKinds::kindOfExtension(parts.extension);
+        if (kind == Kind::other)
+            continue;
+        const int folder = grouping.folders.idOf(parts.folder);
+        QString key = keyOf(grouping.folders.standardized(folder), parts.base);
+        if (kind == Kind::sidecar) {
+            grouping.xmpKeys.insert(key);
+            continue;
+        }
+        grouping.kinds[size_t(i)] = kind;
+        // A video never joins a still of the same name.
+        if (kind == Kind::video)
+            key += videoSuffix;
+        QList<int> &ofKey = groupsByKey[key];
+        int index = groupToJoin(grouping, ofKey, inputs, parts);
+        if (index < 0) {
+            index = int(grouping.groups.size());
+            ofKey.append(index);
+            grouping.groups.push_back(Group{key, {}, false});
+        }
+        grouping.groups[size_t(index)].members.append(i);
+    }
+
+    // Items of one base name share the sidecar of that name: a still and a video, or two
+    // files whose names differ only in letter case.
+    for (Group &group : grouping.groups) {
+        const bool video = grouping.kinds[size_t(group.members.first())] == Kind::video;
+        const QString stillKey = video ? group.key.chopped(videoSuffix.size()) : group.key;
+        const qsizetype sharing = groupsByKey.value(stillKey).size()
+                                  + groupsByKey.value(stillKey + videoSuffix).size();
+        group.sidecarShared = sharing > 1;
+    }
+    return grouping;
 }
 
 } // namespace
@@ -233,48 +319,11 @@ ScanResult scanFolder(const QStringList &files)
 ScanResult scanInputs(const QList<ScanInput> &inputs)
 {
     ScanResult result;
-    std::vector<Kind> kinds(size_t(inputs.size()), Kind::other);
-    std::vector<int> folderOfInput(size_t(inputs.size()), -1);
-    Folders folders;
-    QHash<QString, int> groupIndex;
-    groupIndex.reserve(inputs.size());
-    std::vector<Group> groups;
-    const QString videoSuffix = videoKeySuffix();
-
-    for (int i = 0; i < int(inputs.size()); ++i) {
-        const PathParts parts = partsOf(inputs.at(i).path);
-        const Kind kind = FileKinds::kindOfExtension(parts.extension);
-        if (kind == Kind::other)
-            continue;
-        const int folder = folders.idOf(parts.folder);
-        QString key = keyOf(folders.standardized(folder), parts.base);
-        if (kind == Kind::sidecar) {
-            result.xmpKeys.insert(key);
-            continue;
-        }
-        kinds[size_t(i)] = kind;
-        folderOfInput[size_t(i)] = folder;
-        // A video never joins a still of the same name.
-        if (kind == Kind::video)
-            key += videoSuffix;
-        auto found = groupIndex.constFind(key);
-        if (found == groupIndex.cend()) {
-            found = groupIndex.insert(key, int(groups.size()));
-            groups.push_back(Group{key, {}, false});
-        }
-        groups[size_t(found.value())].members.append(i);
-    }
-
-    // A video and a still of one base name share the sidecar of that name.
-    for (Group &group : groups) {
-        if (!group.key.endsWith(videoSuffix))
-            continue;
-        const auto still = groupIndex.constFind(group.key.chopped(videoSuffix.size()));
-        if (still != groupIndex.cend()) {
-            group.sidecarShared = true;
-            groups[size_t(still.value())].sidecarShared = true;
-        }
-    }
+    Grouping grouping = groupInputs(inputs);
+    result.xmpKeys = std::move(grouping.xmpKeys);
+    const std::vector<Group> &groups = grouping.groups;
+    const std::vector<Kind> &kinds = grouping.kinds;
+    Folders &folders = grouping.folders;
 
     QList<ScannedItem> items;
     items.reserve(qsizetype(groups.size()));
@@ -294,12 +343,32 @@ ScanResult scanInputs(const QList<ScanInput> &inputs)
     return result;
 }
 
+int countItems(const QList<ScanInput> &inputs)
+{
+    return int(groupInputs(inputs).groups.size());
+}
+
+QList<ScanInput> scanInputsOf(const QString &folder, const FolderListing &listing)
+{
+    // Files are classified by name; links are not resolved. Directories, even one named like a
+    // photo, are subfolders, never items, and FIFOs, sockets and devices are left alone.
+    QList<ScanInput> files;
+    files.reserve(qsizetype(listing.entries.size()));
+    for (const FolderListing::Entry &entry : listing.entries) {
+        if (entry.type == FolderListing::Type::directory
+            || entry.type == FolderListing::Type::special)
+            continue;
+        files.append(ScanInput{childPath(folder, entry.name), entry.facts});
+    }
+    return files;
+}
+
 QStringList visibleSubfolders(const QString &folder, const FolderListing &listing)
 {
     QStringList names;
     for (const FolderListing::Entry &entry : listing.entries) {
         if (entry.type == FolderListing::Type::directory)
-            names.append(QFile::decodeName(entry.name));
+            names.append(FileNames::decode(entry.name));
     }
     QCollator collator = nameCollator();
     std::vector<QCollatorSortKey> keys;
@@ -332,14 +401,14 @@ QString withoutTrailingSlash(QString path)
 QStringList visibleSubfolders(const QString &folder)
 {
     const FolderListing listing =
-        FolderListing::read(QFile::encodeName(folder), FolderListing::Follow::rootLink);
+        FolderListing::read(FileNames::encode(folder), FolderListing::Follow::rootLink);
     return visibleSubfolders(folder, listing);
 }
 
 ScanResult AppState::scanFolderWithSubfolderList(const QString &url)
 {
     const QString folder = withoutTrailingSlash(url);
-    const FolderListing listing = FolderListing::read(QFile::encodeName(folder),
+    const FolderListing listing = FolderListing::read(FileNames::encode(folder),
                                                       FolderListing::Follow::rootLink,
                                                       FolderListing::Facts::mediaFiles);
     if (!listing.ok()) {
@@ -347,17 +416,7 @@ ScanResult AppState::scanFolderWithSubfolderList(const QString &url)
         failed.denied = isAccessDenied(listing.error);
         return failed;
     }
-    // Files are classified by name; links are not resolved. Directories, even one named like a
-    // photo, are subfolders, never items, and FIFOs, sockets and devices are left alone.
-    QList<ScanInput> files;
-    files.reserve(qsizetype(listing.entries.size()));
-    for (const FolderListing::Entry &entry : listing.entries) {
-        if (entry.type == FolderListing::Type::directory
-            || entry.type == FolderListing::Type::special)
-            continue;
-        files.append(ScanInput{childPath(folder, entry.name), entry.facts});
-    }
-    ScanResult result = scanInputs(files);
+    ScanResult result = scanInputs(scanInputsOf(folder, listing));
     result.subfolders = visibleSubfolders(folder, listing);
     return result;
 }

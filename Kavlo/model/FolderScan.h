@@ -8,7 +8,9 @@
 // Turns image files into photo items. `files` are absolute paths in any order, possibly from
 // many folders. Each file is classified by its lower-cased extension; files that share a folder
 // and a base name (letter case aside) become one item, a RAW file with its JPEG, while a video
-// never joins a still. Sidecars ("xmp") are noted in `xmpKeys`; other files are ignored. Items
+// never joins a still. Two files whose whole names differ only in letter case ("dup.JPG" and
+// "Dup.jpg") are never one item: each is a photo of its own, and a companion of their base name
+// joins the one with its very base name, else the first. Sidecars ("xmp") are noted in `xmpKeys`; other files are ignored. Items
 // come in display order: by folder, then by file name, as a file manager lists names (digit runs
 // by value, letter case aside); ties keep the input order.
 //
@@ -25,6 +27,15 @@ struct ScanInput
 
 // As scanFolder(); files that come with their facts are not read again.
 ScanResult scanInputs(const QList<ScanInput> &inputs);
+
+// The number of items scanInputs() makes of `inputs`: what a scan of them shows as photos.
+// Reads nothing from the disk.
+int countItems(const QList<ScanInput> &inputs);
+
+// The entries of a folder listing that a scan of the folder takes, as paths inside `folder`:
+// every entry but directories and special files (FIFOs, sockets, devices), links unresolved,
+// with the facts the listing read.
+QList<ScanInput> scanInputsOf(const QString &folder, const FolderListing &listing);
 
 // The key that groups the files of one item: the standardized path of the file's folder, "/",
 // and the file's name without its last extension, lower-cased ("/Fotos/img_0042" for

@@ -1,10 +1,10 @@
 #include "navigation/FolderCoverCache.h"
 
-#include "model/FileKinds.h"
 #include "model/FolderListing.h"
+#include "model/FolderScan.h"
 #include "model/LoadToken.h"
+#include "platform/files/FileNames.h"
 
-#include <QFile>
 #include <QFutureWatcher>
 #include <QSet>
 #include <QThreadPool>
@@ -50,21 +50,14 @@ FolderCounts FolderCoverCache::countContents(const QString &path)
 {
     FolderCounts counts;
     const FolderListing listing
-        = FolderListing::read(QFile::encodeName(path), FolderListing::Follow::rootLink);
+        = FolderListing::read(FileNames::encode(path), FolderListing::Follow::rootLink);
     if (!listing.ok())
         return counts;
-    QSet<QString> images;
     for (const FolderListing::Entry &entry : listing.entries) {
-        if (entry.type == FolderListing::Type::directory) {
+        if (entry.type == FolderListing::Type::directory)
             ++counts.folders;
-            continue;
-        }
-        if (!FileKinds::isMedia(FileKinds::kindOfName(entry.name)))
-            continue;
-        const QString name = QFile::decodeName(entry.name);
-        images.insert(name.left(name.lastIndexOf(QLatin1Char('.'))).toLower());
     }
-    counts.photos = int(images.size());
+    counts.photos = countItems(scanInputsOf(path, listing));
     return counts;
 }
 

@@ -12,8 +12,8 @@
 class LoadToken;
 class QThreadPool;
 
-// What a folder tile tells of its folder: the images (a RAW and its JPEG count once, videos
-// count) and the visible subfolders directly inside it.
+// What a folder tile tells of its folder: the photos its scan makes (a RAW and its JPEG count
+// once, videos count) and the visible subfolders directly inside it.
 struct FolderCounts
 {
     int photos = 0;
@@ -36,11 +36,10 @@ public:
     void store(const QString &path, const FolderCounts &counts);
     int size() const { return int(m_counts.size()); }
 
-    // Counts one folder's direct entries, hidden ones left out: every folder is a folder; every
-    // other entry (files, links, entries whose kind cannot be read) whose last extension,
-    // lower-cased, is a photo or video extension adds its name without that extension,
-    // lower-cased, to the set of images. A folder that cannot be listed counts (0, 0). Reads the
-    // disk and shares nothing: any thread, never the main one.
+    // Counts one folder's direct entries, hidden ones left out: every folder is a folder, and the
+    // photos are the items the folder scan makes of the other entries (scanInputsOf, countItems):
+    // the tile counts what the folder shows when it opens. A folder that cannot be listed counts
+    // (0, 0). Reads the disk and shares nothing: any thread, never the main one.
     static FolderCounts countContents(const QString &path);
 
 private:
