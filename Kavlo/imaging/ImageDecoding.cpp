@@ -7,6 +7,7 @@
 #include "imaging/JpegStream.h"
 #include "imaging/RawPreview.h"
 #include "model/FileKinds.h"
+#include "platform/files/FileNames.h"
 #include "platform/imageio/ImageOrientation.h"
 #include "platform/imageio/ImagePropertyKeys.h"
 #include "platform/imageio/ImageSource.h"
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 const QString ImagePipeline::labelVideoFrame = QStringLiteral("fotograma del vídeo");
 const QString ImagePipeline::labelRawJpeg = QStringLiteral("JPEG del RAW");
@@ -71,9 +74,16 @@ class MappedFile
 {
 public:
     explicit MappedFile(const QString &path)
-        : m_file(path)
     {
-        if (!m_file.open(QIODevice::ReadOnly) || m_file.size() <= 0)
+        // Opened by its bytes: a QFile made from the path cannot reach every name.
+        const int fd = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return;
+        }
+        if (m_file.size() <= 0)
             return;
         if (uchar *mapped = m_file.map(0, m_file.size())) {
             m_view = QByteArrayView(reinterpret_cast<const char *>(mapped), m_file.size());
