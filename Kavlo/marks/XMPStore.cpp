@@ -1,5 +1,6 @@
 #include "marks/XMPStore.h"
 
+#include "marks/XMLLimits.h"
 #include "marks/XMLNodes.h"
 #include "marks/XMPLabels.h"
 #include "model/Photo.h"
@@ -8,14 +9,21 @@
 #include "platform/queue/SerialQueue.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -219,7 +227,7 @@ bool isUnsafeXML(const QByteArray &bytes)
         if (bytes.startsWith(signature))
             return true;
     }
-    return false;
+    return XMLLimits::exceeded(bytes);
 }
 
 void logFileError(const QString &message, const QString &path)
@@ -301,23 +309,124 @@ std::optional<QString> XMPStore::existingSidecar(const QString &path)
     return Photo::existingPathIgnoringCase(path);
 }
 
-XMLDocument XMPStore::loadDocument(const QString &path, Form form)
+std::optional<QByteArray> XMPStore::readFile(const QString &path, Refusal *refusal, int *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    if (file.size() > maxBytes)
-        return nullptr;
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes)
-        return nullptr;
-    return parseDocument(bytes, form);
+    Refusal ignoredRefusal = Refusal::none;
+    int ignoredError = 0;
+    Refusal &why = refusal ? *refusal : ignoredRefusal;
+    int &code = error ? *error : ignoredError;
+    why = Refusal::none;
+    code = 0;
+
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    // A pipe or a device is not even opened (opening some has effects); the descriptor is
+    // checked again in case the entry changes in between.
+    if (::lstat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        why = Refusal::notRegularFile;
+        return std::nullopt;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        code = errno;
+        why = code == ELOOP ? Refusal::notRegularFile : Refusal::unreadable;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    if (::fstat(fd, &status) != 0) {
+        code = errno;
+        why = Refusal::unreadable;
+    } else if (!S_ISREG(status.st_mode)) {
+        why = Refusal::notRegularFile;
+    } else if (status.st_size > maxBytes) {
+        why = Refusal::tooLarge;
+    } else {
+        // One byte more than allowed tells a file that grew meanwhile.
+        bytes.resize(qsizetype(status.st_size) + 1);
+        qsizetype filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (bytes.size() > maxBytes) {
+                    why = Refusal::tooLarge;
+                    break;
+                }
+                bytes.resize(std::min<qsizetype>(bytes.size() * 2, maxBytes + 1));
+            }
+            const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                code = errno;
+                why = Refusal::unreadable;
+                break;
+            }
+            if (count == 0)
+                break;
+            filled += count;
+        }
+        bytes.truncate(filled);
+    }
+    ::close(fd);
+    if (why != Refusal::none)
+        return std::nullopt;
+    return bytes;
 }
 
-XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form)
+QString XMPStore::refusalMessage(const QString &path, Refusal refusal, int error)
 {
-    if (bytes.isEmpty() || bytes.size() > maxBytes || isUnsafeXML(bytes))
+    QString reason;
+    switch (refusal) {
+    case Refusal::none:
+    case Refusal::notXML:
+        reason = QStringLiteral("no es un XML válido");
+        break;
+    case Refusal::notRegularFile:
+        reason = QStringLiteral("no es un archivo normal (es un enlace, una tubería o un "
+                                "dispositivo)");
+        break;
+    case Refusal::unreadable:
+        reason = QStringLiteral("no se pudo leer (%1)").arg(qt_error_string(error));
+        break;
+    case Refusal::tooLarge:
+        reason = QStringLiteral("ocupa más de 16 MB");
+        break;
+    case Refusal::unsafe:
+        reason = QStringLiteral("su XML no se puede leer con seguridad");
+        break;
+    case Refusal::noDescription:
+        reason = QStringLiteral("no tiene rdf:Description");
+        break;
+    }
+    return QStringLiteral("No se pudieron guardar las marcas en «%1»: %2; no se ha modificado, "
+                          "para no perder lo que guarda")
+        .arg(QFileInfo(path).fileName(), reason);
+}
+
+XMLDocument XMPStore::loadDocument(const QString &path, Form form, Refusal *refusal)
+{
+    const std::optional<QByteArray> bytes = readFile(path, refusal);
+    if (!bytes)
         return nullptr;
+    return parseDocument(*bytes, form, refusal);
+}
+
+XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form, Refusal *refusal)
+{
+    Refusal ignored = Refusal::none;
+    Refusal &why = refusal ? *refusal : ignored;
+    why = Refusal::none;
+    if (bytes.isEmpty()) {
+        why = Refusal::notXML;
+        return nullptr;
+    }
+    if (bytes.size() > maxBytes) {
+        why = Refusal::tooLarge;
+        return nullptr;
+    }
+    if (isUnsafeXML(bytes)) {
+        why = Refusal::unsafe;
+        return nullptr;
+    }
     initialiseParser();
     // Never the network, never a DTD, never an entity replaced: none of XML_PARSE_DTDLOAD,
     // XML_PARSE_NOENT, XML_PARSE_DTDATTR or XML_PARSE_HUGE.
@@ -325,8 +434,10 @@ XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form)
     if (form == Form::plain)
         options |= XML_PARSE_NOBLANKS;
     xmlParserCtxt *context = xmlNewParserCtxt();
-    if (!context)
+    if (!context) {
+        why = Refusal::notXML;
         return nullptr;
+    }
     xmlDoc *document = xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr,
                                          nullptr, options);
     // A prefix used without a declaration: the element or attribute would change its meaning as
@@ -336,8 +447,10 @@ XMLDocument XMPStore::parseDocument(const QByteArray &bytes, Form form)
     if (document
         && (document->intSubset || document->extSubset || !namespacesWellFormed)) {
         xmlFreeDoc(document);
-        return nullptr;
+        document = nullptr;
     }
+    if (!document)
+        why = Refusal::notXML;
     return XMLDocument(document);
 }
 
@@ -470,40 +583,65 @@ std::optional<XMPMarkValues> XMPStore::readMarks(const QString &sidecar) const
     return values;
 }
 
+namespace {
+
+// A sidecar ready to be edited (its document, where it is written back and in which layout), or
+// the reason it must be left as it is.
+struct EditableSidecar
+{
+    QString path;
+    XMLDocument document;
+    XMPStore::Layout layout = XMPStore::Layout::pretty;
+    XMPStore::Refusal refusal = XMPStore::Refusal::none;
+    int error = 0;
+};
+
+// An existing sidecar is only ever edited when it is a regular file that reads safely; a link, a
+// pipe or a device is neither read nor replaced. Without one, the new-sidecar packet.
+EditableSidecar openForEdit(const QString &sidecar)
+{
+    EditableSidecar result;
+    const std::optional<QString> existing = XMPStore::existingSidecar(sidecar);
+    result.path = existing.value_or(sidecar);
+    if (!existing) {
+        result.document = XMPStore::parseDocument(XMPStore::newSidecarPacket(),
+                                                  XMPStore::Form::plain, &result.refusal);
+        return result;
+    }
+    const std::optional<QByteArray> bytes = XMPStore::readFile(result.path, &result.refusal,
+                                                               &result.error);
+    if (!bytes)
+        return result;
+    result.document = XMPStore::parseDocument(*bytes, XMPStore::Form::preserveAll,
+                                              &result.refusal);
+    result.layout = startsWithDeclaration(*bytes) ? XMPStore::Layout::own
+                                                  : XMPStore::Layout::ownWithoutDeclaration;
+    return result;
+}
+
+} // namespace
+
 XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QString &sidecar,
                                            Turn turn)
 {
     WriteResult result;
-    const std::optional<QString> existing = existingSidecar(sidecar);
-    const QString path = existing.value_or(sidecar);
-    XMLDocument document;
-    Layout layout = Layout::pretty;
-    if (existing) {
-        QFile file(path);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
-            bytes = file.read(maxBytes + 1);
-        document = parseDocument(bytes, Form::preserveAll);
-        if (!document) {
-            logFileError(kUnreadable, path);
-            result.status = WriteResult::Status::refused;
-            return result;
-        }
-        layout = startsWithDeclaration(bytes) ? Layout::own : Layout::ownWithoutDeclaration;
-    } else {
-        document = parseDocument(newSidecarPacket(), Form::plain);
-        if (!document) {
-            result.status = WriteResult::Status::refused;
-            return result;
-        }
-    }
+    EditableSidecar opened = openForEdit(sidecar);
+    const QString &path = opened.path;
+    const auto refuse = [&](Refusal refusal, const QString &logText) {
+        logFileError(logText, path);
+        result.status = WriteResult::Status::refused;
+        result.refusal = refusal;
+        result.message = refusalMessage(path, refusal, opened.error);
+        return result;
+    };
+    if (!opened.document)
+        return refuse(opened.refusal, kUnreadable);
+    const XMLDocument &document = opened.document;
+    const Layout layout = opened.layout;
 
     const QList<xmlNode *> found = descriptions(document.get());
-    if (found.isEmpty()) {
-        logFileError(kNoDescription, path);
-        result.status = WriteResult::Status::refused;
-        return result;
-    }
+    if (found.isEmpty())
+        return refuse(Refusal::noDescription, kNoDescription);
     xmlNode *target = found.first();
     const QString xmpPrefix = QStringLiteral("xmp");
     const QString pmPrefix = QStringLiteral("photomechanic");
@@ -560,22 +698,9 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
 
 bool XMPStore::editSidecar(const QString &sidecar, const std::function<bool(xmlDoc *)> &edit)
 {
-    const std::optional<QString> existing = existingSidecar(sidecar);
-    const QString path = existing.value_or(sidecar);
-    XMLDocument document;
-    Layout layout = Layout::pretty;
-    if (existing) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
-            return false;
-        const QByteArray bytes = file.read(maxBytes + 1);
-        document = parseDocument(bytes, Form::preserveAll);
-        layout = startsWithDeclaration(bytes) ? Layout::own : Layout::ownWithoutDeclaration;
-    } else {
-        document = parseDocument(newSidecarPacket(), Form::plain);
-    }
-    if (!document || !edit(document.get()))
+    const EditableSidecar opened = openForEdit(sidecar);
+    if (!opened.document || !edit(opened.document.get()))
         return false;
-    const QByteArray bytes = serialize(document.get(), layout);
-    return !bytes.isEmpty() && AtomicFile::write(path, bytes);
+    const QByteArray bytes = serialize(opened.document.get(), opened.layout);
+    return !bytes.isEmpty() && AtomicFile::write(opened.path, bytes);
 }

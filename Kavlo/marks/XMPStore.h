@@ -23,8 +23,9 @@ using XMLDocument = std::unique_ptr<_xmlDoc, XMLDocumentFree>;
 
 // Whether raw bytes must not be parsed as XML: they hold a document type or entity declaration,
 // declare an encoding other than UTF-8 or UTF-16, or hide "<!" in UTF-16 (or in another wide or
-// non-ASCII encoding that such a check cannot see through). Applied to every XMP document before
-// any parse.
+// non-ASCII encoding that such a check cannot see through), or have more elements, or an element
+// more attributes, than XMP ever needs (XMLLimits). Applied to every XMP document before any
+// parse.
 bool isUnsafeXML(const QByteArray &bytes);
 
 // Records a file failure in the "archivos" log; the path is withheld.
@@ -72,18 +73,38 @@ public:
         leave,
     };
 
+    // Why a sidecar is not read, or left as it is instead of being written.
+    enum class Refusal {
+        none,
+        // A link, a pipe, a device or a folder: never read nor written through.
+        notRegularFile,
+        unreadable,
+        tooLarge,
+        // isUnsafeXML(): a declaration, a foreign encoding, or more elements or attributes
+        // than are ever read.
+        unsafe,
+        // Does not parse (truncated, a prefix used without a declaration...).
+        notXML,
+        noDescription,
+    };
+
     struct WriteResult
     {
         enum class Status {
             written,
-            // The sidecar was left untouched on purpose: unreadable, unsafe, or without a
-            // description element (logged).
+            // The sidecar was left untouched on purpose: a link or special file, unreadable,
+            // unsafe, not XML or without a description element (logged). The marks were not
+            // stored in it: this is a failure too, and `message` says so.
             refused,
-            // Writing the file failed (logged); `message` says so in the user's words.
+            // Writing the file failed (logged); the old sidecar is untouched.
             failed,
         };
         Status status = Status::written;
+        Refusal refusal = Refusal::none;
+        // For a refused or failed write, what went wrong in the user's words.
         QString message;
+
+        explicit operator bool() const { return status == Status::written; }
     };
 
     // The marks of a sidecar; nothing when it does not exist, cannot be read safely or has no
@@ -96,11 +117,23 @@ public:
     // it back. True when the sidecar was written. Run it on queue().
     bool editSidecar(const QString &sidecar, const std::function<bool(_xmlDoc *)> &edit);
 
-    // The parsed document of a file; nothing when it cannot be read, is empty, larger than
-    // maxBytes, unsafe or not XML (a prefix used without a declaration included).
-    static XMLDocument loadDocument(const QString &path, Form form = Form::plain);
+    // The parsed document of a file; nothing when it is not a regular file (links are not
+    // followed), cannot be read, is empty, larger than maxBytes, unsafe or not XML (a prefix
+    // used without a declaration included). `refusal`, when given, receives the reason.
+    static XMLDocument loadDocument(const QString &path, Form form = Form::plain,
+                                    Refusal *refusal = nullptr);
     // The same for bytes.
-    static XMLDocument parseDocument(const QByteArray &bytes, Form form = Form::plain);
+    static XMLDocument parseDocument(const QByteArray &bytes, Form form = Form::plain,
+                                     Refusal *refusal = nullptr);
+
+    // The bytes of a regular file, read without following a link and without waiting on a pipe
+    // or a device; nothing when it is anything else, cannot be read or is larger than maxBytes
+    // (`refusal` then says which, `error` the system's error number where there is one).
+    static std::optional<QByteArray> readFile(const QString &path, Refusal *refusal = nullptr,
+                                              int *error = nullptr);
+    // The words for the user when a sidecar was refused: its name, why, and that it was left
+    // as it was.
+    static QString refusalMessage(const QString &path, Refusal refusal, int error = 0);
     // Its elements named "Description" (in any namespace), in document order.
     static QList<_xmlNode *> descriptions(_xmlDoc *document);
     // The text of a property: an attribute of a description element (as it is), else the

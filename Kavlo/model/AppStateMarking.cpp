@@ -71,7 +71,8 @@ void AppState::storeMarks(const std::shared_ptr<Photo> &photo)
                                                                           : XMPStore::Turn::write;
     XMPStore::shared().queue().async([values, sidecar, turn] {
         const XMPStore::WriteResult result = XMPStore::shared().writeMarks(values, sidecar, turn);
-        if (result.status == XMPStore::WriteResult::Status::failed)
+        // A refused sidecar is a failure too: the marks are then only in the attributes.
+        if (!result)
             MarksStore::shared().reportError(result.message);
     });
 }

@@ -17,6 +17,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <functional>
+#include <iostream>
 
 namespace {
 
@@ -127,6 +131,93 @@ TEST(ProbeMarks, XmpStorageWritesTheSidecarForThatRunOnly)
     EXPECT_EQ(tags.value(QStringLiteral("Tagged")).toBool(true), false);
     EXPECT_EQ(tags.value(QStringLiteral("Orientation")).toInt(), 3);
     EXPECT_EQ(tags.value(QStringLiteral("CreatorTool")).toString(), QStringLiteral("Otro"));
+}
+
+TEST(ProbeMarks, FailedAndRefusedWritesAreErrorsThatFailTheRun)
+{
+    const QByteArray sidecar = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                               "<rdf:Description rdf:about=\"\" "
+                               "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"2\"/>"
+                               "</rdf:RDF></x:xmpmeta>";
+    const TempDir outside;
+    const QString elsewhere = outside.write(QStringLiteral("elsewhere.xmp"), sidecar);
+    const QString kept = QStringLiteral("; no se ha modificado, para no perder lo que guarda");
+    // An image that nothing may change, not even its attributes, until its folder goes.
+    QString unchangeable;
+
+    struct Case
+    {
+        const char *name;
+        QString storage;
+        // Prepares the folder around the image; false when this system cannot.
+        std::function<bool(const TempDir &, const QString &image)> make;
+        QString error;
+    };
+    const Case cases[] = {
+        {"sidecar with a document type", QStringLiteral("xmp"),
+         [&](const TempDir &dir, const QString &) {
+             dir.write(QStringLiteral("IMG_1.xmp"), "<!DOCTYPE a>" + sidecar);
+             return true;
+         },
+         QStringLiteral("No se pudieron guardar las marcas en «IMG_1.xmp»: su XML no se puede "
+                        "leer con seguridad")
+             + kept},
+        {"sidecar linked to a file outside the folder", QStringLiteral("xmp"),
+         [&](const TempDir &dir, const QString &) {
+             return QFile::link(elsewhere, dir.filePath(QStringLiteral("IMG_1.xmp")));
+         },
+         QStringLiteral("No se pudieron guardar las marcas en «IMG_1.xmp»: no es un archivo "
+                        "normal (es un enlace, una tubería o un dispositivo)")
+             + kept},
+        {"marks file that cannot be written", QStringLiteral("folderFile"),
+         [](const TempDir &dir, const QString &) {
+             dir.write(QStringLiteral(".kavlo.json/keep"), "x");
+             return true;
+         },
+         QStringLiteral("No se pudieron guardar las marcas en «")},
+        {"attribute of an image that cannot change", QStringLiteral("folderFile"),
+         [&](const TempDir &, const QString &image) {
+             if (runTool(QStringLiteral("chattr"), {QStringLiteral("+i"), image}).exitCode != 0)
+                 return false;
+             unchangeable = image;
+             return true;
+         },
+         QStringLiteral("No se pudieron guardar las marcas en el atributo de «IMG_1.JPG»")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto release = qScopeGuard([&unchangeable] {
+            if (!unchangeable.isEmpty())
+                runTool(QStringLiteral("chattr"), {QStringLiteral("-i"), unchangeable});
+            unchangeable.clear();
+        });
+        const QString image = dir.filePath(QStringLiteral("IMG_1.JPG"));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(image, {}));
+        if (!c.make(dir, image)) {
+            std::cerr << "skipped, this system cannot make it: " << c.name << '\n';
+            continue;
+        }
+        const QString link = QFile::symLinkTarget(dir.filePath(QStringLiteral("IMG_1.xmp")));
+        const QByteArray sidecarBefore = dir.read(QStringLiteral("IMG_1.xmp"));
+
+        const ToolResult result = runProbe({QStringLiteral("marks"), QStringLiteral("set"),
+                                            QStringLiteral("--files"), image,
+                                            QStringLiteral("--storage"), c.storage,
+                                            QStringLiteral("--rating"), QStringLiteral("3")});
+        EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+        const QJsonObject out = lastJson(result.out);
+        EXPECT_EQ(out.value(QStringLiteral("marks")).toObject(), json(R"({"r":3})"));
+        const QJsonArray errors = out.value(QStringLiteral("errors")).toArray();
+        ASSERT_EQ(errors.size(), 1) << result.out.toStdString();
+        EXPECT_TRUE(errors.first().toString().startsWith(c.error))
+            << errors.first().toString().toStdString();
+        // A refused sidecar, or the file a link names, is left exactly as it was.
+        EXPECT_EQ(dir.read(QStringLiteral("IMG_1.xmp")), sidecarBefore);
+        EXPECT_EQ(QFile::symLinkTarget(dir.filePath(QStringLiteral("IMG_1.xmp"))), link);
+        EXPECT_EQ(outside.read(QStringLiteral("elsewhere.xmp")), sidecar);
+    }
 }
 
 TEST(ProbeMarks, BadArgumentsAreRefused)

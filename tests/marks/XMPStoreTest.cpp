@@ -1,7 +1,11 @@
 #include "MarksTestSupport.h"
 
+#include "marks/FlushMarkWrites.h"
+#include "marks/MarksStore.h"
+#include "marks/XMLLimits.h"
 #include "marks/XMPLabels.h"
 #include "marks/XMPStore.h"
+#include "model/AppState.h"
 
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -9,9 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +61,124 @@ QJsonObject exiftoolXMP(const QString &file)
                                        QStringLiteral("-G1"), QStringLiteral("-XMP:all"), file});
     const QJsonArray array = QJsonDocument::fromJson(result.out).array();
     return array.isEmpty() ? QJsonObject() : array.first().toObject();
+}
+
+// A sidecar that must be refused, and how to make it at a path.
+struct RefusedSidecar
+{
+    const char *name;
+    std::function<bool(const QString &path)> make;
+    XMPStore::Refusal refusal;
+    // Made only with a privilege the test may lack (a device node).
+    bool privileged = false;
+};
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+std::function<bool(const QString &)> withBytes(const QByteArray &bytes)
+{
+    return [bytes](const QString &path) { return writeBytes(path, bytes); };
+}
+
+bool makeNode(const QString &path, mode_t mode, dev_t device = 0)
+{
+    return ::mknod(QFile::encodeName(path).constData(), mode | 0644, device) == 0;
+}
+
+// Every kind of sidecar the store leaves alone; links point into `outside`.
+QList<RefusedSidecar> refusedSidecars(const TempDir &outside)
+{
+    using Refusal = XMPStore::Refusal;
+    const QByteArray valid = sidecar("    xmp:Rating=\"1\"/>");
+    const QString target = outside.write(QStringLiteral("elsewhere.xmp"), valid);
+    QByteArray manyAttributes;
+    for (int i = 0; i < 200000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"1\"";
+    const auto link = [](const QString &to) {
+        return [to](const QString &path) { return QFile::link(to, path); };
+    };
+    return {
+        {"doctype", withBytes("<?xml version=\"1.0\"?>\n<!DOCTYPE x:xmpmeta>\n" + valid),
+         Refusal::unsafe},
+        {"entity",
+         withBytes("<!DOCTYPE x [<!ENTITY big \"5\">]>\n"
+                   + sidecar("xmp:Rating=\"&big;\"/>").mid(39)),
+         Refusal::unsafe},
+        {"latin-1",
+         withBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<x:xmpmeta "
+                   "xmlns:x=\"adobe:ns:meta/\"/>"),
+         Refusal::unsafe},
+        {"200,000 attributes", withBytes(sidecar("    xmp:Rating=\"1\"" + manyAttributes + "/>")),
+         Refusal::unsafe},
+        {"too many elements",
+         withBytes(sidecar("   >" + QByteArray("<xmp:E/>").repeated(XMLLimits::maxElements)
+                           + "</rdf:Description>")),
+         Refusal::unsafe},
+        {"undeclared prefix", withBytes(sidecar("    other:Rating=\"1\"/>")), Refusal::notXML},
+        {"truncated", withBytes(valid.left(valid.size() / 2)), Refusal::notXML},
+        {"empty", withBytes(QByteArray()), Refusal::notXML},
+        {"no description",
+         withBytes("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                   "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"),
+         Refusal::noDescription},
+        {"over 16 MiB", withBytes(valid + QByteArray(XMPStore::maxBytes, ' ')), Refusal::tooLarge},
+        {"link to a sidecar outside the folder", link(target), Refusal::notRegularFile},
+        {"link to nothing", link(outside.filePath(QStringLiteral("none.xmp"))),
+         Refusal::notRegularFile},
+        {"pipe", [](const QString &path) { return makeNode(path, S_IFIFO); },
+         Refusal::notRegularFile},
+        {"device", [](const QString &path) { return makeNode(path, S_IFCHR, makedev(1, 3)); },
+         Refusal::notRegularFile, true},
+        {"folder", [](const QString &path) { return QDir().mkdir(path); },
+         Refusal::notRegularFile},
+    };
+}
+
+// What must not change in a folder: each entry's name and kind, a link's target, and the bytes
+// of every regular file, the target of a link included. A pipe is never opened.
+QByteArray folderState(const QString &folder)
+{
+    QByteArray state;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
+                                                         | QDir::System | QDir::NoDotAndDotDot,
+                                                     QDir::Name);
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray local = QFile::encodeName(path);
+        struct stat entry {};
+        struct stat target {};
+        if (::lstat(local.constData(), &entry) != 0)
+            continue;
+        state += name.toUtf8() + ' ' + QByteArray::number(entry.st_mode & S_IFMT, 8);
+        if (S_ISLNK(entry.st_mode))
+            state += " -> " + QFile::encodeName(QFile::symLinkTarget(path));
+        if (::stat(local.constData(), &target) == 0 && S_ISREG(target.st_mode))
+            state += ' ' + fileBytes(path).toHex();
+        state += '\n';
+    }
+    return state;
+}
+
+// Runs `work` on a thread of its own and gives its result, or nothing when it has not returned
+// within 10 s (a read waiting on the pipe at `path`, which is then released).
+template <typename Work>
+auto promptly(Work work, const QString &path) -> std::optional<decltype(work())>
+{
+    using Result = decltype(work());
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> future = promise->get_future();
+    std::thread([promise, work] { promise->set_value(work()); }).detach();
+    if (future.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return future.get();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+    future.wait();
+    return std::nullopt;
 }
 
 } // namespace
@@ -313,44 +444,172 @@ TEST(XMPWrite, TheTurnIsWrittenAndTakenBackButAnotherToolsOrientationStays)
     EXPECT_FALSE(dir.read(QStringLiteral("IMG_1.xmp")).contains("Orientation"));
 }
 
-TEST(XMPWrite, UnsafeOrUnreadableSidecarsStayAsTheyWereAndAreLogged)
+TEST(XMPWrite, RefusedSidecarsAreFailuresThatLeaveThemAsTheyWere)
 {
-    struct Case
-    {
-        const char *name;
-        QByteArray bytes;
-        QString log;
-    };
+    const TempDir outside;
     const QString unreadable = QStringLiteral("no se pudo leer un .xmp — no se modifica");
-    const Case cases[] = {
-        {"doctype",
-         "<?xml version=\"1.0\"?>\n<!DOCTYPE x:xmpmeta>\n" + sidecar("xmp:Rating=\"1\"/>"),
-         unreadable},
-        {"entity",
-         "<!DOCTYPE x [<!ENTITY big \"5\">]>\n" + sidecar("xmp:Rating=\"&big;\"/>").mid(39),
-         unreadable},
-        {"latin-1",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<x:xmpmeta "
-         "xmlns:x=\"adobe:ns:meta/\"/>",
-         unreadable},
-        {"not XML", "<x:xmpmeta", unreadable},
-        {"no description",
-         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>",
-         QStringLiteral("un .xmp no tiene rdf:Description — no se modifica")},
-    };
-    for (const Case &c : cases) {
+    const QString noDescription = QStringLiteral(
+        "un .xmp no tiene rdf:Description — no se modifica");
+    for (const RefusedSidecar &c : refusedSidecars(outside)) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const QString path = dir.write(QStringLiteral("IMG_1.xmp"), c.bytes);
+        const QString path = dir.filePath(QStringLiteral("IMG_1.xmp"));
+        if (!c.make(path)) {
+            if (!c.privileged)
+                ADD_FAILURE() << "the sidecar could not be made";
+            continue;
+        }
+        const QByteArray before = folderState(dir.path());
         const LogCapture log;
-        EXPECT_EQ(XMPStore::shared().writeMarks(values(3, 5, true), path).status,
-                  XMPStore::WriteResult::Status::refused);
-        EXPECT_EQ(dir.read(QStringLiteral("IMG_1.xmp")), c.bytes);
+
+        const std::optional<XMPStore::WriteResult> result = promptly(
+            [&] { return XMPStore::shared().writeMarks(values(3, 5, true, 1, 6), path); }, path);
+        ASSERT_TRUE(result) << "the write did not return";
+        EXPECT_FALSE(*result);
+        EXPECT_EQ(result->status, XMPStore::WriteResult::Status::refused);
+        EXPECT_EQ(result->refusal, c.refusal);
+        EXPECT_TRUE(result->message.startsWith(
+            QStringLiteral("No se pudieron guardar las marcas en «IMG_1.xmp»: ")));
+        EXPECT_TRUE(result->message.endsWith(
+            QStringLiteral("; no se ha modificado, para no perder lo que guarda")));
         ASSERT_EQ(log.messages().size(), 1);
-        EXPECT_TRUE(log.messages().first().startsWith(c.log));
+        EXPECT_TRUE(log.messages().first().startsWith(
+            c.refusal == XMPStore::Refusal::noDescription ? noDescription : unreadable));
         EXPECT_FALSE(log.messages().first().contains(dir.path()));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+        // Neither read nor edited either.
+        const std::optional<std::optional<XMPMarkValues>> read = promptly(
+            [&] { return XMPStore::shared().readMarks(path); }, path);
+        ASSERT_TRUE(read) << "the read did not return";
+        EXPECT_FALSE(*read);
+        const std::optional<bool> edited = promptly(
+            [&] {
+                return XMPStore::shared().editSidecar(path, [](_xmlDoc *) { return true; });
+            },
+            path);
+        ASSERT_TRUE(edited) << "the edit did not return";
+        EXPECT_FALSE(*edited);
+        EXPECT_EQ(folderState(dir.path()), before);
+    }
+    EXPECT_EQ(XMPStore::refusalMessage(QStringLiteral("/f/IMG_1.xmp"), XMPStore::Refusal::unsafe),
+              QStringLiteral("No se pudieron guardar las marcas en «IMG_1.xmp»: su XML no se "
+                             "puede leer con seguridad; no se ha modificado, para no perder lo "
+                             "que guarda"));
+}
+
+TEST(XMPWrite, ARefusedSidecarReachesTheUserOnceAsAFailedMark)
+{
+    const PreferenceScope storage(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
+    const TempDir outside;
+    for (const RefusedSidecar &c : refusedSidecars(outside)) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString image = dir.write(QStringLiteral("IMG_1.JPG"), "jpeg");
+        if (!c.make(dir.filePath(QStringLiteral("IMG_1.xmp")))) {
+            EXPECT_TRUE(c.privileged) << "the sidecar could not be made";
+            continue;
+        }
+        const std::shared_ptr<Photo> photo = photoOf({image});
+        ASSERT_TRUE(photo);
+        ASSERT_EQ(photo->sidecarURL(), dir.filePath(QStringLiteral("IMG_1.xmp")));
+        // Only the sidecar is looked at: the attribute of the image is not part of the state.
+        const QByteArray before = folderState(dir.path());
+
+        QStringList texts;
+        MarksStore::shared().setOnError([&texts](const QString &text) { texts.append(text); });
+        {
+            AppState state(Preferences::shared());
+            photo->setRating(4);
+            state.storeMarks(photo);
+            flushMarkWrites();
+            EXPECT_TRUE(waitUntil([&] { return !texts.isEmpty(); }));
+            QCoreApplication::processEvents();
+        }
+        MarksStore::shared().setOnError({});
+
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(texts.first(),
+                  XMPStore::refusalMessage(dir.filePath(QStringLiteral("IMG_1.xmp")), c.refusal));
+        EXPECT_EQ(folderState(dir.path()), before);
+    }
+}
+
+TEST(XMPSafety, AnElementWithAHugeNumberOfAttributesIsRefusedQuickly)
+{
+    TempDir dir;
+    // 200,000 attributes in one element, 3.8 MB: libxml2 alone took minutes over them.
+    QByteArray attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    const QString path = dir.write(QStringLiteral("IMG_1.xmp"),
+                                   sidecar("    xmp:Rating=\"2\"" + attributes + "/>"));
+    const QByteArray before = dir.read(QStringLiteral("IMG_1.xmp"));
+    ASSERT_GT(before.size(), 3000000);
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(XMPStore::shared().readMarks(path));
+    const XMPStore::WriteResult result = XMPStore::shared().writeMarks(values(1, 1, false), path);
+    // Generous: both take a few milliseconds, even under the sanitizers.
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(result.refusal, XMPStore::Refusal::unsafe);
+    EXPECT_EQ(dir.read(QStringLiteral("IMG_1.xmp")), before);
+
+    // Up to the limit a sidecar is read as usual.
+    attributes.clear();
+    for (qsizetype i = 0; i < XMLLimits::maxAttributesPerElement - 7; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    const QString many = dir.write(QStringLiteral("IMG_2.xmp"),
+                                   sidecar("    xmp:Rating=\"2\"" + attributes + "/>"));
+    const std::optional<XMPMarkValues> read = XMPStore::shared().readMarks(many);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->rating, 2);
+}
+
+TEST(XMPSafety, ElementsAndAttributesAreCountedBeforeParsing)
+{
+    const auto element = [](qsizetype attributes, const QByteArray &value = "v") -> QByteArray {
+        QByteArray text = "<e";
+        for (qsizetype i = 0; i < attributes; ++i)
+            text += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+        return text + "/>";
+    };
+    const auto utf16 = [](const QByteArray &text) -> QByteArray {
+        const QString string = QString::fromUtf8(text);
+        return QByteArray("\xFF\xFE", 2)
+               + QByteArray(reinterpret_cast<const char *>(string.utf16()), string.size() * 2);
+    };
+    const qsizetype perElement = XMLLimits::maxAttributesPerElement;
+    const std::pair<const char *, QByteArray> within[] = {
+        {"attributes up to the limit", element(perElement)},
+        {"equal signs in values", element(2, QByteArray(5000, '=')) + element(1, "a>b")},
+        {"equal signs in text", "<a>" + QByteArray(5000, '=') + "</a>"},
+        {"comments", "<a><!--" + element(perElement + 1) + "--></a>"},
+        {"CDATA", "<a><![CDATA[" + element(perElement + 1) + "]]></a>"},
+        {"instructions", "<?p " + QByteArray(5000, '=') + "?><a/>"},
+        {"elements up to the limit", QByteArray("<a/>").repeated(XMLLimits::maxElements)},
+        {"UTF-16 up to the limit", utf16(element(perElement))},
+        {"UTF-8 beyond ASCII", "<a b=\"" + QByteArray("é=").repeated(3000) + "\"/>"},
+    };
+    for (const auto &[name, bytes] : within) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(XMLLimits::exceeded(bytes));
+    }
+    const std::pair<const char *, QByteArray> beyond[] = {
+        {"attributes of one element", element(perElement + 1)},
+        {"namespace declarations",
+         "<a" + QByteArray(" xmlns:p=\"u\"").repeated(perElement + 1) + "/>"},
+        {"attributes of the document",
+         element(perElement).repeated(XMLLimits::maxAttributes / perElement + 1)},
+        {"elements", QByteArray("<a/>").repeated(XMLLimits::maxElements + 1)},
+        {"UTF-16", utf16(element(perElement + 1))},
+        {"UTF-16 big-endian without a mark",
+         QByteArray("\0<\0a", 4) + QByteArray("\0 \0a\0=\0\"\0\"", 12).repeated(perElement + 1)},
+    };
+    for (const auto &[name, bytes] : beyond) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(XMLLimits::exceeded(bytes));
+        EXPECT_TRUE(isUnsafeXML(bytes));
     }
 }
 

@@ -8,7 +8,9 @@
 //       command), and the writes are drained and flushed as at quit. --orientation gives the
 //       photo's EXIF orientation, as the metadata pass would have read it. --loop N marks the
 //       photo N times (0: until killed), flushing after each, printing each round.
-//       Prints {"key","marks","xmp","errors"}.
+//       Prints {"key","marks","xmp","errors"}: "errors" holds every failed or refused write
+//       (marks file, sidecar, marks attribute), one line each; the exit status is 1 when there
+//       is any.
 //   marks read DIR [--storage folderFile|xmp]
 //       {"<file key>": {marks}} for every photo of the folder.
 //
@@ -28,6 +30,7 @@
 #include "model/Photo.h"
 #include "model/ScanResult.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/xattr/ExtendedAttributes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,6 +104,27 @@ bool sidecarSeen(const ScanResult &scan, const Photo &photo)
 {
     return scan.xmpKeys.contains(MarksFile::folderOf(photo.url()) + QLatin1Char('/')
                                  + MarksFile::fileKey(photo.url()));
+}
+
+// The attribute writes report nothing, so what they left is checked: every file of the photo
+// holds its record (none when the record is empty), unless its file system keeps no attributes.
+QStringList attributeErrors(const Marks &marks, const QStringList &files)
+{
+    QStringList errors;
+    for (const QString &file : files) {
+        const ExtendedAttributes::Value value = ExtendedAttributes::get(
+            file, MarksStore::attributeName());
+        if (value.status == ExtendedAttributes::Status::NotSupported)
+            continue;
+        const std::optional<Marks> stored = MarksStore::readXattr(file,
+                                                                  MarksStore::attributeName());
+        if (marks.isEmpty() ? stored.has_value() : stored != marks) {
+            errors.append(QStringLiteral("No se pudieron guardar las marcas en el atributo de "
+                                         "«%1»")
+                              .arg(QFileInfo(file).fileName()));
+        }
+    }
+    return errors;
 }
 
 std::optional<int> integerOption(const QStringList &arguments, const QString &name, bool *bad)
@@ -196,6 +220,8 @@ int setCommand(const QStringList &arguments)
         mark(0);
     }
     QCoreApplication::processEvents();
+    for (const QString &error : attributeErrors(photo->marks(), photo->files()))
+        errors.append(error);
 
     printJson(QJsonObject{
         {QStringLiteral("key"), MarksFile::fileKey(photo->url())},
