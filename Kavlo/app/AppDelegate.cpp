@@ -3,6 +3,7 @@
 #include "fileops/RenameJournal.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "platform/imageio/DecodeBudget.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -33,6 +34,9 @@ void AppDelegate::handleOpen(const QStringList &urls)
 void AppDelegate::applicationWillTerminate()
 {
     flushMarkWrites();
+    // The marks are on disk: decodes still running end now instead of holding the process at
+    // its exit, where the image queues and thread pools wait for them.
+    DecodeBudget::shared().stop();
 }
 
 void AppDelegate::bringMainWindowsForward()

@@ -1,5 +1,7 @@
 #include "platform/imageio/HeifFile.h"
 
+#include "platform/imageio/DecodeBudget.h"
+
 #include <QColorSpace>
 #include <QList>
 
@@ -106,6 +108,13 @@ QImage decodeHandle(heif_image_handle *handle, qint64 maximumPixels)
     if (width <= 0 || height <= 0 || width * height > maximumPixels)
         return {};
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    // libheif's planes of the coded picture (up to three bytes a pixel), its interleaved
+    // conversion and our copy of it.
+    const qint64 pixelBytes = alpha ? 4 : 3;
+    const DecodeBudget::Reservation reservation
+        = DecodeBudget::shared().reserve(width * height * (3 + 2 * pixelBytes));
+    if (!reservation)
+        return {};
     heif_decoding_options *options = heif_decoding_options_alloc();
     options->convert_hdr_to_8bit = 1;
     heif_image *raw = nullptr;

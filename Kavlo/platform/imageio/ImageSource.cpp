@@ -1,5 +1,6 @@
 #include "platform/imageio/ImageSource.h"
 
+#include "platform/imageio/DecodeBudget.h"
 #include "platform/imageio/HeifFile.h"
 #include "platform/imageio/IccProfile.h"
 #include "platform/imageio/ImageBytes.h"
@@ -83,25 +84,51 @@ qint64 scaledPixels(int width, int height, int denominator)
         * ((height + denominator - 1) / denominator);
 }
 
+// The sizes that scaledToFit and subsampled give.
+QSize fittedSize(QSize size, int maxPixelSize)
+{
+    const int side = longSide(size);
+    if (maxPixelSize <= 0 || side <= maxPixelSize)
+        return size;
+    const double scale = double(maxPixelSize) / side;
+    return QSize(qMax(1, int(std::lround(size.width() * scale))),
+        qMax(1, int(std::lround(size.height() * scale))));
+}
+
+QSize subsampledSize(QSize size, int factor)
+{
+    return QSize(qMax(1, (size.width() + factor - 1) / factor),
+        qMax(1, (size.height() + factor - 1) / factor));
+}
+
 // Scaled down so that the long side is the maximum, the short side rounded to the nearest pixel.
 QImage scaledToFit(const QImage &image, int maxPixelSize)
 {
-    const int side = longSide(image.size());
-    if (image.isNull() || maxPixelSize <= 0 || side <= maxPixelSize)
+    const QSize fitted = fittedSize(image.size(), maxPixelSize);
+    if (image.isNull() || fitted == image.size())
         return image;
-    const double scale = double(maxPixelSize) / side;
-    const int width = qMax(1, int(std::lround(image.width() * scale)));
-    const int height = qMax(1, int(std::lround(image.height() * scale)));
-    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage subsampled(const QImage &image, int factor)
 {
     if (image.isNull() || factor <= 1)
         return image;
-    const int width = qMax(1, (image.width() + factor - 1) / factor);
-    const int height = qMax(1, (image.height() + factor - 1) / factor);
-    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(
+        subsampledSize(image.size(), factor), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Whether Qt's PNG plugin reads this PNG row by row into a scaled picture: 8-bit RGB or RGBA
+// without interlacing. Others it decodes at full size and then scales.
+bool pngReadsScaled(const uchar *data, qsizetype size)
+{
+    static constexpr uchar signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    if (size < 33 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const int depth = data[24];
+    const int colourType = data[25];
+    const int interlace = data[28];
+    return depth == 8 && (colourType == 2 || colourType == 6) && interlace == 0;
 }
 
 // A PNG is complete when its chunks lead, within the data, to the end chunk. Its physical
@@ -228,11 +255,32 @@ int quickOrientation(const uchar *tiff, qsizetype size)
     return 1;
 }
 
+// Bytes for the Qt image plugins that fail every read once decodes are stopped: the plugin
+// then ends its decode as it would at damaged data.
+class StoppableBuffer final : public QBuffer
+{
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (DecodeBudget::shared().isStopped())
+            return -1;
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
+// The bytes of one pixel in the plugin's format; 8, the most any format here takes, when unknown.
+qint64 bytesPerPixel(QImage::Format format)
+{
+    if (format == QImage::Format_Invalid)
+        return 8;
+    return qMax(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
 // A reader of the Qt image plugins over bytes that stay with it.
 struct QtReader
 {
     QByteArray data;
-    QBuffer buffer;
+    StoppableBuffer buffer;
     QImageReader reader;
 };
 
@@ -320,7 +368,8 @@ public:
     const std::optional<ImagePropertyDictionary> &cachedProperties(int index) const;
 
     QImage decodeJpeg(const uchar *data, qsizetype size, int denominator) const;
-    QImage decodeQt(int index) const;
+    // At 1/factor of the size, or no longer than maxPixelSize when it is above 0.
+    QImage decodeQt(int index, int factor, int maxPixelSize) const;
     QImage decode(int index, int factor) const;
     QImage embeddedThumbnail(int index, int maxPixelSize) const;
     QImage rawPreview(int maxPixelSize) const;
@@ -543,7 +592,7 @@ QImage ImageSourcePrivate::decodeJpeg(const uchar *data, qsizetype size, int den
     return image;
 }
 
-QImage ImageSourcePrivate::decodeQt(int index) const
+QImage ImageSourcePrivate::decodeQt(int index, int factor, int maxPixelSize) const
 {
     // Cut files decode only in part; they give no image.
     if (type == ImageType::png && !pngLayout(bytes.data(), bytes.size()).complete)
@@ -556,8 +605,20 @@ QImage ImageSourcePrivate::decodeQt(int index) const
     if (!reader)
         return {};
     const QSize size = reader->reader.size();
-    if (!size.isValid() || size.isEmpty()
-        || qint64(size.width()) * size.height() > ImageSource::maximumPixels)
+    if (!ImageSource::isDecodableSize(size.width(), size.height()))
+        return {};
+    const QSize wanted = factor > 1 ? subsampledSize(size, factor) : fittedSize(size, maxPixelSize);
+    const qint64 fullBytes
+        = qint64(size.width()) * size.height() * bytesPerPixel(reader->reader.imageFormat());
+    qint64 reserved = fullBytes;
+    if (wanted != size) {
+        // The plugin scales as it reads; the PNG plugin needs no full-size picture for that.
+        reader->reader.setScaledSize(wanted);
+        const qint64 wantedBytes = qint64(wanted.width()) * wanted.height() * 4;
+        reserved = wantedBytes + (pngReadsScaled(bytes.data(), bytes.size()) ? 0 : fullBytes);
+    }
+    const DecodeBudget::Reservation reservation = DecodeBudget::shared().reserve(reserved);
+    if (!reservation)
         return {};
     QImage image;
     if (!reader->reader.read(&image))
@@ -583,7 +644,7 @@ QImage ImageSourcePrivate::decode(int index, int factor) const
         return factor >= 4 ? subsampled(developed, factor / 2) : developed;
     }
     case Family::Qt:
-        return subsampled(decodeQt(index), factor);
+        return decodeQt(index, factor, 0);
     }
     return {};
 }
@@ -676,8 +737,9 @@ QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize) const
         return file->develop(half, ImageSource::maximumPixels);
     }
     case Family::Heif:
-    case Family::Qt:
         return decode(index, 1);
+    case Family::Qt:
+        return decodeQt(index, 1, maxPixelSize);
     }
     return {};
 }
@@ -717,6 +779,12 @@ std::unique_ptr<ImageSource> ImageSource::createWithData(const QByteArray &data)
     source->d->type = type;
     source->d->family = familyOf(type);
     return source;
+}
+
+bool ImageSource::isDecodableSize(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= maximumSide && height <= maximumSide
+        && width * height <= maximumPixels;
 }
 
 QString ImageSource::typeIdentifier() const

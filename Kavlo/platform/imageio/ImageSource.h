@@ -38,13 +38,19 @@ struct ImageDecodeOptions
 // decoded until an image or thumbnail is asked for. Decoded images keep the stored orientation
 // unless a thumbnail asks for the transform. Every failure is an empty answer, never an
 // exception: no source, no properties or a null image. No decode makes an image of more than
-// `maximumPixels` pixels.
+// `maximumPixels` pixels or one whose side is over `maximumSide`; the decoders share the
+// process's DecodeBudget for their memory and end early when it is stopped.
 //
 // One source may be used from one thread at a time; different sources on different threads.
 class ImageSource final
 {
 public:
     static constexpr qint64 maximumPixels = 200'000'000;
+    static constexpr qint64 maximumSide = 100'000;
+
+    // Whether a picture of that size may be decoded: both sides from 1 to maximumSide and at
+    // most maximumPixels in all. Checked against what a file declares, before any allocation.
+    static bool isDecodableSize(qint64 width, qint64 height);
 
     // Nothing when the file cannot be opened or its content is no image type known here.
     static std::unique_ptr<ImageSource> createWithFile(const QString &path);

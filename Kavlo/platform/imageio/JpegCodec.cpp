@@ -1,5 +1,7 @@
 #include "platform/imageio/JpegCodec.h"
 
+#include "platform/imageio/DecodeBudget.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +13,15 @@ namespace {
 
 // libjpeg reports fatal errors through error_exit, which must not return: it jumps back to the
 // call that set the jump buffer. Warnings are counted; a premature end of data is remembered.
+// Scans are counted as their headers are read: a stream with more than a decoder accepts ends
+// there, before the work of its scans (each one passes over the whole image) adds up.
 struct ErrorManager
 {
     jpeg_error_mgr manager {};
     std::jmp_buf jump {};
     bool truncated = false;
     int warnings = 0;
+    int scans = 0;
 };
 
 void onError(j_common_ptr info)
@@ -32,7 +37,24 @@ void onMessage(j_common_ptr info, int level)
         ++errors->warnings;
         if (info->err->msg_code == JWRN_JPEG_EOF)
             errors->truncated = true;
+    } else if (info->err->msg_code == JTRC_SOS && ++errors->scans > JpegCodec::maximumScans) {
+        std::longjmp(errors->jump, 1);
     }
+}
+
+// Called by libjpeg between rows of data read and of pixels made: a decode that was stopped
+// jumps out there.
+struct Progress
+{
+    jpeg_progress_mgr manager {};
+    ErrorManager *errors = nullptr;
+};
+
+void onProgress(j_common_ptr info)
+{
+    auto *progress = reinterpret_cast<Progress *>(info->progress);
+    if (DecodeBudget::shared().isStopped())
+        std::longjmp(progress->errors->jump, 1);
 }
 
 void onOutput(j_common_ptr) { }
@@ -51,9 +73,29 @@ struct DecodeState
 {
     jpeg_decompress_struct info {};
     ErrorManager errors;
+    Progress progress;
+    DecodeBudget::Reservation reservation;
     QImage image;
     QByteArray cmykRow;
 };
+
+// The bytes a decode allocates for its picture: the pixels and, for a stream of several scans,
+// libjpeg's buffer of the whole image's coefficients (two bytes each, at full size whatever the
+// output scale).
+qint64 decodeBytes(const jpeg_decompress_struct &info, bool grey, bool cmyk)
+{
+    const qint64 width = info.output_width;
+    const qint64 height = info.output_height;
+    qint64 bytes = width * height * (grey ? 1 : 4) + (cmyk ? width * 4 : 0);
+    if (info.progressive_mode || info.comps_in_scan < info.num_components) {
+        for (int i = 0; i < info.num_components; ++i) {
+            const jpeg_component_info &component = info.comp_info[i];
+            bytes += qint64(component.width_in_blocks) * component.height_in_blocks * DCTSIZE2
+                * qint64(sizeof(JCOEF));
+        }
+    }
+    return bytes;
+}
 
 constexpr long decoderMemoryLimit = 1536L * 1024 * 1024;
 
@@ -65,6 +107,9 @@ bool runDecode(
         return false;
     jpeg_create_decompress(info);
     info->mem->max_memory_to_use = decoderMemoryLimit;
+    state->progress.manager.progress_monitor = onProgress;
+    state->progress.errors = &state->errors;
+    info->progress = &state->progress.manager;
     jpeg_mem_src(info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
@@ -93,6 +138,9 @@ bool runDecode(
     const qint64 outWidth = info->output_width;
     const qint64 outHeight = info->output_height;
     if (outWidth <= 0 || outHeight <= 0 || outWidth * outHeight > maximumPixels)
+        return false;
+    state->reservation = DecodeBudget::shared().reserve(decodeBytes(*info, grey, cmyk));
+    if (!state->reservation)
         return false;
     state->image = QImage(
         int(outWidth), int(outHeight), grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);

@@ -6,16 +6,21 @@
 
 // JPEG decoding and encoding through libjpeg-turbo. Decoding scales in the DCT domain (1/2, 1/4,
 // 1/8 of the size for little more than the cost of reading the data), refuses images over the
-// pixel budget and incomplete data; encoding writes the given marker segments after the
-// start-of-image.
+// pixel budget, incomplete data and streams of more than `maximumScans` scans, holds its memory
+// in the process's DecodeBudget and ends early when that budget is stopped; encoding writes the
+// given marker segments after the start-of-image.
 class JpegCodec final
 {
 public:
     JpegCodec() = delete;
 
+    // Encoders write about ten scans for a progressive image; thousands make a small file that
+    // takes minutes to decode.
+    static constexpr int maximumScans = 256;
+
     // Decodes at 1/`scaleDenominator` of the size (1, 2, 4 or 8). Colour images come out as
     // Format_RGB32, grey ones as Format_Grayscale8. A null image when the data is no JPEG, is
-    // damaged or cut short, or the result would exceed `maximumPixels`.
+    // damaged or cut short, has too many scans, or the result would exceed `maximumPixels`.
     static QImage decode(
         const uchar *data, qsizetype size, int scaleDenominator, qint64 maximumPixels);
 

@@ -1,5 +1,7 @@
 #include "platform/imageio/RawFile.h"
 
+#include "platform/imageio/DecodeBudget.h"
+
 #include <cstring>
 
 #include <libraw/libraw.h>
@@ -13,6 +15,12 @@ void ignoreDataError(void *, const char *, const int) { }
 void countDataError(void *counter, const char *, const int)
 {
     ++*static_cast<int *>(counter);
+}
+
+// LibRaw asks between the stages of a development whether to go on; not once decodes are stopped.
+int continueUnlessStopped(void *, enum LibRaw_progress, int, int)
+{
+    return DecodeBudget::shared().isStopped() ? 1 : 0;
 }
 
 int orientationOfFlip(int flip)
@@ -129,11 +137,17 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
     if (qint64(sizes.raw_width) * sizes.raw_height > 2 * maximumPixels
         || developed > maximumPixels)
         return {};
+    // The sensor data, LibRaw's four 16-bit channels a pixel, its 8-bit output and our copy.
+    const DecodeBudget::Reservation reservation = DecodeBudget::shared().reserve(
+        qint64(sizes.raw_width) * sizes.raw_height * 2 + developed * (8 + 3 + 3));
+    if (!reservation)
+        return {};
     // Development changes LibRaw's state, so it runs on an instance of its own. Data that ends
     // early or is damaged gives no image rather than a picture of noise or black.
     auto raw = std::make_unique<DataAwareRaw>();
     int dataErrors = 0;
     raw->set_dataerror_handler(countDataError, &dataErrors);
+    raw->set_progress_handler(continueUnlessStopped, nullptr);
     libraw_output_params_t &params = raw->imgdata.params;
     params.output_bps = 8;
     params.use_camera_wb = 1;

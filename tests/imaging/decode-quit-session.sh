@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# One session of the real application on an X server (run under xvfb-run by DecodeQuitSessionTest):
+# kavlo DIR on a folder of pictures that take seconds each to decode; once a thumbnail thread is
+# at work, Alt+3 on the current photo and SIGTERM. Prints whether a decode was running
+# ("busy=yes"), the exit code and the milliseconds from the signal to the end of the process.
+#
+# usage: decode-quit-session.sh KAVLO DIR PREFERENCES_FILE
+set -u
+kavlo=$1 dir=$2 prefs=$3
+# The time to the end is measured, not the sanitizer's leak report after it.
+export ASAN_OPTIONS=detect_leaks=0
+
+. "$(dirname "$0")/../app/session-start.sh"
+start_kavlo "$dir"
+
+# A thread of the thumbnail queue ("kavlo-thumbs") in the running state.
+decoding() {
+    for task in /proc/"$pid"/task/*; do
+        [ "$(cat "$task/comm" 2>/dev/null)" = "kavlo-thumbs" ] || continue
+        [ "$(cut -d' ' -f3 "$task/stat" 2>/dev/null)" = "R" ] && return 0
+    done
+    return 1
+}
+busy=no
+for _ in $(seq 600); do
+    decoding && { busy=yes; break; }
+    sleep 0.05
+done
+echo "busy=$busy"
+
+xdotool windowfocus --sync "$window" key alt+3
+# Time for the key to reach the application, as in shell-session.sh.
+sleep 0.2
+decoding && echo "stillBusy=yes"
+started=$(date +%s%N)
+kill -TERM "$pid"
+wait "$pid"
+echo "exit=$?"
+echo "exitMs=$(( ($(date +%s%N) - started) / 1000000 ))"
