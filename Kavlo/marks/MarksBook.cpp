@@ -36,14 +36,19 @@ void MarksBook::setMarks(const std::optional<Marks> &marks, const Photo &photo, 
         records->insert(file, *marks);
     else
         records->remove(file);
-    if (save == Save::yes)
+    if (save == Save::no)
+        m_unscheduled.insert(folder);
+    else if (m_unscheduled.remove(folder))
         MarksStore::shared().scheduleSave(*records, folder);
+    else
+        MarksStore::shared().scheduleChange(*records, folder, file, marks);
 }
 
 void MarksBook::saveFolder(const QString &folder)
 {
     const QString key = MarksFile::folderKey(folder);
     const auto records = m_byDir.constFind(key);
+    m_unscheduled.remove(key);
     if (records != m_byDir.cend())
         MarksStore::shared().scheduleSave(*records, key);
     else
@@ -70,4 +75,5 @@ void MarksBook::setFolderMarks(const QString &folder, const FolderMarks &marks)
         m_changes.erase(changes);
     }
     m_byDir.insert(key, records);
+    m_unscheduled.insert(key);
 }

@@ -4,6 +4,7 @@
 #include "marks/MarksStore.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -49,4 +50,7 @@ private:
     QHash<QString, FolderMarks> m_byDir;
     // Changes to folders that are not in memory.
     QHash<QString, MarksStore::MarksChanges> m_changes;
+    // Folders whose records changed since they were last handed whole to the store: their next
+    // schedule hands them whole again. The others hand the store just the record that changed.
+    QSet<QString> m_unscheduled;
 };

@@ -1,15 +1,19 @@
 #include "marks/MarksFile.h"
 
 #include "marks/JsonText.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,6 +31,97 @@ std::vector<std::pair<QByteArray, typename Hash::const_iterator>> sortedEntries(
     return entries;
 }
 
+QString notRegular()
+{
+    return QStringLiteral("no es un archivo normal");
+}
+
+// A JSON number field of a record: nothing unless a whole number from `low` to `high`.
+bool readInteger(JsonText::Reader &in, std::optional<qint64> *field, qint64 low, qint64 high,
+                 bool *valid)
+{
+    field->reset();
+    if (in.peek() != JsonText::Reader::Kind::number)
+        return in.skipValue(valid);
+    std::optional<qint64> integer;
+    if (!in.readNumber(nullptr, &integer, valid))
+        return false;
+    if (integer && *integer >= low && *integer <= high)
+        *field = integer;
+    return true;
+}
+
+bool readCrop(JsonText::Reader &in, std::optional<CropSpec> *crop, bool *valid)
+{
+    crop->reset();
+    if (in.peek() != JsonText::Reader::Kind::object)
+        return in.skipValue(valid);
+    std::optional<double> x, y, w, h, angle;
+    const bool read = in.readObject([&](const QString &key, bool keyValid) {
+        if (!keyValid)
+            *valid = false;
+        std::optional<double> *number = key == QLatin1String("x")       ? &x
+                                         : key == QLatin1String("y")     ? &y
+                                         : key == QLatin1String("w")     ? &w
+                                         : key == QLatin1String("h")     ? &h
+                                         : key == QLatin1String("angle") ? &angle
+                                                                         : nullptr;
+        if (!number || in.peek() != JsonText::Reader::Kind::number) {
+            if (number)
+                number->reset();
+            return in.skipValue(valid);
+        }
+        double value = 0;
+        if (!in.readNumber(&value, nullptr, valid))
+            return false;
+        *number = value;
+        return true;
+    });
+    if (read && x && y && w && h && angle)
+        *crop = CropSpec{*x, *y, *w, *h, *angle};
+    return read;
+}
+
+// One record of the "marks" object, decoded as Marks::fromJson() does: nothing unless an object,
+// each field on its own. False on a syntax error; `valid` cleared by a value that is not JSON
+// a reader can take (a number too large, a string that is not UTF-8).
+bool readRecord(JsonText::Reader &in, std::optional<Marks> *record, bool *valid)
+{
+    record->reset();
+    if (in.peek() != JsonText::Reader::Kind::object)
+        return in.skipValue(valid);
+    Marks marks;
+    const bool read = in.readObject([&](const QString &key, bool keyValid) {
+        if (!keyValid)
+            *valid = false;
+        if (key == QLatin1String("c"))
+            return readInteger(in, &marks.c, 1, 8, valid);
+        if (key == QLatin1String("r"))
+            return readInteger(in, &marks.r, 1, 5, valid);
+        if (key == QLatin1String("o"))
+            return readInteger(in, &marks.o, 1, 3, valid);
+        if (key == QLatin1String("k"))
+            return readCrop(in, &marks.k, valid);
+        if (key == QLatin1String("t")) {
+            marks.t.reset();
+            if (in.peek() != JsonText::Reader::Kind::boolean)
+                return in.skipValue(valid);
+            bool tag = false;
+            if (!in.readBool(&tag))
+                return false;
+            marks.t = tag;
+            return true;
+        }
+        return in.skipValue(valid);
+    });
+    if (!read)
+        return false;
+    if (marks.k && Marks::isIdentityCrop(*marks.k))
+        marks.k.reset();
+    *record = marks;
+    return true;
+}
+
 } // namespace
 
 std::optional<MarksFile> MarksFile::load(const QString &folder)
@@ -37,44 +132,80 @@ std::optional<MarksFile> MarksFile::load(const QString &folder)
 std::optional<MarksFile> MarksFile::load(const QString &folder, ReadState *current)
 {
     const QString key = folderKey(folder);
+    AtomicFile::removeStaleTemporaries(key);
     const Read read = readFile(key + QLatin1Char('/') + fileName());
     if (current)
         *current = read.state;
     switch (read.state) {
     case ReadState::ok:
-        return read.file;
     case ReadState::damaged:
-        return std::nullopt;
+        return read.file;
+    case ReadState::absent:
     case ReadState::unreadable:
         break;
     }
     return readFile(key + QLatin1Char('/') + formerFileName()).file;
 }
 
-MarksFile::Read MarksFile::readFile(const QString &path)
+MarksFile::Read MarksFile::readFile(const QString &path, Records records)
 {
     Read result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    const qint64 size = file.size();
-    if (size > maxBytes) {
-        result.state = ReadState::damaged;
+    // Never through a link, and never waiting on a FIFO or a device.
+    const int fd = ::open(FileNames::encode(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return result;
+        result.state = ReadState::unreadable;
+        result.error = error == ELOOP ? notRegular() : qt_error_string(error);
         return result;
     }
-    const QByteArray bytes = file.read(maxBytes + 1);
-    // A folder of that name, for one, opens but cannot be read.
-    if (file.error() != QFileDevice::NoError)
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    result.state = ReadState::unreadable;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        result.error = qt_error_string(errno);
         return result;
-    result.state = ReadState::damaged;
-    if (bytes.size() > maxBytes)
+    }
+    if (!S_ISREG(status.st_mode)) {
+        result.error = notRegular();
         return result;
-    result.file = decode(bytes);
-    if (!result.file)
+    }
+    if (status.st_size > maxBytes) {
+        result.state = ReadState::damaged;
+        result.file = MarksFile();
         return result;
-    if (result.file->cameraOffsets)
+    }
+    // The size may change while reading: never more than the limit, and one byte more tells.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (true) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxBytes)
+                break;
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, maxBytes + 1));
+        }
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            result.error = qt_error_string(errno);
+            return result;
+        }
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    bytes.truncate(filled);
+    if (bytes.size() > maxBytes) {
+        result.state = ReadState::damaged;
+        result.file = MarksFile();
+        return result;
+    }
+    result = parse(bytes, records);
+    if (result.file && result.file->cameraOffsets)
         result.file->cameraOffsets = validOffsets(*result.file->cameraOffsets);
-    result.state = ReadState::ok;
     return result;
 }
 
@@ -90,61 +221,151 @@ CameraOffsets MarksFile::validOffsets(const CameraOffsets &offsets)
 
 std::optional<MarksFile> MarksFile::decode(const QByteArray &bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    Read read = parse(bytes);
+    if (read.state != ReadState::ok)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    return read.file;
+}
 
-    const QJsonValue app = object.value(QLatin1String("app"));
-    const QJsonValue version = object.value(QLatin1String("version"));
-    const QJsonValue marks = object.value(QLatin1String("marks"));
-    const QJsonValue offsets = object.value(QLatin1String("cameraOffsets"));
-    if (!app.isString() || !version.isDouble() || !marks.isObject())
-        return std::nullopt;
-    constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
-    const qint64 versionNumber = version.toInteger(notWhole);
-    if (versionNumber == notWhole)
-        return std::nullopt;
+MarksFile::Read MarksFile::parse(QByteArrayView bytes, Records records)
+{
+    Read result;
+    result.state = ReadState::damaged;
+    MarksFile &file = result.file.emplace();
+    JsonText::Reader in(bytes);
+    // Cleared by anything that keeps the file from decoding whole.
+    bool whole = true;
+    bool hasApp = false;
+    bool hasVersion = false;
+    bool hasMarks = false;
+    bool hasRawOffsets = false;
+    CameraOffsets offsets;
 
-    MarksFile file;
-    file.app = app.toString();
-    file.version = versionNumber;
-    const QJsonObject records = marks.toObject();
-    file.marks.reserve(records.size());
-    for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
-        const std::optional<Marks> record = Marks::fromJson(it.value());
-        if (!record)
-            return std::nullopt;
-        file.marks.insert(it.key(), *record);
-    }
-    if (!offsets.isUndefined() && !offsets.isNull()) {
-        if (!offsets.isObject())
-            return std::nullopt;
-        CameraOffsets values;
-        const QJsonObject entries = offsets.toObject();
-        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-            if (!it.value().isDouble())
-                return std::nullopt;
-            values.insert(it.key(), it.value().toDouble());
+    const auto readRecords = [&] {
+        if (in.peek() != JsonText::Reader::Kind::object) {
+            whole = false;
+            return in.skipValue(&whole);
         }
-        file.cameraOffsets = values;
-    }
-    return file;
+        hasMarks = true;
+        return in.readObject([&](const QString &key, bool keyValid) {
+            bool valid = keyValid;
+            std::optional<Marks> record;
+            if (!readRecord(in, &record, &valid))
+                return false;
+            if (!record || !valid) {
+                whole = false;
+                return true;
+            }
+            ++result.recordCount;
+            if (records == Records::keep)
+                file.marks.insert(key, *record);
+            return true;
+        });
+    };
+    const auto readOffsets = [&] {
+        const JsonText::Reader::Kind kind = in.peek();
+        if (kind == JsonText::Reader::Kind::null)
+            return in.skipValue(&whole);
+        if (kind != JsonText::Reader::Kind::object) {
+            whole = false;
+            return in.skipValue(&whole);
+        }
+        hasRawOffsets = true;
+        return in.readObject([&](const QString &key, bool keyValid) {
+            if (in.peek() != JsonText::Reader::Kind::number) {
+                whole = false;
+                return in.skipValue(&whole);
+            }
+            double value = 0;
+            bool valid = keyValid;
+            if (!in.readNumber(&value, nullptr, &valid))
+                return false;
+            if (valid)
+                offsets.insert(key, value);
+            else
+                whole = false;
+            return true;
+        });
+    };
+
+    const bool read = in.peek() == JsonText::Reader::Kind::object
+                      && in.readObject([&](const QString &key, bool keyValid) {
+        if (!keyValid) {
+            whole = false;
+            return in.skipValue(&whole);
+        }
+        if (key == QLatin1String("marks"))
+            return readRecords();
+        if (key == QLatin1String("cameraOffsets"))
+            return readOffsets();
+        if (key == QLatin1String("app")) {
+            hasApp = in.peek() == JsonText::Reader::Kind::string;
+            return hasApp ? in.readString(&file.app, &whole) : in.skipValue(&whole);
+        }
+        if (key == QLatin1String("version")) {
+            std::optional<qint64> version;
+            if (in.peek() != JsonText::Reader::Kind::number)
+                return in.skipValue(&whole);
+            if (!in.readNumber(nullptr, &version, &whole))
+                return false;
+            hasVersion = version.has_value();
+            file.version = version.value_or(1);
+            return true;
+        }
+        in.peek();
+        const qsizetype start = in.position();
+        bool valid = true;
+        if (!in.skipValue(&valid))
+            return false;
+        if (valid)
+            file.otherFields.insert(key, in.text().sliced(start, in.position() - start).toByteArray());
+        else
+            whole = false;
+        return true;
+    });
+    if (hasRawOffsets)
+        file.cameraOffsets = offsets;
+    if (read && in.atEnd() && whole && hasApp && hasVersion && hasMarks)
+        result.state = ReadState::ok;
+    return result;
 }
 
 std::optional<QByteArray> MarksFile::encode() const
 {
     QByteArray out;
-    out.append("{\"app\":");
-    JsonText::appendString(out, app);
-    if (cameraOffsets && !cameraOffsets->isEmpty()) {
-        out.append(",\"cameraOffsets\":{");
-        bool first = true;
-        for (const auto &[key, it] : sortedEntries(*cameraOffsets)) {
+    out.reserve(qsizetype(marks.size()) * 16 + 64);
+    out.append('{');
+    // The members this version does not know go in their sorted places among the others.
+    const auto others = sortedEntries(otherFields);
+    auto other = others.cbegin();
+    bool first = true;
+    const auto member = [&](const QByteArray &key) {
+        for (; other != others.cend() && other->first < key; ++other) {
             if (!first)
                 out.append(',');
             first = false;
+            JsonText::appendString(out, other->second.key());
+            out.append(':');
+            out.append(other->second.value());
+        }
+        if (!first)
+            out.append(',');
+        first = false;
+        out.append('"');
+        out.append(key);
+        out.append("\":");
+    };
+
+    member(QByteArrayLiteral("app"));
+    JsonText::appendString(out, app);
+    if (cameraOffsets && !cameraOffsets->isEmpty()) {
+        member(QByteArrayLiteral("cameraOffsets"));
+        out.append('{');
+        bool firstOffset = true;
+        for (const auto &[key, it] : sortedEntries(*cameraOffsets)) {
+            if (!firstOffset)
+                out.append(',');
+            firstOffset = false;
             JsonText::appendString(out, it.key());
             out.append(':');
             if (!JsonText::appendNumber(out, it.value()))
@@ -152,19 +373,28 @@ std::optional<QByteArray> MarksFile::encode() const
         }
         out.append('}');
     }
-    out.append(",\"marks\":{");
-    bool first = true;
+    member(QByteArrayLiteral("marks"));
+    out.append('{');
+    bool firstRecord = true;
     for (const auto &[key, it] : sortedEntries(marks)) {
-        if (!first)
+        if (!firstRecord)
             out.append(',');
-        first = false;
+        firstRecord = false;
         JsonText::appendString(out, it.key());
         out.append(':');
         if (!it.value().appendSorted(out))
             return std::nullopt;
     }
-    out.append("},\"version\":");
+    out.append('}');
+    member(QByteArrayLiteral("version"));
     JsonText::appendInteger(out, version);
+    // The rest of the unknown members, sorting after every known key.
+    for (; other != others.cend(); ++other) {
+        out.append(',');
+        JsonText::appendString(out, other->second.key());
+        out.append(':');
+        out.append(other->second.value());
+    }
     out.append('}');
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -20,12 +21,19 @@ using FolderMarks = QHash<QString, Marks>;
 // every object sorted: {"app":"Kavlo","cameraOffsets":{...},"marks":{...},"version":1}, with
 // "cameraOffsets" left out when there is no offset. The former product's ".tavik.json" has the
 // same form and is read when ".kavlo.json" cannot be.
+//
+// Only a regular file is read: a link, a FIFO or a device under that name is never followed or
+// opened for reading. A file that is read but does not decode whole still gives the records and
+// offsets that do decode (those before the damage when it is cut short, all the others when one
+// record is bad).
 struct MarksFile
 {
     QString app = QStringLiteral("Kavlo");
     qint64 version = 1;
     FolderMarks marks;
     std::optional<CameraOffsets> cameraOffsets;
+    // Top-level members this version does not know, as their JSON text: written back unchanged.
+    QMap<QString, QByteArray> otherFields;
 
     // Larger files are not read: a damaged or hostile file cannot make the reader allocate more.
     static constexpr qint64 maxBytes = 67108863;
@@ -37,29 +45,40 @@ struct MarksFile
 
     // What reading one file gave.
     enum class ReadState {
-        // The file could not be read (no such file, no permission).
+        // There is no file of that name.
+        absent,
+        // There is one but it cannot be read: no permission, not a regular file (a link, a FIFO,
+        // a device, a folder), a read error. It must not be replaced: its marks are unknown.
         unreadable,
-        // It was read but is too large or does not decode.
+        // It was read but is too large or does not decode whole; what decodes is salvaged.
         damaged,
         ok,
     };
     struct Read;
 
     // The folder's ".kavlo.json"; only when that cannot be read, its ".tavik.json"; nothing when
-    // neither gives a file. A ".kavlo.json" that is read but damaged gives nothing, without
-    // falling back to the former file. Offsets are kept only when they pass validOffsets().
+    // neither gives a file. A ".kavlo.json" that is read but damaged gives what could be
+    // salvaged from it, without falling back to the former file. Offsets are kept only when they
+    // pass validOffsets(). Stale temporary files of interrupted writes are cleared on the way.
     static std::optional<MarksFile> load(const QString &folder);
     // The same, telling what reading ".kavlo.json" gave.
     static std::optional<MarksFile> load(const QString &folder, ReadState *current);
+    // Whether the records are wanted or only checked and counted.
+    enum class Records {
+        keep,
+        count,
+    };
     // One file.
-    static Read readFile(const QString &path);
+    static Read readFile(const QString &path, Records records = Records::keep);
+    // The content of the bytes of a file, with what could be salvaged when it is damaged.
+    static Read parse(QByteArrayView bytes, Records records = Records::keep);
 
     // The offsets that are finite and at most 48 hours in magnitude.
     static CameraOffsets validOffsets(const CameraOffsets &offsets);
 
     // The file's content; nothing unless "app" (string), "version" (integer) and "marks" (object
-    // of objects) are present with these types and "cameraOffsets", when present, is an object
-    // of numbers.
+    // of objects) are present with these types, "cameraOffsets", when present, is an object
+    // of numbers, and the whole is one JSON object in UTF-8.
     static std::optional<MarksFile> decode(const QByteArray &bytes);
     // The bytes of the file; nothing when a number is not finite.
     std::optional<QByteArray> encode() const;
@@ -77,6 +96,11 @@ struct MarksFile
 
 struct MarksFile::Read
 {
-    ReadState state = ReadState::unreadable;
+    ReadState state = ReadState::absent;
+    // The content when ok; what was salvaged when damaged.
     std::optional<MarksFile> file;
+    // The records that decoded (also when they are only counted).
+    qsizetype recordCount = 0;
+    // Why an existing file could not be read, in the system's words.
+    QString error;
 };

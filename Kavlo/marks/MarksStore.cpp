@@ -1,6 +1,7 @@
 #include "marks/MarksStore.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/DamagedFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/prefs/Preferences.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <unistd.h>
@@ -31,7 +33,10 @@ struct Pending
 
 MarksStore::WriteResult failure(const QString &description)
 {
-    return MarksStore::WriteResult{false, description};
+    MarksStore::WriteResult result;
+    result.ok = false;
+    result.error = description;
+    return result;
 }
 
 // Removes a file; a file that is not there is no failure.
@@ -66,6 +71,14 @@ QString failedWrite(const QString &folder, const QString &error)
            + QStringLiteral("»: ") + error;
 }
 
+QString keptAside(const QString &folder, qsizetype salvaged)
+{
+    return QStringLiteral("El archivo de marcas de «") + lastComponent(folder)
+           + QStringLiteral("» estaba dañado: se ha guardado aparte y ")
+           + (salvaged == 1 ? QStringLiteral("se ha recuperado 1 foto")
+                            : QStringLiteral("se han recuperado %1 fotos").arg(salvaged));
+}
+
 } // namespace
 
 struct MarksStore::Private
@@ -73,7 +86,18 @@ struct MarksStore::Private
     mutable std::mutex lock;
     QHash<QString, Pending> pending;
     QHash<QString, CameraOffsets> offsets;
+    // When the oldest change not yet written was scheduled.
+    std::optional<std::chrono::steady_clock::time_point> firstChange;
     std::function<void(const QString &)> onError;
+
+    // The wait before the next write; under `lock`.
+    std::chrono::milliseconds nextWait()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!firstChange)
+            firstChange = now;
+        return saveWait(std::chrono::duration_cast<std::chrono::milliseconds>(now - *firstChange));
+    }
     // Last, so that it goes first: the queue finishes what it was given while the rest lives.
     SerialQueue queue{QStringLiteral("com.morvek.kavlo.marks")};
 };
@@ -107,9 +131,15 @@ bool MarksStore::usesXMP()
     return Preferences::shared().string(QStringLiteral("marksStorage")) == QLatin1String("xmp");
 }
 
+std::chrono::milliseconds MarksStore::saveWait(std::chrono::milliseconds waited)
+{
+    return std::clamp(maxSaveDelay - waited, std::chrono::milliseconds(0), saveDelay);
+}
+
 void MarksStore::scheduleSave(const FolderMarks &records, const QString &folder)
 {
     const QString key = MarksFile::folderKey(folder);
+    std::chrono::milliseconds wait;
     {
         std::lock_guard guard(d->lock);
         Pending &entry = d->pending[key];
@@ -117,13 +147,36 @@ void MarksStore::scheduleSave(const FolderMarks &records, const QString &folder)
         entry.complete = true;
         entry.marks = records;
         entry.changes.clear();
+        wait = d->nextWait();
     }
-    d->queue.debounce(kSaveKey, saveDelay, [this] { writePending(); });
+    d->queue.debounce(kSaveKey, wait, [this] { writePending(); });
+}
+
+void MarksStore::scheduleChange(const FolderMarks &records, const QString &folder,
+                                const QString &fileKey, const std::optional<Marks> &marks)
+{
+    const QString key = MarksFile::folderKey(folder);
+    std::chrono::milliseconds wait;
+    {
+        std::lock_guard guard(d->lock);
+        Pending &entry = d->pending[key];
+        if (entry.complete) {
+            apply(entry.marks, {{fileKey, marks}});
+        } else {
+            entry.folder = key;
+            entry.complete = true;
+            entry.marks = records;
+            entry.changes.clear();
+        }
+        wait = d->nextWait();
+    }
+    d->queue.debounce(kSaveKey, wait, [this] { writePending(); });
 }
 
 void MarksStore::scheduleMerge(const MarksChanges &changes, const QString &folder)
 {
     const QString key = MarksFile::folderKey(folder);
+    std::chrono::milliseconds wait;
     {
         std::lock_guard guard(d->lock);
         Pending &entry = d->pending[key];
@@ -132,8 +185,9 @@ void MarksStore::scheduleMerge(const MarksChanges &changes, const QString &folde
             apply(entry.marks, changes);
         else
             entry.changes.insert(changes);
+        wait = d->nextWait();
     }
-    d->queue.debounce(kSaveKey, saveDelay, [this] { writePending(); });
+    d->queue.debounce(kSaveKey, wait, [this] { writePending(); });
 }
 
 void MarksStore::writePending()
@@ -143,6 +197,7 @@ void MarksStore::writePending()
     {
         std::lock_guard guard(d->lock);
         pending.swap(d->pending);
+        d->firstChange.reset();
         offsets = d->offsets;
     }
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
@@ -157,9 +212,7 @@ void MarksStore::writePending()
         std::optional<CameraOffsets> folderOffsets;
         if (stored != offsets.cend())
             folderOffsets = *stored;
-        const WriteResult result = writeFile(records, folderOffsets, entry.folder);
-        if (!result)
-            reportError(failedWrite(entry.folder, result.error));
+        reportWrite(entry.folder, writeFile(records, folderOffsets, entry.folder));
     }
 }
 
@@ -174,11 +227,7 @@ void MarksStore::mergeNow(const FolderMarks &records, const QString &folder,
 {
     if (records.isEmpty() && offsets.isEmpty())
         return;
-    d->queue.sync([&] {
-        const WriteResult result = merge(records, folder, offsets);
-        if (!result)
-            reportError(failedWrite(folder, result.error));
-    });
+    d->queue.sync([&] { reportWrite(folder, merge(records, folder, offsets)); });
 }
 
 MarksStore::WriteResult MarksStore::merge(const FolderMarks &records, const QString &folder,
@@ -230,6 +279,14 @@ void MarksStore::reportError(const QString &text)
         application, [hook, text] { hook(text); }, Qt::QueuedConnection);
 }
 
+void MarksStore::reportWrite(const QString &folder, const WriteResult &result)
+{
+    if (!result)
+        reportError(failedWrite(folder, result.error));
+    else if (!result.keptAside.isEmpty())
+        reportError(keptAside(folder, result.salvaged));
+}
+
 MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,
                                               const std::optional<CameraOffsets> &offsets,
                                               const QString &folder)
@@ -238,36 +295,66 @@ MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,
     const QString target = key + QLatin1Char('/') + MarksFile::fileName();
     const QString former = key + QLatin1Char('/') + MarksFile::formerFileName();
 
-    // What the folder holds now: the offsets to keep when none are given, and whether the
-    // former file was read (the current one absent) or may still hold marks nobody has read
-    // (the current one damaged).
-    MarksFile::ReadState current = MarksFile::ReadState::unreadable;
+    AtomicFile::removeStaleTemporaries(key);
+
+    // What the folder holds now: whether it may be replaced, the offsets to keep when none are
+    // given, the members to write back, and whether the former file was read (the current one
+    // absent) or may still hold marks nobody has read (the current one damaged).
+    const MarksFile::Read current = MarksFile::readFile(target, MarksFile::Records::count);
+    if (current.state == MarksFile::ReadState::unreadable)
+        return failure(QStringLiteral("no se pudo leer «") + MarksFile::fileName()
+                       + QStringLiteral("» (") + current.error
+                       + QStringLiteral("), así que no se reemplaza"));
     CameraOffsets used;
     if (offsets) {
-        current = MarksFile::readFile(target).state;
         used = *offsets;
-    } else if (const std::optional<MarksFile> file = MarksFile::load(key, &current)) {
-        used = file->cameraOffsets.value_or(CameraOffsets());
+    } else {
+        MarksFile::Read source = current;
+        if (current.state == MarksFile::ReadState::absent)
+            source = MarksFile::readFile(former, MarksFile::Records::count);
+        if (source.file && source.file->cameraOffsets)
+            used = MarksFile::validOffsets(*source.file->cameraOffsets);
     }
-    const bool formerMayGo = current != MarksFile::ReadState::damaged;
+    const bool damaged = current.state == MarksFile::ReadState::damaged;
+
+    WriteResult result;
+    if (damaged) {
+        const DamagedFile::Result aside = DamagedFile::keepAside(target);
+        if (!aside)
+            return failure(QStringLiteral("el archivo de marcas está dañado y no se pudo guardar "
+                                          "aparte: ")
+                           + aside.error);
+        result.keptAside = aside.path;
+        result.salvaged = current.recordCount;
+    }
 
     if (records.isEmpty() && used.isEmpty()) {
         if (const WriteResult removed = removeFile(target); !removed)
             return removed;
-        return formerMayGo ? removeFile(former) : WriteResult();
+        if (!damaged) {
+            if (const WriteResult removed = removeFile(former); !removed)
+                return removed;
+        }
+        return result;
     }
 
     MarksFile file;
     file.marks = records;
     if (!used.isEmpty())
         file.cameraOffsets = used;
+    if (current.file)
+        file.otherFields = current.file->otherFields;
     const std::optional<QByteArray> bytes = file.encode();
     if (!bytes)
         return failure(QStringLiteral("las marcas contienen un número no válido"));
     const AtomicFile::Result written = AtomicFile::write(target, *bytes);
     if (!written)
         return failure(qt_error_string(written.error));
-    return formerMayGo ? removeFile(former) : WriteResult();
+    if (!damaged) {
+        if (const WriteResult removed = removeFile(former); !removed)
+            return removed;
+    }
+    return result;
 }
 
 std::optional<Marks> MarksStore::readXattr(const QString &path, const QString &name)

@@ -19,8 +19,13 @@ class SerialQueue;
 //
 // Marking never waits for the disk: scheduleSave() records a folder's complete records and
 // returns; 0.4 s after the last schedule of any folder, every pending folder is written together
-// on the store's queue ("com.morvek.kavlo.marks"). flush() writes them at once. Write failures
-// reach onError() on the main thread, worded for the user.
+// on the store's queue ("com.morvek.kavlo.marks"), and never later than 1 s after the oldest
+// change still unwritten, however the marking goes on. flush() writes them at once. Write
+// failures reach onError() on the main thread, worded for the user.
+//
+// A marks file that cannot be decoded is never lost: before it is replaced, a copy is kept
+// beside it (DamagedFile) and the user is told how many photos' records were salvaged. One that
+// cannot be read at all (no permission, not a regular file) is never replaced.
 //
 // The marks attribute ("com.morvek.kavlo.marks", a "user." attribute on Linux) of every image
 // file holds that file's own record; its writes run on xattrQueue() ("com.morvek.kavlo.xattr"),
@@ -42,6 +47,9 @@ public:
         bool ok = true;
         // The system's description of what failed.
         QString error;
+        // The copy of the damaged file that was replaced, and the records it still gave.
+        QString keptAside;
+        qsizetype salvaged = 0;
 
         explicit operator bool() const { return ok; }
     };
@@ -50,6 +58,10 @@ public:
     ~MarksStore();
 
     static constexpr std::chrono::milliseconds saveDelay{400};
+    // The longest a change waits for its write while changes keep coming.
+    static constexpr std::chrono::milliseconds maxSaveDelay{1000};
+    // The wait before the next write, once the oldest unwritten change has waited `waited`.
+    static std::chrono::milliseconds saveWait(std::chrono::milliseconds waited);
 
     static QString attributeName() { return QStringLiteral("com.morvek.kavlo.marks"); }
     static QString formerAttributeName() { return QStringLiteral("com.morvek.tavik.marks"); }
@@ -68,6 +80,11 @@ public:
     // Schedules the folder's file with these complete records; returns at once. A later schedule
     // of the same folder replaces the records; every schedule restarts the wait of all folders.
     void scheduleSave(const FolderMarks &records, const QString &folder);
+    // The same after one record changed in `records` (nothing: the entry was removed). When the
+    // folder is pending with complete records already, only the change is applied to them, so a
+    // large folder is not copied at every mark.
+    void scheduleChange(const FolderMarks &records, const QString &folder, const QString &fileKey,
+                        const std::optional<Marks> &marks);
     // Schedules changes for a folder whose records are not in memory: when the write comes they
     // are applied to what the folder's file then holds. Changes of a folder already pending with
     // complete records are applied to those.
@@ -92,12 +109,18 @@ public:
     void setOnError(std::function<void(const QString &)> onError);
     // Hands a text to onError() on the main thread; nothing without a hook. Any thread.
     void reportError(const QString &text);
+    // Reports what a write of the folder's file gave: its failure, or the damaged file it kept
+    // aside.
+    void reportWrite(const QString &folder, const WriteResult &result);
 
     // Writes the folder's ".kavlo.json" with the records and the offsets (without offsets, those
     // the folder's file holds now), or deletes it when there is neither a record nor an offset.
+    // The members of the file that this version does not know are written back unchanged.
     // Then the former ".tavik.json" goes, unless the current file was there but damaged (its
     // former file was then never read). Whole-or-nothing write; a number that is not finite
-    // fails the write rather than reach the file.
+    // fails the write rather than reach the file. A damaged file is kept aside first (the write
+    // fails when it cannot be); a file that cannot be read is left alone and the write fails.
+    // Stale temporary files of interrupted writes are cleared.
     static WriteResult writeFile(const FolderMarks &records,
                                  const std::optional<CameraOffsets> &offsets,
                                  const QString &folder);

@@ -5,6 +5,7 @@
 #include "marks/XMPLabels.h"
 #include "model/Photo.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/queue/SerialQueue.h"
 
@@ -318,7 +319,7 @@ std::optional<QByteArray> XMPStore::readFile(const QString &path, Refusal *refus
     why = Refusal::none;
     code = 0;
 
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::encode(path);
     struct stat status {};
     // A pipe or a device is not even opened (opening some has effects); the descriptor is
     // checked again in case the entry changes in between.

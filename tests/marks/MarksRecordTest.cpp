@@ -228,7 +228,7 @@ TEST(MarksFile, LoadPrefersTheCurrentFileAndFallsBackOnlyWhenItCannotBeRead)
     MarksFile::ReadState state = MarksFile::ReadState::ok;
     std::optional<MarksFile> loaded = MarksFile::load(dir.path(), &state);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(state, MarksFile::ReadState::unreadable);
+    EXPECT_EQ(state, MarksFile::ReadState::absent);
     EXPECT_TRUE(loaded->marks.contains(QStringLiteral("b")));
     EXPECT_EQ(loaded->cameraOffsets, (CameraOffsets{{QStringLiteral("C"), 7200}}));
 
@@ -243,7 +243,10 @@ TEST(MarksFile, LoadPrefersTheCurrentFileAndFallsBackOnlyWhenItCannotBeRead)
          {QByteArray("{not json"), QByteArray(R"({"app":"Kavlo","marks":{}})")}) {
         SCOPED_TRACE(damaged.toStdString());
         dir.write(QStringLiteral(".kavlo.json"), damaged);
-        EXPECT_FALSE(MarksFile::load(dir.path(), &state));
+        // What could be salvaged, and never the former file's records.
+        loaded = MarksFile::load(dir.path(), &state);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->marks.isEmpty());
         EXPECT_EQ(state, MarksFile::ReadState::damaged);
     }
 }
@@ -259,8 +262,85 @@ TEST(MarksFile, FilesOfSixtyFourMebibytesAreNotRead)
     dir.write(QStringLiteral(".kavlo.json"), big);
     dir.write(QStringLiteral(".tavik.json"), R"({"app":"Kavlo","marks":{},"version":1})");
     MarksFile::ReadState state = MarksFile::ReadState::ok;
-    EXPECT_FALSE(MarksFile::load(dir.path(), &state));
+    const std::optional<MarksFile> loaded = MarksFile::load(dir.path(), &state);
     EXPECT_EQ(state, MarksFile::ReadState::damaged);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, MarksFile());
+}
+
+TEST(MarksFile, ADamagedFileGivesTheRecordsThatDecode)
+{
+    const QByteArray head = R"({"app":"Kavlo","marks":{"a":{"r":2},)";
+    const QByteArray tail = R"("c":{"c":3}},"version":1})";
+    QByteArray deep = R"({"app":"Kavlo","marks":{"a":{"r":2},"c":{"c":3}},"version":1,"z":)";
+    deep += QByteArray(300, '[') + QByteArray(300, ']') + '}';
+    QByteArray utf16;
+    for (const char c : QByteArray(R"({"app":"Kavlo","marks":{"a":{"r":2}},"version":1})"))
+        utf16 += QByteArray(1, c) + '\0';
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QStringList salvaged;
+    };
+    const QStringList both{QStringLiteral("a"), QStringLiteral("c")};
+    const Case cases[] = {
+        {"trailing bytes", head + tail + "x", both},
+        {"a second object after it", head + tail + "{}", both},
+        {"cut short inside a record", head + R"("b":{"r":4,"c")", {QStringLiteral("a")}},
+        {"cut short after a record", head, {QStringLiteral("a")}},
+        {"empty", "", {}},
+        {"only blanks", "  \n", {}},
+        {"a number too large in a record", head + R"("b":{"r":1e400},)" + tail, both},
+        {"a number too large in a crop",
+         head + R"("b":{"k":{"angle":0,"h":1,"w":1,"x":-1e999,"y":0}},)" + tail, both},
+        {"a number too large in the offsets",
+         R"({"app":"Kavlo","cameraOffsets":{"X":1e400},"marks":{"a":{},"c":{}},"version":1})",
+         both},
+        {"a number too large in the version", head + R"("c":{"c":3}},"version":1e400})", both},
+        {"a Latin-1 byte in a key", head + "\"b\xe9\":{\"r\":1}," + tail, both},
+        {"a Latin-1 byte in an unknown member", head + tail.chopped(1) + ",\"z\":\"\xe9\"}", both},
+        {"a record that is not an object", head + R"("b":3,)" + tail, both},
+        {"a null record", head + R"("b":null,)" + tail, both},
+        {"no version", head + R"("c":{"c":3}}})", both},
+        {"a version that is not whole", head + R"("c":{"c":3}},"version":1.5})", both},
+        {"nesting too deep", deep, both},
+        {"UTF-16", utf16, {}},
+        {"a byte order mark", "\xef\xbb\xbf" + head + tail, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const MarksFile::Read read = MarksFile::parse(c.bytes);
+        EXPECT_EQ(read.state, MarksFile::ReadState::damaged);
+        ASSERT_TRUE(read.file);
+        QStringList keys = read.file->marks.keys();
+        keys.sort();
+        EXPECT_EQ(keys, c.salvaged);
+        EXPECT_EQ(read.recordCount, c.salvaged.size());
+        if (keys.contains(QStringLiteral("a"))) {
+            EXPECT_EQ(read.file->marks.value(QStringLiteral("a")).r, 2);
+        }
+        // Counting alone gives the same count and keeps no record.
+        const MarksFile::Read counted = MarksFile::parse(c.bytes, MarksFile::Records::count);
+        EXPECT_EQ(counted.recordCount, c.salvaged.size());
+        EXPECT_TRUE(counted.file->marks.isEmpty());
+        EXPECT_FALSE(MarksFile::decode(c.bytes));
+    }
+}
+
+TEST(MarksFile, UnknownMembersAreKeptAsWrittenAndWrittenBackInTheirPlace)
+{
+    const QByteArray bytes =
+        R"({"album":{"name":"Boda","n":[1,2.50,"é"]},"app":"Otro","marks":{"a":{"r":2}},)"
+        R"("sesion":"x","version":2,"zeta":null})";
+    const std::optional<MarksFile> file = MarksFile::decode(bytes);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->otherFields.keys(),
+              (QStringList{QStringLiteral("album"), QStringLiteral("sesion"),
+                           QStringLiteral("zeta")}));
+    EXPECT_EQ(file->otherFields.value(QStringLiteral("album")),
+              R"({"name":"Boda","n":[1,2.50,"é"]})");
+    EXPECT_EQ(file->encode(), bytes);
 }
 
 TEST(MarksFile, FileKeysJoinThePairAndIgnoreLetterCase)

@@ -5,10 +5,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <stdio.h>
@@ -21,6 +25,51 @@ std::mutex &hookMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// The temporary files of the writes under way in this process.
+std::mutex &activeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QSet<QByteArray> &activeTemporaries()
+{
+    static QSet<QByteArray> names;
+    return names;
+}
+
+// Holds a temporary file's name in activeTemporaries() while it lives.
+class ActiveTemporary final
+{
+public:
+    explicit ActiveTemporary(const QByteArray &name)
+        : m_name(name)
+    {
+        std::lock_guard lock(activeMutex());
+        activeTemporaries().insert(m_name);
+    }
+    ~ActiveTemporary()
+    {
+        std::lock_guard lock(activeMutex());
+        activeTemporaries().remove(m_name);
+    }
+    ActiveTemporary(const ActiveTemporary &) = delete;
+    ActiveTemporary &operator=(const ActiveTemporary &) = delete;
+
+private:
+    QByteArray m_name;
+};
+
+// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files.
+bool isTemporaryName(const char *name)
+{
+    const size_t length = std::strlen(name);
+    constexpr size_t prefix = 7; // ".kavlo-"
+    constexpr size_t suffix = 11; // "-XXXXXX.tmp"
+    return length >= prefix + suffix + 1 && std::strncmp(name, ".kavlo-", prefix) == 0
+           && std::strcmp(name + length - 4, ".tmp") == 0 && name[length - suffix] == '-';
 }
 
 std::function<bool(const QString &)> &beforeRenameHook()
@@ -63,6 +112,8 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
     const int fd = ::mkstemps(tempName.data(), 4);
     if (fd < 0)
         return failure(errno, "create temporary file");
+    // A fresh file is never stale; one that takes long to write is known to be ours.
+    const ActiveTemporary active(tempName);
     const QString tempPath = FileNames::decode(tempName);
 
     struct stat existing {};
@@ -105,6 +156,29 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
     Result result;
     result.ok = true;
     return result;
+}
+
+void AtomicFile::removeStaleTemporaries(const QString &folder)
+{
+    const QByteArray folderName = FileNames::encode(folder);
+    DIR *dir = ::opendir(folderName.constData());
+    if (!dir)
+        return;
+    const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    const int dirFd = ::dirfd(dir);
+    const time_t now = ::time(nullptr);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        struct stat status {};
+        if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode) || now - status.st_mtime < staleSeconds)
+            continue;
+        const QByteArray path = folderName + '/' + entry->d_name;
+        std::lock_guard lock(activeMutex());
+        if (!activeTemporaries().contains(path))
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
 }
 
 AtomicFile::Result AtomicFile::renameNoReplace(const QString &from, const QString &to)

@@ -7,7 +7,8 @@
 
 // Writes a file whole or not at all: the bytes go to a hidden temporary file beside the target
 // (".kavlo-<name>-XXXXXX.tmp"), are flushed to disk and renamed over the target. A file that
-// already exists keeps its permission bits and its "user." extended attributes.
+// already exists keeps its permission bits and its "user." extended attributes. A write that is
+// killed leaves its temporary file behind; removeStaleTemporaries() clears those.
 class AtomicFile final
 {
 public:
@@ -23,6 +24,12 @@ public:
     AtomicFile() = delete;
 
     static Result write(const QString &path, const QByteArray &data);
+
+    // Removes the temporary files of writes into `folder` that were cut short: regular files
+    // named like ours, untouched for a minute or more, that no write of this process holds.
+    static void removeStaleTemporaries(const QString &folder);
+    // How long a temporary file must lie untouched before it counts as stale.
+    static constexpr int staleSeconds = 60;
 
     // Renames without ever replacing: fails with EEXIST when the destination exists.
     static Result renameNoReplace(const QString &from, const QString &to);
