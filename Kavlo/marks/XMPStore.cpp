@@ -625,7 +625,7 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
                                            Turn turn)
 {
     WriteResult result;
-    EditableSidecar opened = openForEdit(sidecar);
+    const EditableSidecar opened = openForEdit(sidecar);
     const QString &path = opened.path;
     const auto refuse = [&](Refusal refusal, const QString &logText) {
         logFileError(logText, path);
