@@ -377,13 +377,13 @@ QString XMPStore::refusalMessage(const QString &path, Refusal refusal, int error
 {
     QString reason;
     switch (refusal) {
-    case Refusal::none:
+    case Refusal::none: // not a refusal; worded as the most general one
     case Refusal::notXML:
         reason = QStringLiteral("no es un XML válido");
         break;
     case Refusal::notRegularFile:
-        reason = QStringLiteral("no es un archivo normal (es un enlace, una tubería o un "
-                                "dispositivo)");
+        reason = QStringLiteral("no es un archivo normal (es un enlace, una carpeta, una "
+                                "tubería o un dispositivo)");
         break;
     case Refusal::unreadable:
         reason = QStringLiteral("no se pudo leer (%1)").arg(qt_error_string(error));
@@ -626,7 +626,7 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
                                            Turn turn)
 {
     WriteResult result;
-    EditableSidecar opened = openForEdit(sidecar);
+    const EditableSidecar opened = openForEdit(sidecar);
     const QString &path = opened.path;
     const auto refuse = [&](Refusal refusal, const QString &logText) {
         logFileError(logText, path);

@@ -168,7 +168,7 @@ TEST(ProbeMarks, FailedAndRefusedWritesAreErrorsThatFailTheRun)
              return QFile::link(elsewhere, dir.filePath(QStringLiteral("IMG_1.xmp")));
          },
          QStringLiteral("No se pudieron guardar las marcas en «IMG_1.xmp»: no es un archivo "
-                        "normal (es un enlace, una tubería o un dispositivo)")
+                        "normal (es un enlace, una carpeta, una tubería o un dispositivo)")
              + kept},
         {"marks file that cannot be written", QStringLiteral("folderFile"),
          [](const TempDir &dir, const QString &) {

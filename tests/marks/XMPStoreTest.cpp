@@ -97,7 +97,7 @@ QList<RefusedSidecar> refusedSidecars(const TempDir &outside)
     const QString target = outside.write(QStringLiteral("elsewhere.xmp"), valid);
     QByteArray manyAttributes;
     for (int i = 0; i < 200000; ++i)
-        manyAttributes += " a" + QByteArray::number(i) + "=\"1\"";
+        manyAttributes += " attr" + QByteArray::number(i) + "=\"value\"";
     const auto link = [](const QString &to) {
         return [to](const QString &path) { return QFile::link(to, path); };
     };
@@ -484,7 +484,13 @@ TEST(XMPWrite, RefusedSidecarsAreFailuresThatLeaveThemAsTheyWere)
         EXPECT_FALSE(*read);
         const std::optional<bool> edited = promptly(
             [&] {
-                return XMPStore::shared().editSidecar(path, [](_xmlDoc *) { return true; });
+                return XMPStore::shared().editSidecar(path, [](_xmlDoc *document) {
+                    const QList<_xmlNode *> found = XMPStore::descriptions(document);
+                    XMPStore::setProperty(found, found.value(0), QStringLiteral("City"),
+                                          QStringLiteral("http://ns.adobe.com/photoshop/1.0/"),
+                                          QStringLiteral("photoshop"), QStringLiteral("Lugo"));
+                    return !found.isEmpty();
+                });
             },
             path);
         ASSERT_TRUE(edited) << "the edit did not return";
@@ -540,7 +546,7 @@ TEST(XMPSafety, AnElementWithAHugeNumberOfAttributesIsRefusedQuickly)
     // 200,000 attributes in one element, 3.8 MB: libxml2 alone took minutes over them.
     QByteArray attributes;
     for (int i = 0; i < 200000; ++i)
-        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+        attributes += " attr" + QByteArray::number(i) + "=\"value\"";
     const QString path = dir.write(QStringLiteral("IMG_1.xmp"),
                                    sidecar("    xmp:Rating=\"2\"" + attributes + "/>"));
     const QByteArray before = dir.read(QStringLiteral("IMG_1.xmp"));
@@ -604,7 +610,7 @@ TEST(XMPSafety, ElementsAndAttributesAreCountedBeforeParsing)
         {"elements", QByteArray("<a/>").repeated(XMLLimits::maxElements + 1)},
         {"UTF-16", utf16(element(perElement + 1))},
         {"UTF-16 big-endian without a mark",
-         QByteArray("\0<\0a", 4) + QByteArray("\0 \0a\0=\0\"\0\"", 12).repeated(perElement + 1)},
+         QByteArray("\0<\0a", 4) + QByteArray("\0 \0a\0=\0\"\0\"", 10).repeated(perElement + 1)},
     };
     for (const auto &[name, bytes] : beyond) {
         SCOPED_TRACE(name);
