@@ -6,10 +6,9 @@
 #include "marks/IPTCTarget.h"
 #include "marks/JPEGLayout.h"
 #include "marks/XMPPacket.h"
+#include "marks/XMPStore.h"
 #include "model/FileKinds.h"
 #include "platform/imageio/ImageSource.h"
-
-#include <QFile>
 
 namespace {
 
@@ -44,17 +43,6 @@ const QList<std::pair<IPTCKey, QLatin1String>> &imageIOKeys()
 bool isJPEG(const QString &path)
 {
     return FileKinds::jpegExtensions().contains(FileKinds::lowerExtension(path));
-}
-
-std::optional<QByteArray> fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > XMPStore::maxBytes)
-        return std::nullopt;
-    const QByteArray bytes = file.read(XMPStore::maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 // The texts of a property value of the image reader: a text, or a list of texts.
@@ -116,7 +104,7 @@ IPTCData IPTCData::load(const IPTCTarget &target)
     if (!target.primary.isEmpty()) {
         if (const std::optional<QString> sidecar = XMPStore::existingSidecar(
                 IPTCTarget::sidecarPath(target.primary))) {
-            if (const std::optional<QByteArray> bytes = fileBytes(*sidecar)) {
+            if (const std::optional<QByteArray> bytes = XMPStore::readFile(*sidecar)) {
                 const XMLDocument document = xmpDocument(*bytes);
                 if (document)
                     result = fromXMP(document.get());
