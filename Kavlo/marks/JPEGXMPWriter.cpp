@@ -1,6 +1,7 @@
 #include "marks/JPEGXMPWriter.h"
 
 #include "marks/MarksStore.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/queue/SerialQueue.h"
 #include "platform/xattr/ExtendedAttributes.h"
@@ -348,7 +349,7 @@ QString JPEGXMPResult::message() const
     if (refusal)
         return JPEGXMPErrors::message(*refusal);
     if (systemError != 0)
-        return qt_error_string(systemError);
+        return systemErrorText(systemError);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "marks/MarksStore.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/SerialQueue.h"
@@ -38,7 +39,7 @@ MarksStore::WriteResult removeFile(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
         return {};
-    return failure(qt_error_string(errno));
+    return failure(systemErrorText(errno));
 }
 
 void apply(FolderMarks &records, const MarksStore::MarksChanges &changes)
@@ -265,7 +266,7 @@ MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,
         return failure(QStringLiteral("las marcas contienen un número no válido"));
     const AtomicFile::Result written = AtomicFile::write(target, *bytes);
     if (!written)
-        return failure(qt_error_string(written.error));
+        return failure(systemErrorText(written.error));
     return formerMayGo ? removeFile(former) : WriteResult();
 }
 

@@ -13,6 +13,7 @@
 #include "navigation/Navigator.h"
 #include "navigation/StandardFolders.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "platform/workspace/Workspace.h"
 
@@ -65,7 +66,7 @@ AtomicFile::Result renameFolderNoReplace(const QString &from, const QString &to)
 
 QString describe(const AtomicFile::Result &result)
 {
-    return qt_error_string(result.error);
+    return systemErrorText(result.error);
 }
 
 } // namespace
@@ -168,7 +169,7 @@ void AppState::createFolder(
             }
             if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
                 self->showToast(
-                    QStringLiteral("No se pudo crear la carpeta: ") + qt_error_string(errno));
+                    QStringLiteral("No se pudo crear la carpeta: ") + systemErrorText(errno));
                 finish(std::nullopt);
                 return;
             }
