@@ -1,14 +1,24 @@
-// Qt's own texts in Spanish, loaded the way the application loads them at start.
+// Qt's own texts in Spanish, loaded the way the application loads them at start, and the dates
+// of the folder dialog.
+
+#include "MenuTestSupport.h"
 
 #include "app/QtTranslations.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -48,4 +58,38 @@ TEST(QtTranslations, QtsOwnButtonsAndMenusSpeakSpanish)
     EXPECT_TRUE(titles.contains(QStringLiteral("Deshacer"))) << titles.join(u'|').toStdString();
     EXPECT_TRUE(titles.contains(QStringLiteral("Pegar"))) << titles.join(u'|').toStdString();
     EXPECT_FALSE(titles.contains(QStringLiteral("Undo")));
+}
+
+TEST_F(MenuTest, TheFolderDialogWritesItsDatesInSpanish)
+{
+    const QString open = folder(QStringLiteral("abierta"), { QStringLiteral("a.jpg") });
+    const QString child = m_dir.mkdir(QStringLiteral("abierta/Boda"));
+    ASSERT_TRUE(load(open));
+    // Dialogs of earlier tests in this process are gone first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
+    choose(QStringLiteral("Archivo/Abrir carpeta…"));
+    QPointer<QFileDialog> dialog;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        auto *found = qobject_cast<QFileDialog *>(window);
+        if (found && found->isVisible() && !before.contains(window))
+            dialog = found;
+    }
+    ASSERT_TRUE(dialog);
+    const auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_TRUE(list);
+    const QAbstractItemModel *model = list->model();
+    // The folder is listed in the background.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog && model->rowCount(list->rootIndex()) == 1; }));
+    EXPECT_EQ(model->index(0, 0, list->rootIndex()).data().toString(), QStringLiteral("Boda"));
+    const QString date = model->index(0, 3, list->rootIndex()).data().toString();
+    EXPECT_EQ(date,
+        QLocale(QLocale::Spanish, QLocale::Spain)
+            .toString(QFileInfo(child).lastModified(), QLocale::ShortFormat));
+    // Digits only ("13/12/26 19:49"), no month names of another language.
+    EXPECT_FALSE(date.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        << date.toStdString();
+    dialog->reject();
 }
