@@ -60,7 +60,7 @@ TEST(QtTranslations, QtsOwnButtonsAndMenusSpeakSpanish)
     EXPECT_FALSE(titles.contains(QStringLiteral("Undo")));
 }
 
-TEST_F(MenuTest, TheFolderDialogWritesItsDatesInSpanish)
+TEST_F(MenuTest, TheFolderDialogWritesItsDatesAndKindsInSpanish)
 {
     const QString open = folder(QStringLiteral("abierta"), { QStringLiteral("a.jpg") });
     const QString child = m_dir.mkdir(QStringLiteral("abierta/Boda"));
@@ -84,6 +84,7 @@ TEST_F(MenuTest, TheFolderDialogWritesItsDatesInSpanish)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return dialog && model->rowCount(list->rootIndex()) == 1; }));
     EXPECT_EQ(model->index(0, 0, list->rootIndex()).data().toString(), QStringLiteral("Boda"));
+    EXPECT_EQ(model->index(0, 2, list->rootIndex()).data().toString(), QStringLiteral("Carpeta"));
     const QString date = model->index(0, 3, list->rootIndex()).data().toString();
     EXPECT_EQ(date,
         QLocale(QLocale::Spanish, QLocale::Spain)
