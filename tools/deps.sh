@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config git
     # Qt 6
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-image-formats-plugins
-    libqt6svg6 qt6-wayland libxkbcommon-dev libgl-dev
+    libqt6svg6 qt6-wayland libxkbcommon-dev libgl-dev qt6-translations-l10n
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav  # Qt 6.4's player
     # image, metadata and media libraries
     libexiv2-dev libraw-dev libheif-dev libturbojpeg0-dev libjpeg62-turbo-dev libwebp-dev

@@ -7,7 +7,41 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
+
+namespace {
+
+// The dialog's list as it is, but with the dates of its "modified" column in Spanish (the file
+// list writes them as the system's locale does, which need not be the application's language)
+// and its folders' kind as "Carpeta" (a text Qt's Spanish catalogue lacks).
+class SpanishDates final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kModifiedColumn) {
+            return QLocale(QLocale::Spanish, QLocale::Spain)
+                .toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+        if (files && role == Qt::DisplayRole && index.column() == kKindColumn
+            && files->isDir(mapToSource(index))) {
+            return QStringLiteral("Carpeta");
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kKindColumn = 2;
+    static constexpr int kModifiedColumn = 3;
+};
+
+} // namespace
 
 void AppState::chooseFolder()
 {
@@ -20,6 +54,7 @@ void AppState::chooseFolder()
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
+    dialog->setProxyModel(new SpanishDates(dialog));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     const QPointer<AppState> state(this);

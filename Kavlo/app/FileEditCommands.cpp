@@ -130,7 +130,9 @@ void FileEditCommands::buildEdit(QMenu *edit)
     item(
         edit, QStringLiteral("Pegar"), QStringLiteral("⌘v"), [] { editText(QKeySequence::Paste); });
     edit->addSeparator();
-    item(edit, QStringLiteral("Seleccionar todo"), QStringLiteral("⌘a"),
+    // Ctrl+A is a culling key (AppState::handleKey selects every photo, or leaves it to a text
+    // field): the item shows it without binding it, so that the key has one live action.
+    itemShowingKey(edit, QStringLiteral("Seleccionar todo"), QStringLiteral("⌘a"),
         [&state] { state.selectAll(); });
     item(edit, QStringLiteral("Deseleccionar"), QStringLiteral("⇧⌘a"), [&state] {
         if (state.canAct())

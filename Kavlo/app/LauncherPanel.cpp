@@ -75,6 +75,8 @@ LauncherPanel::LauncherPanel(AppState &state, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // An ordinary wheel turns vertically: over the row it scrolls sideways.
+    m_scroll->viewport()->installEventFilter(this);
     m_scroll->setWidgetResizable(false);
     m_row = new QWidget(m_scroll);
     // The panel's gradient shows through the scrolling area.
@@ -163,11 +165,26 @@ void LauncherPanel::arrange()
     else
         m_arrangement = Arrangement::scrolling;
     const QSize natural = rowSize(m_arrangement == Arrangement::withHints);
-    // Each tile keeps its natural size; the row scrolls when it is wider than the room.
+    // Each tile keeps its natural size; the row scrolls when it is wider than the room, with the
+    // scroll bar below it as the sign that more tiles follow.
     for (LauncherTile *tile : std::as_const(m_tiles))
         tile->setFixedSize(tile->sizeHint());
     m_row->resize(natural);
-    m_scroll->setFixedSize(qBound(0, available, natural.width()), natural.height());
+    const bool scrolls = m_arrangement == Arrangement::scrolling;
+    m_scroll->setHorizontalScrollBarPolicy(
+        scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int bar = scrolls ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0;
+    m_scroll->setFixedSize(qBound(0, available, natural.width()), natural.height() + bar);
+}
+
+bool LauncherPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel
+        && m_arrangement == Arrangement::scrolling) {
+        QCoreApplication::sendEvent(m_scroll->horizontalScrollBar(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LauncherPanel::resizeEvent(QResizeEvent *event)

@@ -12,7 +12,8 @@ class QScrollArea;
 // The strip of the function palette: on a wide window a header (the open folder's name and its
 // photo count), then the sixteen tiles, then the close button. The tiles show their shortcuts
 // when the whole row fits, drop them when it does not, and scroll sideways when even that does
-// not fit. A tile closes the palette and runs its function a moment later.
+// not fit: a scroll bar under the row then shows that there are more, and the wheel scrolls the
+// row. A tile closes the palette and runs its function a moment later.
 class LauncherPanel final : public QWidget
 {
     Q_OBJECT
@@ -39,8 +40,10 @@ public:
     QLabel *headerTitle() const { return m_headerTitle; }
     QLabel *headerSubtitle() const { return m_headerSubtitle; }
     CloseGlyph *closeButton() const { return m_close; }
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

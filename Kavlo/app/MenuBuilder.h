@@ -23,7 +23,8 @@ QString escaped(const QString &text);
 // An item calling `action`; `keySymbols` empty for none.
 QAction *item(QMenu *menu, const QString &title, const QString &keySymbols,
     const std::function<void()> &action);
-// An item that shows the key of `keySymbols` but binds none: the key belongs to another item.
+// An item that shows the key of `keySymbols` but binds none: the key belongs to the culling keys
+// (AppState::handleKey), which do the same.
 QAction *itemShowingKey(QMenu *menu, const QString &title, const QString &keySymbols,
     const std::function<void()> &action);
 // An item with a check mark; `action` gets the new checked state.

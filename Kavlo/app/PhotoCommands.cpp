@@ -5,6 +5,7 @@
 #include "marks/IPTCData.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
+#include "model/CullingKeys.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/HelpWindow.h"
 #include "upload/EditorApp.h"
@@ -79,11 +80,10 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     buildMarks(submenu(images, QStringLiteral("Marcar")));
     item(images, QStringLiteral("Recortar y enderezar…  (R)"), QString(),
         [&state] { state.startCrop(); });
-    // "Atrás" and "Adelante" own these keys: a disabled "Atrás" must not turn photos.
-    itemShowingKey(images, QStringLiteral("Girar a la izquierda"), QStringLiteral("⌘["),
-        [&state] { state.rotateSelection(-1); });
-    itemShowingKey(images, QStringLiteral("Girar a la derecha"), QStringLiteral("⌘]"),
-        [&state] { state.rotateSelection(1); });
+    item(images, QStringLiteral("Girar a la izquierda"),
+        QString::fromUtf8(CullingKeys::rotateLeftKeys), [&state] { state.rotateSelection(-1); });
+    item(images, QStringLiteral("Girar a la derecha"),
+        QString::fromUtf8(CullingKeys::rotateRightKeys), [&state] { state.rotateSelection(1); });
     item(images, QStringLiteral("Preselección automática…"), QStringLiteral("⇧⌘p"),
         [&state] { state.openPreselection(); });
     item(images, QStringLiteral("Personas…"), QString(), [&state] { state.openPeople(); });

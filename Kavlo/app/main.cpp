@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/KavloApp.h"
 #include "app/KavloStyle.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KAVLO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kavlo"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before any widget: Qt's dialogs and context menus read their texts when they are made.
+    QtTranslations::install(application);
 
     const QStringList items = handedItems(QApplication::arguments().mid(1));
     SingleInstance instance(SingleInstance::defaultSocketPath());

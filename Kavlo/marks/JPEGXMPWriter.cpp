@@ -2,6 +2,7 @@
 
 #include "marks/MarksStore.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/queue/SerialQueue.h"
 #include "platform/xattr/ExtendedAttributes.h"
@@ -349,7 +350,7 @@ QString JPEGXMPResult::message() const
     if (refusal)
         return JPEGXMPErrors::message(*refusal);
     if (systemError != 0)
-        return qt_error_string(systemError);
+        return systemErrorText(systemError);
     return {};
 }
 

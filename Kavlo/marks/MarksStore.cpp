@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/SerialQueue.h"
@@ -44,7 +45,7 @@ MarksStore::WriteResult removeFile(const QString &path)
 {
     if (::unlink(FileNames::encode(path).constData()) == 0 || errno == ENOENT)
         return {};
-    return failure(qt_error_string(errno));
+    return failure(systemErrorText(errno));
 }
 
 void apply(FolderMarks &records, const MarksStore::MarksChanges &changes)
@@ -349,7 +350,7 @@ MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,
         return failure(QStringLiteral("las marcas contienen un número no válido"));
     const AtomicFile::Result written = AtomicFile::write(target, *bytes);
     if (!written)
-        return failure(qt_error_string(written.error));
+        return failure(systemErrorText(written.error));
     if (!damaged) {
         if (const WriteResult removed = removeFile(former); !removed)
             return removed;

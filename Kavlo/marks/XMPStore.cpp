@@ -6,6 +6,7 @@
 #include "model/Photo.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/queue/SerialQueue.h"
 
@@ -691,7 +692,7 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
                                                        : AtomicFile::write(path, bytes);
     if (!written) {
         result.status = WriteResult::Status::failed;
-        result.message = kWriteFailed + qt_error_string(written.error);
+        result.message = kWriteFailed + systemErrorText(written.error);
         logFileError(result.message, path);
     }
     return result;

@@ -79,4 +79,10 @@ bool isReservedByDesktop(QKeyCombination combination);
 // ("Ctrl+Alt+Mayús+T", "Ctrl+Retroceso", "Ctrl+Derecha", "Ctrl+["). Empty for no key.
 QString keyText(const QKeySequence &sequence);
 
+// The key symbols of the turns ("Girar a la izquierda", "Girar a la derecha") wherever they are
+// shown or bound. "Atrás" and "Adelante" keep Ctrl+[ and Ctrl+]; the turns take the same keys
+// with Alt (Ctrl+Alt+[ and Ctrl+Alt+]), which no desktop keeps and no other item binds.
+inline constexpr char rotateLeftKeys[] = "⌥⌘[";
+inline constexpr char rotateRightKeys[] = "⌥⌘]";
+
 } // namespace CullingKeys

@@ -14,6 +14,7 @@
 #include "navigation/StandardFolders.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "platform/workspace/Workspace.h"
 
@@ -66,7 +67,7 @@ AtomicFile::Result renameFolderNoReplace(const QString &from, const QString &to)
 
 QString describe(const AtomicFile::Result &result)
 {
-    return qt_error_string(result.error);
+    return systemErrorText(result.error);
 }
 
 } // namespace
@@ -169,7 +170,7 @@ void AppState::createFolder(
             }
             if (::mkdir(FileNames::encode(target).constData(), 0777) != 0) {
                 self->showToast(
-                    QStringLiteral("No se pudo crear la carpeta: ") + qt_error_string(errno));
+                    QStringLiteral("No se pudo crear la carpeta: ") + systemErrorText(errno));
                 finish(std::nullopt);
                 return;
             }

@@ -145,10 +145,12 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     addRatings(*menu->addMenu(QStringLiteral("Estrellas")), state, chosen);
     addColors(*menu->addMenu(QStringLiteral("Color")), state, chosen);
     QMenu *rotate = menu->addMenu(QStringLiteral("Girar"));
-    addCall(*rotate, withHint(QStringLiteral("A la izquierda"), QStringLiteral("⌘[")), state,
-        [s, chosen] { s->rotateSelection(-1, chosen); });
-    addCall(*rotate, withHint(QStringLiteral("A la derecha"), QStringLiteral("⌘]")), state,
-        [s, chosen] { s->rotateSelection(1, chosen); });
+    addCall(*rotate,
+        withHint(QStringLiteral("A la izquierda"), QString::fromUtf8(CullingKeys::rotateLeftKeys)),
+        state, [s, chosen] { s->rotateSelection(-1, chosen); });
+    addCall(*rotate,
+        withHint(QStringLiteral("A la derecha"), QString::fromUtf8(CullingKeys::rotateRightKeys)),
+        state, [s, chosen] { s->rotateSelection(1, chosen); });
     addCall(*rotate, QStringLiteral("Media vuelta"), state,
         [s, chosen] { s->rotateSelection(2, chosen); });
 

@@ -9,10 +9,11 @@
 
 namespace {
 
-// "Girar a la izquierda (Ctrl+[)": the key as the key table names it.
-QString withKey(const QString &text, const QString &keySymbols)
+// "Girar a la izquierda (Ctrl+Alt+[)": the key as the key table names it.
+QString withKey(const QString &text, const char *keySymbols)
 {
-    return text + QStringLiteral(" (") + CullingKeys::keyText(CullingKeys::menuSequence(keySymbols))
+    return text + QStringLiteral(" (")
+        + CullingKeys::keyText(CullingKeys::menuSequence(QString::fromUtf8(keySymbols)))
         + QLatin1Char(')');
 }
 
@@ -29,9 +30,9 @@ PhotoToolButtons::PhotoToolButtons(AppState &state, QWidget *parent)
     row->addWidget(m_group);
 
     m_rotateLeft = new BarIconButton(QStringLiteral("rotate.left"), std::nullopt,
-        withKey(QStringLiteral("Girar a la izquierda"), QStringLiteral("⌘[")), m_group);
+        withKey(QStringLiteral("Girar a la izquierda"), CullingKeys::rotateLeftKeys), m_group);
     m_rotateRight = new BarIconButton(QStringLiteral("rotate.right"), std::nullopt,
-        withKey(QStringLiteral("Girar a la derecha"), QStringLiteral("⌘]")), m_group);
+        withKey(QStringLiteral("Girar a la derecha"), CullingKeys::rotateRightKeys), m_group);
     m_crop = new BarIconButton(
         QStringLiteral("crop"), std::nullopt, QStringLiteral("Recortar y enderezar (R)"), m_group);
     m_compare = new BarIconButton(

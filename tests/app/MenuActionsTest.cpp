@@ -358,9 +358,12 @@ TEST_F(MenuTest, KeysOfAWindowReachTheirItemsAndADisabledItemsKeyDoesNothing)
     QTest::keyClick(&window, Qt::Key_BracketLeft, Qt::ControlModifier);
     EXPECT_EQ(photo->rotation(), 0);
     EXPECT_FALSE(m_state->toast());
-    // The turn items act when chosen.
-    MenuDump::find(*window.menuBar(), QStringLiteral("Imágenes/Girar a la derecha"))->trigger();
+    // The turns have keys of their own: Ctrl+Alt+] and Ctrl+Alt+[.
+    QTest::keyClick(&window, Qt::Key_BracketRight, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(photo->rotation(), 1);
+    QTest::keyClick(&window, Qt::Key_BracketLeft, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(&window, Qt::Key_BracketLeft, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(photo->rotation(), 3);
     // ⌃2 as moved off the desktop: Ctrl+Shift+2 adds the yellow photos (none).
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(toastText(*m_state), QStringLiteral("No hay imágenes que coincidan"));

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
@@ -24,7 +23,9 @@ namespace {
 
 QString golden(const QString &name)
 {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QLatin1Char('/') + name);
+    // From the source folder: __FILE__ may be relative to the build folder, not to where the
+    // test runs.
+    QFile file(QStringLiteral(KAVLO_TESTS_DIR "/app/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return QString::fromUtf8(file.readAll());
 }
@@ -128,18 +129,18 @@ TEST_F(MenuTest, EveryBoundKeyIsUniqueFreeOfTheDesktopAndShownAsBound)
         // No culling key: those go to the keyboard handler.
         EXPECT_TRUE(key[0].keyboardModifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     }
-    EXPECT_EQ(bound, 65);
+    EXPECT_EQ(bound, 66);
 
-    // The history owns ⌘[ and ⌘]; the turns only show them.
+    // The history keeps Ctrl+[ and Ctrl+]; the turns bind the same keys with Alt.
     const QAction *back = action(QStringLiteral("Archivo/Atrás"));
     const QAction *left = action(QStringLiteral("Imágenes/Girar a la izquierda"));
     const QAction *right = action(QStringLiteral("Imágenes/Girar a la derecha"));
     ASSERT_TRUE(back && left && right);
     EXPECT_EQ(back->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
-    EXPECT_TRUE(left->shortcut().isEmpty());
-    EXPECT_TRUE(right->shortcut().isEmpty());
-    EXPECT_EQ(MenuBuilder::keyTextOf(left), QStringLiteral("Ctrl+["));
-    EXPECT_EQ(MenuBuilder::keyTextOf(right), QStringLiteral("Ctrl+]"));
+    EXPECT_EQ(left->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft));
+    EXPECT_EQ(right->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight));
+    EXPECT_EQ(MenuBuilder::keyTextOf(left), QStringLiteral("Ctrl+Alt+["));
+    EXPECT_EQ(MenuBuilder::keyTextOf(right), QStringLiteral("Ctrl+Alt+]"));
 }
 
 TEST_F(MenuTest, NamesFromOutsideShowTheirAmpersandAndFollowChanges)

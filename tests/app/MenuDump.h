@@ -8,7 +8,7 @@ class QMenuBar;
 
 // The menu bar as text, one line per item, two spaces of indent per submenu level:
 //   Title | key Ctrl+K | disabled
-// with " >" after a submenu's title, "----" for a divider, "| shows Ctrl+[" for a key shown but
+// with " >" after a submenu's title, "----" for a divider, "| shows Ctrl+A" for a key shown but
 // not bound, "| checked" / "| unchecked" for a toggle and "| picked" / "| not picked" for an
 // option of an exclusive picker. Titles are shown as a menu draws them ("&&" as "&").
 namespace MenuDump {

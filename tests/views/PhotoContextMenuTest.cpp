@@ -108,8 +108,8 @@ TEST_F(PhotoContextMenuTest, EntriesInTheOrderOfTheTable)
         QStringLiteral("  7 · Rosa"),
         QStringLiteral("  8 · Gris"),
         QStringLiteral("Girar >"),
-        QStringLiteral("  A la izquierda  (Ctrl+[)"),
-        QStringLiteral("  A la derecha  (Ctrl+])"),
+        QStringLiteral("  A la izquierda  (Ctrl+Alt+[)"),
+        QStringLiteral("  A la derecha  (Ctrl+Alt+])"),
         QStringLiteral("  Media vuelta"),
         QStringLiteral("Recortar y enderezar…  (R)"),
         QStringLiteral("Limpiar (off)"),
@@ -245,7 +245,8 @@ TEST_F(PhotoContextMenuTest, StarsAndColourAreSetAsChosenWithoutToggleOrAdvance)
     choose(*menuFor(2), { QStringLiteral("Girar"), QStringLiteral("Media vuelta") });
     EXPECT_EQ(m_shown.at(1)->rotation(), 2);
     EXPECT_EQ(m_shown.at(2)->rotation(), 2);
-    choose(*menuFor(0), { QStringLiteral("Girar"), QStringLiteral("A la izquierda  (Ctrl+[)") });
+    choose(*menuFor(0),
+        { QStringLiteral("Girar"), QStringLiteral("A la izquierda  (Ctrl+Alt+[)") });
     EXPECT_EQ(m_shown.at(0)->rotation(), 3);
 }
 
