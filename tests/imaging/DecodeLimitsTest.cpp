@@ -245,27 +245,34 @@ TEST(DecodeLimits, AbsurdDeclaredSizesAreRefusedBeforeAnyAllocation)
 }
 
 // In a child process, since stopping is for good: a decode that is running when the decodes are
-// stopped ends with no image within a second.
+// stopped ends with no image within a second. A PNG read by Qt's plugin and a progressive JPEG of
+// 250 scans over 8000 x 8000 pixels, each seconds of work.
 TEST(DecodeLimitsDeathTest, StoppingEndsARunningDecodeWithinASecond)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const TempDir dir;
-    const QString path = dir.write(QStringLiteral("huge.png"), HostileImages::blackPng(14000, 14000));
-    EXPECT_EXIT(
-        {
-            std::atomic<bool> done = false;
-            QImage image;
-            std::thread decode([&] {
-                image = ImagePipeline::decodeImage(path, false, 420);
-                done = true;
-            });
-            while (DecodeBudget::shared().reserved() == 0 && !done)
-                std::this_thread::yield();
-            QElapsedTimer timer;
-            timer.start();
-            DecodeBudget::shared().stop();
-            decode.join();
-            std::_Exit(image.isNull() && timer.elapsed() < 1000 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const QString files[] = {
+        dir.write(QStringLiteral("huge.png"), HostileImages::blackPng(14000, 14000)),
+        dir.write(QStringLiteral("slow.jpg"), HostileImages::repeatedScanJpeg(8000, 8000, 250)),
+    };
+    for (const QString &path : files) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EXIT(
+            {
+                std::atomic<bool> done = false;
+                QImage image;
+                std::thread decode([&] {
+                    image = ImagePipeline::decodeImage(path, false, 420);
+                    done = true;
+                });
+                while (DecodeBudget::shared().reserved() == 0 && !done)
+                    std::this_thread::yield();
+                QElapsedTimer timer;
+                timer.start();
+                DecodeBudget::shared().stop();
+                decode.join();
+                std::_Exit(image.isNull() && timer.elapsed() < 1000 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
