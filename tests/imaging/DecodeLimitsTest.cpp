@@ -130,33 +130,45 @@ TEST(DecodeBudget, StoppingEmptiesTheWaitingReservationsAndEveryLaterOne)
 TEST(DecodeLimits, AProgressiveJpegOfThousandsOfScansIsRefusedAtOnceOnEveryRoute)
 {
     const TempDir dir;
-    const QByteArray hostile = HostileImages::repeatedScanJpeg(2000, 2000, 20000);
+    const QByteArray hostile = HostileImages::repeatedScanJpeg(800, 800, 20000);
     ASSERT_EQ(HostileImages::jpegScanCount(hostile), 20000);
-    const QString path = dir.write(QStringLiteral("scans.jpg"), hostile);
     // The same picture with fewer scans than the limit decodes: the limit is what refuses.
     const QString fine = dir.write(QStringLiteral("fine.jpg"),
-        HostileImages::repeatedScanJpeg(2000, 2000, JpegCodec::maximumScans - 6));
-    const QImage control = ImagePipeline::decodeImage(fine, false, 420);
-    ASSERT_EQ(control.size(), QSize(420, 420));
+        HostileImages::repeatedScanJpeg(800, 800, JpegCodec::maximumScans - 6));
+    const QImage control = ImagePipeline::decodeImage(fine, false, 400);
+    ASSERT_EQ(control.size(), QSize(400, 400));
     EXPECT_NEAR(qGray(control.pixel(200, 200)), 128, 4);
 
-    struct Route
+    // As it is, its scans are counted before decoding; with a stray byte after the start of
+    // image, which the decoder skips with a warning, they are counted by the decoder as it reads
+    // them.
+    QByteArray stray = hostile;
+    stray.insert(2, '\0');
+    const struct
     {
         const char *name;
-        std::function<QImage()> decode;
-    };
-    const Route routes[] = {
-        { "thumbnail", [&] { return ImagePipeline::decodeImage(path, false, 420); } },
-        { "preview", [&] { return ImagePipeline::loadImage(path, false, 1024).image; } },
-        { "full", [&] { return ImagePipeline::decodeFull(path, false); } },
-    };
-    for (const Route &route : routes) {
-        SCOPED_TRACE(route.name);
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_TRUE(route.decode().isNull());
-        // 20,000 passes over the picture took about a minute; the refusal comes after 256.
-        EXPECT_LT(timer.elapsed(), 3000);
+        QByteArray bytes;
+    } files[] = { { "plain", hostile }, { "stray byte", stray } };
+    for (const auto &file : files) {
+        const QString path = dir.write(QStringLiteral("scans.jpg"), file.bytes);
+        struct Route
+        {
+            const char *name;
+            std::function<QImage()> decode;
+        };
+        const Route routes[] = {
+            { "thumbnail", [&] { return ImagePipeline::decodeImage(path, false, 420); } },
+            { "preview", [&] { return ImagePipeline::loadImage(path, false, 1024).image; } },
+            { "full", [&] { return ImagePipeline::decodeFull(path, false); } },
+        };
+        for (const Route &route : routes) {
+            SCOPED_TRACE(std::string(file.name) + ", " + route.name);
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_TRUE(route.decode().isNull());
+            // All 20,000 passes over the picture take half a minute on a busy machine.
+            EXPECT_LT(timer.elapsed(), 3000);
+        }
     }
 }
 
@@ -233,27 +245,34 @@ TEST(DecodeLimits, AbsurdDeclaredSizesAreRefusedBeforeAnyAllocation)
 }
 
 // In a child process, since stopping is for good: a decode that is running when the decodes are
-// stopped ends with no image within a second.
+// stopped ends with no image within a second. A PNG read by Qt's plugin and a progressive JPEG of
+// 250 scans over 8000 x 8000 pixels, each seconds of work.
 TEST(DecodeLimitsDeathTest, StoppingEndsARunningDecodeWithinASecond)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const TempDir dir;
-    const QString path = dir.write(QStringLiteral("huge.png"), HostileImages::blackPng(14000, 14000));
-    EXPECT_EXIT(
-        {
-            std::atomic<bool> done = false;
-            QImage image;
-            std::thread decode([&] {
-                image = ImagePipeline::decodeImage(path, false, 420);
-                done = true;
-            });
-            while (DecodeBudget::shared().reserved() == 0 && !done)
-                std::this_thread::yield();
-            QElapsedTimer timer;
-            timer.start();
-            DecodeBudget::shared().stop();
-            decode.join();
-            std::_Exit(image.isNull() && timer.elapsed() < 1000 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const QString files[] = {
+        dir.write(QStringLiteral("huge.png"), HostileImages::blackPng(14000, 14000)),
+        dir.write(QStringLiteral("slow.jpg"), HostileImages::repeatedScanJpeg(8000, 8000, 250)),
+    };
+    for (const QString &path : files) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EXIT(
+            {
+                std::atomic<bool> done = false;
+                QImage image;
+                std::thread decode([&] {
+                    image = ImagePipeline::decodeImage(path, false, 420);
+                    done = true;
+                });
+                while (DecodeBudget::shared().reserved() == 0 && !done)
+                    std::this_thread::yield();
+                QElapsedTimer timer;
+                timer.start();
+                DecodeBudget::shared().stop();
+                decode.join();
+                std::_Exit(image.isNull() && timer.elapsed() < 1000 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }

@@ -13,11 +13,16 @@ export ASAN_OPTIONS=detect_leaks=0
 . "$(dirname "$0")/../app/session-start.sh"
 start_kavlo "$dir"
 
-# A thread of the thumbnail queue ("kavlo-thumbs") in the running state.
+# A thread of the thumbnail queue ("kavlo-thumbs") in the running state. Shell built-ins only,
+# so that a look costs no process starts on a busy machine.
 decoding() {
+    local task comm stat
     for task in /proc/"$pid"/task/*; do
-        [ "$(cat "$task/comm" 2>/dev/null)" = "kavlo-thumbs" ] || continue
-        [ "$(cut -d' ' -f3 "$task/stat" 2>/dev/null)" = "R" ] && return 0
+        read -r comm < "$task/comm" 2>/dev/null || continue
+        [ "$comm" = "kavlo-thumbs" ] || continue
+        read -r stat < "$task/stat" 2>/dev/null || continue
+        stat=${stat#*) }
+        [ "${stat%% *}" = "R" ] && return 0
     done
     return 1
 }

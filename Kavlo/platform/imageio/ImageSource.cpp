@@ -612,10 +612,11 @@ QImage ImageSourcePrivate::decodeQt(int index, int factor, int maxPixelSize) con
         = qint64(size.width()) * size.height() * bytesPerPixel(reader->reader.imageFormat());
     qint64 reserved = fullBytes;
     if (wanted != size) {
-        // The plugin scales as it reads; the PNG plugin needs no full-size picture for that.
+        // Qt's PNG plugin scales these row by row as it reads; other plugins may make the
+        // full-size picture first, which the reader then scales.
         reader->reader.setScaledSize(wanted);
-        const qint64 wantedBytes = qint64(wanted.width()) * wanted.height() * 4;
-        reserved = wantedBytes + (pngReadsScaled(bytes.data(), bytes.size()) ? 0 : fullBytes);
+        const bool rowByRow = type == ImageType::png && pngReadsScaled(bytes.data(), bytes.size());
+        reserved = qint64(wanted.width()) * wanted.height() * 4 + (rowByRow ? 0 : fullBytes);
     }
     const DecodeBudget::Reservation reservation = DecodeBudget::shared().reserve(reserved);
     if (!reservation)

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -98,6 +99,48 @@ qint64 decodeBytes(const jpeg_decompress_struct &info, bool grey, bool cmyk)
 }
 
 constexpr long decoderMemoryLimit = 1536L * 1024 * 1024;
+
+// Whether the stream holds more start-of-scan markers than a decode accepts, found by walking its
+// segments and skipping the coded data between them: a refusal that costs a read of the bytes
+// instead of the passes of hundreds of scans. A stream this walk cannot follow is left to the
+// decoder, which counts the scans it reads.
+bool hasTooManyScans(const uchar *data, qsizetype size)
+{
+    int scans = 0;
+    qsizetype p = 2;
+    while (p + 3 < size && data[p] == 0xFF) {
+        const uchar marker = data[p + 1];
+        if (marker == 0xFF) {
+            ++p;
+            continue;
+        }
+        if (marker == 0xD9)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            p += 2;
+            continue;
+        }
+        p += 2 + (qsizetype(data[p + 2]) << 8 | data[p + 3]);
+        if (marker != 0xDA)
+            continue;
+        if (++scans > JpegCodec::maximumScans)
+            return true;
+        // Coded data: stuffed zeros and restart markers belong to it.
+        while (p + 1 < size) {
+            const void *found = std::memchr(data + p, 0xFF, size_t(size - p));
+            if (!found)
+                return false;
+            p = static_cast<const uchar *>(found) - data;
+            if (p + 1 >= size)
+                return false;
+            const uchar next = data[p + 1];
+            if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7))
+                break;
+            p += 2;
+        }
+    }
+    return false;
+}
 
 bool runDecode(
     DecodeState *state, const uchar *data, qsizetype size, int denominator, qint64 maximumPixels)
@@ -251,6 +294,8 @@ QImage JpegCodec::decode(
     if (scaleDenominator != 1 && scaleDenominator != 2 && scaleDenominator != 4
         && scaleDenominator != 8)
         scaleDenominator = 1;
+    if (hasTooManyScans(data, size))
+        return {};
     auto state = std::make_unique<DecodeState>();
     installErrors(&state->errors);
     state->info.err = &state->errors.manager;
