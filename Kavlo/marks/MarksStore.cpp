@@ -318,6 +318,21 @@ MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,
     }
     const bool damaged = current.state == MarksFile::ReadState::damaged;
 
+    // The file goes when it would hold nothing, not even members of a later version.
+    MarksFile file;
+    file.marks = records;
+    if (!used.isEmpty())
+        file.cameraOffsets = used;
+    if (current.file)
+        file.otherFields = current.file->otherFields;
+    const bool remove = records.isEmpty() && used.isEmpty() && file.otherFields.isEmpty();
+    std::optional<QByteArray> bytes;
+    if (!remove) {
+        bytes = file.encode();
+        if (!bytes)
+            return failure(QStringLiteral("las marcas contienen un número no válido"));
+    }
+
     WriteResult result;
     if (damaged) {
         const DamagedFile::Result aside = DamagedFile::keepAside(target);
@@ -329,28 +344,13 @@ MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,
         result.salvaged = current.recordCount;
     }
 
-    if (records.isEmpty() && used.isEmpty()) {
+    if (remove) {
         if (const WriteResult removed = removeFile(target); !removed)
             return removed;
-        if (!damaged) {
-            if (const WriteResult removed = removeFile(former); !removed)
-                return removed;
-        }
-        return result;
-    }
-
-    MarksFile file;
-    file.marks = records;
-    if (!used.isEmpty())
-        file.cameraOffsets = used;
-    if (current.file)
-        file.otherFields = current.file->otherFields;
-    const std::optional<QByteArray> bytes = file.encode();
-    if (!bytes)
-        return failure(QStringLiteral("las marcas contienen un número no válido"));
-    const AtomicFile::Result written = AtomicFile::write(target, *bytes);
-    if (!written)
+    } else if (const AtomicFile::Result written = AtomicFile::write(target, *bytes); !written) {
         return failure(systemErrorText(written.error));
+    }
+    // The former file goes once the current one holds the marks, unless it was never read.
     if (!damaged) {
         if (const WriteResult removed = removeFile(former); !removed)
             return removed;

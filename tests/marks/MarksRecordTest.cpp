@@ -295,7 +295,7 @@ TEST(MarksFile, ADamagedFileGivesTheRecordsThatDecode)
         {"a number too large in a crop",
          head + R"("b":{"k":{"angle":0,"h":1,"w":1,"x":-1e999,"y":0}},)" + tail, both},
         {"a number too large in the offsets",
-         R"({"app":"Kavlo","cameraOffsets":{"X":1e400},"marks":{"a":{},"c":{}},"version":1})",
+         R"({"app":"Kavlo","cameraOffsets":{"X":1e400},"marks":{"a":{"r":2},"c":{}},"version":1})",
          both},
         {"a number too large in the version", head + R"("c":{"c":3}},"version":1e400})", both},
         {"a Latin-1 byte in a key", head + "\"b\xe9\":{\"r\":1}," + tail, both},

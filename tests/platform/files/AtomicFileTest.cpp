@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 TEST(AtomicFile, ReplacesKeepingModeAndUserAttributes)
 {
@@ -53,4 +56,38 @@ TEST(AtomicFile, RenameNeverReplaces)
     ASSERT_TRUE(AtomicFile::renameNoReplace(a, dir.filePath(QStringLiteral("c.jpg"))));
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_EQ(dir.read(QStringLiteral("c.jpg")), QByteArray("a"));
+}
+
+TEST(AtomicFile, StaleTemporariesGoExceptThoseOfAWriteUnderWay)
+{
+    TempDir dir;
+    const auto age = [](const QString &path) {
+        const timespec when{::time(nullptr) - AtomicFile::staleSeconds - 5, 0};
+        const timespec times[2] = {when, when};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const QString stale = dir.write(QStringLiteral(".kavlo-photo.xmp-q1W2e3.tmp"), "cut short");
+    const QString link = dir.filePath(QStringLiteral(".kavlo-a-q1W2e3.tmp"));
+    ASSERT_TRUE(QFile::link(stale, link));
+    const QString other = dir.write(QStringLiteral("kavlo-photo-q1W2e3.tmp"), "not ours");
+    ASSERT_TRUE(age(stale));
+    ASSERT_TRUE(age(link));
+    ASSERT_TRUE(age(other));
+
+    // A write that takes long: its temporary file looks stale but is still being written.
+    bool keptWhileWriting = false;
+    AtomicFile::setBeforeRenameHookForTesting([&](const QString &temp) {
+        keptWhileWriting = age(temp);
+        AtomicFile::removeStaleTemporaries(dir.path());
+        keptWhileWriting = keptWhileWriting && QFile::exists(temp);
+        return true;
+    });
+    const AtomicFile::Result written = AtomicFile::write(dir.filePath(QStringLiteral(".kavlo.json")), "new");
+    AtomicFile::setBeforeRenameHookForTesting({});
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(keptWhileWriting);
+    EXPECT_EQ(dir.read(QStringLiteral(".kavlo.json")), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFile::exists(other));
 }
