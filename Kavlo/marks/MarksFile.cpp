@@ -3,6 +3,7 @@
 #include "marks/JsonText.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,14 +159,14 @@ MarksFile::Read MarksFile::readFile(const QString &path, Records records)
         if (error == ENOENT || error == ENOTDIR)
             return result;
         result.state = ReadState::unreadable;
-        result.error = error == ELOOP ? notRegular() : qt_error_string(error);
+        result.error = error == ELOOP ? notRegular() : systemErrorText(error);
         return result;
     }
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     result.state = ReadState::unreadable;
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        result.error = qt_error_string(errno);
+        result.error = systemErrorText(errno);
         return result;
     }
     if (!S_ISREG(status.st_mode)) {
@@ -190,7 +191,7 @@ MarksFile::Read MarksFile::readFile(const QString &path, Records records)
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            result.error = qt_error_string(errno);
+            result.error = systemErrorText(errno);
             return result;
         }
         if (count == 0)

@@ -387,7 +387,7 @@ QString XMPStore::refusalMessage(const QString &path, Refusal refusal, int error
                                 "tubería o un dispositivo)");
         break;
     case Refusal::unreadable:
-        reason = QStringLiteral("no se pudo leer (%1)").arg(qt_error_string(error));
+        reason = QStringLiteral("no se pudo leer (%1)").arg(systemErrorText(error));
         break;
     case Refusal::tooLarge:
         reason = QStringLiteral("ocupa más de 16 MB");

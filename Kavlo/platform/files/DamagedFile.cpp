@@ -1,6 +1,7 @@
 #include "platform/files/DamagedFile.h"
 
 #include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -15,7 +16,7 @@ namespace {
 DamagedFile::Result failure(int error)
 {
     DamagedFile::Result result;
-    result.error = qt_error_string(error);
+    result.error = systemErrorText(error);
     return result;
 }
 
