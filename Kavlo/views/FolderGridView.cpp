@@ -18,6 +18,7 @@
 #include "views/Symbol.h"
 #include "views/ThumbCellDelegate.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +56,9 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("FolderGridView"));
     setFrameShape(QFrame::NoFrame);
-    // Keys come through the window (eventFilter); a focused scroll area would take the arrows.
+    // Keys are taken at the window (eventFilter), before any focused widget sees them.
     setFocusPolicy(Qt::NoFocus);
+    QCoreApplication::instance()->installEventFilter(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
@@ -256,15 +259,15 @@ void FolderGridView::resizeEvent(QResizeEvent *event)
 void FolderGridView::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
-    // Installing again only moves the filter to the front.
-    window()->installEventFilter(this);
     relayout();
 }
 
 bool FolderGridView::eventFilter(QObject *watched, QEvent *event)
 {
-    // A key press that no focused widget used ends at the window.
-    if (event->type() == QEvent::KeyPress && watched == window() && isVisible()
+    // Judged as the state's key handler judges keys: once, at the window, whichever widget has
+    // the focus.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType() && isVisible()
+        && static_cast<QWindow *>(watched) == window()->windowHandle()
         && handleKey(*static_cast<QKeyEvent *>(event))) {
         event->accept();
         return true;
@@ -274,7 +277,10 @@ bool FolderGridView::eventFilter(QObject *watched, QEvent *event)
 
 bool FolderGridView::handleKey(const QKeyEvent &event)
 {
-    if (m_tiles.isEmpty() || m_state.activeSheet() || m_state.mode() != ViewMode::grid
+    // The state's key handler keeps the keys while photos are shown, and every key while the
+    // launcher or the recent folders are up.
+    if (m_tiles.isEmpty() || !m_state.visible().isEmpty() || m_state.showLauncher()
+        || m_state.showRecents() || m_state.activeSheet() || m_state.mode() != ViewMode::grid
         || TextFocus::isActive())
         return false;
     const KeyPress key = CullingKeys::fromEvent(event);

@@ -17,11 +17,12 @@ class QLabel;
 // "thumbSpacing" between them are laid out from the leading edge; the tiles are painted, and
 // only those in view are counted.
 //
-// The keys reach the tiles through the window: the state's key handler leaves the arrows, Home,
-// End, Return, Delete and Escape alone while no photo is shown, and the view takes them from the
-// window when no other widget used them. They act on the tiles as on photos: the arrows move the
-// selection one tile or one row, Home and End go to the first and last tile, Return opens the
-// selected tile, Delete asks to move it to the Trash and Escape deselects it.
+// The keys reach the tiles at the window, as they reach the state's key handler: that handler
+// leaves the arrows, Home, End, Return, Delete and Escape alone while no photo is shown, and the
+// view takes them while it is shown, whichever widget has the focus, unless text is being typed.
+// They act on the tiles as on photos: the arrows move the selection one tile or one row, Home
+// and End go to the first and last tile, Return opens the selected tile, Delete asks to move it
+// to the Trash and Escape deselects it.
 class FolderGridView final : public QAbstractScrollArea
 {
     Q_OBJECT

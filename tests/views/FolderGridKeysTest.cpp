@@ -13,6 +13,8 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -41,16 +43,22 @@ protected:
         auto *central = new QWidget(&m_window);
         auto *column = new QVBoxLayout(central);
         m_field = new QLineEdit(central);
+        // A widget that takes the arrows itself when the keys are handed to the focus.
+        m_scroller = new QScrollArea(central);
+        m_scroller->setWidget(new QWidget);
+        m_scroller->widget()->resize(4000, 20);
         m_grid = new FolderGridView(*m_state, central);
         column->addWidget(m_field);
+        column->addWidget(m_scroller);
         column->addWidget(m_grid, 1);
         m_window.setCentralWidget(central);
         m_window.resize(640, 760);
         m_window.show();
         m_window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
-        // Nothing holds the keyboard, as after a click on a tile.
-        m_field->clearFocus();
+        // As in the main window, a widget that is not for typing holds the keyboard.
+        m_scroller->setFocus();
+        ASSERT_TRUE(waitUntil([this] { return m_scroller->hasFocus(); }));
         ASSERT_EQ(m_grid->tiles().size(), 7);
         ASSERT_GE(m_grid->columns(), 2);
         ASSERT_LT(m_grid->columns(), 7);
@@ -68,6 +76,7 @@ protected:
     QString m_root;
     QMainWindow m_window;
     QLineEdit *m_field = nullptr;
+    QScrollArea *m_scroller = nullptr;
     FolderGridView *m_grid = nullptr;
 };
 
@@ -102,6 +111,7 @@ TEST_F(FolderGridKeys, ArrowsHomeAndEndMoveTheSelectionOverTheTiles)
         EXPECT_TRUE(m_state->selection().isEmpty());
     }
     EXPECT_EQ(m_state->folder(), m_root);
+    EXPECT_EQ(m_scroller->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(FolderGridKeys, ReturnOpensTheSelectedTile)
