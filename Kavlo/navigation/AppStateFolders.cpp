@@ -237,6 +237,9 @@ void AppState::renameFolder(const QString &folder)
                 return;
             }
             self->navigator().updateFavoritesAfterMove(source, target);
+            // The tile stays selected under its new name.
+            if (self->selectedFolderCell() && FolderPath::same(*self->selectedFolderCell(), source))
+                self->setSelectedFolderCell(FolderPath::standardized(target));
             if (!openPath.isEmpty() && FolderPath::isInside(openPath, source)) {
                 const QString rest
                     = FolderPath::comparable(openPath).mid(FolderPath::comparable(source).size());
@@ -266,6 +269,13 @@ bool AppState::isProtectedFolder(const QString &folder) const
 
 void AppState::refreshIfOpen(const QString &folder)
 {
-    if (d->folder && FolderPath::same(*d->folder, folder))
+    if (!d->folder || !FolderPath::same(*d->folder, folder))
+        return;
+    // A folder shown alone changes only in its tiles when a subfolder comes, goes or gets a new
+    // name: its photos, the current one, the selection and the new-photo badges stay. A folder
+    // shown with its subfolders' photos is read again, since some of them may have moved.
+    if (d->browseMode == BrowseMode::folder)
+        refreshSubfolders();
+    else
         refresh();
 }

@@ -75,6 +75,9 @@ void AppState::confirmAndTrashFolder(const QString &url, const QString &name)
                     return;
                 }
                 self->navigator().updateFavoritesAfterMove(trashed, std::nullopt);
+                if (self->selectedFolderCell()
+                    && FolderPath::same(*self->selectedFolderCell(), trashed))
+                    self->setSelectedFolderCell(std::nullopt);
                 if (closed)
                     self->goToFolder(parent, false, false);
                 else

@@ -7,6 +7,7 @@
 #include "platform/volumes/VolumeMonitor.h"
 #include "platform/workspace/Workspace.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 
@@ -147,16 +148,28 @@ bool Navigator::volumeEjectable(const Volume &volume)
 void Navigator::rebuildRoots()
 {
     const StandardFolders standard = StandardFolders::current();
-    FolderNode::List fresh {
-        std::make_shared<FolderNode>(
-            standard.home, StandardFolders::userName(), QStringLiteral("house")),
-        std::make_shared<FolderNode>(standard.desktop, QStringLiteral("Escritorio"),
-            QStringLiteral("menubar.dock.rectangle")),
-        std::make_shared<FolderNode>(
-            standard.downloads, QStringLiteral("Descargas"), QStringLiteral("arrow.down.circle")),
-        std::make_shared<FolderNode>(
-            standard.pictures, QStringLiteral("Imágenes"), QStringLiteral("photo")),
+    FolderNode::List fresh { std::make_shared<FolderNode>(
+        standard.home, StandardFolders::userName(), QStringLiteral("house")) };
+    struct UserFolder
+    {
+        QString path;
+        QString name;
+        QString icon;
     };
+    const UserFolder userFolders[] {
+        { standard.desktop, QStringLiteral("Escritorio"),
+            QStringLiteral("menubar.dock.rectangle") },
+        { standard.downloads, QStringLiteral("Descargas"), QStringLiteral("arrow.down.circle") },
+        { standard.pictures, QStringLiteral("Imágenes"), QStringLiteral("photo") },
+    };
+    for (const UserFolder &folder : userFolders) {
+        // A user folder that is not there is not offered, nor one that the desktop turned off by
+        // pointing it at the home folder.
+        if (folder.path.isEmpty() || FolderPath::same(folder.path, standard.home)
+            || !QFileInfo(folder.path).isDir())
+            continue;
+        fresh.append(std::make_shared<FolderNode>(folder.path, folder.name, folder.icon));
+    }
     // A path stored twice gives one row: two rows must never share one node.
     QSet<QString> seen;
     for (const QString &stored : storedFavorites()) {

@@ -15,11 +15,11 @@ class Preferences;
 class VolumeMonitor;
 struct Volume;
 
-// The model of the folder column: two lists of root nodes, `favorites` (the home folder,
-// Desktop, Downloads, Pictures, then the user's favourite folders stored under
-// "favoriteFolders") and `volumes` (the mounted volumes), each growing a tree of subfolders as
-// it is expanded. The state makes one at its creation and keeps it for its whole life; it
-// follows the volumes being mounted, unmounted and changed. Main thread.
+// The model of the folder column: two lists of root nodes, `favorites` (the home folder, the
+// user's Desktop, Downloads and Pictures folders that exist, then the user's favourite folders
+// stored under "favoriteFolders") and `volumes` (the mounted volumes), each growing a tree of
+// subfolders as it is expanded. The state makes one at its creation and keeps it for its whole
+// life; it follows the volumes being mounted, unmounted and changed. Main thread.
 class Navigator final : public QObject
 {
     Q_OBJECT
@@ -39,7 +39,9 @@ public:
     // volume whose mount point, name and symbol are unchanged.
     void reloadVolumes();
     // Rebuilds `favorites` from the standard folders and "favoriteFolders" (read without
-    // duplicates), keeping the node of a folder that stays, with the same favourite flag.
+    // duplicates), keeping the node of a folder that stays, with the same favourite flag. The
+    // Desktop, Downloads and Pictures rows are the desktop's user folders (StandardFolders),
+    // each only while it is a folder other than the home folder.
     void rebuildRoots();
     // The node of one mounted volume: the node in `existing` (by path) when it still fits.
     static FolderNode::Ptr makeVolumeNode(

@@ -5,7 +5,9 @@
 
 // The user's own folders: the home folder and the XDG user folders (Desktop, Downloads,
 // Pictures... often "Escritorio", "Descargas", "Imágenes" on a Spanish desktop), as the desktop
-// names them for the current user.
+// names them for the current user in $XDG_CONFIG_HOME/user-dirs.dirs (~/.config by default);
+// a folder the file does not name is the usual English one in the home folder. Whether a
+// folder exists is not checked.
 struct StandardFolders
 {
     QString home;

@@ -1,6 +1,8 @@
 #include "views/FolderGridView.h"
 
 #include "model/AppState.h"
+#include "model/CullingKeys.h"
+#include "model/TextFocus.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderCoverCache.h"
 #include "navigation/FolderPath.h"
@@ -16,8 +18,10 @@
 #include "views/Symbol.h"
 #include "views/ThumbCellDelegate.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +56,9 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("FolderGridView"));
     setFrameShape(QFrame::NoFrame);
+    // Keys are taken at the window (eventFilter), before any focused widget sees them.
+    setFocusPolicy(Qt::NoFocus);
+    QCoreApplication::instance()->installEventFilter(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
@@ -254,6 +262,117 @@ void FolderGridView::showEvent(QShowEvent *event)
     relayout();
 }
 
+bool FolderGridView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Judged as the state's key handler judges keys: once, at the window, whichever widget has
+    // the focus.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType() && isVisible()
+        && static_cast<QWindow *>(watched) == window()->windowHandle()
+        && handleKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+bool FolderGridView::handleKey(const QKeyEvent &event)
+{
+    // The state's key handler keeps the keys while photos are shown, and every key while the
+    // launcher or the recent folders are up.
+    if (m_tiles.isEmpty() || !m_state.visible().isEmpty() || m_state.showLauncher()
+        || m_state.showRecents() || m_state.activeSheet() || m_state.mode() != ViewMode::grid
+        || TextFocus::isActive())
+        return false;
+    const KeyPress key = CullingKeys::fromEvent(event);
+    if (key.has(KeyPress::command) || key.has(KeyPress::control) || key.has(KeyPress::option))
+        return false;
+    const int current = selectedTile();
+    const int last = int(m_tiles.size()) - 1;
+    const auto moveBy = [this, current, last](int step) {
+        // With no tile selected the first key selects the first tile.
+        selectTile(current < 0 ? 0 : std::clamp(current + step, 0, last));
+        return true;
+    };
+    using Code = KeyPress::Code;
+    switch (key.code) {
+    case Code::left:
+        return moveBy(-1);
+    case Code::right:
+        return moveBy(1);
+    case Code::up:
+        return moveBy(-m_columns);
+    case Code::down:
+        return moveBy(m_columns);
+    case Code::home:
+        selectTile(0);
+        return true;
+    case Code::end:
+        selectTile(last);
+        return true;
+    case Code::returnKey:
+    case Code::keypadEnter:
+        if (current < 0)
+            return false;
+        if (!key.isRepeat)
+            openTile(current);
+        return true;
+    case Code::deleteKey:
+    case Code::forwardDelete:
+        if (current < 0)
+            return false;
+        if (!key.isRepeat)
+            m_state.trashFolder(m_tiles.at(current));
+        return true;
+    case Code::escape:
+        if (current < 0)
+            return false;
+        m_state.setSelectedFolderCell(std::nullopt);
+        return true;
+    default:
+        return false;
+    }
+}
+
+int FolderGridView::selectedTile() const
+{
+    const std::optional<QString> &selected = m_state.selectedFolderCell();
+    return selected ? int(m_tiles.indexOf(*selected)) : -1;
+}
+
+void FolderGridView::selectTile(int index)
+{
+    // A copy: the state's change may replace the tiles.
+    const QString url = m_tiles.at(index);
+    m_state.setSelection({});
+    m_state.setSelectedFolderCell(url);
+    scrollToTile(index);
+}
+
+void FolderGridView::scrollToTile(int index)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const QRectF rect = tileRect(index);
+    const double top = bar->value();
+    const double height = viewport()->height();
+    // The first row shows with the header above it.
+    if (index < m_columns)
+        bar->setValue(0);
+    else if (rect.top() - m_spacing < top)
+        bar->setValue(int(std::floor(rect.top() - m_spacing)));
+    else if (rect.bottom() + m_spacing > top + height)
+        bar->setValue(int(std::ceil(rect.bottom() + m_spacing - height)));
+}
+
+void FolderGridView::openTile(int index)
+{
+    // A copy: opening replaces the tiles.
+    const QString url = m_tiles.at(index);
+    if (index < m_folderCount)
+        FolderCell::open(m_state, url);
+    else
+        m_state.openOtherFile(url);
+}
+
 void FolderGridView::scrollContentsBy(int, int)
 {
     m_header->move(int(m_padding), int(m_padding) - verticalScrollBar()->value());
@@ -289,14 +408,8 @@ void FolderGridView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const int index = tileAt(event->position().toPoint());
-    if (index < 0)
-        return;
-    // A copy: opening replaces the tiles.
-    const QString url = m_tiles.at(index);
-    if (index < m_folderCount)
-        FolderCell::open(m_state, url);
-    else
-        m_state.openOtherFile(url);
+    if (index >= 0)
+        openTile(index);
 }
 
 void FolderGridView::mouseMoveEvent(QMouseEvent *event)

@@ -7,6 +7,7 @@
 class AppState;
 class FolderCountTasks;
 class QAbstractButton;
+class QKeyEvent;
 class QLabel;
 
 // The main area while the open folder holds no photos of its own but has subfolders (or other
@@ -15,6 +16,13 @@ class QLabel;
 // folder scan, followed by the tiles of the other files. Columns of the thumbnail size + 8 with
 // "thumbSpacing" between them are laid out from the leading edge; the tiles are painted, and
 // only those in view are counted.
+//
+// The keys reach the tiles at the window, as they reach the state's key handler: that handler
+// leaves the arrows, Home, End, Return, Delete and Escape alone while no photo is shown, and the
+// view takes them while it is shown, whichever widget has the focus, unless text is being typed.
+// They act on the tiles as on photos: the arrows move the selection one tile or one row, Home
+// and End go to the first and last tile, Return opens the selected tile, Delete asks to move it
+// to the Trash and Escape deselects it.
 class FolderGridView final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -49,6 +57,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
@@ -56,6 +65,11 @@ private:
     void countInView();
     void setHovered(int index);
     void updateTile(const QString &url);
+    bool handleKey(const QKeyEvent &event);
+    int selectedTile() const;
+    void selectTile(int index);
+    void scrollToTile(int index);
+    void openTile(int index);
 
     AppState &m_state;
     FolderCountTasks *m_counts = nullptr;

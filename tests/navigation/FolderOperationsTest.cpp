@@ -115,6 +115,7 @@ protected:
         });
     }
 
+    const NavigationTest::UserFolders m_userFolders;
     TempDir m_dir;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<AppState> m_state;

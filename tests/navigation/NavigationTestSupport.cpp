@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace NavigationTest {
@@ -51,6 +53,22 @@ RemovedAtEnd::RemovedAtEnd(QStringList paths)
 RemovedAtEnd::~RemovedAtEnd()
 {
     for (const QString &path : std::as_const(m_paths))
+        QDir(path).removeRecursively();
+}
+
+UserFolders::UserFolders()
+{
+    for (const QStandardPaths::StandardLocation kind : { QStandardPaths::DesktopLocation,
+             QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation }) {
+        const QString path = QDir::cleanPath(QStandardPaths::writableLocation(kind));
+        if (!QFileInfo::exists(path) && QDir().mkpath(path))
+            m_made.append(path);
+    }
+}
+
+UserFolders::~UserFolders()
+{
+    for (const QString &path : std::as_const(m_made))
         QDir(path).removeRecursively();
 }
 

@@ -45,4 +45,18 @@ private:
     QStringList m_paths;
 };
 
+// Makes the Desktop, Downloads and Pictures folders of the test process's home, which the folder
+// column offers only while they are there; removes those it made when the test ends.
+class UserFolders final
+{
+public:
+    UserFolders();
+    ~UserFolders();
+    UserFolders(const UserFolders &) = delete;
+    UserFolders &operator=(const UserFolders &) = delete;
+
+private:
+    QStringList m_made;
+};
+
 } // namespace NavigationTest

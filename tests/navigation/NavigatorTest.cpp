@@ -12,6 +12,7 @@
 #include "platform/volumes/VolumeMonitor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -86,6 +87,7 @@ protected:
         return nullptr;
     }
 
+    const NavigationTest::UserFolders m_userFolders;
     TempDir m_dir;
     QString m_home;
     std::unique_ptr<Preferences> m_prefs;
@@ -119,6 +121,34 @@ TEST_F(Roots, TheStandardFoldersComeFirst)
         EXPECT_FALSE(favorites.at(i)->children().has_value());
     }
     EXPECT_FALSE(StandardFolders::userName().isEmpty());
+}
+
+TEST_F(Roots, AUserFolderIsOfferedWhileItIsThere)
+{
+    const QString downloads
+        = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    const FolderNode::List before = m_navigator->favorites();
+    ASSERT_EQ(before.size(), 4);
+    ASSERT_TRUE(QDir(downloads).removeRecursively());
+    m_navigator->rebuildRoots();
+    // The other rows keep their nodes.
+    EXPECT_EQ(
+        m_navigator->favorites(), (FolderNode::List { before.at(0), before.at(1), before.at(3) }));
+    EXPECT_FALSE(m_navigator->isFavorite(downloads));
+
+    // A file of that name is no folder either.
+    QFile file(downloads);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_navigator->rebuildRoots();
+    EXPECT_EQ(m_navigator->favorites().size(), 3);
+    ASSERT_TRUE(file.remove());
+
+    makeFolder(downloads);
+    m_navigator->rebuildRoots();
+    ASSERT_EQ(m_navigator->favorites().size(), 4);
+    EXPECT_EQ(m_navigator->favorites().at(2)->url(), downloads);
+    EXPECT_EQ(m_navigator->favorites().at(2)->name(), QStringLiteral("Descargas"));
 }
 
 TEST_F(Roots, FavouritesAreAddedOnceAndRemovedEverywhere)

@@ -97,6 +97,7 @@ protected:
         return loaded.wait(20000);
     }
 
+    const NavigationTest::UserFolders m_userFolders;
     TempDir m_dir;
     std::unique_ptr<Preferences> m_prefs;
     std::unique_ptr<AppState> m_state;
