@@ -1,6 +1,7 @@
 #include "marks/MarksFile.h"
 
 #include "marks/JsonText.h"
+#include "platform/files/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,8 +55,8 @@ std::optional<MarksFile> MarksFile::load(const QString &folder, ReadState *curre
 MarksFile::Read MarksFile::readFile(const QString &path)
 {
     Read result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!FileNames::openForReading(file, path))
         return result;
     const qint64 size = file.size();
     if (size > maxBytes) {

@@ -4,6 +4,7 @@
 #include "marks/XMPLabels.h"
 #include "model/Photo.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/queue/SerialQueue.h"
 
@@ -303,8 +304,8 @@ std::optional<QString> XMPStore::existingSidecar(const QString &path)
 
 XMLDocument XMPStore::loadDocument(const QString &path, Form form)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!FileNames::openForReading(file, path))
         return nullptr;
     if (file.size() > maxBytes)
         return nullptr;
@@ -479,9 +480,9 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
     XMLDocument document;
     Layout layout = Layout::pretty;
     if (existing) {
-        QFile file(path);
+        QFile file;
         QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
+        if (FileNames::openForReading(file, path) && file.size() <= maxBytes)
             bytes = file.read(maxBytes + 1);
         document = parseDocument(bytes, Form::preserveAll);
         if (!document) {
@@ -565,8 +566,8 @@ bool XMPStore::editSidecar(const QString &sidecar, const std::function<bool(xmlD
     XMLDocument document;
     Layout layout = Layout::pretty;
     if (existing) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
+        QFile file;
+        if (!FileNames::openForReading(file, path) || file.size() > maxBytes)
             return false;
         const QByteArray bytes = file.read(maxBytes + 1);
         document = parseDocument(bytes, Form::preserveAll);
