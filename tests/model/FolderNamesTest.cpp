@@ -5,6 +5,8 @@
 #include "marks/FlushMarkWrites.h"
 #include "marks/Marks.h"
 #include "marks/MarksStore.h"
+#include "marks/XMPMarkValues.h"
+#include "marks/XMPStore.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/files/FileNames.h"
@@ -13,6 +15,7 @@
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <QFile>
 #include <QSet>
@@ -198,4 +201,41 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
     }
     // The link's target, outside the folder, is left as it was.
     EXPECT_FALSE(marksAt(QFile::encodeName(target)));
+}
+
+// The sidecar of a photo whose name is not UTF-8 is read and rewritten at its own name, keeping
+// what other programs wrote in it; exiftool reads the result.
+TEST(FolderNames, ASidecarNamedInBytesThatAreNotUtf8IsRewrittenInPlace)
+{
+    if (!hasTool(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    UnlinkedAtEnd unlinked;
+    const QString seed = dir.filePath(QStringLiteral("seed.xmp"));
+    ASSERT_EQ(runTool(QStringLiteral("exiftool"),
+                      {QStringLiteral("-q"), QStringLiteral("-XMP-dc:Title=Boda"), seed})
+                  .exitCode,
+              0);
+    const QByteArray sidecar = QFile::encodeName(dir.path()) + "/bad\xff.xmp";
+    ASSERT_TRUE(moveToBytes(seed, sidecar));
+    unlinked.paths.append(sidecar);
+
+    XMPMarkValues values;
+    values.rating = 4;
+    const XMPStore::WriteResult result =
+        XMPStore::shared().writeMarks(values, FileNames::decode(sidecar));
+    EXPECT_EQ(result.status, XMPStore::WriteResult::Status::written);
+
+    // Read back from the byte name, through a copy exiftool can be given.
+    std::FILE *file = std::fopen(sidecar.constData(), "rb");
+    ASSERT_NE(file, nullptr);
+    QByteArray bytes(1 << 16, Qt::Uninitialized);
+    bytes.truncate(qsizetype(std::fread(bytes.data(), 1, size_t(bytes.size()), file)));
+    std::fclose(file);
+    const QString check = dir.write(QStringLiteral("check.xmp"), bytes);
+    const ToolResult read = runTool(QStringLiteral("exiftool"),
+                                    {QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"),
+                                     QStringLiteral("-XMP-dc:Title"), check});
+    ASSERT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.out.trimmed().split('\n'), (QList<QByteArray>{"4", "Boda"}));
 }
