@@ -18,8 +18,6 @@
 #include <QFileInfo>
 
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 const QString ImagePipeline::labelVideoFrame = QStringLiteral("fotograma del vídeo");
 const QString ImagePipeline::labelRawJpeg = QStringLiteral("JPEG del RAW");
@@ -75,15 +73,7 @@ class MappedFile
 public:
     explicit MappedFile(const QString &path)
     {
-        // Opened by its bytes: a QFile made from the path cannot reach every name.
-        const int fd = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            return;
-        }
-        if (m_file.size() <= 0)
+        if (!FileNames::openForReading(m_file, path) || m_file.size() <= 0)
             return;
         if (uchar *mapped = m_file.map(0, m_file.size())) {
             m_view = QByteArrayView(reinterpret_cast<const char *>(mapped), m_file.size());

@@ -10,9 +10,11 @@
 // and a base name (letter case aside) become one item, a RAW file with its JPEG, while a video
 // never joins a still. Two files whose whole names differ only in letter case ("dup.JPG" and
 // "Dup.jpg") are never one item: each is a photo of its own, and a companion of their base name
-// joins the one with its very base name, else the first. Sidecars ("xmp") are noted in `xmpKeys`; other files are ignored. Items
-// come in display order: by folder, then by file name, as a file manager lists names (digit runs
-// by value, letter case aside); ties keep the input order.
+// joins the one with its very base name, else the first. Sidecars ("xmp") are noted in
+// `xmpKeys`; other files are ignored. Items come in display order: by folder, then by file name,
+// as a file manager lists names (digit runs by value, letter case aside); ties keep the input
+// order. Names are decoded without loss (FileNames), so names that differ only in bytes that are
+// not UTF-8 stay apart.
 //
 // Reads each item's files' sizes and dates, and nothing else; links are not followed. Never
 // fails; runs on any thread.

@@ -18,9 +18,10 @@ struct ScannedItem
     bool previewIsRaw = false;
     // `url` with its last extension replaced by "xmp", whether or not that file exists.
     QString sidecarURL;
-    // A still and a video of the same base name in one folder (IMG_1.HEIC and IMG_1.MOV) are two
-    // items with the same sidecar; this is set on both, so that a file operation on one of them
-    // leaves the sidecar to the other.
+    // A still and a video of the same base name in one folder (IMG_1.HEIC and IMG_1.MOV), or two
+    // files whose names differ only in letter case (dup.JPG and Dup.jpg), are items with the same
+    // sidecar; this is set on each, so that a file operation on one of them leaves the sidecar to
+    // the others.
     bool sidecarShared = false;
     // Every file of the group, in the order of the scan's input.
     QStringList files;

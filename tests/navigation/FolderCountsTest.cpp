@@ -6,7 +6,9 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "model/AppState.h"
 #include "model/GroupedNumber.h"
+#include "model/ScanResult.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderCoverCache.h"
 
@@ -22,6 +24,8 @@
 #include <limits>
 #include <mutex>
 
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +39,17 @@ void touch(const QString &path, const QByteArray &content = QByteArrayLiteral("x
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(content);
 }
+
+// Removes, when the test ends, entries whose names Qt cannot reach (QTemporaryDir leaves them).
+struct UnlinkedAtEnd
+{
+    QList<QByteArray> paths;
+    ~UnlinkedAtEnd()
+    {
+        for (const QByteArray &path : std::as_const(paths))
+            ::unlink(path.constData());
+    }
+};
 
 TEST(FolderCountsOnDisk, AFolderOfEveryKindOfEntry)
 {
@@ -71,6 +86,55 @@ TEST(FolderCountsOnDisk, AFolderOfEveryKindOfEntry)
                 QStringLiteral("!"), QStringLiteral("-name"), QStringLiteral(".*") });
         ASSERT_EQ(found.exitCode, 0);
         EXPECT_EQ(found.out.trimmed().split('\n').size(), counts.folders);
+    }
+}
+
+// The tile of a folder counts the photos the folder shows when it opens: pairs once, a still
+// and a video of one name twice, names alike but for letter case or for bytes that are not
+// UTF-8 each once, and neither folders nor FIFOs named like photos.
+TEST(FolderCountsOnDisk, TheTileCountsWhatTheFolderScanShows)
+{
+    struct Case
+    {
+        const char *what;
+        QList<QByteArray> files;
+        int photos;
+    };
+    const QList<Case> cases = {
+        {"a RAW and its JPEG", {"A.CR2", "a.jpg", "A.xmp"}, 1},
+        {"a still and a video of one name", {"QuickTime.heic", "QuickTime.mov"}, 2},
+        {"two videos of one name", {"CLIP.MP4", "CLIP.MOV"}, 1},
+        {"names alike but for letter case", {"dup.JPG", "Dup.jpg", "dup.CR2"}, 2},
+        {"names alike but for a byte that is not UTF-8", {"bad\xff.jpg", "bad\xfe.jpg"}, 2},
+        {"everything together",
+         {"A.CR2", "a.jpg", "QuickTime.heic", "QuickTime.mov", "dup.JPG", "Dup.jpg",
+          "bad\xff.jpg", "bad\xfe.jpg", "notas.txt", ".oculta.jpg"},
+         7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        UnlinkedAtEnd unlinked;
+        const QString root = makeFolder(dir.filePath(QStringLiteral("Sesion")));
+        const QByteArray rootBytes = QFile::encodeName(root);
+        for (const QByteArray &name : c.files) {
+            const QByteArray path = rootBytes + '/' + name;
+            std::FILE *file = std::fopen(path.constData(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fputc('x', file);
+            std::fclose(file);
+            unlinked.paths.append(path);
+        }
+        makeFolder(root + QStringLiteral("/Album.jpg"));
+        const QByteArray fifo = rootBytes + "/tubo.jpg";
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+        const FolderCounts counts = FolderCoverCache::countContents(root);
+        const ScanResult scan = AppState::scanFolderWithSubfolderList(root);
+        EXPECT_EQ(counts.photos, c.photos);
+        EXPECT_EQ(counts.photos, scan.items.size());
+        EXPECT_EQ(counts.folders, scan.subfolders.size());
+        EXPECT_EQ(counts.folders, 1);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QFile;
+
 // File names and paths as bytes and back, without loss. Linux stores names as bytes, usually
 // UTF-8 but not always; QFile::decodeName turns every byte that is not valid UTF-8 into U+FFFD,
 // so two names that differ only in such bytes would read as one. Here each such byte b becomes
@@ -21,4 +23,8 @@ public:
 
     static QString decode(QByteArrayView bytes);
     static QByteArray encode(const QString &path);
+
+    // Opens `path` for reading into `file` (which has no name of its own), by its bytes. False,
+    // with errno set, when it cannot be opened or is a directory.
+    static bool openForReading(QFile &file, const QString &path);
 };

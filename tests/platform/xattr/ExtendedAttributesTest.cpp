@@ -3,6 +3,8 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -83,4 +85,40 @@ TEST(ExtendedAttributes, FileSystemsWithoutUserAttributesSayNotSupported)
     const ExtendedAttributes::Value read = ExtendedAttributes::get(QStringLiteral("/proc/self/status"),
                                                                    QStringLiteral("com.morvek.kavlo.marks"));
     EXPECT_EQ(read.status, Status::NotSupported);
+}
+
+// A link in the folder that points at a file elsewhere (`ln -s /etc/passwd p.jpg`): attributes
+// are those of the link itself, which keeps none, so nothing reaches the file it points at.
+TEST(ExtendedAttributes, ALinkIsNeverFollowed)
+{
+    TempDir folder;
+    TempDir elsewhere;
+    const QString target = elsewhere.write(QStringLiteral("ajena"), "not a photo");
+    if (!supportsUserAttributes(target))
+        GTEST_SKIP() << "no user attributes here";
+    ExtendedAttributes::remove(target, QStringLiteral("kavlo.probe"));
+    const QString link = folder.filePath(QStringLiteral("p.jpg"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString name = QStringLiteral("com.morvek.kavlo.marks");
+
+    int error = 0;
+    EXPECT_EQ(ExtendedAttributes::set(link, name, "{\"r\":5}", &error), Status::NotSupported);
+    EXPECT_EQ(ExtendedAttributes::get(target, name).status, Status::NoAttribute);
+    EXPECT_EQ(ExtendedAttributes::list(target).names, QStringList());
+
+    // What the target holds is neither read nor removed through the link.
+    ASSERT_EQ(ExtendedAttributes::set(target, name, "{\"r\":2}"), Status::Ok);
+    EXPECT_EQ(ExtendedAttributes::get(link, name).status, Status::NoAttribute);
+    EXPECT_EQ(ExtendedAttributes::list(link).names, QStringList());
+    EXPECT_EQ(ExtendedAttributes::remove(link, name), Status::NotSupported);
+    EXPECT_EQ(ExtendedAttributes::get(target, name).data, QByteArray("{\"r\":2}"));
+
+    // getfattr, reading the target itself, agrees.
+    if (hasTool(QStringLiteral("getfattr"))) {
+        const ToolResult tool = runTool(QStringLiteral("getfattr"),
+                                        {QStringLiteral("--only-values"), QStringLiteral("-n"),
+                                         QStringLiteral("user.") + name, target});
+        EXPECT_EQ(tool.exitCode, 0);
+        EXPECT_EQ(tool.out, QByteArray("{\"r\":2}"));
+    }
 }

@@ -1,0 +1,241 @@
+// File names as the disk stores them: names that are not valid UTF-8 and names that differ only
+// in letter case are each their own photo, with a thumbnail and marks that reach that file.
+
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "marks/Marks.h"
+#include "marks/MarksStore.h"
+#include "marks/XMPMarkValues.h"
+#include "marks/XMPStore.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "platform/files/FileNames.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/xattr/ExtendedAttributes.h"
+
+#include "support/FixtureMaker.h"
+#include "support/TempDir.h"
+#include "support/Tools.h"
+
+#include <QFile>
+#include <QSet>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+// Moves `from` (a path Qt can name) to the raw byte path `to`.
+bool moveToBytes(const QString &from, const QByteArray &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), to.constData()) == 0;
+}
+
+// The marks attribute of the entry at the raw byte path, read by the kernel, not by the code
+// under test; nothing when it has none.
+std::optional<Marks> marksAt(const QByteArray &path)
+{
+    const QByteArray key = ExtendedAttributes::systemName(MarksStore::attributeName());
+    char buffer[4096];
+    const ssize_t size = ::lgetxattr(path.constData(), key.constData(), buffer, sizeof buffer);
+    if (size < 0)
+        return std::nullopt;
+    return Marks::decode(QByteArray(buffer, int(size)));
+}
+
+// Removes, when the test ends, entries whose names Qt cannot reach (QTemporaryDir leaves them).
+struct UnlinkedAtEnd
+{
+    QList<QByteArray> paths;
+    ~UnlinkedAtEnd()
+    {
+        for (const QByteArray &path : std::as_const(paths))
+            ::unlink(path.constData());
+    }
+};
+
+bool keepsUserAttributes(const QByteArray &path)
+{
+    if (::lsetxattr(path.constData(), "user.kavlo.probe", "1", 1, 0) != 0)
+        return false;
+    ::lremovexattr(path.constData(), "user.kavlo.probe");
+    return true;
+}
+
+} // namespace
+
+TEST(FileNames, EveryNameDecodesWithoutLossAndEncodesBack)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        // What decode() gives; for valid UTF-8 also what QFile::decodeName gives.
+        QString text;
+        bool validUtf8;
+    };
+    const auto escaped = [](std::initializer_list<uchar> bytes) {
+        QString text;
+        for (const uchar byte : bytes)
+            text.append(QChar(char16_t(0xDC00 + byte)));
+        return text;
+    };
+    const QList<Case> cases = {
+        {"ASCII", "IMG_0001.JPG", QStringLiteral("IMG_0001.JPG"), true},
+        {"two-byte letters", "A\xc3\xb1o.jpg", QStringLiteral("Año.jpg"), true},
+        {"four-byte character", "\xf0\x9f\x93\xb7.jpg", QStringLiteral("📷.jpg"), true},
+        {"a byte that starts nothing", "bad\xff.jpg",
+         QStringLiteral("bad") + escaped({0xff}) + QStringLiteral(".jpg"), false},
+        {"another such byte", "bad\xfe.jpg",
+         QStringLiteral("bad") + escaped({0xfe}) + QStringLiteral(".jpg"), false},
+        {"Latin-1 name", "caf\xe9.jpg", QStringLiteral("caf") + escaped({0xe9}) + ".jpg", false},
+        {"a lone continuation byte", "\x80", escaped({0x80}), false},
+        {"a sequence cut short at the end", "x\xc3", QStringLiteral("x") + escaped({0xc3}), false},
+        {"an overlong slash", "\xc0\xaf", escaped({0xc0, 0xaf}), false},
+        {"an encoded surrogate", "\xed\xa0\x80", escaped({0xed, 0xa0, 0x80}), false},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", escaped({0xf4, 0x90, 0x80, 0x80}), false},
+        {"valid and invalid mixed", "\xc3\xb1\xff\xc3\xb1",
+         QStringLiteral("ñ") + escaped({0xff}) + QStringLiteral("ñ"), false},
+    };
+    QSet<QString> decoded;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = FileNames::decode(c.bytes);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(FileNames::encode(text), c.bytes);
+        if (c.validUtf8)
+            EXPECT_EQ(text, QFile::decodeName(c.bytes));
+        decoded.insert(text);
+    }
+    // No two names read alike.
+    EXPECT_EQ(decoded.size(), cases.size());
+}
+
+TEST(FileNames, TextNoNameDecodesToIsWrittenAsQtWritesIt)
+{
+    // A lone high surrogate is never made by decode(): it becomes U+FFFD, as with Qt.
+    const QString text = QStringLiteral("a") + QChar(char16_t(0xD800)) + QStringLiteral("b");
+    EXPECT_EQ(FileNames::encode(text), QFile::encodeName(text));
+    // Text with characters beyond the basic plane is plain UTF-8.
+    const QString photo = QStringLiteral("/fotos/📷 año.jpg");
+    EXPECT_EQ(FileNames::encode(photo), photo.toUtf8());
+}
+
+// A folder of files whose names Qt would read alike: two names that differ only in a byte that
+// is not UTF-8, two that differ only in letter case, and a link to a photo outside the folder.
+// Each is its own photo, has a thumbnail, and a mark set on it lands on that very file only.
+TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
+{
+    TempDir dir;
+    TempDir outside;
+    UnlinkedAtEnd unlinked;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    const QString folder = dir.mkdir(QStringLiteral("Sesion"));
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    const QList<QByteArray> names = {"bad\xff.jpg", "bad\xfe.jpg", "dup.JPG", "Dup.jpg"};
+    QSet<QByteArray> paths;
+    for (int i = 0; i < names.size(); ++i) {
+        FixtureMaker::JpegOptions options;
+        options.fill = QColor(40 * i, 80, 120);
+        const QString made = dir.filePath(QStringLiteral("made.jpg"));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(made, options));
+        const QByteArray path = folderBytes + '/' + names.at(i);
+        ASSERT_TRUE(moveToBytes(made, path));
+        unlinked.paths.append(path);
+        paths.insert(path);
+    }
+    // A RAW file's thumbnail comes from its embedded preview.
+    const QString raw = dir.copy(fixturePath(QStringLiteral("raw-with-preview/preview1600.cr2")));
+    const QByteArray rawPath = folderBytes + "/raw\xfd.cr2";
+    ASSERT_TRUE(moveToBytes(raw, rawPath));
+    unlinked.paths.append(rawPath);
+    ASSERT_EQ(::chmod(rawPath.constData(), 0644), 0);
+    paths.insert(rawPath);
+    if (!keepsUserAttributes(*paths.cbegin()))
+        GTEST_SKIP() << "the temporary folder's file system keeps no user attributes";
+    const QString target = outside.filePath(QStringLiteral("ajena.jpg"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(target, {}));
+    const QByteArray link = folderBytes + "/p.jpg";
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+    paths.insert(link);
+
+    AppState state(preferences);
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    state.goToFolder(folder, false, false);
+    ASSERT_TRUE(loaded.wait(30000));
+
+    const AppState::PhotoList photos = state.photos();
+    ASSERT_EQ(photos.size(), paths.size());
+    // Each file gets a rating of its own (1 to 5); the link gets one too.
+    QHash<QByteArray, int> ratings;
+    int filesRated = 0;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        const QByteArray path = FileNames::encode(photo->url());
+        SCOPED_TRACE(path.toHex().toStdString());
+        EXPECT_TRUE(paths.contains(path));
+        EXPECT_EQ(photo->files(), QStringList{photo->url()});
+        const DecodedImage thumbnail =
+            ImagePipeline::decodeImageLabelled(photo->previewURL(), photo->previewIsRaw(), 64);
+        EXPECT_FALSE(thumbnail.image.isNull());
+        if (path == rawPath)
+            EXPECT_EQ(thumbnail.label, ImagePipeline::labelRawJpeg);
+        const int rating = path == link ? 5 : ++filesRated;
+        ratings.insert(path, rating);
+        state.setRating(rating, AppState::PhotoList{photo});
+    }
+    EXPECT_EQ(ratings.size(), paths.size());
+    flushMarkWrites();
+
+    for (auto it = ratings.cbegin(); it != ratings.cend(); ++it) {
+        SCOPED_TRACE(it.key().toHex().toStdString());
+        if (it.key() == link)
+            continue;
+        const std::optional<Marks> marks = marksAt(it.key());
+        ASSERT_TRUE(marks);
+        EXPECT_EQ(marks->r.value_or(-1), it.value());
+    }
+    // The link's target, outside the folder, is left as it was.
+    EXPECT_FALSE(marksAt(QFile::encodeName(target)));
+}
+
+// The sidecar of a photo whose name is not UTF-8 is read and rewritten at its own name, keeping
+// what other programs wrote in it; exiftool reads the result.
+TEST(FolderNames, ASidecarNamedInBytesThatAreNotUtf8IsRewrittenInPlace)
+{
+    if (!hasTool(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    UnlinkedAtEnd unlinked;
+    const QString seed = dir.filePath(QStringLiteral("seed.xmp"));
+    ASSERT_EQ(runTool(QStringLiteral("exiftool"),
+                      {QStringLiteral("-q"), QStringLiteral("-XMP-dc:Title=Boda"), seed})
+                  .exitCode,
+              0);
+    const QByteArray sidecar = QFile::encodeName(dir.path()) + "/bad\xff.xmp";
+    ASSERT_TRUE(moveToBytes(seed, sidecar));
+    unlinked.paths.append(sidecar);
+
+    XMPMarkValues values;
+    values.rating = 4;
+    const XMPStore::WriteResult result =
+        XMPStore::shared().writeMarks(values, FileNames::decode(sidecar));
+    EXPECT_EQ(result.status, XMPStore::WriteResult::Status::written);
+
+    // Read back from the byte name, through a copy exiftool can be given.
+    std::FILE *file = std::fopen(sidecar.constData(), "rb");
+    ASSERT_NE(file, nullptr);
+    QByteArray bytes(1 << 16, Qt::Uninitialized);
+    bytes.truncate(qsizetype(std::fread(bytes.data(), 1, size_t(bytes.size()), file)));
+    std::fclose(file);
+    const QString check = dir.write(QStringLiteral("check.xmp"), bytes);
+    const ToolResult read = runTool(QStringLiteral("exiftool"),
+                                    {QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"),
+                                     QStringLiteral("-XMP-dc:Title"), check});
+    ASSERT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.out.trimmed().split('\n'), (QList<QByteArray>{"4", "Boda"}));
+}
