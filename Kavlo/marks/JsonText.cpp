@@ -1,49 +1,12 @@
 #include "marks/JsonText.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QLocale>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
-
-void JsonText::appendString(QByteArray &out, const QString &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 2);
-    out.append('"');
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.append('\\');
-            out.append(c);
-        } else if (byte < 0x20) {
-            out.append("\\u00");
-            out.append(hex[byte >> 4]);
-            out.append(hex[byte & 0xf]);
-        } else {
-            out.append(c);
-        }
-    }
-    out.append('"');
-}
-
-bool JsonText::appendNumber(QByteArray &out, double value)
-{
-    if (!std::isfinite(value))
-        return false;
-    if (value == 0) {
-        out.append('0');
-        return true;
-    }
-    out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
-    return true;
-}
-
-void JsonText::appendInteger(QByteArray &out, qint64 value)
-{
-    out.append(QByteArray::number(value));
-}
 
 namespace {
 
@@ -125,6 +88,56 @@ qsizetype utf8Length(QByteArrayView text, qsizetype at)
 
 } // namespace
 
+void JsonText::appendString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    // A file name may hold bytes that are not UTF-8 (kept as lone code units, see FileNames):
+    // each such byte is written as the escape of its code unit, so the name reads back whole.
+    const QByteArray bytes = FileNames::encode(text);
+    out.reserve(out.size() + bytes.size() + 2);
+    out.append('"');
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.append('\\');
+            out.append(c);
+        } else if (byte < 0x20) {
+            out.append("\\u00");
+            out.append(hex[byte >> 4]);
+            out.append(hex[byte & 0xf]);
+        } else if (byte < 0x80) {
+            out.append(c);
+        } else if (const qsizetype length = utf8Length(bytes, i); length > 0) {
+            out.append(bytes.sliced(i, length));
+            i += length - 1;
+        } else {
+            out.append("\\udc");
+            out.append(hex[byte >> 4]);
+            out.append(hex[byte & 0xf]);
+        }
+    }
+    out.append('"');
+}
+
+bool JsonText::appendNumber(QByteArray &out, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (value == 0) {
+        out.append('0');
+        return true;
+    }
+    out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+    return true;
+}
+
+void JsonText::appendInteger(QByteArray &out, qint64 value)
+{
+    out.append(QByteArray::number(value));
+}
+
+
 namespace JsonText {
 
 bool Reader::fail()
@@ -186,6 +199,7 @@ bool Reader::readString(QString *out, bool *valid)
     if (!expect('"'))
         return false;
     bool good = true;
+    bool rawBytes = false;
     QByteArray bytes;
     qsizetype runStart = m_pos;
     const auto flushRun = [&] {
@@ -256,17 +270,22 @@ bool Reader::readString(QString *out, bool *valid)
                     m_pos += 6;
                 }
             }
-            if (code >= 0xd800 && code <= 0xdfff)
+            if (code >= 0xdc80 && code <= 0xdcff) {
+                // A byte of a file name that is not UTF-8, as appendString writes it.
+                bytes.append(char(code - 0xdc00));
+                rawBytes = true;
+            } else if (code >= 0xd800 && code <= 0xdfff) {
                 good = false;
-            else
+            } else {
                 appendCodePoint(bytes, code);
+            }
         } else {
             good = false;
         }
         runStart = m_pos;
     }
     if (out)
-        *out = good ? QString::fromUtf8(bytes) : QString();
+        *out = !good ? QString() : rawBytes ? FileNames::decode(bytes) : QString::fromUtf8(bytes);
     if (valid && !good)
         *valid = false;
     return true;

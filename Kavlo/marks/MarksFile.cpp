@@ -19,14 +19,15 @@
 
 namespace {
 
-// Keys in ascending order of their code points (the order of their UTF-8 bytes).
+// Keys in ascending order of their code points (the order of their UTF-8 bytes; a name's byte
+// that is not UTF-8 sorts as that byte).
 template<typename Hash>
 std::vector<std::pair<QByteArray, typename Hash::const_iterator>> sortedEntries(const Hash &hash)
 {
     std::vector<std::pair<QByteArray, typename Hash::const_iterator>> entries;
     entries.reserve(size_t(hash.size()));
     for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-        entries.emplace_back(it.key().toUtf8(), it);
+        entries.emplace_back(FileNames::encode(it.key()), it);
     std::sort(entries.begin(), entries.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     return entries;

@@ -1,8 +1,10 @@
 #include "marks/CameraID.h"
 #include "marks/Marks.h"
 #include "marks/MarksFile.h"
+#include "platform/files/FileNames.h"
 
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,40 @@ TEST(MarksFile, KeysSortByCodePointAndEscapeAsJson)
     const std::optional<MarksFile> decoded = MarksFile::decode(*bytes);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->marks, file.marks);
+}
+
+TEST(MarksFile, NamesThatAreNotUtf8KeepARecordEachAsEscapesOtherReadersTakeBack)
+{
+    MarksFile file;
+    Marks one;
+    one.r = 1;
+    Marks two;
+    two.r = 2;
+    file.marks.insert(FileNames::decode("bad\xff"), one);
+    file.marks.insert(FileNames::decode("bad\xfe"), two);
+    file.marks.insert(FileNames::decode("\xc3\xa9\xc3"), two);
+    const std::optional<QByteArray> bytes = file.encode();
+    ASSERT_TRUE(bytes);
+    // Valid UTF-8 throughout; each stray byte is the escape of its lone code unit.
+    EXPECT_EQ(QString::fromUtf8(*bytes).toUtf8(), *bytes);
+    EXPECT_TRUE(bytes->contains(R"("bad\udcfe":{"r":2},"bad\udcff":{"r":1})"));
+    EXPECT_TRUE(bytes->contains(R"("é\udcc3":{"r":2})"));
+    const std::optional<MarksFile> decoded = MarksFile::decode(*bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->marks, file.marks);
+
+    // Python's JSON reader takes the escapes back to the very bytes of the names.
+    if (!hasTool(QStringLiteral("python3")))
+        return;
+    const ToolResult python = runTool(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import json,sys\n"
+                        "for k in sorted(json.load(sys.stdin)['marks']):\n"
+                        "    print(k.encode('utf-8','surrogateescape').hex())")},
+        *bytes);
+    ASSERT_EQ(python.exitCode, 0) << python.err.toStdString();
+    EXPECT_EQ(python.out, QByteArray("626164fe\n626164ff\nc3a9c3\n"));
 }
 
 TEST(MarksFile, NonFiniteOffsetsCannotBeEncoded)

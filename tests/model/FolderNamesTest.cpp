@@ -4,6 +4,7 @@
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/Marks.h"
+#include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPMarkValues.h"
 #include "marks/XMPStore.h"
@@ -201,6 +202,21 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
     }
     // The link's target, outside the folder, is left as it was.
     EXPECT_FALSE(marksAt(QFile::encodeName(target)));
+
+    // The folder's marks file keeps one record for each name that is not UTF-8, read back by
+    // the same name the scan gave the photo.
+    const MarksFile::Read read =
+        MarksFile::readFile(folder + QLatin1Char('/') + MarksFile::fileName());
+    ASSERT_EQ(read.state, MarksFile::ReadState::ok);
+    ASSERT_TRUE(read.file);
+    for (const QByteArray name : {QByteArray("bad\xff.jpg"), QByteArray("bad\xfe.jpg"),
+                                  QByteArray("raw\xfd.cr2")}) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        const QString key = MarksFile::fileKey(FileNames::decode(name));
+        const auto record = read.file->marks.constFind(key);
+        ASSERT_NE(record, read.file->marks.cend());
+        EXPECT_EQ(record->r.value_or(-1), ratings.value(folderBytes + '/' + name));
+    }
 }
 
 // The sidecar of a photo whose name is not UTF-8 is read and rewritten at its own name, keeping
