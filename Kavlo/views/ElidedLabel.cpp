@@ -59,7 +59,13 @@ QString quotedName(const QString &text, const QFontMetrics &metrics, int width)
     // At least one letter of the name before the "…".
     if (shortName.size() > kEllipsis.size() && fits(lead + shortName + kClose, metrics, width))
         return lead + shortName + kClose;
-    return atWords(text.left(open).trimmed(), metrics, width);
+    // The name left out: the words before it, followed by "…".
+    const QString head = text.left(open).trimmed();
+    if (fits(head + kEllipsis, metrics, width))
+        return head + kEllipsis;
+    const QString shorter
+        = atWords(head, metrics, width - metrics.horizontalAdvance(kEllipsis));
+    return shorter.endsWith(kEllipsis) ? shorter : shorter + kEllipsis;
 }
 
 } // namespace ElidedText

@@ -19,7 +19,8 @@ QString inMiddle(const QString &text, const QFontMetrics &metrics, int width);
 QString atWords(const QString &text, const QFontMetrics &metrics, int width);
 // A text that ends with a name in guillemets ("… sueltas en «Viajes»"): whole, else the name
 // shortened at its end inside its guillemets ("… sueltas en «Via…»"), else, when not even one
-// letter of the name fits, the words before it (atWords). Other texts: atEnd.
+// letter of the name fits, the words before it followed by "…" ("· no hay imágenes…"). Other
+// texts: atEnd.
 QString quotedName(const QString &text, const QFontMetrics &metrics, int width);
 
 } // namespace ElidedText

@@ -45,11 +45,11 @@ constexpr int kSearchFieldWidth = 10 + 13 + 7 + 58 + 7 + 1 + 7 + 16 + 10;
 constexpr int kCameraPillWidth = 10 + 7 + 6 + 14 + 6 + 15 + 10;
 constexpr int kCameraPillHeight = 26;
 
-// A flexible space at least 8 points wide.
+// A flexible space. The gaps on either side of it are at least 8 points each, so it needs no
+// width of its own to keep its neighbours 8 points apart.
 QWidget *flexibleSpace(QWidget *parent)
 {
     auto *space = new QWidget(parent);
-    space->setMinimumWidth(8);
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     return space;
 }
@@ -98,6 +98,7 @@ TopBar::TopBar(AppState &state, QWidget *parent)
 
     // The icon, then the buttons 6 points closer to it than the bar's spacing.
     m_lead = new QWidget(this);
+    m_lead->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *lead = new QHBoxLayout(m_lead);
     lead->setContentsMargins(0, 0, 0, 0);
     lead->setSpacing(12);
@@ -198,6 +199,8 @@ QWidget *TopBar::addMovable(QWidget *group, QHBoxLayout *row)
 {
     // The group sits in a place of its own, which stays in the row while the group is away.
     auto *place = new QWidget(this);
+    // As wide as its group: the extra room goes to the flexible spaces only.
+    place->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *box = new QHBoxLayout(place);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(group);

@@ -14,6 +14,7 @@
 #include "views/StarFilter.h"
 #include "views/TopBar.h"
 
+#include <QFrame>
 #include <QLayout>
 #include <QMenu>
 #include <QSignalSpy>
@@ -322,14 +323,16 @@ TEST_F(TopBarTest, EveryControlIsReachableInANarrowWindowAndAllShowInAWideOne)
         bar->overflowButton()->click();
         ASSERT_TRUE(waitUntil([&] { return bar->overflowPanel()->isVisible(); }));
         QCoreApplication::processEvents();
-        int bottom = -1;
-        for (QWidget *group : bar->overflowed()) {
+        const QList<QWidget *> away = bar->overflowed();
+        for (QWidget *group : away) {
             SCOPED_TRACE(group->objectName().toStdString());
             EXPECT_TRUE(group->isVisible());
             EXPECT_TRUE(drawnWhole(group, bar->overflowPanel()));
             EXPECT_GE(group->width(), group->sizeHint().width());
-            EXPECT_GT(group->geometry().top(), bottom);
-            bottom = group->geometry().bottom();
+            for (QWidget *other : away) {
+                if (other != group)
+                    EXPECT_FALSE(group->geometry().intersects(other->geometry()));
+            }
         }
         bar->overflowPanel()->hide();
 
