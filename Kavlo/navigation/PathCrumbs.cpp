@@ -78,3 +78,38 @@ PathCrumbs::Folding PathCrumbs::fold(int count)
         return { std::max(0, count), 0, 0 };
     return { kLeading, count - kLeading - kTrailing, kTrailing };
 }
+
+PathCrumbs::Folding PathCrumbs::fit(const QList<int> &widths, int room, int join, int menu)
+{
+    const int count = int(widths.size());
+    Folding folding = fold(count);
+    const auto width = [&](const Folding &shown) {
+        int total = 0;
+        int crumbs = 0;
+        for (int i = 0; i < count; ++i) {
+            const bool hidden = i >= shown.leading && i < shown.leading + shown.hidden;
+            if (hidden)
+                continue;
+            total += widths.at(i) + (crumbs > 0 ? join : 0);
+            ++crumbs;
+        }
+        return total + (shown.isFolded() ? menu + join : 0);
+    };
+    while (width(folding) > room) {
+        if (!folding.isFolded()) {
+            // The menu opens after the root with the crumb that followed it.
+            if (count < 3)
+                break;
+            folding = { 1, 1, count - 2 };
+        } else if (folding.leading > 1) {
+            --folding.leading;
+            ++folding.hidden;
+        } else if (folding.trailing > 1) {
+            --folding.trailing;
+            ++folding.hidden;
+        } else {
+            break;
+        }
+    }
+    return folding;
+}

@@ -57,4 +57,11 @@ public:
     // (named by its label, "Disco" when it has none).
     static QList<Crumb> crumbs(const QString &folder, const Places &places = Places::current());
     static Folding fold(int count);
+    // The folding of crumbs of the given widths that fits `room`, where every crumb after the
+    // first costs `join` more (its separator and gaps) and the menu `menu` + `join`. It starts
+    // from fold(); while the row is wider than the room, whole crumbs beside the menu go into it:
+    // those after the root first, the one nearest the menu first, then those before the open
+    // folder. The root and the open folder always stay: when the two are still too wide, their
+    // names have to shorten.
+    static Folding fit(const QList<int> &widths, int room, int join, int menu);
 };

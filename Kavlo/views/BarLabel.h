@@ -5,18 +5,24 @@
 #include <QLabel>
 #include <QPalette>
 
-// A label of the bottom bar: plain text (a file name is never read as markup) in the system
-// font at a pixel size and weight, in one colour.
+// Gives a label of the bottom bar its look: plain text (a file name is never read as markup) in
+// the system font at a pixel size and weight, in one colour.
+inline void styleBarLabel(QLabel *label, int px, QFont::Weight weight, const QColor &color)
+{
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(px);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// A new label of the bottom bar with that look.
 inline QLabel *barLabel(QWidget *parent, int px, QFont::Weight weight, const QColor &color)
 {
     auto *made = new QLabel(parent);
-    made->setTextFormat(Qt::PlainText);
-    QFont font = made->font();
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    made->setFont(font);
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, color);
-    made->setPalette(palette);
+    styleBarLabel(made, px, weight, color);
     return made;
 }

@@ -20,12 +20,14 @@
 
 namespace {
 
-// A capsule with a text: "Todas" and "Sin color".
+// A capsule with a text: "Todas" and "Sin color". In the bar's compact form the text gives way
+// to a symbol on a round chip of the colour chips' size; the tooltip still names it.
 class TextChip final : public QAbstractButton
 {
 public:
-    TextChip(const QString &text, int paddingX, QWidget *parent)
+    TextChip(const QString &text, const QString &symbol, int paddingX, QWidget *parent)
         : QAbstractButton(parent)
+        , m_symbol(symbol)
         , m_paddingX(paddingX)
     {
         setText(text);
@@ -47,6 +49,21 @@ public:
     bool isSemibold() const { return m_semibold; }
     double fill() const { return m_fill; }
 
+    void setCompact(bool compact)
+    {
+        if (m_compact == compact)
+            return;
+        m_compact = compact;
+        refreshSize();
+        update();
+    }
+    bool isCompact() const { return m_compact; }
+    int widthFor(bool compact) const
+    {
+        return compact ? kCompactSide
+                       : QFontMetrics(chipFont()).horizontalAdvance(text()) + 2 * m_paddingX;
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -57,11 +74,18 @@ protected:
         const QRectF box(rect());
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.setPen(palette().color(QPalette::WindowText));
+        if (m_compact) {
+            painter.setFont(Symbol::font(14));
+            painter.drawText(rect(), Qt::AlignCenter, Symbol::glyph(m_symbol));
+            return;
+        }
         painter.setFont(chipFont());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:
+    static constexpr int kCompactSide = 22;
+
     QFont chipFont() const
     {
         QFont font = this->font();
@@ -71,12 +95,18 @@ private:
     }
     void refreshSize()
     {
+        if (m_compact) {
+            setFixedSize(kCompactSide, kCompactSide);
+            return;
+        }
         const QFontMetrics metrics(chipFont());
-        setFixedSize(metrics.horizontalAdvance(text()) + 2 * m_paddingX, metrics.height() + 8);
+        setFixedSize(widthFor(false), metrics.height() + 8);
     }
 
+    QString m_symbol;
     int m_paddingX;
     bool m_semibold = false;
+    bool m_compact = false;
     double m_fill = 0.06;
 };
 
@@ -214,7 +244,8 @@ FilterBar::FilterBar(AppState &state, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    m_all = new TextChip(QStringLiteral("Todas"), 10, this);
+    m_all = new TextChip(
+        QStringLiteral("Todas"), QStringLiteral("photo.on.rectangle"), 10, this);
     connect(m_all, &QAbstractButton::clicked, this, [this] { m_state.showAll(); });
     layout->addWidget(m_all);
 
@@ -248,7 +279,8 @@ FilterBar::FilterBar(AppState &state, QWidget *parent)
         layout->addWidget(chip);
     }
 
-    m_noColor = new TextChip(QStringLiteral("Sin color"), 9, this);
+    m_noColor = new TextChip(
+        QStringLiteral("Sin color"), QStringLiteral("circle.slash"), 9, this);
     connect(m_noColor, &QAbstractButton::clicked, this, [this] {
         PhotoFilter filter = m_state.filter();
         if (filter.colors.contains(ColorClass::none))
@@ -306,6 +338,29 @@ ColorChip *FilterBar::colorChip(ColorClass color) const
             return chip;
     }
     return nullptr;
+}
+
+void FilterBar::setCompact(bool compact)
+{
+    static_cast<TextChip *>(m_all)->setCompact(compact);
+    static_cast<TextChip *>(m_noColor)->setCompact(compact);
+    m_focus->setCompact(compact);
+}
+
+bool FilterBar::isCompact() const
+{
+    return m_focus->isCompact();
+}
+
+int FilterBar::widthFor(bool compact) const
+{
+    // The bar's width now, with the three controls that change swapped for their other form.
+    int width = layout()->sizeHint().width();
+    for (const TextChip *chip :
+        { static_cast<const TextChip *>(m_all), static_cast<const TextChip *>(m_noColor) })
+        width += chip->widthFor(compact) - chip->widthFor(chip->isCompact());
+    width += m_focus->widthFor(compact) - m_focus->widthFor(m_focus->isCompact());
+    return width;
 }
 
 bool FilterBar::allColorsOn() const

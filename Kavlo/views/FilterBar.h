@@ -31,6 +31,13 @@ public:
     StarFilter *starFilter() const { return m_stars; }
     FocusFilterButton *focusButton() const { return m_focus; }
 
+    // The compact form, for a narrow window: "Todas" and "Sin color" become round chips with a
+    // symbol and the focus button leaves out its label. Nothing else changes.
+    void setCompact(bool compact);
+    bool isCompact() const;
+    // The bar's width in either form.
+    int widthFor(bool compact) const;
+
     // The tooltip a chip shows now, with its counts over all loaded photos.
     QString toolTipOf(const QWidget *chip) const;
     // Whether the filter's colour set holds all eight labels.

@@ -137,10 +137,24 @@ QString FocusFilterButton::label() const
 QSize FocusFilterButton::sizeHint() const
 {
     const QFontMetrics metrics(labelFont(font()));
-    const int width = kPaddingX + kIconSize + kSpacing + metrics.horizontalAdvance(label())
-        + kSpacing + kChevronSize + kPaddingX;
     const int height = std::max(metrics.height(), kIconSize) + 2 * kPaddingY + 2;
-    return QSize(width, height);
+    return QSize(widthFor(m_compact), height);
+}
+
+int FocusFilterButton::widthFor(bool compact) const
+{
+    const int text = compact
+        ? 0
+        : QFontMetrics(labelFont(font())).horizontalAdvance(label()) + kSpacing;
+    return kPaddingX + kIconSize + kSpacing + text + kChevronSize + kPaddingX;
+}
+
+void FocusFilterButton::setCompact(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    refresh();
 }
 
 void FocusFilterButton::refresh()
@@ -185,11 +199,14 @@ void FocusFilterButton::paintEvent(QPaintEvent *)
             Symbol::glyph(QStringLiteral("viewfinder")));
     }
     x += kIconSize + kSpacing;
-    const QFont font = labelFont(this->font());
-    painter.setFont(font);
-    const int textWidth = QFontMetrics(font).horizontalAdvance(label());
-    painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
-    x += textWidth + kSpacing;
+    if (!m_compact) {
+        const QFont font = labelFont(this->font());
+        painter.setFont(font);
+        const int textWidth = QFontMetrics(font).horizontalAdvance(label());
+        painter.drawText(
+            QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
+        x += textWidth + kSpacing;
+    }
     QColor chevron = foreground;
     chevron.setAlphaF(0.75f);
     painter.setPen(chevron);

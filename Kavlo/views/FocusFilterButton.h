@@ -30,6 +30,13 @@ public:
     FocusFilterPanel *panel() const { return m_panel; }
     BusySpinner *spinner() const { return m_spinner; }
 
+    // The compact form leaves the label out: the symbol, the chevron and the capsule's colours
+    // still tell whether a filter is in force, and the tooltip says what the button is.
+    bool isCompact() const { return m_compact; }
+    void setCompact(bool compact);
+    // The button's width in either form, for the label of now.
+    int widthFor(bool compact) const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -44,4 +51,5 @@ private:
     BusySpinner *m_spinner = nullptr;
     QFrame *m_popover = nullptr;
     FocusFilterPanel *m_panel = nullptr;
+    bool m_compact = false;
 };

@@ -11,6 +11,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
+#include "views/ElidedLabel.h"
 #include "views/FolderCell.h"
 #include "views/GridCellMetrics.h"
 #include "views/GridView.h"
@@ -79,8 +80,9 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
     m_summary = new QLabel(m_header);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setFont(SymbolDrawing::uiFont(13, QFont::DemiBold));
-    m_note = new QLabel(m_header);
-    m_note->setTextFormat(Qt::PlainText);
+    // The note gives way to the rest of the row: the folder's name is shortened inside its
+    // guillemets, then the words before it.
+    m_note = new ElidedLabel(m_header, ElidedText::quotedName);
     m_note->setFont(SymbolDrawing::uiFont(12));
     QPalette secondary = m_note->palette();
     secondary.setColor(QPalette::WindowText, SymbolDrawing::white(0.55));
@@ -131,6 +133,11 @@ QString FolderGridView::summaryText() const
 QString FolderGridView::noteText() const
 {
     return m_note->text();
+}
+
+QString FolderGridView::shownNoteText() const
+{
+    return m_note->shown();
 }
 
 void FolderGridView::refresh()

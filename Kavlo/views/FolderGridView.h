@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class AppState;
+class ElidedLabel;
 class FolderCountTasks;
 class QAbstractButton;
 class QKeyEvent;
@@ -42,6 +43,8 @@ public:
     int tileAt(QPoint viewportPoint) const;
     QString summaryText() const;
     QString noteText() const;
+    // The note as drawn now, shortened to its room.
+    QString shownNoteText() const;
     // "Mostrar elementos de subcarpetas"; hidden unless the folder view has subfolders.
     QAbstractButton *subfolderButton() const { return m_subfolderButton; }
     FolderCountTasks *folderCounts() const { return m_counts; }
@@ -76,7 +79,7 @@ private:
     QWidget *m_header = nullptr;
     QLabel *m_symbol = nullptr;
     QLabel *m_summary = nullptr;
-    QLabel *m_note = nullptr;
+    ElidedLabel *m_note = nullptr;
     QAbstractButton *m_subfolderButton = nullptr;
     QStringList m_tiles;
     int m_folderCount = 0;

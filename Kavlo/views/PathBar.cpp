@@ -5,6 +5,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/PlainText.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,9 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -23,6 +26,39 @@ constexpr int kIconGap = 5;
 constexpr double kIconPoints = 11;
 constexpr double kNamePoints = 12;
 
+constexpr int kCountGap = 8;
+
+QFont countFont()
+{
+    return SymbolDrawing::uiFont(11);
+}
+
+int separatorWidth()
+{
+    return SymbolDrawing::pixels(11) + 2;
+}
+
+// The "…" button of the hidden crumbs, sized to its label.
+QToolButton *makeHiddenButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(QStringLiteral("…"));
+    button->setFont(SymbolDrawing::uiFont(12, QFont::DemiBold));
+    button->setToolTip(QStringLiteral("Carpetas intermedias"));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0 4px; }"
+                                         " QToolButton::menu-indicator { image: none; width: 0; }"));
+    return button;
+}
+
+int menuWidth()
+{
+    const std::unique_ptr<QToolButton> probe(makeHiddenButton(nullptr));
+    return probe->sizeHint().width();
+}
+
 // The chevron between crumbs.
 class CrumbSeparator final : public QWidget
 {
@@ -30,7 +66,7 @@ public:
     explicit CrumbSeparator(QWidget *parent)
         : QWidget(parent)
     {
-        setFixedSize(SymbolDrawing::pixels(11) + 2, kCrumbHeight);
+        setFixedSize(separatorWidth(), kCrumbHeight);
     }
 
 protected:
@@ -65,17 +101,36 @@ CrumbButton::CrumbButton(const PathCrumbs::Crumb &crumb, bool isLast, QWidget *p
     }
 }
 
+QFont CrumbButton::nameFont(bool isLast)
+{
+    return SymbolDrawing::uiFont(kNamePoints, isLast ? QFont::DemiBold : QFont::Normal);
+}
+
 QFont CrumbButton::labelFont() const
 {
-    return SymbolDrawing::uiFont(kNamePoints, m_isLast ? QFont::DemiBold : QFont::Normal);
+    return nameFont(m_isLast);
 }
 
 QSize CrumbButton::sizeHint() const
 {
-    double width = 2 * kCrumbPadding + QFontMetricsF(labelFont()).horizontalAdvance(m_crumb.name);
-    if (m_crumb.icon)
+    return QSize(fullWidth(m_crumb, m_isLast), kCrumbHeight);
+}
+
+int CrumbButton::fullWidth(const PathCrumbs::Crumb &crumb, bool isLast)
+{
+    double width = 2 * kCrumbPadding
+        + QFontMetricsF(nameFont(isLast)).horizontalAdvance(crumb.name);
+    if (crumb.icon)
         width += SymbolDrawing::pixels(kIconPoints) + kIconGap;
-    return QSize(int(std::ceil(width)), kCrumbHeight);
+    return int(std::ceil(width));
+}
+
+QString CrumbButton::shownName() const
+{
+    QRectF area = QRectF(rect()).adjusted(kCrumbPadding, 0, -kCrumbPadding, 0);
+    if (m_crumb.icon)
+        area.setLeft(area.left() + SymbolDrawing::pixels(kIconPoints) + kIconGap);
+    return QFontMetricsF(labelFont()).elidedText(m_crumb.name, Qt::ElideRight, area.width());
 }
 
 QSize CrumbButton::minimumSizeHint() const
@@ -104,11 +159,9 @@ void CrumbButton::paintEvent(QPaintEvent *)
             SymbolDrawing::white(opacity), kIconPoints);
         area.setLeft(area.left() + icon + kIconGap);
     }
-    const QFont font = labelFont();
-    painter.setFont(font);
+    painter.setFont(labelFont());
     painter.setPen(SymbolDrawing::white(opacity));
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(font).elidedText(m_crumb.name, Qt::ElideMiddle, area.width()));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownName());
 }
 
 void CrumbButton::enterEvent(QEnterEvent *event)
@@ -160,6 +213,11 @@ QString PathBar::countText() const
     return m_count ? m_count->text() : QString();
 }
 
+PathCrumbs::Folding PathBar::folding() const
+{
+    return m_folding.value_or(PathCrumbs::Folding());
+}
+
 QSize PathBar::sizeHint() const
 {
     return QSize(400, kHeight);
@@ -196,52 +254,84 @@ void PathBar::addCrumb(const PathCrumbs::Crumb &crumb, bool isLast)
 
 void PathBar::rebuild()
 {
-    clearRow();
     const std::optional<QString> &folder = m_state.folder();
     // Without a folder the bar takes no room (the main view decides when it is shown at all).
     setFixedHeight(folder ? kHeight : 0);
-    if (!folder)
+    m_all = folder ? PathCrumbs::crumbs(*folder) : QList<PathCrumbs::Crumb>();
+    m_countText = folder && m_state.browseMode() == BrowseMode::folder && !m_state.photos().isEmpty()
+        ? FolderCountText::photoCount(int(m_state.photos().size()))
+        : QString();
+    layRow(true);
+}
+
+void PathBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layRow(false);
+}
+
+void PathBar::layRow(bool force)
+{
+    const int count = int(m_all.size());
+    QList<int> widths;
+    for (int i = 0; i < count; ++i)
+        widths.append(CrumbButton::fullWidth(m_all.at(i), i == count - 1));
+    const int gap = m_row->spacing();
+    const QMargins margins = m_row->contentsMargins();
+    int room = width() - margins.left() - margins.right() - kCountGap - gap;
+    if (!m_countText.isEmpty())
+        room -= QFontMetrics(countFont()).horizontalAdvance(m_countText) + gap;
+    const int join = separatorWidth() + 2 * gap;
+    const PathCrumbs::Folding folding = PathCrumbs::fit(widths, room, join, menuWidth());
+    if (!force && m_folding == folding)
         return;
-    const QList<PathCrumbs::Crumb> crumbs = PathCrumbs::crumbs(*folder);
-    const PathCrumbs::Folding folding = PathCrumbs::fold(int(crumbs.size()));
+    m_folding = folding;
+
+    clearRow();
+    if (count == 0)
+        return;
     for (int i = 0; i < folding.leading; ++i) {
         if (i > 0)
             addSeparator();
-        addCrumb(crumbs.at(i), !folding.isFolded() && i == folding.leading - 1);
+        addCrumb(m_all.at(i), !folding.isFolded() && i == folding.leading - 1);
     }
     if (folding.isFolded()) {
         addSeparator();
-        m_hiddenButton = new QToolButton(this);
-        m_hiddenButton->setText(QStringLiteral("…"));
-        m_hiddenButton->setFont(SymbolDrawing::uiFont(12, QFont::DemiBold));
-        m_hiddenButton->setToolTip(QStringLiteral("Carpetas intermedias"));
-        m_hiddenButton->setAutoRaise(true);
-        m_hiddenButton->setFocusPolicy(Qt::NoFocus);
-        m_hiddenButton->setPopupMode(QToolButton::InstantPopup);
-        m_hiddenButton->setStyleSheet(QStringLiteral(
-            "QToolButton { border: none; padding: 0 4px; }"
-            " QToolButton::menu-indicator { image: none; width: 0; }"));
+        m_hiddenButton = makeHiddenButton(this);
         auto *menu = new QMenu(m_hiddenButton);
         for (int i = folding.leading; i < folding.leading + folding.hidden; ++i) {
-            const PathCrumbs::Crumb &hidden = crumbs.at(i);
+            const PathCrumbs::Crumb &hidden = m_all.at(i);
             const QString url = hidden.url;
             QAction *action = menu->addAction(PlainText::menuText(hidden.name));
             connect(action, &QAction::triggered, this, [this, url] { open(m_state, url); });
         }
         m_hiddenButton->setMenu(menu);
         m_row->addWidget(m_hiddenButton, 0, Qt::AlignVCenter);
-        const int first = int(crumbs.size()) - folding.trailing;
-        for (int i = first; i < crumbs.size(); ++i) {
+        for (int i = count - folding.trailing; i < count; ++i) {
             addSeparator();
-            addCrumb(crumbs.at(i), i == crumbs.size() - 1);
+            addCrumb(m_all.at(i), i == count - 1);
         }
     }
-    m_row->addSpacing(8);
+    // When the root and the open folder alone are too wide, the root gives way first, then the
+    // open folder, each down to a few letters.
+    if (CrumbButton *last = m_crumbs.size() > 1 ? m_crumbs.last() : nullptr) {
+        int others = 0;
+        for (CrumbButton *crumb : std::as_const(m_crumbs)) {
+            if (crumb != last)
+                others += crumb->minimumSizeHint().width() + join;
+        }
+        if (m_hiddenButton)
+            others += menuWidth() + join;
+        last->setMinimumWidth(std::clamp(room - others, last->minimumSizeHint().width(),
+            last->sizeHint().width()));
+        last->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    m_row->addSpacing(kCountGap);
     m_row->addStretch(1);
-    if (m_state.browseMode() == BrowseMode::folder && !m_state.photos().isEmpty()) {
-        m_count = new QLabel(FolderCountText::photoCount(int(m_state.photos().size())), this);
+    if (!m_countText.isEmpty()) {
+        m_count = new QLabel(m_countText, this);
         m_count->setTextFormat(Qt::PlainText);
-        m_count->setFont(SymbolDrawing::uiFont(11));
+        m_count->setFont(countFont());
         QPalette colors = m_count->palette();
         colors.setColor(QPalette::WindowText, SymbolDrawing::white(0.35));
         m_count->setPalette(colors);

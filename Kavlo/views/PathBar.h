@@ -6,13 +6,15 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class AppState;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
-// One crumb of the path bar: the root's symbol, when it has one, and the folder's name, cut in
-// the middle when room runs out. The open folder's crumb is a plain label; the others are
+// One crumb of the path bar: the root's symbol, when it has one, and the folder's name, its
+// start followed by "…" when room runs out. The open folder's crumb is a plain label; the others are
 // buttons that light up under the pointer and open their folder.
 class CrumbButton final : public QAbstractButton
 {
@@ -25,6 +27,11 @@ public:
     bool isLast() const { return m_isLast; }
     bool isHovered() const { return m_hover; }
 
+    // The name as drawn at the crumb's width: whole, or its start followed by "…".
+    QString shownName() const;
+    // The width a crumb takes with its whole name.
+    static int fullWidth(const PathCrumbs::Crumb &crumb, bool isLast);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -34,6 +41,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    static QFont nameFont(bool isLast);
     QFont labelFont() const;
 
     PathCrumbs::Crumb m_crumb;
@@ -44,7 +52,9 @@ private:
 // The breadcrumb bar over the centre of the main window: the crumbs of the open folder from its
 // root, folded into a "…" menu from 7 crumbs on, and the number of photos of the folder while it
 // is shown alone. Absent while no folder is open. Rebuilt when the open folder, the browse mode
-// or the photos change.
+// or the photos change. In a narrow bar whole crumbs go into the "…" menu first (those after the
+// root, then those before the open folder); only the root and the open folder are ever
+// shortened, and only once nothing else is left to fold.
 class PathBar final : public QWidget
 {
     Q_OBJECT
@@ -60,14 +70,19 @@ public:
     QToolButton *hiddenMenuButton() const { return m_hiddenButton; }
     // The photo count's text; empty when it is not shown.
     QString countText() const;
+    // How the crumbs are folded at the bar's width now.
+    PathCrumbs::Folding folding() const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
+    // Lays the crumbs out for the bar's width; nothing changes while the folding stays the same.
+    void layRow(bool force);
     void clearRow();
     void addSeparator();
     void addCrumb(const PathCrumbs::Crumb &crumb, bool isLast);
@@ -77,4 +92,7 @@ private:
     QList<CrumbButton *> m_crumbs;
     QToolButton *m_hiddenButton = nullptr;
     QLabel *m_count = nullptr;
+    QList<PathCrumbs::Crumb> m_all;
+    QString m_countText;
+    std::optional<PathCrumbs::Folding> m_folding;
 };

@@ -122,6 +122,12 @@ void PreviewLoader::reset()
     m_placeholder.reset();
     m_full.reset();
     m_overlay.reset();
+    m_failed.clear();
+}
+
+bool PreviewLoader::hasFailed(const Photo *photo) const
+{
+    return photo && !m_failed.isEmpty() && m_failed == photo->previewURL();
 }
 
 bool PreviewLoader::isCurrent(const std::shared_ptr<Photo> &photo) const
@@ -152,12 +158,17 @@ void PreviewLoader::loadPreview(const std::shared_ptr<Photo> &photo)
     if (m_source.cachedThumbnail(*photo).isNull() && m_source.cachedPreview(*photo).isNull())
         loadPlaceholder(photo);
     const quint64 generation = m_previewTask.generation;
-    whenReady(m_previewTask.context, m_source.preview(photo),
-        [this, photo, generation](const QImage &image) {
-            if (generation != m_previewTask.generation || image.isNull())
+    const QFuture<QImage> preview = m_source.preview(photo);
+    whenReady(m_previewTask.context, preview,
+        [this, photo, generation, preview](const QImage &image) {
+            if (generation != m_previewTask.generation || !isCurrent(photo))
                 return;
-            if (isCurrent(photo))
+            if (!image.isNull()) {
                 store(m_loaded, *photo, image);
+            } else if (!preview.isCanceled()) {
+                m_failed = photo->previewURL();
+                Q_EMIT changed();
+            }
         });
 }
 

@@ -56,6 +56,10 @@ public:
     const std::optional<PreviewLoaded> &placeholder() const { return m_placeholder; }
     const std::optional<PreviewLoaded> &full() const { return m_full; }
     const std::optional<PreviewLoaded> &overlay() const { return m_overlay; }
+    // The preview load of the photo came back without an image: the file cannot be shown (a
+    // broken or truncated file, a RAW with neither a preview nor sensor data). An abandoned
+    // load is no answer.
+    bool hasFailed(const Photo *photo) const;
 
     // The long side of previews for the view's size, as the source last answered it; part of
     // the preview load's identifier.
@@ -110,6 +114,8 @@ private:
     std::optional<PreviewLoaded> m_placeholder;
     std::optional<PreviewLoaded> m_full;
     std::optional<PreviewLoaded> m_overlay;
+    // The preview file whose load last came back empty.
+    QString m_failed;
     Task m_previewTask;
     Task m_overlayTask;
     Task m_fullTask;

@@ -4,6 +4,7 @@
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "views/ControlColors.h"
 #include "views/InfoBar.h"
 #include "views/LabelCircle.h"
 #include "views/PhotoContextMenu.h"
@@ -88,6 +89,19 @@ PreviewView::PreviewView(AppState &state, PreviewSource &source, QWidget *parent
     m_zoom = new ZoomImageView(m_area);
     m_circle = new LabelCircle(m_area);
     m_circle->hide();
+    // Over the image view, in place of a photo whose file gave no image at all.
+    m_failure = new QLabel(QStringLiteral("No se puede mostrar esta imagen"), m_area);
+    m_failure->setObjectName(QStringLiteral("PreviewFailure"));
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont failureFont = m_failure->font();
+    failureFont.setPixelSize(13);
+    failureFont.setWeight(QFont::Medium);
+    m_failure->setFont(failureFont);
+    QPalette failurePalette = m_failure->palette();
+    failurePalette.setColor(QPalette::WindowText, secondaryTextColor());
+    m_failure->setPalette(failurePalette);
+    m_failure->hide();
     column->addWidget(m_area, 1);
 
     m_info = new InfoBar(m_state.preferences(), this);
@@ -213,6 +227,11 @@ QString PreviewView::bannerText() const
     return m_banner->isHidden() ? QString() : m_bannerText->text();
 }
 
+QString PreviewView::failureText() const
+{
+    return m_failure->isHidden() ? QString() : m_failure->text();
+}
+
 bool PreviewView::setting(const QString &key, bool fallback) const
 {
     return m_state.preferences().boolValue(key).value_or(fallback);
@@ -303,6 +322,13 @@ void PreviewView::body()
 
     placeLabelCircle(photo.get(), m_logical);
 
+    // Nothing of the photo in memory and its preview came back empty: say so instead of a
+    // blank area. Any image that arrives later takes its place.
+    m_failure->setVisible(!video && displayed.image.isNull() && full.isNull()
+        && m_loader->hasFailed(photo.get()));
+    if (m_failure->isVisible())
+        m_failure->raise();
+
     const bool infoShown
         = photo && !video && (setting(kShowInfoBar, true) || setting(kPerfHUD, false));
     if (infoShown) {
@@ -368,6 +394,7 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_area && event->type() == QEvent::Resize) {
         m_zoom->setGeometry(m_area->rect());
+        m_failure->setGeometry(m_area->rect());
         if (m_video)
             m_video->setGeometry(m_area->rect());
         reportViewport(m_area->size());

@@ -76,6 +76,8 @@ public:
     LabelCircle *labelCircle() const;
     // The banner's text, empty while it is hidden.
     QString bannerText() const;
+    // The line shown in place of a photo that cannot be shown, empty while it is hidden.
+    QString failureText() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +101,7 @@ private:
     ZoomImageView *m_zoom = nullptr;
     VideoPreview *m_video = nullptr;
     LabelCircle *m_circle = nullptr;
+    QLabel *m_failure = nullptr;
     InfoBar *m_info = nullptr;
 
     std::shared_ptr<Photo> m_followed;

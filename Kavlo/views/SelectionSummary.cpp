@@ -4,13 +4,13 @@
 #include "views/Accent.h"
 #include "views/BarLabel.h"
 #include "views/ColorBreakdown.h"
+#include "views/ElidedLabel.h"
 #include "views/ControlColors.h"
 #include "views/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include <algorithm>
 
 SelectionSummary::SelectionSummary(QWidget *parent)
     : QWidget(parent)
@@ -23,11 +23,13 @@ SelectionSummary::SelectionSummary(QWidget *parent)
     auto *one = new QHBoxLayout(m_one);
     one->setContentsMargins(0, 0, 0, 0);
     one->setSpacing(8);
-    m_name = barLabel(m_one, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_name->setMinimumWidth(40);
+    // The name gives way (shortened in the middle, so its extension stays); the badge keeps its
+    // width beside it.
+    m_name = new ElidedLabel(m_one, ElidedText::inMiddle);
+    styleBarLabel(m_name, 12, QFont::DemiBold, palette().color(QPalette::WindowText));
     m_name->setMaximumWidth(320);
     m_badge = barLabel(m_one, 12, QFont::Normal, secondaryTextColor());
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     one->addWidget(m_name);
     one->addWidget(m_badge);
     outer->addWidget(m_one);
@@ -67,8 +69,6 @@ void SelectionSummary::refresh()
     if (one) {
         const Photo &photo = *m_targets.first();
         m_name->setText(photo.name());
-        m_name->setMinimumWidth(
-            std::min(m_name->fontMetrics().horizontalAdvance(photo.name()), 320));
         m_badge->setText(photo.badge());
         m_breakdown->setPhotos({});
     } else {

@@ -23,6 +23,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("chevron.left"), QStringLiteral("chevron_left")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
         {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("contrast")},
+        {QStringLiteral("circle.slash"), QStringLiteral("block")},
         {QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("update")},
         {QStringLiteral("crop"), QStringLiteral("crop")},
         {QStringLiteral("cursorarrow"), QStringLiteral("north_west")},

@@ -3,42 +3,12 @@
 #include "model/AppState.h"
 #include "platform/workspace/Workspace.h"
 #include "views/Accent.h"
+#include "views/ElidedLabel.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-
-namespace {
-
-// One line of text, shortened with "…" when the room is narrower than the text.
-class ElidedLabel final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    QString shown() const
-    {
-        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3,
-            QLabel::minimumSizeHint().height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
-    }
-};
-
-} // namespace
 
 ToastView::Look ToastView::look(bool compact)
 {
@@ -81,8 +51,6 @@ ToastView::ToastView(AppState &state, bool compact, QWidget *parent)
         m_look.shadow + m_look.paddingX, m_look.paddingY);
     row->setSpacing(12);
     m_message = new ElidedLabel(this);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_message, 1);
 
     m_reveal = new QPushButton(QStringLiteral("Mostrar en el gestor de archivos"), this);
@@ -123,7 +91,7 @@ QString ToastView::message() const
 
 QString ToastView::shownMessage() const
 {
-    return static_cast<ElidedLabel *>(m_message)->shown();
+    return m_message->shown();
 }
 
 QRect ToastView::pillRect() const

@@ -7,7 +7,7 @@
 #include <functional>
 
 class AppState;
-class QLabel;
+class ElidedLabel;
 class QPushButton;
 
 // The application's short message as a one-line pill: the text and, when the message names
@@ -62,6 +62,6 @@ private:
     Look m_look;
     Toast m_toast;
     Revealer m_revealer;
-    QLabel *m_message = nullptr;
+    ElidedLabel *m_message = nullptr;
     QPushButton *m_reveal = nullptr;
 };

@@ -5,12 +5,16 @@
 
 #include "fileops/Toast.h"
 #include "views/BusySpinner.h"
+#include "views/ColorChip.h"
 #include "views/FilterBar.h"
+#include "views/FocusFilterButton.h"
 #include "views/GridToolButtons.h"
 #include "views/RegionPlaceholder.h"
 #include "views/SortMenu.h"
+#include "views/StarFilter.h"
 #include "views/TopBar.h"
 
+#include <QFrame>
 #include <QLayout>
 #include <QMenu>
 #include <QSignalSpy>
@@ -209,7 +213,145 @@ TEST_F(TopBarTest, TheBarHoldsItsControlsAndThePlacesOfTheOthers)
     EXPECT_EQ(icon->size(), QSize(42, 42));
 }
 
-TEST_F(TopBarTest, InANarrowWindowTheGapsNarrowBeforeAnythingOverlaps)
+namespace {
+
+// Every control of the bar, one by one (the filter bar's chips, the buttons of each group).
+QList<QWidget *> controlsOf(TopBar &bar)
+{
+    QList<QWidget *> controls;
+    for (const char *name : { "ApplicationIcon", "SettingsButton", "RecentsButton",
+             "LauncherButton", "CameraPill", "QuickSearchField", "ThumbSizeSlider" })
+        controls.append(bar.findChild<QWidget *>(QString::fromLatin1(name)));
+    controls << bar.sortMenu() << bar.smallerButton() << bar.largerButton();
+    FilterBar *filter = bar.filterBar();
+    controls << filter->allChip() << filter->allColorsChip() << filter->noColorChip()
+             << filter->starFilter() << filter->focusButton();
+    for (const ColorClass color : ColorClasses::allColors())
+        controls.append(filter->colorChip(color));
+    for (QWidget *group : { static_cast<QWidget *>(bar.gridToolButtons()),
+             bar.findChild<QWidget *>(QStringLiteral("GridLookButtons")) }) {
+        for (QAbstractButton *button : group->findChildren<QAbstractButton *>())
+            controls.append(button);
+    }
+    return controls;
+}
+
+// Whether the widget is drawn whole: inside each of its parents up to `top`.
+bool drawnWhole(const QWidget *widget, const QWidget *top)
+{
+    for (const QWidget *child = widget; child != top; child = child->parentWidget()) {
+        if (!child->parentWidget() || !child->parentWidget()->rect().contains(child->geometry()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(TopBarTest, EveryControlIsReachableInANarrowWindowAndAllShowInAWideOne)
+{
+    // The search field at rest and while in use (170-point text field, clear button and
+    // subfolder toggle), the focus button naming every filter it can.
+    constexpr int restingSearch = 129;
+    constexpr int activeSearch = 366;
+    PhotoFilter allFocus;
+    allFocus.sharp = SharpFilter::sharp;
+    allFocus.burstBestOnly = true;
+    allFocus.newOnly = true;
+    const struct
+    {
+        const char *name;
+        int width;
+        int search;
+        bool focusFilters;
+        bool allShown;
+    } cases[] = {
+        { "minimum width", 1100, restingSearch, false, false },
+        { "minimum width, search in use", 1100, activeSearch, false, false },
+        { "minimum width, focus filters named", 1100, restingSearch, true, false },
+        { "wide window", 1600, restingSearch, false, true },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        m_state->applyFilter(test.focusFilters ? allFocus : PhotoFilter());
+        QWidget window;
+        auto *bar = new TopBar(*m_state, &window);
+        auto *search = bar->findChild<RegionPlaceholder *>(QStringLiteral("QuickSearchField"));
+        ASSERT_NE(search, nullptr);
+        search->setFixedWidth(test.search);
+        window.resize(test.width, 54);
+        bar->setGeometry(0, 0, test.width, 54);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+
+        const QList<QWidget *> controls = controlsOf(*bar);
+        QList<QWidget *> inBar;
+        for (QWidget *control : controls) {
+            ASSERT_NE(control, nullptr);
+            SCOPED_TRACE(control->objectName().toStdString());
+            const bool away = bar->overflowPanel()->isAncestorOf(control);
+            EXPECT_NE(away, control->isVisibleTo(bar));
+            if (!away) {
+                EXPECT_TRUE(drawnWhole(control, bar));
+                inBar.append(control);
+            }
+        }
+        for (qsizetype i = 0; i < inBar.size(); ++i) {
+            for (qsizetype j = i + 1; j < inBar.size(); ++j) {
+                const QRect a(inBar.at(i)->mapTo(bar, QPoint(0, 0)), inBar.at(i)->size());
+                const QRect b(inBar.at(j)->mapTo(bar, QPoint(0, 0)), inBar.at(j)->size());
+                EXPECT_FALSE(a.intersects(b)) << inBar.at(i)->objectName().toStdString()
+                                              << " over " << inBar.at(j)->objectName().toStdString();
+            }
+        }
+
+        if (test.allShown) {
+            EXPECT_EQ(inBar.size(), controls.size());
+            EXPECT_TRUE(bar->overflowed().isEmpty());
+            EXPECT_FALSE(bar->overflowButton()->isVisible());
+            EXPECT_FALSE(bar->filterBar()->isCompact());
+            continue;
+        }
+        // At the minimum width the "»" button holds what the bar cannot: it opens a panel in
+        // which those groups are drawn whole, one under the other.
+        ASSERT_FALSE(bar->overflowed().isEmpty());
+        ASSERT_TRUE(bar->overflowButton()->isVisible());
+        EXPECT_TRUE(drawnWhole(bar->overflowButton(), bar));
+        EXPECT_EQ(bar->overflowButton()->toolTip(), QStringLiteral("Más controles"));
+        EXPECT_EQ(bar->overflowed(), bar->overflowOrder().mid(0, bar->overflowed().size()));
+        bar->overflowButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return bar->overflowPanel()->isVisible(); }));
+        QCoreApplication::processEvents();
+        const QList<QWidget *> away = bar->overflowed();
+        for (QWidget *group : away) {
+            SCOPED_TRACE(group->objectName().toStdString());
+            EXPECT_TRUE(group->isVisible());
+            EXPECT_TRUE(drawnWhole(group, bar->overflowPanel()));
+            EXPECT_GE(group->width(), group->sizeHint().width());
+            for (QWidget *other : away) {
+                if (other != group)
+                    EXPECT_FALSE(group->geometry().intersects(other->geometry()));
+            }
+        }
+        bar->overflowPanel()->hide();
+
+        // Widened, the bar takes everything back in its full form.
+        window.resize(2400, 54);
+        bar->setGeometry(0, 0, 2400, 54);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(bar->overflowed().isEmpty());
+        EXPECT_FALSE(bar->overflowButton()->isVisible());
+        EXPECT_FALSE(bar->filterBar()->isCompact());
+        for (QWidget *control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_TRUE(control->isVisibleTo(bar));
+            EXPECT_TRUE(drawnWhole(control, bar));
+        }
+    }
+}
+
+TEST_F(TopBarTest, TheGapsNarrowBeforeAnythingChangesForm)
 {
     QWidget window;
     auto *bar = new TopBar(*m_state, &window);
@@ -218,30 +360,28 @@ TEST_F(TopBarTest, InANarrowWindowTheGapsNarrowBeforeAnythingOverlaps)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(bar->layout()->spacing(), 18);
-    const int roomy = bar->layout()->minimumSize().width();
-
-    // Narrower than the bar at its full spacing, wide enough at the tight one.
-    const int narrow = roomy - 40;
-    bar->setGeometry(0, 0, narrow, 54);
-    QTest::qWait(10);
-    const int spacing = bar->layout()->spacing();
-    EXPECT_LT(spacing, 18);
-    EXPECT_GE(spacing, 8);
-    const QList<QWidget *> items = {
-        bar->sortMenu(),
-        bar->filterBar(),
-        bar->findChild<QWidget *>(QStringLiteral("QuickSearchField")),
-        bar->gridToolButtons(),
-        bar->findChild<QWidget *>(QStringLiteral("GridLookButtons")),
-        bar->smallerButton(),
-    };
-    for (qsizetype i = 1; i < items.size(); ++i) {
-        SCOPED_TRACE(items.at(i)->objectName().toStdString());
-        EXPECT_LE(items.at(i - 1)->geometry().right(), items.at(i)->geometry().left());
+    // The width the bar's items take at the full spacing, less 40.
+    int items = 0;
+    int needed = bar->layout()->contentsMargins().left() + bar->layout()->contentsMargins().right();
+    for (int i = 0; i < bar->layout()->count(); ++i) {
+        QWidget *widget = bar->layout()->itemAt(i)->widget();
+        if (!widget || widget->isHidden())
+            continue;
+        const bool flexible = widget->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+        needed += flexible ? widget->minimumWidth() : widget->width();
+        ++items;
     }
-    EXPECT_LE(bar->largerButton()->geometry().right(), narrow);
+    needed += 18 * (items - 1);
+    bar->setGeometry(0, 0, needed - 40, 54);
+    QCoreApplication::processEvents();
+    EXPECT_LT(bar->layout()->spacing(), 18);
+    EXPECT_GE(bar->layout()->spacing(), 8);
+    EXPECT_FALSE(bar->filterBar()->isCompact());
+    EXPECT_TRUE(bar->overflowed().isEmpty());
+    EXPECT_LE(bar->largerButton()->mapTo(bar, QPoint(bar->largerButton()->width(), 0)).x(),
+        needed - 40);
 
     bar->setGeometry(0, 0, 2400, 54);
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
     EXPECT_EQ(bar->layout()->spacing(), 18);
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLabel>
+
+#include <functional>
+
+class QFontMetrics;
+
+// How a text too wide for its room is shortened. Every shortened text says so with "…"; none is
+// ever cut bare.
+namespace ElidedText {
+
+// Whole, else its start followed by "…" ("Carpeta lar…").
+QString atEnd(const QString &text, const QFontMetrics &metrics, int width);
+// Whole, else its start and its end around "…" ("IMG_00…001.CR2"), so an extension stays.
+QString inMiddle(const QString &text, const QFontMetrics &metrics, int width);
+// Whole, else as many whole words from the start as fit, followed by "…"; a first word that
+// does not fit alone is shortened at its end.
+QString atWords(const QString &text, const QFontMetrics &metrics, int width);
+// A text that ends with a name in guillemets ("… sueltas en «Viajes»"): whole, else the name
+// shortened at its end inside its guillemets ("… sueltas en «Via…»"), else, when not even one
+// letter of the name fits, the words before it followed by "…" ("· no hay imágenes…"). Other
+// texts: atEnd.
+QString quotedName(const QString &text, const QFontMetrics &metrics, int width);
+
+} // namespace ElidedText
+
+// One line of plain text that shortens itself to its width with one of the rules above. It asks
+// for the whole text's width and accepts any width down to a few characters.
+class ElidedLabel final : public QLabel
+{
+    Q_OBJECT
+
+public:
+    using Elider = std::function<QString(const QString &, const QFontMetrics &, int)>;
+
+    explicit ElidedLabel(QWidget *parent = nullptr, Elider elider = ElidedText::atEnd);
+
+    // The text as drawn now.
+    QString shown() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Elider m_elider;
+};
