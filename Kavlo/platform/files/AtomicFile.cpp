@@ -86,7 +86,9 @@ AtomicFile::Result failure(int error, const char *what)
     return result;
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
+} // namespace
+
+bool AtomicFile::writeAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size_t(size));
@@ -100,8 +102,6 @@ bool writeAll(int fd, const char *data, qsizetype size)
     }
     return true;
 }
-
-} // namespace
 
 AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data)
 {

@@ -31,6 +31,10 @@ public:
     // How long a temporary file must lie untouched before it counts as stale.
     static constexpr int staleSeconds = 60;
 
+    // Writes all of `data` to the open file `fd`, going on after interrupted writes; errno tells
+    // when it fails.
+    static bool writeAll(int fd, const char *data, qsizetype size);
+
     // Renames without ever replacing: fails with EEXIST when the destination exists.
     static Result renameNoReplace(const QString &from, const QString &to);
 

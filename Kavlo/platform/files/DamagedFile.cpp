@@ -1,5 +1,6 @@
 #include "platform/files/DamagedFile.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"
 
@@ -20,21 +21,6 @@ DamagedFile::Result failure(int error)
     return result;
 }
 
-bool writeAll(int fd, const char *data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 // Copies what is left of `from` into `to`; errno tells when it fails.
 bool copyContent(int from, int to)
 {
@@ -48,7 +34,7 @@ bool copyContent(int from, int to)
         }
         if (count == 0)
             return ::fsync(to) == 0;
-        if (!writeAll(to, buffer.constData(), count))
+        if (!AtomicFile::writeAll(to, buffer.constData(), count))
             return false;
     }
 }
