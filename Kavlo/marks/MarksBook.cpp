@@ -10,7 +10,7 @@ bool MarksBook::hasFolder(const QString &folder) const
 Marks MarksBook::marks(const Photo &photo) const
 {
     const QString folder = MarksFile::folderOf(photo.url());
-    const QString file = MarksFile::fileKey(photo.url());
+    const QString file = photo.marksKey();
     const auto records = m_byDir.constFind(folder);
     if (records != m_byDir.cend())
         return records->value(file);
@@ -23,7 +23,7 @@ Marks MarksBook::marks(const Photo &photo) const
 void MarksBook::setMarks(const std::optional<Marks> &marks, const Photo &photo, Save save)
 {
     const QString folder = MarksFile::folderOf(photo.url());
-    const QString file = MarksFile::fileKey(photo.url());
+    const QString file = photo.marksKey();
     const auto records = m_byDir.find(folder);
     if (records == m_byDir.end()) {
         MarksStore::MarksChanges &changes = m_changes[folder];

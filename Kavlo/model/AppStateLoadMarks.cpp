@@ -73,7 +73,7 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
         }
         const QString folder = MarksFile::folderOf(photo->url());
         const FolderMarks records = d->book->folderMarks(folder);
-        const auto record = records.constFind(MarksFile::fileKey(photo->url()));
+        const auto record = records.constFind(photo->marksKey());
         if (record != records.cend())
             photo->applyMarks(*record);
         else
@@ -134,7 +134,7 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
                 } else if (usesXMP) {
                     const QString folder = MarksFile::folderOf(photo->url());
                     const FolderMarks records = d->book->folderMarks(folder);
-                    const auto record = records.constFind(MarksFile::fileKey(photo->url()));
+                    const auto record = records.constFind(photo->marksKey());
                     if (record != records.cend())
                         photo->applyMarks(*record);
                 }

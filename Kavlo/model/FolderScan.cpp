@@ -110,6 +110,7 @@ struct Group
     // Indices into the input, in input order.
     QVarLengthArray<int, 3> members;
     bool sidecarShared = false;
+    bool caseTwin = false;
 };
 
 ScannedItem itemOf(const Group &group, const QList<ScanInput> &inputs,
@@ -136,6 +137,7 @@ ScannedItem itemOf(const Group &group, const QList<ScanInput> &inputs,
     const qsizetype dot = item.url.lastIndexOf(QLatin1Char('.'));
     item.sidecarURL = item.url.left(dot) + QStringLiteral(".xmp");
     item.sidecarShared = group.sidecarShared;
+    item.caseTwin = group.caseTwin;
     item.files.reserve(group.members.size());
     for (const int member : group.members) {
         const ScanInput &input = inputs.at(member);
@@ -279,6 +281,7 @@ Grouping groupInputs(const QList<ScanInput> &inputs)
         const qsizetype sharing = groupsByKey.value(stillKey).size()
                                   + groupsByKey.value(stillKey + videoSuffix).size();
         group.sidecarShared = sharing > 1;
+        group.caseTwin = groupsByKey.value(group.key).size() > 1;
     }
     return grouping;
 }

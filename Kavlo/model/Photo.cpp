@@ -1,6 +1,7 @@
 #include "model/Photo.h"
 
 #include "imaging/QuarterTurn.h"
+#include "marks/MarksFile.h"
 #include "model/ScannedItem.h"
 #include "platform/files/FileNames.h"
 
@@ -64,6 +65,7 @@ Photo::Photo(const ScannedItem &item, QObject *parent)
     , m_previewIsRaw(item.previewIsRaw)
     , m_sidecarURL(item.sidecarURL)
     , m_sidecarShared(item.sidecarShared)
+    , m_caseTwin(item.caseTwin)
     , m_files(item.files)
     , m_name(item.url.mid(item.url.lastIndexOf(QLatin1Char('/')) + 1))
     , m_badge(item.badge)
@@ -72,6 +74,11 @@ Photo::Photo(const ScannedItem &item, QObject *parent)
     , m_fileModified(item.modified)
     , m_fileSize(item.size)
 {
+}
+
+QString Photo::marksKey() const
+{
+    return m_caseTwin ? m_name : MarksFile::fileKey(m_url);
 }
 
 std::shared_ptr<Photo> Photo::make(const ScannedItem &item)

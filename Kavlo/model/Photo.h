@@ -67,6 +67,10 @@ public:
     // Another photo of the folder (a video and a still of one base name) has the same sidecar.
     bool sidecarShared() const { return m_sidecarShared; }
     void setSidecarShared(bool shared) { m_sidecarShared = shared; }
+    // The key of the photo's record in its folder's marks file: the base name of url() without
+    // letter case, which joins the files of a pair; the file's own name when another photo of the
+    // folder is named like it but for letter case, so that each keeps marks of its own.
+    QString marksKey() const;
 
     // What a file operation moves or trashes with the photo: the files of files() that exist now,
     // in order, then the sidecar when it exists (its name looked up without regard to letter
@@ -204,6 +208,7 @@ private:
     bool m_previewIsRaw = false;
     QString m_sidecarURL;
     bool m_sidecarShared = false;
+    bool m_caseTwin = false;
     QStringList m_files;
     QString m_name;
     QString m_badge;

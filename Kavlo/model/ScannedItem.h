@@ -23,6 +23,9 @@ struct ScannedItem
     // sidecar; this is set on each, so that a file operation on one of them leaves the sidecar to
     // the others.
     bool sidecarShared = false;
+    // Another item of the folder is named like this one but for letter case (dup.JPG and
+    // Dup.jpg): each keeps its marks under its own file name, not under the base name they share.
+    bool caseTwin = false;
     // Every file of the group, in the order of the scan's input.
     QStringList files;
     // The kind label: "CR3+JPG", "JPG", "MOV", ...

@@ -217,6 +217,33 @@ TEST(FolderNames, EveryFileIsItsOwnPhotoWithItsThumbnailAndItsMarks)
         ASSERT_NE(record, read.file->marks.cend());
         EXPECT_EQ(record->r.value_or(-1), ratings.value(folderBytes + '/' + name));
     }
+    // Names alike but for letter case keep a record each, under their own names.
+    for (const QString &name : {QStringLiteral("dup.JPG"), QStringLiteral("Dup.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto record = read.file->marks.constFind(name);
+        ASSERT_NE(record, read.file->marks.cend());
+        EXPECT_EQ(record->r.value_or(-1), ratings.value(folderBytes + '/' + name.toUtf8()));
+    }
+
+    // Opened again, every photo gets back its own rating, and no attribute is overwritten.
+    AppState again(preferences);
+    QSignalSpy reloaded(&again, &AppState::folderLoaded);
+    again.goToFolder(folder, false, false);
+    ASSERT_TRUE(reloaded.wait(30000));
+    ASSERT_EQ(again.photos().size(), paths.size());
+    for (const std::shared_ptr<Photo> &photo : again.photos()) {
+        const QByteArray path = FileNames::encode(photo->url());
+        SCOPED_TRACE(path.toHex().toStdString());
+        EXPECT_EQ(photo->marks().r.value_or(-1), ratings.value(path));
+    }
+    flushMarkWrites();
+    for (auto it = ratings.cbegin(); it != ratings.cend(); ++it) {
+        if (it.key() == link)
+            continue;
+        const std::optional<Marks> marks = marksAt(it.key());
+        ASSERT_TRUE(marks);
+        EXPECT_EQ(marks->r.value_or(-1), it.value());
+    }
 }
 
 // The sidecar of a photo whose name is not UTF-8 is read and rewritten at its own name, keeping

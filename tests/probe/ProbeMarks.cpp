@@ -74,7 +74,7 @@ std::optional<Marks> sidecarMarks(const QString &sidecar)
 // files' attributes, then the sidecar; in XMP mode the sidecar, the attributes, the marks file.
 Marks storedMarks(const Photo &photo, const FolderMarks &folderMarks, bool hasXMP, bool usesXMP)
 {
-    const QString key = MarksFile::fileKey(photo.url());
+    const QString key = photo.marksKey();
     if (!usesXMP && folderMarks.contains(key))
         return folderMarks.value(key);
     if (usesXMP && hasXMP) {
@@ -224,7 +224,7 @@ int setCommand(const QStringList &arguments)
         errors.append(error);
 
     printJson(QJsonObject{
-        {QStringLiteral("key"), MarksFile::fileKey(photo->url())},
+        {QStringLiteral("key"), photo->marksKey()},
         {QStringLiteral("marks"), marksJson(photo->marks())},
         {QStringLiteral("xmp"), xmpJson(photo->xmpValues())},
         {QStringLiteral("errors"), errors},
@@ -247,7 +247,7 @@ int readCommand(const QStringList &arguments)
     for (const ScannedItem &item : scan.items) {
         const std::shared_ptr<Photo> photo = Photo::make(item);
         result.insert(
-            MarksFile::fileKey(photo->url()),
+            photo->marksKey(),
             marksJson(storedMarks(*photo, folderMarks, sidecarSeen(scan, *photo), usesXMP)));
     }
     printJson(result);
