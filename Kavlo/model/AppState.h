@@ -610,7 +610,9 @@ public:
     // The folders that are never renamed or moved to the Trash: the roots of the mounted
     // volumes, the home folder and its standard folders, and the system's roots.
     bool isProtectedFolder(const QString &folder) const;
-    // Reloads what is shown when `folder` is the open folder.
+    // After a subfolder of `folder` came, went or was renamed: when `folder` is the open folder,
+    // refreshes its subfolder tiles (its photos, current photo, selection and badges stay), or
+    // reads it again when it shows its subfolders' photos too.
     void refreshIfOpen(const QString &folder);
     // Moves a folder (or a file: the Delete key on a tile) to the Trash after saying what it
     // holds and asking. Refused silently for protected folders and while canAct() is false.
