@@ -48,6 +48,14 @@ MarksStore::WriteResult removeFile(const QString &path)
     return failure(systemErrorText(errno));
 }
 
+// The folder's complete records, replacing whatever was pending for it.
+void replaceAll(Pending &entry, const FolderMarks &records)
+{
+    entry.complete = true;
+    entry.marks = records;
+    entry.changes.clear();
+}
+
 void apply(FolderMarks &records, const MarksStore::MarksChanges &changes)
 {
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
@@ -99,6 +107,22 @@ struct MarksStore::Private
             firstChange = now;
         return saveWait(std::chrono::duration_cast<std::chrono::milliseconds>(now - *firstChange));
     }
+    // Records what `update` does to the folder's pending entry and (re)starts the wait before the
+    // store writes what is pending.
+    template<typename Update>
+    void schedule(MarksStore *store, const QString &folder, Update update)
+    {
+        const QString key = MarksFile::folderKey(folder);
+        std::chrono::milliseconds wait;
+        {
+            std::lock_guard guard(lock);
+            Pending &entry = pending[key];
+            entry.folder = key;
+            update(entry);
+            wait = nextWait();
+        }
+        queue.debounce(kSaveKey, wait, [store] { store->writePending(); });
+    }
     // Last, so that it goes first: the queue finishes what it was given while the rest lives.
     SerialQueue queue{QStringLiteral("com.morvek.kavlo.marks")};
 };
@@ -139,56 +163,28 @@ std::chrono::milliseconds MarksStore::saveWait(std::chrono::milliseconds waited)
 
 void MarksStore::scheduleSave(const FolderMarks &records, const QString &folder)
 {
-    const QString key = MarksFile::folderKey(folder);
-    std::chrono::milliseconds wait;
-    {
-        std::lock_guard guard(d->lock);
-        Pending &entry = d->pending[key];
-        entry.folder = key;
-        entry.complete = true;
-        entry.marks = records;
-        entry.changes.clear();
-        wait = d->nextWait();
-    }
-    d->queue.debounce(kSaveKey, wait, [this] { writePending(); });
+    d->schedule(this, folder, [&](Pending &entry) { replaceAll(entry, records); });
 }
 
 void MarksStore::scheduleChange(const FolderMarks &records, const QString &folder,
                                 const QString &fileKey, const std::optional<Marks> &marks)
 {
-    const QString key = MarksFile::folderKey(folder);
-    std::chrono::milliseconds wait;
-    {
-        std::lock_guard guard(d->lock);
-        Pending &entry = d->pending[key];
-        if (entry.complete) {
+    d->schedule(this, folder, [&](Pending &entry) {
+        if (entry.complete)
             apply(entry.marks, {{fileKey, marks}});
-        } else {
-            entry.folder = key;
-            entry.complete = true;
-            entry.marks = records;
-            entry.changes.clear();
-        }
-        wait = d->nextWait();
-    }
-    d->queue.debounce(kSaveKey, wait, [this] { writePending(); });
+        else
+            replaceAll(entry, records);
+    });
 }
 
 void MarksStore::scheduleMerge(const MarksChanges &changes, const QString &folder)
 {
-    const QString key = MarksFile::folderKey(folder);
-    std::chrono::milliseconds wait;
-    {
-        std::lock_guard guard(d->lock);
-        Pending &entry = d->pending[key];
-        entry.folder = key;
+    d->schedule(this, folder, [&](Pending &entry) {
         if (entry.complete)
             apply(entry.marks, changes);
         else
             entry.changes.insert(changes);
-        wait = d->nextWait();
-    }
-    d->queue.debounce(kSaveKey, wait, [this] { writePending(); });
+    });
 }
 
 void MarksStore::writePending()
