@@ -120,6 +120,16 @@ void JsonText::appendString(QByteArray &out, const QString &text)
     out.append('"');
 }
 
+void JsonText::appendKey(QByteArray &out, QByteArrayView key, bool &first)
+{
+    if (!first)
+        out.append(',');
+    first = false;
+    out.append('"');
+    out.append(key);
+    out.append("\":");
+}
+
 bool JsonText::appendNumber(QByteArray &out, double value)
 {
     if (!std::isfinite(value))

@@ -16,6 +16,9 @@ void appendString(QByteArray &out, const QString &text);
 // it is not finite, which JSON cannot carry.
 bool appendNumber(QByteArray &out, double value);
 void appendInteger(QByteArray &out, qint64 value);
+// `key` (plain ASCII) and its colon as the next member of an object, after a comma unless it is
+// the first; clears `first`.
+void appendKey(QByteArray &out, QByteArrayView key, bool &first);
 
 // Reads JSON text value by value, without building a document, so that a large file costs one
 // pass and a damaged one can still give what comes before (or around) the damage.

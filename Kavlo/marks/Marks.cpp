@@ -6,63 +6,58 @@
 #include <QJsonObject>
 
 #include <cmath>
-#include <limits>
-
 namespace {
 
-// A JSON number that holds a whole value within 64 bits.
-std::optional<qint64> integerOf(const QJsonValue &value)
+// A JSON number field of a record: nothing unless a whole number from `low` to `high`.
+bool readInteger(JsonText::Reader &in, std::optional<qint64> *field, qint64 low, qint64 high,
+                 bool *valid)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    constexpr qint64 absent = std::numeric_limits<qint64>::min();
-    const qint64 integer = value.toInteger(absent);
-    if (integer == absent)
-        return std::nullopt;
-    return integer;
+    field->reset();
+    if (in.peek() != JsonText::Reader::Kind::number)
+        return in.skipValue(valid);
+    std::optional<qint64> integer;
+    if (!in.readNumber(nullptr, &integer, valid))
+        return false;
+    if (integer && *integer >= low && *integer <= high)
+        *field = integer;
+    return true;
 }
 
-std::optional<qint64> inRange(const QJsonValue &value, qint64 low, qint64 high)
+bool readCrop(JsonText::Reader &in, std::optional<CropSpec> *crop, bool *valid)
 {
-    const std::optional<qint64> integer = integerOf(value);
-    if (!integer || *integer < low || *integer > high)
-        return std::nullopt;
-    return integer;
-}
-
-std::optional<CropSpec> cropOf(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonValue x = object.value(QLatin1String("x"));
-    const QJsonValue y = object.value(QLatin1String("y"));
-    const QJsonValue w = object.value(QLatin1String("w"));
-    const QJsonValue h = object.value(QLatin1String("h"));
-    const QJsonValue angle = object.value(QLatin1String("angle"));
-    if (!x.isDouble() || !y.isDouble() || !w.isDouble() || !h.isDouble() || !angle.isDouble())
-        return std::nullopt;
-    return CropSpec{x.toDouble(), y.toDouble(), w.toDouble(), h.toDouble(), angle.toDouble()};
+    crop->reset();
+    if (in.peek() != JsonText::Reader::Kind::object)
+        return in.skipValue(valid);
+    std::optional<double> x, y, w, h, angle;
+    const bool read = in.readObject([&](const QString &key, bool keyValid) {
+        if (!keyValid)
+            *valid = false;
+        std::optional<double> *number = key == QLatin1String("x")       ? &x
+                                         : key == QLatin1String("y")     ? &y
+                                         : key == QLatin1String("w")     ? &w
+                                         : key == QLatin1String("h")     ? &h
+                                         : key == QLatin1String("angle") ? &angle
+                                                                         : nullptr;
+        if (!number || in.peek() != JsonText::Reader::Kind::number) {
+            if (number)
+                number->reset();
+            return in.skipValue(valid);
+        }
+        double value = 0;
+        if (!in.readNumber(&value, nullptr, valid))
+            return false;
+        *number = value;
+        return true;
+    });
+    if (read && x && y && w && h && angle)
+        *crop = CropSpec{*x, *y, *w, *h, *angle};
+    return read;
 }
 
 bool appendKeyed(QByteArray &out, const char *key, double value, bool first = false)
 {
-    if (!first)
-        out.append(',');
-    out.append('"');
-    out.append(key);
-    out.append("\":");
+    JsonText::appendKey(out, key, first);
     return JsonText::appendNumber(out, value);
-}
-
-void appendKey(QByteArray &out, const char *key, bool &first)
-{
-    if (!first)
-        out.append(',');
-    first = false;
-    out.append('"');
-    out.append(key);
-    out.append("\":");
 }
 
 } // namespace
@@ -73,31 +68,60 @@ bool Marks::isIdentityCrop(const CropSpec &crop)
            && crop.h >= 0.9999;
 }
 
+bool Marks::read(JsonText::Reader &in, std::optional<Marks> *record, bool *valid)
+{
+    record->reset();
+    if (in.peek() != JsonText::Reader::Kind::object)
+        return in.skipValue(valid);
+    Marks marks;
+    const bool read = in.readObject([&](const QString &key, bool keyValid) {
+        if (!keyValid)
+            *valid = false;
+        if (key == QLatin1String("c"))
+            return readInteger(in, &marks.c, 1, 8, valid);
+        if (key == QLatin1String("r"))
+            return readInteger(in, &marks.r, 1, 5, valid);
+        if (key == QLatin1String("o"))
+            return readInteger(in, &marks.o, 1, 3, valid);
+        if (key == QLatin1String("k"))
+            return readCrop(in, &marks.k, valid);
+        if (key == QLatin1String("t")) {
+            marks.t.reset();
+            if (in.peek() != JsonText::Reader::Kind::boolean)
+                return in.skipValue(valid);
+            bool tag = false;
+            if (!in.readBool(&tag))
+                return false;
+            marks.t = tag;
+            return true;
+        }
+        return in.skipValue(valid);
+    });
+    if (!read)
+        return false;
+    if (marks.k && isIdentityCrop(*marks.k))
+        marks.k.reset();
+    *record = marks;
+    return true;
+}
+
 std::optional<Marks> Marks::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    Marks marks;
-    marks.c = inRange(object.value(QLatin1String("c")), 1, 8);
-    marks.r = inRange(object.value(QLatin1String("r")), 1, 5);
-    const QJsonValue tag = object.value(QLatin1String("t"));
-    if (tag.isBool())
-        marks.t = tag.toBool();
-    marks.o = inRange(object.value(QLatin1String("o")), 1, 3);
-    marks.k = cropOf(object.value(QLatin1String("k")));
-    if (marks.k && isIdentityCrop(*marks.k))
-        marks.k.reset();
-    return marks;
+    return decode(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
 std::optional<Marks> Marks::decode(const QByteArray &bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    JsonText::Reader in(bytes);
+    if (in.peek() != JsonText::Reader::Kind::object)
         return std::nullopt;
-    return fromJson(document.object());
+    std::optional<Marks> marks;
+    bool valid = true;
+    if (!read(in, &marks, &valid) || !in.atEnd())
+        return std::nullopt;
+    return marks;
 }
 
 std::optional<QByteArray> Marks::encodeAttribute() const
@@ -106,23 +130,23 @@ std::optional<QByteArray> Marks::encodeAttribute() const
     out.append('{');
     bool first = true;
     if (c) {
-        appendKey(out, "c", first);
+        JsonText::appendKey(out, "c", first);
         JsonText::appendInteger(out, *c);
     }
     if (r) {
-        appendKey(out, "r", first);
+        JsonText::appendKey(out, "r", first);
         JsonText::appendInteger(out, *r);
     }
     if (t) {
-        appendKey(out, "t", first);
+        JsonText::appendKey(out, "t", first);
         out.append(*t ? "true" : "false");
     }
     if (o) {
-        appendKey(out, "o", first);
+        JsonText::appendKey(out, "o", first);
         JsonText::appendInteger(out, *o);
     }
     if (k) {
-        appendKey(out, "k", first);
+        JsonText::appendKey(out, "k", first);
         out.append('{');
         const bool finite = appendKeyed(out, "x", k->x, true) && appendKeyed(out, "y", k->y)
                             && appendKeyed(out, "w", k->w) && appendKeyed(out, "h", k->h)
@@ -140,11 +164,11 @@ bool Marks::appendSorted(QByteArray &out) const
     out.append('{');
     bool first = true;
     if (c) {
-        appendKey(out, "c", first);
+        JsonText::appendKey(out, "c", first);
         JsonText::appendInteger(out, *c);
     }
     if (k) {
-        appendKey(out, "k", first);
+        JsonText::appendKey(out, "k", first);
         out.append('{');
         const bool finite = appendKeyed(out, "angle", k->angle, true)
                             && appendKeyed(out, "h", k->h) && appendKeyed(out, "w", k->w)
@@ -154,15 +178,15 @@ bool Marks::appendSorted(QByteArray &out) const
         out.append('}');
     }
     if (o) {
-        appendKey(out, "o", first);
+        JsonText::appendKey(out, "o", first);
         JsonText::appendInteger(out, *o);
     }
     if (r) {
-        appendKey(out, "r", first);
+        JsonText::appendKey(out, "r", first);
         JsonText::appendInteger(out, *r);
     }
     if (t) {
-        appendKey(out, "t", first);
+        JsonText::appendKey(out, "t", first);
         out.append(*t ? "true" : "false");
     }
     out.append('}');

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace JsonText {
+class Reader;
+}
+
 // The stored marks of one image file (a RAW and JPEG pair shares one record): colour class,
 // rating, tag, quarter turns and crop. A field left out of the record is absent ("not set"); the
 // record with every field absent is the empty record.
@@ -35,6 +39,11 @@ struct Marks
 
     // The record of a JSON value; nothing unless it is an object.
     static std::optional<Marks> fromJson(const QJsonValue &value);
+    // Reads one record from `in` as a marks attribute or a marks file holds it: nothing unless an
+    // object, each field on its own (a field out of range or of another type is left out). False
+    // on a syntax error; `valid` cleared by a value a reader cannot take (a number too large, a
+    // string that is not UTF-8).
+    static bool read(JsonText::Reader &in, std::optional<Marks> *record, bool *valid);
     // The record of the bytes of a marks attribute; nothing unless they hold a JSON object.
     static std::optional<Marks> decode(const QByteArray &bytes);
 

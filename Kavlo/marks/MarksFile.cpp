@@ -38,92 +38,6 @@ QString notRegular()
     return QStringLiteral("no es un archivo normal");
 }
 
-// A JSON number field of a record: nothing unless a whole number from `low` to `high`.
-bool readInteger(JsonText::Reader &in, std::optional<qint64> *field, qint64 low, qint64 high,
-                 bool *valid)
-{
-    field->reset();
-    if (in.peek() != JsonText::Reader::Kind::number)
-        return in.skipValue(valid);
-    std::optional<qint64> integer;
-    if (!in.readNumber(nullptr, &integer, valid))
-        return false;
-    if (integer && *integer >= low && *integer <= high)
-        *field = integer;
-    return true;
-}
-
-bool readCrop(JsonText::Reader &in, std::optional<CropSpec> *crop, bool *valid)
-{
-    crop->reset();
-    if (in.peek() != JsonText::Reader::Kind::object)
-        return in.skipValue(valid);
-    std::optional<double> x, y, w, h, angle;
-    const bool read = in.readObject([&](const QString &key, bool keyValid) {
-        if (!keyValid)
-            *valid = false;
-        std::optional<double> *number = key == QLatin1String("x")       ? &x
-                                         : key == QLatin1String("y")     ? &y
-                                         : key == QLatin1String("w")     ? &w
-                                         : key == QLatin1String("h")     ? &h
-                                         : key == QLatin1String("angle") ? &angle
-                                                                         : nullptr;
-        if (!number || in.peek() != JsonText::Reader::Kind::number) {
-            if (number)
-                number->reset();
-            return in.skipValue(valid);
-        }
-        double value = 0;
-        if (!in.readNumber(&value, nullptr, valid))
-            return false;
-        *number = value;
-        return true;
-    });
-    if (read && x && y && w && h && angle)
-        *crop = CropSpec{*x, *y, *w, *h, *angle};
-    return read;
-}
-
-// One record of the "marks" object, decoded as Marks::fromJson() does: nothing unless an object,
-// each field on its own. False on a syntax error; `valid` cleared by a value that is not JSON
-// a reader can take (a number too large, a string that is not UTF-8).
-bool readRecord(JsonText::Reader &in, std::optional<Marks> *record, bool *valid)
-{
-    record->reset();
-    if (in.peek() != JsonText::Reader::Kind::object)
-        return in.skipValue(valid);
-    Marks marks;
-    const bool read = in.readObject([&](const QString &key, bool keyValid) {
-        if (!keyValid)
-            *valid = false;
-        if (key == QLatin1String("c"))
-            return readInteger(in, &marks.c, 1, 8, valid);
-        if (key == QLatin1String("r"))
-            return readInteger(in, &marks.r, 1, 5, valid);
-        if (key == QLatin1String("o"))
-            return readInteger(in, &marks.o, 1, 3, valid);
-        if (key == QLatin1String("k"))
-            return readCrop(in, &marks.k, valid);
-        if (key == QLatin1String("t")) {
-            marks.t.reset();
-            if (in.peek() != JsonText::Reader::Kind::boolean)
-                return in.skipValue(valid);
-            bool tag = false;
-            if (!in.readBool(&tag))
-                return false;
-            marks.t = tag;
-            return true;
-        }
-        return in.skipValue(valid);
-    });
-    if (!read)
-        return false;
-    if (marks.k && Marks::isIdentityCrop(*marks.k))
-        marks.k.reset();
-    *record = marks;
-    return true;
-}
-
 } // namespace
 
 std::optional<MarksFile> MarksFile::load(const QString &folder)
@@ -252,7 +166,7 @@ MarksFile::Read MarksFile::parse(QByteArrayView bytes, Records records)
         return in.readObject([&](const QString &key, bool keyValid) {
             bool valid = keyValid;
             std::optional<Marks> record;
-            if (!readRecord(in, &record, &valid))
+            if (!Marks::read(in, &record, &valid))
                 return false;
             if (!record || !valid) {
                 whole = false;
@@ -350,12 +264,7 @@ std::optional<QByteArray> MarksFile::encode() const
             out.append(':');
             out.append(other->second.value());
         }
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append('"');
-        out.append(key);
-        out.append("\":");
+        JsonText::appendKey(out, key, first);
     };
 
     member(QByteArrayLiteral("app"));
