@@ -27,17 +27,18 @@ std::mutex &hookMutex()
     return mutex;
 }
 
-// The temporary files of the writes under way in this process.
-std::mutex &activeMutex()
+// The temporary files of the writes under way in this process. Never destroyed: a write on a
+// background queue may still end while the process's statics are torn down at exit.
+struct ActiveTemporaries
 {
-    static std::mutex mutex;
-    return mutex;
-}
+    std::mutex mutex;
+    QSet<QByteArray> names;
+};
 
-QSet<QByteArray> &activeTemporaries()
+ActiveTemporaries &activeTemporaries()
 {
-    static QSet<QByteArray> names;
-    return names;
+    static auto *const active = new ActiveTemporaries;
+    return *active;
 }
 
 // Holds a temporary file's name in activeTemporaries() while it lives.
@@ -47,13 +48,15 @@ public:
     explicit ActiveTemporary(const QByteArray &name)
         : m_name(name)
     {
-        std::lock_guard lock(activeMutex());
-        activeTemporaries().insert(m_name);
+        ActiveTemporaries &active = activeTemporaries();
+        std::lock_guard lock(active.mutex);
+        active.names.insert(m_name);
     }
     ~ActiveTemporary()
     {
-        std::lock_guard lock(activeMutex());
-        activeTemporaries().remove(m_name);
+        ActiveTemporaries &active = activeTemporaries();
+        std::lock_guard lock(active.mutex);
+        active.names.remove(m_name);
     }
     ActiveTemporary(const ActiveTemporary &) = delete;
     ActiveTemporary &operator=(const ActiveTemporary &) = delete;
@@ -175,8 +178,9 @@ void AtomicFile::removeStaleTemporaries(const QString &folder)
             || !S_ISREG(status.st_mode) || now - status.st_mtime < staleSeconds)
             continue;
         const QByteArray path = folderName + '/' + entry->d_name;
-        std::lock_guard lock(activeMutex());
-        if (!activeTemporaries().contains(path))
+        ActiveTemporaries &active = activeTemporaries();
+        std::lock_guard lock(active.mutex);
+        if (!active.names.contains(path))
             ::unlinkat(dirFd, entry->d_name, 0);
     }
 }
