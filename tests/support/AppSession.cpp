@@ -3,8 +3,13 @@
 #include "platform/xattr/ExtendedAttributes.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The test binaries' own list of leaks inside system libraries (support/TestMain.cpp).
@@ -55,7 +60,16 @@ ToolResult AppSession::run(const QString &script, const QStringList &arguments) 
                     QStringLiteral(KAVLO_TESTS_DIR "/") + script,
                     QStringLiteral(KAVLO_BINARY_PATH)};
     all << arguments;
-    return runTool(QStringLiteral("xvfb-run"), all, {}, m_environment, 180000);
+    // One session at a time: each runs the whole application and waits on what it draws, and one
+    // that keeps the processors busy on purpose (slow decodes) would starve another's video.
+    const QByteArray lockPath = QFile::encodeName(QDir::tempPath() + "/kavlo-test-sessions.lock");
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0)
+        ::flock(lock, LOCK_EX);
+    const ToolResult result = runTool(QStringLiteral("xvfb-run"), all, {}, m_environment, 180000);
+    if (lock >= 0)
+        ::close(lock);
+    return result;
 }
 
 bool writeColourPhotos(const QString &dir, QSize size)
