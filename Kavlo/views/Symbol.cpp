@@ -65,6 +65,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("photo.stack"), QStringLiteral("photo_library")},
         {QStringLiteral("play.fill"), QStringLiteral("play_arrow")},
         {QStringLiteral("plus"), QStringLiteral("add")},
+        {QStringLiteral("questionmark"), QStringLiteral("question_mark")},
         {QStringLiteral("rectangle.split.2x1"), QStringLiteral("vertical_split")},
         {QStringLiteral("rectangle.split.3x3"), QStringLiteral("grid_on")},
         {QStringLiteral("rotate.left"), QStringLiteral("rotate_left")},
