@@ -101,6 +101,8 @@ HelpWindow::HelpWindow(QWidget *parent)
 
     m_browser = new QTextBrowser(this);
     m_browser->setFrameShape(QFrame::NoFrame);
+    // Kept by every page the browser loads into its document.
+    m_browser->document()->setDocumentMargin(20);
     // Every link goes through follow(); the browser opens none by itself.
     m_browser->setOpenLinks(false);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::follow);

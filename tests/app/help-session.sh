@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# One session of the real application on an X server (run under xvfb-run by HelpSessionTest):
+# kavlo DIR, then Ctrl+? in the main window shows the help window (its size and how light it is
+# are printed), Esc hides it, Ctrl+? shows it again, then the main window is closed and whether
+# the help's frame is in the preference file is printed. Prints what it saw as key=value lines.
+#
+# usage: help-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT
+set -u
+kavlo=$1 dir=$2 prefs=$3 close_window=$4
+work=$(mktemp -d)
+
+. "$(dirname "$0")/session-start.sh"
+
+help_window() {
+    xdotool search --onlyvisible --name '^Ayuda de Kavlo$' 2>/dev/null | head -n 1
+}
+
+# Waits until the help window is shown (and prints its id) or, given "hidden", gone.
+wait_help() {
+    local id
+    for _ in $(seq 100); do
+        id=$(help_window)
+        if [ "$1" = shown ] && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        [ "$1" = hidden ] && [ -z "$id" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_kavlo "$dir"
+
+xdotool windowfocus --sync "$window" key ctrl+question
+if help=$(wait_help shown); then
+    echo "help=shown"
+    eval "$(xdotool getwindowgeometry --shell "$help")"
+    echo "size=${WIDTH}x${HEIGHT}"
+    # Give the page time to be drawn, then its mean grey, 0 to 100.
+    sleep 0.5
+    import -window "$help" "$work/help.png" 2>/dev/null
+    echo "lightness=$(convert "$work/help.png" -colorspace Gray -format '%[fx:int(100*mean)]' info: 2>/dev/null)"
+
+    xdotool windowfocus --sync "$help" key Escape
+    wait_help hidden && echo "escape=hidden"
+
+    xdotool windowfocus --sync "$window" key ctrl+question
+    wait_help shown >/dev/null && echo "again=shown"
+fi
+
+close_kavlo "$close_window"
+echo "frame=$(jq -r 'has("KavloAyuda")' "$prefs" 2>/dev/null)"
+rm -rf "$work"
