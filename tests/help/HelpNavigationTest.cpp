@@ -1,7 +1,7 @@
 // Where the help goes: the link policy, the sections the pages must hold, the links inside the
 // pages, the window following a link, and the help button.
 
-#include "UrlCatcher.h"
+#include "HelpTestSupport.h"
 
 #include "settings/HelpNavigation.h"
 #include "settings/HelpSections.h"
@@ -106,16 +106,6 @@ PageLinks linksOf(const QTextDocument &document)
         }
     }
     return found;
-}
-
-HelpWindow *openHelp(const QString &section)
-{
-    HelpWindow::open(section);
-    HelpWindow *window = HelpWindow::shared();
-    if (window) {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    }
-    return window;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // light over the application's dark palette, Ctrl+wheel enlarges it, and without the pages the
 // manual opens on the web.
 
-#include "UrlCatcher.h"
+#include "HelpTestSupport.h"
 
 #include "app/KavloStyle.h"
 #include "app/PhotoCommands.h"
@@ -31,17 +31,6 @@ QUrl indexAt(const QString &section)
     return url;
 }
 
-// Opens the help and waits until its window is the active one.
-HelpWindow *openHelp(const QString &section)
-{
-    HelpWindow::open(section);
-    HelpWindow *window = HelpWindow::shared();
-    if (window) {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    }
-    return window;
-}
-
 int scrollPosition(const HelpWindow *window)
 {
     return window->browser()->verticalScrollBar()->value();
@@ -52,6 +41,9 @@ int scrollPosition(const HelpWindow *window)
 TEST(HelpWindow, OpensOnceAndJumpsWithinTheIndexWithoutLoadingItAgain)
 {
     ASSERT_TRUE(HelpWindow::hasPages());
+    // A window an earlier test made is first taken to another page of the help.
+    if (HelpWindow *earlier = HelpWindow::shared())
+        Q_EMIT earlier->browser()->anchorClicked(QUrl(QStringLiteral("qrc:/Ayuda/teclas.html")));
     HelpWindow *window = openHelp(QStringLiteral("exportar"));
     ASSERT_NE(window, nullptr);
     QTextBrowser *browser = window->browser();

@@ -1,9 +1,40 @@
 #pragma once
 
+#include "settings/ui/HelpWindow.h"
+
 #include <QDesktopServices>
 #include <QList>
 #include <QObject>
+#include <QTest>
 #include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// What the help's tests share: readable addresses and texts in failures, the help opened and
+// waited for, and a stand-in for the desktop.
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QUrl &url, std::ostream *out)
+{
+    *out << '<' << url.toString().toStdString() << '>';
+}
+
+// Opens the help at a section and waits until its window is the active one.
+inline HelpWindow *openHelp(const QString &section)
+{
+    HelpWindow::open(section);
+    HelpWindow *window = HelpWindow::shared();
+    if (window) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    return window;
+}
 
 // Stands in for the desktop while it lives: the addresses of the given schemes that the
 // application hands to QDesktopServices are kept here instead of opening a browser.
