@@ -208,7 +208,8 @@ TEST(HelpNavigation, TheWindowFollowsOnlyWhatThePolicyAllows)
     ASSERT_NE(window, nullptr);
     QTextBrowser *browser = window->browser();
     const QUrl start = browser->source();
-    UrlCatcher desktop({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
+    UrlCatcher desktop(
+        {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
     QSignalSpy loads(browser, &QTextBrowser::sourceChanged);
 
     struct Case

@@ -196,7 +196,8 @@ TEST(HelpWindow, ContextSectionFollowsTheWindowInFront)
         {&main, QStringLiteral("archivos"), SheetKind::export_, QStringLiteral("exportar")},
         {&main, std::nullopt, SheetKind::taste, QStringLiteral("mi-gusto")},
         {&settings, std::nullopt, std::nullopt, QStringLiteral("ajustes-general")},
-        {&settings, QStringLiteral("archivos"), SheetKind::map, QStringLiteral("ajustes-archivos")},
+        {&settings, QStringLiteral("archivos"), SheetKind::map,
+         QStringLiteral("ajustes-archivos")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

@@ -1,6 +1,6 @@
 #include "settings/ui/HelpButton.h"
 
-#include "app/LauncherItems.h"
+#include "model/CullingKeys.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "settings/ui/HelpWindow.h"
 
@@ -13,7 +13,9 @@ HelpButton::HelpButton(const QString &section, const QString &label, QWidget *pa
     setFixedSize(sizeHint());
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(QStringLiteral("%1 (%2)").arg(label, linuxShortcutText(QStringLiteral("⌘?"))));
+    // The help key as the menus show it.
+    const QString key = CullingKeys::keyText(CullingKeys::menuSequence(QStringLiteral("⌘?")));
+    setToolTip(QStringLiteral("%1 (%2)").arg(label, key));
     connect(this, &QAbstractButton::clicked, this, [this] { HelpWindow::open(m_section); });
 }
 

@@ -87,8 +87,7 @@ bool HelpWindow::hasPages()
         registerHelpPages();
         return true;
     }();
-    Q_UNUSED(registered);
-    return QFile::exists(HelpNavigation::indexFile());
+    return registered && QFile::exists(HelpNavigation::indexFile());
 }
 
 HelpWindow::HelpWindow(QWidget *parent)
