@@ -16,13 +16,13 @@
 // The facts of one file that a pattern is expanded with; the caller fills it.
 struct NameValues
 {
-    QDateTime date;                // formatted in local time; an invalid date gives no part
-    qint64 seq = 0;                // the counter value of this file
-    qint64 digits = 0;             // the counter width, used clamped to 1..8
+    QDateTime date; // formatted in local time; an invalid date gives no part
+    qint64 seq = 0; // the counter value of this file
+    qint64 digits = 0; // the counter width, used clamped to 1..8
     std::optional<QString> camera; // the camera model; absent and empty are alike
-    QString original;              // the file's own name without its extension
-    QString session;               // the session name
-    QString folder;                // the name of the folder the file comes from, or empty
+    QString original; // the file's own name without its extension
+    QString session; // the session name
+    QString folder; // the name of the folder the file comes from, or empty
 
     bool operator==(const NameValues &) const = default;
 };
@@ -42,10 +42,10 @@ struct NameToken
         folder,
     };
 
-    QUuid id;       // identifies the block in the editor; new for every block made
+    QUuid id; // identifies the block in the editor; new for every block made
     Kind kind = Kind::text;
     QString format; // a date or time block's UTS #35 pattern; empty means the kind's fallback
-    QString text;   // a text block's literal; empty for every other kind
+    QString text; // a text block's literal; empty for every other kind
 
     // A new block with a fresh id, the kind's default format and the given literal.
     static NameToken make(Kind kind, const QString &text = QString());
