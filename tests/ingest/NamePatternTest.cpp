@@ -125,6 +125,16 @@ TEST(NamePattern, RendersNames)
         { "250 ASCII characters cut to 200", pattern({ block(Kind::original) }),
             with([](NameValues &v) { v.original = QString(250, QLatin1Char('a')); }),
             QString(200, QLatin1Char('a')) },
+        { "a four-byte character goes whole", pattern({ block(Kind::original) }),
+            with([](NameValues &v) {
+                v.original = QString(199, QLatin1Char('a')) + QStringLiteral("\U0001F600");
+            }),
+            QString(199, QLatin1Char('a')) },
+        { "a letter and its accent go together", pattern({ block(Kind::original) }),
+            with([](NameValues &v) {
+                v.original = QString(198, QLatin1Char('a')) + QStringLiteral("e\u0301");
+            }),
+            QString(198, QLatin1Char('a')) },
         { "three-byte characters cut to 66", pattern({ block(Kind::original) }),
             with([&](NameValues &v) { v.original = euros; }), euros.left(66) },
     };
