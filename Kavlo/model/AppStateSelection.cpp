@@ -95,8 +95,7 @@ void AppState::moveCurrent(int step, bool extend)
         setStepDirection(step > 0 ? 1 : -1);
     const bool changed = index != d->currentIndex;
     setCurrentIndex(index);
-    if (d->mode == ViewMode::preview
-        && !Prefs::keepZoom(*d->preferences)) {
+    if (d->mode == ViewMode::preview && !Prefs::keepZoom(*d->preferences)) {
         setZoom(std::nullopt);
     }
     if (changed && d->mode == ViewMode::preview) {

@@ -130,8 +130,7 @@ void AppState::openIngest(const std::optional<QString> &source)
 void AppState::volumeMounted(const QString &volume)
 {
     autoUpdateCatalog(volume);
-    if (Prefs::offerIngest(*d->preferences)
-        && volumeHasDCIM(volume)) {
+    if (Prefs::offerIngest(*d->preferences) && volumeHasDCIM(volume)) {
         openIngest(volume);
     }
 }

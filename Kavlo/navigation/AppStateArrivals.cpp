@@ -202,8 +202,7 @@ void AppState::addArrivals(
         if (added.isEmpty())
             return;
         // With the large view shown, the newest arrival becomes current and is seen.
-        if (Prefs::followNew(*d->preferences)
-            && d->mode == ViewMode::preview) {
+        if (Prefs::followNew(*d->preferences) && d->mode == ViewMode::preview) {
             const std::shared_ptr<Photo> newest = newestOf(added);
             const qsizetype index = d->visible.indexOf(newest);
             if (index >= 0) {

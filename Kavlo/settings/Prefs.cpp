@@ -107,8 +107,8 @@ qint64 previewResolution(const Preferences &store, const std::optional<ScreenMet
         return 5120;
     if (!screen)
         return kPreviewCap;
-    const double longSide = std::max(screen->size.width(), screen->size.height())
-        * screen->devicePixelRatio;
+    const double longSide
+        = std::max(screen->size.width(), screen->size.height()) * screen->devicePixelRatio;
     if (!(longSide < double(kPreviewCap)))
         return kPreviewCap;
     return qint64(std::trunc(std::max(0.0, longSide)));

@@ -526,7 +526,8 @@ QWidget *ThumbSettings::makeForm()
     });
     m_reset = reset;
     presetsLayout->addWidget(reset, 0, Qt::AlignLeft);
-    layout->addWidget(new SSection(QStringLiteral("Plantillas rápidas"), std::nullopt, presets, form));
+    layout->addWidget(
+        new SSection(QStringLiteral("Plantillas rápidas"), std::nullopt, presets, form));
 
     // Texto.
     auto *text = new QWidget(form);

@@ -88,9 +88,9 @@ int prefsCommand(const QStringList &arguments)
     return fail(QStringLiteral("unknown prefs action: %1").arg(action), 2);
 }
 
-const bool registered = registerProbeCommand(QStringLiteral("version"), QStringLiteral("version"), &versionCommand)
-                        && registerProbeCommand(QStringLiteral("prefs"),
-                                                QStringLiteral("prefs get KEY | set KEY JSON | remove KEY | readers"),
-                                                &prefsCommand);
+const bool registered
+    = registerProbeCommand(QStringLiteral("version"), QStringLiteral("version"), &versionCommand)
+    && registerProbeCommand(QStringLiteral("prefs"),
+        QStringLiteral("prefs get KEY | set KEY JSON | remove KEY | readers"), &prefsCommand);
 
 } // namespace

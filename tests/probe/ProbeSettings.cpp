@@ -29,8 +29,9 @@ QJsonObject labelsJson(const Appearance &appearance)
     QJsonArray colors;
     for (int label = 0; label <= 8; ++label) {
         names.append(appearance.labelName(label));
-        colors.append(label == 0 ? QJsonValue(QJsonValue::Null)
-                                 : QJsonValue(Appearance::hexFromColor(appearance.labelColor(label))));
+        colors.append(label == 0
+                ? QJsonValue(QJsonValue::Null)
+                : QJsonValue(Appearance::hexFromColor(appearance.labelColor(label))));
     }
     return QJsonObject { { QStringLiteral("names"), names }, { QStringLiteral("colors"), colors } };
 }

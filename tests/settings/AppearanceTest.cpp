@@ -2,6 +2,7 @@
 // per-entry writes and what each announces, the reset, and the interface's constant colours.
 
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include "navigation/ui/FolderColors.h"
 #include "platform/prefs/Preferences.h"
@@ -9,23 +10,29 @@
 #include "settings/Palette.h"
 #include "views/Accent.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AppearanceTest : public ::testing::Test
+// A private settings file.
+struct Store
 {
-protected:
-    TempDir m_dir;
-    Preferences m_prefs { m_dir.filePath(QStringLiteral("prefs.json")) };
+    TempDir dir;
+    Preferences prefs { dir.filePath(QStringLiteral("prefs.json")) };
 };
 
 } // namespace
 
-TEST_F(AppearanceTest, ColourTextsReadWithOrWithoutTheSignInEitherCaseAndNothingElse)
+TEST(Appearance, ColourTextsReadWithOrWithoutTheSignInEitherCaseAndNothingElse)
 {
+    Store store;
+    Preferences &prefs = store.prefs;
     const QColor red(0xDB, 0x33, 0x33);
     const struct
     {
@@ -40,19 +47,19 @@ TEST_F(AppearanceTest, ColourTextsReadWithOrWithoutTheSignInEitherCaseAndNothing
         { QStringLiteral("\u00A0#DB3333\u2003"), red }, // other space separators
         { QStringLiteral("#000000"), QColor(0, 0, 0) },
         { QStringLiteral("ffFFff"), QColor(255, 255, 255) },
-        { QStringLiteral("#DB333"), QColor() },      // five digits
-        { QStringLiteral("#DB33333"), QColor() },    // seven
-        { QStringLiteral("#DB3333FF"), QColor() },   // eight, with opacity
-        { QStringLiteral("#D33"), QColor() },        // the short form
+        { QStringLiteral("#DB333"), QColor() }, // five digits
+        { QStringLiteral("#DB33333"), QColor() }, // seven
+        { QStringLiteral("#DB3333FF"), QColor() }, // eight, with opacity
+        { QStringLiteral("#D33"), QColor() }, // the short form
         { QStringLiteral("##DB3333"), QColor() },
-        { QStringLiteral("##DB333"), QColor() },     // six after one sign, the second sign
+        { QStringLiteral("##DB333"), QColor() }, // six after one sign, the second sign
         { QStringLiteral("#DB333G"), QColor() },
         { QStringLiteral("0xDB33"), QColor() },
         { QStringLiteral("+DB333"), QColor() },
         { QStringLiteral("-DB333"), QColor() },
         { QStringLiteral("#DB 333"), QColor() },
-        { QStringLiteral("#DB3333\n"), QColor() },   // a line break is not trimmed
-        { QStringLiteral("#ＤB3333"), QColor() },    // a full-width letter
+        { QStringLiteral("#DB3333\n"), QColor() }, // a line break is not trimmed
+        { QStringLiteral("#ＤB3333"), QColor() }, // a full-width letter
         { QStringLiteral("#"), QColor() },
         { QString(), QColor() },
     };
@@ -68,13 +75,14 @@ TEST_F(AppearanceTest, ColourTextsReadWithOrWithoutTheSignInEitherCaseAndNothing
         // Stored as label 4's colour: a text that is no colour shows the built-in blue.
         QStringList hexes = Appearance::defaultHexes();
         hexes[4] = c.text;
-        m_prefs.setValue(QStringLiteral("labelColors"), hexes);
-        const Appearance appearance(m_prefs);
-        EXPECT_EQ(appearance.labelColor(4), c.expected.isValid() ? c.expected : QColor(0x38, 0x78, 0xE0));
+        prefs.setValue(QStringLiteral("labelColors"), hexes);
+        const Appearance appearance(prefs);
+        EXPECT_EQ(
+            appearance.labelColor(4), c.expected.isValid() ? c.expected : QColor(0x38, 0x78, 0xE0));
     }
 }
 
-TEST_F(AppearanceTest, ColoursAreWrittenAsUpperCaseHexRoundedHalfAwayFromZero)
+TEST(Appearance, ColoursAreWrittenAsUpperCaseHexRoundedHalfAwayFromZero)
 {
     const struct
     {
@@ -103,7 +111,7 @@ TEST_F(AppearanceTest, ColoursAreWrittenAsUpperCaseHexRoundedHalfAwayFromZero)
     }
 }
 
-TEST_F(AppearanceTest, AStoredTextAndItsColourRoundTrip)
+TEST(Appearance, AStoredTextAndItsColourRoundTrip)
 {
     QStringList texts = Appearance::defaultHexes().mid(1);
     texts << QStringLiteral("#000000") << QStringLiteral("#FFFFFF") << QStringLiteral("#0a0B0c")
@@ -121,8 +129,10 @@ TEST_F(AppearanceTest, AStoredTextAndItsColourRoundTrip)
     }
 }
 
-TEST_F(AppearanceTest, ListsOfAnotherLengthAreIgnoredWholeAndLeftStored)
+TEST(Appearance, ListsOfAnotherLengthAreIgnoredWholeAndLeftStored)
 {
+    Store store;
+    Preferences &prefs = store.prefs;
     for (const int length : { 0, 8, 10 }) {
         SCOPED_TRACE(length);
         QStringList names;
@@ -131,10 +141,10 @@ TEST_F(AppearanceTest, ListsOfAnotherLengthAreIgnoredWholeAndLeftStored)
             names << QStringLiteral("Nombre %1").arg(i);
             hexes << QStringLiteral("#0000%1").arg(i, 2, 10, QLatin1Char('0'));
         }
-        m_prefs.setValue(QStringLiteral("labelNames"), names);
-        m_prefs.setValue(QStringLiteral("labelColors"), hexes);
+        prefs.setValue(QStringLiteral("labelNames"), names);
+        prefs.setValue(QStringLiteral("labelColors"), hexes);
 
-        Appearance appearance(m_prefs);
+        Appearance appearance(prefs);
         EXPECT_EQ(appearance.names(), Appearance::defaultNames());
         EXPECT_EQ(appearance.hexes(), Appearance::defaultHexes());
         for (int label = 1; label <= 8; ++label) {
@@ -143,46 +153,48 @@ TEST_F(AppearanceTest, ListsOfAnotherLengthAreIgnoredWholeAndLeftStored)
                 Appearance::colorFromHex(Appearance::defaultHexes().at(label)));
         }
         // Reading repairs nothing.
-        EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelNames")), names);
-        EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelColors")), hexes);
+        EXPECT_EQ(prefs.stringList(QStringLiteral("labelNames")), names);
+        EXPECT_EQ(prefs.stringList(QStringLiteral("labelColors")), hexes);
 
         // The first rename writes the whole nine-entry list; the colours stay as stored.
         appearance.setName(2, QStringLiteral("Dudosas"));
         QStringList expected = Appearance::defaultNames();
         expected[2] = QStringLiteral("Dudosas");
-        EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelNames")), expected);
-        EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelColors")), hexes);
+        EXPECT_EQ(prefs.stringList(QStringLiteral("labelNames")), expected);
+        EXPECT_EQ(prefs.stringList(QStringLiteral("labelColors")), hexes);
     }
 }
 
-TEST_F(AppearanceTest, EntryWritesAlwaysAnnounceAndWholeListsOnlyWhenTheyDiffer)
+TEST(Appearance, EntryWritesAlwaysAnnounceAndWholeListsOnlyWhenTheyDiffer)
 {
-    Appearance appearance(m_prefs);
+    Store store;
+    Preferences &prefs = store.prefs;
+    Appearance appearance(prefs);
     QSignalSpy changed(&appearance, &Appearance::labelsChanged);
-    QSignalSpy stored(&m_prefs, &Preferences::valueChanged);
+    QSignalSpy stored(&prefs, &Preferences::valueChanged);
 
     // A whole list equal to the current one is stored, silently.
     appearance.setNames(Appearance::defaultNames());
     appearance.setHexes(Appearance::defaultHexes());
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelNames")), Appearance::defaultNames());
-    EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelColors")), Appearance::defaultHexes());
+    EXPECT_EQ(prefs.stringList(QStringLiteral("labelNames")), Appearance::defaultNames());
+    EXPECT_EQ(prefs.stringList(QStringLiteral("labelColors")), Appearance::defaultHexes());
 
     // The same text written into an entry still announces a change, and stores the whole list.
-    m_prefs.remove(QStringLiteral("labelNames"));
-    m_prefs.remove(QStringLiteral("labelColors"));
+    prefs.remove(QStringLiteral("labelNames"));
+    prefs.remove(QStringLiteral("labelColors"));
     appearance.setName(1, QStringLiteral("Rojo"));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelNames")), Appearance::defaultNames());
+    EXPECT_EQ(prefs.stringList(QStringLiteral("labelNames")), Appearance::defaultNames());
     appearance.setHex(1, QStringLiteral("#DB3333"));
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelColors")), Appearance::defaultHexes());
+    EXPECT_EQ(prefs.stringList(QStringLiteral("labelColors")), Appearance::defaultHexes());
 
     // An entry that changes.
     appearance.setHex(3, Appearance::hexFromColor(QColor(1, 2, 3)));
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(appearance.labelColor(3), QColor(1, 2, 3));
-    EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelColors"))->at(3), QStringLiteral("#010203"));
+    EXPECT_EQ(prefs.stringList(QStringLiteral("labelColors"))->at(3), QStringLiteral("#010203"));
 
     // A whole list that differs.
     QStringList names = Appearance::defaultNames();
@@ -190,24 +202,26 @@ TEST_F(AppearanceTest, EntryWritesAlwaysAnnounceAndWholeListsOnlyWhenTheyDiffer)
     appearance.setNames(names);
     EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(appearance.labelName(5), QStringLiteral("Boda"));
-    EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelNames")), names);
+    EXPECT_EQ(prefs.stringList(QStringLiteral("labelNames")), names);
 }
 
-TEST_F(AppearanceTest, ResetWritesBothKeysEvenWhenTheyHoldTheBuiltInTables)
+TEST(Appearance, ResetWritesBothKeysEvenWhenTheyHoldTheBuiltInTables)
 {
+    Store store;
+    Preferences &prefs = store.prefs;
     {
         // Nothing stored, nothing changed: both keys are written anyway, with no announcement.
-        Appearance appearance(m_prefs);
+        Appearance appearance(prefs);
         QSignalSpy changed(&appearance, &Appearance::labelsChanged);
         appearance.resetToDefaults();
         EXPECT_EQ(changed.count(), 0);
-        EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelNames")), Appearance::defaultNames());
-        EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelColors")), Appearance::defaultHexes());
+        EXPECT_EQ(prefs.stringList(QStringLiteral("labelNames")), Appearance::defaultNames());
+        EXPECT_EQ(prefs.stringList(QStringLiteral("labelColors")), Appearance::defaultHexes());
     }
     {
         // Custom names and colours go back.
-        m_prefs.remove(QStringLiteral("labelNames"));
-        Appearance appearance(m_prefs);
+        prefs.remove(QStringLiteral("labelNames"));
+        Appearance appearance(prefs);
         appearance.setName(1, QStringLiteral("Cliente"));
         appearance.setHex(2, QStringLiteral("#000000"));
         QSignalSpy changed(&appearance, &Appearance::labelsChanged);
@@ -215,12 +229,12 @@ TEST_F(AppearanceTest, ResetWritesBothKeysEvenWhenTheyHoldTheBuiltInTables)
         EXPECT_EQ(changed.count(), 2);
         EXPECT_EQ(appearance.labelName(1), QStringLiteral("Rojo"));
         EXPECT_EQ(appearance.labelColor(2), QColor(0xE6, 0xC7, 0x26));
-        EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelNames")), Appearance::defaultNames());
-        EXPECT_EQ(m_prefs.stringList(QStringLiteral("labelColors")), Appearance::defaultHexes());
+        EXPECT_EQ(prefs.stringList(QStringLiteral("labelNames")), Appearance::defaultNames());
+        EXPECT_EQ(prefs.stringList(QStringLiteral("labelColors")), Appearance::defaultHexes());
     }
 }
 
-TEST_F(AppearanceTest, TheInterfaceColoursAreOneSetReadEverywhere)
+TEST(Appearance, TheInterfaceColoursAreOneSetReadEverywhere)
 {
     const struct
     {
@@ -249,4 +263,65 @@ TEST_F(AppearanceTest, TheInterfaceColoursAreOneSetReadEverywhere)
     EXPECT_EQ(accentLightColor(), Palette::accentLight());
     EXPECT_EQ(accentSoftColor(), Palette::accentWash());
     EXPECT_EQ(accentEdgeColor(), Palette::accentLightWash());
+}
+
+TEST(Appearance, TheProbeShowsRenamesRecoloursAndResetsTheLabels)
+{
+    TempDir home;
+    const QStringList environment { QStringLiteral("XDG_CONFIG_HOME=")
+        + home.filePath(QStringLiteral("config")) };
+    const auto probe = [&environment](const QStringList &arguments, int status = 0) {
+        const ToolResult result = runProbe(arguments, environment);
+        EXPECT_EQ(result.exitCode, status) << result.err.constData();
+        return QJsonDocument::fromJson(result.out).object();
+    };
+    const auto stored = [&home](const char *key) {
+        QFile file(home.filePath(QStringLiteral("config/kavlo/preferences.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonArray();
+        return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(key)).toArray();
+    };
+    QJsonArray builtInColors { QJsonValue::Null };
+    for (int label = 1; label <= 8; ++label)
+        builtInColors.append(Appearance::defaultHexes().at(label));
+    const QJsonArray builtInNames = QJsonArray::fromStringList(Appearance::defaultNames());
+
+    QJsonObject labels = probe({ QStringLiteral("labels") });
+    EXPECT_EQ(labels.value(QStringLiteral("names")).toArray(), builtInNames);
+    EXPECT_EQ(labels.value(QStringLiteral("colors")).toArray(), builtInColors);
+
+    // A name is stored as typed and shown trimmed.
+    labels = probe({ QStringLiteral("labels"), QStringLiteral("set-name"), QStringLiteral("2"),
+        QStringLiteral("  Dudosas ") });
+    EXPECT_EQ(labels.value(QStringLiteral("names")).toArray().at(2).toString(),
+        QStringLiteral("Dudosas"));
+    EXPECT_EQ(stored("labelNames").at(2).toString(), QStringLiteral("  Dudosas "));
+    EXPECT_EQ(stored("labelNames").size(), 9);
+
+    // A colour is stored as the picker stores it: "#" and upper case.
+    labels = probe({ QStringLiteral("labels"), QStringLiteral("set-color"), QStringLiteral("3"),
+        QStringLiteral(" 00ff80 ") });
+    EXPECT_EQ(labels.value(QStringLiteral("colors")).toArray().at(3).toString(),
+        QStringLiteral("#00FF80"));
+    EXPECT_EQ(stored("labelColors").at(3).toString(), QStringLiteral("#00FF80"));
+    EXPECT_EQ(stored("labelColors").size(), 9);
+
+    // No colour, or no label of a colour: nothing changes.
+    probe({ QStringLiteral("labels"), QStringLiteral("set-color"), QStringLiteral("3"),
+              QStringLiteral("#12") },
+        2);
+    probe({ QStringLiteral("labels"), QStringLiteral("set-color"), QStringLiteral("0"),
+              QStringLiteral("#FFFFFF") },
+        2);
+    probe({ QStringLiteral("labels"), QStringLiteral("set-name"), QStringLiteral("9"),
+              QStringLiteral("Otra") },
+        2);
+    EXPECT_EQ(stored("labelColors").at(3).toString(), QStringLiteral("#00FF80"));
+    EXPECT_EQ(stored("labelColors").at(0).toString(), QString());
+
+    labels = probe({ QStringLiteral("labels"), QStringLiteral("reset") });
+    EXPECT_EQ(labels.value(QStringLiteral("names")).toArray(), builtInNames);
+    EXPECT_EQ(labels.value(QStringLiteral("colors")).toArray(), builtInColors);
+    EXPECT_EQ(stored("labelNames"), builtInNames);
+    EXPECT_EQ(stored("labelColors"), QJsonArray::fromStringList(Appearance::defaultHexes()));
 }

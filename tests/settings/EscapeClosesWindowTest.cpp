@@ -174,8 +174,8 @@ TEST(EscapeClosesWindow, TheSettingsWindowClosesOnEsc)
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
     SettingsWindow settings(preferences);
-    settings.addPane({ QStringLiteral("general"), QStringLiteral("General"),
-                         QStringLiteral("gearshape") },
+    settings.addPane(
+        { QStringLiteral("general"), QStringLiteral("General"), QStringLiteral("gearshape") },
         [] { return new QLineEdit; });
     settings.show();
     QLineEdit *field = settings.findChild<QLineEdit *>();

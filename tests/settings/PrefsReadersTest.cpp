@@ -2,6 +2,7 @@
 // size each screen gives.
 
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include "platform/prefs/Preferences.h"
 #include "settings/Prefs.h"
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QScreen>
 
@@ -42,7 +44,8 @@ const QList<std::pair<QString, Reader>> &readers()
             [](const Preferences &p) { return QJsonValue(Prefs::prefetchAhead(p)); } },
         { QStringLiteral("previewResolution"),
             [](const Preferences &p) {
-                return QJsonValue(Prefs::previewResolution(p, Prefs::ScreenMetrics { { 1440, 900 }, 2 }));
+                return QJsonValue(
+                    Prefs::previewResolution(p, Prefs::ScreenMetrics { { 1440, 900 }, 2 }));
             } },
         { QStringLiteral("toggleSameKey"),
             [](const Preferences &p) { return QJsonValue(Prefs::toggleSameKey(p)); } },
@@ -78,7 +81,7 @@ Reader reader(const QString &name)
     return [](const Preferences &) { return QJsonValue(); };
 }
 
-class PrefsReadersTest : public ::testing::Test
+class PrefsReaders : public ::testing::Test
 {
 protected:
     TempDir m_dir;
@@ -87,7 +90,7 @@ protected:
 
 } // namespace
 
-TEST_F(PrefsReadersTest, AnEmptyStoreGivesEveryDefault)
+TEST_F(PrefsReaders, AnEmptyStoreGivesEveryDefault)
 {
     const QList<std::pair<QString, QJsonValue>> defaults = {
         { QStringLiteral("sharpSensitivity"), QJsonArray { 1.0, 1.0 } },
@@ -116,7 +119,7 @@ TEST_F(PrefsReadersTest, AnEmptyStoreGivesEveryDefault)
     }
 }
 
-TEST_F(PrefsReadersTest, OddStoredValuesReadAsStoredOrAsTheDefault)
+TEST_F(PrefsReaders, OddStoredValuesReadAsStoredOrAsTheDefault)
 {
     const struct
     {
@@ -126,12 +129,18 @@ TEST_F(PrefsReadersTest, OddStoredValuesReadAsStoredOrAsTheDefault)
         QJsonValue expected;
     } cases[] = {
         // Texts compare exactly.
-        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("strict"), QJsonArray { 1.0, 1.07 } },
-        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("loose"), QJsonArray { 0.93, 0.97 } },
-        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("Strict"), QJsonArray { 1.0, 1.0 } },
-        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("STRICT"), QJsonArray { 1.0, 1.0 } },
-        { "sharpSensitivity", "sharpSensitivity", QStringLiteral(" strict"), QJsonArray { 1.0, 1.0 } },
-        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("normal"), QJsonArray { 1.0, 1.0 } },
+        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("strict"),
+            QJsonArray { 1.0, 1.07 } },
+        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("loose"),
+            QJsonArray { 0.93, 0.97 } },
+        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("Strict"),
+            QJsonArray { 1.0, 1.0 } },
+        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("STRICT"),
+            QJsonArray { 1.0, 1.0 } },
+        { "sharpSensitivity", "sharpSensitivity", QStringLiteral(" strict"),
+            QJsonArray { 1.0, 1.0 } },
+        { "sharpSensitivity", "sharpSensitivity", QStringLiteral("normal"),
+            QJsonArray { 1.0, 1.0 } },
         { "sharpSensitivity", "sharpSensitivity", 1, QJsonArray { 1.0, 1.0 } },
         { "sharpnessThreshold", "sharpSensitivity", QStringLiteral("strict"), 180.0 },
         { "sharpnessThreshold", "sharpSensitivity", QStringLiteral("loose"), 60.0 },
@@ -185,7 +194,7 @@ TEST_F(PrefsReadersTest, OddStoredValuesReadAsStoredOrAsTheDefault)
     }
 }
 
-TEST_F(PrefsReadersTest, PreviewResolutionIsAFixedSizeOrTheScreensLongSide)
+TEST_F(PrefsReaders, PreviewResolutionIsAFixedSizeOrTheScreensLongSide)
 {
     using Screen = std::optional<Prefs::ScreenMetrics>;
     const struct
@@ -226,7 +235,7 @@ TEST_F(PrefsReadersTest, PreviewResolutionIsAFixedSizeOrTheScreensLongSide)
     }
 }
 
-TEST_F(PrefsReadersTest, PreviewResolutionMeasuresTheApplicationsScreen)
+TEST_F(PrefsReaders, PreviewResolutionMeasuresTheApplicationsScreen)
 {
     // No window has the focus here: the primary screen.
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -236,4 +245,59 @@ TEST_F(PrefsReadersTest, PreviewResolutionMeasuresTheApplicationsScreen)
     EXPECT_EQ(Prefs::previewResolution(m_prefs), std::min<qint64>(3840, qint64(pixels)));
     m_prefs.setValue(QStringLiteral("previewResolution"), QStringLiteral("5120"));
     EXPECT_EQ(Prefs::previewResolution(m_prefs), 5120);
+}
+
+TEST_F(PrefsReaders, TheProbePrintsEveryReaderOfTheStoredSettings)
+{
+    TempDir home;
+    const QStringList environment { QStringLiteral("XDG_CONFIG_HOME=")
+        + home.filePath(QStringLiteral("config")) };
+    const QList<std::pair<QString, QString>> settings = {
+        { QStringLiteral("sharpSensitivity"), QStringLiteral("\"loose\"") },
+        { QStringLiteral("burstMin"), QStringLiteral("2.5") },
+        { QStringLiteral("burstGap"), QStringLiteral("2") },
+        { QStringLiteral("cacheDays"), QStringLiteral("0") },
+        { QStringLiteral("followNew"), QStringLiteral("\"NO\"") },
+        { QStringLiteral("confirmTrash"), QStringLiteral("false") },
+        { QStringLiteral("previewResolution"), QStringLiteral("\"5120\"") },
+    };
+    for (const auto &[key, json] : settings) {
+        const ToolResult set
+            = runProbe({ QStringLiteral("prefs"), QStringLiteral("set"), key, json }, environment);
+        ASSERT_EQ(set.exitCode, 0) << set.err.constData();
+    }
+    const ToolResult result
+        = runProbe({ QStringLiteral("prefs"), QStringLiteral("readers") }, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err.constData();
+    const QJsonObject readers = QJsonDocument::fromJson(result.out).object();
+    const QJsonObject expected {
+        { QStringLiteral("sharpSensitivity"), QJsonArray { 0.93, 0.97 } },
+        { QStringLiteral("sharpnessThreshold"), 60 },
+        { QStringLiteral("burstGap"), 2.0 },
+        { QStringLiteral("burstMin"), 3 },
+        { QStringLiteral("analyzeSharpness"), true },
+        { QStringLiteral("prefetchAhead"), 3 },
+        { QStringLiteral("previewResolution"), 5120 },
+        { QStringLiteral("toggleSameKey"), true },
+        { QStringLiteral("keepZoom"), true },
+        { QStringLiteral("watchFolder"), true },
+        { QStringLiteral("confirmTrash"), false },
+        { QStringLiteral("cacheDays"), 0 },
+        { QStringLiteral("reopenLastFolder"), true },
+        { QStringLiteral("offerIngest"), true },
+        { QStringLiteral("zoomKeyPercent"), 100.0 },
+        { QStringLiteral("notifyNew"), true },
+        { QStringLiteral("followNew"), false },
+    };
+    EXPECT_EQ(readers, expected) << result.out.constData();
+
+    // Without a screen, a preview is as long as the cap.
+    runProbe(
+        { QStringLiteral("prefs"), QStringLiteral("remove"), QStringLiteral("previewResolution") },
+        environment);
+    const ToolResult again
+        = runProbe({ QStringLiteral("prefs"), QStringLiteral("readers") }, environment);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(again.out).object().value(QStringLiteral("previewResolution")),
+        3840);
 }

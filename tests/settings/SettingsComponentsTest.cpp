@@ -93,7 +93,8 @@ TEST(SettingsComponents, AGivenSymbolWinsOverTheTable)
         { QStringLiteral("Otra cosa"), QStringLiteral("lock.fill"), QStringLiteral("lock.fill") },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.title.toStdString() + " " + c.icon.value_or(QStringLiteral("-")).toStdString());
+        SCOPED_TRACE(
+            c.title.toStdString() + " " + c.icon.value_or(QStringLiteral("-")).toStdString());
         const SettingsHeader header(c.title, c.icon);
         EXPECT_EQ(header.symbol(), c.shown);
         EXPECT_EQ(header.titleLabel()->text(), c.title);
@@ -167,8 +168,8 @@ TEST(SettingsComponents, APaneButtonShowsItsSelectionAndThePointer)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.on) + std::to_string(c.hover));
-        SettingsTabButton button({ QStringLiteral("general"), QStringLiteral("General"),
-            QStringLiteral("gearshape") });
+        SettingsTabButton button(
+            { QStringLiteral("general"), QStringLiteral("General"), QStringLiteral("gearshape") });
         button.setOn(c.on);
         if (c.hover) {
             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));

@@ -5,8 +5,8 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
-SSection::SSection(const QString &title, const std::optional<QString> &icon, QWidget *content,
-    QWidget *parent)
+SSection::SSection(
+    const QString &title, const std::optional<QString> &icon, QWidget *content, QWidget *parent)
     : QWidget(parent)
     , m_content(content)
 {

@@ -90,10 +90,9 @@ void SettingsTabButton::paintEvent(QPaintEvent *)
 
     const QColor foreground = foregroundColor();
     const QRect symbolFrame(kPadH, 0, kSymbolFrame, height());
-    const QPixmap symbol
-        = Symbol::pixmap(m_pane.icon, foreground, kSymbolPx, devicePixelRatioF());
-    painter.drawPixmap(symbolFrame.x() + (kSymbolFrame - kSymbolPx) / 2,
-        (height() - kSymbolPx) / 2, symbol);
+    const QPixmap symbol = Symbol::pixmap(m_pane.icon, foreground, kSymbolPx, devicePixelRatioF());
+    painter.drawPixmap(
+        symbolFrame.x() + (kSymbolFrame - kSymbolPx) / 2, (height() - kSymbolPx) / 2, symbol);
 
     painter.setPen(foreground);
     painter.setFont(titleFont());
