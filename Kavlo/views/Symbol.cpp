@@ -80,7 +80,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("plus.magnifyingglass"), QStringLiteral("zoom_in")},
         {QStringLiteral("power"), QStringLiteral("power_settings_new")},
-        {QStringLiteral("rectangle.fill"), QStringLiteral("crop_landscape")},
+        {QStringLiteral("rectangle.fill"), QStringLiteral("rectangle")},
         {QStringLiteral("rectangle.split.2x1"), QStringLiteral("vertical_split")},
         {QStringLiteral("rectangle.split.2x1.fill"), QStringLiteral("vertical_split")},
         {QStringLiteral("rectangle.split.3x3"), QStringLiteral("grid_on")},
