@@ -12,18 +12,18 @@
 #include "model/Photo.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Prefs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
-#include <QGuiApplication>
 #include <QHash>
 #include <QPromise>
-#include <QScreen>
 #include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -558,7 +558,8 @@ int ImagePipeline::previewTarget() const
     const bool fixed = resolution
         && (*resolution == QLatin1String("2560") || *resolution == QLatin1String("3840")
             || *resolution == QLatin1String("5120"));
-    const int screen = fixed || d->viewportLong >= 1 ? 0 : screenPreviewResolution();
+    const int screen
+        = fixed || d->viewportLong >= 1 ? 0 : int(Prefs::previewResolution(*d->preferences));
     return previewTargetFor(resolution, d->viewportLong, screen);
 }
 
@@ -581,31 +582,10 @@ int ImagePipeline::previewTargetFor(
     return int(std::min<qint64>(4096, sum / 256 * 256));
 }
 
-int ImagePipeline::screenPreviewResolution()
-{
-    constexpr int cap = 3840;
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return cap;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) {
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        screen = screens.isEmpty() ? nullptr : screens.first();
-    }
-    if (!screen)
-        return cap;
-    const QRect frame = screen->geometry();
-    const double pixels
-        = double(std::max(frame.width(), frame.height())) * screen->devicePixelRatio();
-    return int(std::min<double>(cap, std::trunc(pixels)));
-}
-
 int ImagePipeline::prefetchAheadSetting(const Preferences &preferences)
 {
-    const std::optional<qint64> stored = preferences.integer(QStringLiteral("prefetchAhead"));
-    if (!stored || *stored < std::numeric_limits<int>::min()
-        || *stored > std::numeric_limits<int>::max())
-        return 3;
-    return int(*stored);
+    return int(std::clamp<qint64>(Prefs::prefetchAhead(preferences),
+        std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool ImagePipeline::isSufficient(int made, int wanted)

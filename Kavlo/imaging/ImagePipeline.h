@@ -231,13 +231,10 @@ public:
     // A preview made for `made` serves `wanted` when made is 0 or reaches 85 % of it.
     static bool isSufficient(int made, int wanted);
     // The preview target for the stored "previewResolution" (absent: "screen"), the preview area's
-    // long side (0 when unknown) and the screen's (screenPreviewResolution).
+    // long side (0 when unknown) and the screen's (Prefs::previewResolution).
     static int previewTargetFor(const std::optional<QString> &resolution, int viewportLong,
                                 int screenResolution);
-    // The main screen's (else the first screen's) longer side in pixels, at most 3840; 3840
-    // without a screen.
-    static int screenPreviewResolution();
-    // The stored "prefetchAhead", 3 when absent or not an integer.
+    // The stored "prefetchAhead" (Prefs::prefetchAhead) within the range of an int.
     static int prefetchAheadSetting(const Preferences &preferences);
     // The window of prefetch: positions of a list of `count` photos with their priorities.
     static QList<PrefetchSlot> prefetchWindow(int count, int index, int stepDirection, int ahead,

@@ -7,6 +7,7 @@
 #include "model/CullingKeys.h"
 #include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Prefs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -262,8 +263,7 @@ void AppState::zoomKey()
         // view. Without views nothing happens.
         return;
     }
-    const double percent =
-        d->preferences->doubleValue(QStringLiteral("zoomKeyPercent")).value_or(100.0);
+    const double percent = Prefs::zoomKeyPercent(*d->preferences);
     if (d->mode == ViewMode::preview) {
         if (!d->zoom) {
             targetFocusPoint(percent);

@@ -11,6 +11,7 @@
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/SerialQueue.h"
+#include "settings/Prefs.h"
 #include "upload/UploadQueue.h"
 
 #include <QFileInfo>
@@ -23,11 +24,6 @@ bool isVideo(const Photo &photo)
 {
     return FileKinds::kindOfExtension(FileKinds::lowerExtension(photo.url()))
            == FileKinds::Kind::video;
-}
-
-bool toggleSameKey(const Preferences &preferences)
-{
-    return preferences.boolValue(QStringLiteral("toggleSameKey")).value_or(true);
 }
 
 } // namespace
@@ -86,7 +82,7 @@ void AppState::setColor(ColorClass color, const std::optional<PhotoList> &photos
         return;
     ColorClass newColor = color;
     bool clearing = false;
-    if (!photos && color != ColorClass::none && toggleSameKey(*d->preferences)) {
+    if (!photos && color != ColorClass::none && Prefs::toggleSameKey(*d->preferences)) {
         const bool allHave = std::all_of(targets.cbegin(), targets.cend(),
                                          [color](const auto &p) { return p->colorClass() == color; });
         if (allHave) {
@@ -116,7 +112,7 @@ void AppState::setRating(int stars, const std::optional<PhotoList> &photos)
         return;
     int newRating = stars;
     bool clearing = false;
-    if (!photos && stars > 0 && toggleSameKey(*d->preferences)) {
+    if (!photos && stars > 0 && Prefs::toggleSameKey(*d->preferences)) {
         const bool allHave = std::all_of(targets.cbegin(), targets.cend(),
                                          [stars](const auto &p) { return p->rating() == stars; });
         if (allHave) {

@@ -7,6 +7,7 @@
 #include "imaging/PerfMeter.h"
 #include "model/AppState_p.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Prefs.h"
 
 #include <QLocale>
 
@@ -94,8 +95,7 @@ void AppState::moveCurrent(int step, bool extend)
         setStepDirection(step > 0 ? 1 : -1);
     const bool changed = index != d->currentIndex;
     setCurrentIndex(index);
-    if (d->mode == ViewMode::preview
-        && !d->preferences->boolValue(QStringLiteral("keepZoom")).value_or(true)) {
+    if (d->mode == ViewMode::preview && !Prefs::keepZoom(*d->preferences)) {
         setZoom(std::nullopt);
     }
     if (changed && d->mode == ViewMode::preview) {

@@ -10,6 +10,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "settings/BackupCenter.h"
+#include "settings/Prefs.h"
 #include "upload/UploadQueue.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ void AppState::start()
         return;
     d->started = true;
     // 2.
-    const int days = int(d->preferences->integer(QStringLiteral("cacheDays")).value_or(90));
+    const int days = int(Prefs::cacheDays(*d->preferences));
     (void)QtConcurrent::run(&pruningPool(), [days] {
         DiskImageCache::thumbs().prune(days);
         DiskImageCache::previews().prune(days);
@@ -76,7 +77,7 @@ void AppState::start()
         openURLs(urls);
         return;
     }
-    if (d->preferences->boolValue(QStringLiteral("reopenLastFolder")).value_or(true)) {
+    if (Prefs::reopenLastFolder(*d->preferences)) {
         const std::optional<QString> last = d->preferences->string(QStringLiteral("lastFolder"));
         if (last && !last->isEmpty() && QFileInfo(*last).isDir())
             goToFolder(*last, false, false);
@@ -129,8 +130,7 @@ void AppState::openIngest(const std::optional<QString> &source)
 void AppState::volumeMounted(const QString &volume)
 {
     autoUpdateCatalog(volume);
-    if (d->preferences->boolValue(QStringLiteral("offerIngest")).value_or(true)
-        && volumeHasDCIM(volume)) {
+    if (Prefs::offerIngest(*d->preferences) && volumeHasDCIM(volume)) {
         openIngest(volume);
     }
 }

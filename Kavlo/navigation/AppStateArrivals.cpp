@@ -12,6 +12,7 @@
 #include "model/ScanResult.h"
 #include "navigation/FolderPath.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Prefs.h"
 #include "tether/CameraHub.h"
 
 #include <QPointer>
@@ -201,8 +202,7 @@ void AppState::addArrivals(
         if (added.isEmpty())
             return;
         // With the large view shown, the newest arrival becomes current and is seen.
-        if (d->preferences->boolValue(QStringLiteral("followNew")).value_or(false)
-            && d->mode == ViewMode::preview) {
+        if (Prefs::followNew(*d->preferences) && d->mode == ViewMode::preview) {
             const std::shared_ptr<Photo> newest = newestOf(added);
             const qsizetype index = d->visible.indexOf(newest);
             if (index >= 0) {
@@ -214,7 +214,7 @@ void AppState::addArrivals(
                 prefetchAround();
             }
         }
-        if (d->preferences->boolValue(QStringLiteral("notifyNew")).value_or(true))
+        if (Prefs::notifyNew(*d->preferences))
             showToast(announcement(added.size()));
     };
     BackgroundTask::run(

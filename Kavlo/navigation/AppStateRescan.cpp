@@ -13,6 +13,7 @@
 #include "navigation/FolderPath.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Prefs.h"
 #include "tether/CameraHub.h"
 
 #include <QFile>
@@ -35,8 +36,7 @@ bool holdsRescanBack(SheetKind sheet)
 void AppState::scheduleFolderRescan(bool force, double delay)
 {
     if (!force) {
-        const bool watching
-            = d->preferences->boolValue(QStringLiteral("watchFolder")).value_or(true);
+        const bool watching = Prefs::watchFolder(*d->preferences);
         if (!watching && !CameraHub::shared().usbOn() && !CameraHub::shared().wifiOn())
             return;
     }

@@ -2,6 +2,9 @@
 
 #include "platform/prefs/Preferences.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kLabels = 9;
@@ -50,9 +53,52 @@ void Appearance::setNames(const QStringList &names)
 {
     const bool changed = names != m_names;
     m_names = names;
-    m_preferences.setValue(QStringLiteral("labelNames"), names);
+    storeNames();
     if (changed)
         Q_EMIT labelsChanged();
+}
+
+void Appearance::setName(int label, const QString &name)
+{
+    if (label < 0 || label >= m_names.size())
+        return;
+    m_names[label] = name;
+    storeNames();
+    Q_EMIT labelsChanged();
+}
+
+void Appearance::setHexes(const QStringList &hexes)
+{
+    const bool changed = hexes != m_hexes;
+    m_hexes = hexes;
+    storeHexes();
+    if (changed)
+        Q_EMIT labelsChanged();
+}
+
+void Appearance::setHex(int label, const QString &hex)
+{
+    if (label < 0 || label >= m_hexes.size())
+        return;
+    m_hexes[label] = hex;
+    storeHexes();
+    Q_EMIT labelsChanged();
+}
+
+void Appearance::resetToDefaults()
+{
+    setNames(defaultNames());
+    setHexes(defaultHexes());
+}
+
+void Appearance::storeNames()
+{
+    m_preferences.setValue(QStringLiteral("labelNames"), m_names);
+}
+
+void Appearance::storeHexes()
+{
+    m_preferences.setValue(QStringLiteral("labelColors"), m_hexes);
 }
 
 const QStringList &Appearance::defaultNames()
@@ -121,16 +167,24 @@ QColor Appearance::colorFromHex(const QString &text)
         hex.remove(0, 1);
     if (hex.size() != 6)
         return QColor();
-    bool ok = false;
-    const uint value = hex.toUInt(&ok, 16);
-    // toUInt accepts a sign or "0x"; six hexadecimal digits only.
+    // Six hexadecimal digits and nothing else: toUInt alone would take a sign or "0x".
     for (const QChar c : std::as_const(hex)) {
         if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             && !(c >= QLatin1Char('a') && c <= QLatin1Char('f'))
             && !(c >= QLatin1Char('A') && c <= QLatin1Char('F')))
             return QColor();
     }
-    if (!ok)
-        return QColor();
+    const uint value = hex.toUInt(nullptr, 16);
     return QColor::fromRgb(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
+}
+
+QString Appearance::hexFromColor(const QColor &color)
+{
+    const QColor rgb = color.isValid() ? color.toRgb() : QColor::fromRgbF(0.5f, 0.5f, 0.5f);
+    const auto digits = [](float component) {
+        const long value = std::lround(double(component) * 255.0);
+        return QString::number(std::clamp(value, 0L, 255L), 16).rightJustified(2, QLatin1Char('0'));
+    };
+    return (QLatin1Char('#') + digits(rgb.redF()) + digits(rgb.greenF()) + digits(rgb.blueF()))
+        .toUpper();
 }

@@ -24,8 +24,20 @@ public:
     explicit Appearance(Preferences &preferences, QObject *parent = nullptr);
 
     const QStringList &names() const { return m_names; }
-    // Stores the whole list under "labelNames"; announces a change when it differs.
+    // Stores the whole list under "labelNames"; announces a change only when it differs.
     void setNames(const QStringList &names);
+    // Replaces entry `label` and stores the whole list; always announces a change.
+    void setName(int label, const QString &name);
+
+    const QStringList &hexes() const { return m_hexes; }
+    // Stores the whole list under "labelColors"; announces a change only when it differs.
+    void setHexes(const QStringList &hexes);
+    // Replaces entry `label` and stores the whole list; always announces a change.
+    void setHex(int label, const QString &hex);
+
+    // Both built-in tables, through the whole-list writes: both keys are stored even when they
+    // already hold them.
+    void resetToDefaults();
 
     // The display name of label 0 to 8: the user's name without the spaces and tabs around it,
     // else the built-in one ("Sin color", "Rojo" ... "Gris").
@@ -40,12 +52,18 @@ public:
     // "#RRGGBB" (spaces and tabs around it and the "#" optional) as an opaque colour; an invalid
     // colour for any other text.
     static QColor colorFromHex(const QString &text);
+    // "#RRGGBB" in upper case: the sRGB components times 255, rounded half away from zero;
+    // opacity dropped. An invalid colour gives the standard grey, "#808080".
+    static QString hexFromColor(const QColor &color);
 
 Q_SIGNALS:
     // The names or colours changed.
     void labelsChanged();
 
 private:
+    void storeNames();
+    void storeHexes();
+
     Preferences &m_preferences;
     QStringList m_names;
     QStringList m_hexes;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "settings/Palette.h"
+
 #include <QColor>
 
 // The application's accent: the tint of both windows and the colour of selected and active
 // controls.
 inline QColor accentColor()
 {
-    return QColor::fromRgbF(0.16f, 0.63f, 0.65f);
+    return Palette::accent();
 }
 
 // The grey behind the main window's content and its centre area.

@@ -4,6 +4,8 @@
 #include "model/Photo.h"
 #include "model/ThumbPreset.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/ui/Hint.h"
+#include "settings/ui/SSection.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
 #include "views/SegmentedPicker.h"
@@ -59,17 +61,6 @@ QFont pixelFont(const QFont &base, double size, QFont::Weight weight = QFont::No
     return font;
 }
 
-QLabel *hint(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(pixelFont(label->font(), 11));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor());
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel *numberLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -79,42 +70,6 @@ QLabel *numberLabel(QWidget *parent)
     font.setStyleHint(QFont::Monospace);
     label->setFont(font);
     return label;
-}
-
-// A section of the form: a header (title, and its symbol when given), the content in a faint
-// rounded box, and the grey hint under it when given.
-QWidget *section(const QString &title, const QString &symbol, QWidget *content,
-    const QString &hintText, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(6);
-    if (!symbol.isEmpty()) {
-        auto *icon = new QLabel(box);
-        icon->setPixmap(Symbol::pixmap(symbol, accentColor(), 16, box->devicePixelRatioF()));
-        header->addWidget(icon);
-    }
-    auto *label = new QLabel(title, box);
-    label->setFont(pixelFont(label->font(), 13, QFont::DemiBold));
-    header->addWidget(label);
-    header->addStretch(1);
-    layout->addLayout(header);
-
-    auto *frame = new QFrame(box);
-    frame->setObjectName(QStringLiteral("SettingsSectionBox"));
-    frame->setStyleSheet(QStringLiteral("#SettingsSectionBox { background: rgba(255,255,255,10);"
-                                        " border: 1px solid rgba(255,255,255,18);"
-                                        " border-radius: 8px; }"));
-    auto *inner = new QVBoxLayout(frame);
-    inner->setContentsMargins(12, 10, 12, 10);
-    inner->addWidget(content);
-    layout->addWidget(frame);
-    if (!hintText.isEmpty())
-        layout->addWidget(hint(hintText, box));
-    return box;
 }
 
 QWidget *labelledRow(const QString &text, QWidget *control, QWidget *parent)
@@ -372,7 +327,7 @@ QWidget *ThumbSettings::makeForm()
             { QStringLiteral("Grandes"), 230 }, { QStringLiteral("Enormes"), 300 } },
         size);
     sizeLayout->addWidget(labelledRow(QStringLiteral("Tamaños rápidos"), m_quickSizes, size));
-    layout->addWidget(section(QStringLiteral("Tamaño"), QString(), size, QString(), form));
+    layout->addWidget(new SSection(QStringLiteral("Tamaño"), std::nullopt, size, form));
     connect(m_sizeSlider, &QSlider::valueChanged, this,
         [this](int tens) { m_state.setCellSize(tens * 10.0); });
     connect(m_quickSizes, &SegmentedPicker::chosen, this,
@@ -398,8 +353,7 @@ QWidget *ThumbSettings::makeForm()
         m_presentation.append(toggle);
         presentationLayout->addWidget(toggle);
     }
-    layout->addWidget(section(QStringLiteral("Presentación"),
-        QStringLiteral("squareshape.split.2x2"), presentation,
+    presentationLayout->addWidget(new Hint(
         QStringLiteral("Recuadros y Solo imagen también están a mano en la barra superior, junto "
                        "al tamaño. Con Solo imagen se mantienen las marcas: la línea de color y "
                        "las estrellas. Las subcarpetas aparecen en la vista de una carpeta, sin "
@@ -407,7 +361,9 @@ QWidget *ThumbSettings::makeForm()
                        "otros archivos no cuentan para las flechas, marcas ni filtros: doble clic "
                        "los abre con su app y el botón derecho los copia, mueve, renombra o "
                        "tira."),
-        form));
+        presentation));
+    layout->addWidget(new SSection(QStringLiteral("Presentación"),
+        QStringLiteral("squareshape.split.2x2"), presentation, form));
 
     // Lupa.
     auto *loupe = new QWidget(form);
@@ -427,13 +383,15 @@ QWidget *ThumbSettings::makeForm()
         [this](double value) { m_preferences.setValue(kLoupeZoom, value); });
     connect(m_loupeSize, &SegmentedPicker::chosen, this,
         [this](double value) { m_preferences.setValue(kLoupeSize, qint64(value)); });
-    layout->addWidget(section(QStringLiteral("Lupa"), QStringLiteral("magnifyingglass"), loupe,
+    loupeLayout->addWidget(new Hint(
         QStringLiteral("Con la herramienta Lupa de la barra superior (tecla L), mantén pulsado el "
                        "clic sobre una miniatura: aparece ampliada justo en ese punto, con la "
                        "forma de la imagen (horizontal o vertical). Mueve el ratón sin soltar "
                        "para recorrerla; al soltar desaparece. 100 % es el tamaño real: un píxel "
                        "de la imagen por píxel de la pantalla, como la tecla Z."),
-        form));
+        loupe));
+    layout->addWidget(
+        new SSection(QStringLiteral("Lupa"), QStringLiteral("magnifyingglass"), loupe, form));
 
     // Espaciado.
     auto *spacing = new QWidget(form);
@@ -460,13 +418,14 @@ QWidget *ThumbSettings::makeForm()
         [this](int pairs) { m_preferences.setValue(kSpacing, pairs * 2.0); });
     connect(m_quickSpacings, &SegmentedPicker::chosen, this,
         [this](double value) { m_preferences.setValue(kSpacing, value); });
-    layout->addWidget(section(QStringLiteral("Espaciado"), QStringLiteral("rectangle.split.3x3"),
-        spacing,
+    spacingLayout->addWidget(new Hint(
         QStringLiteral("Separación entre una miniatura y la siguiente, a lo ancho y a lo alto "
                        "(también en las carpetas del centro). Más espacio = menos miniaturas por "
                        "fila. Lo de siempre: ")
             + QString::number(kDefaultSpacing) + QStringLiteral(" pt."),
-        form));
+        spacing));
+    layout->addWidget(new SSection(
+        QStringLiteral("Espaciado"), QStringLiteral("rectangle.split.3x3"), spacing, form));
 
     // Líneas de datos.
     auto *dataLines = new QWidget(form);
@@ -536,12 +495,13 @@ QWidget *ThumbSettings::makeForm()
         rowsLayout->addLayout(row);
     }
     dataLayout->addWidget(m_lineRows);
-    layout->addWidget(
-        section(QStringLiteral("Líneas de datos"), QStringLiteral("text.alignleft"), dataLines,
-            QStringLiteral("Cada línea muestra un dato o una combinación. Con «Nada» la línea "
-                           "desaparece y la miniatura es más baja. Todos los datos salen de lo que "
-                           "Kavlo ya ha leído: no frenan la carga."),
-            form));
+    dataLayout->addWidget(
+        new Hint(QStringLiteral("Cada línea muestra un dato o una combinación. Con «Nada» la línea "
+                                "desaparece y la miniatura es más baja. Todos los datos salen de "
+                                "lo que Kavlo ya ha leído: no frenan la carga."),
+            dataLines));
+    layout->addWidget(new SSection(
+        QStringLiteral("Líneas de datos"), QStringLiteral("text.alignleft"), dataLines, form));
 
     // Plantillas rápidas.
     auto *presets = new QWidget(form);
@@ -567,7 +527,7 @@ QWidget *ThumbSettings::makeForm()
     m_reset = reset;
     presetsLayout->addWidget(reset, 0, Qt::AlignLeft);
     layout->addWidget(
-        section(QStringLiteral("Plantillas rápidas"), QString(), presets, QString(), form));
+        new SSection(QStringLiteral("Plantillas rápidas"), std::nullopt, presets, form));
 
     // Texto.
     auto *text = new QWidget(form);
@@ -592,7 +552,7 @@ QWidget *ThumbSettings::makeForm()
     connect(m_names, &QCheckBox::toggled, this,
         [this](bool on) { m_preferences.setValue(kShowThumbNames, on); });
     textLayout->addWidget(m_names);
-    layout->addWidget(section(QStringLiteral("Texto"), QString(), text, QString(), form));
+    layout->addWidget(new SSection(QStringLiteral("Texto"), std::nullopt, text, form));
     layout->addStretch(1);
     return form;
 }

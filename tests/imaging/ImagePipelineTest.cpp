@@ -6,6 +6,7 @@
 #include "imaging/QuarterTurn.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Prefs.h"
 
 #include "PipelineTestSupport.h"
 #include "support/TempDir.h"
@@ -127,7 +128,7 @@ TEST(ImagePipeline, PreviewTargetFollowsTheSettingTheViewportAndTheScreen)
 
     // The offscreen test screen stands in until the first viewport.
     Loader loader;
-    const int screen = ImagePipeline::screenPreviewResolution();
+    const int screen = int(Prefs::previewResolution(loader.preferences));
     EXPECT_GT(screen, 0);
     EXPECT_LE(screen, 3840);
     EXPECT_EQ(

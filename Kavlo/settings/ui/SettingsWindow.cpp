@@ -1,6 +1,7 @@
 #include "settings/ui/SettingsWindow.h"
 
 #include "platform/prefs/Preferences.h"
+#include "settings/ui/EscapeClosesWindow.h"
 #include "views/Symbol.h"
 
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ SettingsWindow::SettingsWindow(Preferences &preferences, QWidget *parent)
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Ajustes"));
+    new EscapeClosesWindow(this);
     auto *layout = new QHBoxLayout(this);
     m_list = new QListWidget(this);
     m_list->setFixedWidth(190);

@@ -18,7 +18,8 @@ struct SettingsPane
 };
 
 // The settings window: a list of panes and the pane chosen, kept in the stored setting
-// "settingsTab" (default "general"). A pane's view is made the first time it is shown.
+// "settingsTab" (default "general"). A pane's view is made the first time it is shown. Esc
+// without modifiers closes the window.
 class SettingsWindow final : public QWidget
 {
     Q_OBJECT

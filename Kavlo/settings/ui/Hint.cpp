@@ -1,0 +1,23 @@
+#include "settings/ui/Hint.h"
+
+#include "views/ControlColors.h"
+
+Hint::Hint(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // At least as tall as the wrapped text at the width the layout gives, so it is never cut: a
+    // fixed height would hold only the lines of the label's preferred width. The policy keeps
+    // the height-for-width that word wrapping asks for.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    QFont caption = font();
+    caption.setPixelSize(11);
+    setFont(caption);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, secondaryTextColor());
+    setPalette(palette);
+}
