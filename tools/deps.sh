@@ -13,6 +13,7 @@ packages=(
     libexiv2-dev libraw-dev libheif-dev libturbojpeg0-dev libjpeg62-turbo-dev libwebp-dev
     libtiff-dev libpng-dev liblcms2-dev libxml2-dev libssl-dev libcurl4-openssl-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+    libicu-dev  # dates in file names
     # icons
     fonts-material-design-icons-iconfont
     # tests and benchmarks

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class NameDateFormatterPrivate;
+
+// A date pattern of Unicode Technical Standard #35 ("yyyyMMdd", "EEE", "HH-mm-ss") for file and
+// folder names: locale "en_US_POSIX", the local time zone. Making one is costly, so each pattern
+// gets one formatter per process (`cached`), kept until the process ends. Any thread may format
+// with any formatter; each one formats for one thread at a time.
+class NameDateFormatter final
+{
+public:
+    ~NameDateFormatter();
+    NameDateFormatter(const NameDateFormatter &) = delete;
+    NameDateFormatter &operator=(const NameDateFormatter &) = delete;
+
+    // The shared formatter of `format`, made on first use.
+    static const NameDateFormatter &cached(const QString &format);
+    // The formatters of the import's date folders: "yyyy", "MM" and "yyyy-MM-dd".
+    static const NameDateFormatter &yearFormatter();
+    static const NameDateFormatter &monthFormatter();
+    static const NameDateFormatter &dayFormatter();
+
+    // The instant in local time; empty for an invalid date or a pattern that does not read.
+    QString string(const QDateTime &date) const;
+    const QString &format() const { return m_format; }
+
+private:
+    explicit NameDateFormatter(const QString &format);
+
+    QString m_format;
+    std::unique_ptr<NameDateFormatterPrivate> d;
+};

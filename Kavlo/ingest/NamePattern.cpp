@@ -1,0 +1,411 @@
+#include "ingest/NamePattern.h"
+
+#include "ingest/NameDateFormatter.h"
+#include "navigation/CleanFileName.h"
+
+#include <QHashFunctions>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+struct KindRow
+{
+    NameToken::Kind kind;
+    const char *rawValue;
+    float red;
+    float green;
+    float blue;
+};
+
+// One table for the raw texts, the order of the kinds and their colours.
+constexpr KindRow kKinds[] = {
+    {NameToken::Kind::date, "date", 0.30f, 0.55f, 0.85f},
+    {NameToken::Kind::time, "time", 0.35f, 0.70f, 0.80f},
+    {NameToken::Kind::session, "session", 0.85f, 0.55f, 0.25f},
+    {NameToken::Kind::counter, "counter", 0.35f, 0.70f, 0.40f},
+    {NameToken::Kind::camera, "camera", 0.60f, 0.45f, 0.80f},
+    {NameToken::Kind::original, "original", 0.55f, 0.55f, 0.58f},
+    {NameToken::Kind::text, "text", 0.80f, 0.40f, 0.55f},
+    {NameToken::Kind::folder, "folder", 0.55f, 0.68f, 0.70f},
+};
+
+const KindRow &kindRow(NameToken::Kind kind)
+{
+    for (const KindRow &row : kKinds) {
+        if (row.kind == kind)
+            return row;
+    }
+    return kKinds[0];
+}
+
+constexpr qint64 kMinDigits = 1;
+constexpr qint64 kMaxDigits = 8;
+
+// The counter in decimal, zero-padded on the left to `width` characters, a minus sign counting
+// within the width; a longer number is never cut.
+QString paddedNumber(qint64 value, qint64 width)
+{
+    const QString number = QString::number(value);
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(number).mid(negative ? 1 : 0);
+    const qsizetype zeros = qMax<qsizetype>(0, qsizetype(width) - number.size());
+    return (negative ? QStringLiteral("-") : QString()) + QString(zeros, QLatin1Char('0'))
+        + digits;
+}
+
+QString formattedDate(const QDateTime &date, const QString &format, const QString &fallback)
+{
+    return NameDateFormatter::cached(format.isEmpty() ? fallback : format).string(date);
+}
+
+QString sessionPart(const QString &session, const QString &separator)
+{
+    const QString joiner = separator.isEmpty() || separator == QLatin1String(".")
+        ? QStringLiteral("_")
+        : separator;
+    return sanitizeNamePart(session)
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts)
+        .join(joiner);
+}
+
+} // namespace
+
+NameToken NameToken::make(Kind kind, const QString &text)
+{
+    return NameToken{QUuid::createUuid(), kind, NameTokenKinds::defaultFormat(kind), text};
+}
+
+QString NameToken::render(const NameValues &values, const QString &separator) const
+{
+    switch (kind) {
+    case Kind::date:
+        return formattedDate(values.date, format, QStringLiteral("yyyyMMdd"));
+    case Kind::time:
+        return formattedDate(values.date, format, QStringLiteral("HHmmss"));
+    case Kind::session:
+        return sessionPart(values.session, separator);
+    case Kind::counter:
+        return paddedNumber(values.seq, qBound(kMinDigits, values.digits, kMaxDigits));
+    case Kind::camera:
+        return sanitizeNamePart(values.camera.value_or(QString())).remove(QLatin1Char(' '));
+    case Kind::original:
+        return values.original;
+    case Kind::text:
+        return sanitizeNamePart(text);
+    case Kind::folder:
+        return sanitizeNamePart(values.folder);
+    }
+    return QString();
+}
+
+size_t qHash(const NameToken &token, size_t seed)
+{
+    return qHashMulti(seed, token.id, int(token.kind), token.format, token.text);
+}
+
+QString NameTokenKinds::rawValue(NameToken::Kind kind)
+{
+    return QString::fromLatin1(kindRow(kind).rawValue);
+}
+
+std::optional<NameToken::Kind> NameTokenKinds::fromRaw(const QString &rawValue)
+{
+    for (const KindRow &row : kKinds) {
+        if (rawValue == QLatin1String(row.rawValue))
+            return row.kind;
+    }
+    return std::nullopt;
+}
+
+const QList<NameToken::Kind> &NameTokenKinds::allCases()
+{
+    static const QList<NameToken::Kind> kinds = [] {
+        QList<NameToken::Kind> list;
+        for (const KindRow &row : kKinds)
+            list.append(row.kind);
+        return list;
+    }();
+    return kinds;
+}
+
+QList<NameTokenKinds::FormatChoice> NameTokenKinds::formats(NameToken::Kind kind)
+{
+    switch (kind) {
+    case NameToken::Kind::date:
+        return {
+            {QStringLiteral("yyyyMMdd"), QStringLiteral("20261006")},
+            {QStringLiteral("yyyy-MM-dd"), QStringLiteral("2026-10-06")},
+            {QStringLiteral("yyMMdd"), QStringLiteral("261006")},
+            {QStringLiteral("ddMMyyyy"), QStringLiteral("06102026")},
+            {QStringLiteral("dd-MM-yyyy"), QStringLiteral("06-10-2026")},
+        };
+    case NameToken::Kind::time:
+        return {
+            {QStringLiteral("HHmmss"), QStringLiteral("143005")},
+            {QStringLiteral("HH-mm-ss"), QStringLiteral("14-30-05")},
+            {QStringLiteral("HHmm"), QStringLiteral("1430")},
+        };
+    default:
+        return {};
+    }
+}
+
+QString NameTokenKinds::defaultFormat(NameToken::Kind kind)
+{
+    const QList<FormatChoice> choices = formats(kind);
+    return choices.isEmpty() ? QString() : choices.first().format;
+}
+
+QColor NameTokenKinds::color(NameToken::Kind kind)
+{
+    const KindRow &row = kindRow(kind);
+    return QColor::fromRgbF(row.red, row.green, row.blue);
+}
+
+QString NamePattern::render(const NameValues &values) const
+{
+    QStringList parts;
+    for (const NameToken &token : tokens) {
+        const QString part = token.render(values, separator);
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    return cleanFileName(parts.join(separator));
+}
+
+bool NamePattern::hasUniqueToken() const
+{
+    return contains(NameToken::Kind::counter) || contains(NameToken::Kind::original);
+}
+
+bool NamePattern::contains(NameToken::Kind kind) const
+{
+    return std::any_of(tokens.cbegin(), tokens.cend(),
+        [kind](const NameToken &token) { return token.kind == kind; });
+}
+
+const NamePattern &NamePattern::defaultPattern()
+{
+    static const NamePattern pattern{
+        {
+            NameToken::make(NameToken::Kind::date),
+            NameToken::make(NameToken::Kind::session),
+            NameToken::make(NameToken::Kind::counter),
+        },
+        QStringLiteral("_"),
+    };
+    return pattern;
+}
+
+QList<NamePatternPreset> NamePattern::presets()
+{
+    using Kind = NameToken::Kind;
+    const auto preset = [](const char *title, std::initializer_list<Kind> kinds) {
+        NamePattern pattern{{}, QStringLiteral("_")};
+        for (const Kind kind : kinds)
+            pattern.tokens.append(NameToken::make(kind));
+        return NamePatternPreset{QString::fromUtf8(title), pattern};
+    };
+    return {
+        NamePatternPreset{QStringLiteral("Fecha · Sesión · Número"), defaultPattern()},
+        preset("Fecha · Número", {Kind::date, Kind::counter}),
+        preset("Sesión · Número", {Kind::session, Kind::counter}),
+        preset("Fecha · Hora · Número", {Kind::date, Kind::time, Kind::counter}),
+        preset("Fecha · Nombre original", {Kind::date, Kind::original}),
+        preset("Cámara · Fecha · Número", {Kind::camera, Kind::date, Kind::counter}),
+        preset("Solo el nombre original", {Kind::original}),
+    };
+}
+
+const QList<NamePattern::Separator> &NamePattern::separators()
+{
+    static const QList<Separator> table{
+        {QStringLiteral("_"), QStringLiteral("_  Guion bajo")},
+        {QStringLiteral("-"), QStringLiteral("-  Guion")},
+        {QStringLiteral("."), QStringLiteral(".  Punto")},
+        {QStringLiteral(" "), QStringLiteral("Espacio")},
+        {QString(), QStringLiteral("Ninguno")},
+    };
+    return table;
+}
+
+namespace {
+
+constexpr QLatin1String kTokensKey("tokens");
+constexpr QLatin1String kSeparatorKey("separator");
+constexpr QLatin1String kIdKey("id");
+constexpr QLatin1String kKindKey("kind");
+constexpr QLatin1String kFormatKey("format");
+constexpr QLatin1String kTextKey("text");
+
+// Exactly 36 characters: hexadecimal groups of 8, 4, 4, 4 and 12 digits joined by hyphens, in
+// either letter case. Braces and other spellings QUuid would accept are not ids here.
+std::optional<QUuid> uuidFromText(const QString &text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (hyphenPlace ? c != QLatin1Char('-') : !hex)
+            return std::nullopt;
+    }
+    return QUuid::fromString(text);
+}
+
+std::optional<NameToken> tokenFromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonValue id = object.value(kIdKey);
+    const QJsonValue kind = object.value(kKindKey);
+    const QJsonValue format = object.value(kFormatKey);
+    const QJsonValue text = object.value(kTextKey);
+    if (!id.isString() || !kind.isString() || !format.isString() || !text.isString())
+        return std::nullopt;
+    const std::optional<QUuid> uuid = uuidFromText(id.toString());
+    const std::optional<NameToken::Kind> tokenKind = NameTokenKinds::fromRaw(kind.toString());
+    if (!uuid || !tokenKind)
+        return std::nullopt;
+    return NameToken{*uuid, *tokenKind, format.toString(), text.toString()};
+}
+
+} // namespace
+
+QJsonObject NamePattern::toJson() const
+{
+    QJsonArray blocks;
+    for (const NameToken &token : tokens) {
+        blocks.append(QJsonObject{
+            {kIdKey, token.id.toString(QUuid::WithoutBraces).toUpper()},
+            {kKindKey, NameTokenKinds::rawValue(token.kind)},
+            {kFormatKey, token.format},
+            {kTextKey, token.text},
+        });
+    }
+    return QJsonObject{{kTokensKey, blocks}, {kSeparatorKey, separator}};
+}
+
+QString NamePattern::jsonString() const
+{
+    return QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
+}
+
+std::optional<NamePattern> NamePattern::fromJson(const QJsonObject &object)
+{
+    const QJsonValue blocks = object.value(kTokensKey);
+    const QJsonValue separator = object.value(kSeparatorKey);
+    if (!blocks.isArray() || !separator.isString())
+        return std::nullopt;
+    NamePattern pattern{{}, separator.toString()};
+    const QJsonArray array = blocks.toArray();
+    for (const QJsonValue &value : array) {
+        std::optional<NameToken> token = tokenFromJson(value);
+        if (!token)
+            return std::nullopt;
+        pattern.tokens.append(std::move(*token));
+    }
+    return pattern;
+}
+
+std::optional<NamePattern> NamePattern::fromJSON(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return fromJson(document.object());
+}
+
+namespace {
+
+struct Placeholder
+{
+    const char *text;
+    NameToken::Kind kind;
+};
+
+constexpr Placeholder kPlaceholders[] = {
+    {"{fecha}", NameToken::Kind::date},
+    {"{hora}", NameToken::Kind::time},
+    {"{sesion}", NameToken::Kind::session},
+    {"{num}", NameToken::Kind::counter},
+    {"{camara}", NameToken::Kind::camera},
+    {"{original}", NameToken::Kind::original},
+};
+
+bool isLegacySeparator(const QString &literal)
+{
+    return literal == QLatin1String("_") || literal == QLatin1String("-")
+        || literal == QLatin1String(".") || literal == QLatin1String(" ");
+}
+
+// The literal without the separator characters "_", "-", "." and " " at either end.
+QString trimmedLiteral(const QString &literal)
+{
+    const auto isTrimmed = [](QChar c) {
+        return c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')
+            || c == QLatin1Char(' ');
+    };
+    qsizetype start = 0;
+    qsizetype end = literal.size();
+    while (start < end && isTrimmed(literal.at(start)))
+        ++start;
+    while (end > start && isTrimmed(literal.at(end - 1)))
+        --end;
+    return literal.mid(start, end - start);
+}
+
+} // namespace
+
+NamePattern NamePattern::fromLegacy(const QString &legacy)
+{
+    QList<NameToken> blocks;
+    QString pending;
+    std::optional<QString> found;
+    const auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        if (isLegacySeparator(pending)) {
+            if (!found)
+                found = pending;
+        } else {
+            blocks.append(NameToken::make(NameToken::Kind::text, trimmedLiteral(pending)));
+        }
+        pending.clear();
+    };
+    const QStringView text(legacy);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const QStringView rest = text.mid(at);
+        const Placeholder *match = nullptr;
+        for (const Placeholder &placeholder : kPlaceholders) {
+            if (rest.startsWith(QLatin1String(placeholder.text)))
+                match = &placeholder;
+        }
+        if (match) {
+            flush();
+            blocks.append(NameToken::make(match->kind));
+            at += qsizetype(qstrlen(match->text));
+        } else {
+            pending.append(text.at(at));
+            ++at;
+        }
+    }
+    flush();
+    blocks.removeIf([](const NameToken &token) {
+        return token.kind == NameToken::Kind::text && token.text.isEmpty();
+    });
+    if (blocks.isEmpty())
+        return defaultPattern();
+    return NamePattern{blocks, found.value_or(QStringLiteral("_"))};
+}
