@@ -43,8 +43,9 @@ QList<Volume> currentUserVolumes()
 
 QStringList mountedCardVolumes()
 {
+    const QList<Volume> cards = cardVolumes(currentUserVolumes());
     QStringList roots;
-    for (const Volume &volume : cardVolumes(currentUserVolumes()))
+    for (const Volume &volume : cards)
         roots.append(volume.mountPoint);
     return roots;
 }

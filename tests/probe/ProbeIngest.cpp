@@ -51,8 +51,9 @@ int cardsCommand(const QStringList &arguments)
             readWhole(optionValue(arguments, QStringLiteral("--utab"))),
             home.isEmpty() ? QDir::homePath() : home);
     }
+    const QList<Volume> found = cardVolumes(volumes);
     QJsonArray cards;
-    for (const Volume &card : cardVolumes(volumes)) {
+    for (const Volume &card : found) {
         cards.append(QJsonObject { { QStringLiteral("root"), card.mountPoint },
             { QStringLiteral("name"), volumeDisplayName(card.mountPoint, volumes) } });
     }
@@ -76,8 +77,9 @@ int scanCommand(const QStringList &arguments)
     const QStringList positional = positionalArguments(arguments, {});
     if (positional.size() != 1)
         return fail(QStringLiteral("usage: ingest scan DIR [--no-video]"), 2);
+    const QList<IngestItem> scanned = scanIngestItems(positional.at(0), videoOption(arguments));
     QJsonArray items;
-    for (const IngestItem &item : scanIngestItems(positional.at(0), videoOption(arguments))) {
+    for (const IngestItem &item : scanned) {
         items.append(QJsonObject {
             { QStringLiteral("path"), item.url },
             { QStringLiteral("size"), item.size },
@@ -135,8 +137,9 @@ int planCommand(const QStringList &arguments)
     options.skipImported = hasFlag(arguments, QStringLiteral("--skip-imported"));
 
     const QList<IngestItem> items = scanIngestItems(positional.at(0), videoOption(arguments));
+    const QList<PlannedFile> planned = planIngest(items, options, ImportHistory::load());
     QJsonArray plan;
-    for (const PlannedFile &file : planIngest(items, options, ImportHistory::load())) {
+    for (const PlannedFile &file : planned) {
         plan.append(QJsonObject { { QStringLiteral("src"), file.src },
             { QStringLiteral("relPath"), file.relPath }, { QStringLiteral("size"), file.size },
             { QStringLiteral("historyKey"), file.historyKey } });
