@@ -29,8 +29,7 @@ namespace {
 
 QString samplesFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-        + QStringLiteral("/../../shared/fixtures/exiftool");
+    return QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/exiftool");
 }
 
 double secondsOf(const std::function<void()> &work)
@@ -114,7 +113,9 @@ void BM_IngestPlan(benchmark::State &state)
         const QString stem = QStringLiteral("/media/ana/EOS_DIGITAL/DCIM/%1CANON/IMG_%2.")
                                  .arg(100 + shot / 1000)
                                  .arg(shot % 10000, 4, 10, QLatin1Char('0'));
-        const QDateTime date = first.addSecs(qint64(shot / 1700) * 86400 + (shot % 1700) * 50);
+        // In UTC, as the scan gives them.
+        const QDateTime date
+            = first.addSecs(qint64(shot / 1700) * 86400 + (shot % 1700) * 50).toUTC();
         for (const char *extension : { "CR3", "JPG" }) {
             IngestItem item;
             item.url = stem + QLatin1String(extension);

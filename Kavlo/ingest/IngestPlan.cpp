@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <vector>
+
+#include <unicode/timezone.h>
 
 namespace {
 
@@ -140,6 +143,38 @@ QString folderPath(const QDateTime &date, IngestStructure structure, const QStri
     }
 }
 
+// The local calendar day of instants in the time zone the name formatters use (ICU's default,
+// the machine's), counted as the formatters count it: the offset at the instant added, then
+// whole days since 1970. Instants of one local day share their folder, so a plan formats each
+// day's folder once instead of once per group.
+class LocalDays final
+{
+public:
+    LocalDays()
+        : m_zone(icu::TimeZone::createDefault())
+    {
+    }
+
+    // Nothing when the zone cannot tell its offset.
+    std::optional<qint64> dayOf(qint64 milliseconds) const
+    {
+        if (!m_zone)
+            return std::nullopt;
+        int32_t raw = 0;
+        int32_t daylight = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        m_zone->getOffset(UDate(milliseconds), false, raw, daylight, status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        constexpr qint64 day = 86'400'000;
+        const qint64 local = milliseconds + raw + daylight;
+        return local >= 0 ? local / day : -((-local + day - 1) / day);
+    }
+
+private:
+    std::unique_ptr<icu::TimeZone> m_zone;
+};
+
 } // namespace
 
 QString IngestStructures::rawValue(IngestStructure structure)
@@ -230,13 +265,23 @@ QList<PlannedFile> planIngest(const QList<IngestItem> &items, const IngestOption
     QSet<QString> used;
     QHash<QString, qint64> nextSuffix;
     used.reserve(qsizetype(groups.size()));
+    const LocalDays localDays;
+    QHash<qint64, QString> folderOfDay;
     QList<PlannedFile> plan;
     plan.reserve(qsizetype(kept.size()));
     qint64 position = 0;
     for (const Group &group : groups) {
         const IngestItem &first = *group.items.front();
         const QDateTime date = QDateTime::fromMSecsSinceEpoch(group.earliestMs, Qt::UTC);
-        const QString folder = folderPath(date, options.structure, session);
+        QString folder;
+        if (const std::optional<qint64> day = localDays.dayOf(group.earliestMs)) {
+            const auto known = folderOfDay.constFind(*day);
+            folder = known != folderOfDay.cend()
+                ? *known
+                : *folderOfDay.insert(*day, folderPath(date, options.structure, session));
+        } else {
+            folder = folderPath(date, options.structure, session);
+        }
         const QString base = baseNameOf(first.url).toString();
 
         QString name = base;

@@ -1,6 +1,7 @@
 // Card import from the command line, as a shell would run it: the cards of a mount table, and a
 // card of real camera files scanned, planned and remembered, checked against exiftool.
 
+#include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -190,3 +191,43 @@ TEST(ProbeIngest, ACardOfCameraFilesIsNumberedInShootingOrder)
 }
 
 } // namespace
+
+TEST(ProbeIngest, DayFoldersFollowTheLocalZone)
+{
+    // Shots on both sides of local midnight in New York share one day in UTC; each still goes
+    // to the folder of its own local day, across the change to summer time too.
+    TempDir card;
+    const struct
+    {
+        const char *name;
+        const char *shot;
+        const char *folder;
+    } shots[] = {
+        { "A.JPG", "2024:05:01 23:30:00", "2024/05/2024-05-01" },
+        { "B.JPG", "2024:05:02 00:30:00", "2024/05/2024-05-02" },
+        { "C.JPG", "2024:03:09 23:59:59", "2024/03/2024-03-09" },
+        { "D.JPG", "2024:03:10 03:00:00", "2024/03/2024-03-10" },
+        { "E.JPG", "2024:12:31 23:59:00", "2024/12/2024-12-31" },
+        { "F.JPG", "2025:01:01 00:01:00", "2025/01/2025-01-01" },
+    };
+    QDir().mkpath(card.filePath(QStringLiteral("DCIM")));
+    QStringList expected;
+    for (const auto &shot : shots) {
+        FixtureMaker::JpegOptions options;
+        options.tags = { { QStringLiteral("Exif.Photo.DateTimeOriginal"), QLatin1String(shot.shot) } };
+        ASSERT_TRUE(FixtureMaker::writeJpeg(
+            card.filePath(QStringLiteral("DCIM/") + QLatin1String(shot.name)), options));
+        expected.append(QLatin1String(shot.folder) + QLatin1Char('/') + QLatin1String(shot.name));
+    }
+    const QJsonArray plan = probeArray({ QStringLiteral("ingest"), QStringLiteral("plan"),
+                                           card.path(), QStringLiteral("--structure"),
+                                           QStringLiteral("yearMonthDate"),
+                                           QStringLiteral("--no-rename") },
+        { QStringLiteral("TZ=America/New_York") });
+    QStringList paths;
+    for (const QJsonValue &file : plan)
+        paths.append(file.toObject().value("relPath").toString());
+    std::sort(paths.begin(), paths.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
+}
