@@ -21,7 +21,8 @@ namespace {
 
 icu::UnicodeString toUnicode(const QString &text)
 {
-    return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+    return icu::UnicodeString(
+        reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
 }
 
 QString fromUnicode(const icu::UnicodeString &text)

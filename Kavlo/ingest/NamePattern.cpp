@@ -22,14 +22,14 @@ struct KindRow
 
 // One table for the raw texts, the order of the kinds and their colours.
 constexpr KindRow kKinds[] = {
-    {NameToken::Kind::date, "date", 0.30f, 0.55f, 0.85f},
-    {NameToken::Kind::time, "time", 0.35f, 0.70f, 0.80f},
-    {NameToken::Kind::session, "session", 0.85f, 0.55f, 0.25f},
-    {NameToken::Kind::counter, "counter", 0.35f, 0.70f, 0.40f},
-    {NameToken::Kind::camera, "camera", 0.60f, 0.45f, 0.80f},
-    {NameToken::Kind::original, "original", 0.55f, 0.55f, 0.58f},
-    {NameToken::Kind::text, "text", 0.80f, 0.40f, 0.55f},
-    {NameToken::Kind::folder, "folder", 0.55f, 0.68f, 0.70f},
+    { NameToken::Kind::date, "date", 0.30f, 0.55f, 0.85f },
+    { NameToken::Kind::time, "time", 0.35f, 0.70f, 0.80f },
+    { NameToken::Kind::session, "session", 0.85f, 0.55f, 0.25f },
+    { NameToken::Kind::counter, "counter", 0.35f, 0.70f, 0.40f },
+    { NameToken::Kind::camera, "camera", 0.60f, 0.45f, 0.80f },
+    { NameToken::Kind::original, "original", 0.55f, 0.55f, 0.58f },
+    { NameToken::Kind::text, "text", 0.80f, 0.40f, 0.55f },
+    { NameToken::Kind::folder, "folder", 0.55f, 0.68f, 0.70f },
 };
 
 const KindRow &kindRow(NameToken::Kind kind)
@@ -52,8 +52,7 @@ QString paddedNumber(qint64 value, qint64 width)
     const bool negative = number.startsWith(QLatin1Char('-'));
     const QStringView digits = QStringView(number).mid(negative ? 1 : 0);
     const qsizetype zeros = qMax<qsizetype>(0, qsizetype(width) - number.size());
-    return (negative ? QStringLiteral("-") : QString()) + QString(zeros, QLatin1Char('0'))
-        + digits;
+    return (negative ? QStringLiteral("-") : QString()) + QString(zeros, QLatin1Char('0')) + digits;
 }
 
 QString formattedDate(const QDateTime &date, const QString &format, const QString &fallback)
@@ -63,19 +62,16 @@ QString formattedDate(const QDateTime &date, const QString &format, const QStrin
 
 QString sessionPart(const QString &session, const QString &separator)
 {
-    const QString joiner = separator.isEmpty() || separator == QLatin1String(".")
-        ? QStringLiteral("_")
-        : separator;
-    return sanitizeNamePart(session)
-        .split(QLatin1Char(' '), Qt::SkipEmptyParts)
-        .join(joiner);
+    const QString joiner
+        = separator.isEmpty() || separator == QLatin1String(".") ? QStringLiteral("_") : separator;
+    return sanitizeNamePart(session).split(QLatin1Char(' '), Qt::SkipEmptyParts).join(joiner);
 }
 
 } // namespace
 
 NameToken NameToken::make(Kind kind, const QString &text)
 {
-    return NameToken{QUuid::createUuid(), kind, NameTokenKinds::defaultFormat(kind), text};
+    return NameToken { QUuid::createUuid(), kind, NameTokenKinds::defaultFormat(kind), text };
 }
 
 QString NameToken::render(const NameValues &values, const QString &separator) const
@@ -136,17 +132,17 @@ QList<NameTokenKinds::FormatChoice> NameTokenKinds::formats(NameToken::Kind kind
     switch (kind) {
     case NameToken::Kind::date:
         return {
-            {QStringLiteral("yyyyMMdd"), QStringLiteral("20261006")},
-            {QStringLiteral("yyyy-MM-dd"), QStringLiteral("2026-10-06")},
-            {QStringLiteral("yyMMdd"), QStringLiteral("261006")},
-            {QStringLiteral("ddMMyyyy"), QStringLiteral("06102026")},
-            {QStringLiteral("dd-MM-yyyy"), QStringLiteral("06-10-2026")},
+            { QStringLiteral("yyyyMMdd"), QStringLiteral("20261006") },
+            { QStringLiteral("yyyy-MM-dd"), QStringLiteral("2026-10-06") },
+            { QStringLiteral("yyMMdd"), QStringLiteral("261006") },
+            { QStringLiteral("ddMMyyyy"), QStringLiteral("06102026") },
+            { QStringLiteral("dd-MM-yyyy"), QStringLiteral("06-10-2026") },
         };
     case NameToken::Kind::time:
         return {
-            {QStringLiteral("HHmmss"), QStringLiteral("143005")},
-            {QStringLiteral("HH-mm-ss"), QStringLiteral("14-30-05")},
-            {QStringLiteral("HHmm"), QStringLiteral("1430")},
+            { QStringLiteral("HHmmss"), QStringLiteral("143005") },
+            { QStringLiteral("HH-mm-ss"), QStringLiteral("14-30-05") },
+            { QStringLiteral("HHmm"), QStringLiteral("1430") },
         };
     default:
         return {};
@@ -189,7 +185,7 @@ bool NamePattern::contains(NameToken::Kind kind) const
 
 const NamePattern &NamePattern::defaultPattern()
 {
-    static const NamePattern pattern{
+    static const NamePattern pattern {
         {
             NameToken::make(NameToken::Kind::date),
             NameToken::make(NameToken::Kind::session),
@@ -204,30 +200,30 @@ QList<NamePatternPreset> NamePattern::presets()
 {
     using Kind = NameToken::Kind;
     const auto preset = [](const char *title, std::initializer_list<Kind> kinds) {
-        NamePattern pattern{{}, QStringLiteral("_")};
+        NamePattern pattern { {}, QStringLiteral("_") };
         for (const Kind kind : kinds)
             pattern.tokens.append(NameToken::make(kind));
-        return NamePatternPreset{QString::fromUtf8(title), pattern};
+        return NamePatternPreset { QString::fromUtf8(title), pattern };
     };
     return {
-        NamePatternPreset{QStringLiteral("Fecha · Sesión · Número"), defaultPattern()},
-        preset("Fecha · Número", {Kind::date, Kind::counter}),
-        preset("Sesión · Número", {Kind::session, Kind::counter}),
-        preset("Fecha · Hora · Número", {Kind::date, Kind::time, Kind::counter}),
-        preset("Fecha · Nombre original", {Kind::date, Kind::original}),
-        preset("Cámara · Fecha · Número", {Kind::camera, Kind::date, Kind::counter}),
-        preset("Solo el nombre original", {Kind::original}),
+        NamePatternPreset { QStringLiteral("Fecha · Sesión · Número"), defaultPattern() },
+        preset("Fecha · Número", { Kind::date, Kind::counter }),
+        preset("Sesión · Número", { Kind::session, Kind::counter }),
+        preset("Fecha · Hora · Número", { Kind::date, Kind::time, Kind::counter }),
+        preset("Fecha · Nombre original", { Kind::date, Kind::original }),
+        preset("Cámara · Fecha · Número", { Kind::camera, Kind::date, Kind::counter }),
+        preset("Solo el nombre original", { Kind::original }),
     };
 }
 
 const QList<NamePattern::Separator> &NamePattern::separators()
 {
-    static const QList<Separator> table{
-        {QStringLiteral("_"), QStringLiteral("_  Guion bajo")},
-        {QStringLiteral("-"), QStringLiteral("-  Guion")},
-        {QStringLiteral("."), QStringLiteral(".  Punto")},
-        {QStringLiteral(" "), QStringLiteral("Espacio")},
-        {QString(), QStringLiteral("Ninguno")},
+    static const QList<Separator> table {
+        { QStringLiteral("_"), QStringLiteral("_  Guion bajo") },
+        { QStringLiteral("-"), QStringLiteral("-  Guion") },
+        { QStringLiteral("."), QStringLiteral(".  Punto") },
+        { QStringLiteral(" "), QStringLiteral("Espacio") },
+        { QString(), QStringLiteral("Ninguno") },
     };
     return table;
 }
@@ -274,7 +270,7 @@ std::optional<NameToken> tokenFromJson(const QJsonValue &value)
     const std::optional<NameToken::Kind> tokenKind = NameTokenKinds::fromRaw(kind.toString());
     if (!uuid || !tokenKind)
         return std::nullopt;
-    return NameToken{*uuid, *tokenKind, format.toString(), text.toString()};
+    return NameToken { *uuid, *tokenKind, format.toString(), text.toString() };
 }
 
 } // namespace
@@ -283,14 +279,14 @@ QJsonObject NamePattern::toJson() const
 {
     QJsonArray blocks;
     for (const NameToken &token : tokens) {
-        blocks.append(QJsonObject{
-            {kIdKey, token.id.toString(QUuid::WithoutBraces).toUpper()},
-            {kKindKey, NameTokenKinds::rawValue(token.kind)},
-            {kFormatKey, token.format},
-            {kTextKey, token.text},
+        blocks.append(QJsonObject {
+            { kIdKey, token.id.toString(QUuid::WithoutBraces).toUpper() },
+            { kKindKey, NameTokenKinds::rawValue(token.kind) },
+            { kFormatKey, token.format },
+            { kTextKey, token.text },
         });
     }
-    return QJsonObject{{kTokensKey, blocks}, {kSeparatorKey, separator}};
+    return QJsonObject { { kTokensKey, blocks }, { kSeparatorKey, separator } };
 }
 
 QString NamePattern::jsonString() const
@@ -304,7 +300,7 @@ std::optional<NamePattern> NamePattern::fromJson(const QJsonObject &object)
     const QJsonValue separator = object.value(kSeparatorKey);
     if (!blocks.isArray() || !separator.isString())
         return std::nullopt;
-    NamePattern pattern{{}, separator.toString()};
+    NamePattern pattern { {}, separator.toString() };
     const QJsonArray array = blocks.toArray();
     for (const QJsonValue &value : array) {
         std::optional<NameToken> token = tokenFromJson(value);
@@ -335,12 +331,12 @@ struct Placeholder
 };
 
 constexpr Placeholder kPlaceholders[] = {
-    {"{fecha}", NameToken::Kind::date},
-    {"{hora}", NameToken::Kind::time},
-    {"{sesion}", NameToken::Kind::session},
-    {"{num}", NameToken::Kind::counter},
-    {"{camara}", NameToken::Kind::camera},
-    {"{original}", NameToken::Kind::original},
+    { "{fecha}", NameToken::Kind::date },
+    { "{hora}", NameToken::Kind::time },
+    { "{sesion}", NameToken::Kind::session },
+    { "{num}", NameToken::Kind::counter },
+    { "{camara}", NameToken::Kind::camera },
+    { "{original}", NameToken::Kind::original },
 };
 
 bool isLegacySeparator(const QString &literal)
@@ -407,5 +403,5 @@ NamePattern NamePattern::fromLegacy(const QString &legacy)
     });
     if (blocks.isEmpty())
         return defaultPattern();
-    return NamePattern{blocks, found.value_or(QStringLiteral("_"))};
+    return NamePattern { blocks, found.value_or(QStringLiteral("_")) };
 }

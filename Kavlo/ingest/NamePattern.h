@@ -16,13 +16,18 @@
 // The facts of one file that a pattern is expanded with; the caller fills it.
 struct NameValues
 {
-    QDateTime date;                // formatted in local time; an invalid date gives no part
-    qint64 seq = 0;                // the counter value of this file
-    qint64 digits = 0;             // the counter width, used clamped to 1..8
-    std::optional<QString> camera; // the camera model; absent and empty are alike
-    QString original;              // the file's own name without its extension
-    QString session;               // the session name
-    QString folder;                // the name of the folder the file comes from, or empty
+    // Formatted in local time by the date and time blocks; an invalid date gives no part.
+    QDateTime date;
+    // The counter value of this file, and the counter's width (used clamped to 1..8).
+    qint64 seq = 0;
+    qint64 digits = 0;
+    // The camera model; absent and empty give the same name.
+    std::optional<QString> camera;
+    // The file's own name without its extension.
+    QString original;
+    QString session;
+    // The name of the folder the file comes from; empty where there is none (a card).
+    QString folder;
 
     bool operator==(const NameValues &) const = default;
 };
@@ -42,10 +47,14 @@ struct NameToken
         folder,
     };
 
-    QUuid id;       // identifies the block in the editor; new for every block made
+    // Identifies the block in the editor; new for every block made.
+    QUuid id;
     Kind kind = Kind::text;
-    QString format; // a date or time block's UTS #35 pattern; empty means the kind's fallback
-    QString text;   // a text block's literal; empty for every other kind
+    // A date or time block's UTS #35 pattern; empty means the kind's fallback ("yyyyMMdd",
+    // "HHmmss"). Empty for the other kinds.
+    QString format;
+    // A text block's literal; empty for every other kind.
+    QString text;
 
     // A new block with a fresh id, the kind's default format and the given literal.
     static NameToken make(Kind kind, const QString &text = QString());

@@ -13,9 +13,11 @@ bool isDropped(char32_t c)
         || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Space separators (Unicode Zs: the space, no-break and typographic spaces) and the tab; line
+// breaks are not among them. Every space separator lies in the Basic Multilingual Plane.
 bool isSpaceOrTab(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
 } // namespace

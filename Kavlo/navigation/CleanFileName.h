@@ -9,9 +9,10 @@
 // ends from both ends.
 QString sanitizeNamePart(const QString &text);
 
-// sanitizeNamePart, then leading "." removed, spaces and tabs trimmed from both ends again, and
-// whole characters removed from the end while the name is longer than 200 bytes in UTF-8. The
-// result may be empty, and may still be "." or ".." (see isDotName).
+// sanitizeNamePart, then leading "." removed, space separators (Unicode Zs) and tabs trimmed
+// from both ends again (line breaks stay), and whole characters removed from the end while the
+// name is longer than 200 bytes in UTF-8. The result may be empty, and may still be "." or ".."
+// (see isDotName).
 QString cleanFileName(const QString &text);
 
 // "." or "..": names that stand for a folder itself or its parent, never for a new entry.

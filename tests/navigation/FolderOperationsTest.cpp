@@ -59,6 +59,11 @@ TEST(CleanFileName, Cases)
         // A dot, a space and a dot: the leading dot goes before the second trim.
         { QStringLiteral(". ."), QStringLiteral(".") },
         { QStringLiteral(". .."), QStringLiteral("..") },
+        // Every space separator is trimmed after the dot goes, not only the plain space.
+        { QStringLiteral(".\u00A0Boda\u3000"), QStringLiteral("Boda") },
+        { QStringLiteral(". \u2003\u202F\tBoda"), QStringLiteral("Boda") },
+        // A line break is no space separator: it stays, inside the name.
+        { QStringLiteral(".\u2028Boda"), QStringLiteral("\u2028Boda") },
         { QStringLiteral("."), QString() },
         { QStringLiteral(".."), QString() },
         { QStringLiteral("a..b."), QStringLiteral("a..b.") },

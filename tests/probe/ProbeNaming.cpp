@@ -22,8 +22,8 @@
 
 namespace {
 
-std::optional<qint64> integerOption(const QStringList &arguments, const QString &name,
-    qint64 fallback)
+std::optional<qint64> integerOption(
+    const QStringList &arguments, const QString &name, qint64 fallback)
 {
     const QString text = optionValue(arguments, name);
     if (text.isEmpty())
@@ -35,9 +35,9 @@ std::optional<qint64> integerOption(const QStringList &arguments, const QString 
 
 int renderCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--date"), QStringLiteral("--seq"),
+    const QStringList valued { QStringLiteral("--date"), QStringLiteral("--seq"),
         QStringLiteral("--digits"), QStringLiteral("--camera"), QStringLiteral("--original"),
-        QStringLiteral("--session"), QStringLiteral("--folder")};
+        QStringLiteral("--session"), QStringLiteral("--folder") };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() != 1)
         return fail(QStringLiteral("name render PATTERN --date YYYY-MM-DDTHH:MM:SS ..."), 2);
@@ -65,9 +65,9 @@ int renderCommand(const QStringList &arguments)
     QJsonArray parts;
     for (const NameToken &token : std::as_const(pattern->tokens))
         parts.append(token.render(values, pattern->separator));
-    printJson(QJsonObject{
-        {QStringLiteral("name"), pattern->render(values)},
-        {QStringLiteral("parts"), parts},
+    printJson(QJsonObject {
+        { QStringLiteral("name"), pattern->render(values) },
+        { QStringLiteral("parts"), parts },
     });
     return 0;
 }
@@ -76,33 +76,33 @@ int tablesCommand()
 {
     QJsonArray presets;
     for (const NamePatternPreset &preset : NamePattern::presets()) {
-        presets.append(QJsonObject{
-            {QStringLiteral("title"), preset.title},
-            {QStringLiteral("pattern"), preset.pattern.toJson()},
+        presets.append(QJsonObject {
+            { QStringLiteral("title"), preset.title },
+            { QStringLiteral("pattern"), preset.pattern.toJson() },
         });
     }
     QJsonArray separators;
     for (const NamePattern::Separator &separator : NamePattern::separators()) {
-        separators.append(QJsonObject{
-            {QStringLiteral("value"), separator.value},
-            {QStringLiteral("label"), separator.label},
+        separators.append(QJsonObject {
+            { QStringLiteral("value"), separator.value },
+            { QStringLiteral("label"), separator.label },
         });
     }
     QJsonArray formats;
     for (const NameToken::Kind kind : NameTokenKinds::allCases()) {
         for (const NameTokenKinds::FormatChoice &choice : NameTokenKinds::formats(kind)) {
-            formats.append(QJsonObject{
-                {QStringLiteral("kind"), NameTokenKinds::rawValue(kind)},
-                {QStringLiteral("format"), choice.format},
-                {QStringLiteral("label"), choice.label},
+            formats.append(QJsonObject {
+                { QStringLiteral("kind"), NameTokenKinds::rawValue(kind) },
+                { QStringLiteral("format"), choice.format },
+                { QStringLiteral("label"), choice.label },
             });
         }
     }
-    printJson(QJsonObject{
-        {QStringLiteral("default"), NamePattern::defaultPattern().toJson()},
-        {QStringLiteral("presets"), presets},
-        {QStringLiteral("separators"), separators},
-        {QStringLiteral("formats"), formats},
+    printJson(QJsonObject {
+        { QStringLiteral("default"), NamePattern::defaultPattern().toJson() },
+        { QStringLiteral("presets"), presets },
+        { QStringLiteral("separators"), separators },
+        { QStringLiteral("formats"), formats },
     });
     return 0;
 }
