@@ -13,7 +13,8 @@ struct IngestItem
     // Bytes; 0 when the file system gives none.
     qint64 size = 0;
     // An image's recorded capture date, else the file date (creation, else modification, else
-    // the moment of the scan); a video always has the file date.
+    // the moment of the scan); a video always has the file date. Held in UTC, as the scan
+    // makes it: a date in local time costs a time zone lookup each time it is read.
     QDateTime date;
     // The camera model an image records, as read; none for videos.
     std::optional<QString> camera;

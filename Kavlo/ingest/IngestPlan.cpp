@@ -175,6 +175,13 @@ private:
     std::unique_ptr<icu::TimeZone> m_zone;
 };
 
+// The folder with the "/" that joins it to a name; empty without a folder.
+QString folderPrefix(const QDateTime &date, IngestStructure structure, const QString &session)
+{
+    const QString folder = folderPath(date, structure, session);
+    return folder.isEmpty() ? folder : folder + QLatin1Char('/');
+}
+
 } // namespace
 
 QString IngestStructures::rawValue(IngestStructure structure)
@@ -266,21 +273,22 @@ QList<PlannedFile> planIngest(const QList<IngestItem> &items, const IngestOption
     QHash<QString, qint64> nextSuffix;
     used.reserve(qsizetype(groups.size()));
     const LocalDays localDays;
-    QHash<qint64, QString> folderOfDay;
+    // Each local day's folder with its "/" (or nothing), made once per day met.
+    QHash<qint64, QString> prefixOfDay;
     QList<PlannedFile> plan;
     plan.reserve(qsizetype(kept.size()));
     qint64 position = 0;
     for (const Group &group : groups) {
         const IngestItem &first = *group.items.front();
         const QDateTime date = QDateTime::fromMSecsSinceEpoch(group.earliestMs, Qt::UTC);
-        QString folder;
+        QString prefix;
         if (const std::optional<qint64> day = localDays.dayOf(group.earliestMs)) {
-            const auto known = folderOfDay.constFind(*day);
-            folder = known != folderOfDay.cend()
+            const auto known = prefixOfDay.constFind(*day);
+            prefix = known != prefixOfDay.cend()
                 ? *known
-                : *folderOfDay.insert(*day, folderPath(date, options.structure, session));
+                : *prefixOfDay.insert(*day, folderPrefix(date, options.structure, session));
         } else {
-            folder = folderPath(date, options.structure, session);
+            prefix = folderPrefix(date, options.structure, session);
         }
         const QString base = baseNameOf(first.url).toString();
 
@@ -307,7 +315,6 @@ QList<PlannedFile> planIngest(const QList<IngestItem> &items, const IngestOption
         }
         ++position;
 
-        const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
         const QString key = (prefix + name).toLower();
         if (used.contains(key)) {
             qint64 suffix = nextSuffix.value(key, 2);
