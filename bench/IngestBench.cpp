@@ -55,9 +55,9 @@ bool fillCard(const QString &card)
 {
     const QDir samples(samplesFolder());
     const QStringList jpegs = samples.entryList({ QStringLiteral("*.jpg") }, QDir::Files);
-    const QStringList raws = samples.entryList({ QStringLiteral("*.cr2"), QStringLiteral("*.nef"),
-                                                   QStringLiteral("*.raf"), QStringLiteral("*.rw2"),
-                                                   QStringLiteral("*.dng"), QStringLiteral("*.mrw") },
+    const QStringList raws = samples.entryList(
+        { QStringLiteral("*.cr2"), QStringLiteral("*.nef"), QStringLiteral("*.raf"),
+            QStringLiteral("*.rw2"), QStringLiteral("*.dng"), QStringLiteral("*.mrw") },
         QDir::Files);
     if (jpegs.isEmpty() || raws.isEmpty())
         return false;
@@ -66,7 +66,8 @@ bool fillCard(const QString &card)
         QDir().mkpath(folder);
         const QString stem = folder + QStringLiteral("/IMG_%1.").arg(shot, 4, 10, QLatin1Char('0'));
         const QString raw = raws.at(shot % raws.size());
-        if (!QFile::copy(samples.filePath(jpegs.at(shot % jpegs.size())), stem + QStringLiteral("JPG"))
+        if (!QFile::copy(
+                samples.filePath(jpegs.at(shot % jpegs.size())), stem + QStringLiteral("JPG"))
             || !QFile::copy(samples.filePath(raw), stem + QFileInfo(raw).suffix().toUpper()))
             return false;
     }
@@ -93,14 +94,13 @@ void BM_CardScan(benchmark::State &state)
         QStringLiteral("-j"), QStringLiteral("-r"), QStringLiteral("-DateTimeOriginal"),
         QStringLiteral("-Model"), card.path() };
     // exiftool may exit non-zero for a file it cannot read; its time counts the same.
-    const double exiftool = bestOf(3, [&arguments] {
-        BenchSupport::timeCommand(QStringLiteral("exiftool"), arguments);
-    });
+    const double exiftool = bestOf(
+        3, [&arguments] { BenchSupport::timeCommand(QStringLiteral("exiftool"), arguments); });
     const QString what = QStringLiteral("card scan of %1 files on %2 threads")
                              .arg(found)
                              .arg(QThread::idealThreadCount());
-    BenchSupport::printComparison(what, kavlo,
-        QStringLiteral("exiftool -fast2 -n -j -r -DateTimeOriginal -Model"), exiftool);
+    BenchSupport::printComparison(
+        what, kavlo, QStringLiteral("exiftool -fast2 -n -j -r -DateTimeOriginal -Model"), exiftool);
 }
 
 void BM_IngestPlan(benchmark::State &state)
@@ -138,9 +138,8 @@ void BM_IngestPlan(benchmark::State &state)
         planned = plan.size();
         benchmark::DoNotOptimize(plan.constData());
     }
-    const double kavlo = bestOf(20, [&] {
-        benchmark::DoNotOptimize(planIngest(items, options, history).size());
-    });
+    const double kavlo
+        = bestOf(20, [&] { benchmark::DoNotOptimize(planIngest(items, options, history).size()); });
     BenchSupport::printComparison(
         QStringLiteral("plan of %1 items (%2 copies)").arg(items.size()).arg(planned), kavlo,
         QStringLiteral("one frame"), 0.016);

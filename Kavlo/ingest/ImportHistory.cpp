@@ -47,8 +47,8 @@ void writeKeys(const QString &path, const QSet<QString> &keys)
     // Sorted, so that the same keys always give the same file.
     QStringList sorted(keys.cbegin(), keys.cend());
     std::sort(sorted.begin(), sorted.end());
-    AtomicFile::write(path,
-        QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact));
+    AtomicFile::write(
+        path, QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact));
 }
 
 enum class Change {

@@ -103,8 +103,8 @@ std::vector<Group> orderedGroups(const std::vector<const IngestItem *> &items)
         groups.push_back(Group { { item }, 0 });
     }
     for (Group &group : groups) {
-        std::stable_sort(group.items.begin(), group.items.end(),
-            [](const IngestItem *a, const IngestItem *b) {
+        std::stable_sort(
+            group.items.begin(), group.items.end(), [](const IngestItem *a, const IngestItem *b) {
                 return codePointLess(extensionOf(a->url), extensionOf(b->url));
             });
         qint64 earliest = std::numeric_limits<qint64>::max();
@@ -152,8 +152,7 @@ class LocalDays final
 public:
     LocalDays()
         : m_zone(icu::TimeZone::createDefault())
-    {
-    }
+    { }
 
     // Nothing when the zone cannot tell its offset.
     std::optional<qint64> dayOf(qint64 milliseconds) const
@@ -249,8 +248,8 @@ QString ingestFolderPath(const QDateTime &date, const IngestOptions &options)
     return folderPath(date, options.structure, sessionFolderName(options.session));
 }
 
-QList<PlannedFile> planIngest(const QList<IngestItem> &items, const IngestOptions &options,
-    const QSet<QString> &history)
+QList<PlannedFile> planIngest(
+    const QList<IngestItem> &items, const IngestOptions &options, const QSet<QString> &history)
 {
     // Every item's history key, made once, by the item's position in `items`.
     const IngestItem *const firstItem = items.constData();

@@ -12,11 +12,11 @@
 
 // How the copies of a card are put into folders below a destination root.
 enum class IngestStructure {
-    none,          // straight into the root
-    yearDate,      // "2024/2024-05-01 Boda"
+    none, // straight into the root
+    yearDate, // "2024/2024-05-01 Boda"
     yearMonthDate, // "2024/05/2024-05-01 Boda"
-    date,          // "2024-05-01 Boda"
-    session,       // "Boda", or the day when there is no session name
+    date, // "2024-05-01 Boda"
+    session, // "Boda", or the day when there is no session name
 };
 
 namespace IngestStructures {
@@ -70,8 +70,8 @@ using IngestGroup = QList<IngestItem>;
 // else the first file's base name), made unique within the plan by "-2", "-3"... where
 // "folder/name" compares equal without letter case. Pure: touches no file and no shared state;
 // any thread. Costs a grouping, two sorts and one pass, one name rendered per group.
-QList<PlannedFile> planIngest(const QList<IngestItem> &items, const IngestOptions &options,
-    const QSet<QString> &history);
+QList<PlannedFile> planIngest(
+    const QList<IngestItem> &items, const IngestOptions &options, const QSet<QString> &history);
 
 // The items grouped by group key: inside a group a stable sort on the raw extension (code
 // points, letter case counting: "JPG" before "cr3"); groups in the order ingestGroupPrecedes

@@ -133,8 +133,8 @@ TEST(CardScan, KeepsImagesAndVideosOnly)
     card.mkdir(QStringLiteral("DCIM/folder.jpg"));
     const QString elsewhere = card.write(QStringLiteral("outside/real.jpg"), "x");
     ASSERT_TRUE(QFile::link(elsewhere, card.filePath(QStringLiteral("DCIM/link.jpg"))));
-    ASSERT_TRUE(QFile::link(card.filePath(QStringLiteral("outside")),
-        card.filePath(QStringLiteral("DCIM/linked"))));
+    ASSERT_TRUE(QFile::link(
+        card.filePath(QStringLiteral("outside")), card.filePath(QStringLiteral("DCIM/linked"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(card.filePath(QStringLiteral("DCIM/pipe.jpg"))), 0600), 0);
     QFile::remove(elsewhere);
     card.write(QStringLiteral("outside/real.jpg"), "x");
@@ -143,8 +143,9 @@ TEST(CardScan, KeepsImagesAndVideosOnly)
     QList<IngestItem> items = scanIngestItems(root, IngestVideo::leaveOut);
     QStringList found = relativePaths(items, card.path());
     found.sort();
-    EXPECT_EQ(found, (QStringList { QStringLiteral("DCIM/A.JPEG"), QStringLiteral("DCIM/b.Nef"),
-                         QStringLiteral("DCIM/c.HEIC"), QStringLiteral("DCIM/sub/deep/d.cr3") }));
+    EXPECT_EQ(found,
+        (QStringList { QStringLiteral("DCIM/A.JPEG"), QStringLiteral("DCIM/b.Nef"),
+            QStringLiteral("DCIM/c.HEIC"), QStringLiteral("DCIM/sub/deep/d.cr3") }));
     for (const IngestItem &item : std::as_const(items))
         EXPECT_FALSE(item.isVideo);
 
@@ -163,13 +164,12 @@ TEST(CardScan, KeepsImagesAndVideosOnly)
 
     // The root may be reached through a link; a missing root gives nothing.
     ASSERT_TRUE(QFile::link(root, card.filePath(QStringLiteral("card-link"))));
-    EXPECT_EQ(scanIngestItems(card.filePath(QStringLiteral("card-link")), IngestVideo::leaveOut)
-                  .size(),
+    EXPECT_EQ(
+        scanIngestItems(card.filePath(QStringLiteral("card-link")), IngestVideo::leaveOut).size(),
         4);
-    EXPECT_TRUE(scanIngestItems(card.filePath(QStringLiteral("missing")), IngestVideo::include)
-                    .isEmpty());
-    EXPECT_TRUE(scanIngestItems(card.filePath(QStringLiteral("DCIM/A.JPEG")),
-        IngestVideo::include)
+    EXPECT_TRUE(
+        scanIngestItems(card.filePath(QStringLiteral("missing")), IngestVideo::include).isEmpty());
+    EXPECT_TRUE(scanIngestItems(card.filePath(QStringLiteral("DCIM/A.JPEG")), IngestVideo::include)
                     .isEmpty());
 }
 
@@ -186,12 +186,13 @@ TEST(CardScan, WalksInTheOrderTheDirectoriesList)
                                      .arg(folder * 31 + file * 7, 4, 10, QLatin1Char('0'));
             card.write(name, "x");
             if (file % 3 == 0)
-                card.write(QStringLiteral("DCIM/%1CANON/sub%2/MVI_%2.MOV").arg(100 + folder).arg(file),
+                card.write(
+                    QStringLiteral("DCIM/%1CANON/sub%2/MVI_%2.MOV").arg(100 + folder).arg(file),
                     "x");
         }
     }
-    const ToolResult find = runTool(QStringLiteral("find"),
-        { card.path(), QStringLiteral("-type"), QStringLiteral("f") });
+    const ToolResult find = runTool(
+        QStringLiteral("find"), { card.path(), QStringLiteral("-type"), QStringLiteral("f") });
     ASSERT_EQ(find.exitCode, 0);
     const QStringList expected = QString::fromUtf8(find.out).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(expected.size(), 4 * 12 + 4 * 4);
@@ -222,8 +223,8 @@ TEST(CardScan, GroupKeysJoinTheFilesOfOneShot)
 // The birth time stat(1) reports, else the modification time: the scan's file date.
 std::optional<qint64> statFileSeconds(const QString &path)
 {
-    const ToolResult stat = runTool(QStringLiteral("stat"), { QStringLiteral("-c"),
-        QStringLiteral("%W %Y"), path });
+    const ToolResult stat
+        = runTool(QStringLiteral("stat"), { QStringLiteral("-c"), QStringLiteral("%W %Y"), path });
     if (stat.exitCode != 0)
         return std::nullopt;
     const QList<QByteArray> parts = stat.out.trimmed().split(' ');
@@ -237,15 +238,16 @@ TEST(CardScan, DatesAndCamerasComeFromTheFiles)
 {
     TempDir card;
     FixtureMaker::JpegOptions shot;
-    shot.tags = { { QStringLiteral("Exif.Photo.DateTimeOriginal"), QStringLiteral("2024:05:01 10:20:30") },
+    shot.tags = { { QStringLiteral("Exif.Photo.DateTimeOriginal"),
+                      QStringLiteral("2024:05:01 10:20:30") },
         { QStringLiteral("Exif.Image.Model"), QStringLiteral("Canon EOS R5") } };
     const QString dated = card.filePath(QStringLiteral("DCIM/IMG_0001.JPG"));
     QDir().mkpath(card.filePath(QStringLiteral("DCIM")));
     ASSERT_TRUE(FixtureMaker::writeJpeg(dated, shot));
     const QString undated = card.filePath(QStringLiteral("DCIM/IMG_0002.JPG"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(undated, {}));
-    const QString video = card.copy(fixturePath(QStringLiteral("exiftool/QuickTime.mov")),
-        QStringLiteral("DCIM/MVI_0003.MOV"));
+    const QString video = card.copy(
+        fixturePath(QStringLiteral("exiftool/QuickTime.mov")), QStringLiteral("DCIM/MVI_0003.MOV"));
     ASSERT_FALSE(video.isEmpty());
     // Modification times far from now, so that a fallback to "now" or to the wrong date shows.
     for (const QString &path : { undated, video }) {

@@ -50,7 +50,9 @@ std::optional<QStringList> fileKeys(const QString &path)
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 

@@ -26,7 +26,8 @@ IngestItem item(const QString &path, const QDateTime &date, qint64 size = 100,
     return made;
 }
 
-NamePattern pattern(const QList<NameToken::Kind> &kinds, const QString &separator = QStringLiteral("_"))
+NamePattern pattern(
+    const QList<NameToken::Kind> &kinds, const QString &separator = QStringLiteral("_"))
 {
     NamePattern made;
     made.separator = separator;
@@ -59,8 +60,10 @@ const QString card = QStringLiteral("/media/ana/EOS/DCIM/");
 
 TEST(IngestPlan, ARawAndJpegPairShareOneNumberAndName)
 {
-    const IngestItem jpeg = item(card + QStringLiteral("100CANON/IMG_0412.JPG"), local(1, 10), 8000);
-    const IngestItem raw = item(card + QStringLiteral("100CANON/IMG_0412.CR3"), local(1, 10), 25000);
+    const IngestItem jpeg
+        = item(card + QStringLiteral("100CANON/IMG_0412.JPG"), local(1, 10), 8000);
+    const IngestItem raw
+        = item(card + QStringLiteral("100CANON/IMG_0412.CR3"), local(1, 10), 25000);
     const QList<PlannedFile> plan
         = planIngest({ jpeg, raw }, options(IngestStructure::date, QStringLiteral("Boda")), {});
     const QString seconds = QString::number(local(1, 10).toSecsSinceEpoch());
@@ -75,8 +78,7 @@ TEST(IngestPlan, ARawAndJpegPairShareOneNumberAndName)
 
 TEST(IngestPlan, NamesAndFolders)
 {
-    const NamePattern dateSession
-        = pattern({ NameToken::Kind::date, NameToken::Kind::session });
+    const NamePattern dateSession = pattern({ NameToken::Kind::date, NameToken::Kind::session });
     NamePattern emptyText;
     emptyText.tokens.append(NameToken::make(NameToken::Kind::text));
     IngestOptions keepNames = options(IngestStructure::date, QString());
@@ -84,8 +86,8 @@ TEST(IngestPlan, NamesAndFolders)
     IngestOptions noFolders = options(IngestStructure::none, QStringLiteral("Boda"));
     IngestOptions slash = options(IngestStructure::date, QStringLiteral("Boda/Playa"),
         pattern({ NameToken::Kind::session, NameToken::Kind::counter }));
-    IngestOptions dotSession = options(IngestStructure::session, QStringLiteral(". .."),
-        pattern({ NameToken::Kind::counter }));
+    IngestOptions dotSession = options(
+        IngestStructure::session, QStringLiteral(". .."), pattern({ NameToken::Kind::counter }));
     IngestOptions blankSession = options(IngestStructure::session, QStringLiteral("   "));
     IngestOptions years = options(IngestStructure::yearDate, QStringLiteral(" Boda en la playa "));
     IngestOptions months
@@ -138,11 +140,10 @@ TEST(IngestPlan, NamesAndFolders)
             blankSession, { "2024-05-01/20240501_0001.JPG" } },
         { "a session folder", { item(card + QStringLiteral("100CANON/IMG_7.JPG"), local(1, 9)) },
             named, { "Boda/20240501_Boda_0001.JPG" } },
-        { "year and day", { item(card + QStringLiteral("100CANON/IMG_7.JPG"), local(1, 9)) },
-            years, { "2024/2024-05-01 Boda en la playa/20240501_Boda_en_la_playa_0001.JPG" } },
-        { "year, month and day",
-            { item(card + QStringLiteral("100CANON/IMG_7.JPG"), local(1, 9)) }, months,
-            { "2024/05/2024-05-01 Boda en la playa/20240501_Boda_en_la_playa_0001.JPG" } },
+        { "year and day", { item(card + QStringLiteral("100CANON/IMG_7.JPG"), local(1, 9)) }, years,
+            { "2024/2024-05-01 Boda en la playa/20240501_Boda_en_la_playa_0001.JPG" } },
+        { "year, month and day", { item(card + QStringLiteral("100CANON/IMG_7.JPG"), local(1, 9)) },
+            months, { "2024/05/2024-05-01 Boda en la playa/20240501_Boda_en_la_playa_0001.JPG" } },
         { "a shot just after local midnight belongs to the new day",
             { item(card + QStringLiteral("100CANON/IMG_8.JPG"), local(2, 0, 0, 1)) }, keepNames,
             { "2024-05-02/IMG_8.JPG" } },
@@ -213,13 +214,12 @@ TEST(IngestPlan, ImportedFilesLeaveBeforeGrouping)
     IngestOptions skip = options(IngestStructure::none, QStringLiteral("S"));
     skip.skipImported = true;
     EXPECT_EQ(relPaths(planIngest({ raw, jpeg, done, next }, skip, history)),
-        (QStringList { QStringLiteral("20240501_S_0001.JPG"),
-            QStringLiteral("20240501_S_0002.JPG") }));
+        (QStringList {
+            QStringLiteral("20240501_S_0001.JPG"), QStringLiteral("20240501_S_0002.JPG") }));
     skip.skipImported = false;
     EXPECT_EQ(relPaths(planIngest({ raw, jpeg, done, next }, skip, history)),
-        (QStringList { QStringLiteral("20240501_S_0001.CR3"),
-            QStringLiteral("20240501_S_0001.JPG"), QStringLiteral("20240501_S_0002.JPG"),
-            QStringLiteral("20240501_S_0003.JPG") }));
+        (QStringList { QStringLiteral("20240501_S_0001.CR3"), QStringLiteral("20240501_S_0001.JPG"),
+            QStringLiteral("20240501_S_0002.JPG"), QStringLiteral("20240501_S_0003.JPG") }));
     skip.skipImported = true;
     EXPECT_TRUE(planIngest({ raw, done }, skip, history).isEmpty());
 }
@@ -229,22 +229,23 @@ TEST(IngestPlan, TheCameraIsTheFirstOneRecordedInTheGroup)
     const IngestOptions cameraNames = options(IngestStructure::none, QString(),
         pattern({ NameToken::Kind::camera, NameToken::Kind::counter }));
     const QList<IngestItem> items {
-        item(card + QStringLiteral("100CANON/IMG_1.JPG"), local(1, 10), 1, QStringLiteral("Canon EOS R6")),
+        item(card + QStringLiteral("100CANON/IMG_1.JPG"), local(1, 10), 1,
+            QStringLiteral("Canon EOS R6")),
         item(card + QStringLiteral("100CANON/IMG_1.CR3"), local(1, 10), 1),
         item(card + QStringLiteral("100CANON/IMG_2.JPG"), local(1, 11), 1, QString()),
         item(card + QStringLiteral("100CANON/IMG_2.CR3"), local(1, 11), 1, QStringLiteral("R5")),
         item(card + QStringLiteral("100CANON/IMG_3.MOV"), local(1, 12), 1),
     };
     EXPECT_EQ(relPaths(planIngest(items, cameraNames, {})),
-        (QStringList { QStringLiteral("CanonEOSR6_0001.CR3"),
-            QStringLiteral("CanonEOSR6_0001.JPG"), QStringLiteral("R5_0002.CR3"),
-            QStringLiteral("R5_0002.JPG"), QStringLiteral("0003.MOV") }));
+        (QStringList { QStringLiteral("CanonEOSR6_0001.CR3"), QStringLiteral("CanonEOSR6_0001.JPG"),
+            QStringLiteral("R5_0002.CR3"), QStringLiteral("R5_0002.JPG"),
+            QStringLiteral("0003.MOV") }));
 }
 
 TEST(IngestPlan, TheCounterStopsAtItsLargestValue)
 {
-    IngestOptions last = options(IngestStructure::none, QString(),
-        pattern({ NameToken::Kind::counter }));
+    IngestOptions last
+        = options(IngestStructure::none, QString(), pattern({ NameToken::Kind::counter }));
     last.start = std::numeric_limits<qint64>::max() - 1;
     const QList<IngestItem> items {
         item(card + QStringLiteral("100CANON/A.JPG"), local(1, 10)),
@@ -261,11 +262,12 @@ TEST(IngestPlan, ManyEqualNamesStayUnique)
 {
     // Every group renders the same name; a name of the series that a group already has
     // ("N-3") is never given twice.
-    IngestOptions same = options(IngestStructure::date, QStringLiteral("Boda"),
-        pattern({ NameToken::Kind::session }));
+    IngestOptions same = options(
+        IngestStructure::date, QStringLiteral("Boda"), pattern({ NameToken::Kind::session }));
     QList<IngestItem> items;
     for (int i = 0; i < 3000; ++i)
-        items.append(item(card + QStringLiteral("100CANON/IMG_%1.JPG").arg(i), local(1, 10, i / 60, i % 60)));
+        items.append(item(
+            card + QStringLiteral("100CANON/IMG_%1.JPG").arg(i), local(1, 10, i / 60, i % 60)));
     items.append(item(card + QStringLiteral("100CANON/Boda-3.JPG"), local(1, 9)));
     IngestOptions literal = same;
     literal.rename = false;

@@ -46,10 +46,10 @@ TEST(ProbeIngest, CardsOfAMountTable)
     const QString utab = home.write(QStringLiteral("utab"),
         "SRC=/dev/sd34 TARGET=" + QFile::encodeName(home.filePath(QStringLiteral("Hidden")))
             + " OPTS=x-gvfs-hide\n");
-    const QJsonArray cards = probeArray({ QStringLiteral("cards"), QStringLiteral("--mountinfo"),
-                                            table, QStringLiteral("--utab"), utab,
-                                            QStringLiteral("--home"), home.path() },
-        {});
+    const QJsonArray cards
+        = probeArray({ QStringLiteral("cards"), QStringLiteral("--mountinfo"), table,
+                         QStringLiteral("--utab"), utab, QStringLiteral("--home"), home.path() },
+            {});
     EXPECT_EQ(cards,
         (QJsonArray { QJsonObject { { "root", home.filePath(QStringLiteral("EOS_DIGITAL")) },
                           { "name", "EOS_DIGITAL" } },
@@ -85,17 +85,18 @@ TEST(ProbeIngest, ACardOfCameraFilesIsNumberedInShootingOrder)
         { "FujiFilm.jpg", "DCIM/104FUJI/DSCF0001.JPG" },
     };
     for (const Shot &shot : shots) {
-        ASSERT_FALSE(card.copy(fixturePath(QStringLiteral("exiftool/") + QLatin1String(shot.sample)),
-                             QLatin1String(shot.name))
-                         .isEmpty());
+        ASSERT_FALSE(
+            card.copy(fixturePath(QStringLiteral("exiftool/") + QLatin1String(shot.sample)),
+                    QLatin1String(shot.name))
+                .isEmpty());
     }
     card.write(QStringLiteral("DCIM/104FUJI/notes.txt"), "x");
 
     // What exiftool reads: the original date (local time, no offset in these files) and model.
     const ToolResult exiftool = runTool(QStringLiteral("exiftool"),
         { QStringLiteral("-n"), QStringLiteral("-j"), QStringLiteral("-r"), QStringLiteral("--ext"),
-            QStringLiteral("txt"),
-            QStringLiteral("-DateTimeOriginal"), QStringLiteral("-Model"), card.path() });
+            QStringLiteral("txt"), QStringLiteral("-DateTimeOriginal"), QStringLiteral("-Model"),
+            card.path() });
     ASSERT_EQ(exiftool.exitCode, 0);
     QHash<QString, std::pair<qint64, QString>> peer;
     for (const QJsonValue &value : QJsonDocument::fromJson(exiftool.out).array()) {
@@ -108,8 +109,8 @@ TEST(ProbeIngest, ACardOfCameraFilesIsNumberedInShootingOrder)
     }
     ASSERT_EQ(peer.size(), int(std::size(shots)));
 
-    const QJsonArray items
-        = probeArray({ QStringLiteral("ingest"), QStringLiteral("scan"), card.path() }, environment);
+    const QJsonArray items = probeArray(
+        { QStringLiteral("ingest"), QStringLiteral("scan"), card.path() }, environment);
     ASSERT_EQ(items.size(), peer.size());
     for (const QJsonValue &value : items) {
         const QJsonObject item = value.toObject();
@@ -130,8 +131,8 @@ TEST(ProbeIngest, ACardOfCameraFilesIsNumberedInShootingOrder)
     QMap<QString, qint64> earliest;
     for (auto it = peer.cbegin(); it != peer.cend(); ++it) {
         const QString group = it.key().left(it.key().lastIndexOf(QLatin1Char('.')));
-        earliest[group] = earliest.contains(group) ? std::min(earliest[group], it->first)
-                                                   : it->first;
+        earliest[group]
+            = earliest.contains(group) ? std::min(earliest[group], it->first) : it->first;
     }
     QStringList order = earliest.keys();
     std::stable_sort(order.begin(), order.end(),
@@ -141,10 +142,9 @@ TEST(ProbeIngest, ACardOfCameraFilesIsNumberedInShootingOrder)
         "{\"tokens\":[{\"id\":\"6F1B0C9E-1D2A-4C3B-9E8F-0A1B2C3D4E5F\",\"kind\":\"counter\","
         "\"format\":\"\",\"text\":\"\"},{\"id\":\"7F1B0C9E-1D2A-4C3B-9E8F-0A1B2C3D4E5F\","
         "\"kind\":\"original\",\"format\":\"\",\"text\":\"\"}],\"separator\":\"-\"}");
-    const QStringList planArguments { QStringLiteral("ingest"), QStringLiteral("plan"),
-        card.path(), QStringLiteral("--pattern"), pattern, QStringLiteral("--start"),
-        QStringLiteral("7"), QStringLiteral("--digits"), QStringLiteral("3"),
-        QStringLiteral("--skip-imported") };
+    const QStringList planArguments { QStringLiteral("ingest"), QStringLiteral("plan"), card.path(),
+        QStringLiteral("--pattern"), pattern, QStringLiteral("--start"), QStringLiteral("7"),
+        QStringLiteral("--digits"), QStringLiteral("3"), QStringLiteral("--skip-imported") };
     const QJsonArray plan = probeArray(planArguments, environment);
     ASSERT_EQ(plan.size(), peer.size());
     QStringList keys;
@@ -183,9 +183,9 @@ TEST(ProbeIngest, ACardOfCameraFilesIsNumberedInShootingOrder)
         EXPECT_EQ(valid.out.trimmed().toInt(), keys.size());
     }
     EXPECT_TRUE(probeArray(planArguments, environment).isEmpty());
-    EXPECT_EQ(probeArray({ QStringLiteral("ingest"), QStringLiteral("history"),
-                              QStringLiteral("clear") },
-                  environment),
+    EXPECT_EQ(
+        probeArray({ QStringLiteral("ingest"), QStringLiteral("history"), QStringLiteral("clear") },
+            environment),
         QJsonArray());
     EXPECT_FALSE(QFile::exists(historyFile));
 }
@@ -214,16 +214,17 @@ TEST(ProbeIngest, DayFoldersFollowTheLocalZone)
     QStringList expected;
     for (const auto &shot : shots) {
         FixtureMaker::JpegOptions options;
-        options.tags = { { QStringLiteral("Exif.Photo.DateTimeOriginal"), QLatin1String(shot.shot) } };
+        options.tags
+            = { { QStringLiteral("Exif.Photo.DateTimeOriginal"), QLatin1String(shot.shot) } };
         ASSERT_TRUE(FixtureMaker::writeJpeg(
             card.filePath(QStringLiteral("DCIM/") + QLatin1String(shot.name)), options));
         expected.append(QLatin1String(shot.folder) + QLatin1Char('/') + QLatin1String(shot.name));
     }
-    const QJsonArray plan = probeArray({ QStringLiteral("ingest"), QStringLiteral("plan"),
-                                           card.path(), QStringLiteral("--structure"),
-                                           QStringLiteral("yearMonthDate"),
-                                           QStringLiteral("--no-rename") },
-        { QStringLiteral("TZ=America/New_York") });
+    const QJsonArray plan
+        = probeArray({ QStringLiteral("ingest"), QStringLiteral("plan"), card.path(),
+                         QStringLiteral("--structure"), QStringLiteral("yearMonthDate"),
+                         QStringLiteral("--no-rename") },
+            { QStringLiteral("TZ=America/New_York") });
     QStringList paths;
     for (const QJsonValue &file : plan)
         paths.append(file.toObject().value("relPath").toString());

@@ -95,8 +95,8 @@ int scanCommand(const QStringList &arguments)
     return 0;
 }
 
-std::optional<qint64> integerOption(const QStringList &arguments, const QString &name,
-    qint64 fallback)
+std::optional<qint64> integerOption(
+    const QStringList &arguments, const QString &name, qint64 fallback)
 {
     if (!arguments.contains(name))
         return fallback;
@@ -159,7 +159,8 @@ int historyCommand(const QStringList &arguments)
     else if (action == QLatin1String("clear") && keys.isEmpty())
         ImportHistory::clear();
     else if (!arguments.isEmpty())
-        return fail(QStringLiteral("usage: ingest history [add KEY... | remove KEY... | clear]"), 2);
+        return fail(
+            QStringLiteral("usage: ingest history [add KEY... | remove KEY... | clear]"), 2);
     const QSet<QString> loaded = ImportHistory::load();
     QStringList sorted(loaded.cbegin(), loaded.cend());
     std::sort(sorted.begin(), sorted.end());
