@@ -3,6 +3,8 @@
 #include <QList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype kMaxNameBytes = 200;
@@ -20,20 +22,42 @@ bool isSpaceOrTab(QChar c)
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
+// The length of the text in UTF-8, counted without encoding it: a lone surrogate becomes the
+// three bytes of the replacement character, as QString::toUtf8 writes it.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 QString sanitizeNamePart(const QString &text)
 {
+    // Every character dropped or replaced lies in the Basic Multilingual Plane, so the UTF-16
+    // units can be looked at one by one: a surrogate never matches. Most parts need no change.
+    const auto changes = [](QChar c) {
+        return isDropped(c.unicode()) || c == QLatin1Char('/') || c == QLatin1Char(':');
+    };
+    const auto first = std::find_if(text.cbegin(), text.cend(), changes);
+    if (first == text.cend())
+        return text.trimmed();
     QString out;
     out.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        if (isDropped(c))
+    out.append(QStringView(text.cbegin(), first));
+    for (auto it = first; it != text.cend(); ++it) {
+        if (isDropped(it->unicode()))
             continue;
-        if (c == U'/' || c == U':') {
-            out.append(QLatin1Char('-'));
-            continue;
-        }
-        out.append(QString::fromUcs4(&c, 1));
+        out.append(*it == QLatin1Char('/') || *it == QLatin1Char(':') ? QLatin1Char('-') : *it);
     }
     // Control characters are gone, so the line ends left are the Unicode ones.
     return out.trimmed();
@@ -51,7 +75,7 @@ QString cleanFileName(const QString &text)
     while (end > start && isSpaceOrTab(name.at(end - 1)))
         --end;
     name = name.mid(start, end - start);
-    qsizetype bytes = name.toUtf8().size();
+    qsizetype bytes = utf8Size(name);
     if (bytes <= kMaxNameBytes)
         return name;
     // Remove whole characters (grapheme clusters) from the end.
@@ -62,7 +86,7 @@ QString cleanFileName(const QString &text)
         const qsizetype previous = finder.toPreviousBoundary();
         if (previous < 0)
             return QString();
-        bytes -= QStringView(name).mid(previous, keep - previous).toUtf8().size();
+        bytes -= utf8Size(QStringView(name).mid(previous, keep - previous));
         keep = previous;
     }
     name.truncate(keep);
