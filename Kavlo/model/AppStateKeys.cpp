@@ -49,6 +49,10 @@ bool AppState::handleKey(const KeyPress &key)
     // 1, 2.
     if (d->activeSheet || (hasGui() && QGuiApplication::modalWindow()))
         return false;
+    // Keys typed into other windows (settings, help) are theirs, also while the launcher covers
+    // the main window: its Esc and its swallowing of keys concern that window only.
+    if (key.otherWindow)
+        return false;
     // 3.
     if (d->showLauncher || d->showRecents) {
         if (key.code == Code::escape) {
@@ -57,9 +61,6 @@ bool AppState::handleKey(const KeyPress &key)
         }
         return !key.has(KeyPress::command);
     }
-    // 4. Keys typed into other windows (settings, help) are theirs.
-    if (key.otherWindow)
-        return false;
     // 5.
     if (TextFocus::isActive())
         return false;
