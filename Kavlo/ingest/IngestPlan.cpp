@@ -174,6 +174,23 @@ private:
     std::unique_ptr<icu::TimeZone> m_zone;
 };
 
+// "folder/name" in lower case, the key by which names are unique. Names are mostly ASCII, which
+// is lowered here directly; any other text goes through QString::toLower.
+QString lowerKey(const QString &prefix, const QString &name)
+{
+    QString key;
+    key.reserve(prefix.size() + name.size());
+    for (const QString *part : { &prefix, &name }) {
+        for (const QChar c : *part) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80)
+                return (prefix + name).toLower();
+            key += QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        }
+    }
+    return key;
+}
+
 // The folder with the "/" that joins it to a name; empty without a folder.
 QString folderPrefix(const QDateTime &date, IngestStructure structure, const QString &session)
 {
@@ -314,14 +331,14 @@ QList<PlannedFile> planIngest(
         }
         ++position;
 
-        const QString key = (prefix + name).toLower();
+        const QString key = lowerKey(prefix, name);
         if (used.contains(key)) {
             qint64 suffix = nextSuffix.value(key, 2);
             QString candidate;
             QString candidateKey;
             do {
                 candidate = name + QLatin1Char('-') + QString::number(suffix++);
-                candidateKey = (prefix + candidate).toLower();
+                candidateKey = lowerKey(prefix, candidate);
             } while (used.contains(candidateKey));
             nextSuffix.insert(key, suffix);
             name = candidate;
@@ -334,9 +351,13 @@ QList<PlannedFile> planIngest(
             const QStringView extension = extensionOf(item->url);
             PlannedFile file;
             file.src = item->url;
-            file.relPath = prefix + name;
-            if (!extension.isEmpty())
-                file.relPath += QLatin1Char('.') + extension;
+            file.relPath.reserve(prefix.size() + name.size() + 1 + extension.size());
+            file.relPath += prefix;
+            file.relPath += name;
+            if (!extension.isEmpty()) {
+                file.relPath += QLatin1Char('.');
+                file.relPath += extension;
+            }
             file.size = item->size;
             file.historyKey = keys[size_t(item - firstItem)];
             plan.append(std::move(file));

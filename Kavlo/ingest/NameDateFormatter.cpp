@@ -3,11 +3,95 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
+
+namespace {
+
+// Pattern letters: every ASCII letter is a field (reserved ones included); the rest is text.
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+// One piece of a numeric pattern: a field ('y', 'M', 'd', 'H', 'm' or 's') of `width` digits,
+// or literal text.
+struct NumericPiece
+{
+    char16_t field = 0;
+    int width = 0;
+    QString literal;
+};
+
+// The pattern as numeric pieces, or nothing when any field is not a plain number ICU writes
+// zero-padded to the field's length ("yy" is the year's last two digits), or the pattern quotes.
+std::optional<std::vector<NumericPiece>> numericPieces(const QString &format)
+{
+    std::vector<NumericPiece> pieces;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        qsizetype end = i + 1;
+        if (!isAsciiLetter(c)) {
+            if (c == QLatin1Char('\''))
+                return std::nullopt;
+            while (end < format.size() && !isAsciiLetter(format.at(end))
+                   && format.at(end) != QLatin1Char('\''))
+                ++end;
+            pieces.push_back({ 0, 0, format.mid(i, end - i) });
+            i = end;
+            continue;
+        }
+        while (end < format.size() && format.at(end) == c)
+            ++end;
+        const int width = int(end - i);
+        const char16_t field = c.unicode();
+        const bool known = field == u'y' ? (width == 2 || width == 4)
+                                         : QStringView(u"MdHms").contains(c) && width <= 2;
+        if (!known)
+            return std::nullopt;
+        pieces.push_back({ field, width, {} });
+        i = end;
+    }
+    return pieces;
+}
+
+// The proleptic Gregorian date of a day counted from 1970-01-01.
+void civilFromDays(qint64 days, int &year, int &month, int &day)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra
+        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+void appendPadded(QString &text, int value, int width)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        text += QLatin1Char('0');
+    while (count > 0)
+        text += QLatin1Char(digits[--count]);
+}
+
+} // namespace
 
 class NameDateFormatterPrivate
 {
@@ -15,6 +99,9 @@ public:
     // ICU's formatters keep a calendar they change while formatting: one thread at a time.
     QMutex mutex;
     std::unique_ptr<icu::SimpleDateFormat> formatter;
+    // The formatter's time zone, for the local fields of a numeric pattern.
+    std::unique_ptr<icu::TimeZone> zone;
+    std::optional<std::vector<NumericPiece>> numeric;
 };
 
 namespace {
@@ -40,8 +127,12 @@ NameDateFormatter::NameDateFormatter(const QString &format)
     // No time zone is set: ICU's default, the machine's local one.
     auto formatter = std::make_unique<icu::SimpleDateFormat>(
         toUnicode(format), icu::Locale("en_US_POSIX"), status);
-    if (U_SUCCESS(status))
-        d->formatter = std::move(formatter);
+    if (U_FAILURE(status))
+        return;
+    d->zone.reset(formatter->getTimeZone().clone());
+    d->formatter = std::move(formatter);
+    if (d->zone)
+        d->numeric = numericPieces(format);
 }
 
 NameDateFormatter::~NameDateFormatter() = default;
@@ -76,6 +167,63 @@ const NameDateFormatter &NameDateFormatter::dayFormatter()
 }
 
 QString NameDateFormatter::string(const QDateTime &date) const
+{
+    if (!date.isValid() || !d->formatter)
+        return QString();
+    if (!d->numeric)
+        return icuString(date);
+    const qint64 milliseconds = date.toMSecsSinceEpoch();
+    int32_t raw = 0;
+    int32_t daylight = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    {
+        const QMutexLocker locker(&d->mutex);
+        d->zone->getOffset(UDate(milliseconds), false, raw, daylight, status);
+    }
+    if (U_FAILURE(status))
+        return icuString(date);
+    constexpr qint64 msPerDay = 86'400'000;
+    const qint64 local = milliseconds + raw + daylight;
+    const qint64 days = local >= 0 ? local / msPerDay : -((-local + msPerDay - 1) / msPerDay);
+    const qint64 secondOfDay = (local - days * msPerDay) / 1000;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    civilFromDays(days, year, month, day);
+    // ICU counts dates before the Gregorian reform in the Julian calendar, and writes eras.
+    if (year < 1600 || year > 9999)
+        return icuString(date);
+    QString text;
+    text.reserve(m_format.size() + 4);
+    for (const NumericPiece &piece : *d->numeric) {
+        switch (piece.field) {
+        case 0:
+            text += piece.literal;
+            break;
+        case u'y':
+            appendPadded(text, piece.width == 2 ? year % 100 : year, piece.width);
+            break;
+        case u'M':
+            appendPadded(text, month, piece.width);
+            break;
+        case u'd':
+            appendPadded(text, day, piece.width);
+            break;
+        case u'H':
+            appendPadded(text, int(secondOfDay / 3600), piece.width);
+            break;
+        case u'm':
+            appendPadded(text, int(secondOfDay / 60 % 60), piece.width);
+            break;
+        case u's':
+            appendPadded(text, int(secondOfDay % 60), piece.width);
+            break;
+        }
+    }
+    return text;
+}
+
+QString NameDateFormatter::icuString(const QDateTime &date) const
 {
     if (!date.isValid() || !d->formatter)
         return QString();

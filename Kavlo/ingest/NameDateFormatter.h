@@ -26,7 +26,11 @@ public:
     static const NameDateFormatter &dayFormatter();
 
     // The instant in local time; empty for an invalid date or a pattern that does not read.
+    // Patterns made only of numeric year, month, day, hour, minute and second fields are
+    // written directly from the instant's local fields; any other goes through ICU.
     QString string(const QDateTime &date) const;
+    // The same text, always written by ICU (to check the direct writing against).
+    QString icuString(const QDateTime &date) const;
     const QString &format() const { return m_format; }
 
 private:

@@ -236,6 +236,49 @@ TEST(NamePattern, FormatsDatesWithUnicodePatterns)
     EXPECT_EQ(NameDateFormatter::dayFormatter().string(QDateTime()), QString());
 }
 
+// Numeric patterns are written from the instant's local fields rather than by ICU; they must
+// agree with ICU to the second, in zones with summer time and half-hour offsets, across the
+// changes of offset, midnights, leap days and centuries. Each zone runs in a process of its
+// own, set before the first formatter reads the default zone.
+class NumericDates : public testing::TestWithParam<const char *>
+{ };
+
+TEST_P(NumericDates, AgreeWithIcu)
+{
+    qputenv("TZ", GetParam());
+    const QStringList formats {
+        QStringLiteral("yyyyMMdd"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyMMdd"),
+        QStringLiteral("ddMMyyyy"), QStringLiteral("dd-MM-yyyy"), QStringLiteral("HHmmss"),
+        QStringLiteral("HH-mm-ss"), QStringLiteral("HHmm"), QStringLiteral("yyyy"),
+        QStringLiteral("MM"), QStringLiteral("d.M.yy H:m:s"), QStringLiteral("yyyy/MM/dd HH_mm_ss"),
+    };
+    std::vector<qint64> seconds;
+    // Every 29 days, 7 hours, 11 minutes and 13 seconds from 1600 to 2200.
+    for (qint64 s = -11'676'096'000; s < 7'258'118'400; s += 29 * 86400 + 7 * 3600 + 11 * 60 + 13)
+        seconds.push_back(s);
+    // Around the 2026 changes of offset in Europe and in the United States, midnights, 29
+    // February 2000 and 2024 and the turn of the century, a second either side.
+    for (const qint64 s : { 1774746000LL, 1792890000LL, 1773558000LL, 1793512800LL,
+             951782400LL, 1709164800LL, 946684800LL, 978307200LL, 4102444800LL }) {
+        for (qint64 offset = -7200; offset <= 7200; offset += 1799)
+            seconds.push_back(s + offset);
+        seconds.push_back(s - 1);
+        seconds.push_back(s + 1);
+    }
+    for (const QString &format : formats) {
+        const NameDateFormatter &formatter = NameDateFormatter::cached(format);
+        for (const qint64 s : seconds) {
+            const QDateTime date = QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
+            ASSERT_EQ(formatter.string(date), formatter.icuString(date))
+                << format.toStdString() << " at " << s;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NamePattern, NumericDates,
+    testing::Values("Europe/Madrid", "America/New_York", "Asia/Kolkata", "Australia/Lord_Howe",
+        "UTC"));
+
 TEST(NamePattern, NamesRenderedOnManyThreadsAgree)
 {
     // Formats with the same letters in Qt, so Qt gives the expected text independently; the
