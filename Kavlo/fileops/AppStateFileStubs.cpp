@@ -19,10 +19,6 @@ void AppState::loadRecentDestinations()
                               .value_or(QStringList()));
 }
 
-void AppState::moveToTrash(const std::optional<PhotoList> &, bool)
-{
-}
-
 void AppState::openOtherFile(const QString &)
 {
 }
@@ -32,9 +28,5 @@ void AppState::chooseTransferDestination(bool, const std::optional<PhotoList> &)
 }
 
 void AppState::transferToNewSubfolder(bool, const std::optional<PhotoList> &)
-{
-}
-
-void AppState::trashFilesOfKind(const QString &, const std::optional<PhotoList> &)
 {
 }

@@ -38,6 +38,17 @@ public:
     // Renames without ever replacing: fails with EEXIST when the destination exists.
     static Result renameNoReplace(const QString &from, const QString &to);
 
+    // Copies a regular file to `to` without ever replacing: the bytes go to a hidden
+    // ".kavlo-<name>-XXXXXX.part" beside `to`, are synced, take the source's permission bits,
+    // times and "user." attributes, and the file is renamed into place (failing with EEXIST when
+    // `to` exists by then). `cancelled`, asked between chunks, abandons the copy. A failed or
+    // abandoned copy leaves no temporary file.
+    static Result copyNoReplace(const QString &from, const QString &to,
+                                const std::function<bool()> &cancelled = {});
+    // Moves without ever replacing: a rename within one file system, else copyNoReplace() and,
+    // once the copy is in place, the removal of the source.
+    static Result moveNoReplace(const QString &from, const QString &to);
+
     // Called after the temporary file is complete and before it is renamed into place. Returning
     // false abandons the write as a crash would at that moment: the temporary file stays behind
     // and the target is untouched. Only tests set this.
