@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QJsonObject>
+#include <QJsonDocument>
+
 #include <functional>
 #include <memory>
+#include <ostream>
 
 class AppState;
 class Preferences;
@@ -67,3 +71,13 @@ void setMarksAttribute(const QString &path, const QByteArray &json);
 QByteArray marksAttribute(const QString &path);
 
 } // namespace FileOpsTest
+
+// Readable failures.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QJsonObject &object, std::ostream *out)
+{
+    *out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
