@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr qsizetype kMaxRecentDestinations = 8;
 constexpr qsizetype kMaxRevealed = 200;
 
 // What the completion of a copy or move needs of its command.
@@ -316,18 +315,4 @@ AppState::PhotoList AppState::dropMissingPhotos()
         setMode(ViewMode::grid);
     prefetchAround();
     return gone;
-}
-
-void AppState::rememberDestination(const QString &folder)
-{
-    const QString path = FolderPath::standardized(folder);
-    QStringList destinations{path};
-    for (const QString &known : recentDestinations()) {
-        if (FolderPath::standardized(known) != path)
-            destinations.append(known);
-    }
-    if (destinations.size() > kMaxRecentDestinations)
-        destinations.resize(kMaxRecentDestinations);
-    setRecentDestinations(destinations);
-    preferences().setValue(QStringLiteral("recentDestinations"), destinations);
 }

@@ -10,6 +10,12 @@ FileOpsDialogs::Asker &asker()
     return installed;
 }
 
+FileOpsDialogs::FolderChooser &folderChooser()
+{
+    static FileOpsDialogs::FolderChooser installed;
+    return installed;
+}
+
 } // namespace
 
 QString ConflictModes::rawValue(ConflictMode mode)
@@ -41,9 +47,19 @@ QString imagesCountText(qsizetype count)
                       : QString::number(count) + QStringLiteral(" imágenes");
 }
 
-void FileOpsDialogs::install(Asker ask)
+void FileOpsDialogs::install(Asker ask, FolderChooser chooser)
 {
     asker() = std::move(ask);
+    folderChooser() = std::move(chooser);
+}
+
+void FileOpsDialogs::chooseFolder(const FolderPanel &panel, const FolderAnswer &answer)
+{
+    if (!folderChooser()) {
+        answer(std::nullopt);
+        return;
+    }
+    folderChooser()(panel, answer);
 }
 
 void FileOpsDialogs::ask(const Question &question, const Answer &answer)

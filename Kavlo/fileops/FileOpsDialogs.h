@@ -31,8 +31,22 @@ public:
 
     FileOpsDialogs() = delete;
 
-    static void install(Asker asker);
+    // The folder panel of the copy and move commands: one folder, new folders allowed.
+    struct FolderPanel
+    {
+        // The default button ("Copiar aquí").
+        QString prompt;
+        QString message;
+        // Where the panel starts; empty: where the platform puts it.
+        QString startFolder;
+    };
+    using FolderAnswer = std::function<void(const std::optional<QString> &folder)>;
+    using FolderChooser = std::function<void(const FolderPanel &, const FolderAnswer &)>;
+
+    static void install(Asker asker, FolderChooser chooser = {});
     static void ask(const Question &question, const Answer &answer);
+    // Nothing chosen where no chooser is installed.
+    static void chooseFolder(const FolderPanel &panel, const FolderAnswer &answer);
 
     // "1 imagen ya existe en el destino" and its plural; the answer is none for "Cancelar".
     static Question conflictQuestion(int count);
