@@ -213,6 +213,22 @@ TEST_F(FileJobs, ACancelledOrRefusedCopyLeavesNoTemporaryFile)
     EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.NEF")), "theirs");
 }
 
+TEST_F(FileJobs, TheCopyOfACrashedRunIsClearedLikeAStaleWrite)
+{
+    const QString stale = m_dir.write(QStringLiteral(".kavlo-IMG_1.NEF-a1B2c3.part"), "cut short");
+    const QString fresh = m_dir.write(QStringLiteral(".kavlo-IMG_2.NEF-a1B2c3.part"), "copying");
+    const QString other = m_dir.write(QStringLiteral("kavlo-IMG_3.NEF-a1B2c3.part"), "not ours");
+    for (const QString &path : {stale, other}) {
+        const timespec when{::time(nullptr) - AtomicFile::staleSeconds - 5, 0};
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    AtomicFile::removeStaleTemporaries(m_dir.path());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(other));
+}
+
 TEST_F(FileJobs, AMoveToAnotherFileSystemCopiesThenRemovesTheSource)
 {
     const QString other = QStringLiteral("/dev/shm");

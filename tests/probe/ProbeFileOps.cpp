@@ -103,8 +103,7 @@ public:
                 record.errorTitle = question.message;
                 record.errors = question.informativeText.split(QLatin1Char('\n'));
                 answer(-1);
-            } else if (question == FileOpsDialogs::conflictQuestion(0)
-                       || question.buttons.first() == QLatin1String("Mantener ambas")) {
+            } else if (question.buttons.first() == QLatin1String("Mantener ambas")) {
                 answer(conflictButton);
             } else {
                 answer(0);

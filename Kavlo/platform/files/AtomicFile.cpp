@@ -66,14 +66,21 @@ private:
     QByteArray m_name;
 };
 
-// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files.
+// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files, or ".kavlo-<name>-XXXXXX.part"
+// as copyNoReplace() does.
 bool isTemporaryName(const char *name)
 {
     const size_t length = std::strlen(name);
     constexpr size_t prefix = 7; // ".kavlo-"
-    constexpr size_t suffix = 11; // "-XXXXXX.tmp"
-    return length >= prefix + suffix + 1 && std::strncmp(name, ".kavlo-", prefix) == 0
-           && std::strcmp(name + length - 4, ".tmp") == 0 && name[length - suffix] == '-';
+    if (length < prefix || std::strncmp(name, ".kavlo-", prefix) != 0)
+        return false;
+    for (const char *ending : {".tmp", ".part"}) {
+        const size_t suffix = 7 + std::strlen(ending); // "-XXXXXX" and the ending
+        if (length >= prefix + suffix + 1 && std::strcmp(name + length - suffix + 7, ending) == 0
+            && name[length - suffix] == '-')
+            return true;
+    }
+    return false;
 }
 
 std::function<bool(const QString &)> &beforeRenameHook()

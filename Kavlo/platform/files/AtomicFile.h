@@ -25,8 +25,9 @@ public:
 
     static Result write(const QString &path, const QByteArray &data);
 
-    // Removes the temporary files of writes into `folder` that were cut short: regular files
-    // named like ours, untouched for a minute or more, that no write of this process holds.
+    // Removes the temporary files of writes and copies into `folder` that were cut short:
+    // regular files named like ours, untouched for a minute or more, that no write or copy of
+    // this process holds.
     static void removeStaleTemporaries(const QString &folder);
     // How long a temporary file must lie untouched before it counts as stale.
     static constexpr int staleSeconds = 60;
