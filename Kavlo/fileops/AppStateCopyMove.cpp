@@ -181,10 +181,12 @@ void finishTransfer(QPointer<AppState> state, const Transfer &transfer,
     if (transfer.kind == FileOpKind::move)
         state->updateMarksAfterMove(state->dropMissingPhotos());
 
+    // What the toast offers to show: the files that arrived and are still there (not a file of
+    // the same name that was there before).
     QStringList existing;
-    for (const FileJob &job : transfer.jobs) {
-        if (QFileInfo::exists(job.dst))
-            existing.append(job.dst);
+    for (qsizetype i = 0; i < transfer.jobs.size(); ++i) {
+        if (outcome.done.value(i) && QFileInfo::exists(transfer.jobs.at(i).dst))
+            existing.append(transfer.jobs.at(i).dst);
     }
     const QStringList failures = transfer.failures + outcome.failures;
     if (!failures.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include "support/TempDir.h"
 
+#include "fileops/CancelFlag.h"
 #include "fileops/FileOpKind.h"
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
@@ -189,6 +190,28 @@ TEST_F(Transfer, MarksStayUntouchedForAPhotoWhoseFileNeverArrived)
     EXPECT_TRUE(answers.summaries.first().informativeText.startsWith(QStringLiteral("IMG_1.JPG: ")));
     EXPECT_EQ(m_state->visible().size(), 1);
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("src/IMG_1.JPG"))));
+}
+
+TEST_F(Transfer, ACancelledCopyCarriesNoMarksAndSaysSo)
+{
+    makePair();
+    m_dir.write(QStringLiteral("dst/IMG_1.JPG"), "theirs");
+    m_dir.write(QStringLiteral("dst/.kavlo.json"), kDestinationMarks);
+    m_prefs->setValue(QStringLiteral("conflictPolicy"), QStringLiteral("replace"));
+    ASSERT_TRUE(openFolder(*m_state, m_src));
+    // The user cancels as soon as the progress shows, before the first job.
+    QObject::connect(m_state.get(), &AppState::progressChanged, m_state.get(), [this] {
+        if (m_state->progress() && m_state->cancelFlag())
+            m_state->cancelFlag()->setCancelled(true);
+    });
+    transfer(FileOpKind::copy, m_state->visible());
+    EXPECT_EQ(toast(), QStringLiteral("Operación cancelada"));
+    ASSERT_TRUE(m_state->toast());
+    EXPECT_TRUE(m_state->toast()->reveal.isEmpty());
+    EXPECT_EQ(namesIn(m_dst), (QStringList{".kavlo.json", "IMG_1.JPG"}));
+    EXPECT_EQ(m_dir.read(QStringLiteral("dst/IMG_1.JPG")), "theirs");
+    EXPECT_EQ(destinationMarks(), (QJsonObject{{"img_1", QJsonObject{{"c", 1}}}}));
+    EXPECT_TRUE(namesIn(trashFolder() + QStringLiteral("/files")).isEmpty());
 }
 
 TEST_F(Transfer, TwoPhotosOfOneNameFromTwoFoldersNeverMeet)
