@@ -55,7 +55,7 @@ void syncFolder(const QString &folder)
 QString RenameJournal::path()
 {
     const QString folder = AppPaths::appSupportDir();
-    QDir().mkpath(folder);
+    AppPaths::ensureDir(folder);
     return folder + QStringLiteral("/.renombrando.json");
 }
 
