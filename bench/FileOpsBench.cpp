@@ -67,8 +67,8 @@ void BM_CopyPhotos(benchmark::State &state)
         QDir().mkpath(destination);
         QList<FileJob> jobs;
         for (const QString &file : files)
-            jobs.append(FileJob{file, destination + QLatin1Char('/') + QFileInfo(file).fileName(),
-                                false});
+            jobs.append(FileJob {
+                file, destination + QLatin1Char('/') + QFileInfo(file).fileName(), false });
         CancelFlag cancel;
         QElapsedTimer timer;
         timer.start();
@@ -78,11 +78,11 @@ void BM_CopyPhotos(benchmark::State &state)
     }
     const QString reference = dir.filePath(QStringLiteral("cp"));
     QDir().mkpath(reference);
-    const double cp = BenchSupport::timeCommand(
-        QStringLiteral("cp"),
-        QStringList{QStringLiteral("--preserve=mode,timestamps,xattr")} + files + QStringList{reference});
-    BenchSupport::printComparison(QStringLiteral("copy of 200 RAW+JPEG pairs with sidecars"),
-                                  kavlo, QStringLiteral("cp --preserve=mode,timestamps,xattr"), cp);
+    const double cp = BenchSupport::timeCommand(QStringLiteral("cp"),
+        QStringList { QStringLiteral("--preserve=mode,timestamps,xattr") } + files
+            + QStringList { reference });
+    BenchSupport::printComparison(QStringLiteral("copy of 200 RAW+JPEG pairs with sidecars"), kavlo,
+        QStringLiteral("cp --preserve=mode,timestamps,xattr"), cp);
 }
 BENCHMARK(BM_CopyPhotos)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -96,9 +96,9 @@ void BM_BatchRename(benchmark::State &state)
         const QStringList files = makeSession(folder, kRenamePairs, 16, 16);
         QList<RenameSource> sources;
         for (int n = 0; n < kRenamePairs; ++n) {
-            sources.append(RenameSource{QFileInfo(files.at(3 * n)).fileName(),
-                                        files.mid(3 * n, 3), files.at(3 * n + 2),
-                                        QStringLiteral("Boda_%1").arg(n + 1, 4, 10, QLatin1Char('0'))});
+            sources.append(RenameSource { QFileInfo(files.at(3 * n)).fileName(),
+                files.mid(3 * n, 3), files.at(3 * n + 2),
+                QStringLiteral("Boda_%1").arg(n + 1, 4, 10, QLatin1Char('0')) });
         }
         QElapsedTimer timer;
         timer.start();
@@ -122,12 +122,14 @@ void BM_BatchRename(benchmark::State &state)
     QElapsedTimer timer;
     timer.start();
     for (qsizetype i = 0; i < from.size(); ++i)
-        ::renameat2(AT_FDCWD, from.at(i).constData(), AT_FDCWD, to.at(i).constData(), RENAME_NOREPLACE);
+        ::renameat2(
+            AT_FDCWD, from.at(i).constData(), AT_FDCWD, to.at(i).constData(), RENAME_NOREPLACE);
     for (qsizetype i = 0; i < from.size(); ++i)
-        ::renameat2(AT_FDCWD, to.at(i).constData(), AT_FDCWD, from.at(i).constData(), RENAME_NOREPLACE);
+        ::renameat2(
+            AT_FDCWD, to.at(i).constData(), AT_FDCWD, from.at(i).constData(), RENAME_NOREPLACE);
     const double bare = double(timer.nsecsElapsed()) / 1e9;
-    BenchSupport::printComparison(QStringLiteral("batch rename of 2000 pairs with sidecars"),
-                                  kavlo, QStringLiteral("12000 renameat2 calls"), bare);
+    BenchSupport::printComparison(QStringLiteral("batch rename of 2000 pairs with sidecars"), kavlo,
+        QStringLiteral("12000 renameat2 calls"), bare);
 }
 BENCHMARK(BM_BatchRename)->Iterations(1)->Unit(benchmark::kMillisecond);
 

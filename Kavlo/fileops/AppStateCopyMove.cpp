@@ -75,8 +75,7 @@ std::optional<ConflictMode> storedPolicy(const Preferences &preferences)
 
 // The photos whose files would meet a file of the destination, or a file of an earlier photo of
 // the same command under its own name.
-int collidingPhotos(const QList<QStringList> &files, const QString &destination,
-                    FolderNames &names)
+int collidingPhotos(const QList<QStringList> &files, const QString &destination, FolderNames &names)
 {
     QSet<QString> claimed;
     int colliding = 0;
@@ -85,7 +84,7 @@ int collidingPhotos(const QList<QStringList> &files, const QString &destination,
         for (const QString &file : photoFiles) {
             const QString name = fileName(file);
             collides = collides || claimed.contains(FolderNames::key(name))
-                       || names.contains(destination, name);
+                || names.contains(destination, name);
         }
         for (const QString &file : photoFiles)
             claimed.insert(FolderNames::key(fileName(file)));
@@ -97,8 +96,8 @@ int collidingPhotos(const QList<QStringList> &files, const QString &destination,
 
 // Turns the photos into jobs under the policy (none: nothing collides).
 Transfer buildTransfer(FileOpKind kind, const QString &destination,
-                       const AppState::PhotoList &photos, const QList<QStringList> &files,
-                       std::optional<ConflictMode> policy, FolderNames &names)
+    const AppState::PhotoList &photos, const QList<QStringList> &files,
+    std::optional<ConflictMode> policy, FolderNames &names)
 {
     Transfer transfer;
     transfer.kind = kind;
@@ -147,7 +146,7 @@ Transfer buildTransfer(FileOpKind kind, const QString &destination,
                 key = MarksFile::fileKey(dst);
             claimed.insert(FolderNames::key(name));
             names.add(destination, name);
-            transfer.jobs.append(FileJob{file, dst, replace});
+            transfer.jobs.append(FileJob { file, dst, replace });
             transfer.jobKeys.append(key);
         }
         if (!key.isEmpty())
@@ -160,8 +159,8 @@ Transfer buildTransfer(FileOpKind kind, const QString &destination,
     return transfer;
 }
 
-void finishTransfer(QPointer<AppState> state, const Transfer &transfer,
-                    const FileJobsOutcome &outcome)
+void finishTransfer(
+    QPointer<AppState> state, const Transfer &transfer, const FileJobsOutcome &outcome)
 {
     if (!state)
         return;
@@ -175,8 +174,8 @@ void finishTransfer(QPointer<AppState> state, const Transfer &transfer,
     }
     const bool usesXMP = MarksStore::usesXMP();
     if (!usesXMP || !transfer.offsets.isEmpty()) {
-        MarksStore::shared().mergeNow(usesXMP ? FolderMarks() : arrived, transfer.destination,
-                                      transfer.offsets);
+        MarksStore::shared().mergeNow(
+            usesXMP ? FolderMarks() : arrived, transfer.destination, transfer.offsets);
     }
     if (transfer.kind == FileOpKind::move)
         state->updateMarksAfterMove(state->dropMissingPhotos());
@@ -198,18 +197,17 @@ void finishTransfer(QPointer<AppState> state, const Transfer &transfer,
         return;
     }
     state->showToast(QString::number(transfer.nameCount)
-                         + (transfer.nameCount == 1 ? QStringLiteral(" imagen")
-                                                    : QStringLiteral(" imágenes"))
-                         + (transfer.kind == FileOpKind::copy ? QStringLiteral(" copiadas")
-                                                              : QStringLiteral(" movidas"))
-                         + QStringLiteral(" a «") + Workspace::displayName(transfer.destination)
-                         + QStringLiteral("»"),
-                     existing.mid(0, kMaxRevealed));
+            + (transfer.nameCount == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"))
+            + (transfer.kind == FileOpKind::copy ? QStringLiteral(" copiadas")
+                                                 : QStringLiteral(" movidas"))
+            + QStringLiteral(" a «") + Workspace::displayName(transfer.destination)
+            + QStringLiteral("»"),
+        existing.mid(0, kMaxRevealed));
 }
 
 void startTransfer(AppState &state, FileOpKind kind, const QString &destination,
-                   const AppState::PhotoList &photos, const QList<QStringList> &files,
-                   std::optional<ConflictMode> policy, FolderNames &names)
+    const AppState::PhotoList &photos, const QList<QStringList> &files,
+    std::optional<ConflictMode> policy, FolderNames &names)
 {
     Transfer transfer = buildTransfer(kind, destination, photos, files, policy, names);
     for (const std::shared_ptr<Photo> &photo : photos) {
@@ -225,22 +223,20 @@ void startTransfer(AppState &state, FileOpKind kind, const QString &destination,
             return;
         }
         state.showToast(QStringLiteral("No se ha ")
-                        + (kind == FileOpKind::copy ? QStringLiteral("copiado")
-                                                    : QStringLiteral("movido"))
-                        + QStringLiteral(" nada: ya existían en el destino"));
+            + (kind == FileOpKind::copy ? QStringLiteral("copiado") : QStringLiteral("movido"))
+            + QStringLiteral(" nada: ya existían en el destino"));
         return;
     }
     const QString title
         = (kind == FileOpKind::copy ? QStringLiteral("Copiando ") : QStringLiteral("Moviendo "))
-          + imagesCountText(photos.size()) + QStringLiteral("…");
+        + imagesCountText(photos.size()) + QStringLiteral("…");
     const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
     state.setCancelFlag(cancel);
-    state.setProgress(OpProgress{title, 0, transfer.jobs.size()});
+    state.setProgress(OpProgress { title, 0, transfer.jobs.size() });
     const QList<FileJob> jobs = transfer.jobs;
     runFileJobs(jobs, kind, cancel, QPointer<AppState>(&state),
-                [state = QPointer<AppState>(&state), transfer](const FileJobsOutcome &outcome) {
-                    finishTransfer(state, transfer, outcome);
-                });
+        [state = QPointer<AppState>(&state), transfer](
+            const FileJobsOutcome &outcome) { finishTransfer(state, transfer, outcome); });
 }
 
 } // namespace
@@ -276,8 +272,7 @@ void AppState::transferPhotos(FileOpKind kind, const PhotoList &photos, const QS
         return;
     }
     const QPointer<AppState> self(this);
-    FileOpsDialogs::askConflictPolicy(
-        colliding,
+    FileOpsDialogs::askConflictPolicy(colliding,
         [self, kind, destination, transferList, files, names](std::optional<ConflictMode> answer) {
             if (!self || !answer || self->progress())
                 return;

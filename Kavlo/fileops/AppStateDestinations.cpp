@@ -39,7 +39,7 @@ void AppState::loadRecentDestinations()
 void AppState::rememberDestination(const QString &folder)
 {
     const QString path = FolderPath::standardized(folder);
-    QStringList destinations{path};
+    QStringList destinations { path };
     for (const QString &known : recentDestinations()) {
         if (FolderPath::standardized(known) != path)
             destinations.append(known);
@@ -60,13 +60,14 @@ void AppState::chooseTransferDestination(bool move, const std::optional<PhotoLis
     FileOpsDialogs::FolderPanel panel;
     panel.prompt = move ? QStringLiteral("Mover aquí") : QStringLiteral("Copiar aquí");
     panel.message = (move ? QStringLiteral("Mover ") : QStringLiteral("Copiar "))
-                    + imagesCountText(targets.size()) + QStringLiteral(" a…");
+        + imagesCountText(targets.size()) + QStringLiteral(" a…");
     panel.startFolder = existingRecentDestinations().value(0);
     const QPointer<AppState> self(this);
-    FileOpsDialogs::chooseFolder(panel, [self, move, targets](const std::optional<QString> &folder) {
-        if (self && folder)
-            self->transferPhotos(kindOf(move), targets, *folder);
-    });
+    FileOpsDialogs::chooseFolder(
+        panel, [self, move, targets](const std::optional<QString> &folder) {
+            if (self && folder)
+                self->transferPhotos(kindOf(move), targets, *folder);
+        });
 }
 
 void AppState::transferToNewSubfolder(bool move, const std::optional<PhotoList> &photos)
@@ -78,25 +79,25 @@ void AppState::transferToNewSubfolder(bool move, const std::optional<PhotoList> 
         return;
     const QString open = *folder();
     const QString informative = QStringLiteral("Se creará dentro de «")
-                                + Workspace::displayName(open) + QStringLiteral("» y se ")
-                                + (move ? QStringLiteral("moverán ") : QStringLiteral("copiarán "))
-                                + imagesCountText(targets.size()) + QStringLiteral(".");
+        + Workspace::displayName(open) + QStringLiteral("» y se ")
+        + (move ? QStringLiteral("moverán ") : QStringLiteral("copiarán "))
+        + imagesCountText(targets.size()) + QStringLiteral(".");
     const QPointer<AppState> self(this);
     askForFolderName(QStringLiteral("Nueva subcarpeta"), informative, QStringLiteral("Selección"),
-                     move ? QStringLiteral("Crear y mover") : QStringLiteral("Crear y copiar"),
-                     [self, move, targets, open](const std::optional<QString> &name) {
-                         if (!self || !name || isDotName(*name))
-                             return;
-                         const QString made = open + QLatin1Char('/') + *name;
-                         // A folder that is there already takes the photos.
-                         const QByteArray path = FileNames::encode(made);
-                         const int error = ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
-                         if (error != 0 && !(error == EEXIST && QFileInfo(made).isDir())) {
-                             self->showToast(QStringLiteral("No se pudo crear la carpeta: ")
-                                             + systemErrorText(error));
-                             return;
-                         }
-                         self->noteWrittenFiles({open});
-                         self->transferPhotos(kindOf(move), targets, made);
-                     });
+        move ? QStringLiteral("Crear y mover") : QStringLiteral("Crear y copiar"),
+        [self, move, targets, open](const std::optional<QString> &name) {
+            if (!self || !name || isDotName(*name))
+                return;
+            const QString made = open + QLatin1Char('/') + *name;
+            // A folder that is there already takes the photos.
+            const QByteArray path = FileNames::encode(made);
+            const int error = ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
+            if (error != 0 && !(error == EEXIST && QFileInfo(made).isDir())) {
+                self->showToast(
+                    QStringLiteral("No se pudo crear la carpeta: ") + systemErrorText(error));
+                return;
+            }
+            self->noteWrittenFiles({ open });
+            self->transferPhotos(kindOf(move), targets, made);
+        });
 }

@@ -19,7 +19,7 @@
 namespace {
 
 void finishRename(AppState &state, const QList<RenameItem> &items, const QList<RenamePlan> &plans,
-                  const RenameMoves &moves, NameCase extCase, RenameReport &report)
+    const RenameMoves &moves, NameCase extCase, RenameReport &report)
 {
     QList<qsizetype> succeeded;
     for (qsizetype i = 0; i < plans.size(); ++i) {
@@ -73,14 +73,14 @@ void finishRename(AppState &state, const QList<RenameItem> &items, const QList<R
 } // namespace
 
 void AppState::renamePhotos(const QList<RenameItem> &items, NameCase extCase,
-                            const std::function<void(int, int)> &progress,
-                            const std::function<void(const RenameReport &)> &done)
+    const std::function<void(int, int)> &progress,
+    const std::function<void(const RenameReport &)> &done)
 {
     // No queued write may reach a file after it moved.
     flushMarkWrites();
     QList<RenameSource> sources;
     for (const RenameItem &item : items) {
-        RenameSource source{item.photo->name(), item.photo->allFiles(), QString(), item.newBase};
+        RenameSource source { item.photo->name(), item.photo->allFiles(), QString(), item.newBase };
         for (const QString &file : std::as_const(source.files)) {
             if (file.compare(item.photo->sidecarURL(), Qt::CaseInsensitive) == 0)
                 source.sidecar = file;
@@ -94,8 +94,8 @@ void AppState::renamePhotos(const QList<RenameItem> &items, NameCase extCase,
         if (const QString *stopped = std::get_if<QString>(&planned)) {
             RenameReport report;
             report.stopped = *stopped;
-            QMetaObject::invokeMethod(application, [done, report] { done(report); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                application, [done, report] { done(report); }, Qt::QueuedConnection);
             return;
         }
         const QList<RenamePlan> plans = std::get<QList<RenamePlan>>(planned);

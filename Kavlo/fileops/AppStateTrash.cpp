@@ -31,7 +31,9 @@ bool confirmTrash(const Preferences &preferences)
 
 bool exists(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(FileNames::encode(path).constData(), &status) == 0;
 }
 
@@ -39,23 +41,23 @@ QList<FileJob> trashJobs(const QStringList &files)
 {
     QList<FileJob> jobs;
     for (const QString &file : files)
-        jobs.append(FileJob{file, file, false});
+        jobs.append(FileJob { file, file, false });
     return jobs;
 }
 
 // Publishes the progress and a fresh flag and runs the jobs; `completion` gets the state back
 // while it lives.
 void startTrashRun(AppState &state, const QList<FileJob> &jobs, const QString &title,
-                   const std::function<void(AppState &, const FileJobsOutcome &)> &completion)
+    const std::function<void(AppState &, const FileJobsOutcome &)> &completion)
 {
     const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
     state.setCancelFlag(cancel);
-    state.setProgress(OpProgress{title, 0, jobs.size()});
+    state.setProgress(OpProgress { title, 0, jobs.size() });
     runFileJobs(jobs, std::nullopt, cancel, QPointer<AppState>(&state),
-                [self = QPointer<AppState>(&state), completion](const FileJobsOutcome &outcome) {
-                    if (self)
-                        completion(*self, outcome);
-                });
+        [self = QPointer<AppState>(&state), completion](const FileJobsOutcome &outcome) {
+            if (self)
+                completion(*self, outcome);
+        });
 }
 
 void reportTrashRun(AppState &state, const FileJobsOutcome &outcome, const QString &done)
@@ -80,9 +82,8 @@ void AppState::moveToTrash(const std::optional<PhotoList> &photos, bool confirm)
     const QSet<QString> types = filter().meta.value(Facet::type);
     const QString kind = types.size() == 1 ? *types.cbegin() : QString();
     const bool offerKind = !kind.isEmpty()
-        && std::any_of(targets.cbegin(), targets.cend(), [&kind](const auto &photo) {
-               return TrashKinds::hasFileOfKind(*photo, kind);
-           });
+        && std::any_of(targets.cbegin(), targets.cend(),
+            [&kind](const auto &photo) { return TrashKinds::hasFileOfKind(*photo, kind); });
     if (!offerKind) {
         trashWholeImages(targets, false, confirm);
         return;
@@ -92,9 +93,10 @@ void AppState::moveToTrash(const std::optional<PhotoList> &photos, bool confirm)
     question.informativeText = QStringLiteral("Estás viendo los ") + kind + QStringLiteral(". De ")
         + imagesCountText(targets.size()) + QStringLiteral(" puedes quitar solo sus archivos ")
         + kind
-        + QStringLiteral(" (los demás archivos de cada imagen se quedan) o las imágenes completas.");
-    question.buttons = {QStringLiteral("Solo los ") + kind,
-                        QStringLiteral("Las imágenes completas"), kCancelButton};
+        + QStringLiteral(
+            " (los demás archivos de cada imagen se quedan) o las imágenes completas.");
+    question.buttons = { QStringLiteral("Solo los ") + kind,
+        QStringLiteral("Las imágenes completas"), kCancelButton };
     const QPointer<AppState> self(this);
     FileOpsDialogs::ask(question, [self, kind, targets](int button) {
         if (!self)
@@ -117,11 +119,11 @@ void AppState::trashWholeImages(const PhotoList &photos, bool confirmed, bool co
         for (const std::shared_ptr<Photo> &photo : photos)
             files += photo->allFiles();
         startTrashRun(state, trashJobs(files),
-                      QStringLiteral("Moviendo ") + count + QStringLiteral(" a la Papelera…"),
-                      [count](AppState &state, const FileJobsOutcome &outcome) {
-                          state.updateMarksAfterMove(state.dropMissingPhotos());
-                          reportTrashRun(state, outcome, count);
-                      });
+            QStringLiteral("Moviendo ") + count + QStringLiteral(" a la Papelera…"),
+            [count](AppState &state, const FileJobsOutcome &outcome) {
+                state.updateMarksAfterMove(state.dropMissingPhotos());
+                reportTrashRun(state, outcome, count);
+            });
     };
     if ((!confirmTrash(preferences()) && !confirmAlways) || confirmed) {
         run(*this);
@@ -129,9 +131,9 @@ void AppState::trashWholeImages(const PhotoList &photos, bool confirmed, bool co
     }
     FileOpsDialogs::Question question;
     question.message = QStringLiteral("¿Mover ") + count + QStringLiteral(" a la Papelera?");
-    question.informativeText = QStringLiteral(
-        "Se incluyen sus RAW, JPG y .xmp. Puedes recuperarlas desde la Papelera.");
-    question.buttons = {kMoveButton, kCancelButton};
+    question.informativeText
+        = QStringLiteral("Se incluyen sus RAW, JPG y .xmp. Puedes recuperarlas desde la Papelera.");
+    question.buttons = { kMoveButton, kCancelButton };
     const QPointer<AppState> self(this);
     FileOpsDialogs::ask(question, [self, run](int button) {
         if (self && button == 0)
@@ -139,8 +141,8 @@ void AppState::trashWholeImages(const PhotoList &photos, bool confirmed, bool co
     });
 }
 
-void AppState::trashFilesOfKind(const QString &kind, const std::optional<PhotoList> &photos,
-                                bool confirmed)
+void AppState::trashFilesOfKind(
+    const QString &kind, const std::optional<PhotoList> &photos, bool confirmed)
 {
     if (!canAct())
         return;
@@ -162,9 +164,7 @@ void AppState::trashFilesOfKind(const QString &kind, const std::optional<PhotoLi
         files += others.isEmpty() ? photo->allFiles() : matching;
     }
     const QString label = QString::number(fileCount)
-                          + (fileCount == 1 ? QStringLiteral(" archivo ")
-                                            : QStringLiteral(" archivos "))
-                          + kind;
+        + (fileCount == 1 ? QStringLiteral(" archivo ") : QStringLiteral(" archivos ")) + kind;
     if (files.isEmpty()) {
         showToast(QStringLiteral("Ninguna de las imágenes elegidas tiene archivos ") + kind);
         return;
@@ -174,11 +174,11 @@ void AppState::trashFilesOfKind(const QString &kind, const std::optional<PhotoLi
             return;
         flushMarkWrites();
         startTrashRun(state, trashJobs(files),
-                      QStringLiteral("Moviendo ") + label + QStringLiteral(" a la Papelera…"),
-                      [label](AppState &state, const FileJobsOutcome &outcome) {
-                          state.refresh();
-                          reportTrashRun(state, outcome, label);
-                      });
+            QStringLiteral("Moviendo ") + label + QStringLiteral(" a la Papelera…"),
+            [label](AppState &state, const FileJobsOutcome &outcome) {
+                state.refresh();
+                reportTrashRun(state, outcome, label);
+            });
     };
     if (confirmed || !confirmTrash(preferences())) {
         run(*this);
@@ -188,7 +188,7 @@ void AppState::trashFilesOfKind(const QString &kind, const std::optional<PhotoLi
     question.message = QStringLiteral("¿Mover ") + label + QStringLiteral(" a la Papelera?");
     question.informativeText = QStringLiteral("Los demás archivos de cada imagen se quedan, con "
                                               "sus marcas. Puedes recuperarlos desde la Papelera.");
-    question.buttons = {kMoveButton, kCancelButton};
+    question.buttons = { kMoveButton, kCancelButton };
     const QPointer<AppState> self(this);
     FileOpsDialogs::ask(question, [self, run](int button) {
         if (self && button == 0)

@@ -41,10 +41,12 @@ using FileID = std::pair<dev_t, ino_t>;
 
 std::optional<FileID> fileID(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(FileNames::encode(path).constData(), &status) != 0)
         return std::nullopt;
-    return FileID{status.st_dev, status.st_ino};
+    return FileID { status.st_dev, status.st_ino };
 }
 
 AtomicFile::Result defaultMove(const QString &from, const QString &to)
@@ -69,7 +71,7 @@ QString NameCases::rawValue(NameCase nameCase)
 
 std::optional<NameCase> NameCases::fromRaw(const QString &raw)
 {
-    for (const NameCase nameCase : {NameCase::keep, NameCase::lower, NameCase::upper}) {
+    for (const NameCase nameCase : { NameCase::keep, NameCase::lower, NameCase::upper }) {
         if (rawValue(nameCase) == raw)
             return nameCase;
     }
@@ -89,18 +91,17 @@ QString NameCases::apply(NameCase nameCase, const QString &text)
     return text;
 }
 
-QString BatchRename::renamedPath(const QString &file, const QString &base, NameCase extCase,
-                                 const QString &sidecar)
+QString BatchRename::renamedPath(
+    const QString &file, const QString &base, NameCase extCase, const QString &sidecar)
 {
     QString extension = extensionOf(file);
     if (file != sidecar)
         extension = NameCases::apply(extCase, extension);
-    return joined(folderOf(file),
-                  extension.isEmpty() ? base : base + QLatin1Char('.') + extension);
+    return joined(folderOf(file), extension.isEmpty() ? base : base + QLatin1Char('.') + extension);
 }
 
-std::variant<QList<RenamePlan>, QString> BatchRename::plan(const QList<RenameSource> &sources,
-                                                           NameCase extCase)
+std::variant<QList<RenamePlan>, QString> BatchRename::plan(
+    const QList<RenameSource> &sources, NameCase extCase)
 {
     if (sources.isEmpty())
         return QStringLiteral("No hay nada que renombrar.");
@@ -137,16 +138,16 @@ std::variant<QList<RenamePlan>, QString> BatchRename::plan(const QList<RenameSou
             const QString key = folder + QLatin1Char('/') + FolderNames::key(newName);
             if (claimed.contains(key)) {
                 return QStringLiteral("Dos imágenes acabarían con el mismo nombre: ") + newName
-                       + QLatin1Char('.');
+                    + QLatin1Char('.');
             }
             claimed.insert(key);
             for (const QString &holder : names.entries(folder, newName)) {
                 if (!isSource(joined(folder, holder)))
                     return QStringLiteral("Ya existe «") + newName
-                           + QStringLiteral("» en la carpeta.");
+                        + QStringLiteral("» en la carpeta.");
             }
             if (file != target)
-                photoPlan.pairs.append(RenamePair{file, target});
+                photoPlan.pairs.append(RenamePair { file, target });
         }
         plans.append(photoPlan);
     }
@@ -156,15 +157,15 @@ std::variant<QList<RenamePlan>, QString> BatchRename::plan(const QList<RenameSou
 QString BatchRename::temporaryPath(const QString &src)
 {
     const QString extension = extensionOf(src);
-    QString name = QStringLiteral(".kavlo-")
-                   + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QString name
+        = QStringLiteral(".kavlo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (!extension.isEmpty())
         name += QLatin1Char('.') + extension;
     return joined(folderOf(src), name);
 }
 
 RenameMoves BatchRename::move(const QList<RenamePlan> &plans,
-                              const std::function<void(int, int)> &progress, const Mover &mover)
+    const std::function<void(int, int)> &progress, const Mover &mover)
 {
     const Mover moveFile = mover ? mover : Mover(&defaultMove);
     struct Move
@@ -178,8 +179,8 @@ RenameMoves BatchRename::move(const QList<RenamePlan> &plans,
     QList<QPair<QString, QString>> journal;
     for (qsizetype i = 0; i < plans.size(); ++i) {
         for (const RenamePair &pair : plans.at(i).pairs) {
-            moves.append(Move{temporaryPath(pair.src), pair.dst, pair.src, i});
-            journal.append({moves.constLast().tmp, pair.src});
+            moves.append(Move { temporaryPath(pair.src), pair.dst, pair.src, i });
+            journal.append({ moves.constLast().tmp, pair.src });
         }
     }
     const int total = int(moves.size()) * 2;
@@ -203,14 +204,13 @@ RenameMoves BatchRename::move(const QList<RenamePlan> &plans,
                 notReturned.append(nameOf(moves.at(j).src));
         }
         QString message = QStringLiteral("No se pudo renombrar «") + nameOf(current.src)
-                          + QStringLiteral("»: ") + systemErrorText(left.error)
-                          + QLatin1Char('.');
+            + QStringLiteral("»: ") + systemErrorText(left.error) + QLatin1Char('.');
         if (notReturned.isEmpty()) {
             message += QStringLiteral(" No se ha cambiado nada.");
         } else {
             message += QStringLiteral(" Tampoco se han podido devolver a su nombre: ")
-                       + notReturned.join(QStringLiteral(", "))
-                       + QStringLiteral(". Kavlo lo intentará otra vez al abrirse.");
+                + notReturned.join(QStringLiteral(", "))
+                + QStringLiteral(". Kavlo lo intentará otra vez al abrirse.");
         }
         outcome.stopped = message;
         return outcome;
@@ -220,8 +220,8 @@ RenameMoves BatchRename::move(const QList<RenamePlan> &plans,
         const AtomicFile::Result arrived = moveFile(current.tmp, current.dst);
         if (!arrived) {
             if (!outcome.failedPlans.contains(current.plan)) {
-                outcome.failures.append(nameOf(current.src) + QStringLiteral(": ")
-                                        + systemErrorText(arrived.error));
+                outcome.failures.append(
+                    nameOf(current.src) + QStringLiteral(": ") + systemErrorText(arrived.error));
             }
             outcome.failedPlans.insert(current.plan);
             if (!moveFile(current.tmp, current.src)) {

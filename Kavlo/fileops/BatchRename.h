@@ -85,15 +85,14 @@ using Mover = std::function<AtomicFile::Result(const QString &from, const QStrin
 
 // A file's new path: `base` and the file's own extension (changed by `extCase` unless the file
 // is the sidecar) in the file's folder.
-QString renamedPath(const QString &file, const QString &base, NameCase extCase,
-                    const QString &sidecar);
+QString renamedPath(
+    const QString &file, const QString &base, NameCase extCase, const QString &sidecar);
 
 // Checks the run and plans it, one plan per source, touching nothing: the first problem stops
 // it with its message. A target is taken when its folder holds that name in any letter case,
 // unless what holds it is one of the run's own files (the same path, or the same file by device
 // and inode); two targets that differ only in letter case are one.
-std::variant<QList<RenamePlan>, QString> plan(const QList<RenameSource> &sources,
-                                              NameCase extCase);
+std::variant<QList<RenamePlan>, QString> plan(const QList<RenameSource> &sources, NameCase extCase);
 
 // The hidden temporary name of a file in its folder: ".kavlo-", a fresh UUID and its extension.
 QString temporaryPath(const QString &src);
@@ -104,6 +103,6 @@ QString temporaryPath(const QString &src);
 // and fails its photo only. `progress` gets (done, total) after every 12th move and the last.
 // Any thread; the journal's writes happen here.
 RenameMoves move(const QList<RenamePlan> &plans, const std::function<void(int, int)> &progress,
-                 const Mover &mover = {});
+    const Mover &mover = {});
 
 } // namespace BatchRename

@@ -75,8 +75,7 @@ QString failureLine(const QString &path, const QString &reason)
 }
 
 FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
-                                const CancelFlag &cancel,
-                                const std::function<void(qsizetype handled)> &afterJob)
+    const CancelFlag &cancel, const std::function<void(qsizetype handled)> &afterJob)
 {
     FileJobsOutcome outcome;
     outcome.done.fill(false, jobs.size());
@@ -101,8 +100,8 @@ FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOp
 }
 
 void runFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
-                 const std::shared_ptr<CancelFlag> &cancel, QPointer<AppState> state,
-                 std::function<void(const FileJobsOutcome &)> completion)
+    const std::shared_ptr<CancelFlag> &cancel, QPointer<AppState> state,
+    std::function<void(const FileJobsOutcome &)> completion)
 {
     QCoreApplication *const application = QCoreApplication::instance();
     fileJobsPool().start([jobs, kind, cancel, state, completion, application] {
@@ -143,16 +142,20 @@ bool isSameFile(const QString &a, const QString &b)
 {
     if (FolderPath::standardized(a) == FolderPath::standardized(b))
         return true;
-    struct stat first {};
-    struct stat second {};
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
     if (::stat(FileNames::encode(a).constData(), &first) != 0
         || ::stat(FileNames::encode(b).constData(), &second) != 0)
         return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-QString uniqueBaseName(const QString &base, const QStringList &files, const QString &folder,
-                       FolderNames &names)
+QString uniqueBaseName(
+    const QString &base, const QStringList &files, const QString &folder, FolderNames &names)
 {
     for (qint64 n = 1;; ++n) {
         const QString candidate = base + QLatin1Char('-') + QString::number(n);

@@ -46,16 +46,15 @@ struct FileJobsOutcome
 // the flag, read before each job (and between the chunks of a long copy), stops it.
 // `afterJob` gets the number of jobs handled so far after each one.
 FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
-                                const CancelFlag &cancel,
-                                const std::function<void(qsizetype handled)> &afterJob = {});
+    const CancelFlag &cancel, const std::function<void(qsizetype handled)> &afterJob = {});
 
 // Runs executeFileJobs() on the file jobs' pool. The state's progress counts the handled jobs
 // (at most every 50 ms, and after the last); at the end, on the main thread, the state's
 // progress and cancel flag are cleared (while the state lives) and `completion` runs, even when
 // the state has gone.
 void runFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
-                 const std::shared_ptr<CancelFlag> &cancel, QPointer<AppState> state,
-                 std::function<void(const FileJobsOutcome &)> completion);
+    const std::shared_ptr<CancelFlag> &cancel, QPointer<AppState> state,
+    std::function<void(const FileJobsOutcome &)> completion);
 
 // The pool the file operations run on.
 QThreadPool &fileJobsPool();
@@ -66,8 +65,8 @@ bool isSameFile(const QString &a, const QString &b);
 
 // base + "-1", "-2"… : the first candidate under which none of the files' names (the candidate
 // and each file's own extension) is taken in `folder`, letter case aside.
-QString uniqueBaseName(const QString &base, const QStringList &files, const QString &folder,
-                       FolderNames &names);
+QString uniqueBaseName(
+    const QString &base, const QStringList &files, const QString &folder, FolderNames &names);
 
 // The failure line of a file: its name, ": " and the reason.
 QString failureLine(const QString &path, const QString &reason);

@@ -33,8 +33,8 @@ QString ConflictModes::rawValue(ConflictMode mode)
 
 std::optional<ConflictMode> ConflictModes::fromRaw(const QString &raw)
 {
-    for (const ConflictMode mode : {ConflictMode::keepBoth, ConflictMode::overwrite,
-                                    ConflictMode::skip}) {
+    for (const ConflictMode mode :
+        { ConflictMode::keepBoth, ConflictMode::overwrite, ConflictMode::skip }) {
         if (rawValue(mode) == raw)
             return mode;
     }
@@ -80,8 +80,8 @@ FileOpsDialogs::Question FileOpsDialogs::conflictQuestion(int count)
     question.informativeText = QStringLiteral(
         "«Mantener ambas» añade -1, -2… al nombre. «Reemplazar» envía los archivos existentes a "
         "la Papelera.");
-    question.buttons = {QStringLiteral("Mantener ambas"), QStringLiteral("Omitir"),
-                        QStringLiteral("Reemplazar"), QStringLiteral("Cancelar")};
+    question.buttons = { QStringLiteral("Mantener ambas"), QStringLiteral("Omitir"),
+        QStringLiteral("Reemplazar"), QStringLiteral("Cancelar") };
     return question;
 }
 
@@ -119,5 +119,5 @@ FileOpsDialogs::Question FileOpsDialogs::errorSummary(const QStringList &lines)
 
 void FileOpsDialogs::showErrorSummary(const QStringList &lines)
 {
-    ask(errorSummary(lines), [](int) { });
+    ask(errorSummary(lines), [](int) {});
 }

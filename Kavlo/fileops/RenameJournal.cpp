@@ -24,7 +24,9 @@ constexpr qint64 kMaxJournalBytes = 64 * 1024 * 1024;
 
 bool exists(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(FileNames::encode(path).constData(), &status) == 0;
 }
 
@@ -43,7 +45,8 @@ QString nameOf(const QString &path)
 
 void syncFolder(const QString &folder)
 {
-    const int fd = ::open(FileNames::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+        = ::open(FileNames::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -74,7 +77,7 @@ QList<RenameJournal::Entry> RenameJournal::read()
         const QJsonValue src = object.value(QStringLiteral("src"));
         if (!value.isObject() || !tmp.isString() || !src.isString())
             return {};
-        entries.append(Entry{tmp.toString(), src.toString()});
+        entries.append(Entry { tmp.toString(), src.toString() });
     }
     return entries;
 }
@@ -89,8 +92,8 @@ void RenameJournal::write(const QList<Entry> &entries)
     }
     QJsonArray array;
     for (const Entry &entry : entries) {
-        array.append(QJsonObject{{QStringLiteral("tmp"), entry.tmp},
-                                 {QStringLiteral("src"), entry.src}});
+        array.append(QJsonObject {
+            { QStringLiteral("tmp"), entry.tmp }, { QStringLiteral("src"), entry.src } });
     }
     // The write syncs the file before it is renamed into place; the folder is synced after, so
     // that the journal is on the disk before any file moves.
@@ -102,7 +105,7 @@ void RenameJournal::append(const QList<QPair<QString, QString>> &pairs)
 {
     QList<Entry> entries = read();
     for (const QPair<QString, QString> &pair : pairs)
-        entries.append(Entry{pair.first, pair.second});
+        entries.append(Entry { pair.first, pair.second });
     write(entries);
 }
 
@@ -128,7 +131,7 @@ QString RenameJournal::recoveryPath(const QString &src)
     QString candidate;
     for (int n = 1; n <= kMaxRecoveryCandidates; ++n) {
         candidate = stem + QStringLiteral("-recuperado")
-                    + (n >= 2 ? QLatin1Char('-') + QString::number(n) : QString()) + extension;
+            + (n >= 2 ? QLatin1Char('-') + QString::number(n) : QString()) + extension;
         if (!names.contains(folder, candidate))
             break;
     }

@@ -47,15 +47,15 @@ TEST_F(Destinations, TheRecentListKeepsEightWithoutRepeats)
 {
     for (int i = 1; i <= 3; ++i)
         m_state->rememberDestination(QStringLiteral("/fotos/%1").arg(i));
-    EXPECT_EQ(m_state->recentDestinations(), (QStringList{"/fotos/3", "/fotos/2", "/fotos/1"}));
+    EXPECT_EQ(m_state->recentDestinations(), (QStringList { "/fotos/3", "/fotos/2", "/fotos/1" }));
     m_state->rememberDestination(QStringLiteral("/fotos/x/../1/."));
-    EXPECT_EQ(m_state->recentDestinations(), (QStringList{"/fotos/1", "/fotos/3", "/fotos/2"}));
+    EXPECT_EQ(m_state->recentDestinations(), (QStringList { "/fotos/1", "/fotos/3", "/fotos/2" }));
     for (int i = 4; i <= 9; ++i)
         m_state->rememberDestination(QStringLiteral("/fotos/%1").arg(i));
     EXPECT_EQ(m_state->recentDestinations().size(), 8);
     EXPECT_EQ(m_state->recentDestinations().last(), QStringLiteral("/fotos/3"));
     EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentDestinations")),
-              std::optional<QStringList>(m_state->recentDestinations()));
+        std::optional<QStringList>(m_state->recentDestinations()));
     AppState again(*m_prefs);
     again.loadRecentDestinations();
     EXPECT_EQ(again.recentDestinations(), m_state->recentDestinations());
@@ -68,11 +68,12 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
     m_dir.write(QStringLiteral("Boda/B.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
     ASSERT_TRUE(openFolder(*m_state, folder));
     QList<FileOpsDialogs::FolderPanel> panels;
-    FileOpsDialogs::install({}, [&panels](const FileOpsDialogs::FolderPanel &panel,
-                                          const FileOpsDialogs::FolderAnswer &answer) {
-        panels.append(panel);
-        answer(std::nullopt);
-    });
+    FileOpsDialogs::install({},
+        [&panels](
+            const FileOpsDialogs::FolderPanel &panel, const FileOpsDialogs::FolderAnswer &answer) {
+            panels.append(panel);
+            answer(std::nullopt);
+        });
     m_state->chooseTransferDestination(false, m_state->visible());
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels.first().prompt, QStringLiteral("Copiar aquí"));
@@ -91,7 +92,7 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions.first().title, QStringLiteral("Nueva subcarpeta"));
     EXPECT_EQ(questions.first().informativeText,
-              QStringLiteral("Se creará dentro de «Boda» y se moverán 1 imagen."));
+        QStringLiteral("Se creará dentro de «Boda» y se moverán 1 imagen."));
     EXPECT_EQ(questions.first().initialText, QStringLiteral("Selección"));
     EXPECT_EQ(questions.first().confirmTitle, QStringLiteral("Crear y mover"));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/-Elegidas/A.JPG")));

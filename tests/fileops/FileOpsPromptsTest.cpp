@@ -17,8 +17,8 @@ TEST(FileOpsPrompts, TheAnswerIsTheIndexOfTheButtonClicked)
     for (int chosen = 0; chosen < question.buttons.size(); ++chosen) {
         SCOPED_TRACE(chosen);
         int answered = -2;
-        auto *box = qobject_cast<QMessageBox *>(
-            FileOpsPrompts::ask(question, [&answered](int button) { answered = button; }, nullptr));
+        auto *box = qobject_cast<QMessageBox *>(FileOpsPrompts::ask(
+            question, [&answered](int button) { answered = button; }, nullptr));
         ASSERT_TRUE(box);
         QStringList titles;
         for (QAbstractButton *button : box->buttons())
@@ -42,7 +42,7 @@ TEST(FileOpsPrompts, ASummaryHasOneButton)
 {
     bool closed = false;
     auto *box = qobject_cast<QMessageBox *>(FileOpsPrompts::ask(
-        FileOpsDialogs::errorSummary({QStringLiteral("A.JPG: <b>x</b>")}),
+        FileOpsDialogs::errorSummary({ QStringLiteral("A.JPG: <b>x</b>") }),
         [&closed](int) { closed = true; }, nullptr));
     ASSERT_TRUE(box);
     ASSERT_EQ(box->buttons().size(), 1);

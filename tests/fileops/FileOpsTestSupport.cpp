@@ -30,17 +30,17 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 
 ScriptedAnswers::ScriptedAnswers()
 {
-    FileOpsDialogs::install([this](const FileOpsDialogs::Question &question,
-                                   const FileOpsDialogs::Answer &answer) {
-        if (question.buttons.isEmpty()) {
-            summaries.append(question);
-            answer(-1);
-            return;
-        }
-        asked.append(question);
-        answer(question.buttons.first() == QLatin1String("Mantener ambas") ? conflictButton
-                                                                             : otherButton);
-    });
+    FileOpsDialogs::install(
+        [this](const FileOpsDialogs::Question &question, const FileOpsDialogs::Answer &answer) {
+            if (question.buttons.isEmpty()) {
+                summaries.append(question);
+                answer(-1);
+                return;
+            }
+            asked.append(question);
+            answer(question.buttons.first() == QLatin1String("Mantener ambas") ? conflictButton
+                                                                               : otherButton);
+        });
 }
 
 ScriptedAnswers::~ScriptedAnswers()
@@ -51,7 +51,7 @@ ScriptedAnswers::~ScriptedAnswers()
 QString trashFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Trash");
+        + QStringLiteral("/Trash");
 }
 
 void emptyTrash()
@@ -74,8 +74,8 @@ BrokenTrash::~BrokenTrash()
 
 QStringList namesIn(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                               | QDir::NoDotAndDotDot);
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }

@@ -47,42 +47,32 @@ TEST_F(RenameJournalRecovery, TheRecoveryTable)
         // The entries kept, by src name.
         QStringList kept;
     };
-    const QList<Case> cases{
-        {"old name free", {".kavlo-1.jpg"}, {".kavlo-1.jpg|IMG_1.jpg"}, {"IMG_1.jpg"}, {}},
-        {"old name taken",
-         {".kavlo-1.jpg", "IMG_1.jpg"},
-         {".kavlo-1.jpg|IMG_1.jpg"},
-         {"IMG_1-recuperado.jpg", "IMG_1.jpg"},
-         {}},
-        {"old name taken in another case",
-         {".kavlo-1.jpg", "img_1.JPG"},
-         {".kavlo-1.jpg|IMG_1.jpg"},
-         {"IMG_1-recuperado.jpg", "img_1.JPG"},
-         {}},
-        {"the first recovery name taken too",
-         {".kavlo-1.jpg", "IMG_1.jpg", "img_1-RECUPERADO.jpg"},
-         {".kavlo-1.jpg|IMG_1.jpg"},
-         {"IMG_1-recuperado-2.jpg", "IMG_1.jpg", "img_1-RECUPERADO.jpg"},
-         {}},
-        {"several dots", {".kavlo-1.jpg", "a.b.jpg"}, {".kavlo-1.jpg|a.b.jpg"},
-         {"a.b-recuperado.jpg", "a.b.jpg"}, {}},
-        {"no extension", {".kavlo-1", "notas"}, {".kavlo-1|notas"},
-         {"notas", "notas-recuperado"}, {}},
-        {"temporary file gone, folder there", {"IMG_1.jpg"}, {".kavlo-1.jpg|IMG_1.jpg"},
-         {"IMG_1.jpg"}, {}},
-        {"folder missing", {}, {"gone/.kavlo-1.jpg|gone/IMG_1.jpg"}, {}, {"gone/IMG_1.jpg"}},
-        {"a prefix in another case", {".Kavlo-1.jpg"}, {".Kavlo-1.jpg|IMG_1.jpg"},
-         {".Kavlo-1.jpg"}, {}},
-        {"a prefix without the dot", {"kavlo-1.jpg"}, {"kavlo-1.jpg|IMG_1.jpg"},
-         {"kavlo-1.jpg"}, {}},
-        {"another folder", {".kavlo-1.jpg"}, {".kavlo-1.jpg|sub/IMG_1.jpg"}, {".kavlo-1.jpg"},
-         {}},
-        {"in file order",
-         {".kavlo-1.jpg", ".kavlo-2.jpg"},
-         {".kavlo-2.jpg|IMG_1.jpg", ".kavlo-1.jpg|IMG_1.jpg", "x/.kavlo-3.jpg|x/B.jpg",
-          "y/.kavlo-4.jpg|y/C.jpg"},
-         {"IMG_1-recuperado.jpg", "IMG_1.jpg"},
-         {"x/B.jpg", "y/C.jpg"}},
+    const QList<Case> cases {
+        { "old name free", { ".kavlo-1.jpg" }, { ".kavlo-1.jpg|IMG_1.jpg" }, { "IMG_1.jpg" }, {} },
+        { "old name taken", { ".kavlo-1.jpg", "IMG_1.jpg" }, { ".kavlo-1.jpg|IMG_1.jpg" },
+            { "IMG_1-recuperado.jpg", "IMG_1.jpg" }, {} },
+        { "old name taken in another case", { ".kavlo-1.jpg", "img_1.JPG" },
+            { ".kavlo-1.jpg|IMG_1.jpg" }, { "IMG_1-recuperado.jpg", "img_1.JPG" }, {} },
+        { "the first recovery name taken too",
+            { ".kavlo-1.jpg", "IMG_1.jpg", "img_1-RECUPERADO.jpg" }, { ".kavlo-1.jpg|IMG_1.jpg" },
+            { "IMG_1-recuperado-2.jpg", "IMG_1.jpg", "img_1-RECUPERADO.jpg" }, {} },
+        { "several dots", { ".kavlo-1.jpg", "a.b.jpg" }, { ".kavlo-1.jpg|a.b.jpg" },
+            { "a.b-recuperado.jpg", "a.b.jpg" }, {} },
+        { "no extension", { ".kavlo-1", "notas" }, { ".kavlo-1|notas" },
+            { "notas", "notas-recuperado" }, {} },
+        { "temporary file gone, folder there", { "IMG_1.jpg" }, { ".kavlo-1.jpg|IMG_1.jpg" },
+            { "IMG_1.jpg" }, {} },
+        { "folder missing", {}, { "gone/.kavlo-1.jpg|gone/IMG_1.jpg" }, {}, { "gone/IMG_1.jpg" } },
+        { "a prefix in another case", { ".Kavlo-1.jpg" }, { ".Kavlo-1.jpg|IMG_1.jpg" },
+            { ".Kavlo-1.jpg" }, {} },
+        { "a prefix without the dot", { "kavlo-1.jpg" }, { "kavlo-1.jpg|IMG_1.jpg" },
+            { "kavlo-1.jpg" }, {} },
+        { "another folder", { ".kavlo-1.jpg" }, { ".kavlo-1.jpg|sub/IMG_1.jpg" },
+            { ".kavlo-1.jpg" }, {} },
+        { "in file order", { ".kavlo-1.jpg", ".kavlo-2.jpg" },
+            { ".kavlo-2.jpg|IMG_1.jpg", ".kavlo-1.jpg|IMG_1.jpg", "x/.kavlo-3.jpg|x/B.jpg",
+                "y/.kavlo-4.jpg|y/C.jpg" },
+            { "IMG_1-recuperado.jpg", "IMG_1.jpg" }, { "x/B.jpg", "y/C.jpg" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -91,8 +81,9 @@ TEST_F(RenameJournalRecovery, TheRecoveryTable)
             dir.write(name, name.toUtf8());
         QList<RenameJournal::Entry> entries;
         for (const QString &entry : c.entries) {
-            entries.append(RenameJournal::Entry{dir.filePath(entry.section(QLatin1Char('|'), 0, 0)),
-                                                dir.filePath(entry.section(QLatin1Char('|'), 1, 1))});
+            entries.append(
+                RenameJournal::Entry { dir.filePath(entry.section(QLatin1Char('|'), 0, 0)),
+                    dir.filePath(entry.section(QLatin1Char('|'), 1, 1)) });
         }
         RenameJournal::write(entries);
         RenameJournal::recoverAtLaunch();
@@ -105,7 +96,8 @@ TEST_F(RenameJournalRecovery, TheRecoveryTable)
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(QFileInfo::exists(RenameJournal::path()), !c.kept.isEmpty());
         // The file moved keeps its bytes.
-        if (c.after.contains(QStringLiteral("IMG_1.jpg")) && !c.before.contains(QStringLiteral("IMG_1.jpg"))) {
+        if (c.after.contains(QStringLiteral("IMG_1.jpg"))
+            && !c.before.contains(QStringLiteral("IMG_1.jpg"))) {
             EXPECT_TRUE(dir.read(QStringLiteral("IMG_1.jpg")).startsWith(".kavlo-"));
         }
         RenameJournal::write({});
@@ -115,13 +107,13 @@ TEST_F(RenameJournalRecovery, TheRecoveryTable)
 TEST_F(RenameJournalRecovery, AFolderThatComesBackIsRecoveredAtTheNextLaunch)
 {
     const QString card = m_dir.filePath(QStringLiteral("card"));
-    RenameJournal::write({RenameJournal::Entry{card + QStringLiteral("/.kavlo-1.jpg"),
-                                               card + QStringLiteral("/IMG_1.jpg")}});
+    RenameJournal::write({ RenameJournal::Entry {
+        card + QStringLiteral("/.kavlo-1.jpg"), card + QStringLiteral("/IMG_1.jpg") } });
     RenameJournal::recoverAtLaunch();
     EXPECT_EQ(RenameJournal::read().size(), 1);
     m_dir.write(QStringLiteral("card/.kavlo-1.jpg"), "photo");
     RenameJournal::recoverAtLaunch();
-    EXPECT_EQ(namesIn(card), QStringList{"IMG_1.jpg"});
+    EXPECT_EQ(namesIn(card), QStringList { "IMG_1.jpg" });
     EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
 }
 
@@ -130,7 +122,7 @@ TEST_F(RenameJournalRecovery, AJournalThatDoesNotDecodeIsDeletedAndMovesNothing)
     m_dir.write(QStringLiteral(".kavlo-1.jpg"), "x");
     const QString tmp = m_dir.filePath(QStringLiteral(".kavlo-1.jpg"));
     const QString src = m_dir.filePath(QStringLiteral("IMG_1.jpg"));
-    const QList<QByteArray> journals{
+    const QList<QByteArray> journals {
         "not json",
         "{}",
         QStringLiteral(R"([{"tmp":"%1"}])").arg(tmp).toUtf8(),
@@ -142,21 +134,23 @@ TEST_F(RenameJournalRecovery, AJournalThatDoesNotDecodeIsDeletedAndMovesNothing)
         writeJournal(journal);
         RenameJournal::recoverAtLaunch();
         EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
-        EXPECT_EQ(namesIn(m_dir.path()), QStringList{".kavlo-1.jpg"});
+        EXPECT_EQ(namesIn(m_dir.path()), QStringList { ".kavlo-1.jpg" });
     }
     // Members it does not know are ignored; the journal lives in the support folder.
-    writeJournal(QStringLiteral(R"([{"src":"%2","extra":true,"tmp":"%1"}])").arg(tmp, src).toUtf8());
-    EXPECT_EQ(RenameJournal::path(), AppPaths::appSupportDir() + QStringLiteral("/.renombrando.json"));
+    writeJournal(
+        QStringLiteral(R"([{"src":"%2","extra":true,"tmp":"%1"}])").arg(tmp, src).toUtf8());
+    EXPECT_EQ(
+        RenameJournal::path(), AppPaths::appSupportDir() + QStringLiteral("/.renombrando.json"));
     RenameJournal::recoverAtLaunch();
-    EXPECT_EQ(namesIn(m_dir.path()), QStringList{"IMG_1.jpg"});
+    EXPECT_EQ(namesIn(m_dir.path()), QStringList { "IMG_1.jpg" });
 }
 
 TEST_F(RenameJournalRecovery, AppendKeepsEarlierEntriesAndPruneKeepsWhatIsStillHidden)
 {
     const QString a = m_dir.write(QStringLiteral(".kavlo-a.jpg"), "a");
     const QString b = m_dir.filePath(QStringLiteral(".kavlo-b.jpg"));
-    RenameJournal::append({{a, m_dir.filePath(QStringLiteral("A.jpg"))}});
-    RenameJournal::append({{b, m_dir.filePath(QStringLiteral("B.jpg"))}});
+    RenameJournal::append({ { a, m_dir.filePath(QStringLiteral("A.jpg")) } });
+    RenameJournal::append({ { b, m_dir.filePath(QStringLiteral("B.jpg")) } });
     const QList<RenameJournal::Entry> both = RenameJournal::read();
     ASSERT_EQ(both.size(), 2);
     EXPECT_EQ(both.at(0).tmp, a);
@@ -178,10 +172,10 @@ TEST(RenameJournalNames, RecoveryNamesStopAtTheNineHundredNinetyNinth)
     for (int n = 2; n <= 999; ++n)
         dir.write(QStringLiteral("IMG-recuperado-%1.jpg").arg(n), "x");
     EXPECT_EQ(RenameJournal::recoveryPath(dir.filePath(QStringLiteral("IMG.jpg"))),
-              dir.filePath(QStringLiteral("IMG-recuperado-999.jpg")));
+        dir.filePath(QStringLiteral("IMG-recuperado-999.jpg")));
     QFile::remove(dir.filePath(QStringLiteral("IMG-recuperado-500.jpg")));
     EXPECT_EQ(RenameJournal::recoveryPath(dir.filePath(QStringLiteral("IMG.jpg"))),
-              dir.filePath(QStringLiteral("IMG-recuperado-500.jpg")));
+        dir.filePath(QStringLiteral("IMG-recuperado-500.jpg")));
 }
 
 } // namespace

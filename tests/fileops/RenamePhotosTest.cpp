@@ -31,12 +31,15 @@ protected:
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         m_state = std::make_unique<AppState>(*m_prefs);
         m_folder = m_dir.mkdir(QStringLiteral("photos"));
-        m_dir.write(QStringLiteral("photos/IMG_7.NEF"), fixtureBytes(QStringLiteral("exiftool/Nikon.nef")));
-        m_dir.write(QStringLiteral("photos/IMG_7.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+        m_dir.write(
+            QStringLiteral("photos/IMG_7.NEF"), fixtureBytes(QStringLiteral("exiftool/Nikon.nef")));
+        m_dir.write(
+            QStringLiteral("photos/IMG_7.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
         m_dir.write(QStringLiteral("photos/IMG_7.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
-        m_dir.write(QStringLiteral("photos/IMG_8.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
+        m_dir.write(
+            QStringLiteral("photos/IMG_8.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
         m_dir.write(QStringLiteral("photos/.kavlo.json"),
-                    R"({"app":"Kavlo","marks":{"img_7":{"r":4},"img_8":{"c":2}},"version":1})");
+            R"({"app":"Kavlo","marks":{"img_7":{"r":4},"img_8":{"c":2}},"version":1})");
     }
     void TearDown() override
     {
@@ -55,18 +58,18 @@ protected:
         return nullptr;
     }
     RenameReport rename(const QList<RenameItem> &items, NameCase extCase,
-                        QList<QPair<int, int>> *progress = nullptr)
+        QList<QPair<int, int>> *progress = nullptr)
     {
         std::optional<RenameReport> report;
         m_state->renamePhotos(
             items, extCase,
             [progress](int done, int total) {
                 if (progress)
-                    progress->append({done, total});
+                    progress->append({ done, total });
             },
             [&report](const RenameReport &result) { report = result; });
         EXPECT_TRUE(waitUntil([&report] { return report.has_value(); }));
-        return report.value_or(RenameReport{});
+        return report.value_or(RenameReport {});
     }
     QJsonObject folderMarks() const
     {
@@ -90,15 +93,16 @@ TEST_F(RenamePhotos, PhotosTakeTheirNewFilesAndTheirMarksFollow)
     ASSERT_TRUE(pair && single);
     const QUuid id = pair->id();
     QList<QPair<int, int>> progress;
-    const RenameReport report = rename({RenameItem{pair, QStringLiteral("Boda_001")},
-                                        RenameItem{single, QStringLiteral("Boda_002")}},
-                                       NameCase::upper, &progress);
+    const RenameReport report = rename({ RenameItem { pair, QStringLiteral("Boda_001") },
+                                           RenameItem { single, QStringLiteral("Boda_002") } },
+        NameCase::upper, &progress);
     EXPECT_FALSE(report.stopped);
     EXPECT_EQ(report.renamed, 2);
     EXPECT_EQ(report.files, 4);
-    EXPECT_EQ(progress, (QList<QPair<int, int>>{{0, 8}, {8, 8}}));
-    EXPECT_EQ(namesIn(m_folder), (QStringList{".kavlo.json", "Boda_001.JPG", "Boda_001.NEF",
-                                              "Boda_001.xmp", "Boda_002.JPG"}));
+    EXPECT_EQ(progress, (QList<QPair<int, int>> { { 0, 8 }, { 8, 8 } }));
+    EXPECT_EQ(namesIn(m_folder),
+        (QStringList {
+            ".kavlo.json", "Boda_001.JPG", "Boda_001.NEF", "Boda_001.xmp", "Boda_002.JPG" }));
     EXPECT_EQ(pair->id(), id);
     EXPECT_EQ(pair->name(), QStringLiteral("Boda_001.NEF"));
     EXPECT_EQ(pair->url(), m_folder + QStringLiteral("/Boda_001.NEF"));
@@ -107,8 +111,9 @@ TEST_F(RenamePhotos, PhotosTakeTheirNewFilesAndTheirMarksFollow)
     EXPECT_EQ(pair->allFiles().size(), 3);
     EXPECT_EQ(pair->rating(), 4);
     flushMarkWrites();
-    EXPECT_EQ(folderMarks(), (QJsonObject{{"boda_001", QJsonObject{{"r", 4}}},
-                                          {"boda_002", QJsonObject{{"c", 2}}}}));
+    EXPECT_EQ(folderMarks(),
+        (QJsonObject { { "boda_001", QJsonObject { { "r", 4 } } },
+            { "boda_002", QJsonObject { { "c", 2 } } } }));
     EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
 }
 
@@ -117,14 +122,16 @@ TEST_F(RenamePhotos, AStoppedRunTouchesNothing)
     m_dir.write(QStringLiteral("photos/boda.jpg"), "theirs");
     ASSERT_TRUE(openFolder(*m_state, m_folder));
     const RenameReport report
-        = rename({RenameItem{photo(QStringLiteral("IMG_8.JPG")), QStringLiteral("Boda")}},
-                 NameCase::keep);
-    EXPECT_EQ(report.stopped, std::optional<QString>(QStringLiteral("Ya existe «Boda.JPG» en la carpeta.")));
+        = rename({ RenameItem { photo(QStringLiteral("IMG_8.JPG")), QStringLiteral("Boda") } },
+            NameCase::keep);
+    EXPECT_EQ(report.stopped,
+        std::optional<QString>(QStringLiteral("Ya existe «Boda.JPG» en la carpeta.")));
     EXPECT_EQ(report.renamed, 0);
-    EXPECT_EQ(namesIn(m_folder), (QStringList{".kavlo.json", "IMG_7.JPG", "IMG_7.NEF",
-                                              "IMG_7.xmp", "IMG_8.JPG", "boda.jpg"}));
+    EXPECT_EQ(namesIn(m_folder),
+        (QStringList {
+            ".kavlo.json", "IMG_7.JPG", "IMG_7.NEF", "IMG_7.xmp", "IMG_8.JPG", "boda.jpg" }));
     EXPECT_EQ(rename({}, NameCase::keep).stopped,
-              std::optional<QString>(QStringLiteral("No hay nada que renombrar.")));
+        std::optional<QString>(QStringLiteral("No hay nada que renombrar.")));
 }
 
 TEST_F(RenamePhotos, InXMPModeOnlyTheSidecarTravelsAndTheBookIsLeftAlone)
@@ -132,8 +139,8 @@ TEST_F(RenamePhotos, InXMPModeOnlyTheSidecarTravelsAndTheBookIsLeftAlone)
     Preferences::shared().setValue(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
     ASSERT_TRUE(openFolder(*m_state, m_folder));
     const RenameReport report
-        = rename({RenameItem{photo(QStringLiteral("IMG_7.NEF")), QStringLiteral("Boda")}},
-                 NameCase::keep);
+        = rename({ RenameItem { photo(QStringLiteral("IMG_7.NEF")), QStringLiteral("Boda") } },
+            NameCase::keep);
     Preferences::shared().remove(QStringLiteral("marksStorage"));
     EXPECT_EQ(report.renamed, 1);
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("photos/Boda.xmp"))));

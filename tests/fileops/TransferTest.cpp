@@ -68,8 +68,10 @@ protected:
     // IMG_1.NEF, IMG_1.JPG and IMG_1.xmp with marks in the folder's file and the attribute.
     void makePair()
     {
-        m_dir.write(QStringLiteral("src/IMG_1.NEF"), fixtureBytes(QStringLiteral("exiftool/Nikon.nef")));
-        m_dir.write(QStringLiteral("src/IMG_1.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+        m_dir.write(
+            QStringLiteral("src/IMG_1.NEF"), fixtureBytes(QStringLiteral("exiftool/Nikon.nef")));
+        m_dir.write(
+            QStringLiteral("src/IMG_1.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
         m_dir.write(QStringLiteral("src/IMG_1.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
         m_dir.write(QStringLiteral("src/.kavlo.json"), kSourceMarks);
     }
@@ -106,21 +108,23 @@ TEST_F(Transfer, EachPolicyOnAPhotoWhoseJPEGIsAtTheDestination)
         bool trashed;
     };
     const QString copied = QStringLiteral("1 imagen copiadas a «dst»");
-    const QList<Case> cases{
-        {"keepBoth", -1,
-         {".kavlo.json", "IMG_1-1.JPG", "IMG_1-1.NEF", "IMG_1-1.xmp", "IMG_1.JPG"},
-         QJsonObject{{"img_1", QJsonObject{{"c", 1}}}, {"img_1-1", QJsonObject{{"r", 3}}}},
-         copied, false},
-        {"skip", -1, {".kavlo.json", "IMG_1.JPG"}, QJsonObject{{"img_1", QJsonObject{{"c", 1}}}},
-         QStringLiteral("No se ha copiado nada: ya existían en el destino"), false},
-        {"replace", -1, {".kavlo.json", "IMG_1.JPG", "IMG_1.NEF", "IMG_1.xmp"},
-         QJsonObject{{"img_1", QJsonObject{{"r", 3}}}}, copied, true},
-        {"ask", 0,
-         {".kavlo.json", "IMG_1-1.JPG", "IMG_1-1.NEF", "IMG_1-1.xmp", "IMG_1.JPG"},
-         QJsonObject{{"img_1", QJsonObject{{"c", 1}}}, {"img_1-1", QJsonObject{{"r", 3}}}},
-         copied, false},
-        {"ask", 3, {".kavlo.json", "IMG_1.JPG"}, QJsonObject{{"img_1", QJsonObject{{"c", 1}}}},
-         QString(), false},
+    const QList<Case> cases {
+        { "keepBoth", -1,
+            { ".kavlo.json", "IMG_1-1.JPG", "IMG_1-1.NEF", "IMG_1-1.xmp", "IMG_1.JPG" },
+            QJsonObject { { "img_1", QJsonObject { { "c", 1 } } },
+                { "img_1-1", QJsonObject { { "r", 3 } } } },
+            copied, false },
+        { "skip", -1, { ".kavlo.json", "IMG_1.JPG" },
+            QJsonObject { { "img_1", QJsonObject { { "c", 1 } } } },
+            QStringLiteral("No se ha copiado nada: ya existían en el destino"), false },
+        { "replace", -1, { ".kavlo.json", "IMG_1.JPG", "IMG_1.NEF", "IMG_1.xmp" },
+            QJsonObject { { "img_1", QJsonObject { { "r", 3 } } } }, copied, true },
+        { "ask", 0, { ".kavlo.json", "IMG_1-1.JPG", "IMG_1-1.NEF", "IMG_1-1.xmp", "IMG_1.JPG" },
+            QJsonObject { { "img_1", QJsonObject { { "c", 1 } } },
+                { "img_1-1", QJsonObject { { "r", 3 } } } },
+            copied, false },
+        { "ask", 3, { ".kavlo.json", "IMG_1.JPG" },
+            QJsonObject { { "img_1", QJsonObject { { "c", 1 } } } }, QString(), false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.policy) + " " + std::to_string(c.answer));
@@ -133,7 +137,8 @@ TEST_F(Transfer, EachPolicyOnAPhotoWhoseJPEGIsAtTheDestination)
         answers.conflictButton = c.answer;
         ASSERT_TRUE(openFolder(*m_state, m_src));
         ASSERT_EQ(m_state->visible().size(), 1);
-        const QByteArray attribute = marksAttribute(m_dir.filePath(QStringLiteral("src/IMG_1.JPG")));
+        const QByteArray attribute
+            = marksAttribute(m_dir.filePath(QStringLiteral("src/IMG_1.JPG")));
         transfer(FileOpKind::copy, m_state->visible());
         flushMarkWrites();
         EXPECT_EQ(namesIn(m_dst), c.names);
@@ -141,8 +146,8 @@ TEST_F(Transfer, EachPolicyOnAPhotoWhoseJPEGIsAtTheDestination)
         EXPECT_EQ(toast(), c.toast);
         EXPECT_EQ(answers.asked.size(), QLatin1String(c.policy) == QLatin1String("ask") ? 1 : 0);
         if (!answers.asked.isEmpty()) {
-            EXPECT_EQ(answers.asked.first().message,
-                      QStringLiteral("1 imagen ya existe en el destino"));
+            EXPECT_EQ(
+                answers.asked.first().message, QStringLiteral("1 imagen ya existe en el destino"));
         }
         EXPECT_EQ(m_state->recentDestinations().value(0), m_dst);
         EXPECT_EQ(QFileInfo::exists(trashFolder() + QStringLiteral("/files/IMG_1.JPG")), c.trashed);
@@ -162,19 +167,20 @@ TEST_F(Transfer, CameraOffsetsTravelWithThePhotos)
     ASSERT_EQ(m_state->visible().size(), 1);
     const std::optional<QString> camera = cameraID(m_state->visible().first()->rawMeta());
     ASSERT_TRUE(camera);
-    m_state->setCameraOffsets({{*camera, 30.0}, {QStringLiteral("Other|Camera"), 5.0}});
+    m_state->setCameraOffsets({ { *camera, 30.0 }, { QStringLiteral("Other|Camera"), 5.0 } });
     transfer(FileOpKind::copy, m_state->visible());
     const QJsonObject file
         = QJsonDocument::fromJson(m_dir.read(QStringLiteral("dst/.kavlo.json"))).object();
     EXPECT_EQ(file.value(QStringLiteral("cameraOffsets")).toObject(),
-              (QJsonObject{{*camera, 30.0}}));
+        (QJsonObject { { *camera, 30.0 } }));
     EXPECT_EQ(file.value(QStringLiteral("marks")).toObject(),
-              (QJsonObject{{"img_1", QJsonObject{{"r", 3}}}}));
+        (QJsonObject { { "img_1", QJsonObject { { "r", 3 } } } }));
 }
 
 TEST_F(Transfer, MarksStayUntouchedForAPhotoWhoseFileNeverArrived)
 {
-    m_dir.write(QStringLiteral("src/IMG_1.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+    m_dir.write(
+        QStringLiteral("src/IMG_1.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
     m_dir.write(QStringLiteral("src/.kavlo.json"), kSourceMarks);
     m_dir.write(QStringLiteral("dst/IMG_1.JPG"), "theirs");
     m_dir.write(QStringLiteral("dst/.kavlo.json"), kDestinationMarks);
@@ -184,10 +190,11 @@ TEST_F(Transfer, MarksStayUntouchedForAPhotoWhoseFileNeverArrived)
     const BrokenTrash broken;
     transfer(FileOpKind::move, m_state->visible());
     EXPECT_EQ(m_dir.read(QStringLiteral("dst/IMG_1.JPG")), "theirs");
-    EXPECT_EQ(destinationMarks(), (QJsonObject{{"img_1", QJsonObject{{"c", 1}}}}));
+    EXPECT_EQ(destinationMarks(), (QJsonObject { { "img_1", QJsonObject { { "c", 1 } } } }));
     ASSERT_EQ(answers.summaries.size(), 1);
     EXPECT_EQ(answers.summaries.first().message, QStringLiteral("Hubo 1 error"));
-    EXPECT_TRUE(answers.summaries.first().informativeText.startsWith(QStringLiteral("IMG_1.JPG: ")));
+    EXPECT_TRUE(
+        answers.summaries.first().informativeText.startsWith(QStringLiteral("IMG_1.JPG: ")));
     EXPECT_EQ(m_state->visible().size(), 1);
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("src/IMG_1.JPG"))));
 }
@@ -208,9 +215,9 @@ TEST_F(Transfer, ACancelledCopyCarriesNoMarksAndSaysSo)
     EXPECT_EQ(toast(), QStringLiteral("Operación cancelada"));
     ASSERT_TRUE(m_state->toast());
     EXPECT_TRUE(m_state->toast()->reveal.isEmpty());
-    EXPECT_EQ(namesIn(m_dst), (QStringList{".kavlo.json", "IMG_1.JPG"}));
+    EXPECT_EQ(namesIn(m_dst), (QStringList { ".kavlo.json", "IMG_1.JPG" }));
     EXPECT_EQ(m_dir.read(QStringLiteral("dst/IMG_1.JPG")), "theirs");
-    EXPECT_EQ(destinationMarks(), (QJsonObject{{"img_1", QJsonObject{{"c", 1}}}}));
+    EXPECT_EQ(destinationMarks(), (QJsonObject { { "img_1", QJsonObject { { "c", 1 } } } }));
     EXPECT_TRUE(namesIn(trashFolder() + QStringLiteral("/files")).isEmpty());
 }
 
@@ -224,13 +231,13 @@ TEST_F(Transfer, TwoPhotosOfOneNameFromTwoFoldersNeverMeet)
         int summaries;
         int trashed;
     };
-    const QList<Case> cases{
-        {"replace", false, {".kavlo.json", "IMG_1.JPG"}, 1, 0},
-        {"replace", true, {".kavlo.json", "IMG_1.JPG"}, 1, 1},
-        {"skip", false, {".kavlo.json", "IMG_1.JPG"}, 1, 0},
-        {"skip", true, {"IMG_1.JPG"}, 0, 0},
-        {"keepBoth", false, {".kavlo.json", "IMG_1-1.JPG", "IMG_1.JPG"}, 0, 0},
-        {"keepBoth", true, {".kavlo.json", "IMG_1-1.JPG", "IMG_1-2.JPG", "IMG_1.JPG"}, 0, 0},
+    const QList<Case> cases {
+        { "replace", false, { ".kavlo.json", "IMG_1.JPG" }, 1, 0 },
+        { "replace", true, { ".kavlo.json", "IMG_1.JPG" }, 1, 1 },
+        { "skip", false, { ".kavlo.json", "IMG_1.JPG" }, 1, 0 },
+        { "skip", true, { "IMG_1.JPG" }, 0, 0 },
+        { "keepBoth", false, { ".kavlo.json", "IMG_1-1.JPG", "IMG_1.JPG" }, 0, 0 },
+        { "keepBoth", true, { ".kavlo.json", "IMG_1-1.JPG", "IMG_1-2.JPG", "IMG_1.JPG" }, 0, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.policy) + (c.destinationHasOne ? " over one" : ""));
@@ -268,16 +275,16 @@ TEST_F(Transfer, TwoPhotosOfOneNameFromTwoFoldersNeverMeet)
 
 TEST_F(Transfer, AMoveDropsThePhotosThatLeftAndKeepsTheCurrentPhoto)
 {
-    for (const char *name : {"A.JPG", "B.JPG", "C.JPG"})
+    for (const char *name : { "A.JPG", "B.JPG", "C.JPG" })
         m_dir.write(QStringLiteral("src/") + QLatin1String(name),
-                    fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
+            fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
     m_dir.write(QStringLiteral("src/.kavlo.json"),
-                R"({"app":"Kavlo","marks":{"a":{"r":1},"b":{"r":2},"c":{"r":3}},"version":1})");
+        R"({"app":"Kavlo","marks":{"a":{"r":1},"b":{"r":2},"c":{"r":3}},"version":1})");
     ASSERT_TRUE(openFolder(*m_state, m_src));
     ASSERT_EQ(m_state->visible().size(), 3);
     const AppState::PhotoList all = m_state->visible();
     m_state->setCurrentIndex(2);
-    m_state->setSelection({all.at(0)->id(), all.at(1)->id()});
+    m_state->setSelection({ all.at(0)->id(), all.at(1)->id() });
     transfer(FileOpKind::move, all.mid(0, 2));
     EXPECT_EQ(toast(), QStringLiteral("2 imágenes movidas a «dst»"));
     ASSERT_EQ(m_state->visible().size(), 1);
@@ -287,13 +294,13 @@ TEST_F(Transfer, AMoveDropsThePhotosThatLeftAndKeepsTheCurrentPhoto)
     EXPECT_EQ(m_state->currentIndex(), 0);
     EXPECT_EQ(m_state->anchorIndex(), std::optional<int>(0));
     EXPECT_EQ(destinationMarks(),
-              (QJsonObject{{"a", QJsonObject{{"r", 1}}}, {"b", QJsonObject{{"r", 2}}}}));
+        (QJsonObject { { "a", QJsonObject { { "r", 1 } } }, { "b", QJsonObject { { "r", 2 } } } }));
     flushMarkWrites();
     EXPECT_EQ(QJsonDocument::fromJson(m_dir.read(QStringLiteral("src/.kavlo.json")))
                   .object()
                   .value(QStringLiteral("marks"))
                   .toObject(),
-              (QJsonObject{{"c", QJsonObject{{"r", 3}}}}));
+        (QJsonObject { { "c", QJsonObject { { "r", 3 } } } }));
 
     // Moving the last photo from the large view returns to the grid.
     m_state->switchMode(ViewMode::preview);
@@ -301,7 +308,7 @@ TEST_F(Transfer, AMoveDropsThePhotosThatLeftAndKeepsTheCurrentPhoto)
     transfer(FileOpKind::move, m_state->visible());
     EXPECT_TRUE(m_state->visible().isEmpty());
     EXPECT_EQ(m_state->mode(), ViewMode::grid);
-    EXPECT_EQ(namesIn(m_dst), (QStringList{".kavlo.json", "A.JPG", "B.JPG", "C.JPG"}));
+    EXPECT_EQ(namesIn(m_dst), (QStringList { ".kavlo.json", "A.JPG", "B.JPG", "C.JPG" }));
 }
 
 TEST_F(Transfer, PhotosAlreadyThereAndACopyOfOneOfTwo)
@@ -313,8 +320,8 @@ TEST_F(Transfer, PhotosAlreadyThereAndACopyOfOneOfTwo)
     EXPECT_EQ(toast(), QStringLiteral("La imagen ya está en esa carpeta"));
     EXPECT_TRUE(m_state->recentDestinations().isEmpty());
 
-    const QString other = m_dir.write(QStringLiteral("dst/B.JPG"),
-                                      fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+    const QString other = m_dir.write(
+        QStringLiteral("dst/B.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
     ASSERT_TRUE(openFolder(*m_state, m_dst));
     const AppState::PhotoList there = m_state->visible();
     ASSERT_TRUE(openFolder(*m_state, m_src));
@@ -327,9 +334,9 @@ TEST_F(Transfer, PhotosAlreadyThereAndACopyOfOneOfTwo)
     m_state->transferPhotos(FileOpKind::copy, both, m_dst);
     ASSERT_TRUE(waitForOperation(*m_state));
     EXPECT_EQ(title, QStringLiteral("Copiando 1 imagen…"));
-    EXPECT_EQ(namesIn(m_dst), (QStringList{".kavlo.json", "A.JPG", "B.JPG"}));
+    EXPECT_EQ(namesIn(m_dst), (QStringList { ".kavlo.json", "A.JPG", "B.JPG" }));
     ASSERT_TRUE(m_state->toast());
-    EXPECT_EQ(m_state->toast()->reveal, QStringList{m_dst + QStringLiteral("/A.JPG")});
+    EXPECT_EQ(m_state->toast()->reveal, QStringList { m_dst + QStringLiteral("/A.JPG") });
     EXPECT_TRUE(QFileInfo::exists(other));
 }
 

@@ -98,7 +98,7 @@ public:
     ScriptedAnswers(CommandRecord &record, int conflictButton)
     {
         FileOpsDialogs::install([&record, conflictButton](const FileOpsDialogs::Question &question,
-                                                          const FileOpsDialogs::Answer &answer) {
+                                    const FileOpsDialogs::Answer &answer) {
             if (question.buttons.isEmpty()) {
                 record.errorTitle = question.message;
                 record.errors = question.informativeText.split(QLatin1Char('\n'));
@@ -145,14 +145,15 @@ QJsonObject commandJson(const AppState &state, const CommandRecord &record)
     QJsonArray visible;
     for (const std::shared_ptr<Photo> &photo : state.visible())
         visible.append(photo->name());
-    return QJsonObject{
-        {QStringLiteral("title"), record.title},
-        {QStringLiteral("total"), record.total},
-        {QStringLiteral("toast"), state.toast() ? QJsonValue(state.toast()->message) : QJsonValue()},
-        {QStringLiteral("errorTitle"),
-         record.errorTitle.isEmpty() ? QJsonValue() : QJsonValue(record.errorTitle)},
-        {QStringLiteral("errors"), QJsonArray::fromStringList(record.errors)},
-        {QStringLiteral("visible"), visible},
+    return QJsonObject {
+        { QStringLiteral("title"), record.title },
+        { QStringLiteral("total"), record.total },
+        { QStringLiteral("toast"),
+            state.toast() ? QJsonValue(state.toast()->message) : QJsonValue() },
+        { QStringLiteral("errorTitle"),
+            record.errorTitle.isEmpty() ? QJsonValue() : QJsonValue(record.errorTitle) },
+        { QStringLiteral("errors"), QJsonArray::fromStringList(record.errors) },
+        { QStringLiteral("visible"), visible },
     };
 }
 
@@ -182,14 +183,14 @@ private:
 
 int transferCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--photos"), QStringLiteral("--policy"),
-                             QStringLiteral("--answer")};
+    const QStringList valued { QStringLiteral("--photos"), QStringLiteral("--policy"),
+        QStringLiteral("--answer") };
     const QStringList positional = positionalArguments(arguments, valued);
     const QString usage = QStringLiteral(
         "usage: transfer copy|move DIR DEST [--tree] [--photos FILE,...] "
         "[--policy ask|keepBoth|skip|replace] [--answer keepBoth|skip|overwrite|cancel]");
-    if (positional.size() != 3 || (positional.at(0) != QLatin1String("copy")
-                                   && positional.at(0) != QLatin1String("move")))
+    if (positional.size() != 3
+        || (positional.at(0) != QLatin1String("copy") && positional.at(0) != QLatin1String("move")))
         return fail(usage, 2);
     const FileOpKind kind
         = positional.at(0) == QLatin1String("copy") ? FileOpKind::copy : FileOpKind::move;
@@ -197,14 +198,14 @@ int transferCommand(const QStringList &arguments)
     const QString destination = absolutePath(positional.at(2));
     if (!QFileInfo(folder).isDir() || !QFileInfo(destination).isDir())
         return fail(QStringLiteral("not a folder"), 2);
-    const QStringList answers{QStringLiteral("keepBoth"), QStringLiteral("skip"),
-                              QStringLiteral("overwrite"), QStringLiteral("cancel")};
+    const QStringList answers { QStringLiteral("keepBoth"), QStringLiteral("skip"),
+        QStringLiteral("overwrite"), QStringLiteral("cancel") };
     const QString answer
         = optionValue(arguments, QStringLiteral("--answer"), QStringLiteral("cancel"));
     if (!answers.contains(answer))
         return fail(usage, 2);
-    const SettingForRun policy(QStringLiteral("conflictPolicy"),
-                               optionValue(arguments, QStringLiteral("--policy")));
+    const SettingForRun policy(
+        QStringLiteral("conflictPolicy"), optionValue(arguments, QStringLiteral("--policy")));
     CommandRecord record;
     const ScriptedAnswers scripted(record, int(answers.indexOf(answer)));
     AppState state;
@@ -220,11 +221,10 @@ int transferCommand(const QStringList &arguments)
 
 int trashCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--photos"), QStringLiteral("--only")};
+    const QStringList valued { QStringLiteral("--photos"), QStringLiteral("--only") };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() != 1)
-        return fail(QStringLiteral("usage: trash DIR [--photos FILE,...] [--only RAW|JPG|EXT]"),
-                    2);
+        return fail(QStringLiteral("usage: trash DIR [--photos FILE,...] [--only RAW|JPG|EXT]"), 2);
     const QString folder = absolutePath(positional.at(0));
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
@@ -264,7 +264,7 @@ int renameCommand(const QStringList &arguments)
     if (positional.size() != 1 || !extCase)
         return fail(QStringLiteral("usage: rename DIR --set FILE=NEWBASE... "
                                    "[--ext-case keep|lower|upper]"),
-                    2);
+            2);
     const QString folder = absolutePath(positional.at(0));
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
@@ -279,14 +279,16 @@ int renameCommand(const QStringList &arguments)
         const AppState::PhotoList photos = chosenPhotos(state, set.left(equals));
         if (photos.isEmpty())
             return fail(QStringLiteral("no photo has the file %1").arg(set.left(equals)), 2);
-        items.append(RenameItem{photos.first(), set.mid(equals + 1)});
+        items.append(RenameItem { photos.first(), set.mid(equals + 1) });
     }
     QJsonArray progress;
     std::optional<RenameReport> report;
     QEventLoop loop;
     state.renamePhotos(
         items, *extCase,
-        [&progress](int done, int total) { progress.append(QJsonArray{done, total}); },
+        [&progress](int done, int total) {
+            progress.append(QJsonArray { done, total });
+        },
         [&report, &loop](const RenameReport &result) {
             report = result;
             loop.quit();
@@ -297,13 +299,14 @@ int renameCommand(const QStringList &arguments)
     if (!report)
         return fail(QStringLiteral("the rename did not finish"));
     flushMarkWrites();
-    printJson(QJsonObject{
-        {QStringLiteral("renamed"), report->renamed},
-        {QStringLiteral("files"), report->files},
-        {QStringLiteral("failures"), QJsonArray::fromStringList(report->failures)},
-        {QStringLiteral("recovered"), QJsonArray::fromStringList(report->recovered)},
-        {QStringLiteral("stopped"), report->stopped ? QJsonValue(*report->stopped) : QJsonValue()},
-        {QStringLiteral("progress"), progress},
+    printJson(QJsonObject {
+        { QStringLiteral("renamed"), report->renamed },
+        { QStringLiteral("files"), report->files },
+        { QStringLiteral("failures"), QJsonArray::fromStringList(report->failures) },
+        { QStringLiteral("recovered"), QJsonArray::fromStringList(report->recovered) },
+        { QStringLiteral("stopped"),
+            report->stopped ? QJsonValue(*report->stopped) : QJsonValue() },
+        { QStringLiteral("progress"), progress },
     });
     return 0;
 }
@@ -312,25 +315,24 @@ int sameFileCommand(const QStringList &arguments)
 {
     if (arguments.size() != 2)
         return fail(QStringLiteral("usage: samefile A B"), 2);
-    printJson(QJsonObject{{QStringLiteral("same"),
-                           isSameFile(absolutePath(arguments.at(0)), absolutePath(arguments.at(1)))}});
+    printJson(QJsonObject { { QStringLiteral("same"),
+        isSameFile(absolutePath(arguments.at(0)), absolutePath(arguments.at(1))) } });
     return 0;
 }
 
 const bool registered
     = registerProbeCommand(QStringLiteral("transfer"),
-                           QStringLiteral("transfer copy|move DIR DEST [--tree] [--photos FILE,...] "
-                                          "[--policy ask|keepBoth|skip|replace] "
-                                          "[--answer keepBoth|skip|overwrite|cancel]"),
-                           &transferCommand)
-      && registerProbeCommand(QStringLiteral("trash"),
-                              QStringLiteral("trash DIR [--photos FILE,...] [--only RAW|JPG|EXT]"),
-                              &trashCommand)
-      && registerProbeCommand(QStringLiteral("rename"),
-                              QStringLiteral("rename DIR --set FILE=NEWBASE... "
-                                             "[--ext-case keep|lower|upper]"),
-                              &renameCommand)
-      && registerProbeCommand(QStringLiteral("samefile"), QStringLiteral("samefile A B"),
-                              &sameFileCommand);
+          QStringLiteral("transfer copy|move DIR DEST [--tree] [--photos FILE,...] "
+                         "[--policy ask|keepBoth|skip|replace] "
+                         "[--answer keepBoth|skip|overwrite|cancel]"),
+          &transferCommand)
+    && registerProbeCommand(QStringLiteral("trash"),
+        QStringLiteral("trash DIR [--photos FILE,...] [--only RAW|JPG|EXT]"), &trashCommand)
+    && registerProbeCommand(QStringLiteral("rename"),
+        QStringLiteral("rename DIR --set FILE=NEWBASE... "
+                       "[--ext-case keep|lower|upper]"),
+        &renameCommand)
+    && registerProbeCommand(
+        QStringLiteral("samefile"), QStringLiteral("samefile A B"), &sameFileCommand);
 
 } // namespace

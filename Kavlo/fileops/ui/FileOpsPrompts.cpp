@@ -32,8 +32,8 @@ void FileOpsPrompts::install()
         });
 }
 
-QDialog *FileOpsPrompts::ask(const FileOpsDialogs::Question &question,
-                             const FileOpsDialogs::Answer &answer, QWidget *window)
+QDialog *FileOpsPrompts::ask(
+    const FileOpsDialogs::Question &question, const FileOpsDialogs::Answer &answer, QWidget *window)
 {
     auto *box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("fileOpsPrompt"));
@@ -55,15 +55,14 @@ QDialog *FileOpsPrompts::ask(const FileOpsDialogs::Question &question,
     if (buttons.isEmpty())
         buttons.append(box->addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole));
     box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
-    QObject::connect(box, &QMessageBox::finished, box, [answer, box, buttons](int) {
-        answer(int(buttons.indexOf(box->clickedButton())));
-    });
+    QObject::connect(box, &QMessageBox::finished, box,
+        [answer, box, buttons](int) { answer(int(buttons.indexOf(box->clickedButton()))); });
     box->open();
     return box;
 }
 
 QDialog *FileOpsPrompts::chooseFolder(const FileOpsDialogs::FolderPanel &panel,
-                                      const FileOpsDialogs::FolderAnswer &answer, QWidget *window)
+    const FileOpsDialogs::FolderAnswer &answer, QWidget *window)
 {
     auto *dialog = new QFileDialog(window, panel.message, panel.startFolder);
     dialog->setObjectName(QStringLiteral("fileOpsFolderPanel"));
@@ -75,8 +74,8 @@ QDialog *FileOpsPrompts::chooseFolder(const FileOpsDialogs::FolderPanel &panel,
     QObject::connect(dialog, &QFileDialog::finished, dialog, [answer, dialog](int result) {
         const QStringList chosen = dialog->selectedFiles();
         answer(result == QDialog::Accepted && !chosen.isEmpty()
-                   ? std::optional<QString>(chosen.first())
-                   : std::nullopt);
+                ? std::optional<QString>(chosen.first())
+                : std::nullopt);
     });
     dialog->open();
     return dialog;

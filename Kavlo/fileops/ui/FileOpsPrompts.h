@@ -18,7 +18,7 @@ public:
 
     // The dialogs themselves, opened over `window`; each calls its answer once, when it closes.
     static QDialog *ask(const FileOpsDialogs::Question &question,
-                        const FileOpsDialogs::Answer &answer, QWidget *window);
+        const FileOpsDialogs::Answer &answer, QWidget *window);
     static QDialog *chooseFolder(const FileOpsDialogs::FolderPanel &panel,
-                                 const FileOpsDialogs::FolderAnswer &answer, QWidget *window);
+        const FileOpsDialogs::FolderAnswer &answer, QWidget *window);
 };
