@@ -1,10 +1,7 @@
-// The file operations the culling commands call. The operations themselves come with the file
-// operations feature; until then they do nothing.
+// The folder's other files, which the grid does not list yet.
 
 #include "model/AppState.h"
 
-#include "model/AppState_p.h"
-#include "platform/prefs/Preferences.h"
 
 void AppState::loadOtherFiles()
 {
@@ -13,28 +10,6 @@ void AppState::loadOtherFiles()
     setOtherFiles({});
 }
 
-void AppState::loadRecentDestinations()
-{
-    setRecentDestinations(d->preferences->stringList(QStringLiteral("recentDestinations"))
-                              .value_or(QStringList()));
-}
-
-void AppState::moveToTrash(const std::optional<PhotoList> &, bool)
-{
-}
-
 void AppState::openOtherFile(const QString &)
-{
-}
-
-void AppState::chooseTransferDestination(bool, const std::optional<PhotoList> &)
-{
-}
-
-void AppState::transferToNewSubfolder(bool, const std::optional<PhotoList> &)
-{
-}
-
-void AppState::trashFilesOfKind(const QString &, const std::optional<PhotoList> &)
 {
 }

@@ -46,10 +46,6 @@ QStringList AppState::existingRecentDestinations()
     return DestinationCheck::of(*this).existing(recentDestinations());
 }
 
-// The copies and moves themselves come with the file operations feature; until then this does
-// nothing.
-
-void AppState::transferPhotos(FileOpKind, const PhotoList &, const QString &) { }
 
 QStringList AppState::shownOtherFiles() const
 {

@@ -50,6 +50,8 @@ struct IPTCData;
 struct IPTCTemplate;
 struct OpProgress;
 struct PhotoFilter;
+struct RenameItem;
+struct RenameReport;
 struct ScanResult;
 struct SearchQuery;
 struct SearchRule;
@@ -57,6 +59,7 @@ struct Toast;
 struct UploadServer;
 
 enum class FileOpKind;
+enum class NameCase;
 
 struct AppStatePrivate;
 struct KeyPress;
@@ -693,8 +696,27 @@ public:
     // are selected. Refused silently while canAct() is false.
     void openExport(const std::optional<PhotoList> &photos = std::nullopt);
     void openRename(const std::optional<PhotoList> &photos = std::nullopt);
-    // fileops: copies or moves the photos to a folder.
+    // fileops: copies or moves whole photos (their RAW, JPEG and sidecar) into a folder under
+    // the "conflictPolicy" setting, in the background, with progress and cancel; a user's file
+    // is never replaced but through the Trash. The destination's marks file receives the marks
+    // of the photos whose files arrived; a toast or the error summary tells the result.
     void transferPhotos(FileOpKind kind, const PhotoList &photos, const QString &folder);
+    // fileops: removes from photos, visible and the selection the photos whose main file has
+    // gone, keeps the current photo (or the nearest place) and returns the removed photos.
+    PhotoList dropMissingPhotos();
+    // fileops: puts the folder at the front of the recent destinations (at most 8, no
+    // duplicates) and stores them under "recentDestinations".
+    void rememberDestination(const QString &folder);
+    // fileops: moves every file of the photos to the Trash, after asking (when the "confirmTrash"
+    // setting or `confirmAlways` asks and it is not `confirmed` already).
+    void trashWholeImages(const PhotoList &photos, bool confirmed, bool confirmAlways);
+    // fileops: the batch rename: checks and plans the new names (the first problem stops the
+    // run, nothing touched), moves every file through a hidden temporary name (journalled) off
+    // the main thread, then gives the renamed photos their new files and marks. `progress`
+    // (done, total) and `done` run on the main thread, in order; the run cannot be cancelled.
+    void renamePhotos(const QList<RenameItem> &items, NameCase extCase,
+                      const std::function<void(int done, int total)> &progress,
+                      const std::function<void(const RenameReport &report)> &done);
     // fileops: the recent destinations, newest first, that were last found to be folders. The
     // file system is asked off the main thread each time (a folder on a network disk that does
     // not answer is left out rather than waited for); the answers come in through
@@ -774,7 +796,8 @@ public:
     // canAct() is false.
     void copyFileNames(const std::optional<PhotoList> &photos = std::nullopt); // fileops
     void trashFilesOfKind(const QString &kind,
-                          const std::optional<PhotoList> &photos = std::nullopt); // fileops
+                          const std::optional<PhotoList> &photos = std::nullopt,
+                          bool confirmed = false); // fileops
     void selectBurst();                // focus
     void selectBlurry();               // focus
     void selectEyesClosed();           // focus

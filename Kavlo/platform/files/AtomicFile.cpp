@@ -18,6 +18,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,14 +66,21 @@ private:
     QByteArray m_name;
 };
 
-// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files.
+// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files, or ".kavlo-<name>-XXXXXX.part"
+// as copyNoReplace() does.
 bool isTemporaryName(const char *name)
 {
     const size_t length = std::strlen(name);
     constexpr size_t prefix = 7; // ".kavlo-"
-    constexpr size_t suffix = 11; // "-XXXXXX.tmp"
-    return length >= prefix + suffix + 1 && std::strncmp(name, ".kavlo-", prefix) == 0
-           && std::strcmp(name + length - 4, ".tmp") == 0 && name[length - suffix] == '-';
+    if (length < prefix || std::strncmp(name, ".kavlo-", prefix) != 0)
+        return false;
+    for (const char *ending : {".tmp", ".part"}) {
+        const size_t suffix = 7 + std::strlen(ending); // "-XXXXXX" and the ending
+        if (length >= prefix + suffix + 1 && std::strcmp(name + length - suffix + 7, ending) == 0
+            && name[length - suffix] == '-')
+            return true;
+    }
+    return false;
 }
 
 std::function<bool(const QString &)> &beforeRenameHook()
@@ -206,6 +214,120 @@ AtomicFile::Result AtomicFile::renameNoReplace(const QString &from, const QStrin
     Result result;
     result.ok = true;
     return result;
+}
+
+namespace {
+
+// Copies the rest of `in` to `out`: copy_file_range within the kernel (a reflink or a server-side
+// copy where the file system offers one), plain reads and writes where it is refused.
+bool copyContents(int in, int out, const std::function<bool()> &cancelled, int *error)
+{
+    constexpr size_t chunk = 8 * 1024 * 1024;
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    for (;;) {
+        if (cancelled && cancelled()) {
+            *error = ECANCELED;
+            return false;
+        }
+        ssize_t copied = 0;
+        if (kernelCopy) {
+            copied = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+            if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL
+                               || errno == EOPNOTSUPP || errno == EPERM)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty())
+                buffer.resize(1024 * 1024);
+            copied = ::read(in, buffer.data(), buffer.size());
+            if (copied > 0 && !AtomicFile::writeAll(out, buffer.data(), copied))
+                copied = -1;
+        }
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        if (copied == 0)
+            return true;
+    }
+}
+
+void syncFolderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+AtomicFile::Result AtomicFile::copyNoReplace(const QString &from, const QString &to,
+                                             const std::function<bool()> &cancelled)
+{
+    const QByteArray source = FileNames::encode(from);
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return failure(errno, "open source");
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    struct stat status {};
+    if (::fstat(in, &status) != 0)
+        return failure(errno, "stat source");
+    if (!S_ISREG(status.st_mode))
+        return failure(EISDIR, "not a regular file");
+
+    const QFileInfo target(to);
+    QByteArray partName = FileNames::encode(target.absolutePath() + QStringLiteral("/.kavlo-")
+                                            + target.fileName() + QStringLiteral("-XXXXXX.part"));
+    const int out = ::mkostemps(partName.data(), 5, O_CLOEXEC);
+    if (out < 0)
+        return failure(errno, "create temporary file");
+    const ActiveTemporary active(partName);
+    auto removePart = qScopeGuard([&partName] { ::unlink(partName.constData()); });
+
+    int error = 0;
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    if (!copyContents(in, out, cancelled, &error)) {
+        ::close(out);
+        return failure(error, "copy");
+    }
+    if (::fchmod(out, status.st_mode & 07777) != 0 || ::fsync(out) != 0) {
+        error = errno;
+        ::close(out);
+        return failure(error, "write temporary file");
+    }
+    if (::close(out) != 0)
+        return failure(errno, "close temporary file");
+    ExtendedAttributes::copyAll(from, FileNames::decode(partName));
+    // Last, so that nothing written after it moves the modification time on.
+    if (::utimensat(AT_FDCWD, partName.constData(), times, 0) != 0)
+        return failure(errno, "set times");
+    const Result placed = renameNoReplace(FileNames::decode(partName), to);
+    if (!placed)
+        return placed;
+    removePart.dismiss();
+    syncFolderOf(FileNames::encode(to));
+    return placed;
+}
+
+AtomicFile::Result AtomicFile::moveNoReplace(const QString &from, const QString &to)
+{
+    Result moved = renameNoReplace(from, to);
+    if (moved || moved.error != EXDEV)
+        return moved;
+    moved = copyNoReplace(from, to);
+    if (!moved)
+        return moved;
+    if (::unlink(FileNames::encode(from).constData()) != 0)
+        return failure(errno, "remove source");
+    return moved;
 }
 
 void AtomicFile::setBeforeRenameHookForTesting(std::function<bool(const QString &)> hook)

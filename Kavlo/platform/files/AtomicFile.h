@@ -25,8 +25,9 @@ public:
 
     static Result write(const QString &path, const QByteArray &data);
 
-    // Removes the temporary files of writes into `folder` that were cut short: regular files
-    // named like ours, untouched for a minute or more, that no write of this process holds.
+    // Removes the temporary files of writes and copies into `folder` that were cut short:
+    // regular files named like ours, untouched for a minute or more, that no write or copy of
+    // this process holds.
     static void removeStaleTemporaries(const QString &folder);
     // How long a temporary file must lie untouched before it counts as stale.
     static constexpr int staleSeconds = 60;
@@ -37,6 +38,17 @@ public:
 
     // Renames without ever replacing: fails with EEXIST when the destination exists.
     static Result renameNoReplace(const QString &from, const QString &to);
+
+    // Copies a regular file to `to` without ever replacing: the bytes go to a hidden
+    // ".kavlo-<name>-XXXXXX.part" beside `to`, are synced, take the source's permission bits,
+    // times and "user." attributes, and the file is renamed into place (failing with EEXIST when
+    // `to` exists by then). `cancelled`, asked between chunks, abandons the copy. A failed or
+    // abandoned copy leaves no temporary file.
+    static Result copyNoReplace(const QString &from, const QString &to,
+                                const std::function<bool()> &cancelled = {});
+    // Moves without ever replacing: a rename within one file system, else copyNoReplace() and,
+    // once the copy is in place, the removal of the source.
+    static Result moveNoReplace(const QString &from, const QString &to);
 
     // Called after the temporary file is complete and before it is renamed into place. Returning
     // false abandons the write as a crash would at that moment: the temporary file stays behind

@@ -1,0 +1,197 @@
+// Moving photos to the Trash: whole images with every file and sidecar, or only their files of
+// one kind.
+
+#include "model/AppState.h"
+
+#include "fileops/CancelFlag.h"
+#include "fileops/FileJob.h"
+#include "fileops/FileOpsDialogs.h"
+#include "fileops/OpProgress.h"
+#include "fileops/TrashKinds.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/Facet.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "platform/files/FileNames.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QPointer>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kMoveButton = QStringLiteral("Mover a la Papelera");
+const QString kCancelButton = QStringLiteral("Cancelar");
+
+bool confirmTrash(const Preferences &preferences)
+{
+    return preferences.boolValue(QStringLiteral("confirmTrash")).value_or(true);
+}
+
+bool exists(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(FileNames::encode(path).constData(), &status) == 0;
+}
+
+QList<FileJob> trashJobs(const QStringList &files)
+{
+    QList<FileJob> jobs;
+    for (const QString &file : files)
+        jobs.append(FileJob { file, file, false });
+    return jobs;
+}
+
+// Publishes the progress and a fresh flag and runs the jobs; `completion` gets the state back
+// while it lives.
+void startTrashRun(AppState &state, const QList<FileJob> &jobs, const QString &title,
+    const std::function<void(AppState &, const FileJobsOutcome &)> &completion)
+{
+    const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
+    state.setCancelFlag(cancel);
+    state.setProgress(OpProgress { title, 0, jobs.size() });
+    runFileJobs(jobs, std::nullopt, cancel, QPointer<AppState>(&state),
+        [self = QPointer<AppState>(&state), completion](const FileJobsOutcome &outcome) {
+            if (self)
+                completion(*self, outcome);
+        });
+}
+
+void reportTrashRun(AppState &state, const FileJobsOutcome &outcome, const QString &done)
+{
+    if (!outcome.failures.isEmpty())
+        FileOpsDialogs::showErrorSummary(outcome.failures);
+    else if (outcome.cancelled)
+        state.showToast(QStringLiteral("Operación cancelada"));
+    else
+        state.showToast(done + QStringLiteral(" en la Papelera"));
+}
+
+} // namespace
+
+void AppState::moveToTrash(const std::optional<PhotoList> &photos, bool confirm)
+{
+    if (!canAct())
+        return;
+    const PhotoList targets = photos ? *photos : selectedPhotos();
+    if (targets.isEmpty())
+        return;
+    const QSet<QString> types = filter().meta.value(Facet::type);
+    const QString kind = types.size() == 1 ? *types.cbegin() : QString();
+    const bool offerKind = !kind.isEmpty()
+        && std::any_of(targets.cbegin(), targets.cend(),
+            [&kind](const auto &photo) { return TrashKinds::hasFileOfKind(*photo, kind); });
+    if (!offerKind) {
+        trashWholeImages(targets, false, confirm);
+        return;
+    }
+    FileOpsDialogs::Question question;
+    question.message = QStringLiteral("¿Qué quieres mover a la Papelera?");
+    question.informativeText = QStringLiteral("Estás viendo los ") + kind + QStringLiteral(". De ")
+        + imagesCountText(targets.size()) + QStringLiteral(" puedes quitar solo sus archivos ")
+        + kind
+        + QStringLiteral(
+            " (los demás archivos de cada imagen se quedan) o las imágenes completas.");
+    question.buttons = { QStringLiteral("Solo los ") + kind,
+        QStringLiteral("Las imágenes completas"), kCancelButton };
+    const QPointer<AppState> self(this);
+    FileOpsDialogs::ask(question, [self, kind, targets](int button) {
+        if (!self)
+            return;
+        if (button == 0)
+            self->trashFilesOfKind(kind, targets, true);
+        else if (button == 1)
+            self->trashWholeImages(targets, true, false);
+    });
+}
+
+void AppState::trashWholeImages(const PhotoList &photos, bool confirmed, bool confirmAlways)
+{
+    flushMarkWrites();
+    const QString count = imagesCountText(photos.size());
+    const auto run = [photos, count](AppState &state) {
+        if (state.progress())
+            return;
+        QStringList files;
+        for (const std::shared_ptr<Photo> &photo : photos)
+            files += photo->allFiles();
+        startTrashRun(state, trashJobs(files),
+            QStringLiteral("Moviendo ") + count + QStringLiteral(" a la Papelera…"),
+            [count](AppState &state, const FileJobsOutcome &outcome) {
+                state.updateMarksAfterMove(state.dropMissingPhotos());
+                reportTrashRun(state, outcome, count);
+            });
+    };
+    if ((!confirmTrash(preferences()) && !confirmAlways) || confirmed) {
+        run(*this);
+        return;
+    }
+    FileOpsDialogs::Question question;
+    question.message = QStringLiteral("¿Mover ") + count + QStringLiteral(" a la Papelera?");
+    question.informativeText
+        = QStringLiteral("Se incluyen sus RAW, JPG y .xmp. Puedes recuperarlas desde la Papelera.");
+    question.buttons = { kMoveButton, kCancelButton };
+    const QPointer<AppState> self(this);
+    FileOpsDialogs::ask(question, [self, run](int button) {
+        if (self && button == 0)
+            run(*self);
+    });
+}
+
+void AppState::trashFilesOfKind(
+    const QString &kind, const std::optional<PhotoList> &photos, bool confirmed)
+{
+    if (!canAct())
+        return;
+    const PhotoList targets = photos ? *photos : selectedPhotos();
+    QStringList files;
+    qsizetype fileCount = 0;
+    for (const std::shared_ptr<Photo> &photo : targets) {
+        QStringList matching;
+        QStringList others;
+        for (const QString &file : photo->files()) {
+            if (!exists(file))
+                continue;
+            (TrashKinds::matches(file, kind) ? matching : others).append(file);
+        }
+        if (matching.isEmpty())
+            continue;
+        fileCount += matching.size();
+        // A photo left with nothing goes whole, with its sidecar.
+        files += others.isEmpty() ? photo->allFiles() : matching;
+    }
+    const QString label = QString::number(fileCount)
+        + (fileCount == 1 ? QStringLiteral(" archivo ") : QStringLiteral(" archivos ")) + kind;
+    if (files.isEmpty()) {
+        showToast(QStringLiteral("Ninguna de las imágenes elegidas tiene archivos ") + kind);
+        return;
+    }
+    const auto run = [files, label](AppState &state) {
+        if (state.progress())
+            return;
+        flushMarkWrites();
+        startTrashRun(state, trashJobs(files),
+            QStringLiteral("Moviendo ") + label + QStringLiteral(" a la Papelera…"),
+            [label](AppState &state, const FileJobsOutcome &outcome) {
+                state.refresh();
+                reportTrashRun(state, outcome, label);
+            });
+    };
+    if (confirmed || !confirmTrash(preferences())) {
+        run(*this);
+        return;
+    }
+    FileOpsDialogs::Question question;
+    question.message = QStringLiteral("¿Mover ") + label + QStringLiteral(" a la Papelera?");
+    question.informativeText = QStringLiteral("Los demás archivos de cada imagen se quedan, con "
+                                              "sus marcas. Puedes recuperarlos desde la Papelera.");
+    question.buttons = { kMoveButton, kCancelButton };
+    const QPointer<AppState> self(this);
+    FileOpsDialogs::ask(question, [self, run](int button) {
+        if (self && button == 0)
+            run(*self);
+    });
+}

@@ -1,0 +1,175 @@
+#include "fileops/FileJob.h"
+
+#include "fileops/CancelFlag.h"
+#include "fileops/FolderNames.h"
+#include "fileops/OpProgress.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "navigation/FolderPath.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qint64 kProgressIntervalMs = 50;
+
+} // namespace
+
+QThreadPool &fileJobsPool()
+{
+    // Never destroyed: a run may still be ending while the process's statics go.
+    static auto *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("com.morvek.kavlo.filejobs"));
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
+namespace {
+
+QString extensionOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+// Copies or moves one job's file; nothing on success, else the reason.
+std::optional<QString> transfer(const FileJob &job, FileOpKind kind, const CancelFlag &cancel)
+{
+    if (isSameFile(job.src, job.dst))
+        return QStringLiteral("es el mismo archivo; no se ha tocado");
+    if (const std::optional<QString> existing = Photo::existingPathIgnoringCase(job.dst)) {
+        if (isSameFile(job.src, *existing))
+            return QStringLiteral("es el mismo archivo; no se ha tocado");
+        if (!job.replace)
+            return systemErrorText(EEXIST);
+        if (const std::optional<QString> error = Workspace::moveToTrash(*existing))
+            return error;
+    }
+    const AtomicFile::Result result = kind == FileOpKind::copy
+        ? AtomicFile::copyNoReplace(job.src, job.dst, [&cancel] { return cancel.cancelled(); })
+        : AtomicFile::moveNoReplace(job.src, job.dst);
+    if (result)
+        return std::nullopt;
+    return systemErrorText(result.error);
+}
+
+} // namespace
+
+QString failureLine(const QString &path, const QString &reason)
+{
+    return QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+}
+
+FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
+    const CancelFlag &cancel, const std::function<void(qsizetype handled)> &afterJob)
+{
+    FileJobsOutcome outcome;
+    outcome.done.fill(false, jobs.size());
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        if (cancel.cancelled()) {
+            outcome.cancelled = true;
+            break;
+        }
+        const FileJob &job = jobs.at(i);
+        const std::optional<QString> error
+            = kind ? transfer(job, *kind, cancel) : Workspace::moveToTrash(job.src);
+        if (!error)
+            outcome.done[i] = true;
+        else if (!cancel.cancelled())
+            outcome.failures.append(failureLine(job.src, *error));
+        if (afterJob)
+            afterJob(i + 1);
+    }
+    if (cancel.cancelled())
+        outcome.cancelled = true;
+    return outcome;
+}
+
+void runFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
+    const std::shared_ptr<CancelFlag> &cancel, QPointer<AppState> state,
+    std::function<void(const FileJobsOutcome &)> completion)
+{
+    QCoreApplication *const application = QCoreApplication::instance();
+    fileJobsPool().start([jobs, kind, cancel, state, completion, application] {
+        QElapsedTimer sinceUpdate;
+        const qsizetype total = jobs.size();
+        const FileJobsOutcome outcome
+            = executeFileJobs(jobs, kind, *cancel, [&](qsizetype handled) {
+                  if (sinceUpdate.isValid() && sinceUpdate.elapsed() <= kProgressIntervalMs
+                      && handled != total)
+                      return;
+                  sinceUpdate.start();
+                  QMetaObject::invokeMethod(
+                      application,
+                      [state, handled] {
+                          if (!state || !state->progress())
+                              return;
+                          state->modifyProgress([handled](std::optional<OpProgress> &progress) {
+                              if (progress)
+                                  progress->done = handled;
+                          });
+                      },
+                      Qt::QueuedConnection);
+              });
+        QMetaObject::invokeMethod(
+            application,
+            [state, completion, outcome] {
+                if (state) {
+                    state->setProgress(std::nullopt);
+                    state->setCancelFlag(nullptr);
+                }
+                completion(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool isSameFile(const QString &a, const QString &b)
+{
+    if (FolderPath::standardized(a) == FolderPath::standardized(b))
+        return true;
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    if (::stat(FileNames::encode(a).constData(), &first) != 0
+        || ::stat(FileNames::encode(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+QString uniqueBaseName(
+    const QString &base, const QStringList &files, const QString &folder, FolderNames &names)
+{
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n);
+        bool taken = false;
+        for (const QString &file : files) {
+            const QString extension = extensionOf(file);
+            const QString name
+                = extension.isEmpty() ? candidate : candidate + QLatin1Char('.') + extension;
+            if (names.contains(folder, name)) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken)
+            return candidate;
+    }
+}

@@ -1,0 +1,39 @@
+#include "fileops/FolderNames.h"
+
+#include "platform/files/FileNames.h"
+
+#include <dirent.h>
+
+bool FolderNames::contains(const QString &folder, const QString &name)
+{
+    return names(folder).contains(key(name));
+}
+
+QStringList FolderNames::entries(const QString &folder, const QString &name)
+{
+    return names(folder).value(key(name));
+}
+
+void FolderNames::add(const QString &folder, const QString &name)
+{
+    QStringList &spelled = names(folder)[key(name)];
+    if (!spelled.contains(name))
+        spelled.append(name);
+}
+
+FolderNames::Names &FolderNames::names(const QString &folder)
+{
+    auto found = m_folders.find(folder);
+    if (found != m_folders.end())
+        return *found;
+    Names listed;
+    if (DIR *dir = ::opendir(FileNames::encode(folder).constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QString name = FileNames::decode(entry->d_name);
+            if (name != QLatin1String(".") && name != QLatin1String(".."))
+                listed[key(name)].append(name);
+        }
+        ::closedir(dir);
+    }
+    return *m_folders.insert(folder, listed);
+}

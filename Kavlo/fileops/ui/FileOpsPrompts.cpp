@@ -1,0 +1,82 @@
+#include "fileops/ui/FileOpsPrompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// The main window ("main"), else the window in front.
+QWidget *mainWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == QLatin1String("main") && window->isVisible())
+            return window;
+    }
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void FileOpsPrompts::install()
+{
+    FileOpsDialogs::install(
+        [](const FileOpsDialogs::Question &question, const FileOpsDialogs::Answer &answer) {
+            ask(question, answer, mainWindow());
+        },
+        [](const FileOpsDialogs::FolderPanel &panel, const FileOpsDialogs::FolderAnswer &answer) {
+            chooseFolder(panel, answer, mainWindow());
+        });
+}
+
+QDialog *FileOpsPrompts::ask(
+    const FileOpsDialogs::Question &question, const FileOpsDialogs::Answer &answer, QWidget *window)
+{
+    auto *box = new QMessageBox(window);
+    box->setObjectName(QStringLiteral("fileOpsPrompt"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(question.message);
+    box->setInformativeText(question.informativeText);
+    QList<QAbstractButton *> buttons;
+    for (const QString &title : question.buttons) {
+        const bool cancel = title == QLatin1String("Cancelar");
+        QPushButton *button
+            = box->addButton(title, cancel ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        if (cancel)
+            box->setEscapeButton(button);
+        buttons.append(button);
+    }
+    if (buttons.isEmpty())
+        buttons.append(box->addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole));
+    box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    QObject::connect(box, &QMessageBox::finished, box,
+        [answer, box, buttons](int) { answer(int(buttons.indexOf(box->clickedButton()))); });
+    box->open();
+    return box;
+}
+
+QDialog *FileOpsPrompts::chooseFolder(const FileOpsDialogs::FolderPanel &panel,
+    const FileOpsDialogs::FolderAnswer &answer, QWidget *window)
+{
+    auto *dialog = new QFileDialog(window, panel.message, panel.startFolder);
+    dialog->setObjectName(QStringLiteral("fileOpsFolderPanel"));
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer, dialog](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        answer(result == QDialog::Accepted && !chosen.isEmpty()
+                ? std::optional<QString>(chosen.first())
+                : std::nullopt);
+    });
+    dialog->open();
+    return dialog;
+}

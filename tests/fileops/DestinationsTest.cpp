@@ -1,0 +1,111 @@
+// The destinations of copy and move: the recent list, the folder panel's words and a new
+// subfolder of the open folder.
+
+#include "FileOpsTestSupport.h"
+
+#include "support/TempDir.h"
+
+#include "fileops/OpProgress.h"
+#include "fileops/Toast.h"
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "navigation/FolderDialogs.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace FileOpsTest;
+
+namespace {
+
+class Destinations : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        m_state = std::make_unique<AppState>(*m_prefs);
+    }
+    void TearDown() override
+    {
+        FolderDialogs::install({}, {});
+        m_state.reset();
+        flushMarkWrites();
+        ImagePipeline::shared().purge();
+        ImagePipeline::shared().shutDown();
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppState> m_state;
+};
+
+TEST_F(Destinations, TheRecentListKeepsEightWithoutRepeats)
+{
+    for (int i = 1; i <= 3; ++i)
+        m_state->rememberDestination(QStringLiteral("/fotos/%1").arg(i));
+    EXPECT_EQ(m_state->recentDestinations(), (QStringList { "/fotos/3", "/fotos/2", "/fotos/1" }));
+    m_state->rememberDestination(QStringLiteral("/fotos/x/../1/."));
+    EXPECT_EQ(m_state->recentDestinations(), (QStringList { "/fotos/1", "/fotos/3", "/fotos/2" }));
+    for (int i = 4; i <= 9; ++i)
+        m_state->rememberDestination(QStringLiteral("/fotos/%1").arg(i));
+    EXPECT_EQ(m_state->recentDestinations().size(), 8);
+    EXPECT_EQ(m_state->recentDestinations().last(), QStringLiteral("/fotos/3"));
+    EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentDestinations")),
+        std::optional<QStringList>(m_state->recentDestinations()));
+    AppState again(*m_prefs);
+    again.loadRecentDestinations();
+    EXPECT_EQ(again.recentDestinations(), m_state->recentDestinations());
+}
+
+TEST_F(Destinations, ThePanelAndTheNewSubfolder)
+{
+    const QString folder = m_dir.mkdir(QStringLiteral("Boda"));
+    m_dir.write(QStringLiteral("Boda/A.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
+    m_dir.write(QStringLiteral("Boda/B.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+    ASSERT_TRUE(openFolder(*m_state, folder));
+    QList<FileOpsDialogs::FolderPanel> panels;
+    FileOpsDialogs::install({},
+        [&panels](
+            const FileOpsDialogs::FolderPanel &panel, const FileOpsDialogs::FolderAnswer &answer) {
+            panels.append(panel);
+            answer(std::nullopt);
+        });
+    m_state->chooseTransferDestination(false, m_state->visible());
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.first().prompt, QStringLiteral("Copiar aquí"));
+    EXPECT_EQ(panels.first().message, QStringLiteral("Copiar 2 imágenes a…"));
+
+    QList<FolderDialogs::NameQuestion> questions;
+    QString typed = QStringLiteral(" ./Elegidas ");
+    FolderDialogs::install(
+        [&](const FolderDialogs::NameQuestion &question, const FolderDialogs::NameAnswer &answer) {
+            questions.append(question);
+            answer(typed);
+        },
+        {});
+    m_state->transferToNewSubfolder(true, m_state->visible().mid(0, 1));
+    ASSERT_TRUE(waitForOperation(*m_state));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first().title, QStringLiteral("Nueva subcarpeta"));
+    EXPECT_EQ(questions.first().informativeText,
+        QStringLiteral("Se creará dentro de «Boda» y se moverán 1 imagen."));
+    EXPECT_EQ(questions.first().initialText, QStringLiteral("Selección"));
+    EXPECT_EQ(questions.first().confirmTitle, QStringLiteral("Crear y mover"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/-Elegidas/A.JPG")));
+    EXPECT_EQ(m_state->visible().size(), 1);
+
+    // A name that cleans to nothing does nothing; an existing subfolder takes the photos.
+    typed = QStringLiteral(" . ");
+    m_state->transferToNewSubfolder(false, m_state->visible());
+    EXPECT_FALSE(m_state->progress());
+    typed = QStringLiteral("-Elegidas");
+    m_state->transferToNewSubfolder(false, m_state->visible());
+    ASSERT_TRUE(waitForOperation(*m_state));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/-Elegidas/B.JPG")));
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+// The file-job executor and its companions, on real files: never replacing a file, the same
+// file by path and by link, the Trash step, cancelling, the copy's temporary file, the summary
+// of failures and the free names.
+
+#include "FileOpsTestSupport.h"
+
+#include "support/TempDir.h"
+
+#include "fileops/CancelFlag.h"
+#include "fileops/FileJob.h"
+#include "fileops/FolderNames.h"
+#include "fileops/OpProgress.h"
+#include "model/AppState.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/SystemErrorText.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace FileOpsTest;
+
+namespace {
+
+const QString kSameFile = QStringLiteral("es el mismo archivo; no se ha tocado");
+
+class FileJobs : public ::testing::Test
+{
+protected:
+    void SetUp() override { emptyTrash(); }
+    void TearDown() override { emptyTrash(); }
+
+    FileJobsOutcome run(const QList<FileJob> &jobs, std::optional<FileOpKind> kind)
+    {
+        CancelFlag cancel;
+        return executeFileJobs(jobs, kind, cancel);
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(FileJobs, TheSameFileByPathOrByLinkIsNeverTouchedEvenWithReplace)
+{
+    const QString file = m_dir.write(QStringLiteral("a/IMG_1.JPG"), "photo");
+    m_dir.mkdir(QStringLiteral("b"));
+    const QString link = m_dir.filePath(QStringLiteral("b/IMG_1.JPG"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+    const QString dotted = m_dir.filePath(QStringLiteral("a/../a/IMG_1.JPG"));
+    for (const FileOpKind kind : { FileOpKind::copy, FileOpKind::move }) {
+        for (const QString &dst : { dotted, link }) {
+            SCOPED_TRACE(dst.toStdString());
+            const FileJobsOutcome outcome = run({ FileJob { file, dst, true } }, kind);
+            EXPECT_EQ(outcome.failures, QStringList { QStringLiteral("IMG_1.JPG: ") + kSameFile });
+            EXPECT_EQ(outcome.done, QList<bool> { false });
+            EXPECT_EQ(m_dir.read(QStringLiteral("a/IMG_1.JPG")), "photo");
+            EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.JPG")), "photo");
+            EXPECT_FALSE(QFileInfo::exists(trashFolder() + QStringLiteral("/files/IMG_1.JPG")));
+        }
+    }
+}
+
+TEST_F(FileJobs, AnExistingNameInAnyLetterCaseRefusesTheJobWithoutReplace)
+{
+    struct Case
+    {
+        const char *existing;
+        FileOpKind kind;
+    };
+    const Case cases[] = {
+        { "IMG_1.JPG", FileOpKind::copy },
+        { "IMG_1.JPG", FileOpKind::move },
+        { "img_1.jpg", FileOpKind::copy },
+        { "img_1.jpg", FileOpKind::move },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.existing);
+        TempDir dir;
+        const QString src = dir.write(QStringLiteral("a/IMG_1.JPG"), "new");
+        dir.write(QStringLiteral("b/") + QLatin1String(c.existing), "old");
+        const FileJobsOutcome outcome
+            = run({ FileJob { src, dir.filePath(QStringLiteral("b/IMG_1.JPG")), false } }, c.kind);
+        EXPECT_EQ(outcome.failures,
+            QStringList { QStringLiteral("IMG_1.JPG: ") + systemErrorText(EEXIST) });
+        EXPECT_EQ(dir.read(QStringLiteral("b/") + QLatin1String(c.existing)), "old");
+        EXPECT_EQ(dir.read(QStringLiteral("a/IMG_1.JPG")), "new");
+        EXPECT_EQ(
+            namesIn(dir.filePath(QStringLiteral("b"))), QStringList { QLatin1String(c.existing) });
+    }
+}
+
+TEST_F(FileJobs, ReplaceSendsTheExistingFileToTheTrashFirst)
+{
+    const QString src = m_dir.write(QStringLiteral("a/IMG_1.JPG"), "new");
+    m_dir.write(QStringLiteral("b/img_1.jpg"), "old");
+    const QString dst = m_dir.filePath(QStringLiteral("b/IMG_1.JPG"));
+    const FileJobsOutcome outcome = run({ FileJob { src, dst, true } }, FileOpKind::move);
+    EXPECT_TRUE(outcome.failures.isEmpty());
+    EXPECT_EQ(namesIn(m_dir.filePath(QStringLiteral("b"))), QStringList { "IMG_1.JPG" });
+    EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.JPG")), "new");
+    EXPECT_FALSE(QFileInfo::exists(src));
+    QFile trashed(trashFolder() + QStringLiteral("/files/img_1.jpg"));
+    ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trashed.readAll(), "old");
+    EXPECT_TRUE(QFileInfo::exists(trashFolder() + QStringLiteral("/info/img_1.jpg.trashinfo")));
+
+    // With nothing to replace, a plain copy.
+    const QString other = m_dir.write(QStringLiteral("a/IMG_2.JPG"), "two");
+    EXPECT_TRUE(run({ FileJob { other, m_dir.filePath(QStringLiteral("b/IMG_2.JPG")), true } },
+        FileOpKind::copy)
+                    .failures.isEmpty());
+    EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_2.JPG")), "two");
+}
+
+TEST_F(FileJobs, AFailingTrashStepLeavesBothFilesAndNothingIsDeleted)
+{
+    const BrokenTrash broken;
+    const QString src = m_dir.write(QStringLiteral("a/IMG_1.JPG"), "new");
+    const QString dst = m_dir.write(QStringLiteral("b/IMG_1.JPG"), "old");
+    const FileJobsOutcome outcome = run({ FileJob { src, dst, true } }, FileOpKind::move);
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_TRUE(outcome.failures.first().startsWith(QStringLiteral("IMG_1.JPG: ")));
+    EXPECT_EQ(m_dir.read(QStringLiteral("a/IMG_1.JPG")), "new");
+    EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.JPG")), "old");
+
+    // A Trash run fails the same way and keeps the file.
+    const FileJobsOutcome trash = run({ FileJob { src, src, false } }, std::nullopt);
+    ASSERT_EQ(trash.failures.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(src));
+}
+
+TEST_F(FileJobs, ATrashRunMovesFilesAndReportsOnesAlreadyGone)
+{
+    const QString kept = m_dir.write(QStringLiteral("IMG_1.JPG"), "one");
+    const QString gone = m_dir.filePath(QStringLiteral("IMG_2.JPG"));
+    const FileJobsOutcome outcome
+        = run({ FileJob { kept, kept, false }, FileJob { gone, gone, false } }, std::nullopt);
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_TRUE(outcome.failures.first().startsWith(QStringLiteral("IMG_2.JPG: ")));
+    EXPECT_EQ(outcome.done, (QList<bool> { true, false }));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(trashFolder() + QStringLiteral("/files/IMG_1.JPG")));
+}
+
+TEST_F(FileJobs, CancellingBetweenJobsStartsNoLaterJob)
+{
+    QList<FileJob> jobs;
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
+        jobs.append(FileJob { m_dir.write(QStringLiteral("a/") + name, "x"),
+            m_dir.filePath(QStringLiteral("b/") + name), false });
+    }
+    m_dir.mkdir(QStringLiteral("b"));
+    CancelFlag cancel;
+    QList<qsizetype> handled;
+    const FileJobsOutcome outcome
+        = executeFileJobs(jobs, FileOpKind::copy, cancel, [&](qsizetype count) {
+              handled.append(count);
+              cancel.setCancelled(true);
+          });
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(outcome.failures.isEmpty());
+    EXPECT_EQ(handled, QList<qsizetype> { 1 });
+    EXPECT_EQ(outcome.done, (QList<bool> { true, false, false }));
+    EXPECT_EQ(namesIn(m_dir.filePath(QStringLiteral("b"))), QStringList { "IMG_1.JPG" });
+}
+
+TEST_F(FileJobs, ACopyKeepsModeTimesAndAttributesAndLeavesNoTemporaryFile)
+{
+    const QString src = m_dir.write(QStringLiteral("a/IMG_1.NEF"), QByteArray(3 << 20, 'r'));
+    ::chmod(QFile::encodeName(src).constData(), 0640);
+    const timespec times[2] = { { 1600000000, 123456789 }, { 1500000000, 987654321 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(src).constData(), times, 0), 0);
+    setMarksAttribute(src, R"({"c":2,"r":4})");
+    const QString dst = m_dir.filePath(QStringLiteral("b/IMG_1.NEF"));
+    m_dir.mkdir(QStringLiteral("b"));
+    EXPECT_TRUE(run({ FileJob { src, dst, false } }, FileOpKind::copy).failures.isEmpty());
+    struct stat before
+    {
+    };
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(src).constData(), &before), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(dst).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(marksAttribute(dst), R"({"c":2,"r":4})");
+    EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.NEF")), m_dir.read(QStringLiteral("a/IMG_1.NEF")));
+    EXPECT_EQ(namesIn(m_dir.filePath(QStringLiteral("b"))), QStringList { "IMG_1.NEF" });
+}
+
+TEST_F(FileJobs, ACancelledOrRefusedCopyLeavesNoTemporaryFile)
+{
+    const QString src = m_dir.write(QStringLiteral("a/IMG_1.NEF"), QByteArray(1 << 20, 'r'));
+    m_dir.mkdir(QStringLiteral("b"));
+    const QString dst = m_dir.filePath(QStringLiteral("b/IMG_1.NEF"));
+    const AtomicFile::Result cancelled = AtomicFile::copyNoReplace(src, dst, [] { return true; });
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error, ECANCELED);
+    EXPECT_TRUE(namesIn(m_dir.filePath(QStringLiteral("b"))).isEmpty());
+
+    m_dir.write(QStringLiteral("b/IMG_1.NEF"), "theirs");
+    const AtomicFile::Result refused = AtomicFile::copyNoReplace(src, dst);
+    EXPECT_EQ(refused.error, EEXIST);
+    EXPECT_EQ(namesIn(m_dir.filePath(QStringLiteral("b"))), QStringList { "IMG_1.NEF" });
+    EXPECT_EQ(m_dir.read(QStringLiteral("b/IMG_1.NEF")), "theirs");
+}
+
+TEST_F(FileJobs, TheCopyOfACrashedRunIsClearedLikeAStaleWrite)
+{
+    const QString stale = m_dir.write(QStringLiteral(".kavlo-IMG_1.NEF-a1B2c3.part"), "cut short");
+    const QString fresh = m_dir.write(QStringLiteral(".kavlo-IMG_2.NEF-a1B2c3.part"), "copying");
+    const QString other = m_dir.write(QStringLiteral("kavlo-IMG_3.NEF-a1B2c3.part"), "not ours");
+    for (const QString &path : { stale, other }) {
+        const timespec when { ::time(nullptr) - AtomicFile::staleSeconds - 5, 0 };
+        const timespec times[2] = { when, when };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    AtomicFile::removeStaleTemporaries(m_dir.path());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(other));
+}
+
+TEST_F(FileJobs, AMoveToAnotherFileSystemCopiesThenRemovesTheSource)
+{
+    const QString other = QStringLiteral("/dev/shm");
+    struct stat here
+    {
+    };
+    struct stat there
+    {
+    };
+    if (::stat(QFile::encodeName(m_dir.path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other).constData(), &there) != 0 || here.st_dev == there.st_dev
+        || ::access(QFile::encodeName(other).constData(), W_OK) != 0)
+        GTEST_SKIP() << "no second file system to move to";
+    QTemporaryDir away(other + QStringLiteral("/kavlo-XXXXXX"));
+    ASSERT_TRUE(away.isValid());
+    const QString src = m_dir.write(QStringLiteral("IMG_1.JPG"), "photo");
+    setMarksAttribute(src, R"({"r":5})");
+    const QString dst = away.filePath(QStringLiteral("IMG_1.JPG"));
+    EXPECT_TRUE(run({ FileJob { src, dst, false } }, FileOpKind::move).failures.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(src));
+    QFile moved(dst);
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "photo");
+    EXPECT_EQ(marksAttribute(dst), R"({"r":5})");
+    EXPECT_EQ(namesIn(away.path()), QStringList { "IMG_1.JPG" });
+}
+
+TEST_F(FileJobs, TheSummaryListsTwelveLinesAndMarksMore)
+{
+    QStringList lines;
+    for (int i = 1; i <= 13; ++i)
+        lines.append(QStringLiteral("IMG_%1.JPG: no hay permiso de acceso").arg(i));
+    const FileOpsDialogs::Question one = FileOpsDialogs::errorSummary(lines.mid(0, 1));
+    EXPECT_EQ(one.message, QStringLiteral("Hubo 1 error"));
+    EXPECT_EQ(one.informativeText, lines.first());
+    const FileOpsDialogs::Question twelve = FileOpsDialogs::errorSummary(lines.mid(0, 12));
+    EXPECT_EQ(twelve.message, QStringLiteral("Hubo 12 errores"));
+    EXPECT_EQ(twelve.informativeText, lines.mid(0, 12).join(QLatin1Char('\n')));
+    const FileOpsDialogs::Question thirteen = FileOpsDialogs::errorSummary(lines);
+    EXPECT_EQ(thirteen.message, QStringLiteral("Hubo 13 errores"));
+    EXPECT_EQ(
+        thirteen.informativeText, lines.mid(0, 12).join(QLatin1Char('\n')) + QStringLiteral("\n…"));
+    EXPECT_TRUE(thirteen.buttons.isEmpty());
+
+    EXPECT_EQ(FileOpsDialogs::conflictQuestion(1).message,
+        QStringLiteral("1 imagen ya existe en el destino"));
+    EXPECT_EQ(FileOpsDialogs::conflictQuestion(2).message,
+        QStringLiteral("2 imágenes ya existen en el destino"));
+}
+
+TEST_F(FileJobs, UniqueBaseNameSkipsNamesTakenOnDiskInAnyCaseAndClaimed)
+{
+    struct Case
+    {
+        QStringList existing;
+        QStringList claimed;
+        QString expected;
+    };
+    const QStringList files { QStringLiteral("/src/IMG_1.CR3"), QStringLiteral("/src/IMG_1.JPG") };
+    const QList<Case> cases {
+        { {}, {}, QStringLiteral("IMG_1-1") },
+        { { QStringLiteral("IMG_1-1.JPG") }, {}, QStringLiteral("IMG_1-2") },
+        { { QStringLiteral("img_1-1.cr3") }, {}, QStringLiteral("IMG_1-2") },
+        { { QStringLiteral("IMG_1-1.JPG") }, { QStringLiteral("IMG_1-2.cr3") },
+            QStringLiteral("IMG_1-3") },
+        { { QStringLiteral("IMG_1-1.XMP") }, {}, QStringLiteral("IMG_1-1") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.existing.join(QLatin1Char(',')).toStdString());
+        TempDir dir;
+        for (const QString &name : c.existing)
+            dir.write(name, "x");
+        FolderNames names;
+        for (const QString &name : c.claimed)
+            names.add(dir.path(), name);
+        EXPECT_EQ(uniqueBaseName(QStringLiteral("IMG_1"), files, dir.path(), names), c.expected);
+    }
+    FolderNames names;
+    EXPECT_EQ(uniqueBaseName(QStringLiteral("IMG_1"), {}, m_dir.path(), names),
+        QStringLiteral("IMG_1-1"));
+}
+
+TEST_F(FileJobs, ARunClearsTheProgressAndCallsTheCompletionOnce)
+{
+    Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    QList<FileJob> jobs;
+    for (int i = 1; i <= 5; ++i) {
+        const QString file = m_dir.write(QStringLiteral("IMG_%1.JPG").arg(i), "x");
+        jobs.append(FileJob { file, file, false });
+    }
+    const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
+    state.setCancelFlag(cancel);
+    state.setProgress(OpProgress { QStringLiteral("Moviendo"), 0, jobs.size() });
+    qint64 lastDone = -1;
+    QObject::connect(&state, &AppState::progressChanged, &state, [&] {
+        if (state.progress())
+            lastDone = state.progress()->done;
+    });
+    int completions = 0;
+    FileJobsOutcome received;
+    runFileJobs(jobs, std::nullopt, cancel, &state, [&](const FileJobsOutcome &outcome) {
+        ++completions;
+        received = outcome;
+        EXPECT_FALSE(state.progress());
+        EXPECT_FALSE(state.cancelFlag());
+    });
+    ASSERT_TRUE(waitUntil([&] { return completions > 0; }));
+    QTest::qWait(0);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(lastDone, 5);
+    EXPECT_EQ(received.done, QList<bool>(5, true));
+
+    // An empty run clears as well.
+    state.setProgress(OpProgress { QStringLiteral("Moviendo"), 0, 0 });
+    bool emptyDone = false;
+    runFileJobs({}, std::nullopt, CancelFlag::make(), &state, [&](const FileJobsOutcome &outcome) {
+        emptyDone = outcome.failures.isEmpty() && !outcome.cancelled;
+    });
+    ASSERT_TRUE(waitUntil([&] { return emptyDone; }));
+    EXPECT_FALSE(state.progress());
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// A whole batch rename through the state: the photos take their new files, their marks follow
+// them into the folder's marks file, and the journal is gone at the end.
+
+#include "FileOpsTestSupport.h"
+
+#include "support/TempDir.h"
+
+#include "fileops/BatchRename.h"
+#include "fileops/RenameJournal.h"
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace FileOpsTest;
+
+namespace {
+
+class RenamePhotos : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        m_state = std::make_unique<AppState>(*m_prefs);
+        m_folder = m_dir.mkdir(QStringLiteral("photos"));
+        m_dir.write(
+            QStringLiteral("photos/IMG_7.NEF"), fixtureBytes(QStringLiteral("exiftool/Nikon.nef")));
+        m_dir.write(
+            QStringLiteral("photos/IMG_7.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
+        m_dir.write(QStringLiteral("photos/IMG_7.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+        m_dir.write(
+            QStringLiteral("photos/IMG_8.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
+        m_dir.write(QStringLiteral("photos/.kavlo.json"),
+            R"({"app":"Kavlo","marks":{"img_7":{"r":4},"img_8":{"c":2}},"version":1})");
+    }
+    void TearDown() override
+    {
+        m_state.reset();
+        flushMarkWrites();
+        ImagePipeline::shared().purge();
+        ImagePipeline::shared().shutDown();
+    }
+
+    std::shared_ptr<Photo> photo(const QString &name) const
+    {
+        for (const std::shared_ptr<Photo> &photo : m_state->photos()) {
+            if (photo->name() == name)
+                return photo;
+        }
+        return nullptr;
+    }
+    RenameReport rename(const QList<RenameItem> &items, NameCase extCase,
+        QList<QPair<int, int>> *progress = nullptr)
+    {
+        std::optional<RenameReport> report;
+        m_state->renamePhotos(
+            items, extCase,
+            [progress](int done, int total) {
+                if (progress)
+                    progress->append({ done, total });
+            },
+            [&report](const RenameReport &result) { report = result; });
+        EXPECT_TRUE(waitUntil([&report] { return report.has_value(); }));
+        return report.value_or(RenameReport {});
+    }
+    QJsonObject folderMarks() const
+    {
+        return QJsonDocument::fromJson(m_dir.read(QStringLiteral("photos/.kavlo.json")))
+            .object()
+            .value(QStringLiteral("marks"))
+            .toObject();
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppState> m_state;
+    QString m_folder;
+};
+
+TEST_F(RenamePhotos, PhotosTakeTheirNewFilesAndTheirMarksFollow)
+{
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const std::shared_ptr<Photo> pair = photo(QStringLiteral("IMG_7.NEF"));
+    const std::shared_ptr<Photo> single = photo(QStringLiteral("IMG_8.JPG"));
+    ASSERT_TRUE(pair && single);
+    const QUuid id = pair->id();
+    QList<QPair<int, int>> progress;
+    const RenameReport report = rename({ RenameItem { pair, QStringLiteral("Boda_001") },
+                                           RenameItem { single, QStringLiteral("Boda_002") } },
+        NameCase::upper, &progress);
+    EXPECT_FALSE(report.stopped);
+    EXPECT_EQ(report.renamed, 2);
+    EXPECT_EQ(report.files, 4);
+    EXPECT_EQ(progress, (QList<QPair<int, int>> { { 0, 8 }, { 8, 8 } }));
+    EXPECT_EQ(namesIn(m_folder),
+        (QStringList {
+            ".kavlo.json", "Boda_001.JPG", "Boda_001.NEF", "Boda_001.xmp", "Boda_002.JPG" }));
+    EXPECT_EQ(pair->id(), id);
+    EXPECT_EQ(pair->name(), QStringLiteral("Boda_001.NEF"));
+    EXPECT_EQ(pair->url(), m_folder + QStringLiteral("/Boda_001.NEF"));
+    EXPECT_EQ(pair->previewURL(), m_folder + QStringLiteral("/Boda_001.JPG"));
+    EXPECT_EQ(pair->sidecarURL(), m_folder + QStringLiteral("/Boda_001.xmp"));
+    EXPECT_EQ(pair->allFiles().size(), 3);
+    EXPECT_EQ(pair->rating(), 4);
+    flushMarkWrites();
+    EXPECT_EQ(folderMarks(),
+        (QJsonObject { { "boda_001", QJsonObject { { "r", 4 } } },
+            { "boda_002", QJsonObject { { "c", 2 } } } }));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+}
+
+TEST_F(RenamePhotos, AStoppedRunTouchesNothing)
+{
+    m_dir.write(QStringLiteral("photos/boda.jpg"), "theirs");
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const RenameReport report
+        = rename({ RenameItem { photo(QStringLiteral("IMG_8.JPG")), QStringLiteral("Boda") } },
+            NameCase::keep);
+    EXPECT_EQ(report.stopped,
+        std::optional<QString>(QStringLiteral("Ya existe «Boda.JPG» en la carpeta.")));
+    EXPECT_EQ(report.renamed, 0);
+    EXPECT_EQ(namesIn(m_folder),
+        (QStringList {
+            ".kavlo.json", "IMG_7.JPG", "IMG_7.NEF", "IMG_7.xmp", "IMG_8.JPG", "boda.jpg" }));
+    EXPECT_EQ(rename({}, NameCase::keep).stopped,
+        std::optional<QString>(QStringLiteral("No hay nada que renombrar.")));
+}
+
+TEST_F(RenamePhotos, InXMPModeOnlyTheSidecarTravelsAndTheBookIsLeftAlone)
+{
+    Preferences::shared().setValue(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const RenameReport report
+        = rename({ RenameItem { photo(QStringLiteral("IMG_7.NEF")), QStringLiteral("Boda") } },
+            NameCase::keep);
+    Preferences::shared().remove(QStringLiteral("marksStorage"));
+    EXPECT_EQ(report.renamed, 1);
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("photos/Boda.xmp"))));
+    flushMarkWrites();
+    EXPECT_FALSE(folderMarks().contains(QStringLiteral("boda")));
+}
+
+} // namespace
