@@ -21,8 +21,13 @@
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
+#include "views/GridModel.h"
+#include "views/GridThumbnails.h"
+#include "views/GridView.h"
 #include "views/PreviewSource.h"
 #include "views/PreviewView.h"
+#include "views/ThumbCell.h"
+#include "views/ThumbCellDelegate.h"
 #include "views/ZoomImageView.h"
 
 #include <QDir>
@@ -37,10 +42,13 @@
 #include <QWindow>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
 
@@ -474,43 +482,76 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, DiskKind ki
     return run;
 }
 
-void BM_PipelineThumbnails(benchmark::State &state)
+// The time to decode the thumbnails of the photos with the decoding alone (no loader, no caches)
+// on `threads` threads, in milliseconds: the floor the loader is measured against.
+double decodeOnlyMs(const QList<std::shared_ptr<Photo>> &photos, int threads)
 {
-    const int count = int(state.range(0));
-    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("thumbs-XXXXXX")));
+    QList<std::pair<QString, bool>> files;
+    for (const std::shared_ptr<Photo> &photo : photos)
+        files.append({ photo->previewURL(), photo->previewIsRaw() });
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    QElapsedTimer clock;
+    clock.start();
+    QtConcurrent::blockingMap(&pool, files, [](const std::pair<QString, bool> &file) {
+        const QImage image
+            = ImagePipeline::decodeImage(file.first, file.second, ImagePipeline::thumbPixels);
+        benchmark::DoNotOptimize(image.width());
+    });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// A folder of `count` photos, half 24-megapixel JPEGs (hard links to one generated photo), half
+// hard links to the shared CR2 with a 1600-pixel preview, JPEG first; the photos, and the paths
+// of the first 40 JPEGs. False when the files cannot be made.
+bool makeThumbFolder(QTemporaryDir &dir, int count, QString &folder,
+    QList<std::shared_ptr<Photo>> &photos, QStringList &firstScreenJpegs)
+{
     const QString jpegSeed = dir.filePath(QStringLiteral("seed.jpg"));
     const QString rawSeed = sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2"));
-    const QString folder = dir.filePath(QStringLiteral("folder"));
+    folder = dir.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
-    if (!makePhotoJpeg(jpegSeed) || !QFile::exists(rawSeed) || !cachesAreOurs()) {
-        state.SkipWithError(
-            "cannot make the photos (the shared fixtures are needed), or the disk caches are "
-            "not this run's own");
-        return;
-    }
-    QList<std::shared_ptr<Photo>> photos;
-    QStringList firstScreenJpegs;
+    if (!makePhotoJpeg(jpegSeed) || !QFile::exists(rawSeed))
+        return false;
     for (int i = 0; i < count; ++i) {
         const bool raw = i % 2 == 1;
         const QString path
             = QDir(folder).filePath(QStringLiteral("IMG_%1.%2")
                                         .arg(i, 5, 10, QLatin1Char('0'))
                                         .arg(raw ? QStringLiteral("CR2") : QStringLiteral("JPG")));
-        if (!linkOrCopy(raw ? rawSeed : jpegSeed, path)) {
-            state.SkipWithError("cannot link the photos");
-            return;
-        }
+        if (!linkOrCopy(raw ? rawSeed : jpegSeed, path))
+            return false;
         photos.append(photoOf(path, raw));
         if (!raw && firstScreenJpegs.size() < kFirstScreen)
             firstScreenJpegs.append(path);
     }
+    return true;
+}
+
+void BM_PipelineThumbnails(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("thumbs-XXXXXX")));
+    QString folder;
+    QList<std::shared_ptr<Photo>> photos;
+    QStringList firstScreenJpegs;
+    if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs)) {
+        state.SkipWithError(
+            "cannot make the photos (the shared fixtures are needed), or the disk caches are "
+            "not this run's own");
+        return;
+    }
 
     const DiskKind kind = runDiskKind(state, 1, folder);
+    const int threads = ImagePipeline::queueWidths(kind, QThread::idealThreadCount()).thumbnails;
     for (auto _ : state) {
         clearDiskCaches();
         const ThumbRun cold = loadThumbnails(photos, kind);
+        // The thumbnails written behind the decodes are all in the cache before the second pass.
+        DiskImageCache::thumbs().waitForWrites();
         const ThumbRun warm = loadThumbnails(photos, kind);
         clearDiskCaches();
+        const double decodeMs = decodeOnlyMs(photos, threads);
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
         QDir().mkpath(outDir);
@@ -535,12 +576,142 @@ void BM_PipelineThumbnails(benchmark::State &state)
                 << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached
                 << " thumbnails, " << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
         }
+        const double peakMB = std::max(cold.peakMB, warm.peakMB);
+        const double cachedMB = std::max(cold.cachedMB, warm.cachedMB);
+        out << "  goals (empty disk cache): all " << ms(cold.allMs) << " against the decode alone "
+            << "on " << threads << " threads " << ms(decodeMs) << ", ratio "
+            << QString::number(cold.allMs / decodeMs, 'f', 2) << " (goal at most 1.30); first "
+            << "screen " << ms(cold.firstScreenMs) << " (goal under 150 ms); peak resident "
+            << QString::number(peakMB, 'f', 0) << " MB against the memory cache's "
+            << QString::number(cachedMB, 'f', 0) << " MB, "
+            << QString::number(peakMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
+            << Qt::endl;
         BenchSupport::printComparison(
             QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
             cold.firstScreenMs / 1000, QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
         state.counters["first_screen_ms"] = cold.firstScreenMs;
         state.counters["all_ms"] = cold.allMs;
-        state.counters["peak_MB"] = std::max(cold.peakMB, warm.peakMB);
+        state.counters["decode_only_ms"] = decodeMs;
+        state.counters["peak_MB"] = peakMB;
+    }
+}
+
+// What the user sees when a folder opens: the grid of the real window (1200 x 800, the default
+// cell size) on the application's loader, and the folder opened as the folder column opens it.
+// The times from the click to the first paint that shows a picture in every cell of the first
+// screen, and to the first paint in which every one of them is sharp (smoothly scaled to its
+// cell), with an empty disk cache.
+struct GridOpen
+{
+    double firstMs = -1;
+    double sharpMs = -1;
+    int cells = 0;
+};
+
+GridOpen openInGrid(const QString &folder)
+{
+    const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences-grid.json"));
+    QFile::remove(settingsPath);
+    Preferences preferences(settingsPath);
+    AppState state(preferences);
+    GridOpen result;
+    {
+        GridView grid(state);
+        grid.resize(1200, 800);
+        grid.show();
+        QCoreApplication::processEvents();
+
+        // The photo cells of the first screen, by the grid's own layout.
+        const auto firstScreen = [&grid] {
+            QList<std::shared_ptr<Photo>> photos;
+            const int items = grid.gridModel()->rowCount();
+            const auto [first, last] = grid.gridLayout().rowsBetween(
+                grid.verticalScrollBar()->value(),
+                grid.verticalScrollBar()->value() + grid.viewport()->height(), items);
+            for (int slot = std::max(0, first * grid.gridLayout().columns);
+                 slot < std::min(items, (last + 1) * grid.gridLayout().columns); ++slot) {
+                if (std::shared_ptr<Photo> photo = grid.gridModel()->photo(slot))
+                    photos.append(std::move(photo));
+            }
+            return photos;
+        };
+
+        QElapsedTimer clock;
+        QEventLoop loop;
+        struct PaintWatch final : QObject
+        {
+            std::function<void()> onPaint;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    onPaint();
+                return false;
+            }
+        } watch;
+        watch.onPaint = [&] {
+            const QList<std::shared_ptr<Photo>> photos = firstScreen();
+            if (photos.isEmpty())
+                return;
+            GridThumbnails &thumbnails = *grid.thumbnails();
+            const qreal ratio = grid.viewport()->devicePixelRatioF();
+            bool pictured = true;
+            bool sharp = true;
+            for (const std::shared_ptr<Photo> &photo : photos) {
+                const QImage picture = thumbnails.picture(*photo);
+                if (picture.isNull()) {
+                    pictured = sharp = false;
+                    break;
+                }
+                const ThumbCell::Geometry g = grid.cellDelegate()->geometry(*photo);
+                const QSize pixels(std::max(1, int(std::lround(g.pictureWidth * ratio))),
+                    std::max(1, int(std::lround(g.pictureHeight * ratio))));
+                sharp = sharp && thumbnails.isScaled(*photo, picture, pixels);
+            }
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            if (pictured && result.firstMs < 0)
+                result.firstMs = now;
+            if (sharp) {
+                result.sharpMs = now;
+                result.cells = int(photos.size());
+                loop.quit();
+            }
+        };
+        grid.viewport()->installEventFilter(&watch);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        clock.start();
+        state.goToFolder(folder, false, false);
+        loop.exec();
+        grid.viewport()->removeEventFilter(&watch);
+    }
+    ImagePipeline::shared().purge();
+    ImagePipeline::shared().shutDown();
+    return result;
+}
+
+void BM_PipelineGridOpen(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("grid-XXXXXX")));
+    QString folder;
+    QList<std::shared_ptr<Photo>> photos;
+    QStringList firstScreenJpegs;
+    if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs)) {
+        state.SkipWithError("cannot make the photos, or the disk caches are not this run's own");
+        return;
+    }
+    photos.clear();
+    for (auto _ : state) {
+        clearDiskCaches();
+        const GridOpen open = openInGrid(folder);
+        clearDiskCaches();
+        QTextStream out(stdout);
+        out << "a folder of " << count << " photos (half 24 MP JPEG, half CR2) opened in the grid "
+            << "(1200 x 800, " << open.cells << " photo cells on the first screen; "
+            << widthsText(DiskKinds::detect(folder)) << "), empty disk cache: every cell of the "
+            << "first screen painted with its thumbnail " << ms(open.firstMs) << ", all of them "
+            << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms)" << Qt::endl;
+        state.counters["first_painted_ms"] = open.firstMs;
+        state.counters["first_sharp_ms"] = open.sharpMs;
     }
 }
 
@@ -561,3 +732,5 @@ BENCHMARK(BM_PipelineThumbnails)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+// Argument: the number of photos of the folder.
+BENCHMARK(BM_PipelineGridOpen)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
