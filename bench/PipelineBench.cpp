@@ -1,9 +1,11 @@
 // The image loader at work: stepping through previews of 24-megapixel JPEGs at 8 steps a second
 // with and without prefetch, and the thumbnails of folders of 2,000 and 10,000 photos (half
 // 24-megapixel JPEGs, half RAW files with an embedded preview). Reference figures in the same
-// run: djpeg -scale 1/2 of one photo (the decode behind one cold preview) and vipsthumbnail
-// --size 420 over the first screen's worth of JPEGs on all cores. The stepping is also measured
-// through the real large preview, from the key press to the frame painted with the new photo.
+// run: djpeg -scale 1/2 of one photo (the decode behind one cold preview), the thumbnails'
+// decode alone on as many threads as the thumbnail queue, and vipsthumbnail --size 420 over the
+// first screen's worth of JPEGs on all cores. The stepping is also measured through the real
+// large preview, from the key press to the frame painted with the new photo, and the opening of
+// a folder through the real grid, from the click to its first screen of thumbnails painted.
 //
 // The folders are hard links to one generated JPEG and one shared RAW sample, so they cost no
 // disk space; the disk caches live in a temporary folder of this process.
@@ -15,6 +17,7 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "imaging/OperationQueue.h"
+#include "imaging/PerfStats.h"
 #include "model/AppState.h"
 #include "model/KeyMonitor.h"
 #include "model/Photo.h"
@@ -603,6 +606,8 @@ void BM_PipelineThumbnails(benchmark::State &state)
 // cell), with an empty disk cache.
 struct GridOpen
 {
+    double thumbP50Ms = 0;
+    double listedMs = -1;
     double firstMs = -1;
     double sharpMs = -1;
     int cells = 0;
@@ -652,6 +657,8 @@ GridOpen openInGrid(const QString &folder)
             const QList<std::shared_ptr<Photo>> photos = firstScreen();
             if (photos.isEmpty())
                 return;
+            if (result.listedMs < 0)
+                result.listedMs = double(clock.nsecsElapsed()) / 1e6;
             GridThumbnails &thumbnails = *grid.thumbnails();
             const qreal ratio = grid.viewport()->devicePixelRatioF();
             bool pictured = true;
@@ -678,10 +685,12 @@ GridOpen openInGrid(const QString &folder)
         };
         grid.viewport()->installEventFilter(&watch);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        PerfStats::shared().reset();
         clock.start();
         state.goToFolder(folder, false, false);
         loop.exec();
         grid.viewport()->removeEventFilter(&watch);
+        result.thumbP50Ms = percentile(PerfStats::shared().snapshot().thumbs, 0.5);
     }
     ImagePipeline::shared().purge();
     ImagePipeline::shared().shutDown();
@@ -707,9 +716,11 @@ void BM_PipelineGridOpen(benchmark::State &state)
         QTextStream out(stdout);
         out << "a folder of " << count << " photos (half 24 MP JPEG, half CR2) opened in the grid "
             << "(1200 x 800, " << open.cells << " photo cells on the first screen; "
-            << widthsText(DiskKinds::detect(folder)) << "), empty disk cache: every cell of the "
+            << widthsText(DiskKinds::detect(folder)) << "), empty disk cache: first paint of the "
+            << "photos' cells " << ms(open.listedMs) << ", every cell of the "
             << "first screen painted with its thumbnail " << ms(open.firstMs) << ", all of them "
-            << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms)" << Qt::endl;
+            << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms); one thumbnail job p50 "
+            << ms(open.thumbP50Ms) << Qt::endl;
         state.counters["first_painted_ms"] = open.firstMs;
         state.counters["first_sharp_ms"] = open.sharpMs;
     }
