@@ -56,6 +56,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -164,6 +165,15 @@ void resetPeakResident()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The system's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 double percentile(QList<double> values, double fraction)
@@ -485,6 +495,15 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, DiskKind ki
     return run;
 }
 
+// The processor time this process has used, in milliseconds: a measure of work that a busy
+// machine does not stretch the way it stretches the time on the clock.
+double processCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The time to decode the thumbnails of the photos with the decoding alone (no loader, no caches)
 // on `threads` threads, in milliseconds: the floor the loader is measured against.
 double decodeOnlyMs(const QList<std::shared_ptr<Photo>> &photos, int threads)
@@ -549,12 +568,16 @@ void BM_PipelineThumbnails(benchmark::State &state)
     const int threads = ImagePipeline::queueWidths(kind, QThread::idealThreadCount()).thumbnails;
     for (auto _ : state) {
         clearDiskCaches();
+        const double coldCpuStart = processCpuMs();
         const ThumbRun cold = loadThumbnails(photos, kind);
         // The thumbnails written behind the decodes are all in the cache before the second pass.
         DiskImageCache::thumbs().waitForWrites();
+        const double coldCpuMs = processCpuMs() - coldCpuStart;
         const ThumbRun warm = loadThumbnails(photos, kind);
         clearDiskCaches();
+        const double decodeCpuStart = processCpuMs();
         const double decodeMs = decodeOnlyMs(photos, threads);
+        const double decodeCpuMs = processCpuMs() - decodeCpuStart;
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
         QDir().mkpath(outDir);
@@ -589,6 +612,10 @@ void BM_PipelineThumbnails(benchmark::State &state)
             << QString::number(cachedMB, 'f', 0) << " MB, "
             << QString::number(peakMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
             << Qt::endl;
+        out << "  processor time (empty disk cache, disk writes included): loader "
+            << ms(coldCpuMs) << ", decode alone " << ms(decodeCpuMs) << ", ratio "
+            << QString::number(coldCpuMs / decodeCpuMs, 'f', 2) << "; load average at the end "
+            << loadAverage() << Qt::endl;
         BenchSupport::printComparison(
             QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
             cold.firstScreenMs / 1000, QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
@@ -720,7 +747,7 @@ void BM_PipelineGridOpen(benchmark::State &state)
             << "photos' cells " << ms(open.listedMs) << ", every cell of the "
             << "first screen painted with its thumbnail " << ms(open.firstMs) << ", all of them "
             << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms); one thumbnail job p50 "
-            << ms(open.thumbP50Ms) << Qt::endl;
+            << ms(open.thumbP50Ms) << "; load average " << loadAverage() << Qt::endl;
         state.counters["first_painted_ms"] = open.firstMs;
         state.counters["first_sharp_ms"] = open.sharpMs;
     }
