@@ -578,6 +578,7 @@ void BM_PipelineThumbnails(benchmark::State &state)
         const double decodeCpuStart = processCpuMs();
         const double decodeMs = decodeOnlyMs(photos, threads);
         const double decodeCpuMs = processCpuMs() - decodeCpuStart;
+        const double firstScreenDecodeMs = decodeOnlyMs(photos.mid(0, kFirstScreen), threads);
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
         QDir().mkpath(outDir);
@@ -607,7 +608,9 @@ void BM_PipelineThumbnails(benchmark::State &state)
         out << "  goals (empty disk cache): all " << ms(cold.allMs) << " against the decode alone "
             << "on " << threads << " threads " << ms(decodeMs) << ", ratio "
             << QString::number(cold.allMs / decodeMs, 'f', 2) << " (goal at most 1.30); first "
-            << "screen " << ms(cold.firstScreenMs) << " (goal under 150 ms); peak resident "
+            << "screen " << ms(cold.firstScreenMs) << " (goal under 150 ms; the decode alone of "
+            << "its " << kFirstScreen << " photos on as many threads takes "
+            << ms(firstScreenDecodeMs) << "); peak resident "
             << QString::number(peakMB, 'f', 0) << " MB against the memory cache's "
             << QString::number(cachedMB, 'f', 0) << " MB, "
             << QString::number(peakMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
@@ -633,6 +636,7 @@ void BM_PipelineThumbnails(benchmark::State &state)
 // cell), with an empty disk cache.
 struct GridOpen
 {
+    QList<std::shared_ptr<Photo>> firstScreen;
     double thumbP50Ms = 0;
     double listedMs = -1;
     double firstMs = -1;
@@ -707,6 +711,7 @@ GridOpen openInGrid(const QString &folder)
             if (sharp) {
                 result.sharpMs = now;
                 result.cells = int(photos.size());
+                result.firstScreen = photos;
                 loop.quit();
             }
         };
@@ -740,13 +745,18 @@ void BM_PipelineGridOpen(benchmark::State &state)
         clearDiskCaches();
         const GridOpen open = openInGrid(folder);
         clearDiskCaches();
+        const DiskKind kind = DiskKinds::detect(folder);
+        const int threads = ImagePipeline::queueWidths(kind, QThread::idealThreadCount()).thumbnails;
+        const double floorMs = decodeOnlyMs(open.firstScreen, threads);
         QTextStream out(stdout);
         out << "a folder of " << count << " photos (half 24 MP JPEG, half CR2) opened in the grid "
             << "(1200 x 800, " << open.cells << " photo cells on the first screen; "
-            << widthsText(DiskKinds::detect(folder)) << "), empty disk cache: first paint of the "
+            << widthsText(kind) << "), empty disk cache: first paint of the "
             << "photos' cells " << ms(open.listedMs) << ", every cell of the "
             << "first screen painted with its thumbnail " << ms(open.firstMs) << ", all of them "
-            << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms); one thumbnail job p50 "
+            << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms; the decode alone of those "
+            << open.cells << " photos on " << threads << " threads takes " << ms(floorMs)
+            << "); one thumbnail job p50 "
             << ms(open.thumbP50Ms) << "; load average " << loadAverage() << Qt::endl;
         state.counters["first_painted_ms"] = open.firstMs;
         state.counters["first_sharp_ms"] = open.sharpMs;
