@@ -51,24 +51,17 @@ struct Item
     qint64 size;
 };
 
-std::mutex &hookMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<bool(const QString &)> &writeHook()
-{
-    static std::function<bool(const QString &)> hook;
-    return hook;
-}
+// Made before main, so that they outlive the caches, whose writers may still run as the
+// process ends.
+std::mutex writeHookMutex;
+std::function<bool(const QString &)> writeHook;
 
 bool passesWriteHook(const QString &key)
 {
     std::function<bool(const QString &)> hook;
     {
-        std::lock_guard lock(hookMutex());
-        hook = writeHook();
+        std::lock_guard lock(writeHookMutex);
+        hook = writeHook;
     }
     return !hook || hook(key);
 }
@@ -221,8 +214,8 @@ void DiskImageCache::writeAsync(const QImage &image, const QString &key)
 
 void DiskImageCache::setWriteHookForTesting(std::function<bool(const QString &key)> hook)
 {
-    std::lock_guard lock(hookMutex());
-    writeHook() = std::move(hook);
+    std::lock_guard lock(writeHookMutex);
+    writeHook = std::move(hook);
 }
 
 void DiskImageCache::waitForWrites()

@@ -272,11 +272,15 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
 
 ImagePipeline::~ImagePipeline()
 {
-    // Only the queues: the disk cache may already be gone when the application's loader goes.
     d->thumbQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
+    // Thumbnails queued for the disk cache are written before the loader goes, so that none is
+    // left to the end of the process. The caches outlive every loader: the application's is made
+    // after them, and shutDown() has already waited for it.
+    if (d->thumbJobsStarted)
+        DiskImageCache::thumbs().waitForWrites();
     d->context.reset();
 }
 

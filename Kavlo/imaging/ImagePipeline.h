@@ -165,7 +165,8 @@ public:
     // machine's count) and the given decoders (missing ones are the standard ones).
     explicit ImagePipeline(Preferences &preferences, Decoders decoders = Decoders::standard(),
                            int cores = 0);
-    // Cancels what waits and waits for the running jobs; unfinished answers end cancelled.
+    // Cancels what waits and waits for the running jobs and for the thumbnails they queued for
+    // the disk cache; unfinished answers end cancelled.
     ~ImagePipeline();
 
     ImagePipeline(const ImagePipeline &) = delete;
