@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -104,6 +105,23 @@ void BM_Thumbnails(benchmark::State &state)
                                       QStringLiteral("vipsthumbnail"), vipsSeconds);
         BenchSupport::printComparison(QStringLiteral("%1 JPEG thumbnails (24 MP)").arg(kFiles), jpegSeconds,
                                       QStringLiteral("vipsthumbnail"), vipsSeconds);
+
+        // The shared DNG, whose preview lies in a sub-IFD past the structure walk's budget, beside
+        // the shared CR2 (both with a 1600-pixel preview), one thread: the time of one thumbnail
+        // and the route that gave it.
+        QTextStream out(stdout);
+        for (const char *name : {"preview1600.cr2", "preview1600.dng"}) {
+            const QString path = sharedFixture(QStringLiteral("raw-with-preview/") + QLatin1String(name));
+            const DecodedImage first = ImagePipeline::decodeImageLabelled(path, true, ImagePipeline::thumbPixels);
+            QElapsedTimer timer;
+            timer.start();
+            constexpr int rounds = 200;
+            for (int i = 0; i < rounds; ++i)
+                benchmark::DoNotOptimize(ImagePipeline::decodeImage(path, true, ImagePipeline::thumbPixels).width());
+            out << name << " thumbnail: " << QString::number(double(timer.nsecsElapsed()) / 1e6 / rounds, 'f', 2)
+                << " ms on one thread, " << first.image.width() << "x" << first.image.height() << " from \""
+                << first.label << "\"" << Qt::endl;
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 // The image loader at work: stepping through previews of 24-megapixel JPEGs at 8 steps a second
 // with and without prefetch, and the thumbnails of folders of 2,000 and 10,000 photos (half
 // 24-megapixel JPEGs, half RAW files with an embedded preview). Reference figures in the same
-// run: djpeg -scale 1/2 of one photo (the decode behind one cold preview) and vipsthumbnail
-// --size 420 over the first screen's worth of JPEGs on all cores. The stepping is also measured
-// through the real large preview, from the key press to the frame painted with the new photo.
+// run: djpeg -scale 1/2 of one photo (the decode behind one cold preview), the thumbnails'
+// decode alone on as many threads as the thumbnail queue, and vipsthumbnail --size 420 over the
+// first screen's worth of JPEGs on all cores. The stepping is also measured through the real
+// large preview, from the key press to the frame painted with the new photo, and the opening of
+// a folder through the real grid, from the click to its first screen of thumbnails painted.
 //
 // The folders are hard links to one generated JPEG and one shared RAW sample, so they cost no
 // disk space; the disk caches live in a temporary folder of this process.
@@ -15,14 +17,20 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "imaging/OperationQueue.h"
+#include "imaging/PerfStats.h"
 #include "model/AppState.h"
 #include "model/KeyMonitor.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
+#include "views/GridModel.h"
+#include "views/GridThumbnails.h"
+#include "views/GridView.h"
 #include "views/PreviewSource.h"
 #include "views/PreviewView.h"
+#include "views/ThumbCell.h"
+#include "views/ThumbCellDelegate.h"
 #include "views/ZoomImageView.h"
 
 #include <QDir>
@@ -37,14 +45,18 @@
 #include <QWindow>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <unistd.h>
 
@@ -153,6 +165,15 @@ void resetPeakResident()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The system's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 double percentile(QList<double> values, double fraction)
@@ -474,43 +495,90 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, DiskKind ki
     return run;
 }
 
-void BM_PipelineThumbnails(benchmark::State &state)
+// The processor time this process has used, in milliseconds: a measure of work that a busy
+// machine does not stretch the way it stretches the time on the clock.
+double processCpuMs()
 {
-    const int count = int(state.range(0));
-    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("thumbs-XXXXXX")));
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The time to decode the thumbnails of the photos with the decoding alone (no loader, no caches)
+// on `threads` threads, in milliseconds: the floor the loader is measured against.
+double decodeOnlyMs(const QList<std::shared_ptr<Photo>> &photos, int threads)
+{
+    QList<std::pair<QString, bool>> files;
+    for (const std::shared_ptr<Photo> &photo : photos)
+        files.append({ photo->previewURL(), photo->previewIsRaw() });
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    QElapsedTimer clock;
+    clock.start();
+    QtConcurrent::blockingMap(&pool, files, [](const std::pair<QString, bool> &file) {
+        const QImage image
+            = ImagePipeline::decodeImage(file.first, file.second, ImagePipeline::thumbPixels);
+        benchmark::DoNotOptimize(image.width());
+    });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// A folder of `count` photos, half 24-megapixel JPEGs (hard links to one generated photo), half
+// hard links to the shared CR2 with a 1600-pixel preview, JPEG first; the photos, and the paths
+// of the first 40 JPEGs. False when the files cannot be made.
+bool makeThumbFolder(QTemporaryDir &dir, int count, QString &folder,
+    QList<std::shared_ptr<Photo>> &photos, QStringList &firstScreenJpegs)
+{
     const QString jpegSeed = dir.filePath(QStringLiteral("seed.jpg"));
     const QString rawSeed = sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2"));
-    const QString folder = dir.filePath(QStringLiteral("folder"));
+    folder = dir.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
-    if (!makePhotoJpeg(jpegSeed) || !QFile::exists(rawSeed) || !cachesAreOurs()) {
-        state.SkipWithError(
-            "cannot make the photos (the shared fixtures are needed), or the disk caches are "
-            "not this run's own");
-        return;
-    }
-    QList<std::shared_ptr<Photo>> photos;
-    QStringList firstScreenJpegs;
+    if (!makePhotoJpeg(jpegSeed) || !QFile::exists(rawSeed))
+        return false;
     for (int i = 0; i < count; ++i) {
         const bool raw = i % 2 == 1;
         const QString path
             = QDir(folder).filePath(QStringLiteral("IMG_%1.%2")
                                         .arg(i, 5, 10, QLatin1Char('0'))
                                         .arg(raw ? QStringLiteral("CR2") : QStringLiteral("JPG")));
-        if (!linkOrCopy(raw ? rawSeed : jpegSeed, path)) {
-            state.SkipWithError("cannot link the photos");
-            return;
-        }
+        if (!linkOrCopy(raw ? rawSeed : jpegSeed, path))
+            return false;
         photos.append(photoOf(path, raw));
         if (!raw && firstScreenJpegs.size() < kFirstScreen)
             firstScreenJpegs.append(path);
     }
+    return true;
+}
+
+void BM_PipelineThumbnails(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("thumbs-XXXXXX")));
+    QString folder;
+    QList<std::shared_ptr<Photo>> photos;
+    QStringList firstScreenJpegs;
+    if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs)) {
+        state.SkipWithError(
+            "cannot make the photos (the shared fixtures are needed), or the disk caches are "
+            "not this run's own");
+        return;
+    }
 
     const DiskKind kind = runDiskKind(state, 1, folder);
+    const int threads = ImagePipeline::queueWidths(kind, QThread::idealThreadCount()).thumbnails;
     for (auto _ : state) {
         clearDiskCaches();
+        const double coldCpuStart = processCpuMs();
         const ThumbRun cold = loadThumbnails(photos, kind);
+        // The thumbnails written behind the decodes are all in the cache before the second pass.
+        DiskImageCache::thumbs().waitForWrites();
+        const double coldCpuMs = processCpuMs() - coldCpuStart;
         const ThumbRun warm = loadThumbnails(photos, kind);
         clearDiskCaches();
+        const double decodeCpuStart = processCpuMs();
+        const double decodeMs = decodeOnlyMs(photos, threads);
+        const double decodeCpuMs = processCpuMs() - decodeCpuStart;
+        const double firstScreenDecodeMs = decodeOnlyMs(photos.mid(0, kFirstScreen), threads);
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
         QDir().mkpath(outDir);
@@ -535,12 +603,163 @@ void BM_PipelineThumbnails(benchmark::State &state)
                 << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached
                 << " thumbnails, " << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
         }
+        const double peakMB = std::max(cold.peakMB, warm.peakMB);
+        const double cachedMB = std::max(cold.cachedMB, warm.cachedMB);
+        out << "  goals (empty disk cache): all " << ms(cold.allMs) << " against the decode alone "
+            << "on " << threads << " threads " << ms(decodeMs) << ", ratio "
+            << QString::number(cold.allMs / decodeMs, 'f', 2) << " (goal at most 1.30); first "
+            << "screen " << ms(cold.firstScreenMs) << " (goal under 150 ms; the decode alone of "
+            << "its " << kFirstScreen << " photos on as many threads takes "
+            << ms(firstScreenDecodeMs) << "); peak resident "
+            << QString::number(peakMB, 'f', 0) << " MB against the memory cache's "
+            << QString::number(cachedMB, 'f', 0) << " MB, "
+            << QString::number(peakMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
+            << Qt::endl;
+        out << "  processor time (empty disk cache, disk writes included): loader "
+            << ms(coldCpuMs) << ", decode alone " << ms(decodeCpuMs) << ", ratio "
+            << QString::number(coldCpuMs / decodeCpuMs, 'f', 2) << "; load average at the end "
+            << loadAverage() << Qt::endl;
         BenchSupport::printComparison(
             QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
             cold.firstScreenMs / 1000, QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
         state.counters["first_screen_ms"] = cold.firstScreenMs;
         state.counters["all_ms"] = cold.allMs;
-        state.counters["peak_MB"] = std::max(cold.peakMB, warm.peakMB);
+        state.counters["decode_only_ms"] = decodeMs;
+        state.counters["peak_MB"] = peakMB;
+    }
+}
+
+// What the user sees when a folder opens: the grid of the real window (1200 x 800, the default
+// cell size) on the application's loader, and the folder opened as the folder column opens it.
+// The times from the click to the first paint that shows a picture in every cell of the first
+// screen, and to the first paint in which every one of them is sharp (smoothly scaled to its
+// cell), with an empty disk cache.
+struct GridOpen
+{
+    QList<std::shared_ptr<Photo>> firstScreen;
+    double thumbP50Ms = 0;
+    double listedMs = -1;
+    double firstMs = -1;
+    double sharpMs = -1;
+    int cells = 0;
+};
+
+GridOpen openInGrid(const QString &folder)
+{
+    const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences-grid.json"));
+    QFile::remove(settingsPath);
+    Preferences preferences(settingsPath);
+    AppState state(preferences);
+    GridOpen result;
+    {
+        GridView grid(state);
+        grid.resize(1200, 800);
+        grid.show();
+        QCoreApplication::processEvents();
+
+        // The photo cells of the first screen, by the grid's own layout.
+        const auto firstScreen = [&grid] {
+            QList<std::shared_ptr<Photo>> photos;
+            const int items = grid.gridModel()->rowCount();
+            const auto [first, last] = grid.gridLayout().rowsBetween(
+                grid.verticalScrollBar()->value(),
+                grid.verticalScrollBar()->value() + grid.viewport()->height(), items);
+            for (int slot = std::max(0, first * grid.gridLayout().columns);
+                 slot < std::min(items, (last + 1) * grid.gridLayout().columns); ++slot) {
+                if (std::shared_ptr<Photo> photo = grid.gridModel()->photo(slot))
+                    photos.append(std::move(photo));
+            }
+            return photos;
+        };
+
+        QElapsedTimer clock;
+        QEventLoop loop;
+        struct PaintWatch final : QObject
+        {
+            std::function<void()> onPaint;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    onPaint();
+                return false;
+            }
+        } watch;
+        watch.onPaint = [&] {
+            const QList<std::shared_ptr<Photo>> photos = firstScreen();
+            if (photos.isEmpty())
+                return;
+            if (result.listedMs < 0)
+                result.listedMs = double(clock.nsecsElapsed()) / 1e6;
+            GridThumbnails &thumbnails = *grid.thumbnails();
+            const qreal ratio = grid.viewport()->devicePixelRatioF();
+            bool pictured = true;
+            bool sharp = true;
+            for (const std::shared_ptr<Photo> &photo : photos) {
+                const QImage picture = thumbnails.picture(*photo);
+                if (picture.isNull()) {
+                    pictured = sharp = false;
+                    break;
+                }
+                const ThumbCell::Geometry g = grid.cellDelegate()->geometry(*photo);
+                const QSize pixels(std::max(1, int(std::lround(g.pictureWidth * ratio))),
+                    std::max(1, int(std::lround(g.pictureHeight * ratio))));
+                sharp = sharp && thumbnails.isScaled(*photo, picture, pixels);
+            }
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            if (pictured && result.firstMs < 0)
+                result.firstMs = now;
+            if (sharp) {
+                result.sharpMs = now;
+                result.cells = int(photos.size());
+                result.firstScreen = photos;
+                loop.quit();
+            }
+        };
+        grid.viewport()->installEventFilter(&watch);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        PerfStats::shared().reset();
+        clock.start();
+        state.goToFolder(folder, false, false);
+        loop.exec();
+        grid.viewport()->removeEventFilter(&watch);
+        result.thumbP50Ms = percentile(PerfStats::shared().snapshot().thumbs, 0.5);
+    }
+    ImagePipeline::shared().purge();
+    ImagePipeline::shared().shutDown();
+    return result;
+}
+
+void BM_PipelineGridOpen(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir(benchRoot().filePath(QStringLiteral("grid-XXXXXX")));
+    QString folder;
+    QList<std::shared_ptr<Photo>> photos;
+    QStringList firstScreenJpegs;
+    if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs)) {
+        state.SkipWithError("cannot make the photos, or the disk caches are not this run's own");
+        return;
+    }
+    photos.clear();
+    for (auto _ : state) {
+        clearDiskCaches();
+        const GridOpen open = openInGrid(folder);
+        clearDiskCaches();
+        const DiskKind kind = DiskKinds::detect(folder);
+        const int threads = ImagePipeline::queueWidths(kind, QThread::idealThreadCount()).thumbnails;
+        const double floorMs = decodeOnlyMs(open.firstScreen, threads);
+        QTextStream out(stdout);
+        out << "a folder of " << count << " photos (half 24 MP JPEG, half CR2) opened in the grid "
+            << "(1200 x 800, " << open.cells << " photo cells on the first screen; "
+            << widthsText(kind) << "), empty disk cache: first paint of the "
+            << "photos' cells " << ms(open.listedMs) << ", every cell of the "
+            << "first screen painted with its thumbnail " << ms(open.firstMs) << ", all of them "
+            << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms; the decode alone of those "
+            << open.cells << " photos on " << threads << " threads takes " << ms(floorMs)
+            << "); one thumbnail job p50 "
+            << ms(open.thumbP50Ms) << "; load average " << loadAverage() << Qt::endl;
+        state.counters["first_painted_ms"] = open.firstMs;
+        state.counters["first_sharp_ms"] = open.sharpMs;
     }
 }
 
@@ -561,3 +780,5 @@ BENCHMARK(BM_PipelineThumbnails)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+// Argument: the number of photos of the folder.
+BENCHMARK(BM_PipelineGridOpen)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

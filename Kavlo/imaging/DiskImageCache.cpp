@@ -1,5 +1,6 @@
 #include "imaging/DiskImageCache.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
@@ -17,7 +18,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +50,41 @@ struct Item
     qint64 accessed;  // nanoseconds since 1970
     qint64 size;
 };
+
+// Made before main, so that they outlive the caches, whose writers may still run as the
+// process ends.
+std::mutex writeHookMutex;
+std::function<bool(const QString &)> writeHook;
+
+bool passesWriteHook(const QString &key)
+{
+    std::function<bool(const QString &)> hook;
+    {
+        std::lock_guard lock(writeHookMutex);
+        hook = writeHook;
+    }
+    return !hook || hook(key);
+}
+
+// Writes the bytes to a new file at `path`, without flushing them to the disk.
+bool writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = FileNames::encode(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = AtomicFile::writeAll(fd, bytes.constData(), bytes.size());
+    if (::close(fd) != 0 || !written) {
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+}
+
+qint64 imageBytes(const QImage &image)
+{
+    return qint64(image.bytesPerLine()) * image.height();
+}
 
 qint64 nowNanoseconds()
 {
@@ -83,7 +122,8 @@ DiskImageCache::DiskImageCache(const QString &dir, double quality, qint64 maxByt
     : m_dir(dir)
     , m_quality(quality)
     , m_maxBytes(maxBytes)
-    , m_queue(std::make_unique<SerialQueue>(QStringLiteral("com.morvek.kavlo.diskcache")))
+    , m_queue(std::make_unique<SerialQueue>(
+          QStringLiteral("com.morvek.kavlo.diskcache"), SerialQueue::Priority::utility))
 {
     QDir().mkpath(m_dir);
 }
@@ -137,27 +177,45 @@ QImage DiskImageCache::read(const QString &key) const
 
 void DiskImageCache::write(const QImage &image, const QString &key) const
 {
-    if (image.isNull())
+    if (image.isNull() || !passesWriteHook(key))
         return;
-    const QString finalPath = entryPath(key);
-    const QString tempPath = m_dir + QLatin1Char('/') + key + QLatin1Char('.')
-                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
-    const auto destination = ImageDestination::createWithFile(tempPath, QStringLiteral("public.jpeg"));
+    const auto destination = ImageDestination::createWithData(QStringLiteral("public.jpeg"));
     if (!destination)
         return;
     ImagePropertyDictionary properties;
     properties.insert(ImageDestinationProperty::LossyCompressionQuality, m_quality);
-    destination->addImage(image, properties);
-    if (!destination->finalize() || std::rename(FileNames::encode(tempPath).constData(),
-                                               FileNames::encode(finalPath).constData())
-                                       != 0) {
+    if (!destination->addImage(image, properties) || !destination->finalize())
+        return;
+    const QString finalPath = entryPath(key);
+    const QString tempPath = m_dir + QLatin1Char('/') + key + QLatin1Char('.')
+                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
+    if (!writeNewFile(tempPath, destination->data()))
+        return;
+    if (std::rename(FileNames::encode(tempPath).constData(), FileNames::encode(finalPath).constData()) != 0)
         QFile::remove(tempPath);
-    }
 }
 
 void DiskImageCache::writeAsync(const QImage &image, const QString &key)
 {
-    m_queue->async([this, image, key] { write(image, key); });
+    if (image.isNull())
+        return;
+    const qint64 bytes = imageBytes(image);
+    // A write is dropped only behind others: one image alone always goes, whatever its size.
+    const qint64 before = m_queuedBytes.fetch_add(bytes);
+    if (before > 0 && before + bytes > maxQueuedBytes) {
+        m_queuedBytes -= bytes;
+        return;
+    }
+    m_queue->async([this, image, key, bytes] {
+        write(image, key);
+        m_queuedBytes -= bytes;
+    });
+}
+
+void DiskImageCache::setWriteHookForTesting(std::function<bool(const QString &key)> hook)
+{
+    std::lock_guard lock(writeHookMutex);
+    writeHook = std::move(hook);
 }
 
 void DiskImageCache::waitForWrites()

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,8 @@ class SerialQueue;
 // same file in the same state: its key is the SHA-256 of the file's path, modification time, size
 // and the pixel size the entry was made for. The cache keeps no index: the folder is its state.
 // Every failure is silent (a read failure is a miss; a failed write leaves the folder as it was).
+// Entries are disposable: they are written without being flushed to the disk, so a crash may
+// leave a damaged or empty entry, which reads as a miss and is replaced by the next write.
 class DiskImageCache final
 {
 public:
@@ -39,10 +43,17 @@ public:
 
     QImage read(const QString &key) const;
     void write(const QImage &image, const QString &key) const;
-    // Returns at once; the write runs on the cache's serial queue.
+    // Returns at once; the write runs on the cache's serial queue, a thread of low priority, so
+    // that writing never holds up the work that made the image. While the images waiting there
+    // hold more than maxQueuedBytes, further ones are dropped (the cache is only a shortcut).
     void writeAsync(const QImage &image, const QString &key);
     // Waits for queued asynchronous writes.
     void waitForWrites();
+    static constexpr qint64 maxQueuedBytes = qint64(128) * 1024 * 1024;
+
+    // Called at the start of every write, on the writing thread; returning false makes the write
+    // fail as a full disk would. Only tests set this.
+    static void setWriteHookForTesting(std::function<bool(const QString &key)> hook);
 
     void clear() const;
     qint64 totalSize() const;
@@ -55,4 +66,6 @@ private:
     double m_quality;
     qint64 m_maxBytes;
     std::unique_ptr<SerialQueue> m_queue;
+    // Bytes of the images handed to writeAsync and not yet written.
+    std::atomic<qint64> m_queuedBytes = 0;
 };

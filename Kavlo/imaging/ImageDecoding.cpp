@@ -101,16 +101,20 @@ QString typeLabel(const QString &type)
     return ImagePipeline::labelOther;
 }
 
-// The source's thumbnail, turned upright, from a stored thumbnail when there is one or always
-// from the full image.
-QImage thumbnailOf(const ImageSource &source, int maxSize, ImagePipeline::FromImage from)
+// The source's thumbnail, turned upright, from where `from` says.
+QImage thumbnailOf(const ImageSource &source, int maxSize, ThumbnailSource from)
 {
     ThumbnailOptions options;
     options.maxPixelSize = maxSize;
-    options.source = from == ImagePipeline::FromImage::Always ? ThumbnailSource::FullImageAlways
-                                                              : ThumbnailSource::EmbeddedIfPresent;
+    options.source = from;
     options.withTransform = true;
     return source.thumbnail(0, options);
+}
+
+ThumbnailSource thumbnailSource(ImagePipeline::FromImage from)
+{
+    return from == ImagePipeline::FromImage::Always ? ThumbnailSource::FullImageAlways
+                                                    : ThumbnailSource::EmbeddedIfPresent;
 }
 
 } // namespace
@@ -183,12 +187,17 @@ DecodedImage ImagePipeline::decodeImageLabelled(const QString &path, bool raw, i
         if (!embedded.image.isNull())
             return embedded;
     }
-    // One source serves the stored thumbnail, the full-image thumbnail and the label.
+    // One source serves the stored thumbnail, the full-image thumbnail and the label. A RAW
+    // file's stored thumbnail is one of its embedded JPEGs as the source's own metadata reading
+    // finds them (also past a structure too large for the walk above, as in some DNG files): its
+    // raw data is developed only when no embedded JPEG serves.
     const auto source = ImageSource::createWithFile(path);
     const QString sourceLabel = raw ? labelRawDeveloped : source ? typeLabel(source->typeIdentifier()) : labelOther;
-    const QImage stored = source ? thumbnailOf(*source, maxSize, FromImage::IfAbsent) : QImage();
+    const QImage stored = source ? thumbnailOf(*source, maxSize,
+                                               raw ? ThumbnailSource::EmbeddedOnly : ThumbnailSource::EmbeddedIfPresent)
+                                 : QImage();
     if (!stored.isNull() && std::max(stored.width(), stored.height()) >= maxSize / 2)
-        return {stored, sourceLabel};
+        return {stored, raw ? labelRawJpeg : sourceLabel};
     if (raw) {
         const DecodedImage searched = embeddedJPEG(path, maxSize, 0, ThumbnailMode::On, ByteSearch::Allowed);
         if (!searched.image.isNull())
@@ -196,10 +205,10 @@ DecodedImage ImagePipeline::decodeImageLabelled(const QString &path, bool raw, i
     }
     if (!source)
         return {};
-    return {thumbnailOf(*source, maxSize, FromImage::Always), sourceLabel};
+    return {thumbnailOf(*source, maxSize, ThumbnailSource::FullImageAlways), sourceLabel};
 }
 
-ImagePipeline::ThumbResult ImagePipeline::thumbWork(const QString &path, bool raw)
+ImagePipeline::ThumbResult ImagePipeline::thumbWork(const QString &path, bool raw, DiskWrite write)
 {
     DiskImageCache &cache = DiskImageCache::thumbs();
     const std::optional<QString> key = DiskImageCache::key(path, thumbPixels);
@@ -209,7 +218,11 @@ ImagePipeline::ThumbResult ImagePipeline::thumbWork(const QString &path, bool ra
             return {{cached, labelDiskCache}, true};
     }
     ThumbResult result{decodeImageLabelled(path, raw, thumbPixels), false};
-    if (key && !result.decoded.image.isNull())
+    if (!key || result.decoded.image.isNull())
+        return result;
+    if (write == DiskWrite::behind)
+        cache.writeAsync(result.decoded.image, *key);
+    else
         cache.write(result.decoded.image, *key);
     return result;
 }
@@ -296,7 +309,7 @@ QImage ImagePipeline::sourceThumbnail(const QString &path, int maxSize, FromImag
     const auto source = ImageSource::createWithFile(path);
     if (!source)
         return {};
-    return thumbnailOf(*source, maxSize, from);
+    return thumbnailOf(*source, maxSize, thumbnailSource(from));
 }
 
 QImage ImagePipeline::videoFrame(const QString &path, int maxSize)

@@ -204,8 +204,9 @@ struct ImagePipelinePrivate
     QImage fullImg;
     std::shared_ptr<FullJob> fullTask;
     std::optional<FullTurn> fullRot;
-    // A preview job has run at some time, so the preview disk cache may hold queued writes.
+    // A preview or thumbnail job has run at some time, so that disk cache may hold queued writes.
     bool previewJobsStarted = false;
+    bool thumbJobsStarted = false;
     // Receives the results on the main thread and parents the watchers; it goes first when the
     // pipeline goes, taking undelivered results with it.
     std::unique_ptr<QObject> context;
@@ -226,7 +227,9 @@ struct ImagePipelinePrivate
 ImagePipeline::Decoders ImagePipeline::Decoders::standard()
 {
     Decoders decoders;
-    decoders.thumbnail = &ImagePipeline::thumbWork;
+    decoders.thumbnail = [](const QString &path, bool raw) {
+        return ImagePipeline::thumbWork(path, raw, DiskWrite::behind);
+    };
     decoders.preview = &ImagePipeline::loadImage;
     decoders.full = &ImagePipeline::decodeFull;
     decoders.diskKind = [](const QString &folder) { return DiskKinds::detect(folder); };
@@ -235,9 +238,10 @@ ImagePipeline::Decoders ImagePipeline::Decoders::standard()
 
 ImagePipeline &ImagePipeline::shared()
 {
-    // The preview disk cache is made first so that it outlives the loader, whose end writes
-    // what is queued for it.
+    // The disk caches are made first so that they outlive the loader, whose end writes what is
+    // queued for them.
     DiskImageCache::previews();
+    DiskImageCache::thumbs();
     static ImagePipeline pipeline(Preferences::shared());
     static const bool stopsWithApplication = [] {
         qAddPostRoutine([] { ImagePipeline::shared().shutDown(); });
@@ -268,11 +272,15 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
 
 ImagePipeline::~ImagePipeline()
 {
-    // Only the queues: the disk cache may already be gone when the application's loader goes.
     d->thumbQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
+    // Thumbnails queued for the disk cache are written before the loader goes, so that none is
+    // left to the end of the process. The caches outlive every loader: the application's is made
+    // after them, and shutDown() has already waited for it.
+    if (d->thumbJobsStarted)
+        DiskImageCache::thumbs().waitForWrites();
     d->context.reset();
 }
 
@@ -282,11 +290,16 @@ void ImagePipeline::shutDown()
     d->previewQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
-    // Slow previews queued for the disk cache are written now, while everything the writer uses
-    // is still alive; left to the end of the process they would run among static destructors.
+    // Slow previews and thumbnails queued for the disk caches are written now, while everything
+    // the writers use is still alive; left to the end of the process they would run among static
+    // destructors.
     if (d->previewJobsStarted) {
         DiskImageCache::previews().waitForWrites();
         d->previewJobsStarted = false;
+    }
+    if (d->thumbJobsStarted) {
+        DiskImageCache::thumbs().waitForWrites();
+        d->thumbJobsStarted = false;
     }
 }
 
@@ -338,6 +351,7 @@ QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
     job->op = std::make_shared<ImageOp>(std::move(work));
     job->waiters.append(Waiter { promise, photo });
     d->thumbTasks.insert(url, job);
+    d->thumbJobsStarted = true;
     d->run(job->op, d->thumbQueue, [this, job] {
         if (d->thumbTasks.value(job->url) == job)
             d->thumbTasks.remove(job->url);

@@ -76,9 +76,12 @@ public:
         DecodedImage decoded;
         bool fromDisk = false;
     };
+    // When a decoded thumbnail is written to the thumbnail disk cache: before returning, or
+    // behind, on the cache's own writer, so that the caller's next decode never waits for it.
+    enum class DiskWrite { now, behind };
     // A grid thumbnail through the thumbnail disk cache: read back when the file is unchanged,
-    // else decoded and written to the cache before returning.
-    static ThumbResult thumbWork(const QString &path, bool raw);
+    // else decoded and written to the cache.
+    static ThumbResult thumbWork(const QString &path, bool raw, DiskWrite write = DiskWrite::now);
     // The image at full resolution (RAW files: their largest preview when it is close enough).
     static QImage decodeFull(const QString &path, bool raw);
     // The embedded JPEG of a RAW file, found by the file's structure or by the byte search.
@@ -111,7 +114,7 @@ public:
     // The standard set is this class's decoding; tests and tools give their own.
     struct Decoders
     {
-        // A grid thumbnail through the thumbnail disk cache (thumbWork).
+        // A grid thumbnail through the thumbnail disk cache (thumbWork, written behind).
         std::function<ThumbResult(const QString &path, bool raw)> thumbnail;
         // A preview of about `target` pixels with its source label (loadImage).
         std::function<DecodedImage(const QString &path, bool raw, int target)> preview;
@@ -162,7 +165,8 @@ public:
     // machine's count) and the given decoders (missing ones are the standard ones).
     explicit ImagePipeline(Preferences &preferences, Decoders decoders = Decoders::standard(),
                            int cores = 0);
-    // Cancels what waits and waits for the running jobs; unfinished answers end cancelled.
+    // Cancels what waits and waits for the running jobs and for the thumbnails they queued for
+    // the disk cache; unfinished answers end cancelled.
     ~ImagePipeline();
 
     ImagePipeline(const ImagePipeline &) = delete;
@@ -212,9 +216,9 @@ public:
     void purge();
 
     // Cancels every queued job, waits for the running ones, ends the queues' threads (a new
-    // request starts them again) and waits for the slow previews queued for the disk cache. The
-    // application's loader does this as the application ends; a loader of a tool that made
-    // previews does it before it goes.
+    // request starts them again) and waits for the previews and thumbnails queued for the disk
+    // caches. The application's loader does this as the application ends; a loader of a tool
+    // that made previews or thumbnails does it before it goes.
     void shutDown();
 
     OperationQueue &thumbQueue() const;

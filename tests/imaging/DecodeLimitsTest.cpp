@@ -172,6 +172,19 @@ TEST(DecodeLimits, AProgressiveJpegOfThousandsOfScansIsRefusedAtOnceOnEveryRoute
     }
 }
 
+TEST(DecodeLimits, ABaselineJpegIsDecodedFromItsOneScanWhateverScansFollow)
+{
+    // A baseline stream whose one scan holds every component is decoded from that scan alone: the
+    // scans after it are never read, so they neither cost a pass each nor refuse the picture.
+    const TempDir dir;
+    const QByteArray repeated = HostileImages::repeatedScanJpeg(800, 800, 20000, false);
+    ASSERT_EQ(HostileImages::jpegScanCount(repeated), 20000);
+    const QString path = dir.write(QStringLiteral("baseline.jpg"), repeated);
+    const QImage thumb = ImagePipeline::decodeImage(path, false, 400);
+    ASSERT_EQ(thumb.size(), QSize(400, 400));
+    EXPECT_NEAR(qGray(thumb.pixel(200, 200)), 128, 4);
+}
+
 TEST(DecodeLimits, APngDeclaringFourteenThousandSquarePixelsIsThumbnailedWithinTheBudget)
 {
     const TempDir dir;

@@ -1,6 +1,9 @@
 #include "imaging/DiskImageCache.h"
 #include "imaging/ImagePipeline.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
 
+#include "PipelineTestSupport.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -8,8 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,4 +174,80 @@ TEST(DiskImageCache, ThumbnailsGoThroughTheThumbnailCache)
     EXPECT_TRUE(second.fromDisk);
     EXPECT_EQ(second.decoded.label, ImagePipeline::labelDiskCache);
     EXPECT_EQ(second.decoded.image.size(), QSize(420, 280));
+}
+
+TEST(DiskImageCache, ThumbnailsNeverWaitForTheirDiskWrites)
+{
+    // The cache's writer held at a write the test controls (a slow disk), or every write failing
+    // (a full disk): either way every thumbnail arrives, and the held writes land once released.
+    struct Case
+    {
+        const char *what;
+        bool hold;
+        bool fail;
+    };
+    for (const Case c : {Case{"slow writes", true, false}, Case{"failing writes", false, true}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        QList<std::shared_ptr<Photo>> photos;
+        for (int i = 0; i < 4; ++i) {
+            FixtureMaker::JpegOptions options;
+            options.size = QSize(1200, 800);
+            options.fill = QColor(30 * i, 90, 200);
+            const QString path = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i));
+            ASSERT_TRUE(FixtureMaker::writeJpeg(path, options));
+            photos.append(fakePhoto(path));
+        }
+
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = !c.hold;
+        int writes = 0;
+        DiskImageCache::setWriteHookForTesting([&](const QString &) {
+            std::unique_lock locker(lock);
+            ++writes;
+            changed.notify_all();
+            changed.wait(locker, [&] { return released; });
+            return !c.fail;
+        });
+        const auto unhook = qScopeGuard([] { DiskImageCache::setWriteHookForTesting({}); });
+        const auto release = [&] {
+            std::lock_guard locker(lock);
+            released = true;
+            changed.notify_all();
+        };
+        const auto releaseOnFailure = qScopeGuard(release);
+        DiskImageCache &cache = DiskImageCache::thumbs();
+        if (c.hold) {
+            // The writer is busy with another write before the first thumbnail is asked for.
+            cache.writeAsync(picture(), QStringLiteral("held-by-the-test"));
+            std::unique_lock locker(lock);
+            ASSERT_TRUE(changed.wait_for(locker, std::chrono::seconds(20), [&] { return writes == 1; }));
+        }
+
+        Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
+        ImagePipeline pipeline(preferences);
+        QList<QFuture<QImage>> futures;
+        for (const std::shared_ptr<Photo> &photo : photos)
+            futures.append(pipeline.thumbnail(photo));
+        for (const QFuture<QImage> &future : futures)
+            EXPECT_EQ(awaitImage(future).size(), QSize(420, 280));
+        if (c.hold) {
+            std::lock_guard locker(lock);
+            EXPECT_EQ(writes, 1);
+        }
+
+        release();
+        cache.waitForWrites();
+        for (const std::shared_ptr<Photo> &photo : photos) {
+            const QString entry = cache.entryPath(*DiskImageCache::key(photo->previewURL(), 420));
+            EXPECT_EQ(QFileInfo::exists(entry), !c.fail) << entry.toStdString();
+            if (!c.fail) {
+                EXPECT_EQ(cache.read(*DiskImageCache::key(photo->previewURL(), 420)).size(), QSize(420, 280));
+            }
+        }
+        // A failed write leaves no temporary file behind.
+        EXPECT_TRUE(QDir(cache.dir()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+        pipeline.shutDown();
+    }
 }

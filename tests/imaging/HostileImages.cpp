@@ -169,7 +169,7 @@ QByteArray HostileImages::blackPng(int width, int height)
         + chunk("IDAT", zeroStream(raw)) + chunk("IEND", {});
 }
 
-QByteArray HostileImages::repeatedScanJpeg(int width, int height, int scans)
+QByteArray HostileImages::repeatedScanJpeg(int width, int height, int scans, bool progressive)
 {
     QImage grey(width, height, QImage::Format_Grayscale8);
     grey.fill(128);
@@ -177,7 +177,7 @@ QByteArray HostileImages::repeatedScanJpeg(int width, int height, int scans)
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
+    writer.setProgressiveScanWrite(progressive);
     writer.setQuality(75);
     if (!writer.write(grey))
         return {};

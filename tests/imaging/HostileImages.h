@@ -11,8 +11,8 @@ QByteArray blackPng(int width, int height);
 
 // A progressive grey JPEG of the given size whose last scan is repeated until the stream holds
 // `scans` scans. Each repeat is a few dozen bytes but makes the decoder pass over the whole image
-// once more.
-QByteArray repeatedScanJpeg(int width, int height, int scans);
+// once more. With `progressive` false the JPEG is a baseline one, whose single scan is repeated.
+QByteArray repeatedScanJpeg(int width, int height, int scans, bool progressive = true);
 
 // The number of start-of-scan markers in a JPEG stream (found by walking its segments).
 int jpegScanCount(const QByteArray &jpeg);

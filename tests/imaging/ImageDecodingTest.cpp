@@ -56,21 +56,35 @@ TEST(ImageDecoding, SharedRawFilesGiveTheirEmbeddedPreviews)
     {
         const char *file;
         const QString &label;
+        const QString &thumbLabel;
     };
     const Case cases[] = {
-        {"raw-with-preview/preview1600.cr2", ImagePipeline::labelRawJpeg},
-        {"raw-with-preview/jpgfromraw1600.rw2", ImagePipeline::labelRawJpeg},
-        // Its structure exhausts the walk's step budget before the preview: the byte search finds it.
-        {"raw-with-preview/preview1600.dng", ImagePipeline::labelRawJpegSearch},
+        {"raw-with-preview/preview1600.cr2", ImagePipeline::labelRawJpeg, ImagePipeline::labelRawJpeg},
+        {"raw-with-preview/jpgfromraw1600.rw2", ImagePipeline::labelRawJpeg, ImagePipeline::labelRawJpeg},
+        // Its structure exhausts the walk's step budget before the preview: the byte search finds
+        // the preview, and the thumbnail comes from the embedded JPEG the file's metadata points
+        // at, never from its raw data.
+        {"raw-with-preview/preview1600.dng", ImagePipeline::labelRawJpegSearch, ImagePipeline::labelRawJpeg},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const DecodedImage preview = ImagePipeline::loadImage(fixturePath(QString::fromLatin1(c.file)), true, 2560);
+        const QString path = fixturePath(QString::fromLatin1(c.file));
+        const DecodedImage preview = ImagePipeline::loadImage(path, true, 2560);
         EXPECT_EQ(preview.label, c.label);
         EXPECT_EQ(std::max(preview.image.width(), preview.image.height()), 1600);
-        // A thumbnail is the preview made small.
-        const QImage thumb = ImagePipeline::decodeImage(fixturePath(QString::fromLatin1(c.file)), true, 420);
-        EXPECT_EQ(std::max(thumb.width(), thumb.height()), 420);
+        // A thumbnail is the preview made small: the same picture.
+        const DecodedImage thumb = ImagePipeline::decodeImageLabelled(path, true, 420);
+        EXPECT_EQ(thumb.label, c.thumbLabel);
+        ASSERT_EQ(std::max(thumb.image.width(), thumb.image.height()), 420);
+        const QImage small = preview.image.scaled(thumb.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QPoint at : {QPoint(20, 20), QPoint(thumb.image.width() / 2, thumb.image.height() / 2),
+                                QPoint(thumb.image.width() - 20, thumb.image.height() - 20)}) {
+            const QColor a = thumb.image.pixelColor(at);
+            const QColor b = small.pixelColor(at);
+            EXPECT_NEAR(a.red(), b.red(), 24);
+            EXPECT_NEAR(a.green(), b.green(), 24);
+            EXPECT_NEAR(a.blue(), b.blue(), 24);
+        }
     }
 }
 

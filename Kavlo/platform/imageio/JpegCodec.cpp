@@ -103,10 +103,14 @@ constexpr long decoderMemoryLimit = 1536L * 1024 * 1024;
 // Whether the stream holds more start-of-scan markers than a decode accepts, found by walking its
 // segments and skipping the coded data between them: a refusal that costs a read of the bytes
 // instead of the passes of hundreds of scans. A stream this walk cannot follow is left to the
-// decoder, which counts the scans it reads.
+// decoder, which counts the scans it reads. A sequential stream whose first scan holds every
+// component (what cameras write) is decoded in that one scan, and the decoder fails at any
+// further one: its coded data is not walked.
 bool hasTooManyScans(const uchar *data, qsizetype size)
 {
     int scans = 0;
+    bool sequential = false;
+    int components = 0;
     qsizetype p = 2;
     while (p + 3 < size && data[p] == 0xFF) {
         const uchar marker = data[p + 1];
@@ -120,6 +124,15 @@ bool hasTooManyScans(const uchar *data, qsizetype size)
             p += 2;
             continue;
         }
+        // Frame header: FF Cn, length, precision, height, width, component count.
+        if ((marker == 0xC0 || marker == 0xC1) && p + 9 < size) {
+            sequential = true;
+            components = data[p + 9];
+        }
+        // The first scan's header: FF DA, length, component count.
+        if (marker == 0xDA && scans == 0 && sequential && p + 4 < size
+            && data[p + 4] == components)
+            return false;
         p += 2 + (qsizetype(data[p + 2]) << 8 | data[p + 3]);
         if (marker != 0xDA)
             continue;

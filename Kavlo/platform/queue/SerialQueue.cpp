@@ -10,9 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The nice value of a utility queue's thread.
+constexpr int kUtilityNice = 10;
 
 struct Delayed
 {
@@ -76,11 +82,16 @@ void SerialQueue::Private::run()
     }
 }
 
-SerialQueue::SerialQueue(const QString &label)
+SerialQueue::SerialQueue(const QString &label, Priority priority)
     : d(std::make_unique<Private>())
 {
     d->label = label;
-    d->worker = std::thread([this] { d->run(); });
+    d->worker = std::thread([this, priority] {
+        // On Linux the nice value is the thread's own: this lowers only the queue's thread.
+        if (priority == Priority::utility)
+            ::setpriority(PRIO_PROCESS, ::gettid(), kUtilityNice);
+        d->run();
+    });
     std::lock_guard lock(d->mutex);
     d->workerId = d->worker.get_id();
 }

@@ -15,7 +15,11 @@ class SerialQueue final
 public:
     using Task = std::function<void()>;
 
-    explicit SerialQueue(const QString &label);
+    // How the queue's thread is scheduled beside the others: `utility` work (writing caches and
+    // other work nobody waits for) yields the processors to the threads of normal priority.
+    enum class Priority { normal, utility };
+
+    explicit SerialQueue(const QString &label, Priority priority = Priority::normal);
     ~SerialQueue();
 
     SerialQueue(const SerialQueue &) = delete;
