@@ -1,6 +1,7 @@
 #include "views/MainWindow.h"
 
 #include "app/KavloCommands.h"
+#include "fileops/ui/FileOpsPrompts.h"
 #include "views/ContentView.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,8 @@ MainWindow::MainWindow(AppState &state, QWidget *parent)
     m_content = new ContentView(state, this);
     setCentralWidget(m_content);
     KavloCommands::install(*this, state);
+    // The copy, move, Trash and rename questions open over this window.
+    FileOpsPrompts::install();
     setMinimumSize(1100, 600);
     resize(1440, 900);
 }
