@@ -23,7 +23,7 @@
 #include "platform/prefs/Preferences.h"
 #include "views/PreviewSource.h"
 #include "views/PreviewView.h"
-#include "views/ZoomImageView.h"
+#include "zoom/ui/ZoomImageView.h"
 
 #include <QDir>
 #include <QElapsedTimer>
