@@ -24,7 +24,7 @@ namespace {
 
 const QSize kViewSize(1400, 900);
 const QSize kImageSize(6000, 4000);
-constexpr int kFrames = 60;
+constexpr int kFrames = 200;
 
 // A widget whose paint is one drawPixmap of a pixmap its own size.
 class FloorView final : public QWidget
@@ -58,24 +58,21 @@ double paintOnce(QWidget *widget)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-bool waitForRendering(ZoomImageView &view)
-{
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&view, &ZoomImageView::renderingReady, &loop, &QEventLoop::quit);
-    deadline.start(30000);
-    // The paint notices what is missing and asks for it.
-    view.viewport()->repaint();
-    loop.exec();
-    return deadline.isActive();
-}
-
 // Paints until the view draws from what was made for its image and magnification.
 void settle(ZoomImageView &view)
 {
-    for (int i = 0; i < 3 && waitForRendering(view); ++i) { }
+    for (int i = 0; i < 5; ++i) {
+        view.viewport()->repaint();
+        if (!view.renderingPending())
+            return;
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&view, &ZoomImageView::renderingReady, &loop, &QEventLoop::quit);
+        deadline.start(30000);
+        loop.exec();
+    }
 }
 
 void print(const QString &what, double kavlo, double floor)
@@ -98,6 +95,7 @@ void BM_ZoomPaint(benchmark::State &state)
         FloorView floor(QPixmap::fromImage(BenchSupport::photoLike(kViewSize)));
         floor.resize(kViewSize);
         floor.show();
+        QCoreApplication::processEvents();
         QList<double> floorTimes;
         for (int i = 0; i < kFrames; ++i)
             floorTimes.append(paintOnce(&floor));
@@ -105,18 +103,23 @@ void BM_ZoomPaint(benchmark::State &state)
         ZoomImageView view;
         view.resize(kViewSize);
         view.show();
+        QCoreApplication::processEvents();
         ZoomImageView::Params params;
         params.controlled = false;
         params.logicalSize = kImageSize;
+        params.perfURL = QStringLiteral("/fotos/IMG_1.jpg");
         params.image = provisional;
         view.setParams(params);
         settle(view);
 
-        // The swap: a final image replaces what is shown at the same size; each time a new
-        // image, whose halvings are not made yet.
+        // The swap: the final image of the file replaces its provisional one at the same size;
+        // each time a new image, whose halvings are not made yet.
         const QImage finals[] = { final, final.copy() };
         QList<double> swapTimes;
         for (int i = 0; i < 10; ++i) {
+            params.image = provisional;
+            view.setParams(params);
+            settle(view);
             params.image = finals[i % 2];
             QElapsedTimer clock;
             clock.start();

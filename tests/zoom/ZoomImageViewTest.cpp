@@ -282,3 +282,36 @@ TEST(ZoomImageView, PinchSettlesOnFitWithinOnePointAndOtherwiseKeepsItsZoom)
         EXPECT_EQ(f.view->magnification() == f.view->fitMagnification(), c.fitted);
     }
 }
+
+TEST(ZoomImageView, TheFinalImageOfAFileReplacesItsStandInWithoutAGapAnotherFileAtOnce)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    const QSize logical(6000, 4000);
+    const auto settled = [&f] {
+        return ZoomViewFixture::waitUntil([&f] {
+            f.view->viewport()->repaint();
+            return f.view->chainLevels() > 0 && !f.view->renderingPending();
+        });
+    };
+    const auto middle = [&f] { return f.view->viewport()->grab().toImage().pixelColor(400, 300); };
+    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(1500, 1000), Qt::red), logical);
+    p.perfURL = QStringLiteral("/fotos/a.jpg");
+    f.view->setParams(p);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(middle(), QColor(Qt::red));
+
+    // The same file's final image: drawn from the stand-in's rendering until its own is made.
+    p.image = ZoomViewFixture::picture(logical, QColor(250, 0, 0));
+    f.view->setParams(p);
+    EXPECT_EQ(middle(), QColor(Qt::red));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(middle(), QColor(250, 0, 0));
+
+    // Another file of the same size shows at once.
+    p.image = ZoomViewFixture::picture(logical, Qt::blue);
+    p.perfURL = QStringLiteral("/fotos/b.jpg");
+    f.view->setParams(p);
+    EXPECT_EQ(middle(), QColor(Qt::blue));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(middle(), QColor(Qt::blue));
+}

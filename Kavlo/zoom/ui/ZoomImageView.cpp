@@ -125,6 +125,8 @@ double ZoomImageView::backingScale() const
 void ZoomImageView::setParams(Params params)
 {
     const bool sharpened = params.perfSharp && !m_params.perfSharp;
+    m_holdRendition = params.perfURL && params.perfURL == m_params.perfURL
+        && params.logicalSize == m_logicalSize;
     ZoomSyncGroup *group = params.syncGroup;
     m_params = std::move(params);
     if (group != syncGroup()) {
@@ -138,6 +140,7 @@ void ZoomImageView::setParams(Params params)
 
     const bool isNew = !m_params.image.isNull() && m_params.image.cacheKey() != m_image.cacheKey();
     setImage(m_params.image, m_params.logicalSize);
+    m_holdRendition = false;
     if (m_params.controlled && m_params.zoom != m_zoomPercent) {
         QPointF center = visibleCenter();
         m_zoomPercent = m_params.zoom;
@@ -158,6 +161,13 @@ void ZoomImageView::setParams(Params params)
 void ZoomImageView::setImage(const QImage &image, QSize logicalSize)
 {
     if (image.cacheKey() != m_image.cacheKey()) {
+        // The final image of the file shown goes on being drawn from what was made for the
+        // provisional one (the same picture) until its own halvings arrive; any other image
+        // drops it.
+        if (m_holdRendition && !image.isNull())
+            m_rendition.key = image.cacheKey();
+        else
+            m_rendition = {};
         m_image = image;
         viewport()->update();
         updateNavigator();
@@ -453,9 +463,12 @@ double ZoomImageView::deviceScale() const
 void ZoomImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    const double grey = std::clamp(m_params.background, 0.0, 1.0);
-    painter.fillRect(viewport()->rect(), QColor::fromRgbF(float(grey), float(grey), float(grey)));
     const QRectF target = imageRect();
+    // The ground only where the image leaves it free.
+    const double grey = std::clamp(m_params.background, 0.0, 1.0);
+    const QRegion ground = QRegion(viewport()->rect()) - QRegion(target.toAlignedRect());
+    for (const QRect &part : ground)
+        painter.fillRect(part, QColor::fromRgbF(float(grey), float(grey), float(grey)));
     if (!target.isEmpty()) {
         drawImage(painter, target);
         if (!m_overlay.isNull()) {
@@ -486,11 +499,13 @@ void ZoomImageView::drawImage(QPainter &painter, const QRectF &imageTarget)
         const double view = viewport()->width() * viewport()->height()
             * std::pow(viewport()->devicePixelRatioF(), 2);
         const bool wanted = area <= kRenditionAreas * view;
-        if (wanted && m_rendition.key == m_image.cacheKey() && m_rendition.scale == scale)
+        const QSize size(int(std::lround(m_image.width() * scale)),
+            int(std::lround(m_image.height() * scale)));
+        if (wanted && m_rendition.key == m_image.cacheKey() && m_rendition.image.size() == size)
             source = &m_rendition.image;
         else if (current)
             source = &levelFor(m_chain, scale);
-        if (source != &m_rendition.image && (!current || wanted))
+        if ((source != &m_rendition.image || !current) && (!current || wanted))
             requestRendering(wanted ? scale : 0);
     } else if (!current) {
         requestRendering(0);
@@ -505,7 +520,8 @@ void ZoomImageView::drawImage(QPainter &painter, const QRectF &imageTarget)
     const double l = source->height() / target.height();
     const QRectF from((shown.x() - target.x()) * k, (shown.y() - target.y()) * l,
         shown.width() * k, shown.height() * l);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+    // Until the halvings arrive, a reduced full image is sampled, not filtered: one quick frame.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact && (scale > 1 || current));
     painter.drawImage(shown, *source, from);
 }
 
@@ -520,13 +536,16 @@ void ZoomImageView::requestRendering(double scale)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, scale] {
         watcher->deleteLater();
         m_renderingBusy = false;
-        if (key != m_image.cacheKey())
+        // Work for an image left behind is dropped; the next paint asks for the one shown.
+        if (key != m_image.cacheKey()) {
+            viewport()->update();
             return;
+        }
         const Rendering result = watcher->result();
         m_chain = result.chain;
         m_chainKey = key;
         if (!result.rendition.isNull())
-            m_rendition = { key, scale, result.rendition };
+            m_rendition = { key, result.rendition };
         viewport()->update();
         Q_EMIT renderingReady();
     });

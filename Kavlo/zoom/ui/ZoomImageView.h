@@ -104,6 +104,8 @@ public:
     ZoomNavigator *navigator() const { return m_navigator; }
     // The halvings made for the image shown; empty until they arrive.
     int chainLevels() const { return int(m_chain.size()); }
+    // Halvings, or the image at the magnification, are being made.
+    bool renderingPending() const { return m_renderingBusy; }
     // The cache key of the image drawn by the last paint; 0 before any.
     qint64 paintedImageKey() const { return m_paintedKey; }
     // The document's points per pixel: the window's device pixel ratio, else the primary
@@ -127,10 +129,10 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // The whole image at one magnification, for the image of `key`.
     struct Rendition
     {
         qint64 key = 0;
-        double scale = 0;
         QImage image;
     };
 
@@ -174,6 +176,7 @@ private:
     qint64 m_chainKey = 0;
     Rendition m_rendition;
     bool m_renderingBusy = false;
+    bool m_holdRendition = false;
     qint64 m_paintedKey = 0;
 
     ZoomNavigator *m_navigator = nullptr;

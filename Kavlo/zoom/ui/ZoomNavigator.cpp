@@ -38,6 +38,7 @@ void ZoomNavigator::setBox(const QRectF &box)
     if (box == m_box)
         return;
     m_box = box;
+    m_base = QImage();
     setGeometry(box.toAlignedRect());
     update();
 }
@@ -53,6 +54,7 @@ void ZoomNavigator::setVisiblePart(const QRectF &visible)
 void ZoomNavigator::setThumb(const QImage &thumb)
 {
     m_thumb = thumb;
+    m_base = QImage();
     update();
     Q_EMIT thumbChanged();
 }
@@ -106,32 +108,40 @@ void ZoomNavigator::fade(bool shown)
 void ZoomNavigator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(QPointF(m_box.topLeft() - QPointF(geometry().topLeft())), m_box.size());
-    QPainterPath outline;
-    outline.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.setClipPath(outline);
-    painter.fillPath(outline, QColor::fromRgbF(0.05f, 0.05f, 0.05f, 0.82f));
-
-    const QRectF in = inner();
-    if (!m_thumb.isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(in, m_thumb);
+    // The ground and the thumbnail change only with the size and the thumbnail: made once.
+    const qreal dpr = devicePixelRatioF();
+    if (m_base.size() != size() * dpr) {
+        m_base = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        m_base.setDevicePixelRatio(dpr);
+        m_base.fill(Qt::transparent);
+        QPainter base(&m_base);
+        base.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(QPointF(m_box.topLeft() - QPointF(geometry().topLeft())), m_box.size());
+        base.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.16f), 1));
+        base.setBrush(QColor::fromRgbF(0.05f, 0.05f, 0.05f, 0.82f));
+        base.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        // The border keeps the thumbnail inside the round corners.
+        if (!m_thumb.isNull()) {
+            base.setRenderHint(QPainter::SmoothPixmapTransform);
+            base.drawImage(inner(), m_thumb);
+        }
     }
+    painter.drawImage(QPointF(0, 0), m_base);
+
+    // Darkened outside the frame, filled even-odd so that only the part outside f is shaded.
+    const QRectF in = inner();
     const QRectF f = frameRect().adjusted(kStroke / 2, kStroke / 2, -kStroke / 2, -kStroke / 2);
     QPainterPath shade;
     shade.setFillRule(Qt::OddEvenFill);
     shade.addRect(in);
     shade.addRect(f);
     painter.fillPath(shade, QColor::fromRgbF(0, 0, 0, 0.45f));
-    const double radius = std::max(0.0, std::min({ 2.0, f.width() * 0.5 - 0.1, f.height() * 0.5 - 0.1 }));
+    const double radius
+        = std::max(0.0, std::min({ 2.0, f.width() * 0.5 - 0.1, f.height() * 0.5 - 0.1 }));
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, kStroke));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(f, radius, radius);
-
-    painter.setClipping(false);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.16f), 1));
-    painter.drawPath(outline);
 }
 
 QPointF ZoomNavigator::normalised(QPointF position) const

@@ -59,6 +59,8 @@ private:
     QRectF m_box;
     QRectF m_visible { 0, 0, 1, 1 };
     QImage m_thumb;
+    // The ground and the thumbnail, drawn once for the size.
+    QImage m_base;
     std::optional<QPointF> m_grab;
     bool m_wanted = false;
     QGraphicsOpacityEffect *m_opacity = nullptr;
