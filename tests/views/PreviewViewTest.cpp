@@ -153,7 +153,7 @@ TEST_F(PreviewTest, LabelCircleShowsTheMarksAndLetsClicksThrough)
 
     // A click on the circle reaches the image beneath it.
     QWidget *under = view.childAt(view.mapFromGlobal(circle->mapToGlobal(circle->rect().center())));
-    EXPECT_EQ(under, view.zoomView());
+    EXPECT_EQ(under, view.zoomView()->viewport());
 
     // Stars alone: the pill at the top of the column.
     m_state->setCurrentIndex(1);

@@ -186,6 +186,31 @@ TEST(ZoomImageView, AControlledZoomKeepsTheMiddleAndAReturnToFitCentres)
     EXPECT_EQ(f.reports->back().first, f.reports->back().second);
 }
 
+TEST(ZoomImageView, OfReportsQueuedInARowOnlyTheLatestArrives)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(3000, 2000)));
+    p.controlled = true;
+    f.view->setParams(p);
+    ZoomViewFixture::drain();
+    f.reports->clear();
+    // An owner that feeds the zoom back, as the large view's state does.
+    p.onZoom = [&f, &p, reports = f.reports](double current, double fit) {
+        reports->emplace_back(current, fit);
+        p.zoom = std::abs(current - fit) < 0.5 ? std::nullopt : std::optional<double>(current);
+        f.view->setParams(p);
+    };
+    for (const double percent : { 44.0, 50.0, 200.0 }) {
+        p.zoom = percent;
+        f.view->setParams(p);
+    }
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(f.reports->size(), 1u);
+    EXPECT_DOUBLE_EQ(f.reports->front().first, 200);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+}
+
 TEST(ZoomImageView, AFocusTargetAppliesOncePerIdentifierAndWaitsForASizedImage)
 {
     // A view 800 points high on an image 2000 points high.

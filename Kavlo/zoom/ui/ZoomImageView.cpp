@@ -75,8 +75,15 @@ QImage renditionAt(const QList<QImage> &chain, double scale)
 
 Rendering renderLevels(QList<QImage> chain, const QImage &image, double scale)
 {
-    if (chain.isEmpty())
-        chain = halvings(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    if (chain.isEmpty()) {
+        // Formats the painter copies as they are stay shared with the caller's image.
+        const bool direct = image.format() == QImage::Format_RGB32
+            || image.format() == QImage::Format_ARGB32_Premultiplied;
+        chain = halvings(direct ? image
+                                : image.convertToFormat(image.hasAlphaChannel()
+                                        ? QImage::Format_ARGB32_Premultiplied
+                                        : QImage::Format_RGB32));
+    }
     Rendering result { chain, {} };
     if (scale > 0)
         result.rendition = renditionAt(chain, scale);
@@ -266,8 +273,15 @@ void ZoomImageView::notifyZoom()
         return;
     const double fit = fitMagnification() * 100;
     const double current = m_zoomPercent.value_or(fit);
+    // Only the latest report queued is delivered: an owner that feeds the zoom back (the
+    // large view's state) would otherwise be walked through older values again and again.
+    const quint64 serial = ++m_reportSerial;
     QMetaObject::invokeMethod(
-        this, [report = m_params.onZoom, current, fit] { report(current, fit); },
+        this,
+        [this, report = m_params.onZoom, current, fit, serial] {
+            if (serial == m_reportSerial)
+                report(current, fit);
+        },
         Qt::QueuedConnection);
 }
 

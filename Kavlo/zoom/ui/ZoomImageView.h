@@ -26,7 +26,8 @@ class ZoomSyncGroup;
 // A click (press and release within 3 points) toggles between fit and the zoom key's
 // percentage; a longer drag pans one to one; a pinch (or Ctrl+wheel) zooms around the pointer
 // and settles when it ends; the plain wheel scrolls. Every change of zoom is reported to the
-// owner as (percent, fit percent), queued on the main thread with the values of its moment.
+// owner as (percent, fit percent), queued on the main thread with the values of its moment;
+// of several reports queued in a row only the latest arrives.
 // While zoomed in so far that part of the image is hidden, a navigator in the bottom-right
 // corner shows where the view is, unless the view belongs to a synchronisation group.
 //
@@ -178,6 +179,7 @@ private:
     bool m_renderingBusy = false;
     bool m_holdRendition = false;
     qint64 m_paintedKey = 0;
+    quint64 m_reportSerial = 0;
 
     ZoomNavigator *m_navigator = nullptr;
     qint64 m_thumbSource = 0;
