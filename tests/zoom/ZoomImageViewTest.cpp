@@ -340,3 +340,30 @@ TEST(ZoomImageView, TheFinalImageOfAFileReplacesItsStandInWithoutAGapAnotherFile
     ASSERT_TRUE(settled());
     EXPECT_EQ(middle(), QColor(Qt::blue));
 }
+
+TEST(ZoomImageView, TheWheelScrollsAndWithCtrlStandsForAPinchEndedByAQuietTime)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+    f.view->setZoom(200.0, QPointF(0.5, 0.5));
+    const auto wheel = [&f](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(400, 300);
+        QWheelEvent event(at, f.view->viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+            modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.view->viewport(), &event);
+    };
+    const QPointF before = f.view->visibleRect().topLeft();
+    // One notch down: 60 points of the screen, 30 of the document at 200 %.
+    wheel(QPoint(0, -120), Qt::NoModifier);
+    EXPECT_NEAR(f.view->visibleRect().top() - before.y(), 30, 1e-9);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+
+    const QPointF under = f.documentPoint(QPointF(400, 300));
+    wheel(QPoint(0, 240), Qt::ControlModifier);
+    EXPECT_NEAR(f.view->magnification(), 2.0 * 1.1 * 1.1, 1e-9);
+    // The place under the pointer stays under it.
+    EXPECT_NEAR(f.documentPoint(QPointF(400, 300)).x(), under.x(), 0.5);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+    ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] { return *f.view->zoomPercent() != 200; }));
+    EXPECT_NEAR(*f.view->zoomPercent(), 242, 1e-9);
+}

@@ -200,3 +200,17 @@ TEST(ZoomNavigator, AThumbnailOfAnImageLeftBehindIsDropped)
     ZoomViewFixture::drain();
     EXPECT_EQ(f.view->navigator()->thumb().size(), QSize(240, 480));
 }
+
+TEST(ZoomNavigator, TheWheelOverItScrollsTheView)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+    f.view->setZoom(100, QPointF(0.5, 0.5));
+    ZoomNavigator *navigator = f.view->navigator();
+    const QPointF before = f.view->visibleRect().topLeft();
+    const QPointF at(20, 20);
+    QWheelEvent event(at, navigator->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(navigator, &event);
+    EXPECT_NEAR(f.view->visibleRect().top() - before.y(), 60, 1e-9);
+}

@@ -189,6 +189,20 @@ void ZoomImageView::setImage(const QImage &image, QSize logicalSize)
     applyZoom(center);
 }
 
+void ZoomImageView::followBackingScale()
+{
+    // On a screen of another pixel ratio the same pixels are another number of points.
+    if (m_logicalSize.width() <= 0)
+        return;
+    const double s = backingScale();
+    const QSizeF size(m_logicalSize.width() / s, m_logicalSize.height() / s);
+    if (size == m_documentSize)
+        return;
+    const QPointF center = visibleCenter();
+    m_documentSize = size;
+    applyZoom(center);
+}
+
 void ZoomImageView::setOverlay(const QImage &overlay)
 {
     if (overlay.cacheKey() == m_overlay.cacheKey())
@@ -366,6 +380,11 @@ bool ZoomImageView::event(QEvent *event)
 {
     if (event->type() == QEvent::NativeGesture)
         return viewportEvent(event);
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) {
+        const bool handled = QAbstractScrollArea::event(event);
+        followBackingScale();
+        return handled;
+    }
     return QAbstractScrollArea::event(event);
 }
 

@@ -145,6 +145,7 @@ private:
     // The magnification with the normalised point in the middle.
     void place(double magnification, QPointF center);
     void boundsChanged();
+    void followBackingScale();
     void notifyZoom();
     void magnifyBy(double factor, QPointF anchor);
     void endPinch();
