@@ -135,6 +135,8 @@ void ZoomImageView::setParams(Params params)
     m_holdRendition = params.perfURL && params.perfURL == m_params.perfURL
         && params.logicalSize == m_logicalSize;
     ZoomSyncGroup *group = params.syncGroup;
+    if (params.background != m_params.background)
+        viewport()->update();
     m_params = std::move(params);
     if (group != syncGroup()) {
         if (syncGroup())
@@ -143,7 +145,6 @@ void ZoomImageView::setParams(Params params)
             group->join(*this);
         updateNavigator();
     }
-    viewport()->update();
 
     const bool isNew = !m_params.image.isNull() && m_params.image.cacheKey() != m_image.cacheKey();
     setImage(m_params.image, m_params.logicalSize);
