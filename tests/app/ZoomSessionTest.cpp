@@ -69,8 +69,11 @@ TEST(ZoomSession, ClickZoomsOnTheSquareWithTheNavigatorAndBackAndTheZoomKey)
     const Box square = boxOf(seen.value(QStringLiteral("zoom_square")));
     EXPECT_NEAR(square.w, 200, 4);
     EXPECT_NEAR(square.h, 200, 4);
-    EXPECT_NEAR(square.centreX(), view.centreX(), 3);
-    EXPECT_NEAR(square.centreY(), view.centreY(), 3);
+    // The click lands on a whole pixel of the fitted photo: up to one of them away (about 8
+    // pixels of the photo) from the square's centre.
+    const double clickError = 6000.0 / fitView.w + 1;
+    EXPECT_NEAR(square.centreX(), view.centreX(), clickError);
+    EXPECT_NEAR(square.centreY(), view.centreY(), clickError);
     const Box navigator = boxOf(seen.value(QStringLiteral("zoom_navigator")));
     // Its darkened thumbnail: 200 × 133 inside a box of 208 × 141, 14 from the edges.
     EXPECT_NEAR(navigator.right(), view.right() - 16, 4);
