@@ -32,8 +32,10 @@ class ZoomSyncGroup;
 // corner shows where the view is, unless the view belongs to a synchronisation group.
 //
 // Painting never scales the full image: a chain of halvings, and the image at the exact
-// magnification when that is small enough, are made off the main thread; until they arrive the
-// visible part is drawn from the best level there is.
+// magnification when that is small enough, are made off the main thread, and a frame copies
+// the visible part of one of them (enlarged bilinearly above 100 %; the overlay by nearest
+// neighbour). Until they arrive the visible part is sampled from the level there is, or, for the
+// final image of the file shown, drawn from what was made for its provisional image.
 class ZoomImageView final : public QAbstractScrollArea, public ZoomTarget
 {
     Q_OBJECT
