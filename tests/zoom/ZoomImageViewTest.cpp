@@ -6,7 +6,6 @@
 #include "platform/prefs/Preferences.h"
 #include "zoom/ImagePixelSize.h"
 
-#include <QScrollBar>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -367,38 +366,4 @@ TEST(ZoomImageView, TheWheelScrollsAndWithCtrlStandsForAPinchEndedByAQuietTime)
     EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
     ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] { return *f.view->zoomPercent() != 200; }));
     EXPECT_NEAR(*f.view->zoomPercent(), 242, 1e-9);
-}
-
-TEST(ZoomImageView, ScrollBarsShowOnlyWhereTheImageRunsPastTheViewAndScrollIt)
-{
-    ZoomViewFixture f(QSize(800, 600));
-    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 500))));
-    const auto bar = [&f](Qt::Orientation orientation) -> QScrollBar * {
-        for (QScrollBar *b : f.view->viewport()->findChildren<QScrollBar *>()) {
-            if (b->orientation() == orientation)
-                return b;
-        }
-        return nullptr;
-    };
-    ASSERT_NE(bar(Qt::Horizontal), nullptr);
-    ASSERT_NE(bar(Qt::Vertical), nullptr);
-    EXPECT_TRUE(bar(Qt::Horizontal)->isHidden());
-    EXPECT_TRUE(bar(Qt::Vertical)->isHidden());
-
-    // 6000 × 1000 points at 200 %: wider and taller than the view.
-    f.view->setZoom(200.0, QPointF(0.5, 0.5));
-    EXPECT_FALSE(bar(Qt::Horizontal)->isHidden());
-    EXPECT_FALSE(bar(Qt::Vertical)->isHidden());
-    EXPECT_EQ(bar(Qt::Horizontal)->maximum(), 6000 - 800);
-    EXPECT_EQ(bar(Qt::Horizontal)->value(), 2600);
-    bar(Qt::Horizontal)->setValue(1000);
-    EXPECT_NEAR(f.view->visibleRect().left(), 500, 1e-9);
-    // Other scrolling moves the bar without a request of its own.
-    f.view->centerOn(QPointF(0.25, 0.5));
-    EXPECT_EQ(bar(Qt::Horizontal)->value(), 1500 - 400);
-
-    // At 100 % only the width runs past the view.
-    f.view->setZoom(100.0, QPointF(0.5, 0.5));
-    EXPECT_FALSE(bar(Qt::Horizontal)->isHidden());
-    EXPECT_TRUE(bar(Qt::Vertical)->isHidden());
 }

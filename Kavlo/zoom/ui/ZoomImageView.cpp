@@ -11,8 +11,6 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -117,22 +115,6 @@ ZoomImageView::ZoomImageView(QWidget *parent)
     m_wheelPinchEnd->setSingleShot(true);
     m_wheelPinchEnd->setInterval(kWheelPinchQuietMs);
     connect(m_wheelPinchEnd, &QTimer::timeout, this, &ZoomImageView::endPinch);
-    // Scroll bars over the image, at the right and bottom edges, shown only on an axis where
-    // the image runs past the view; they take no room from it.
-    for (QScrollBar **bar : { &m_horizontalBar, &m_verticalBar }) {
-        const Qt::Orientation orientation
-            = bar == &m_horizontalBar ? Qt::Horizontal : Qt::Vertical;
-        *bar = new QScrollBar(orientation, viewport());
-        (*bar)->hide();
-        connect(*bar, &QScrollBar::valueChanged, this, [this, orientation](int value) {
-            QPointF origin = m_origin;
-            if (orientation == Qt::Horizontal)
-                origin.setX(value / m_magnification);
-            else
-                origin.setY(value / m_magnification);
-            setBounds(m_magnification, origin);
-        });
-    }
     m_navigator = new ZoomNavigator(this, viewport());
 }
 
@@ -268,35 +250,8 @@ void ZoomImageView::place(double magnification, QPointF center)
             m_documentSize.height() * center.y() - clip.height() * 0.5));
 }
 
-void ZoomImageView::updateScrollBars()
-{
-    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const QSizeF shown = m_documentSize * m_magnification;
-    const bool across = shown.width() > viewport()->width() + 0.5;
-    const bool down = shown.height() > viewport()->height() + 0.5;
-    const auto follow = [](QScrollBar *bar, bool needed, double length, int page, double at,
-                            const QRect &place) {
-        bar->setVisible(needed);
-        if (!needed)
-            return;
-        const QSignalBlocker blocker(bar);
-        bar->setGeometry(place);
-        bar->setRange(0, std::max(0, int(std::ceil(length - page))));
-        bar->setPageStep(page);
-        bar->setSingleStep(20);
-        bar->setValue(int(std::lround(at)));
-    };
-    const int width = viewport()->width();
-    const int height = viewport()->height();
-    follow(m_horizontalBar, across, shown.width(), width, m_origin.x() * m_magnification,
-        QRect(0, height - extent, width - (down ? extent : 0), extent));
-    follow(m_verticalBar, down, shown.height(), height, m_origin.y() * m_magnification,
-        QRect(width - extent, 0, extent, height - (across ? extent : 0)));
-}
-
 void ZoomImageView::boundsChanged()
 {
-    updateScrollBars();
     updateNavigator();
     if (ZoomSyncGroup *group = syncGroup())
         group->propagate(*this);
@@ -327,7 +282,6 @@ double ZoomImageView::fitMagnification() const
 
 void ZoomImageView::notifyZoom()
 {
-    updateScrollBars();
     layoutNavigator();
     updateNavigator();
     if (!m_params.onZoom)
@@ -455,7 +409,6 @@ void ZoomImageView::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     layoutNavigator();
     setBounds(m_zoomPercent ? m_magnification : fitMagnification(), m_origin);
-    updateScrollBars();
     notifyZoom();
 }
 

@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QScrollBar;
 class QTimer;
 class ZoomNavigator;
 class ZoomSyncGroup;
@@ -26,9 +25,9 @@ class ZoomSyncGroup;
 //
 // A click (press and release within 3 points) toggles between fit and the zoom key's
 // percentage; a longer drag pans one to one; a pinch (or Ctrl+wheel) zooms around the pointer
-// and settles when it ends; the plain wheel and the scroll bars over the image scroll. Every
-// change of zoom is reported to the owner as (percent, fit percent), queued on the main thread
-// with the values of its moment; of several reports queued in a row only the latest arrives.
+// and settles when it ends; the plain wheel scrolls. Every change of zoom is reported to the
+// owner as (percent, fit percent), queued on the main thread with the values of its moment;
+// of several reports queued in a row only the latest arrives.
 // While zoomed in so far that part of the image is hidden, a navigator in the bottom-right
 // corner shows where the view is, unless the view belongs to a synchronisation group.
 //
@@ -148,7 +147,6 @@ private:
     // The magnification with the normalised point in the middle.
     void place(double magnification, QPointF center);
     void boundsChanged();
-    void updateScrollBars();
     void followBackingScale();
     void notifyZoom();
     void magnifyBy(double factor, QPointF anchor);
@@ -186,8 +184,6 @@ private:
     qint64 m_paintedKey = 0;
     quint64 m_reportSerial = 0;
 
-    QScrollBar *m_horizontalBar = nullptr;
-    QScrollBar *m_verticalBar = nullptr;
     ZoomNavigator *m_navigator = nullptr;
     qint64 m_thumbSource = 0;
 };
