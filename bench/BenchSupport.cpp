@@ -1,6 +1,8 @@
 #include "BenchSupport.h"
 
 #include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QProcess>
 #include <QTextStream>
 
@@ -27,4 +29,21 @@ void BenchSupport::printComparison(const QString &what, double kavloSeconds, con
         << QString::number(toolSeconds, 'f', 4) << " s, ratio "
         << (toolSeconds > 0 ? QString::number(kavloSeconds / toolSeconds, 'f', 2) : QStringLiteral("n/a"))
         << Qt::endl;
+}
+
+QImage BenchSupport::photoLike(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor(40, 90, 150));
+    gradient.setColorAt(1, QColor(200, 170, 120));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor((i * 37) % 255, (i * 91) % 255, (i * 53) % 255));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(
+            QPointF((i * 97) % size.width(), (i * 61) % size.height()), 10 + i % 40, 8 + i % 30);
+    }
+    return image;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -14,5 +15,8 @@ double timeCommand(const QString &program, const QStringList &arguments);
 
 // Prints "<what>: kavlo X s, <tool> Y s, ratio X/Y" on standard output.
 void printComparison(const QString &what, double kavloSeconds, const QString &tool, double toolSeconds);
+
+// A photo-like picture: a gradient and some shapes.
+QImage photoLike(QSize size);
 
 } // namespace BenchSupport

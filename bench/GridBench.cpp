@@ -7,6 +7,8 @@
 // folder of this run). Reference in the same run: the same frames painted as plain QImage
 // thumbnails (420 pixels, drawn scaled into the same number of cell rectangles with QPainter).
 
+#include "BenchSupport.h"
+
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
@@ -22,7 +24,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -80,24 +81,6 @@ void print(const QString &what, const Figures &grid, const Figures &reference)
                    QString::number(reference.p95, 'f', 2),
                    QString::number(reference.median, 'f', 2))
         << Qt::endl;
-}
-
-// A photo-like picture: a gradient and some shapes.
-QImage photoLike(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor(40, 90, 150));
-    gradient.setColorAt(1, QColor(200, 170, 120));
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 40; ++i) {
-        painter.setBrush(QColor((i * 37) % 255, (i * 91) % 255, (i * 53) % 255));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(
-            QPointF((i * 97) % size.width(), (i * 61) % size.height()), 10 + i % 40, 8 + i % 30);
-    }
-    return image;
 }
 
 AppState::PhotoList makePhotos(const QString &folder, const QString &source)
@@ -162,7 +145,7 @@ public:
     ReferenceView(const GridView::Layout &layout, QSizeF picture)
         : m_layout(layout)
         , m_picture(picture)
-        , m_thumbnail(photoLike(QSize(420, 280)))
+        , m_thumbnail(BenchSupport::photoLike(QSize(420, 280)))
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -244,10 +227,10 @@ void BM_GridScroll(benchmark::State &bench)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
     const QString source = root.filePath(QStringLiteral("photo.jpg"));
-    photoLike(QSize(1200, 800)).save(source, "JPEG", 90);
+    BenchSupport::photoLike(QSize(1200, 800)).save(source, "JPEG", 90);
     for (auto _ : bench) {
         // Thumbnails ready the moment they are asked for: every visible cell draws a picture.
-        const QImage ready = photoLike(QSize(420, 280));
+        const QImage ready = BenchSupport::photoLike(QSize(420, 280));
         ImagePipeline::Decoders instant;
         instant.thumbnail = [ready](const QString &, bool) {
             return ImagePipeline::ThumbResult { DecodedImage { ready, QStringLiteral("prueba") },

@@ -31,7 +31,7 @@
 #include "views/PreviewView.h"
 #include "views/ThumbCell.h"
 #include "views/ThumbCellDelegate.h"
-#include "views/ZoomImageView.h"
+#include "zoom/ui/ZoomImageView.h"
 
 #include <QDir>
 #include <QElapsedTimer>

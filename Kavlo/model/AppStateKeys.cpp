@@ -8,6 +8,7 @@
 #include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Prefs.h"
+#include "zoom/ZoomTarget.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -260,8 +261,17 @@ void AppState::closeLauncher()
 void AppState::zoomKey()
 {
     if (d->mode == ViewMode::compare) {
-        // The active pane's zoom view toggles itself; it joins compareSync with the compare
-        // view. Without views nothing happens.
+        // The active pane toggles between fit and the zoom key's percentage around the middle
+        // of its image, and the linked panes follow.
+        ZoomTarget *active = d->compareSync->activeView();
+        if (!active)
+            return;
+        const QPointF middle(0.5, 0.5);
+        if (active->zoomPercent())
+            active->setZoom(std::nullopt, middle);
+        else
+            active->setZoom(Prefs::zoomKeyPercent(*d->preferences), middle);
+        d->compareSync->propagate(*active);
         return;
     }
     const double percent = Prefs::zoomKeyPercent(*d->preferences);

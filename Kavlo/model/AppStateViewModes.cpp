@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 
 #include "model/AppState_p.h"
+#include "zoom/ZoomTarget.h"
 
 #include <cmath>
 
@@ -127,8 +128,15 @@ void AppState::reportZoom(double shown, double fit)
 void AppState::zoomTo(const std::optional<double> &percent)
 {
     if (d->mode == ViewMode::compare) {
-        // The compare panes' zoom views join compareSync when the compare view is built; the
-        // request goes to the active one. Without views there is nothing to zoom.
+        // The active pane zooms around its own visible middle and the linked panes follow;
+        // AppState::zoom belongs to the large view and stays.
+        ZoomTarget *active = d->compareSync->activeView();
+        if (!active)
+            return;
+        const std::optional<double> wanted
+            = percent && std::abs(*percent - d->zoomFit) > 0.5 ? percent : std::nullopt;
+        active->setZoom(wanted, active->visibleCenter());
+        d->compareSync->propagate(*active);
         return;
     }
     if (!current())

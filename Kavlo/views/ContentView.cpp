@@ -18,6 +18,7 @@
 #include "views/SheetRouter.h"
 #include "views/ToastView.h"
 #include "views/TopBar.h"
+#include "zoom/ui/ZoomControl.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -135,7 +136,13 @@ QWidget *ContentView::makeRow()
 
     m_infoResizer = new PanelResizer(preferences, kInfoWidth, kDefaultPanelWidth, kInfoRange,
                                      false, row);
-    m_info = new RegionPlaceholder(QStringLiteral("InfoPanel"), row);
+    // The info panel: for now a plain column with the zoom control at its top.
+    m_info = new QWidget(row);
+    m_info->setObjectName(QStringLiteral("InfoPanel"));
+    auto *infoColumn = new QVBoxLayout(m_info);
+    infoColumn->setContentsMargins(10, 10, 10, 10);
+    infoColumn->addWidget(new ZoomControl(m_state, m_info));
+    infoColumn->addStretch(1);
     layout->addWidget(m_infoResizer);
     layout->addWidget(m_info);
     return row;

@@ -11,7 +11,8 @@
 #include "views/PreviewSource.h"
 #include "views/Symbol.h"
 #include "views/VideoPreview.h"
-#include "views/ZoomImageView.h"
+#include "zoom/ImagePixelSize.h"
+#include "zoom/ui/ZoomImageView.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -148,21 +149,7 @@ QImage PreviewView::fullImage(const Photo *photo) const
 
 QSize PreviewView::logicalSize(const Photo *photo, const QImage &displayed, const QImage &full)
 {
-    if (!full.isNull())
-        return full.size();
-    if (displayed.isNull())
-        return { 0, 0 };
-    const int w = displayed.width();
-    const int h = displayed.height();
-    if (photo && photo->meta()) {
-        const qint64 metaWidth = photo->meta()->width;
-        const qint64 metaHeight = photo->meta()->height;
-        if (metaWidth * metaHeight >= 1) {
-            const double factor = double(std::max(metaWidth, metaHeight)) / std::max(w, h);
-            return QSize(int(std::lround(w * factor)), int(std::lround(h * factor)));
-        }
-    }
-    return { w, h };
+    return imagePixelSize(displayed, full, photo ? photo->meta() : std::nullopt);
 }
 
 bool PreviewView::needsFull(const Photo *photo, const QImage &displayed, const QImage &full,

@@ -12,6 +12,7 @@ const QHash<QString, QString> &symbolTable()
     static const QHash<QString, QString> table = {
         {QStringLiteral("arrow.down"), QStringLiteral("arrow_downward")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow_circle_down")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("fullscreen_exit")},
         {QStringLiteral("arrow.left.and.right"), QStringLiteral("swap_horiz")},
         {QStringLiteral("arrow.up"), QStringLiteral("arrow_upward")},
         {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("import_export")},

@@ -7,7 +7,7 @@
 #include "imaging/ImagePipeline.h"
 #include "model/ScannedItem.h"
 #include "views/PreviewView.h"
-#include "views/ZoomImageView.h"
+#include "zoom/ui/ZoomImageView.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "views/PreviewLoader.h"
 #include "views/PreviewView.h"
 #include "views/VideoPreview.h"
-#include "views/ZoomImageView.h"
+#include "zoom/ui/ZoomImageView.h"
 
 #include <QAtomicInt>
 #include <QMouseEvent>
@@ -153,7 +153,7 @@ TEST_F(PreviewTest, LabelCircleShowsTheMarksAndLetsClicksThrough)
 
     // A click on the circle reaches the image beneath it.
     QWidget *under = view.childAt(view.mapFromGlobal(circle->mapToGlobal(circle->rect().center())));
-    EXPECT_EQ(under, view.zoomView());
+    EXPECT_EQ(under, view.zoomView()->viewport());
 
     // Stars alone: the pill at the top of the column.
     m_state->setCurrentIndex(1);
@@ -507,8 +507,7 @@ TEST_F(PreviewTest, ZoomIsReportedToTheState)
     m_source.previewCache.insert(a->previewURL(), FakePreviewSource::picture(600, 400, Qt::gray));
     m_source.sufficient.insert(a->previewURL());
     PreviewView &view = makeView(QSize(1400, 900));
-    const double expected = ZoomImageView::fitPercent(
-        view.zoomView()->size(), QSize(6000, 4000), PreviewView::backingScale());
+    const double expected = view.zoomView()->fitMagnification() * 100;
     ASSERT_GT(expected, 0);
     ASSERT_TRUE(waitUntil([&] { return std::abs(m_state->zoomFit() - expected) < 0.01; }));
     EXPECT_FALSE(m_state->zoom().has_value());

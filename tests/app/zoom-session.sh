@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# One session of the real application on an X server (run under xvfb-run by ZoomSessionTest):
+# kavlo DIR, where DIR holds one 6000 x 4000 magenta photo with a 200-pixel yellow square. The
+# thumbnail double-clicked opens the large view at fit; a click on the square zooms to 100 % with
+# the square in the middle and the navigator in the bottom-right corner; a second click returns
+# to fit without the navigator; Z zooms to 100 % on the middle of the photo. Prints what it saw
+# as key=value lines; boxes are "W H X Y" in screen pixels.
+#
+# usage: zoom-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT
+set -u
+kavlo=$1 dir=$2 prefs=$3 close_window=$4
+work=$(mktemp -d)
+shot=$work/shot.png
+
+. "$(dirname "$0")/session-start.sh"
+
+# The box of a colour on the screen (or in the part of it given as WxH+X+Y), as "W H X Y";
+# nothing when it is not there.
+find_colour() {
+    import -window root "$shot" 2>/dev/null || return 1
+    local crop=${2:-}
+    local ox=0 oy=0 source=$shot
+    if [ -n "$crop" ]; then
+        convert "$shot" -crop "$crop" +repage "$work/part.png" 2>/dev/null || return 1
+        source=$work/part.png
+        ox=$(sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+([0-9]+)$/\1/' <<<"$crop")
+        oy=$(sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+([0-9]+)$/\2/' <<<"$crop")
+    fi
+    convert "$source" -fuzz 12% -fill black +opaque "$1" -format '%@' info: 2>/dev/null \
+        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' \
+        | awk -v ox="$ox" -v oy="$oy" 'NF == 4 && $1 > 0 { print $1, $2, $3 + ox, $4 + oy }'
+}
+
+# Waits until the colour's box is between MIN and MAX pixels wide (in CROP, if given); prints
+# the last box seen.
+wait_box() {
+    local box=""
+    for _ in $(seq 80); do
+        box=$(find_colour "$1" "${4:-}")
+        read -r w h x y <<<"${box:-0 0 0 0}"
+        if [ "${w:-0}" -ge "$2" ] && [ "${w:-0}" -le "$3" ] && [ "${h:-0}" -gt 0 ]; then
+            echo "$box"
+            return 0
+        fi
+        sleep 0.25
+    done
+    echo "$box"
+    return 1
+}
+
+# Waits until the colour is gone; prints "gone" or the box still seen.
+wait_gone() {
+    local box=""
+    for _ in $(seq 80); do
+        box=$(find_colour "$1")
+        [ -z "$box" ] && { echo gone; return 0; }
+        sleep 0.25
+    done
+    echo "$box"
+    return 1
+}
+
+centre_of() {
+    read -r w h x y <<<"$1"
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# The navigator's thumbnail outside its frame: the magenta darkened by 45 %.
+shaded='#8c008c'
+
+start_kavlo "$dir"
+
+thumb=$(wait_box '#ff00ff' 20 420)
+echo "thumb=$thumb"
+read -r cx cy <<<"$(centre_of "$thumb")"
+xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 60 1
+view=$(wait_box '#ff00ff' 500 5000)
+echo "fit_view=$view"
+square=$(wait_box '#ffff00' 4 120)
+echo "fit_square=$square"
+
+read -r cx cy <<<"$(centre_of "$square")"
+xdotool mousemove "$cx" "$cy" click 1
+# At 100 % the photo fills the image area; the square is looked for above the navigator.
+sleep 0.5
+area=$(wait_box '#ff00ff' 500 5000)
+echo "zoom_view=$area"
+read -r aw ah ax ay <<<"${area:-0 0 0 0}"
+above="${aw}x$((ah > 200 ? ah - 200 : ah))+${ax}+${ay}"
+echo "zoom_square=$(wait_box '#ffff00' 196 206 "$above")"
+echo "zoom_navigator=$(wait_box "$shaded" 100 260)"
+
+# The middle of the view, away from the navigator.
+xdotool mousemove $((ax + aw / 2)) $((ay + ah / 2)) click 1
+echo "fit_again_square=$(wait_box '#ffff00' 4 120)"
+echo "fit_again_navigator=$(wait_gone "$shaded")"
+
+xdotool key z
+sleep 0.5
+echo "key_navigator=$(wait_box "$shaded" 100 260)"
+echo "key_view=$(wait_box '#ff00ff' 500 5000)"
+# The zoom key centres on the middle of the photo, far from the square.
+echo "key_square=$(find_colour '#ffff00' "$above")"
+
+close_kavlo "$close_window"
+rm -rf "$work"

@@ -1,0 +1,116 @@
+// The zoom control: its title, its slider's range and position, and its requests.
+
+#include "zoom/ui/ZoomControl.h"
+
+#include "views/ViewsTestSupport.h"
+
+#include <QSlider>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZoomControlTest : public ViewsTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        load({ photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")) });
+        m_state->setCurrentIndex(0);
+        control = std::make_unique<ZoomControl>(*m_state);
+    }
+
+    std::unique_ptr<ZoomControl> control;
+};
+
+double sliderValue(const QSlider *slider)
+{
+    return double(slider->value()) / ZoomControl::kSliderSteps;
+}
+
+} // namespace
+
+TEST_F(ZoomControlTest, RangeAndTitleFollowTheFit)
+{
+    const struct
+    {
+        double fit;
+        double lower;
+        double upper;
+    } cases[] = { { 25, 25, 400 }, { 250, 100, 400 }, { 500, 100, 501 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fit);
+        m_state->reportZoom(c.fit, c.fit);
+        EXPECT_EQ(control->zoomText(), QStringLiteral("Ajustar"));
+        EXPECT_DOUBLE_EQ(double(control->slider()->minimum()) / ZoomControl::kSliderSteps, c.lower);
+        EXPECT_DOUBLE_EQ(double(control->slider()->maximum()) / ZoomControl::kSliderSteps, c.upper);
+        EXPECT_DOUBLE_EQ(sliderValue(control->slider()), c.fit);
+    }
+}
+
+TEST_F(ZoomControlTest, TitleRoundsTheZoomAndTheKnobStaysInRange)
+{
+    m_state->reportZoom(25, 25);
+    const struct
+    {
+        double zoom;
+        QString title;
+        double knob;
+    } cases[] = { { 1000, QStringLiteral("1000 %"), 400 }, { 99.5, QStringLiteral("100 %"), 99.5 },
+        { 33.4, QStringLiteral("33 %"), 33.4 }, { 150, QStringLiteral("150 %"), 150 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zoom);
+        m_state->setZoom(c.zoom);
+        EXPECT_EQ(control->zoomText(), c.title);
+        EXPECT_DOUBLE_EQ(sliderValue(control->slider()), c.knob);
+    }
+}
+
+TEST_F(ZoomControlTest, TheSliderNearTheFitReturnsToFit)
+{
+    m_state->setMode(ViewMode::preview);
+    m_state->reportZoom(250, 250);
+    control->slider()->setValue(3000);
+    EXPECT_EQ(m_state->zoom(), std::optional<double>(300.0));
+    EXPECT_EQ(control->zoomText(), QStringLiteral("300 %"));
+    control->slider()->setValue(2504);
+    EXPECT_FALSE(m_state->zoom());
+    EXPECT_EQ(control->zoomText(), QStringLiteral("Ajustar"));
+    control->fitButton()->click();
+    EXPECT_FALSE(m_state->zoom());
+}
+
+TEST_F(ZoomControlTest, FollowingTheStateNeverRequestsAZoom)
+{
+    // From the grid a request would open the large view.
+    m_state->setMode(ViewMode::grid);
+    m_state->reportZoom(40, 40);
+    m_state->setZoom(180.0);
+    m_state->reportZoom(180, 60);
+    EXPECT_EQ(m_state->mode(), ViewMode::grid);
+    EXPECT_DOUBLE_EQ(sliderValue(control->slider()), 180);
+}
+
+TEST_F(ZoomControlTest, ActualSizeFromTheGridOpensTheLargeViewAtOneHundred)
+{
+    m_state->setMode(ViewMode::grid);
+    m_state->reportZoom(25, 25);
+    control->actualSizeButton()->click();
+    EXPECT_EQ(m_state->mode(), ViewMode::preview);
+    EXPECT_EQ(m_state->zoom(), std::optional<double>(100.0));
+    EXPECT_EQ(control->zoomText(), QStringLiteral("100 %"));
+}
+
+TEST_F(ZoomControlTest, WithoutAPhotoNothingReacts)
+{
+    load({});
+    EXPECT_FALSE(control->isEnabled());
+    control->actualSizeButton()->click();
+    control->fitButton()->click();
+    EXPECT_EQ(m_state->mode(), ViewMode::grid);
+    EXPECT_FALSE(m_state->zoom());
+    load({ photo(QStringLiteral("c.jpg")) });
+    EXPECT_TRUE(control->isEnabled());
+}

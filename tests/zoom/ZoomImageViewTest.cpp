@@ -1,0 +1,369 @@
+// The zoomable image view: fit, clicks, panning, image swaps, focus targets and reports.
+
+#include "ZoomTestSupport.h"
+
+#include "model/PhotoMeta.h"
+#include "platform/prefs/Preferences.h"
+#include "zoom/ImagePixelSize.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kNear = 0.6;
+
+struct FitCase
+{
+    QSize view;
+    QSize image;
+    double fitPercent;
+    double magnification;
+};
+
+} // namespace
+
+TEST(ZoomImageView, FitsWithMarginUncappedInTheReportAndHeldToEightTimes)
+{
+    const FitCase cases[] = {
+        // (784 / 6000, 884 / 4000): the width decides.
+        { QSize(800, 900), QSize(6000, 4000), 784.0 / 6000 * 100, 784.0 / 6000 },
+        // A small image fitted above 800 % is shown at 8.0.
+        { QSize(800, 600), QSize(50, 40), 584.0 / 40 * 100, 8.0 },
+        // Enlarged, below the limit.
+        { QSize(800, 600), QSize(200, 100), 3.92 * 100, 3.92 },
+    };
+    for (const FitCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.image.width()).arg(c.image.height()).toStdString());
+        ZoomViewFixture f(c.view);
+        f.view->setParams(f.params(ZoomViewFixture::picture(c.image)));
+        // Reports are queued, never made from inside the update.
+        EXPECT_TRUE(f.reports->empty());
+        ZoomViewFixture::drain();
+        ASSERT_FALSE(f.reports->empty());
+        EXPECT_NEAR(f.reports->back().first, c.fitPercent, 1e-6);
+        EXPECT_NEAR(f.reports->back().second, c.fitPercent, 1e-6);
+        EXPECT_NEAR(f.view->magnification(), c.magnification, 1e-9);
+        EXPECT_FALSE(f.view->zoomPercent());
+        // A smaller document stays in the middle of the view.
+        const QRectF shown = f.view->imageRect();
+        EXPECT_NEAR(shown.center().x(), c.view.width() / 2.0, kNear);
+        EXPECT_NEAR(shown.center().y(), c.view.height() / 2.0, kNear);
+    }
+}
+
+TEST(ZoomImageView, ClickAtFitZoomsOnThePixelAndAgainReturnsToFitCentred)
+{
+    const struct
+    {
+        std::optional<double> stored;
+        double expected;
+    } cases[] = { { std::nullopt, 100 }, { 200.0, 200 } };
+    Preferences &prefs = Preferences::shared();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        if (c.stored)
+            prefs.setValue(QStringLiteral("zoomKeyPercent"), *c.stored);
+        else
+            prefs.remove(QStringLiteral("zoomKeyPercent"));
+        ZoomViewFixture f(QSize(800, 600));
+        f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+        const QPointF click(300, 250);
+        const QPointF pixel = f.documentPoint(click);
+        f.mouse(QEvent::MouseButtonPress, click);
+        f.mouse(QEvent::MouseButtonRelease, click);
+        ASSERT_TRUE(f.view->zoomPercent());
+        EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), c.expected);
+        EXPECT_DOUBLE_EQ(f.view->magnification(), c.expected / 100);
+        // The image stands on whole pixels: half a pixel at fit is this many document points.
+        const double near = 0.5 / f.view->fitMagnification() + 0.01;
+        EXPECT_NEAR(f.visibleMiddle().x(), pixel.x(), near);
+        EXPECT_NEAR(f.visibleMiddle().y(), pixel.y(), near);
+        EXPECT_NEAR(f.documentPoint(QPointF(400, 300)).x(), pixel.x(), near);
+        EXPECT_NEAR(f.documentPoint(QPointF(400, 300)).y(), pixel.y(), near);
+
+        f.mouse(QEvent::MouseButtonPress, click);
+        f.mouse(QEvent::MouseButtonRelease, click);
+        EXPECT_FALSE(f.view->zoomPercent());
+        EXPECT_DOUBLE_EQ(f.view->magnification(), f.view->fitMagnification());
+        EXPECT_NEAR(f.view->visibleCenter().x(), 0.5, 1e-9);
+        EXPECT_NEAR(f.view->visibleCenter().y(), 0.5, 1e-9);
+        ZoomViewFixture::drain();
+        ASSERT_FALSE(f.reports->empty());
+        EXPECT_EQ(f.reports->back().first, f.reports->back().second);
+    }
+    prefs.remove(QStringLiteral("zoomKeyPercent"));
+}
+
+TEST(ZoomImageView, AMoveOfThreePointsIsStillAClickBeyondThatAPan)
+{
+    const struct
+    {
+        QPointF move;
+        bool zooms;
+    } cases[] = { { QPointF(3, 0), true }, { QPointF(2, 2), true }, { QPointF(3, 1), false },
+        { QPointF(0, 4), false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.move.x()).arg(c.move.y()).toStdString());
+        ZoomViewFixture f(QSize(800, 600));
+        f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+        const QPointF start(400, 300);
+        f.drag(start, start + c.move);
+        EXPECT_EQ(f.view->zoomPercent().has_value(), c.zooms);
+        EXPECT_FALSE(f.view->viewport()->testAttribute(Qt::WA_SetCursor));
+    }
+}
+
+TEST(ZoomImageView, ADragOfFiftyPointsAtTwiceMovesTwentyFiveDocumentPoints)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+    f.view->setZoom(200.0, QPointF(0.5, 0.5));
+    const QPointF before = f.view->visibleRect().topLeft();
+    f.drag(QPointF(400, 300), QPointF(450, 270));
+    const QPointF after = f.view->visibleRect().topLeft();
+    EXPECT_NEAR(after.x() - before.x(), -25, 1e-9);
+    EXPECT_NEAR(after.y() - before.y(), 15, 1e-9);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+}
+
+TEST(ZoomImageView, ASameSizeSwapChangesOnlyThePicture)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    const QSize logical(6000, 4000);
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(1500, 1000), Qt::red), logical));
+    f.view->setZoom(150.0, QPointF(0.3, 0.6));
+    f.drag(QPointF(400, 300), QPointF(380, 310));
+    ZoomViewFixture::drain();
+    const size_t reported = f.reports->size();
+    const QRectF visible = f.view->visibleRect();
+
+    const QImage final = ZoomViewFixture::picture(logical, Qt::blue);
+    f.view->setParams(f.params(final, logical));
+    ZoomViewFixture::drain();
+    EXPECT_EQ(f.reports->size(), reported);
+    EXPECT_EQ(f.view->visibleRect(), visible);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 150);
+    EXPECT_EQ(f.view->params().image.cacheKey(), final.cacheKey());
+
+    // A new size keeps the percentage and the relative place in the middle.
+    const QPointF center = f.view->visibleCenter();
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000)), QSize(3000, 2000)));
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 150);
+    EXPECT_NEAR(f.view->visibleCenter().x(), center.x(), 1e-3);
+    EXPECT_NEAR(f.view->visibleCenter().y(), center.y(), 1e-3);
+    ZoomViewFixture::drain();
+    EXPECT_GT(f.reports->size(), reported);
+}
+
+TEST(ZoomImageView, AControlledZoomKeepsTheMiddleAndAReturnToFitCentres)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(3000, 2000)));
+    p.controlled = true;
+    p.zoom = 100;
+    f.view->setParams(p);
+    f.view->centerOn(QPointF(0.3, 0.7));
+    const QPointF middle = f.view->visibleCenter();
+    p.zoom = 250;
+    f.view->setParams(p);
+    EXPECT_NEAR(f.view->visibleCenter().x(), middle.x(), 1e-9);
+    EXPECT_NEAR(f.view->visibleCenter().y(), middle.y(), 1e-9);
+    ZoomViewFixture::drain();
+    const size_t reported = f.reports->size();
+    // The same value again does nothing.
+    f.view->setParams(p);
+    ZoomViewFixture::drain();
+    EXPECT_EQ(f.reports->size(), reported);
+    p.zoom.reset();
+    f.view->setParams(p);
+    EXPECT_NEAR(f.view->visibleCenter().x(), 0.5, 1e-9);
+    EXPECT_NEAR(f.view->visibleCenter().y(), 0.5, 1e-9);
+    ZoomViewFixture::drain();
+    EXPECT_EQ(f.reports->back().first, f.reports->back().second);
+}
+
+TEST(ZoomImageView, OfReportsQueuedInARowOnlyTheLatestArrives)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(3000, 2000)));
+    p.controlled = true;
+    f.view->setParams(p);
+    ZoomViewFixture::drain();
+    f.reports->clear();
+    // An owner that feeds the zoom back, as the large view's state does.
+    p.onZoom = [&f, &p, reports = f.reports](double current, double fit) {
+        reports->emplace_back(current, fit);
+        p.zoom = std::abs(current - fit) < 0.5 ? std::nullopt : std::optional<double>(current);
+        f.view->setParams(p);
+    };
+    for (const double percent : { 44.0, 50.0, 200.0 }) {
+        p.zoom = percent;
+        f.view->setParams(p);
+    }
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(f.reports->size(), 1u);
+    EXPECT_DOUBLE_EQ(f.reports->front().first, 200);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+}
+
+TEST(ZoomImageView, AFocusTargetAppliesOncePerIdentifierAndWaitsForASizedImage)
+{
+    // A view 800 points high on an image 2000 points high.
+    const struct
+    {
+        double percent;
+        std::optional<double> faceHeight;
+        double expected;
+    } cases[] = {
+        { 100, 0.1, 180 }, // 0.45 × 800 / 200 = 1.8
+        { 250, 0.5, 250 }, // the face fills enough at the asked percentage
+        { 100, 0.02, 400 }, // at most 400 % on the face's account
+        { 500, std::nullopt, 500 }, // no face: the percentage as asked
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        ZoomViewFixture f(QSize(1000, 800));
+        ZoomImageView::Params p = f.params(QImage());
+        p.focus = FocusTarget { QUuid::createUuid(), QPointF(0.4, 0.45), c.percent, c.faceHeight };
+        f.view->setParams(p);
+        EXPECT_FALSE(f.view->zoomPercent());
+        p.image = ZoomViewFixture::picture(QSize(3000, 2000));
+        p.logicalSize = p.image.size();
+        f.view->setParams(p);
+        ASSERT_TRUE(f.view->zoomPercent());
+        EXPECT_NEAR(*f.view->zoomPercent(), c.expected, 1e-9);
+        EXPECT_NEAR(f.view->visibleCenter().x(), 0.4, 1e-6);
+        EXPECT_NEAR(f.view->visibleCenter().y(), 0.45, 1e-6);
+        // The user's own zoom is not undone by the same target given again.
+        f.view->setZoom(std::nullopt, QPointF(0.5, 0.5));
+        f.view->setParams(p);
+        EXPECT_FALSE(f.view->zoomPercent());
+        p.focus->id = QUuid::createUuid();
+        f.view->setParams(p);
+        EXPECT_TRUE(f.view->zoomPercent());
+    }
+}
+
+TEST(ZoomImageView, ImagePixelSizeMatchesTheLongSides)
+{
+    PhotoMeta meta;
+    meta.width = 6000;
+    meta.height = 4000;
+    const QImage landscape(1600, 1067, QImage::Format_RGB32);
+    const QImage portrait(1067, 1600, QImage::Format_RGB32);
+    const QImage full(6000, 4000, QImage::Format_RGB32);
+    PhotoMeta empty;
+    const struct
+    {
+        QImage provisional;
+        QImage full;
+        std::optional<PhotoMeta> meta;
+        QSize expected;
+    } cases[] = {
+        { landscape, QImage(), meta, QSize(6000, 4001) },
+        { portrait, QImage(), meta, QSize(4001, 6000) },
+        { landscape, QImage(), std::nullopt, QSize(1600, 1067) },
+        { landscape, QImage(), empty, QSize(1600, 1067) },
+        { landscape, full, meta, QSize(6000, 4000) },
+        { QImage(), QImage(), meta, QSize(0, 0) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.expected.width()).arg(c.expected.height())
+                .toStdString());
+        EXPECT_EQ(imagePixelSize(c.provisional, c.full, c.meta), c.expected);
+    }
+}
+
+TEST(ZoomImageView, PinchSettlesOnFitWithinOnePointAndOtherwiseKeepsItsZoom)
+{
+    const struct
+    {
+        double factor;
+        bool fitted;
+    } cases[] = { { 1.005, true }, { 1.5, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.factor);
+        ZoomViewFixture f(QSize(800, 600));
+        f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+        const double fit = f.view->fitMagnification();
+        const QPointF at(400, 300);
+        QNativeGestureEvent zoom(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(),
+            2, at, at, f.view->viewport()->mapToGlobal(at), c.factor - 1, QPointF());
+        QApplication::sendEvent(f.view->viewport(), &zoom);
+        EXPECT_NEAR(f.view->magnification(), fit * c.factor, 1e-9);
+        // During the pinch the stored zoom stays.
+        EXPECT_FALSE(f.view->zoomPercent());
+        QNativeGestureEvent end(Qt::EndNativeGesture, QPointingDevice::primaryPointingDevice(),
+            2, at, at, f.view->viewport()->mapToGlobal(at), 0, QPointF());
+        QApplication::sendEvent(f.view->viewport(), &end);
+        EXPECT_EQ(!f.view->zoomPercent(), c.fitted);
+        // A resize refits a fitted view only.
+        f.view->resize(900, 700);
+        EXPECT_EQ(f.view->magnification() == f.view->fitMagnification(), c.fitted);
+    }
+}
+
+TEST(ZoomImageView, TheFinalImageOfAFileReplacesItsStandInWithoutAGapAnotherFileAtOnce)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    const QSize logical(6000, 4000);
+    const auto settled = [&f] {
+        return ZoomViewFixture::waitUntil([&f] {
+            f.view->viewport()->repaint();
+            return f.view->chainLevels() > 0 && !f.view->renderingPending();
+        });
+    };
+    const auto middle = [&f] { return f.view->viewport()->grab().toImage().pixelColor(400, 300); };
+    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(1500, 1000), Qt::red), logical);
+    p.perfURL = QStringLiteral("/fotos/a.jpg");
+    f.view->setParams(p);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(middle(), QColor(Qt::red));
+
+    // The same file's final image: drawn from the stand-in's rendering until its own is made.
+    p.image = ZoomViewFixture::picture(logical, QColor(250, 0, 0));
+    f.view->setParams(p);
+    EXPECT_EQ(middle(), QColor(Qt::red));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(middle(), QColor(250, 0, 0));
+
+    // Another file of the same size shows at once.
+    p.image = ZoomViewFixture::picture(logical, Qt::blue);
+    p.perfURL = QStringLiteral("/fotos/b.jpg");
+    f.view->setParams(p);
+    EXPECT_EQ(middle(), QColor(Qt::blue));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(middle(), QColor(Qt::blue));
+}
+
+TEST(ZoomImageView, TheWheelScrollsAndWithCtrlStandsForAPinchEndedByAQuietTime)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+    f.view->setZoom(200.0, QPointF(0.5, 0.5));
+    const auto wheel = [&f](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(400, 300);
+        QWheelEvent event(at, f.view->viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+            modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.view->viewport(), &event);
+    };
+    const QPointF before = f.view->visibleRect().topLeft();
+    // One notch down: 60 points of the screen, 30 of the document at 200 %.
+    wheel(QPoint(0, -120), Qt::NoModifier);
+    EXPECT_NEAR(f.view->visibleRect().top() - before.y(), 30, 1e-9);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+
+    const QPointF under = f.documentPoint(QPointF(400, 300));
+    wheel(QPoint(0, 240), Qt::ControlModifier);
+    EXPECT_NEAR(f.view->magnification(), 2.0 * 1.1 * 1.1, 1e-9);
+    // The place under the pointer stays under it.
+    EXPECT_NEAR(f.documentPoint(QPointF(400, 300)).x(), under.x(), 0.5);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+    ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] { return *f.view->zoomPercent() != 200; }));
+    EXPECT_NEAR(*f.view->zoomPercent(), 242, 1e-9);
+}
