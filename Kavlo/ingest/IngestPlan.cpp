@@ -178,14 +178,14 @@ private:
 // is lowered here directly; any other text goes through QString::toLower.
 QString lowerKey(const QString &prefix, const QString &name)
 {
-    QString key;
-    key.reserve(prefix.size() + name.size());
+    QString key(prefix.size() + name.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
     for (const QString *part : { &prefix, &name }) {
         for (const QChar c : *part) {
             const char16_t u = c.unicode();
             if (u >= 0x80)
                 return (prefix + name).toLower();
-            key += QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            *out++ = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
         }
     }
     return key;

@@ -48,11 +48,25 @@ constexpr qint64 kMaxDigits = 8;
 // within the width; a longer number is never cut.
 QString paddedNumber(qint64 value, qint64 width)
 {
-    const QString number = QString::number(value);
-    const bool negative = number.startsWith(QLatin1Char('-'));
-    const QStringView digits = QStringView(number).mid(negative ? 1 : 0);
-    const qsizetype zeros = qMax<qsizetype>(0, qsizetype(width) - number.size());
-    return (negative ? QStringLiteral("-") : QString()) + QString(zeros, QLatin1Char('0')) + digits;
+    // The digits from the right, in unsigned arithmetic so that the lowest value has its own.
+    char digits[24];
+    int count = 0;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    const qsizetype sign = value < 0 ? 1 : 0;
+    const qsizetype zeros = qMax<qsizetype>(0, qsizetype(width) - sign - count);
+    QString text(sign + zeros + count, Qt::Uninitialized);
+    QChar *out = text.data();
+    if (sign)
+        *out++ = QLatin1Char('-');
+    for (qsizetype i = 0; i < zeros; ++i)
+        *out++ = QLatin1Char('0');
+    while (count > 0)
+        *out++ = QLatin1Char(digits[--count]);
+    return text;
 }
 
 QString formattedDate(const QDateTime &date, const QString &format, const QString &fallback)
@@ -64,7 +78,10 @@ QString sessionPart(const QString &session, const QString &separator)
 {
     const QString joiner
         = separator.isEmpty() || separator == QLatin1String(".") ? QStringLiteral("_") : separator;
-    return sanitizeNamePart(session).split(QLatin1Char(' '), Qt::SkipEmptyParts).join(joiner);
+    const QString words = sanitizeNamePart(session);
+    if (!words.contains(QLatin1Char(' ')))
+        return words;
+    return words.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(joiner);
 }
 
 } // namespace
@@ -163,13 +180,17 @@ QColor NameTokenKinds::color(NameToken::Kind kind)
 
 QString NamePattern::render(const NameValues &values) const
 {
-    QStringList parts;
+    // The non-empty parts joined by the separator.
+    QString name;
     for (const NameToken &token : tokens) {
         const QString part = token.render(values, separator);
-        if (!part.isEmpty())
-            parts.append(part);
+        if (part.isEmpty())
+            continue;
+        if (!name.isEmpty())
+            name += separator;
+        name += part;
     }
-    return cleanFileName(parts.join(separator));
+    return cleanFileName(name);
 }
 
 bool NamePattern::hasUniqueToken() const
