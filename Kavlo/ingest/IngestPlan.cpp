@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <vector>
 
-#include <unicode/timezone.h>
 
 namespace {
 
@@ -143,37 +141,6 @@ QString folderPath(const QDateTime &date, IngestStructure structure, const QStri
     }
 }
 
-// The local calendar day of instants in the time zone the name formatters use (ICU's default,
-// the machine's), counted as the formatters count it: the offset at the instant added, then
-// whole days since 1970. Instants of one local day share their folder, so a plan formats each
-// day's folder once instead of once per group.
-class LocalDays final
-{
-public:
-    LocalDays()
-        : m_zone(icu::TimeZone::createDefault())
-    { }
-
-    // Nothing when the zone cannot tell its offset.
-    std::optional<qint64> dayOf(qint64 milliseconds) const
-    {
-        if (!m_zone)
-            return std::nullopt;
-        int32_t raw = 0;
-        int32_t daylight = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        m_zone->getOffset(UDate(milliseconds), false, raw, daylight, status);
-        if (U_FAILURE(status))
-            return std::nullopt;
-        constexpr qint64 day = 86'400'000;
-        const qint64 local = milliseconds + raw + daylight;
-        return local >= 0 ? local / day : -((-local + day - 1) / day);
-    }
-
-private:
-    std::unique_ptr<icu::TimeZone> m_zone;
-};
-
 // "folder/name" in lower case, the key by which names are unique. Names are mostly ASCII, which
 // is lowered here directly; any other text goes through QString::toLower.
 QString lowerKey(const QString &prefix, const QString &name)
@@ -288,7 +255,6 @@ QList<PlannedFile> planIngest(
     QSet<QString> used;
     QHash<QString, qint64> nextSuffix;
     used.reserve(qsizetype(groups.size()));
-    const LocalDays localDays;
     // Each local day's folder with its "/" (or nothing), made once per day met.
     QHash<qint64, QString> prefixOfDay;
     QList<PlannedFile> plan;
@@ -298,7 +264,9 @@ QList<PlannedFile> planIngest(
         const IngestItem &first = *group.items.front();
         const QDateTime date = QDateTime::fromMSecsSinceEpoch(group.earliestMs, Qt::UTC);
         QString prefix;
-        if (const std::optional<qint64> day = localDays.dayOf(group.earliestMs)) {
+        const std::optional<qint64> day
+            = NameDateFormatter::dayFormatter().localDay(group.earliestMs);
+        if (day) {
             const auto known = prefixOfDay.constFind(*day);
             prefix = known != prefixOfDay.cend()
                 ? *known

@@ -62,6 +62,15 @@ std::optional<std::vector<NumericPiece>> numericPieces(const QString &format)
     return pieces;
 }
 
+constexpr qint64 kMsPerDay = 86'400'000;
+
+// Whole days since 1970 of a local instant, rounded down before 1970 too.
+qint64 floorDays(qint64 localMilliseconds)
+{
+    return localMilliseconds >= 0 ? localMilliseconds / kMsPerDay
+                                  : -((-localMilliseconds + kMsPerDay - 1) / kMsPerDay);
+}
+
 // The proleptic Gregorian date of a day counted from 1970-01-01.
 void civilFromDays(qint64 days, int &year, int &month, int &day)
 {
@@ -172,20 +181,11 @@ QString NameDateFormatter::string(const QDateTime &date) const
         return QString();
     if (!d->numeric)
         return icuString(date);
-    const qint64 milliseconds = date.toMSecsSinceEpoch();
-    int32_t raw = 0;
-    int32_t daylight = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    {
-        const QMutexLocker locker(&d->mutex);
-        d->zone->getOffset(UDate(milliseconds), false, raw, daylight, status);
-    }
-    if (U_FAILURE(status))
+    const std::optional<qint64> local = localMilliseconds(date.toMSecsSinceEpoch());
+    if (!local)
         return icuString(date);
-    constexpr qint64 msPerDay = 86'400'000;
-    const qint64 local = milliseconds + raw + daylight;
-    const qint64 days = local >= 0 ? local / msPerDay : -((-local + msPerDay - 1) / msPerDay);
-    const qint64 secondOfDay = (local - days * msPerDay) / 1000;
+    const qint64 days = floorDays(*local);
+    const qint64 secondOfDay = (*local - days * kMsPerDay) / 1000;
     int year = 0;
     int month = 0;
     int day = 0;
@@ -221,6 +221,28 @@ QString NameDateFormatter::string(const QDateTime &date) const
         }
     }
     return text;
+}
+
+std::optional<qint64> NameDateFormatter::localMilliseconds(qint64 milliseconds) const
+{
+    if (!d->zone)
+        return std::nullopt;
+    int32_t raw = 0;
+    int32_t daylight = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    {
+        const QMutexLocker locker(&d->mutex);
+        d->zone->getOffset(UDate(milliseconds), false, raw, daylight, status);
+    }
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return milliseconds + raw + daylight;
+}
+
+std::optional<qint64> NameDateFormatter::localDay(qint64 milliseconds) const
+{
+    const std::optional<qint64> local = localMilliseconds(milliseconds);
+    return local ? std::optional<qint64>(floorDays(*local)) : std::nullopt;
 }
 
 QString NameDateFormatter::icuString(const QDateTime &date) const

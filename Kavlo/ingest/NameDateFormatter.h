@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class NameDateFormatterPrivate;
 
@@ -31,10 +32,15 @@ public:
     QString string(const QDateTime &date) const;
     // The same text, always written by ICU (to check the direct writing against).
     QString icuString(const QDateTime &date) const;
+    // The local calendar day of the instant (whole days since 1970) as this formatter counts it;
+    // nothing when its zone cannot tell the offset. Instants of one day share a day's folder.
+    std::optional<qint64> localDay(qint64 milliseconds) const;
     const QString &format() const { return m_format; }
 
 private:
     explicit NameDateFormatter(const QString &format);
+    // The instant moved by its local offset in the formatter's zone.
+    std::optional<qint64> localMilliseconds(qint64 milliseconds) const;
 
     QString m_format;
     std::unique_ptr<NameDateFormatterPrivate> d;

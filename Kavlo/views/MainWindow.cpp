@@ -4,6 +4,7 @@
 #include "fileops/ui/FileOpsPrompts.h"
 #include "views/ContentView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QShowEvent>
 
@@ -19,6 +20,16 @@ MainWindow::MainWindow(AppState &state, QWidget *parent)
     FileOpsPrompts::install();
     setMinimumSize(1100, 600);
     resize(1440, 900);
+}
+
+QWidget *MainWindow::dialogParent()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == QLatin1String("main") && window->isVisible())
+            return window;
+    }
+    return QApplication::activeWindow();
 }
 
 ContentView &MainWindow::contentView() const

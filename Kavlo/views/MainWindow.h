@@ -16,6 +16,10 @@ public:
 
     ContentView &contentView() const;
 
+    // The window the application's dialogs open over: the visible main window, else the window
+    // in front.
+    static QWidget *dialogParent();
+
 Q_SIGNALS:
     // Every time the window's content is shown.
     void shown();

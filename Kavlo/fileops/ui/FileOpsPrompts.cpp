@@ -1,34 +1,21 @@
 #include "fileops/ui/FileOpsPrompts.h"
 
+#include "views/MainWindow.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-
-// The main window ("main"), else the window in front.
-QWidget *mainWindow()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->objectName() == QLatin1String("main") && window->isVisible())
-            return window;
-    }
-    return QApplication::activeWindow();
-}
-
-} // namespace
-
 void FileOpsPrompts::install()
 {
     FileOpsDialogs::install(
         [](const FileOpsDialogs::Question &question, const FileOpsDialogs::Answer &answer) {
-            ask(question, answer, mainWindow());
+            ask(question, answer, MainWindow::dialogParent());
         },
         [](const FileOpsDialogs::FolderPanel &panel, const FileOpsDialogs::FolderAnswer &answer) {
-            chooseFolder(panel, answer, mainWindow());
+            chooseFolder(panel, answer, MainWindow::dialogParent());
         });
 }
 

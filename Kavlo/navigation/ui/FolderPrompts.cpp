@@ -1,5 +1,7 @@
 #include "navigation/ui/FolderPrompts.h"
 
+#include "views/MainWindow.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -10,17 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The main window ("main"), else the window in front.
-QWidget *mainWindow()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->objectName() == QLatin1String("main") && window->isVisible())
-            return window;
-    }
-    return QApplication::activeWindow();
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
@@ -37,10 +28,10 @@ void FolderPrompts::install()
 {
     FolderDialogs::install(
         [](const FolderDialogs::NameQuestion &question, const FolderDialogs::NameAnswer &answer) {
-            askName(question, answer, mainWindow());
+            askName(question, answer, MainWindow::dialogParent());
         },
         [](const FolderDialogs::TrashQuestion &question, const FolderDialogs::TrashAnswer &answer) {
-            askTrash(question, answer, mainWindow());
+            askTrash(question, answer, MainWindow::dialogParent());
         });
 }
 
