@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// One face as the detector sees it, in pixels of the image it was given (top-left origin).
+struct DetectedFace {
+    QRectF rect;
+    float confidence = 0;
+
+    bool operator==(const DetectedFace &) const = default;
+};
+
+// Face boxes, the 68 face landmarks and the state of an eye on upright still images.
+// The shared detector runs the bundled face models; tests install their own.
+// Every call is safe from any thread.
+class FaceDetector
+{
+public:
+    virtual ~FaceDetector() = default;
+
+    // False when the face models cannot be used; nothing is then ever found.
+    virtual bool available() const = 0;
+    // The faces in `image`, most confident first.
+    virtual QList<DetectedFace> detect(const QImage &image) const = 0;
+    // The 68 landmark points (iBUG order: eye A is 36–41, eye B 42–47) of the face in `rect`,
+    // in image pixels; empty when none are found.
+    virtual QList<QPointF> landmarks(const QImage &image, const QRectF &rect) const = 0;
+    // Whether the eye outlined by its six landmark points is open; empty when the eye is too
+    // small to judge.
+    virtual std::optional<bool> eyeOpen(const QImage &image, const QList<QPointF> &eye) const = 0;
+
+    // The detector in use.
+    static std::shared_ptr<const FaceDetector> shared();
+    // Replaces the detector in use; nullptr goes back to the bundled one.
+    static void setShared(std::shared_ptr<const FaceDetector> detector);
+};
+
+// What the face commands say when the models are missing.
+inline const char *const kFacesUnavailableText =
+    "Búsqueda de caras no disponible: faltan los modelos de caras";
