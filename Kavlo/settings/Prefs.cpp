@@ -164,4 +164,9 @@ bool followNew(const Preferences &store)
     return storedBool(store, QStringLiteral("followNew"), false);
 }
 
+qint64 ftpPort(const Preferences &store)
+{
+    return storedInteger(store, QStringLiteral("cam.ftpPort"), 2121);
+}
+
 } // namespace Prefs

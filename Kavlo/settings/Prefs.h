@@ -69,5 +69,8 @@ double zoomKeyPercent(const Preferences &store = Preferences::shared());
 bool notifyNew(const Preferences &store = Preferences::shared());
 // "followNew"; false.
 bool followNew(const Preferences &store = Preferences::shared());
+// "cam.ftpPort", the control port of the built-in FTP server as entered; 2121 (ports below 1024
+// need privileges on Linux).
+qint64 ftpPort(const Preferences &store = Preferences::shared());
 
 } // namespace Prefs

@@ -1,0 +1,164 @@
+#include "tether/FTPFiles.h"
+
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
+
+#include <QByteArray>
+#include <QScopeGuard>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 compareLimit = 512LL * 1024 * 1024;
+constexpr qint64 tailLength = 65536;
+
+int openForReading(const QString &path)
+{
+    return ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+// Reads up to `size` bytes, going on after short and interrupted reads.
+qint64 readFully(int fd, char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t count = ::read(fd, data + done, size_t(size - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count < 0 && done == 0 ? -1 : done;
+        done += count;
+    }
+    return done;
+}
+
+bool sameContents(const QString &a, const QString &b)
+{
+    const int left = openForReading(a);
+    const int right = openForReading(b);
+    const auto closeBoth = qScopeGuard([left, right] {
+        if (left >= 0)
+            ::close(left);
+        if (right >= 0)
+            ::close(right);
+    });
+    if (left < 0 || right < 0)
+        return false;
+    constexpr qint64 chunk = 1024 * 1024;
+    QByteArray x(chunk, Qt::Uninitialized);
+    QByteArray y(chunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 countX = readFully(left, x.data(), chunk);
+        const qint64 countY = readFully(right, y.data(), chunk);
+        if (countX < 0 || countY < 0 || countX != countY)
+            return false;
+        if (countX == 0)
+            return true;
+        if (std::memcmp(x.constData(), y.constData(), size_t(countX)) != 0)
+            return false;
+    }
+}
+
+// The name without and with its extension split as path functions do: "a.b.jpg" gives "a.b"
+// and "jpg"; a name whose only dot starts it has no extension.
+std::pair<QString, QString> splitExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return { name, QString() };
+    return { name.left(dot), name.mid(dot + 1) };
+}
+
+} // namespace
+
+namespace FTP {
+
+bool isCompleteImage(const QString &path, const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    if (extension != QLatin1String("jpg") && extension != QLatin1String("jpeg"))
+        return true;
+    const int fd = openForReading(path);
+    if (fd < 0)
+        return true;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 4)
+        return false;
+    const qint64 length = std::min<qint64>(size, tailLength);
+    if (::lseek(fd, size - length, SEEK_SET) < 0)
+        return false;
+    QByteArray tail(length, Qt::Uninitialized);
+    const qint64 count = readFully(fd, tail.data(), length);
+    if (count < 2)
+        return false;
+    for (qint64 i = count - 2; i >= 0; --i) {
+        if (uchar(tail.at(i)) == 0xFF && uchar(tail.at(i + 1)) == 0xD9)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> placeFile(const QString &folder, const QString &source, const QString &name)
+{
+    const auto [base, extension] = splitExtension(name);
+    struct stat sourceStatus {};
+    const bool sourceKnown = ::stat(FileNames::encode(source).constData(), &sourceStatus) == 0;
+    for (int number = 1; number <= 999; ++number) {
+        QString candidate = name;
+        if (number > 1) {
+            candidate = base + QLatin1Char('-') + QString::number(number);
+            if (!extension.isEmpty())
+                candidate += QLatin1Char('.') + extension;
+        }
+        const QString path = folder + QLatin1Char('/') + candidate;
+        struct stat status {};
+        if (::lstat(FileNames::encode(path).constData(), &status) != 0) {
+            if (errno != ENOENT)
+                continue;
+            const AtomicFile::Result moved = AtomicFile::renameNoReplace(source, path);
+            if (moved)
+                return path;
+            if (moved.error == EEXIST) // appeared just now: taken
+                continue;
+            return std::nullopt;
+        }
+        if (S_ISREG(status.st_mode) && sourceKnown && sourceStatus.st_size <= compareLimit
+            && sourceStatus.st_size == status.st_size && sameContents(source, path)) {
+            ::unlink(FileNames::encode(source).constData());
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isRegularNonSymlink(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(FileNames::encode(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+qint64 freeSpace(const QString &folder)
+{
+    struct statvfs values {};
+    if (::statvfs(FileNames::encode(folder).constData(), &values) != 0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(values.f_bavail) * qint64(values.f_frsize);
+}
+
+QString temporaryUploadName()
+{
+    return QStringLiteral(".kavlo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".part");
+}
+
+} // namespace FTP

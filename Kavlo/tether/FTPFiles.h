@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The files of the built-in FTP server in its destination folder: checking an upload and putting
+// it in place, never replacing what is there.
+namespace FTP {
+
+// Uploads of a JPEG must end with the end-of-image marker within their last 64 KiB; every other
+// name, and a file that cannot be opened, counts as complete.
+bool isCompleteImage(const QString &path, const QString &name);
+
+// Moves the finished file `source` into `folder` under `name`, or the first free of "base-2.ext"
+// to "base-999.ext". A name already holding the same bytes (a regular file of at most 512 MiB)
+// takes the place of the source, which is deleted. A name that exists in any form (a dangling
+// link included), or that appears just before the move, is taken. Gives the final path, or
+// none when no name is free or the move fails.
+std::optional<QString> placeFile(const QString &folder, const QString &source, const QString &name);
+
+// A regular file that is not a symbolic link.
+bool isRegularNonSymlink(const QString &path);
+
+// Free bytes on the volume of `folder` for an unprivileged writer; the largest number when it
+// cannot be read.
+qint64 freeSpace(const QString &folder);
+
+// The name of a new hidden temporary file for an upload: ".kavlo-<UUID>.part".
+QString temporaryUploadName();
+
+} // namespace FTP

@@ -1,0 +1,137 @@
+#include "tether/FTPServer.h"
+
+#include "tether/FTPAddresses.h"
+#include "tether/FTPSession.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+FTPServer::FTPServer(const QString &folder, const QString &user, const QString &password)
+    : m_folder(folder)
+    , m_user(user)
+    , m_password(password)
+{
+    m_clock.start();
+}
+
+FTPServer::~FTPServer() = default;
+
+void FTPServer::listen(quint16 port)
+{
+    m_listener = new QTcpServer(this);
+    connect(m_listener, &QTcpServer::newConnection, this, &FTPServer::acceptConnections);
+    connect(m_listener, &QTcpServer::acceptError, this, [this] {
+        report(FTPReceiver::Event::Kind::failed,
+            QStringLiteral("No se pudo abrir el servidor: ") + m_listener->errorString());
+    });
+    if (m_listener->listen(QHostAddress::Any, port)) {
+        report(FTPReceiver::Event::Kind::ready);
+        return;
+    }
+    if (m_listener->serverError() == QAbstractSocket::AddressInUseError) {
+        report(FTPReceiver::Event::Kind::failed,
+            QStringLiteral("El puerto %1 está ocupado por otra app. Prueba con otro (p. ej. 2121) "
+                           "y ponlo también en la cámara.")
+                .arg(port));
+        return;
+    }
+    QString text = QStringLiteral("No se pudo abrir el servidor: ") + m_listener->errorString();
+    if (port < 1024)
+        text += QStringLiteral(". En este ordenador los puertos por debajo de 1024 necesitan "
+                               "permisos de administrador: prueba con otro (p. ej. 2121) y ponlo "
+                               "también en la cámara.");
+    report(FTPReceiver::Event::Kind::failed, text);
+}
+
+void FTPServer::teardown()
+{
+    if (m_listener) {
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
+    const QList<QPointer<FTPSession>> sessions = m_sessions;
+    for (const QPointer<FTPSession> &session : sessions) {
+        if (session)
+            session->close();
+    }
+    m_sessions.clear();
+    thread()->quit();
+}
+
+void FTPServer::acceptConnections()
+{
+    while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+        const QHostAddress peer = socket->peerAddress();
+        const std::optional<QString> address = FTP::hostText(peer);
+        const auto blocked = address ? m_blockedUntil.constFind(*address) : m_blockedUntil.cend();
+        int fromAddress = 0;
+        for (const QPointer<FTPSession> &session : std::as_const(m_sessions)) {
+            if (session && address && session->ip() == *address)
+                ++fromAddress;
+        }
+        // Refused without a word: nothing is sent before the connection is cut.
+        if (!FTP::isLocalPeer(peer) || !address
+            || (blocked != m_blockedUntil.cend() && *blocked > m_clock.elapsed())
+            || m_sessions.size() >= maxSessions || fromAddress >= maxSessionsPerAddress) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto *session = new FTPSession(socket, *address, this);
+        m_sessions.append(session);
+        session->start();
+    }
+}
+
+bool FTPServer::isAllowed(const QString &address) const
+{
+    const auto blocked = m_blockedUntil.constFind(address);
+    return blocked == m_blockedUntil.cend() || *blocked <= m_clock.elapsed();
+}
+
+void FTPServer::recordFailure(const QString &address)
+{
+    const qint64 now = m_clock.elapsed();
+    QList<qint64> times = m_failures.value(address);
+    times.removeIf([now](qint64 time) { return now - time >= failureWindowMs; });
+    times.append(now);
+    if (times.size() >= blockAfterFailures) {
+        m_blockedUntil.insert(address, now + failureWindowMs);
+        m_failures.insert(address, {});
+        report(FTPReceiver::Event::Kind::warning,
+            QStringLiteral("Bloqueada 10 minutos la dirección %1: ha fallado 10 veces la "
+                           "contraseña. Si no es tu cámara, alguien de esta red está intentando "
+                           "entrar.")
+                .arg(address));
+        const QList<QPointer<FTPSession>> sessions = m_sessions;
+        for (const QPointer<FTPSession> &session : sessions) {
+            if (session && session->ip() == address && !session->isClosed())
+                session->close();
+        }
+        return;
+    }
+    m_failures.insert(address, times);
+    if (times.size() == warnAfterFailures)
+        report(FTPReceiver::Event::Kind::warning,
+            QStringLiteral("Contraseña incorrecta varias veces desde %1. Si no es tu cámara, "
+                           "revisa quién está en esta red.")
+                .arg(address));
+}
+
+void FTPServer::clearFailures(const QString &address)
+{
+    m_failures.remove(address);
+}
+
+void FTPServer::removeSession(FTPSession *session)
+{
+    m_sessions.removeAll(session);
+    session->deleteLater();
+}
+
+void FTPServer::report(FTPReceiver::Event::Kind kind, const QString &text)
+{
+    Q_EMIT event(FTPReceiver::Event { kind, text });
+}

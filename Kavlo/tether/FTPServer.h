@@ -1,0 +1,63 @@
+#pragma once
+
+#include "tether/FTPReceiver.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class FTPSession;
+class QTcpServer;
+
+// The inside of an FTPReceiver, living on the receiver's thread: the control listener, the open
+// sessions and the record of wrong passwords per address. Sessions reach it through a QPointer.
+class FTPServer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    FTPServer(const QString &folder, const QString &user, const QString &password);
+    ~FTPServer() override;
+
+    static constexpr int maxSessions = 8;
+    static constexpr int maxSessionsPerAddress = 4;
+    static constexpr int warnAfterFailures = 3;
+    static constexpr int blockAfterFailures = 10;
+    static constexpr qint64 failureWindowMs = 600'000;
+
+    QString folder() const { return m_folder; }
+    QString user() const { return m_user; }
+    QString password() const { return m_password; }
+    const FTPReceiver::Timeouts &timeouts() const { return m_timeouts; }
+    void setTimeouts(const FTPReceiver::Timeouts &timeouts) { m_timeouts = timeouts; }
+
+    void listen(quint16 port);
+    // Closes the listener and every session, then ends the thread.
+    void teardown();
+
+    // False while `address` is blocked.
+    bool isAllowed(const QString &address) const;
+    void recordFailure(const QString &address);
+    void clearFailures(const QString &address);
+    // A session ended: it leaves the table and is deleted later.
+    void removeSession(FTPSession *session);
+    void report(FTPReceiver::Event::Kind kind, const QString &text = {});
+
+Q_SIGNALS:
+    void event(const FTPReceiver::Event &event);
+
+private:
+    void acceptConnections();
+
+    const QString m_folder;
+    const QString m_user;
+    const QString m_password;
+    FTPReceiver::Timeouts m_timeouts;
+    QTcpServer *m_listener = nullptr;
+    QList<QPointer<FTPSession>> m_sessions;
+    QElapsedTimer m_clock;
+    QHash<QString, QList<qint64>> m_failures;  // times of wrong passwords, ms on m_clock
+    QHash<QString, qint64> m_blockedUntil;      // ms on m_clock
+};
