@@ -77,6 +77,12 @@ std::pair<QString, QString> splitExtension(const QString &name)
     return { name.left(dot), name.mid(dot + 1) };
 }
 
+std::function<void(const QString &)> &beforeMoveHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 } // namespace
 
 namespace FTP {
@@ -125,6 +131,8 @@ std::optional<QString> placeFile(const QString &folder, const QString &source, c
         if (::lstat(FileNames::encode(path).constData(), &status) != 0) {
             if (errno != ENOENT)
                 continue;
+            if (beforeMoveHook())
+                beforeMoveHook()(path);
             const AtomicFile::Result moved = AtomicFile::renameNoReplace(source, path);
             if (moved)
                 return path;
@@ -139,6 +147,11 @@ std::optional<QString> placeFile(const QString &folder, const QString &source, c
         }
     }
     return std::nullopt;
+}
+
+void setBeforeMoveHookForTesting(std::function<void(const QString &path)> hook)
+{
+    beforeMoveHook() = std::move(hook);
 }
 
 bool isRegularNonSymlink(const QString &path)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The files of the built-in FTP server in its destination folder: checking an upload and putting
@@ -18,6 +19,9 @@ bool isCompleteImage(const QString &path, const QString &name);
 // link included), or that appears just before the move, is taken. Gives the final path, or
 // none when no name is free or the move fails.
 std::optional<QString> placeFile(const QString &folder, const QString &source, const QString &name);
+
+// Called with the chosen path just before the move. Only tests set this.
+void setBeforeMoveHookForTesting(std::function<void(const QString &path)> hook);
 
 // A regular file that is not a symbolic link.
 bool isRegularNonSymlink(const QString &path);
