@@ -1,0 +1,439 @@
+// The FTP server in this process, on its own thread, driven by plain TCP clients from several
+// loopback addresses with shortened waits: line limits, idle rules, wrong passwords and the
+// lock-out, session limits, data-channel waits and uploads that end badly.
+
+#include "support/TempDir.h"
+#include "tether/FTPReceiver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/socket.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = FTPReceiver::Event::Kind;
+
+constexpr int waitMs = 10000;
+
+// One control or data connection from a chosen loopback address.
+class Client
+{
+public:
+    Client(quint16 port, const char *source = "127.0.0.1")
+    {
+        m_socket.bind(QHostAddress(QString::fromLatin1(source)), 0);
+        m_socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        m_socket.waitForConnected(waitMs);
+    }
+
+    QTcpSocket &socket() { return m_socket; }
+
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.waitForBytesWritten(waitMs);
+    }
+
+    // The next reply line without its CR LF; empty when the connection ends first.
+    QByteArray line()
+    {
+        QDeadlineTimer deadline(waitMs);
+        while (!m_socket.canReadLine()) {
+            if (m_socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired()
+                || !m_socket.waitForReadyRead(int(deadline.remainingTime())))
+                break;
+        }
+        if (!m_socket.canReadLine())
+            return {};
+        return m_socket.readLine().chopped(2);
+    }
+
+    QByteArray command(const QByteArray &text)
+    {
+        send(text + "\r\n");
+        return line();
+    }
+
+    // The server ended the connection; true when it did so without sending anything more.
+    bool endsSilently()
+    {
+        QDeadlineTimer deadline(waitMs);
+        while (m_socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            if (m_socket.waitForReadyRead(int(deadline.remainingTime())))
+                break;
+        }
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            m_socket.waitForDisconnected(int(deadline.remainingTime()));
+        return m_socket.bytesAvailable() == 0 && m_socket.state() == QAbstractSocket::UnconnectedState;
+    }
+
+    bool login()
+    {
+        return line().startsWith("220") && command("USER cam").startsWith("331")
+            && command("PASS secret-pw") == "230 Dentro";
+    }
+
+    // Cuts the connection with a reset instead of an orderly close.
+    void reset()
+    {
+        const linger hard { 1, 0 };
+        ::setsockopt(int(m_socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        m_socket.abort();
+    }
+
+private:
+    QTcpSocket m_socket;
+};
+
+quint16 passivePort(const QByteArray &reply)
+{
+    // "229 Modo pasivo (|||port|)"
+    const QList<QByteArray> pieces = reply.split('|');
+    return pieces.size() >= 4 ? quint16(pieces.at(3).toUInt()) : 0;
+}
+
+class FtpServerTest : public ::testing::Test
+{
+protected:
+    void startServer(const FTPReceiver::Timeouts &timeouts)
+    {
+        // A free port: another program may take it in between, then the next one is tried.
+        for (int attempt = 0; attempt < 5 && !m_port; ++attempt) {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
+            const quint16 port = probe.serverPort();
+            probe.close();
+            m_receiver = std::make_unique<FTPReceiver>(m_dir.path(), QStringLiteral("cam"),
+                QStringLiteral("secret-pw"));
+            m_receiver->setTimeoutsForTesting(timeouts);
+            m_events = std::make_unique<QSignalSpy>(m_receiver.get(), &FTPReceiver::event);
+            m_receiver->start(port);
+            ASSERT_TRUE(m_events->wait(waitMs));
+            if (event(0).kind == Kind::ready)
+                m_port = port;
+        }
+        ASSERT_NE(m_port, 0);
+        m_events->clear();
+    }
+
+    FTPReceiver::Event event(qsizetype index) const
+    {
+        return m_events->at(index).at(0).value<FTPReceiver::Event>();
+    }
+
+    // Waits until `count` events have arrived.
+    bool waitForEvents(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return m_events->size() >= count; }, waitMs);
+    }
+
+    QStringList folderEntries() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<FTPReceiver> m_receiver;
+    std::unique_ptr<QSignalSpy> m_events;
+    quint16 m_port = 0;
+};
+
+FTPReceiver::Timeouts quick()
+{
+    FTPReceiver::Timeouts timeouts;
+    timeouts.failedLoginAnswer = 50ms;
+    timeouts.dataConnection = 1s;
+    timeouts.stalledUpload = 500ms;
+    return timeouts;
+}
+
+QByteArray sampleJpeg()
+{
+    QFile file(fixturePath(QStringLiteral("exiftool/Canon.jpg")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(FtpServerTest, LineLimits)
+{
+    startServer(quick());
+    {
+        // A line of exactly 4096 bytes is served (refused before login); 4097 end the session.
+        Client client(m_port);
+        ASSERT_TRUE(client.line().startsWith("220"));
+        EXPECT_EQ(client.command(QByteArray(4096, 'A')), "530 Primero el usuario y la contraseña");
+        EXPECT_EQ(client.command(QByteArray(4097, 'A')), "500 Línea demasiado larga");
+        EXPECT_TRUE(client.endsSilently());
+    }
+    {
+        // 4096 bytes without a line feed wait; the 4097th ends the session.
+        Client client(m_port);
+        ASSERT_TRUE(client.line().startsWith("220"));
+        client.send(QByteArray(4096, 'B'));
+        client.send("\n");
+        EXPECT_EQ(client.line(), "530 Primero el usuario y la contraseña");
+        client.send(QByteArray(4097, 'B'));
+        EXPECT_EQ(client.line(), "500 Línea demasiado larga");
+        EXPECT_TRUE(client.endsSilently());
+    }
+    {
+        // A stray CR is part of the line, not of its end.
+        Client client(m_port);
+        ASSERT_TRUE(client.line().startsWith("220"));
+        EXPECT_EQ(client.command("NOOP\r"), "501 Orden no válida");
+        EXPECT_EQ(client.command("noop"), "200 Vale");
+        EXPECT_EQ(client.command("NOOP\tx"), "501 Orden no válida");
+    }
+    {
+        // While a transfer waits, lines pile up in the buffer, but never beyond 64 KiB.
+        Client client(m_port);
+        ASSERT_TRUE(client.login());
+        ASSERT_TRUE(client.command("EPSV").startsWith("229"));
+        client.send("STOR a.jpg\r\n");
+        QByteArray flood;
+        while (flood.size() <= 65536)
+            flood += "NOOP\r\n";
+        client.send(flood);
+        EXPECT_EQ(client.line(), "500 Línea demasiado larga");
+        EXPECT_TRUE(client.endsSilently());
+    }
+}
+
+TEST_F(FtpServerTest, CommandsBeforeLoginDoNotDelayTheIdleLimit)
+{
+    FTPReceiver::Timeouts timeouts = quick();
+    timeouts.idleBeforeLogin = 400ms;
+    startServer(timeouts);
+    Client client(m_port);
+    ASSERT_TRUE(client.line().startsWith("220"));
+    // NOOPs keep coming; the session still ends when its first period runs out.
+    QByteArray reply;
+    QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        reply = client.command("NOOP");
+        if (reply != "200 Vale")
+            break;
+    }
+    EXPECT_EQ(reply, "421 Tiempo agotado");
+    EXPECT_TRUE(client.endsSilently());
+}
+
+TEST_F(FtpServerTest, AWaitingTransferOutlivesTheIdleLimit)
+{
+    FTPReceiver::Timeouts timeouts = quick();
+    timeouts.idleAfterLogin = 300ms;
+    timeouts.dataConnection = 900ms;
+    startServer(timeouts);
+    Client client(m_port);
+    ASSERT_TRUE(client.login());
+    ASSERT_TRUE(client.command("EPSV").startsWith("229"));
+    // Busy for longer than the idle limit: the wait ends first, then the idle limit.
+    EXPECT_EQ(client.command("STOR a.jpg"), "425 La cámara no ha abierto el canal de datos");
+    EXPECT_EQ(client.line(), "421 Tiempo agotado");
+    EXPECT_TRUE(client.endsSilently());
+}
+
+TEST_F(FtpServerTest, WrongPasswordsAreAnsweredLateThenEndTheSessionAndBlockTheAddress)
+{
+    startServer(quick());
+    const auto wrongSession = [this](const char *source, int attempts) {
+        Client client(m_port, source);
+        EXPECT_TRUE(client.line().startsWith("220"));
+        EXPECT_EQ(client.command("USER cam"), "331 Contraseña, por favor");
+        for (int i = 1; i <= attempts; ++i) {
+            // A line sent right after a wrong password is answered after it, in order.
+            client.send("PASS wrong\r\nSYST\r\n");
+            if (i < 3) {
+                EXPECT_EQ(client.line(), "530 Usuario o contraseña incorrectos");
+                EXPECT_EQ(client.line(), "215 UNIX Type: L8");
+            } else {
+                EXPECT_EQ(client.line(), "421 Demasiados intentos");
+                EXPECT_TRUE(client.endsSilently());
+            }
+        }
+    };
+    wrongSession("127.0.0.2", 3);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(event(0),
+        (FTPReceiver::Event { Kind::warning,
+            QStringLiteral("Contraseña incorrecta varias veces desde 127.0.0.2. Si no es tu "
+                           "cámara, revisa quién está en esta red.") }));
+    wrongSession("127.0.0.2", 3);
+    wrongSession("127.0.0.2", 3);
+    EXPECT_EQ(m_events->size(), 1);
+    {
+        // The tenth wrong password blocks the address and closes its sessions.
+        Client other(m_port, "127.0.0.2");
+        ASSERT_TRUE(other.line().startsWith("220"));
+        Client client(m_port, "127.0.0.2");
+        ASSERT_TRUE(client.line().startsWith("220"));
+        client.command("USER cam");
+        client.send("PASS wrong\r\n");
+        EXPECT_TRUE(client.endsSilently());
+        EXPECT_TRUE(other.endsSilently());
+        ASSERT_TRUE(waitForEvents(2));
+        EXPECT_EQ(event(1),
+            (FTPReceiver::Event { Kind::warning,
+                QStringLiteral("Bloqueada 10 minutos la dirección 127.0.0.2: ha fallado 10 veces "
+                               "la contraseña. Si no es tu cámara, alguien de esta red está "
+                               "intentando entrar.") }));
+    }
+    // A blocked address is cut before a word; another address is served.
+    Client blocked(m_port, "127.0.0.2");
+    EXPECT_TRUE(blocked.endsSilently());
+    Client other(m_port, "127.0.0.3");
+    EXPECT_TRUE(other.login());
+    ASSERT_TRUE(waitForEvents(3));
+    EXPECT_EQ(event(2), (FTPReceiver::Event { Kind::client, QStringLiteral("127.0.0.3") }));
+}
+
+TEST_F(FtpServerTest, ARightPasswordClearsTheRecord)
+{
+    startServer(quick());
+    const auto wrongThree = [this] {
+        Client client(m_port, "127.0.0.4");
+        EXPECT_TRUE(client.line().startsWith("220"));
+        client.command("USER cam");
+        client.command("PASS a");
+        client.command("PASS b");
+        EXPECT_EQ(client.command("PASS c"), "421 Demasiados intentos");
+    };
+    for (int i = 0; i < 3; ++i)
+        wrongThree();
+    {
+        Client client(m_port, "127.0.0.4");
+        // The user name is compared without case, the password exactly.
+        ASSERT_TRUE(client.line().startsWith("220"));
+        EXPECT_EQ(client.command("user CAM"), "331 Contraseña, por favor");
+        EXPECT_EQ(client.command("pass secret-pw"), "230 Dentro");
+        EXPECT_EQ(client.command("PASS secret-pw"), "503 Ya has entrado");
+    }
+    for (int i = 0; i < 3; ++i)
+        wrongThree();
+    Client client(m_port, "127.0.0.4");
+    EXPECT_TRUE(client.login());
+}
+
+TEST_F(FtpServerTest, SessionLimits)
+{
+    startServer(quick());
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<Client>(m_port, "127.0.0.2"));
+        ASSERT_TRUE(clients.back()->line().startsWith("220"));
+    }
+    Client fifth(m_port, "127.0.0.2");
+    EXPECT_TRUE(fifth.endsSilently());
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<Client>(m_port, "127.0.0.3"));
+        ASSERT_TRUE(clients.back()->line().startsWith("220"));
+    }
+    Client ninth(m_port, "127.0.0.4");
+    EXPECT_TRUE(ninth.endsSilently());
+    // A session that ends makes room.
+    EXPECT_EQ(clients.front()->command("QUIT"), "221 Hasta luego");
+    EXPECT_TRUE(clients.front()->endsSilently());
+    Client next(m_port, "127.0.0.2");
+    EXPECT_TRUE(next.line().startsWith("220"));
+}
+
+TEST_F(FtpServerTest, DataChannelWaits)
+{
+    startServer(quick());
+    Client client(m_port, "127.0.0.2");
+    ASSERT_TRUE(client.login());
+    EXPECT_EQ(client.command("STOR a.jpg"), "425 Usa PASV o PORT antes");
+    EXPECT_EQ(client.command("LIST"), "425 Usa PASV o PORT antes");
+    ASSERT_TRUE(client.command("EPSV").startsWith("229"));
+    EXPECT_EQ(client.command("STOR a.jpg"), "425 La cámara no ha abierto el canal de datos");
+    EXPECT_EQ(client.command("NOOP"), "200 Vale");
+
+    // Another address connecting to the passive port is cut and does not count.
+    const quint16 port = passivePort(client.command("EPSV"));
+    ASSERT_NE(port, 0);
+    Client stranger(port, "127.0.0.3");
+    EXPECT_TRUE(stranger.endsSilently());
+    Client data(port, "127.0.0.2");
+    const QByteArray jpeg = sampleJpeg();
+    EXPECT_EQ(client.command("STOR /DCIM/100CANON/a.jpg"), "150 Recibiendo a.jpg");
+    data.send(jpeg);
+    data.socket().disconnectFromHost();
+    EXPECT_EQ(client.line(), "226 Recibida");
+    EXPECT_EQ(m_dir.read(QStringLiteral("a.jpg")), jpeg);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(event(1), (FTPReceiver::Event { Kind::file, m_dir.filePath(QStringLiteral("a.jpg")) }));
+
+    // A listing is empty; each transfer needs its own channel.
+    const quint16 listPort = passivePort(client.command("EPSV"));
+    Client listing(listPort, "127.0.0.2");
+    EXPECT_EQ(client.command("LIST"), "150 Lista");
+    EXPECT_TRUE(listing.endsSilently());
+    EXPECT_EQ(client.line(), "226 Hecho");
+    EXPECT_EQ(client.command("LIST"), "425 Usa PASV o PORT antes");
+}
+
+TEST_F(FtpServerTest, UploadsThatEndBadlyLeaveNothing)
+{
+    startServer(quick());
+    const QByteArray jpeg = sampleJpeg();
+    Client client(m_port);
+    ASSERT_TRUE(client.login());
+    {
+        // A camera that stops sending.
+        Client data(passivePort(client.command("EPSV")));
+        EXPECT_EQ(client.command("STOR stall.jpg"), "150 Recibiendo stall.jpg");
+        data.send(jpeg.left(1000));
+        EXPECT_EQ(client.line(), "426 La cámara ha dejado de enviar");
+        EXPECT_TRUE(data.endsSilently());
+    }
+    {
+        // A reset after the whole file: cut, never stored as complete.
+        Client data(passivePort(client.command("EPSV")));
+        EXPECT_EQ(client.command("STOR reset.jpg"), "150 Recibiendo reset.jpg");
+        data.send(jpeg);
+        data.reset();
+        EXPECT_EQ(client.line(), "426 Conexión cortada");
+    }
+    EXPECT_EQ(folderEntries(), QStringList());
+    {
+        // The control connection lost in the middle of an upload.
+        Client camera(m_port);
+        ASSERT_TRUE(camera.login());
+        Client data(passivePort(camera.command("EPSV")));
+        EXPECT_EQ(camera.command("STOR lost.jpg"), "150 Recibiendo lost.jpg");
+        data.send(jpeg.left(1000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return folderEntries().size() == 1; }, waitMs));
+        EXPECT_TRUE(folderEntries().at(0).startsWith(QLatin1String(".kavlo-")));
+        camera.socket().abort();
+        EXPECT_TRUE(data.endsSilently());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return folderEntries().isEmpty(); }, waitMs));
+    }
+    // The first session goes on.
+    EXPECT_EQ(client.command("NOOP"), "200 Vale");
+}
+
+TEST_F(FtpServerTest, StoppingMidUploadLeavesNoTemporaryFile)
+{
+    startServer(quick());
+    Client client(m_port);
+    ASSERT_TRUE(client.login());
+    Client data(passivePort(client.command("EPSV")));
+    EXPECT_EQ(client.command("STOR a.nef"), "150 Recibiendo a.nef");
+    data.send(QByteArray(100000, 'r'));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return folderEntries().size() == 1; }, waitMs));
+    m_receiver->stop();
+    m_receiver->wait();
+    EXPECT_EQ(folderEntries(), QStringList());
+    EXPECT_TRUE(client.endsSilently());
+}
+
+} // namespace
