@@ -1,0 +1,300 @@
+// Real FTP clients (curl and Python's ftplib) against the server run by `kavlo-probe ftpd`.
+
+#include "support/TempDir.h"
+#include "support/Tools.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int waitMs = 20000;
+const QString user = QStringLiteral("cam");
+const QString password = QStringLiteral("Pw-12345ab");
+
+// One `kavlo-probe ftpd` on a free port, with its event lines.
+class Ftpd
+{
+public:
+    explicit Ftpd(const QString &folder) : m_folder(folder) { }
+
+    ~Ftpd()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(waitMs);
+        }
+    }
+
+    // Starts on `port`, or on a free port found by binding port 0 (trying again when another
+    // program takes it first). The first event: "ready" or "failed".
+    QJsonObject start(quint16 port = 0)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_port = port;
+            if (!port) {
+                QTcpServer probe;
+                probe.listen(QHostAddress::Any, 0);
+                m_port = probe.serverPort();
+            }
+            m_process.start(QStringLiteral(KAVLO_PROBE_PATH),
+                { QStringLiteral("ftpd"), QStringLiteral("--folder"), m_folder,
+                    QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--user"),
+                    user, QStringLiteral("--password"), password });
+            const QJsonObject first = nextEvent();
+            if (port || first.value(QStringLiteral("event")) == QLatin1String("ready"))
+                return first;
+            m_process.waitForFinished(waitMs);
+        }
+        return {};
+    }
+
+    quint16 port() const { return m_port; }
+    QProcess &process() { return m_process; }
+
+    QJsonObject nextEvent()
+    {
+        QDeadlineTimer deadline(waitMs);
+        while (!m_process.canReadLine() && !deadline.hasExpired()
+               && m_process.waitForReadyRead(int(deadline.remainingTime()))) { }
+        if (!m_process.canReadLine())
+            return {};
+        return QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+
+    // The events printed so far that have not been read.
+    QList<QJsonObject> pendingEvents()
+    {
+        QList<QJsonObject> events;
+        while (m_process.waitForReadyRead(200) || m_process.canReadLine()) {
+            while (m_process.canReadLine())
+                events.append(QJsonDocument::fromJson(m_process.readLine()).object());
+        }
+        return events;
+    }
+
+private:
+    QString m_folder;
+    quint16 m_port = 0;
+    QProcess m_process;
+};
+
+QJsonObject fileEvent(const QString &path)
+{
+    return { { QStringLiteral("event"), QStringLiteral("file") }, { QStringLiteral("path"), path } };
+}
+
+QString url(quint16 port, const QString &path)
+{
+    return QStringLiteral("ftp://%1:%2@127.0.0.1:%3%4").arg(user, password).arg(port).arg(path);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString samplePath()
+{
+    return fixturePath(QStringLiteral("exiftool/Canon.jpg"));
+}
+
+class FtpClients : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasTool(QStringLiteral("curl")) || !hasTool(QStringLiteral("python3")))
+            GTEST_SKIP() << "curl or python3 is not installed";
+        m_folder = m_dir.mkdir(QStringLiteral("dest"));
+    }
+
+    ToolResult curl(const QStringList &arguments)
+    {
+        return runTool(QStringLiteral("curl"),
+            QStringList { QStringLiteral("-sS"), QStringLiteral("--max-time"),
+                QStringLiteral("20") }
+                + arguments);
+    }
+
+    ToolResult python(const QStringList &arguments)
+    {
+        return runTool(QStringLiteral("python3"),
+            QStringList { QStringLiteral(KAVLO_TESTS_DIR "/tether/ftp_client.py") } + arguments);
+    }
+
+    TempDir m_dir;
+    QString m_folder;
+};
+
+TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    const QString other = m_dir.write(QStringLiteral("other.jpg"), "other bytes\xFF\xD9");
+
+    ToolResult result
+        = curl({ QStringLiteral("-T"), samplePath(), url(server.port(), QStringLiteral("/DCIM/100CANON/a.jpg")) });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/a.jpg") }).exitCode, 0);
+    // The same bytes again keep one file; other bytes under that name get the next number.
+    result = curl({ QStringLiteral("-T"), samplePath(), url(server.port(), QStringLiteral("/DCIM/100CANON/a.jpg")) });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    result = curl({ QStringLiteral("-T"), other, url(server.port(), QStringLiteral("/a.jpg")) });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    // Active mode: curl names its own address.
+    result = curl({ QStringLiteral("-P"), QStringLiteral("-"), QStringLiteral("-T"), samplePath(),
+        url(server.port(), QStringLiteral("/b.jpg")) });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    EXPECT_EQ(entries(m_folder), (QStringList { "a-2.jpg", "a.jpg", "b.jpg" }));
+    EXPECT_EQ(m_dir.read(QStringLiteral("dest/a-2.jpg")), "other bytes\xFF\xD9");
+    EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/b.jpg") }).exitCode, 0);
+    const QList<QJsonObject> events = server.pendingEvents();
+    const QJsonObject client { { QStringLiteral("event"), QStringLiteral("client") },
+        { QStringLiteral("ip"), QStringLiteral("127.0.0.1") } };
+    EXPECT_EQ(events,
+        (QList<QJsonObject> { client, fileEvent(m_folder + QStringLiteral("/a.jpg")), client,
+            fileEvent(m_folder + QStringLiteral("/a.jpg")), client,
+            fileEvent(m_folder + QStringLiteral("/a-2.jpg")), client,
+            fileEvent(m_folder + QStringLiteral("/b.jpg")) }));
+}
+
+TEST_F(FtpClients, CurlIsRefusedEncryptionAndNeverWritesThroughALink)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    ToolResult result = curl({ QStringLiteral("-v"), QStringLiteral("--ssl-reqd"), QStringLiteral("-T"),
+        samplePath(), url(server.port(), QStringLiteral("/a.jpg")) });
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.err.contains("502 Sin cifrado: usa FTP normal en la cámara"))
+        << result.err.toStdString();
+
+    const QString outside = m_dir.write(QStringLiteral("outside.jpg"), "outside");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                  QFile::encodeName(m_folder + QStringLiteral("/link.jpg")).constData()),
+        0);
+    result = curl({ QStringLiteral("-T"), samplePath(), url(server.port(), QStringLiteral("/link.jpg")) });
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(m_dir.read(QStringLiteral("outside.jpg")), "outside");
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/link.jpg")).isSymLink());
+    EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/link-2.jpg") }).exitCode, 0);
+    EXPECT_EQ(entries(m_folder), (QStringList { "link-2.jpg", "link.jpg" }));
+}
+
+TEST_F(FtpClients, FtplibGetsTheRepliesOfEveryRefusal)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    const ToolResult result = python({ QStringLiteral("replies"), QString::number(server.port()),
+        user, password, samplePath() });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QJsonObject replies = QJsonDocument::fromJson(result.out).object();
+    const QJsonObject expected {
+        { "truncated", "426 Imagen incompleta" },
+        { "emptyJpeg", "451 Archivo vacío" },
+        { "emptyTmp", "226 Recibida" },
+        { "climbing", "226 Recibida" },
+        { "delete", "250 Vale" },
+        { "portElsewhere", "501 PORT no válido" },
+        { "portLow", "501 PORT no válido" },
+        { "auth", "502 Sin cifrado: usa FTP normal en la cámara" },
+        { "retrieve", "502 No disponible" },
+        { "mkd", "257 \"/DCIM\" creada" },
+        { "cwd", "250 Vale" },
+        { "pwd", "257 \"/DCIM\" es la carpeta actual" },
+        { "feat", "211-Funciones\n PASV\n EPSV\n UTF8\n211 Fin" },
+        { "longLine", "500 Línea demasiado larga" },
+        { "longLineThen", "" },
+    };
+    EXPECT_EQ(replies, expected) << result.out.toStdString();
+    // "../x.jpg" landed in the folder, and DELE kept it; nothing was made for MKD.
+    EXPECT_EQ(entries(m_folder), (QStringList { "empty.tmp", "x.jpg" }));
+    EXPECT_EQ(QFileInfo(m_folder + QStringLiteral("/empty.tmp")).size(), 0);
+    EXPECT_EQ(entries(m_dir.path()), (QStringList { "dest" }));
+}
+
+TEST_F(FtpClients, TenWrongPasswordsBlockTheAddress)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    const ToolResult result = python({ QStringLiteral("wrong"), QString::number(server.port()), user });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QJsonArray expected;
+    for (int i = 0; i < 3; ++i)
+        expected.append(QStringLiteral("421 Demasiados intentos"));
+    for (int i = 0; i < 6; ++i)
+        expected.append(QStringLiteral("530 Usuario o contraseña incorrectos"));
+    expected.append(QStringLiteral("EOFError"));
+    expected.append(QStringLiteral("EOFError"));
+    EXPECT_EQ(QJsonDocument::fromJson(result.out).array(), expected) << result.out.toStdString();
+    const auto warning = [](const QString &text) {
+        return QJsonObject { { QStringLiteral("event"), QStringLiteral("warning") },
+            { QStringLiteral("text"), text } };
+    };
+    EXPECT_EQ(server.pendingEvents(),
+        (QList<QJsonObject> {
+            warning(QStringLiteral("Contraseña incorrecta varias veces desde 127.0.0.1. Si no es "
+                                   "tu cámara, revisa quién está en esta red.")),
+            warning(QStringLiteral("Bloqueada 10 minutos la dirección 127.0.0.1: ha fallado 10 "
+                                   "veces la contraseña. Si no es tu cámara, alguien de esta red "
+                                   "está intentando entrar.")) }));
+}
+
+TEST_F(FtpClients, ABusyPortIsNamed)
+{
+    Ftpd first(m_folder);
+    ASSERT_EQ(first.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    Ftpd second(m_folder);
+    const QJsonObject failed = second.start(first.port());
+    EXPECT_EQ(failed,
+        (QJsonObject { { QStringLiteral("event"), QStringLiteral("failed") },
+            { QStringLiteral("text"),
+                QStringLiteral("El puerto %1 está ocupado por otra app. Prueba con otro (p. ej. "
+                               "2121) y ponlo también en la cámara.")
+                    .arg(first.port()) } }));
+    ASSERT_TRUE(second.process().waitForFinished(waitMs));
+    EXPECT_EQ(second.process().exitCode(), 1);
+}
+
+TEST_F(FtpClients, TerminatingMidUploadLeavesNoTemporaryFile)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    QProcess client;
+    client.start(QStringLiteral("python3"),
+        { QStringLiteral(KAVLO_TESTS_DIR "/tether/ftp_client.py"), QStringLiteral("hold"),
+            QString::number(server.port()), user, password });
+    QDeadlineTimer deadline(waitMs);
+    while (!client.canReadLine() && client.waitForReadyRead(int(deadline.remainingTime()))) { }
+    ASSERT_EQ(client.readLine(), "uploading\n") << client.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const QStringList names = entries(m_folder);
+            return names.size() == 1 && names.at(0).startsWith(QLatin1String(".kavlo-"))
+                && names.at(0).endsWith(QLatin1String(".part"))
+                && QFileInfo(m_folder + QLatin1Char('/') + names.at(0)).size() == 100000;
+        },
+        waitMs));
+    server.process().terminate();
+    ASSERT_TRUE(server.process().waitForFinished(waitMs));
+    EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.process().exitCode(), 0);
+    EXPECT_EQ(entries(m_folder), QStringList());
+    client.closeWriteChannel();
+    client.waitForFinished(waitMs);
+}
+
+} // namespace
