@@ -14,11 +14,11 @@ bool inRange(quint32 address, quint32 network, int prefix)
 
 bool isLocalIPv4(quint32 address, const QList<QNetworkAddressEntry> &interfaces)
 {
-    return inRange(address, 0x0A000000, 8)         // 10.0.0.0/8
-        || inRange(address, 0x7F000000, 8)         // 127.0.0.0/8
-        || inRange(address, 0xA9FE0000, 16)        // 169.254.0.0/16
-        || inRange(address, 0xAC100000, 12)        // 172.16.0.0/12
-        || inRange(address, 0xC0A80000, 16)        // 192.168.0.0/16
+    return inRange(address, 0x0A000000, 8) // 10.0.0.0/8
+        || inRange(address, 0x7F000000, 8) // 127.0.0.0/8
+        || inRange(address, 0xA9FE0000, 16) // 169.254.0.0/16
+        || inRange(address, 0xAC100000, 12) // 172.16.0.0/12
+        || inRange(address, 0xC0A80000, 16) // 192.168.0.0/16
         || FTP::isOnLocalSubnet(address, interfaces);
 }
 
@@ -83,7 +83,7 @@ bool isLocalPeer(const QHostAddress &peer, const QList<QNetworkAddressEntry> &in
     const Q_IPV6ADDR bytes = peer.toIPv6Address();
     return peer.isEqual(QHostAddress::LocalHostIPv6, QHostAddress::StrictConversion)
         || (bytes[0] == 0xFE && (bytes[1] & 0xC0) == 0x80) // fe80::/10
-        || (bytes[0] & 0xFE) == 0xFC;                      // fc00::/7
+        || (bytes[0] & 0xFE) == 0xFC; // fc00::/7
 }
 
 bool isLocalPeer(const QHostAddress &peer)
@@ -142,7 +142,8 @@ QStringList localIPv4Addresses()
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
         const QNetworkInterface::InterfaceFlags flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
+        if (!flags.testFlag(QNetworkInterface::IsUp)
+            || flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         const QList<QNetworkAddressEntry> entries = interface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {

@@ -16,10 +16,10 @@ class FTPDataConnection final : public QObject
 
 public:
     enum class ReadResult {
-        data,       // bytes were read
-        none,       // nothing to read yet
-        end,        // the peer finished sending
-        cut,        // the connection was reset or failed
+        data, // bytes were read
+        none, // nothing to read yet
+        end, // the peer finished sending
+        cut, // the connection was reset or failed
     };
 
     // Takes an accepted, connected descriptor.

@@ -117,7 +117,9 @@ bool isCompleteImage(const QString &path, const QString &name)
 std::optional<QString> placeFile(const QString &folder, const QString &source, const QString &name)
 {
     const auto [base, extension] = splitExtension(name);
-    struct stat sourceStatus {};
+    struct stat sourceStatus
+    {
+    };
     const bool sourceKnown = ::stat(FileNames::encode(source).constData(), &sourceStatus) == 0;
     for (int number = 1; number <= 999; ++number) {
         QString candidate = name;
@@ -127,7 +129,9 @@ std::optional<QString> placeFile(const QString &folder, const QString &source, c
                 candidate += QLatin1Char('.') + extension;
         }
         const QString path = folder + QLatin1Char('/') + candidate;
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (::lstat(FileNames::encode(path).constData(), &status) != 0) {
             if (errno != ENOENT)
                 continue;
@@ -156,13 +160,17 @@ void setBeforeMoveHookForTesting(std::function<void(const QString &path)> hook)
 
 bool isRegularNonSymlink(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(FileNames::encode(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 qint64 freeSpace(const QString &folder)
 {
-    struct statvfs values {};
+    struct statvfs values
+    {
+    };
     if (::statvfs(FileNames::encode(folder).constData(), &values) != 0)
         return std::numeric_limits<qint64>::max();
     return qint64(values.f_bavail) * qint64(values.f_frsize);

@@ -4,8 +4,8 @@
 
 #include <QThread>
 
-FTPReceiver::FTPReceiver(const QString &folder, const QString &user, const QString &password,
-                         QObject *parent)
+FTPReceiver::FTPReceiver(
+    const QString &folder, const QString &user, const QString &password, QObject *parent)
     : QObject(parent)
     , m_thread(new QThread(this))
     , m_server(new FTPServer(folder, user, password))
@@ -36,8 +36,8 @@ void FTPReceiver::start(quint16 port)
     if (m_thread->isRunning() || m_stopped)
         return;
     m_thread->start();
-    QMetaObject::invokeMethod(m_server, [server = m_server, port] { server->listen(port); },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [server = m_server, port] { server->listen(port); }, Qt::QueuedConnection);
 }
 
 void FTPReceiver::stop()

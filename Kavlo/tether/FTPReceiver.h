@@ -20,11 +20,11 @@ public:
     struct Event
     {
         enum class Kind {
-            failed,  // text: the listener could not open or failed later
-            client,  // text: the address of a camera that logged in
-            file,    // text: the path of a file stored or renamed in the folder
+            failed, // text: the listener could not open or failed later
+            client, // text: the address of a camera that logged in
+            file, // text: the path of a file stored or renamed in the folder
             warning, // text: repeated wrong passwords from one address
-            ready,   // the listener is listening
+            ready, // the listener is listening
         };
         Kind kind = Kind::ready;
         QString text;
@@ -43,7 +43,7 @@ public:
     };
 
     FTPReceiver(const QString &folder, const QString &user, const QString &password,
-                QObject *parent = nullptr);
+        QObject *parent = nullptr);
     // Stops the server and waits for its thread.
     ~FTPReceiver() override;
 

@@ -1,11 +1,14 @@
 #include "tether/FTPServer.h"
 
+#include "platform/files/SystemErrorText.h"
 #include "tether/FTPAddresses.h"
 #include "tether/FTPSession.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <cerrno>
 
 FTPServer::FTPServer(const QString &folder, const QString &user, const QString &password)
     : m_folder(folder)
@@ -36,7 +39,10 @@ void FTPServer::listen(quint16 port)
                 .arg(port));
         return;
     }
-    QString text = QStringLiteral("No se pudo abrir el servidor: ") + m_listener->errorString();
+    const QString reason = m_listener->serverError() == QAbstractSocket::SocketAccessError
+        ? systemErrorText(EACCES)
+        : m_listener->errorString();
+    QString text = QStringLiteral("No se pudo abrir el servidor: ") + reason;
     if (port < 1024)
         text += QStringLiteral(". En este ordenador los puertos por debajo de 1024 necesitan "
                                "permisos de administrador: prueba con otro (p. ej. 2121) y ponlo "

@@ -58,6 +58,6 @@ private:
     QTcpServer *m_listener = nullptr;
     QList<QPointer<FTPSession>> m_sessions;
     QElapsedTimer m_clock;
-    QHash<QString, QList<qint64>> m_failures;  // times of wrong passwords, ms on m_clock
-    QHash<QString, qint64> m_blockedUntil;      // ms on m_clock
+    QHash<QString, QList<qint64>> m_failures; // times of wrong passwords, ms on m_clock
+    QHash<QString, qint64> m_blockedUntil; // ms on m_clock
 };

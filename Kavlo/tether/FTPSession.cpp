@@ -94,6 +94,9 @@ void FTPSession::send(const QByteArray &bytes)
     if (m_closed)
         return;
     m_ctrl->write(bytes);
+    if (m_ctrl->bytesToWrite() <= maxUnsentBytes)
+        return;
+    m_ctrl->flush();
     if (m_ctrl->bytesToWrite() > maxUnsentBytes)
         close();
 }
@@ -239,7 +242,8 @@ void FTPSession::handleCommand(const QString &text)
         m_cwd = FTP::resolvePath(m_cwd, QStringLiteral(".."));
         reply(250, ok);
     } else if (isOneOf(verb, { "MKD", "XMKD" })) {
-        reply(257, QLatin1Char('"') + leftCharacters(FTP::resolvePath(m_cwd, argument), 512)
+        reply(257,
+            QLatin1Char('"') + leftCharacters(FTP::resolvePath(m_cwd, argument), 512)
                 + QStringLiteral("\" creada"));
     } else if (isOneOf(verb, { "RMD", "XRMD", "DELE" })) {
         reply(250, ok);
@@ -313,7 +317,8 @@ void FTPSession::checkPassword(const QString &password)
     m_server->recordFailure(m_ip);
     if (m_closed)
         return;
-    QTimer::singleShot(m_server->timeouts().failedLoginAnswer, this, &FTPSession::answerFailedLogin);
+    QTimer::singleShot(
+        m_server->timeouts().failedLoginAnswer, this, &FTPSession::answerFailedLogin);
 }
 
 void FTPSession::answerFailedLogin()

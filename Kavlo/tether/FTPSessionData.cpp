@@ -106,7 +106,8 @@ void FTPSession::withDataConnection(std::function<void()> body)
             endCommand();
         });
     } else if (m_activeTarget) {
-        auto *connection = new FTPDataConnection(m_activeTarget->address, m_activeTarget->port, this);
+        auto *connection
+            = new FTPDataConnection(m_activeTarget->address, m_activeTarget->port, this);
         m_data = connection;
         const auto cannotConnect = [this, connection] {
             if (m_data != connection)
@@ -255,7 +256,8 @@ void FTPSession::finishUpload()
         return refuse(451, QStringLiteral("Archivo vacío"));
     if (!FTP::isCompleteImage(upload.temporaryPath, upload.name))
         return refuse(426, QStringLiteral("Imagen incompleta"));
-    const std::optional<QString> placed = FTP::placeFile(m_folder, upload.temporaryPath, upload.name);
+    const std::optional<QString> placed
+        = FTP::placeFile(m_folder, upload.temporaryPath, upload.name);
     if (!placed)
         return refuse(451, QStringLiteral("No se pudo guardar"));
     m_stored.insert(upload.name.toLower(), placed->mid(placed->lastIndexOf(QLatin1Char('/')) + 1));

@@ -67,7 +67,8 @@ int ftpdCommand(const QStringList &arguments)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return fail(QStringLiteral("no signal pipe"));
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::exit(0); });
+    QObject::connect(
+        &signalNotifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::exit(0); });
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 

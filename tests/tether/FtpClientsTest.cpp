@@ -27,7 +27,9 @@ const QString password = QStringLiteral("Pw-12345ab");
 class Ftpd
 {
 public:
-    explicit Ftpd(const QString &folder) : m_folder(folder) { }
+    explicit Ftpd(const QString &folder)
+        : m_folder(folder)
+    { }
 
     ~Ftpd()
     {
@@ -67,7 +69,7 @@ public:
     {
         QDeadlineTimer deadline(waitMs);
         while (!m_process.canReadLine() && !deadline.hasExpired()
-               && m_process.waitForReadyRead(int(deadline.remainingTime()))) { }
+            && m_process.waitForReadyRead(int(deadline.remainingTime()))) { }
         if (!m_process.canReadLine())
             return {};
         return QJsonDocument::fromJson(m_process.readLine()).object();
@@ -92,7 +94,8 @@ private:
 
 QJsonObject fileEvent(const QString &path)
 {
-    return { { QStringLiteral("event"), QStringLiteral("file") }, { QStringLiteral("path"), path } };
+    return { { QStringLiteral("event"), QStringLiteral("file") },
+        { QStringLiteral("path"), path } };
 }
 
 QString url(quint16 port, const QString &path)
@@ -124,8 +127,8 @@ protected:
     ToolResult curl(const QStringList &arguments)
     {
         return runTool(QStringLiteral("curl"),
-            QStringList { QStringLiteral("-sS"), QStringLiteral("--max-time"),
-                QStringLiteral("20") }
+            QStringList {
+                QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20") }
                 + arguments);
     }
 
@@ -145,12 +148,15 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
     ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
     const QString other = m_dir.write(QStringLiteral("other.jpg"), "other bytes\xFF\xD9");
 
-    ToolResult result
-        = curl({ QStringLiteral("-T"), samplePath(), url(server.port(), QStringLiteral("/DCIM/100CANON/a.jpg")) });
+    ToolResult result = curl({ QStringLiteral("-T"), samplePath(),
+        url(server.port(), QStringLiteral("/DCIM/100CANON/a.jpg")) });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/a.jpg") }).exitCode, 0);
+    EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/a.jpg") })
+                  .exitCode,
+        0);
     // The same bytes again keep one file; other bytes under that name get the next number.
-    result = curl({ QStringLiteral("-T"), samplePath(), url(server.port(), QStringLiteral("/DCIM/100CANON/a.jpg")) });
+    result = curl({ QStringLiteral("-T"), samplePath(),
+        url(server.port(), QStringLiteral("/DCIM/100CANON/a.jpg")) });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     result = curl({ QStringLiteral("-T"), other, url(server.port(), QStringLiteral("/a.jpg")) });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
@@ -161,7 +167,9 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
 
     EXPECT_EQ(entries(m_folder), (QStringList { "a-2.jpg", "a.jpg", "b.jpg" }));
     EXPECT_EQ(m_dir.read(QStringLiteral("dest/a-2.jpg")), "other bytes\xFF\xD9");
-    EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/b.jpg") }).exitCode, 0);
+    EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/b.jpg") })
+                  .exitCode,
+        0);
     const QList<QJsonObject> events = server.pendingEvents();
     const QJsonObject client { { QStringLiteral("event"), QStringLiteral("client") },
         { QStringLiteral("ip"), QStringLiteral("127.0.0.1") } };
@@ -176,8 +184,8 @@ TEST_F(FtpClients, CurlIsRefusedEncryptionAndNeverWritesThroughALink)
 {
     Ftpd server(m_folder);
     ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
-    ToolResult result = curl({ QStringLiteral("-v"), QStringLiteral("--ssl-reqd"), QStringLiteral("-T"),
-        samplePath(), url(server.port(), QStringLiteral("/a.jpg")) });
+    ToolResult result = curl({ QStringLiteral("-v"), QStringLiteral("--ssl-reqd"),
+        QStringLiteral("-T"), samplePath(), url(server.port(), QStringLiteral("/a.jpg")) });
     EXPECT_NE(result.exitCode, 0);
     EXPECT_TRUE(result.err.contains("502 Sin cifrado: usa FTP normal en la cámara"))
         << result.err.toStdString();
@@ -186,11 +194,15 @@ TEST_F(FtpClients, CurlIsRefusedEncryptionAndNeverWritesThroughALink)
     ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
                   QFile::encodeName(m_folder + QStringLiteral("/link.jpg")).constData()),
         0);
-    result = curl({ QStringLiteral("-T"), samplePath(), url(server.port(), QStringLiteral("/link.jpg")) });
+    result = curl(
+        { QStringLiteral("-T"), samplePath(), url(server.port(), QStringLiteral("/link.jpg")) });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(m_dir.read(QStringLiteral("outside.jpg")), "outside");
     EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/link.jpg")).isSymLink());
-    EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/link-2.jpg") }).exitCode, 0);
+    EXPECT_EQ(
+        runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/link-2.jpg") })
+            .exitCode,
+        0);
     EXPECT_EQ(entries(m_folder), (QStringList { "link-2.jpg", "link.jpg" }));
 }
 
@@ -230,7 +242,8 @@ TEST_F(FtpClients, TenWrongPasswordsBlockTheAddress)
 {
     Ftpd server(m_folder);
     ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
-    const ToolResult result = python({ QStringLiteral("wrong"), QString::number(server.port()), user });
+    const ToolResult result
+        = python({ QStringLiteral("wrong"), QString::number(server.port()), user });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     QJsonArray expected;
     for (int i = 0; i < 3; ++i)

@@ -167,27 +167,15 @@ TEST(FtpAddresses, LocalPeersOverGivenInterfaces)
         bool local;
     };
     const Case cases[] = {
-        { "10.1.2.3", true },
-        { "127.0.0.2", true },
-        { "169.254.9.9", true },
-        { "172.16.0.1", true },
-        { "172.31.255.255", true },
-        { "172.32.0.1", false },
-        { "192.168.1.20", true },
-        { "::ffff:192.168.1.20", true },
-        { "::ffff:8.8.8.8", false },
-        { "8.8.8.8", false },
-        { "203.0.113.200", true },  // on a /24 of this computer
-        { "203.0.114.1", false },
-        { "198.51.7.7", true },     // on a /16
-        { "44.9.9.9", false },      // a /8 never counts
-        { "::1", true },
-        { "fe80::1234", true },
-        { "febf::1", true },
-        { "fec0::1", false },
-        { "fd00::1", true },
-        { "fc12::1", true },
-        { "2001:db8::2", false },   // IPv6 subnets do not count
+        { "10.1.2.3", true }, { "127.0.0.2", true }, { "169.254.9.9", true },
+        { "172.16.0.1", true }, { "172.31.255.255", true }, { "172.32.0.1", false },
+        { "192.168.1.20", true }, { "::ffff:192.168.1.20", true }, { "::ffff:8.8.8.8", false },
+        { "8.8.8.8", false }, { "203.0.113.200", true }, // on a /24 of this computer
+        { "203.0.114.1", false }, { "198.51.7.7", true }, // on a /16
+        { "44.9.9.9", false }, // a /8 never counts
+        { "::1", true }, { "fe80::1234", true }, { "febf::1", true }, { "fec0::1", false },
+        { "fd00::1", true }, { "fc12::1", true },
+        { "2001:db8::2", false }, // IPv6 subnets do not count
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.peer);
@@ -209,13 +197,13 @@ TEST(FtpAddresses, PortArguments)
         { "192,168,1,20,7,208", 2000 },
         { " 192, 168 ,1,20,7,208 ", 2000 },
         { "192,168,1,20,,7,208", 2000 },
-        { "192,168,1,21,7,208", 0 },    // another host
-        { "192,168,1,20,3,255", 0 },    // port 1023
+        { "192,168,1,21,7,208", 0 }, // another host
+        { "192,168,1,20,3,255", 0 }, // port 1023
         { "192,168,1,20,4,0", 1024 },
         { "192,168,1,20,0,0", 0 },
         { "192,168,1,20,7", 0 },
         { "192,168,1,20,7,208,1", 0 },
-        { "192,168,1,20,7,256", 0 },    // 256 is dropped, five numbers remain
+        { "192,168,1,20,7,256", 0 }, // 256 is dropped, five numbers remain
         { "192,168,1,20,x,7,208", 2000 }, // an unreadable piece is dropped
         { "", 0 },
     };
@@ -248,7 +236,7 @@ TEST(FtpAddresses, EprtArguments)
         { "!1!192.168.1.20!5000!", "192.168.1.20", 5000 },
         { "|1|192.168.1.20|1023|", "192.168.1.20", 0 },
         { "|1|192.168.1.20|65536|", "192.168.1.20", 0 },
-        { "|2|192.168.1.20|5000|", "192.168.1.20", 0 },  // protocol and address disagree
+        { "|2|192.168.1.20|5000|", "192.168.1.20", 0 }, // protocol and address disagree
         { "|1|fe80::1|5000|", "fe80::1", 0 },
         { "|3|192.168.1.20|5000|", "192.168.1.20", 0 },
         { "|1|192.168.1|5000|", "192.168.1.20", 0 },
@@ -311,12 +299,12 @@ TEST(FtpFiles, CompleteImages)
         { "a.jpg", whole, true },
         { "a.JPEG", whole, true },
         { "a.jpg", whole.left(whole.size() - 2), false },
-        { "a.jpg", whole + QByteArray(1000, '\0'), true },   // trailing bytes after the end
+        { "a.jpg", whole + QByteArray(1000, '\0'), true }, // trailing bytes after the end
         { "a.jpg", whole + QByteArray(70000, '\0'), false }, // marker beyond the last 64 KiB
-        { "a.jpg", QByteArray("\xFF\xD9", 2), false },       // under 4 bytes
+        { "a.jpg", QByteArray("\xFF\xD9", 2), false }, // under 4 bytes
         { "a.jpg", QByteArray("ab\xFF\xD9", 4), true },
         { "a.jpg", longTail, false },
-        { "a.nef", whole.left(100), true },                  // only JPEGs are examined
+        { "a.nef", whole.left(100), true }, // only JPEGs are examined
         { "a.tmp", QByteArray(), true },
     };
     int index = 0;
@@ -325,14 +313,14 @@ TEST(FtpFiles, CompleteImages)
         const QString path = dir.write(QStringLiteral("f%1").arg(index++), c.bytes);
         EXPECT_EQ(FTP::isCompleteImage(path, QString::fromUtf8(c.name)), c.complete);
     }
-    EXPECT_TRUE(FTP::isCompleteImage(dir.filePath(QStringLiteral("missing")),
-        QStringLiteral("a.jpg")));
+    EXPECT_TRUE(
+        FTP::isCompleteImage(dir.filePath(QStringLiteral("missing")), QStringLiteral("a.jpg")));
 }
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-        QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
 }
 
 TEST(FtpFiles, PlaceFileNeverReplaces)
@@ -348,8 +336,8 @@ TEST(FtpFiles, PlaceFileNeverReplaces)
         folder + QStringLiteral("/a.jpg"));
     // The same bytes again: the file already there stands for the upload.
     QString source = upload("one");
-    EXPECT_EQ(FTP::placeFile(folder, source, QStringLiteral("a.jpg")),
-        folder + QStringLiteral("/a.jpg"));
+    EXPECT_EQ(
+        FTP::placeFile(folder, source, QStringLiteral("a.jpg")), folder + QStringLiteral("/a.jpg"));
     EXPECT_FALSE(QFile::exists(source));
     // Other bytes: the next number.
     EXPECT_EQ(FTP::placeFile(folder, upload("two"), QStringLiteral("a.jpg")),
@@ -379,8 +367,8 @@ TEST(FtpFiles, PlaceFileNeverReplaces)
     EXPECT_EQ(dir.read(QStringLiteral("dest/b-2.jpg")), "three");
     EXPECT_EQ(dir.read(QStringLiteral("outside.jpg")), "four");
     EXPECT_EQ(entries(folder),
-        (QStringList { "a-2.jpg", "a.jpg", "b-2.jpg", "b.jpg", "c-2.jpg", "c.jpg", "d.e-2.tmp",
-            "d.e.tmp" }));
+        (QStringList {
+            "a-2.jpg", "a.jpg", "b-2.jpg", "b.jpg", "c-2.jpg", "c.jpg", "d.e-2.tmp", "d.e.tmp" }));
 }
 
 TEST(FtpFiles, PlaceFileTakesNoNameThatAppearsBeforeTheMove)
@@ -401,8 +389,8 @@ TEST(FtpFiles, PlaceFileTakesNoNameThatAppearsBeforeTheMove)
     EXPECT_EQ(dir.read(QStringLiteral("dest/e-2.jpg")), "camera");
     // A folder of that name is taken too.
     dir.mkdir(QStringLiteral("dest/g.jpg"));
-    EXPECT_EQ(FTP::placeFile(folder, dir.write(QStringLiteral("up.part"), "x"),
-                  QStringLiteral("g.jpg")),
+    EXPECT_EQ(
+        FTP::placeFile(folder, dir.write(QStringLiteral("up.part"), "x"), QStringLiteral("g.jpg")),
         folder + QStringLiteral("/g-2.jpg"));
 }
 

@@ -74,7 +74,8 @@ public:
         }
         if (m_socket.state() != QAbstractSocket::UnconnectedState)
             m_socket.waitForDisconnected(int(deadline.remainingTime()));
-        return m_socket.bytesAvailable() == 0 && m_socket.state() == QAbstractSocket::UnconnectedState;
+        return m_socket.bytesAvailable() == 0
+            && m_socket.state() == QAbstractSocket::UnconnectedState;
     }
 
     bool login()
@@ -113,8 +114,8 @@ protected:
             ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
             const quint16 port = probe.serverPort();
             probe.close();
-            m_receiver = std::make_unique<FTPReceiver>(m_dir.path(), QStringLiteral("cam"),
-                QStringLiteral("secret-pw"));
+            m_receiver = std::make_unique<FTPReceiver>(
+                m_dir.path(), QStringLiteral("cam"), QStringLiteral("secret-pw"));
             m_receiver->setTimeoutsForTesting(timeouts);
             m_events = std::make_unique<QSignalSpy>(m_receiver.get(), &FTPReceiver::event);
             m_receiver->start(port);
@@ -370,7 +371,8 @@ TEST_F(FtpServerTest, DataChannelWaits)
     EXPECT_EQ(client.line(), "226 Recibida");
     EXPECT_EQ(m_dir.read(QStringLiteral("a.jpg")), jpeg);
     ASSERT_TRUE(waitForEvents(2));
-    EXPECT_EQ(event(1), (FTPReceiver::Event { Kind::file, m_dir.filePath(QStringLiteral("a.jpg")) }));
+    EXPECT_EQ(
+        event(1), (FTPReceiver::Event { Kind::file, m_dir.filePath(QStringLiteral("a.jpg")) }));
 
     // A listing is empty; each transfer needs its own channel.
     const quint16 listPort = passivePort(client.command("EPSV"));
@@ -379,6 +381,51 @@ TEST_F(FtpServerTest, DataChannelWaits)
     EXPECT_TRUE(listing.endsSilently());
     EXPECT_EQ(client.line(), "226 Hecho");
     EXPECT_EQ(client.command("LIST"), "425 Usa PASV o PORT antes");
+}
+
+// Uploads `bytes` under `name` through a passive channel; the reply after the transfer.
+QByteArray upload(Client &client, const QByteArray &name, const QByteArray &bytes)
+{
+    Client data(passivePort(client.command("EPSV")));
+    if (!client.command("STOR " + name).startsWith("150"))
+        return {};
+    data.send(bytes);
+    data.socket().disconnectFromHost();
+    return client.line();
+}
+
+TEST_F(FtpServerTest, RenamesFindWhatTheSessionStored)
+{
+    startServer(quick());
+    Client client(m_port);
+    ASSERT_TRUE(client.login());
+    EXPECT_EQ(upload(client, "DSC_0001.NEF", "first"), "226 Recibida");
+    EXPECT_EQ(upload(client, "DSC_0001.NEF", "second"), "226 Recibida");
+    EXPECT_EQ(upload(client, "DSC_0001.NEF", "third"), "226 Recibida");
+    EXPECT_EQ(
+        folderEntries(), (QStringList { "DSC_0001-2.NEF", "DSC_0001-3.NEF", "DSC_0001.NEF" }));
+
+    EXPECT_EQ(client.command("RNTO x.nef"), "503 Falta RNFR");
+    EXPECT_EQ(client.command("RNFR missing.nef"), "550 No existe");
+    // The name the camera used leads to the last file stored under it.
+    EXPECT_EQ(client.command("RNFR dsc_0001.nef"), "350 ¿Nombre nuevo?");
+    EXPECT_EQ(client.command("RNTO /DCIM/renamed.nef"), "250 Renombrada");
+    EXPECT_EQ(m_dir.read(QStringLiteral("renamed.nef")), "third");
+    EXPECT_EQ(client.command("RNFR renamed.nef"), "350 ¿Nombre nuevo?");
+    EXPECT_EQ(client.command("RNTO renamed.nef"), "250 Vale");
+    // Onto a taken name: the next free number.
+    EXPECT_EQ(client.command("RNFR renamed.nef"), "350 ¿Nombre nuevo?");
+    EXPECT_EQ(client.command("RNTO DSC_0001.NEF"), "250 Renombrada");
+    EXPECT_EQ(client.command("RNTO again.nef"), "503 Falta RNFR");
+    EXPECT_EQ(client.command("DELE DSC_0001.NEF"), "250 Vale");
+    EXPECT_EQ(
+        folderEntries(), (QStringList { "DSC_0001-2.NEF", "DSC_0001-3.NEF", "DSC_0001.NEF" }));
+    EXPECT_EQ(m_dir.read(QStringLiteral("DSC_0001-3.NEF")), "third");
+    ASSERT_TRUE(waitForEvents(6));
+    EXPECT_EQ(event(4),
+        (FTPReceiver::Event { Kind::file, m_dir.filePath(QStringLiteral("renamed.nef")) }));
+    EXPECT_EQ(event(5),
+        (FTPReceiver::Event { Kind::file, m_dir.filePath(QStringLiteral("DSC_0001-3.NEF")) }));
 }
 
 TEST_F(FtpServerTest, UploadsThatEndBadlyLeaveNothing)
