@@ -75,13 +75,15 @@ public:
         return QJsonDocument::fromJson(m_process.readLine()).object();
     }
 
-    // The events printed so far that have not been read.
-    QList<QJsonObject> pendingEvents()
+    // The next `count` events, as many as arrive within the wait.
+    QList<QJsonObject> nextEvents(int count)
     {
         QList<QJsonObject> events;
-        while (m_process.waitForReadyRead(200) || m_process.canReadLine()) {
-            while (m_process.canReadLine())
-                events.append(QJsonDocument::fromJson(m_process.readLine()).object());
+        while (events.size() < count) {
+            const QJsonObject event = nextEvent();
+            if (event.isEmpty())
+                break;
+            events.append(event);
         }
         return events;
     }
@@ -170,7 +172,7 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
     EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/b.jpg") })
                   .exitCode,
         0);
-    const QList<QJsonObject> events = server.pendingEvents();
+    const QList<QJsonObject> events = server.nextEvents(8);
     const QJsonObject client { { QStringLiteral("event"), QStringLiteral("client") },
         { QStringLiteral("ip"), QStringLiteral("127.0.0.1") } };
     EXPECT_EQ(events,
@@ -257,7 +259,7 @@ TEST_F(FtpClients, TenWrongPasswordsBlockTheAddress)
         return QJsonObject { { QStringLiteral("event"), QStringLiteral("warning") },
             { QStringLiteral("text"), text } };
     };
-    EXPECT_EQ(server.pendingEvents(),
+    EXPECT_EQ(server.nextEvents(2),
         (QList<QJsonObject> {
             warning(QStringLiteral("Contraseña incorrecta varias veces desde 127.0.0.1. Si no es "
                                    "tu cámara, revisa quién está en esta red.")),
