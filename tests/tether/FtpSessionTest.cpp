@@ -383,6 +383,36 @@ TEST_F(FtpServerTest, DataChannelWaits)
     EXPECT_EQ(client.command("LIST"), "425 Usa PASV o PORT antes");
 }
 
+TEST_F(FtpServerTest, ActiveChannelsGoToTheCameraOnly)
+{
+    startServer(quick());
+    Client client(m_port, "127.0.0.2");
+    ASSERT_TRUE(client.login());
+    QTcpServer camera;
+    ASSERT_TRUE(camera.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const quint16 port = camera.serverPort();
+    const QByteArray numbers
+        = QByteArray::number(port / 256) + ',' + QByteArray::number(port % 256);
+    EXPECT_EQ(client.command("PORT 127,0,0,3," + numbers), "501 PORT no válido");
+    EXPECT_EQ(client.command("EPRT |1|127.0.0.3|" + QByteArray::number(port) + '|'),
+        "501 EPRT no válido");
+    EXPECT_EQ(client.command("PORT 127,0,0,2," + numbers), "200 Vale");
+    EXPECT_EQ(client.command("STOR a.nef"), "150 Recibiendo a.nef");
+    ASSERT_TRUE(camera.waitForNewConnection(waitMs));
+    std::unique_ptr<QTcpSocket> data(camera.nextPendingConnection());
+    data->write("raw bytes");
+    data->waitForBytesWritten(waitMs);
+    data->disconnectFromHost();
+    EXPECT_EQ(client.line(), "226 Recibida");
+    EXPECT_EQ(m_dir.read(QStringLiteral("a.nef")), "raw bytes");
+
+    // Nothing listens any more: the connection fails.
+    camera.close();
+    EXPECT_EQ(client.command("EPRT |1|127.0.0.2|" + QByteArray::number(port) + '|'), "200 Vale");
+    EXPECT_EQ(client.command("STOR b.nef"), "425 No se pudo conectar con la cámara");
+    EXPECT_EQ(client.command("NOOP"), "200 Vale");
+}
+
 // Uploads `bytes` under `name` through a passive channel; the reply after the transfer.
 QByteArray upload(Client &client, const QByteArray &name, const QByteArray &bytes)
 {
