@@ -2,6 +2,7 @@
 // states, the counter controls, typing into a text block, drags and drops, and one screenshot
 // of each caller's configuration.
 
+#include "app/KavloStyle.h"
 #include "ingest/NamePatternEdit.h"
 #include "ingest/ui/NamePatternEditor.h"
 #include "ingest/ui/TokenChip.h"
@@ -383,6 +384,8 @@ TEST(NamePatternEditor, TheThreeCallers)
         ? qEnvironmentVariable("KAVLO_SCREENSHOT_DIR")
         : QDir::temp().filePath(QStringLiteral("kavlo-name-editor"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    // The screenshots show the application's own look.
+    KavloStyle::apply(*qApp);
     for (const Config &config : configs) {
         SCOPED_TRACE(config.name);
         NamePatternEditor editor;
