@@ -2,10 +2,14 @@
 // checkmark, the context menu's states and actions, and the capsule's colours.
 
 #include "ingest/ui/TokenChip.h"
+#include "views/Symbol.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -43,6 +47,39 @@ QStringList checkedEntries(QMenu *menu)
             checked.append(action->text());
     }
     return checked;
+}
+
+// How many glyphs the icon font draws a ligature name with: 1 when the font knows it.
+qsizetype glyphCount(const QString &ligature)
+{
+    QTextLayout layout(ligature, Symbol::font(24));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    qsizetype count = 0;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    for (const QGlyphRun &run : runs)
+        count += run.glyphIndexes().size();
+    return count;
+}
+
+TEST(TokenChip, EverySymbolOfTheEditorIsDrawnByTheIconFont)
+{
+    if (QFontInfo(Symbol::font(24)).family() != QLatin1String("Material Icons"))
+        GTEST_SKIP() << "the Material Icons font is not installed";
+    QStringList symbols { QStringLiteral("chevron.down"), QStringLiteral("checkmark"),
+                          QStringLiteral("xmark.circle.fill"), QStringLiteral("square.grid.2x2"),
+                          QStringLiteral("trash"), QStringLiteral("plus"),
+                          QStringLiteral("arrow.turn.down.right"),
+                          QStringLiteral("exclamationmark.triangle.fill") };
+    for (const Kind kind : NameTokenKinds::allCases())
+        symbols.append(NameTokenKinds::icon(kind));
+    for (const QString &symbol : std::as_const(symbols)) {
+        SCOPED_TRACE(symbol.toStdString());
+        const QString ligature = Symbol::glyph(symbol);
+        ASSERT_FALSE(ligature.isEmpty());
+        EXPECT_EQ(glyphCount(ligature), 1) << ligature.toStdString();
+    }
 }
 
 TEST(TokenChip, TextFieldWidthCountsGraphemes)
