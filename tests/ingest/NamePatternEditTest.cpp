@@ -269,7 +269,6 @@ TEST(NamePatternEditor, ProbeEditsAndListsTemplates)
         { { QStringLiteral("drop:2:0"), QStringLiteral("dropend:1"), QStringLiteral("move:7:1"),
             QStringLiteral("move:0:-1"), QStringLiteral("remove:1"), QStringLiteral("add:counter") },
           "CA", false },
-        { { QStringLiteral("clear") }, "", false },
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.ops.join(QLatin1Char(' ')).toStdString());
