@@ -54,6 +54,53 @@ bool codePointLess(QStringView a, QStringView b)
     return a.size() < b.size();
 }
 
+// The steps below run over items or over pointers to items.
+const IngestItem &itemOf(const IngestItem &item)
+{
+    return item;
+}
+
+const IngestItem &itemOf(const IngestItem *item)
+{
+    return *item;
+}
+
+template<typename Item>
+QList<QList<Item>> groupedByKey(const QList<Item> &items)
+{
+    QList<QList<Item>> groups;
+    QHash<QString, qsizetype> indexOfKey;
+    indexOfKey.reserve(items.size());
+    for (const Item &item : items) {
+        const QString &key = itemOf(item).groupKey;
+        const auto found = indexOfKey.constFind(key);
+        if (found != indexOfKey.cend()) {
+            groups[*found].append(item);
+            continue;
+        }
+        indexOfKey.insert(key, groups.size());
+        groups.append(QList<Item> { item });
+    }
+    return groups;
+}
+
+template<typename Item>
+void sortedByExtension(QList<Item> &group)
+{
+    std::stable_sort(group.begin(), group.end(), [](const Item &a, const Item &b) {
+        return codePointLess(extensionOf(itemOf(a).url), extensionOf(itemOf(b).url));
+    });
+}
+
+template<typename Item>
+qint64 earliestOf(const QList<Item> &group)
+{
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    for (const Item &item : group)
+        earliest = std::min(earliest, itemOf(item).date.toMSecsSinceEpoch());
+    return earliest;
+}
+
 // What groupOrder compares, taken once per group when sorting many.
 struct GroupRank
 {
@@ -61,11 +108,12 @@ struct GroupRank
     QStringView firstName;
 };
 
-GroupRank rankOf(const IngestGroup &group)
+template<typename Item>
+GroupRank rankOf(const QList<Item> &group)
 {
     if (group.isEmpty())
         return GroupRank { std::numeric_limits<qint64>::min(), QStringView() };
-    return GroupRank { IngestItem::earliestMSecs(group), fileNameOf(group.first().url) };
+    return GroupRank { earliestOf(group), fileNameOf(itemOf(group.first()).url) };
 }
 
 bool rankLess(const GroupRank &a, const GroupRank &b)
@@ -75,33 +123,8 @@ bool rankLess(const GroupRank &a, const GroupRank &b)
     return codePointLess(a.firstName, b.firstName);
 }
 
-} // namespace
-
-QList<IngestGroup> IngestItem::groupByKey(const QList<IngestItem> &items)
-{
-    QList<IngestGroup> groups;
-    QHash<QString, qsizetype> indexOfKey;
-    indexOfKey.reserve(items.size());
-    for (const IngestItem &item : items) {
-        const auto found = indexOfKey.constFind(item.groupKey);
-        if (found != indexOfKey.cend()) {
-            groups[*found].append(item);
-            continue;
-        }
-        indexOfKey.insert(item.groupKey, groups.size());
-        groups.append(IngestGroup { item });
-    }
-    return groups;
-}
-
-void IngestItem::sortByExtension(IngestGroup &group)
-{
-    std::stable_sort(group.begin(), group.end(), [](const IngestItem &a, const IngestItem &b) {
-        return codePointLess(extensionOf(a.url), extensionOf(b.url));
-    });
-}
-
-void IngestItem::sortGroups(QList<IngestGroup> &groups)
+template<typename Item>
+void sortedGroups(QList<QList<Item>> &groups)
 {
     // Each group's rank is taken once, not at every comparison.
     std::vector<std::pair<GroupRank, qsizetype>> ranks;
@@ -110,11 +133,43 @@ void IngestItem::sortGroups(QList<IngestGroup> &groups)
         ranks.emplace_back(rankOf(groups.at(i)), i);
     std::stable_sort(ranks.begin(), ranks.end(),
                      [](const auto &a, const auto &b) { return rankLess(a.first, b.first); });
-    QList<IngestGroup> sorted;
+    QList<QList<Item>> sorted;
     sorted.reserve(groups.size());
     for (const auto &rank : ranks)
         sorted.append(std::move(groups[rank.second]));
     groups = std::move(sorted);
+}
+
+} // namespace
+
+QList<IngestGroup> IngestItem::groupByKey(const QList<IngestItem> &items)
+{
+    return groupedByKey(items);
+}
+
+QList<QList<const IngestItem *>> IngestItem::groupByKey(const QList<const IngestItem *> &items)
+{
+    return groupedByKey(items);
+}
+
+void IngestItem::sortByExtension(IngestGroup &group)
+{
+    sortedByExtension(group);
+}
+
+void IngestItem::sortByExtension(QList<const IngestItem *> &group)
+{
+    sortedByExtension(group);
+}
+
+void IngestItem::sortGroups(QList<IngestGroup> &groups)
+{
+    sortedGroups(groups);
+}
+
+void IngestItem::sortGroups(QList<QList<const IngestItem *>> &groups)
+{
+    sortedGroups(groups);
 }
 
 bool IngestItem::groupOrder(const IngestGroup &a, const IngestGroup &b)
@@ -124,10 +179,12 @@ bool IngestItem::groupOrder(const IngestGroup &a, const IngestGroup &b)
 
 qint64 IngestItem::earliestMSecs(const IngestGroup &group)
 {
-    qint64 earliest = std::numeric_limits<qint64>::max();
-    for (const IngestItem &item : group)
-        earliest = std::min(earliest, item.date.toMSecsSinceEpoch());
-    return earliest;
+    return earliestOf(group);
+}
+
+qint64 IngestItem::earliestMSecs(const QList<const IngestItem *> &group)
+{
+    return earliestOf(group);
 }
 
 QString IngestItem::fileName() const

@@ -48,6 +48,17 @@ QStringView baseNameOf(const QString &path)
     return dot < 0 ? name : name.first(dot);
 }
 
+// IngestItem's three steps in their order, over items or pointers to items.
+template<typename Item>
+QList<QList<Item>> orderedGroups(const QList<Item> &items)
+{
+    QList<QList<Item>> groups = IngestItem::groupByKey(items);
+    for (QList<Item> &group : groups)
+        IngestItem::sortByExtension(group);
+    IngestItem::sortGroups(groups);
+    return groups;
+}
+
 // The session name as a folder name: cleaned, and empty when only "." or ".." would remain,
 // which would name the destination root or its parent.
 QString sessionFolderName(const QString &session)
@@ -132,11 +143,7 @@ const QList<IngestStructure> &IngestStructures::allCases()
 
 QList<IngestGroup> orderedIngestGroups(const QList<IngestItem> &items)
 {
-    QList<IngestGroup> groups = IngestItem::groupByKey(items);
-    for (IngestGroup &group : groups)
-        IngestItem::sortByExtension(group);
-    IngestItem::sortGroups(groups);
-    return groups;
+    return orderedGroups(items);
 }
 
 QString ingestFolderPath(const QDateTime &date, const IngestOptions &options)
@@ -147,20 +154,21 @@ QString ingestFolderPath(const QDateTime &date, const IngestOptions &options)
 QList<PlannedFile> planIngest(
     const QList<IngestItem> &items, const IngestOptions &options, const QSet<QString> &history)
 {
-    // Imported files leave first; their keys are made only when they are asked about.
-    QList<IngestItem> kept;
-    if (options.skipImported) {
-        kept.reserve(items.size());
-        for (const IngestItem &item : items) {
-            if (!history.contains(item.historyKey()))
-                kept.append(item);
-        }
-    } else {
-        kept = items;
+    // Every item's history key, made once, by the item's position in `items`; the groups hold
+    // pointers into `items` rather than copies.
+    const IngestItem *const firstItem = items.constData();
+    std::vector<QString> keys;
+    QList<const IngestItem *> kept;
+    keys.reserve(size_t(items.size()));
+    kept.reserve(items.size());
+    for (const IngestItem &item : items) {
+        keys.push_back(item.historyKey());
+        if (!options.skipImported || !history.contains(keys.back()))
+            kept.append(&item);
     }
 
     const QString session = sessionFolderName(options.session);
-    const QList<IngestGroup> groups = orderedIngestGroups(kept);
+    const QList<QList<const IngestItem *>> groups = orderedGroups(kept);
     // The names given so far ("folder/name", lower case), and for each name met twice the
     // next suffix worth trying, so that many equal names cost one lookup each, not a search
     // from "-2" every time.
@@ -172,8 +180,8 @@ QList<PlannedFile> planIngest(
     QList<PlannedFile> plan;
     plan.reserve(qsizetype(kept.size()));
     qint64 position = 0;
-    for (const IngestGroup &group : groups) {
-        const IngestItem &first = group.first();
+    for (const QList<const IngestItem *> &group : groups) {
+        const IngestItem &first = *group.first();
         const qint64 earliestMs = IngestItem::earliestMSecs(group);
         const QDateTime date = QDateTime::fromMSecsSinceEpoch(earliestMs, Qt::UTC);
         QString prefix;
@@ -198,9 +206,9 @@ QList<PlannedFile> planIngest(
                 ? std::numeric_limits<qint64>::max()
                 : seq;
             values.digits = options.digits;
-            for (const IngestItem &item : group) {
-                if (item.camera) {
-                    values.camera = item.camera;
+            for (const IngestItem *item : group) {
+                if (item->camera) {
+                    values.camera = item->camera;
                     break;
                 }
             }
@@ -228,10 +236,10 @@ QList<PlannedFile> planIngest(
             used.insert(key);
         }
 
-        for (const IngestItem &item : group) {
-            const QStringView extension = extensionOf(item.url);
+        for (const IngestItem *item : group) {
+            const QStringView extension = extensionOf(item->url);
             PlannedFile file;
-            file.src = item.url;
+            file.src = item->url;
             file.relPath.reserve(prefix.size() + name.size() + 1 + extension.size());
             file.relPath += prefix;
             file.relPath += name;
@@ -239,8 +247,8 @@ QList<PlannedFile> planIngest(
                 file.relPath += QLatin1Char('.');
                 file.relPath += extension;
             }
-            file.size = item.size;
-            file.historyKey = item.historyKey();
+            file.size = item->size;
+            file.historyKey = keys[size_t(item - firstItem)];
             plan.append(std::move(file));
         }
     }

@@ -39,7 +39,7 @@ QStringList namesOf(const IngestGroup &group)
 
 TEST(IngestOrder, GroupsByKeyInTheOrderKeysAreMet)
 {
-    EXPECT_TRUE(IngestItem::groupByKey({}).isEmpty());
+    EXPECT_TRUE(IngestItem::groupByKey(QList<IngestItem>()).isEmpty());
 
     const IngestItem a = item(QStringLiteral("A.JPG"));
     const IngestItem b = item(QStringLiteral("B.JPG"));
@@ -112,6 +112,16 @@ TEST(IngestOrder, SortsGroupsByEarliestDateThenFirstName)
     QList<IngestGroup> groups { sameDateB, twin, early, late, sameDateC };
     IngestItem::sortGroups(groups);
     EXPECT_EQ(groups, (QList<IngestGroup> { late, twin, early, sameDateC, sameDateB }));
+
+    // The same steps over pointers, as the plan runs them.
+    QList<QList<const IngestItem *>> pointed { { &sameDateB.first() }, { &twin.first() },
+                                               { &early.first() }, { &late.last(), &late.first() } };
+    IngestItem::sortGroups(pointed);
+    EXPECT_EQ(pointed, (QList<QList<const IngestItem *>> { { &late.last(), &late.first() },
+                                                           { &twin.first() }, { &early.first() },
+                                                           { &sameDateB.first() } }));
+    IngestItem::sortByExtension(pointed.first());
+    EXPECT_EQ(pointed.first(), (QList<const IngestItem *> { &late.last(), &late.first() }));
 
     // orderedIngestGroups is the three steps in a row.
     const QList<IngestItem> items { early.first(), late.first(), late.last(), sameDateB.first() };
