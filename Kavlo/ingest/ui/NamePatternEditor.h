@@ -26,7 +26,7 @@ class PaletteKindButton final : public QAbstractButton
     Q_OBJECT
 
 public:
-    PaletteKindButton(NameToken::Kind kind, QWidget *parent = nullptr);
+    explicit PaletteKindButton(NameToken::Kind kind, QWidget *parent = nullptr);
 
     NameToken::Kind kind() const { return m_kind; }
     // Shows the kind as present in the pattern (disabled, faded) or not, in colour or not.
