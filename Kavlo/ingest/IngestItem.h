@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -30,5 +31,31 @@ struct IngestItem
     // 1970-01-01 00:00:00 UTC to `date` (towards zero), all in decimal: "IMG_0412.CR3|512|100".
     QString historyKey() const;
 
+    // The three steps that order a card's files, always run in this order (orderedIngestGroups):
+    // gather the items by group key, order each group, order the groups. Each also takes
+    // pointers into a list the caller keeps, for callers that must not copy the items.
+    //
+    // The items gathered under their group keys: one list per key, in the order the keys are
+    // first met, each keeping the items' order; none is empty.
+    static QList<QList<IngestItem>> groupByKey(const QList<IngestItem> &items);
+    static QList<QList<const IngestItem *>> groupByKey(const QList<const IngestItem *> &items);
+    // A stable sort on the raw extension in code-point order, letter case counting ("JPG"
+    // before "cr3"), no extension first.
+    static void sortByExtension(QList<IngestItem> &group);
+    static void sortByExtension(QList<const IngestItem *> &group);
+    // A stable sort of the groups by groupOrder.
+    static void sortGroups(QList<QList<IngestItem>> &groups);
+    static void sortGroups(QList<QList<const IngestItem *>> &groups);
+    // Whether group `a` goes before `b`: the earlier earliest date first (a group without items
+    // counts as the distant past); on equal dates, the smaller file name of each group's first
+    // item in code-point order (never the locale's).
+    static bool groupOrder(const QList<IngestItem> &a, const QList<IngestItem> &b);
+    // The earliest date of a group's items, in milliseconds since 1970-01-01 UTC.
+    static qint64 earliestMSecs(const QList<IngestItem> &group);
+    static qint64 earliestMSecs(const QList<const IngestItem *> &group);
+
     friend bool operator==(const IngestItem &, const IngestItem &) = default;
 };
+
+// The files of one shot (one group key).
+using IngestGroup = QList<IngestItem>;

@@ -48,69 +48,14 @@ QStringView baseNameOf(const QString &path)
     return dot < 0 ? name : name.first(dot);
 }
 
-// UTF-16 code units ordered as the code points they encode: surrogates (U+D800 to U+DFFF)
-// stand for code points above U+FFFF, so they move above U+E000 to U+FFFF.
-char16_t codePointRank(char16_t unit)
+// IngestItem's three steps in their order, over items or pointers to items.
+template<typename Item>
+QList<QList<Item>> orderedGroups(const QList<Item> &items)
 {
-    if (unit >= 0xE000)
-        return char16_t(unit - 0x800);
-    if (unit >= 0xD800)
-        return char16_t(unit + 0x2000);
-    return unit;
-}
-
-bool codePointLess(QStringView a, QStringView b)
-{
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y)
-            return codePointRank(x) < codePointRank(y);
-    }
-    return a.size() < b.size();
-}
-
-// A group while planning: its items (pointers into the caller's list) and its sort keys.
-struct Group
-{
-    std::vector<const IngestItem *> items;
-    qint64 earliestMs = 0;
-};
-
-bool groupPrecedes(const Group &a, const Group &b)
-{
-    if (a.earliestMs != b.earliestMs)
-        return a.earliestMs < b.earliestMs;
-    return codePointLess(fileNameOf(a.items.front()->url), fileNameOf(b.items.front()->url));
-}
-
-// Groups the items in the order they are first met, then orders as orderedIngestGroups says.
-std::vector<Group> orderedGroups(const std::vector<const IngestItem *> &items)
-{
-    std::vector<Group> groups;
-    QHash<QString, size_t> indexOfKey;
-    indexOfKey.reserve(qsizetype(items.size()));
-    for (const IngestItem *item : items) {
-        const auto found = indexOfKey.constFind(item->groupKey);
-        if (found != indexOfKey.cend()) {
-            groups[*found].items.push_back(item);
-            continue;
-        }
-        indexOfKey.insert(item->groupKey, groups.size());
-        groups.push_back(Group { { item }, 0 });
-    }
-    for (Group &group : groups) {
-        std::stable_sort(
-            group.items.begin(), group.items.end(), [](const IngestItem *a, const IngestItem *b) {
-                return codePointLess(extensionOf(a->url), extensionOf(b->url));
-            });
-        qint64 earliest = std::numeric_limits<qint64>::max();
-        for (const IngestItem *item : group.items)
-            earliest = std::min(earliest, item->date.toMSecsSinceEpoch());
-        group.earliestMs = earliest;
-    }
-    std::stable_sort(groups.begin(), groups.end(), &groupPrecedes);
+    QList<QList<Item>> groups = IngestItem::groupByKey(items);
+    for (QList<Item> &group : groups)
+        IngestItem::sortByExtension(group);
+    IngestItem::sortGroups(groups);
     return groups;
 }
 
@@ -198,33 +143,7 @@ const QList<IngestStructure> &IngestStructures::allCases()
 
 QList<IngestGroup> orderedIngestGroups(const QList<IngestItem> &items)
 {
-    std::vector<const IngestItem *> pointers;
-    pointers.reserve(size_t(items.size()));
-    for (const IngestItem &item : items)
-        pointers.push_back(&item);
-    QList<IngestGroup> result;
-    for (const Group &group : orderedGroups(pointers)) {
-        IngestGroup files;
-        files.reserve(qsizetype(group.items.size()));
-        for (const IngestItem *item : group.items)
-            files.append(*item);
-        result.append(std::move(files));
-    }
-    return result;
-}
-
-bool ingestGroupPrecedes(const IngestGroup &a, const IngestGroup &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return !a.isEmpty();
-    const auto groupOf = [](const IngestGroup &files) {
-        Group group { {}, std::numeric_limits<qint64>::max() };
-        group.items.push_back(&files.first());
-        for (const IngestItem &item : files)
-            group.earliestMs = std::min(group.earliestMs, item.date.toMSecsSinceEpoch());
-        return group;
-    };
-    return groupPrecedes(groupOf(a), groupOf(b));
+    return orderedGroups(items);
 }
 
 QString ingestFolderPath(const QDateTime &date, const IngestOptions &options)
@@ -235,20 +154,21 @@ QString ingestFolderPath(const QDateTime &date, const IngestOptions &options)
 QList<PlannedFile> planIngest(
     const QList<IngestItem> &items, const IngestOptions &options, const QSet<QString> &history)
 {
-    // Every item's history key, made once, by the item's position in `items`.
+    // Every item's history key, made once, by the item's position in `items`; the groups hold
+    // pointers into `items` rather than copies.
     const IngestItem *const firstItem = items.constData();
     std::vector<QString> keys;
-    std::vector<const IngestItem *> kept;
+    QList<const IngestItem *> kept;
     keys.reserve(size_t(items.size()));
-    kept.reserve(size_t(items.size()));
+    kept.reserve(items.size());
     for (const IngestItem &item : items) {
         keys.push_back(item.historyKey());
         if (!options.skipImported || !history.contains(keys.back()))
-            kept.push_back(&item);
+            kept.append(&item);
     }
 
     const QString session = sessionFolderName(options.session);
-    const std::vector<Group> groups = orderedGroups(kept);
+    const QList<QList<const IngestItem *>> groups = orderedGroups(kept);
     // The names given so far ("folder/name", lower case), and for each name met twice the
     // next suffix worth trying, so that many equal names cost one lookup each, not a search
     // from "-2" every time.
@@ -260,12 +180,13 @@ QList<PlannedFile> planIngest(
     QList<PlannedFile> plan;
     plan.reserve(qsizetype(kept.size()));
     qint64 position = 0;
-    for (const Group &group : groups) {
-        const IngestItem &first = *group.items.front();
-        const QDateTime date = QDateTime::fromMSecsSinceEpoch(group.earliestMs, Qt::UTC);
+    for (const QList<const IngestItem *> &group : groups) {
+        const IngestItem &first = *group.first();
+        const qint64 earliestMs = IngestItem::earliestMSecs(group);
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(earliestMs, Qt::UTC);
         QString prefix;
         const std::optional<qint64> day
-            = NameDateFormatter::dayFormatter().localDay(group.earliestMs);
+            = NameDateFormatter::dayFormatter().localDay(earliestMs);
         if (day) {
             const auto known = prefixOfDay.constFind(*day);
             prefix = known != prefixOfDay.cend()
@@ -285,7 +206,7 @@ QList<PlannedFile> planIngest(
                 ? std::numeric_limits<qint64>::max()
                 : seq;
             values.digits = options.digits;
-            for (const IngestItem *item : group.items) {
+            for (const IngestItem *item : group) {
                 if (item->camera) {
                     values.camera = item->camera;
                     break;
@@ -315,7 +236,7 @@ QList<PlannedFile> planIngest(
             used.insert(key);
         }
 
-        for (const IngestItem *item : group.items) {
+        for (const IngestItem *item : group) {
             const QStringView extension = extensionOf(item->url);
             PlannedFile file;
             file.src = item->url;

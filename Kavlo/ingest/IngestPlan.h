@@ -60,9 +60,6 @@ struct PlannedFile
     friend bool operator==(const PlannedFile &, const PlannedFile &) = default;
 };
 
-// The files of one shot (one group key), in extension order.
-using IngestGroup = QList<IngestItem>;
-
 // The copies to make of `items`, group after group in shooting order, each group's files in
 // extension order. Imported files (keys in `history`) leave first when `skipImported` is on;
 // each remaining group gets the next counter value (start + position, held at the largest
@@ -73,14 +70,10 @@ using IngestGroup = QList<IngestItem>;
 QList<PlannedFile> planIngest(
     const QList<IngestItem> &items, const IngestOptions &options, const QSet<QString> &history);
 
-// The items grouped by group key: inside a group a stable sort on the raw extension (code
-// points, letter case counting: "JPG" before "cr3"); groups in the order ingestGroupPrecedes
-// gives, groups equal in both keys kept in the order they are first met.
+// The items grouped by group key, each group in extension order, the groups in shooting
+// order, groups equal in both keys kept in the order they are first met: IngestItem's three
+// steps, groupByKey, sortByExtension and sortGroups.
 QList<IngestGroup> orderedIngestGroups(const QList<IngestItem> &items);
-
-// Whether `a` comes before `b`: the earlier earliest date first; on equal dates, the smaller
-// file name of each group's first file in code-point order (never the locale's).
-bool ingestGroupPrecedes(const IngestGroup &a, const IngestGroup &b);
 
 // The folder of a group taken at `date`, relative to a destination root; empty for
 // IngestStructure::none. Day, year and month in local time; the session name cleaned as a file

@@ -15,21 +15,23 @@ struct KindRow
 {
     NameToken::Kind kind;
     const char *rawValue;
+    const char *label;
+    const char *icon;
     float red;
     float green;
     float blue;
 };
 
-// One table for the raw texts, the order of the kinds and their colours.
+// One table for the raw texts, the order of the kinds, their names, symbols and colours.
 constexpr KindRow kKinds[] = {
-    { NameToken::Kind::date, "date", 0.30f, 0.55f, 0.85f },
-    { NameToken::Kind::time, "time", 0.35f, 0.70f, 0.80f },
-    { NameToken::Kind::session, "session", 0.85f, 0.55f, 0.25f },
-    { NameToken::Kind::counter, "counter", 0.35f, 0.70f, 0.40f },
-    { NameToken::Kind::camera, "camera", 0.60f, 0.45f, 0.80f },
-    { NameToken::Kind::original, "original", 0.55f, 0.55f, 0.58f },
-    { NameToken::Kind::text, "text", 0.80f, 0.40f, 0.55f },
-    { NameToken::Kind::folder, "folder", 0.55f, 0.68f, 0.70f },
+    { NameToken::Kind::date, "date", "Fecha", "calendar", 0.30f, 0.55f, 0.85f },
+    { NameToken::Kind::time, "time", "Hora", "clock", 0.35f, 0.70f, 0.80f },
+    { NameToken::Kind::session, "session", "Sesión", "tag", 0.85f, 0.55f, 0.25f },
+    { NameToken::Kind::counter, "counter", "Número", "number", 0.35f, 0.70f, 0.40f },
+    { NameToken::Kind::camera, "camera", "Cámara", "camera", 0.60f, 0.45f, 0.80f },
+    { NameToken::Kind::original, "original", "Nombre original", "doc", 0.55f, 0.55f, 0.58f },
+    { NameToken::Kind::text, "text", "Texto", "character.cursor.ibeam", 0.80f, 0.40f, 0.55f },
+    { NameToken::Kind::folder, "folder", "Carpeta", "folder", 0.55f, 0.68f, 0.70f },
 };
 
 const KindRow &kindRow(NameToken::Kind kind)
@@ -178,6 +180,16 @@ QColor NameTokenKinds::color(NameToken::Kind kind)
     return QColor::fromRgbF(row.red, row.green, row.blue);
 }
 
+QString NameTokenKinds::label(NameToken::Kind kind)
+{
+    return QString::fromUtf8(kindRow(kind).label);
+}
+
+QString NameTokenKinds::icon(NameToken::Kind kind)
+{
+    return QString::fromLatin1(kindRow(kind).icon);
+}
+
 QString NamePattern::render(const NameValues &values) const
 {
     // The non-empty parts joined by the separator.
@@ -249,18 +261,7 @@ const QList<NamePattern::Separator> &NamePattern::separators()
     return table;
 }
 
-namespace {
-
-constexpr QLatin1String kTokensKey("tokens");
-constexpr QLatin1String kSeparatorKey("separator");
-constexpr QLatin1String kIdKey("id");
-constexpr QLatin1String kKindKey("kind");
-constexpr QLatin1String kFormatKey("format");
-constexpr QLatin1String kTextKey("text");
-
-// Exactly 36 characters: hexadecimal groups of 8, 4, 4, 4 and 12 digits joined by hyphens, in
-// either letter case. Braces and other spellings QUuid would accept are not ids here.
-std::optional<QUuid> uuidFromText(const QString &text)
+std::optional<QUuid> nameTokenIdFromText(const QString &text)
 {
     if (text.size() != 36)
         return std::nullopt;
@@ -276,6 +277,15 @@ std::optional<QUuid> uuidFromText(const QString &text)
     return QUuid::fromString(text);
 }
 
+namespace {
+
+constexpr QLatin1String kTokensKey("tokens");
+constexpr QLatin1String kSeparatorKey("separator");
+constexpr QLatin1String kIdKey("id");
+constexpr QLatin1String kKindKey("kind");
+constexpr QLatin1String kFormatKey("format");
+constexpr QLatin1String kTextKey("text");
+
 std::optional<NameToken> tokenFromJson(const QJsonValue &value)
 {
     if (!value.isObject())
@@ -287,7 +297,7 @@ std::optional<NameToken> tokenFromJson(const QJsonValue &value)
     const QJsonValue text = object.value(kTextKey);
     if (!id.isString() || !kind.isString() || !format.isString() || !text.isString())
         return std::nullopt;
-    const std::optional<QUuid> uuid = uuidFromText(id.toString());
+    const std::optional<QUuid> uuid = nameTokenIdFromText(id.toString());
     const std::optional<NameToken::Kind> tokenKind = NameTokenKinds::fromRaw(kind.toString());
     if (!uuid || !tokenKind)
         return std::nullopt;

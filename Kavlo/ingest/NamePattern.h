@@ -68,6 +68,11 @@ struct NameToken
 
 size_t qHash(const NameToken &token, size_t seed = 0);
 
+// A block id as stored and dragged: exactly 36 characters, hexadecimal groups of 8, 4, 4, 4 and
+// 12 digits joined by hyphens, in either letter case. Braces and the other spellings QUuid would
+// accept give nothing.
+std::optional<QUuid> nameTokenIdFromText(const QString &text);
+
 namespace NameTokenKinds {
 
 QString rawValue(NameToken::Kind kind);
@@ -92,6 +97,10 @@ QList<FormatChoice> formats(NameToken::Kind kind);
 QString defaultFormat(NameToken::Kind kind);
 // The colour of the kind's blocks in the editor (sRGB, opaque).
 QColor color(NameToken::Kind kind);
+// The kind's name shown to the user ("Fecha", "Hora"...).
+QString label(NameToken::Kind kind);
+// The kind's symbol name ("calendar", "clock"...), drawn through views/Symbol.
+QString icon(NameToken::Kind kind);
 
 } // namespace NameTokenKinds
 

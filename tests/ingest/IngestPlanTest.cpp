@@ -305,9 +305,9 @@ TEST(IngestPlan, OrderedGroupsAreThePlansOrder)
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups.at(0), (IngestGroup { items.at(2), items.at(1) }));
     EXPECT_EQ(groups.at(1), (IngestGroup { items.at(0) }));
-    EXPECT_TRUE(ingestGroupPrecedes(groups.at(0), groups.at(1)));
-    EXPECT_FALSE(ingestGroupPrecedes(groups.at(1), groups.at(0)));
-    EXPECT_FALSE(ingestGroupPrecedes(groups.at(0), groups.at(0)));
+    EXPECT_TRUE(IngestItem::groupOrder(groups.at(0), groups.at(1)));
+    EXPECT_FALSE(IngestItem::groupOrder(groups.at(1), groups.at(0)));
+    EXPECT_FALSE(IngestItem::groupOrder(groups.at(0), groups.at(0)));
 }
 
 TEST(IngestPlan, StructuresReadTheirRawTexts)

@@ -30,6 +30,8 @@
 
 #include <algorithm>
 
+int ingestSheetSizeCommand(const QStringList &arguments); // ProbeIngestSheet.cpp
+
 namespace {
 
 QByteArray readWhole(const QString &path)
@@ -177,6 +179,8 @@ int ingestCommand(const QStringList &arguments)
         return planCommand(arguments.mid(1));
     if (action == QLatin1String("history"))
         return historyCommand(arguments.mid(1));
+    if (action == QLatin1String("sheetsize"))
+        return ingestSheetSizeCommand(arguments.mid(1));
     return fail(QStringLiteral("usage: ingest scan|plan|history ..."), 2);
 }
 
@@ -188,7 +192,7 @@ const bool registered = registerProbeCommand(QStringLiteral("cards"),
         QStringLiteral("ingest scan DIR [--no-video] | ingest plan DIR [--structure S] "
                        "[--session T] [--pattern JSON | --no-rename] [--start N] [--digits N] "
                        "[--skip-imported] [--no-video] | ingest history [add KEY... | "
-                       "remove KEY... | clear]"),
+                       "remove KEY... | clear] | ingest sheetsize [WxH]"),
         &ingestCommand);
 
 } // namespace

@@ -1,0 +1,238 @@
+// The chip of one pattern block: the text field's width by grapheme, the format menu and its
+// checkmark, the context menu's states and actions, and the capsule's colours.
+
+#include "ingest/ui/TokenChip.h"
+#include "views/Symbol.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = NameToken::Kind;
+
+// A chip over a block held by the test, as the editor holds its pattern.
+struct ChipHarness
+{
+    explicit ChipHarness(NameToken token)
+        : block(std::move(token))
+        , chip(block.id, [this] { return block; },
+               [this](const NameToken &written) {
+                   block = written;
+                   ++writes;
+               })
+    {
+    }
+
+    NameToken block;
+    int writes = 0;
+    TokenChip chip;
+};
+
+QStringList checkedEntries(QMenu *menu)
+{
+    QStringList checked;
+    for (QAction *action : menu->actions()) {
+        if (!action->icon().isNull())
+            checked.append(action->text());
+    }
+    return checked;
+}
+
+// How many glyphs the icon font draws a ligature name with: 1 when the font knows it.
+qsizetype glyphCount(const QString &ligature)
+{
+    QTextLayout layout(ligature, Symbol::font(24));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    qsizetype count = 0;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    for (const QGlyphRun &run : runs)
+        count += run.glyphIndexes().size();
+    return count;
+}
+
+TEST(TokenChip, EverySymbolOfTheEditorIsDrawnByTheIconFont)
+{
+    if (QFontInfo(Symbol::font(24)).family() != QLatin1String("Material Icons"))
+        GTEST_SKIP() << "the Material Icons font is not installed";
+    QStringList symbols { QStringLiteral("chevron.down"), QStringLiteral("checkmark"),
+                          QStringLiteral("xmark.circle.fill"), QStringLiteral("square.grid.2x2"),
+                          QStringLiteral("trash"), QStringLiteral("plus"),
+                          QStringLiteral("arrow.turn.down.right"),
+                          QStringLiteral("exclamationmark.triangle.fill") };
+    for (const Kind kind : NameTokenKinds::allCases())
+        symbols.append(NameTokenKinds::icon(kind));
+    for (const QString &symbol : std::as_const(symbols)) {
+        SCOPED_TRACE(symbol.toStdString());
+        const QString ligature = Symbol::glyph(symbol);
+        ASSERT_FALSE(ligature.isEmpty());
+        EXPECT_EQ(glyphCount(ligature), 1) << ligature.toStdString();
+    }
+}
+
+TEST(TokenChip, TextFieldWidthCountsGraphemes)
+{
+    const QString decomposedE = QStringLiteral("e\u0301");
+    const QString flag = QStringLiteral("\U0001F1EA\U0001F1F8");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    struct Case
+    {
+        QString text;
+        int width;
+    };
+    const Case cases[] = {
+        { QString(), 70 },
+        { QStringLiteral("abcdef"), 71 },
+        { QStringLiteral("a").repeated(28), 258 },
+        { QStringLiteral("a").repeated(29), 260 },
+        { QStringLiteral("a").repeated(400), 260 },
+        // Six flags are 24 UTF-16 units and 48 UTF-8 bytes, but six characters.
+        { flag.repeated(6), 71 },
+        { decomposedE.repeated(10), 105 },
+        { family.repeated(10), 105 },
+        { QStringLiteral("ñandú").repeated(2), 105 },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.text.toStdString());
+        EXPECT_EQ(TokenChip::textFieldWidth(testCase.text), testCase.width);
+    }
+
+    ChipHarness harness(NameToken::make(Kind::text, flag.repeated(6)));
+    harness.chip.refresh(QString(), false, false, false);
+    ASSERT_TRUE(harness.chip.textField());
+    EXPECT_EQ(harness.chip.textField()->width(), 71);
+    EXPECT_EQ(harness.chip.textField()->placeholderText(), QStringLiteral("escribe…"));
+    EXPECT_FALSE(harness.chip.formatMenu());
+}
+
+TEST(TokenChip, FormatMenuChecksTheBlocksFormat)
+{
+    struct Case
+    {
+        Kind kind;
+        QString format;
+        QStringList entries;
+        QStringList checked;
+    };
+    const QStringList dates { QStringLiteral("20261006"), QStringLiteral("2026-10-06"),
+                              QStringLiteral("261006"), QStringLiteral("06102026"),
+                              QStringLiteral("06-10-2026") };
+    const QStringList times { QStringLiteral("143005"), QStringLiteral("14-30-05"),
+                              QStringLiteral("1430") };
+    const Case cases[] = {
+        { Kind::date, QStringLiteral("yyyy-MM-dd"), dates, { QStringLiteral("2026-10-06") } },
+        { Kind::date, QString(), dates, {} },
+        { Kind::date, QStringLiteral("dd.MM.yy"), dates, {} },
+        { Kind::time, QStringLiteral("HHmm"), times, { QStringLiteral("1430") } },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.format.toStdString());
+        ChipHarness harness(
+            NameToken { QUuid::createUuid(), testCase.kind, testCase.format, QString() });
+        harness.chip.refresh(QStringLiteral("x"), true, true, false);
+        QMenu *menu = harness.chip.formatMenu();
+        ASSERT_TRUE(menu);
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            entries.append(action->text());
+        EXPECT_EQ(entries, testCase.entries);
+        EXPECT_EQ(checkedEntries(menu), testCase.checked);
+
+        // Choosing an entry writes the format; shown again, that entry carries the checkmark.
+        menu->actions().at(2)->trigger();
+        EXPECT_EQ(harness.writes, 1);
+        EXPECT_EQ(harness.block.format, NameTokenKinds::formats(testCase.kind).at(2).format);
+        harness.chip.refresh(QStringLiteral("x"), true, true, false);
+        EXPECT_EQ(checkedEntries(harness.chip.formatMenu()), QStringList { entries.at(2) });
+    }
+
+    // Other kinds have no menu.
+    for (const Kind kind : { Kind::session, Kind::counter, Kind::camera, Kind::original,
+                             Kind::folder, Kind::text }) {
+        ChipHarness harness(NameToken::make(kind));
+        EXPECT_FALSE(harness.chip.formatMenu());
+    }
+}
+
+TEST(TokenChip, ContextMenuStatesAndActions)
+{
+    struct Case
+    {
+        bool canLeft;
+        bool canRight;
+    };
+    for (const Case &testCase : { Case { false, true }, Case { true, false }, Case { false, false },
+                                  Case { true, true } }) {
+        ChipHarness harness(NameToken::make(Kind::session));
+        harness.chip.refresh(QString(), testCase.canLeft, testCase.canRight, false);
+        EXPECT_EQ(harness.chip.moveLeftAction()->isEnabled(), testCase.canLeft);
+        EXPECT_EQ(harness.chip.moveRightAction()->isEnabled(), testCase.canRight);
+        EXPECT_TRUE(harness.chip.removeAction()->isEnabled());
+        EXPECT_EQ(harness.chip.moveLeftAction()->text(), QStringLiteral("Mover a la izquierda"));
+        EXPECT_EQ(harness.chip.moveRightAction()->text(), QStringLiteral("Mover a la derecha"));
+        EXPECT_EQ(harness.chip.removeAction()->text(), QStringLiteral("Quitar"));
+    }
+
+    ChipHarness harness(NameToken::make(Kind::counter));
+    harness.chip.refresh(QString(), true, true, false);
+    EXPECT_EQ(harness.chip.exampleText(), QStringLiteral("(vacío)"));
+    harness.chip.refresh(QStringLiteral("0001"), true, true, false);
+    EXPECT_EQ(harness.chip.exampleText(), QStringLiteral("0001"));
+
+    QSignalSpy moves(&harness.chip, &TokenChip::moveRequested);
+    QSignalSpy removals(&harness.chip, &TokenChip::removeRequested);
+    harness.chip.moveLeftAction()->trigger();
+    harness.chip.moveRightAction()->trigger();
+    ASSERT_EQ(moves.size(), 2);
+    EXPECT_EQ(moves.at(0).at(0).toInt(), -1);
+    EXPECT_EQ(moves.at(1).at(0).toInt(), 1);
+    harness.chip.removeAction()->trigger();
+    EXPECT_EQ(removals.size(), 1);
+    harness.chip.removeButton()->click();
+    EXPECT_EQ(removals.size(), 2);
+    EXPECT_EQ(harness.chip.removeButton()->toolTip(), QStringLiteral("Quitar este bloque"));
+    EXPECT_EQ(harness.writes, 0);
+}
+
+TEST(TokenChip, CapsuleColoursFollowKindHoverAndMonochrome)
+{
+    ChipHarness harness(NameToken::make(Kind::date));
+    TokenChip &chip = harness.chip;
+    const QColor date = NameTokenKinds::color(Kind::date);
+    const auto withAlpha = [](QColor color, float alpha) {
+        color.setAlphaF(alpha);
+        return color;
+    };
+    chip.refresh(QString(), false, false, false);
+    EXPECT_FALSE(chip.isHovered());
+    EXPECT_EQ(chip.fillColor(), withAlpha(date, 0.22f));
+    EXPECT_EQ(chip.outlineColor(), withAlpha(date, 0.6f));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&chip, &enter);
+    EXPECT_TRUE(chip.isHovered());
+    EXPECT_EQ(chip.fillColor(), withAlpha(date, 0.32f));
+    EXPECT_EQ(chip.outlineColor(), withAlpha(date, 0.6f));
+
+    chip.refresh(QString(), false, false, true);
+    EXPECT_EQ(chip.fillColor(), QColor::fromRgbF(1, 1, 1, 0.12f));
+    EXPECT_EQ(chip.outlineColor(), QColor::fromRgbF(1, 1, 1, 0.16f));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&chip, &leave);
+    EXPECT_FALSE(chip.isHovered());
+    EXPECT_EQ(chip.fillColor(), QColor::fromRgbF(1, 1, 1, 0.08f));
+    EXPECT_EQ(chip.height(), 42);
+}
+
+} // namespace
