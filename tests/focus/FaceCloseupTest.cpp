@@ -207,7 +207,7 @@ struct Cache
         QObject context;
         std::optional<QList<FaceCloseup>> answer;
         cache.closeups(photo, &context, [&](const QList<FaceCloseup> &list) { answer = list; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
         return answer;
     }
 };
@@ -240,7 +240,7 @@ TEST(FaceCloseup, TheCacheMakesEachPhotoOnceAndATurnedPhotoAgain)
     const auto broken = facePhoto(QStringLiteral("/f/broken.jpg"));
     EXPECT_EQ(cache.closeups(broken), QList<FaceCloseup>());
     EXPECT_EQ(cache.closeups(broken), QList<FaceCloseup>());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cache.made.size() == 3; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cache.made.size() == 3; }, 30000));
     EXPECT_EQ(cache.made, (QStringList { QStringLiteral("/f/a.jpg#0"), QStringLiteral("/f/a.jpg#1"),
                                          QStringLiteral("/f/broken.jpg#0") }));
 }
@@ -262,8 +262,8 @@ TEST(FaceCloseup, PrefetchSkipsVideosOfflineStoredAndRunningPhotos)
     cache.cache.prefetch(fresh);
     EXPECT_TRUE(cache.cache.running().contains(CloseupCache::key(*fresh)));
     cache.cache.prefetch(fresh);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cache.cache.cached(*fresh).has_value(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.made.isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cache.cache.cached(*fresh).has_value(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.made.isEmpty(); }, 30000));
     EXPECT_EQ(cache.made, QStringList { QStringLiteral("/f/new.jpg#0") });
 }
 

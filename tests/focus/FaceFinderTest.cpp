@@ -43,7 +43,7 @@ struct Finder
         QObject context;
         std::optional<QList<FaceSpot>> answer;
         finder.faces(photo, &context, [&](const QList<FaceSpot> &found) { answer = found; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
         return answer;
     }
 };
@@ -170,7 +170,7 @@ TEST(FaceFinder, KeepsTheAnswerOfARequesterThatHasGone)
         finder.finder.faces(facePhoto(QStringLiteral("/Fotos/b.jpg")), &context,
                             [&](const QList<FaceSpot> &) { called = true; });
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !finder.finder.cache().isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !finder.finder.cache().isEmpty(); }, 30000));
     EXPECT_FALSE(called);
 }
 

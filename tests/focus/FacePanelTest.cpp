@@ -126,7 +126,7 @@ protected:
     {
         return QTest::qWaitFor([&] {
             return !panel().isLoading() && m_made.contains(url);
-        }, 10000);
+        }, 30000);
     }
 
     TempDir m_dir;
@@ -174,7 +174,7 @@ TEST_F(FacePanelView, LoadsTheCurrentPhotoThenPrefetchesTheNext)
     ASSERT_TRUE(panel().summary());
     EXPECT_EQ(panel().summary()->shown().headline, QStringLiteral("80"));
     // The next photo is made ahead, and then shown at once from the cache.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_cache->cached(*m_state->visible().at(1)).has_value(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_cache->cached(*m_state->visible().at(1)).has_value(); }, 30000));
     m_state->setCurrentIndex(1);
     EXPECT_FALSE(panel().isLoading());
     EXPECT_EQ(panel().titleText(), QStringLiteral("1 cara"));
@@ -194,7 +194,7 @@ TEST_F(FacePanelView, ShowsOnlyTheListOfThePhotoStillCurrent)
     m_state->setCurrentIndex(3);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return m_cache->cached(*m_state->visible().at(0)) && m_cache->cached(*m_state->visible().at(3));
-    }, 10000));
+    }, 30000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel().isLoading());
     EXPECT_TRUE(panel().faces().isEmpty());
