@@ -144,10 +144,11 @@ FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &pre
     auto *percent = textLabel(m_lines.headline, big, m_lines.tone, this);
     percent->setObjectName(QStringLiteral("FaceSummaryHeadline"));
     headline->addWidget(percent, 0, Qt::AlignBaseline);
-    headline->addWidget(textLabel(QStringLiteral("enfoque de la imagen"), sized(this->font(), 11.5),
-                                  secondaryTextColor(), this),
-                        0, Qt::AlignBaseline);
-    headline->addStretch(1);
+    // The words wrap when a three-digit percent leaves them too little room.
+    auto *words = textLabel(QStringLiteral("enfoque de la imagen"), sized(this->font(), 11.5),
+                            secondaryTextColor(), this);
+    words->setWordWrap(true);
+    headline->addWidget(words, 1, Qt::AlignVCenter);
     column->addLayout(headline);
 
     if (!m_lines.leastSharp.isEmpty()) {
