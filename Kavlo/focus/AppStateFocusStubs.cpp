@@ -30,10 +30,6 @@ void AppState::compareBurst()
     compare(burst);
 }
 
-void AppState::cycleFaceFocus()
-{
-}
-
 void AppState::selectBurst()
 {
 }

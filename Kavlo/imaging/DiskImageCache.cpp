@@ -132,13 +132,21 @@ DiskImageCache::~DiskImageCache() = default;
 
 std::optional<QString> DiskImageCache::keyText(const QString &path, int variant)
 {
+    const std::optional<QString> text = keyText(path);
+    if (!text)
+        return std::nullopt;
+    return *text + QLatin1Char('|') + QString::number(variant);
+}
+
+std::optional<QString> DiskImageCache::keyText(const QString &path)
+{
     struct stat info {};
     if (::stat(FileNames::encode(path).constData(), &info) != 0)
         return std::nullopt;
     const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
     const QString standardized = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return standardized + QLatin1Char('|') + secondsText(modified) + QLatin1Char('|')
-           + QString::number(qint64(info.st_size)) + QLatin1Char('|') + QString::number(variant);
+           + QString::number(qint64(info.st_size));
 }
 
 QString DiskImageCache::hexDigest(const QString &text)

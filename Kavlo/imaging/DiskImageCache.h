@@ -36,6 +36,9 @@ public:
     static std::optional<QString> key(const QString &path, int variant);
     // "path|mtime|size|variant", the text the key digests.
     static std::optional<QString> keyText(const QString &path, int variant);
+    // "path|mtime|size": the absolute clean path (links kept), the modification time in seconds
+    // written shortest with a fraction, and the size in bytes.
+    static std::optional<QString> keyText(const QString &path);
     // Lower-case hexadecimal SHA-256 of the UTF-8 bytes.
     static QString hexDigest(const QString &text);
 

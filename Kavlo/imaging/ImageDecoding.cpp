@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 const QString ImagePipeline::labelVideoFrame = QStringLiteral("fotograma del vídeo");
@@ -140,6 +141,10 @@ DecodedImage ImagePipeline::loadImage(const QString &path, bool raw, int target)
         return {};
     const Geometry geometry = geometryOf(*source);
     const QString label = typeLabel(source->typeIdentifier());
+    // A request larger than the picture (the eye measure asks for up to about 130,000 pixels)
+    // gets the picture's own size: nothing is enlarged or sized from the request.
+    if (geometry.longSide() > 0)
+        target = std::min(target, geometry.longSide());
     const QImage decoded = decodeSubsampled(*source, geometry.longSide(), target);
     if (decoded.isNull())
         return {QImage(), label};
@@ -149,9 +154,9 @@ DecodedImage ImagePipeline::loadImage(const QString &path, bool raw, int target)
 QImage ImagePipeline::decodeSubsampled(const ImageSource &source, int longSide, int target)
 {
     if (longSide >= 1) {
-        const int minimum = 9 * target / 10;
+        const qint64 minimum = 9 * qint64(target) / 10;
         for (const int factor : {8, 4, 2}) {
-            if ((longSide + factor - 1) / factor >= minimum) {
+            if ((qint64(longSide) + factor - 1) / factor >= minimum) {
                 ImageDecodeOptions options;
                 options.subsampleFactor = factor;
                 const QImage image = source.image(0, options);
@@ -159,7 +164,7 @@ QImage ImagePipeline::decodeSubsampled(const ImageSource &source, int longSide, 
                     return image;
             }
         }
-        if (longSide <= 4 * target / 3) {
+        if (longSide <= 4 * qint64(target) / 3) {
             const QImage image = source.image(0);
             if (!image.isNull())
                 return image;

@@ -166,12 +166,18 @@ public:
     // the people in it, folded. The search feature builds it; until then it is the text kept
     // in searchCache(), or empty.
     QString searchText() const;
-    // The focus verdict: 0 not measured, 1 blurry, 2 acceptable, 3 sharp. The sharpness
-    // feature measures photos; until then every photo is unmeasured.
+    // The focus verdict: 0 not measured, 1 blurry, 2 acceptable, 3 sharp, from the eye ratio
+    // when a face was measured, else from the tile score, at the "sharpSensitivity" setting.
     int sharpnessVerdict() const;
     // The verdict and the 0 to 100 focus score as a caption ("Ojos nítidos · 82"); nothing for
-    // a photo that was not measured, so nothing until the sharpness feature measures photos.
+    // a photo that was not measured.
     std::optional<QString> sharpnessCaption() const;
+    // The 0 to 100 focus score: of the eye ratio when a face was measured, else of the tile
+    // score; nothing for a photo that was not measured.
+    std::optional<int> sharpnessPercent() const;
+    // What picks the best frame of a burst: 1000 plus the eye ratio (half of it with closed
+    // eyes) for a measured face, else a tenth of the tile score up to 999, else 0.
+    double burstScore() const;
 
 Q_SIGNALS:
     void urlChanged();

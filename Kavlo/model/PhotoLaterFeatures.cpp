@@ -8,12 +8,3 @@ QString Photo::searchText() const
     return m_searchCache.value_or(QString());
 }
 
-int Photo::sharpnessVerdict() const
-{
-    return 0;
-}
-
-std::optional<QString> Photo::sharpnessCaption() const
-{
-    return std::nullopt;
-}

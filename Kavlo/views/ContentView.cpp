@@ -3,6 +3,7 @@
 #include "app/LauncherOverlay.h"
 #include "app/RecentsDrawer.h"
 #include "fileops/Toast.h"
+#include "focus/ui/FacePanel.h"
 #include "model/AppState.h"
 #include "navigation/ui/SidebarView.h"
 #include "platform/prefs/Preferences.h"
@@ -39,7 +40,6 @@ constexpr double kDefaultPanelWidth = 330;
 constexpr PanelResizer::Range kSidebarRange{200, 520};
 constexpr PanelResizer::Range kInfoRange{260, 560};
 constexpr int kCentreMinimumWidth = 420;
-constexpr int kFacePanelWidth = 210;
 constexpr int kToastBottomPadding = 14;
 
 QFrame *divider(QWidget *parent)
@@ -178,8 +178,7 @@ QWidget *ContentView::makeCentre()
     previewLayout->setSpacing(0);
     auto *preview = new PreviewView(m_state, m_previewRow);
     fillWith(*m_previewRow, windowFillColor());
-    m_facePanel = new RegionPlaceholder(QStringLiteral("FacePanel"), m_previewRow);
-    m_facePanel->setFixedWidth(kFacePanelWidth);
+    m_facePanel = new FacePanel(m_state, m_previewRow);
     previewLayout->addWidget(preview, 1);
     previewLayout->addWidget(m_facePanel);
 

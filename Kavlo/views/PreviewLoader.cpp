@@ -1,5 +1,6 @@
 #include "views/PreviewLoader.h"
 
+#include "focus/FocusOverlay.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "views/PreviewSource.h"
@@ -46,6 +47,7 @@ PreviewLoader::PreviewLoader(AppState &state, PreviewSource &source, QObject *pa
     : QObject(parent)
     , m_state(state)
     , m_source(source)
+    , m_overlayMaker(&focusPeakingOverlay)
 { }
 
 void PreviewLoader::setOverlayMaker(OverlayMaker maker)

@@ -78,8 +78,7 @@ public:
     static QString overlayKey(const Photo *photo, bool clipping, bool peaking, bool isPreview);
     static QString fullKey(const Photo *photo, bool needsFull);
 
-    // The maker of the overlay. The focus feature brings the clipping and peaking measures;
-    // until one is given no overlay is made.
+    // The maker of the overlay: focusPeakingOverlay unless another is given.
     void setOverlayMaker(OverlayMaker maker);
 
 Q_SIGNALS:

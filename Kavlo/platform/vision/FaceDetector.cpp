@@ -1,29 +1,41 @@
-#include "FaceDetector.h"
+#include "platform/vision/FaceDetector.h"
+
+#include "platform/log/ArchivosLog.h"
+#include "platform/vision/ModelFaceDetector.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <mutex>
 
 namespace {
 
-// Finds nothing: stands in while no face models are bundled.
-class NoFaceDetector final : public FaceDetector
-{
-public:
-    bool available() const override { return false; }
-    QList<DetectedFace> detect(const QImage &) const override { return {}; }
-    QList<QPointF> landmarks(const QImage &, const QRectF &) const override { return {}; }
-    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override
-    {
-        return std::nullopt;
-    }
-};
-
 std::mutex detectorMutex;
 std::shared_ptr<const FaceDetector> installedDetector;
 
+// The detector on the bundled models, made on first use; when they are missing it finds
+// nothing, and says so once in the log.
 std::shared_ptr<const FaceDetector> bundledDetector()
 {
-    static const auto detector = std::make_shared<const NoFaceDetector>();
+    static const std::shared_ptr<const FaceDetector> detector = [] {
+        auto made = std::make_shared<const ModelFaceDetector>(FaceDetector::bundledModelFolder());
+        if (!made->available())
+            ArchivosLog::error(QString::fromUtf8(kFacesUnavailableText) + QStringLiteral(" (")
+                               + made->error() + QLatin1Char(')'));
+        return made;
+    }();
     return detector;
+}
+
+bool holdsModels(const QString &folder)
+{
+    for (const QString &name : ModelFaceDetector::modelFiles()) {
+        if (!QFileInfo(folder + QLatin1Char('/') + name).isFile())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -38,4 +50,18 @@ void FaceDetector::setShared(std::shared_ptr<const FaceDetector> detector)
 {
     std::lock_guard lock(detectorMutex);
     installedDetector = std::move(detector);
+}
+
+QString FaceDetector::bundledModelFolder()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    const QString programs = QCoreApplication::applicationDirPath();
+    const QStringList folders { programs + QStringLiteral("/models"),
+                                programs + QStringLiteral("/../share/kavlo/models") };
+    for (const QString &folder : folders) {
+        if (holdsModels(folder))
+            return QDir::cleanPath(folder);
+    }
+    return {};
 }

@@ -18,7 +18,7 @@ struct DetectedFace {
 };
 
 // Face boxes, the 68 face landmarks and the state of an eye on upright still images.
-// The shared detector runs the bundled face models; tests install their own.
+// The shared detector runs the bundled face models (ModelFaceDetector); tests install their own.
 // Every call is safe from any thread.
 class FaceDetector
 {
@@ -40,6 +40,9 @@ public:
     static std::shared_ptr<const FaceDetector> shared();
     // Replaces the detector in use; nullptr goes back to the bundled one.
     static void setShared(std::shared_ptr<const FaceDetector> detector);
+    // Where the bundled models are: "models" beside the program, else "../share/kavlo/models"
+    // from there (the build puts them there); empty when neither holds them.
+    static QString bundledModelFolder();
 };
 
 // What the face commands say when the models are missing.

@@ -1,0 +1,94 @@
+#include "focus/SharpResult.h"
+
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace {
+
+const QString kBest = QStringLiteral("best");
+const QString kFace = QStringLiteral("face");
+const QString kEyesClosed = QStringLiteral("eyesClosed");
+const QString kEyeOpen = QStringLiteral("eyeOpen");
+const QString kFocusX = QStringLiteral("focusX");
+const QString kFocusY = QStringLiteral("focusY");
+
+std::optional<double> number(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+void insert(QJsonObject &object, const QString &key, const std::optional<double> &value)
+{
+    // JSON has no form for a non-finite number; such a value is left out rather than written
+    // as something that reads back differently.
+    if (value && std::isfinite(*value))
+        object.insert(key, *value);
+}
+
+// Nearest integer, halves away from zero, of a value already known to lie in 0 to 100 once
+// clamped; not-a-number reads as 0.
+int percentOf(double value)
+{
+    if (!(value > 0))
+        return 0;
+    if (value >= 100)
+        return 100;
+    return int(std::round(value));
+}
+
+} // namespace
+
+QJsonObject SharpResult::toJson() const
+{
+    QJsonObject object;
+    object.insert(kBest, std::isfinite(best) ? best : 0.0);
+    insert(object, kFace, face);
+    if (eyesClosed)
+        object.insert(kEyesClosed, *eyesClosed);
+    insert(object, kEyeOpen, eyeOpen);
+    insert(object, kFocusX, focusX);
+    insert(object, kFocusY, focusY);
+    return object;
+}
+
+std::optional<SharpResult> SharpResult::fromJson(const QJsonObject &object)
+{
+    const std::optional<double> best = number(object, kBest);
+    if (!best)
+        return std::nullopt;
+    SharpResult result;
+    result.best = *best;
+    result.face = number(object, kFace);
+    if (const QJsonValue closed = object.value(kEyesClosed); closed.isBool())
+        result.eyesClosed = closed.toBool();
+    result.eyeOpen = number(object, kEyeOpen);
+    result.focusX = number(object, kFocusX);
+    result.focusY = number(object, kFocusY);
+    return result;
+}
+
+int sharpnessPercent(double score)
+{
+    // -1 or less has no logarithm: below the range, so 0; +inf is above it, so 100.
+    if (std::isnan(score) || score <= -1)
+        return 0;
+    if (std::isinf(score))
+        return 100;
+    return percentOf(100.0 * std::log10(score + 1.0) / std::log10(4000.0));
+}
+
+int faceSharpnessPercent(double ratio)
+{
+    if (!(ratio > 0))
+        return 0;
+    if (std::isinf(ratio))
+        return 100;
+    const double value = std::round(50.0 + 50.0 * std::log(ratio) / std::log(1.5));
+    if (value > 99)
+        return 100;
+    return percentOf(value);
+}

@@ -1,0 +1,78 @@
+// The focus verdict, caption, percent and burst score of a photo, read from its measured values.
+
+#include "model/Photo.h"
+
+#include "focus/SharpResult.h"
+#include "settings/Prefs.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kMaxBurstRatio = 1e6;
+
+} // namespace
+
+int Photo::sharpnessVerdict() const
+{
+    if (const std::optional<double> &face = faceSharpness()) {
+        const Prefs::SharpLimits limits = Prefs::sharpSensitivity();
+        // Written as "not at least" so that a value that is not a number reads as blurred, as
+        // its percent of 0 says.
+        if (!(*face >= limits.lower))
+            return 1;
+        return *face >= limits.upper ? 3 : 2;
+    }
+    if (const std::optional<double> &score = sharpness()) {
+        const double threshold = Prefs::sharpnessThreshold();
+        if (!(*score >= threshold))
+            return 1;
+        return *score >= 2.5 * threshold ? 3 : 2;
+    }
+    return 0;
+}
+
+std::optional<int> Photo::sharpnessPercent() const
+{
+    if (const std::optional<double> &face = faceSharpness())
+        return faceSharpnessPercent(*face);
+    if (const std::optional<double> &score = sharpness())
+        return ::sharpnessPercent(*score);
+    return std::nullopt;
+}
+
+std::optional<QString> Photo::sharpnessCaption() const
+{
+    const std::optional<int> percent = sharpnessPercent();
+    const int verdict = sharpnessVerdict();
+    if (!percent || verdict == 0)
+        return std::nullopt;
+    const bool face = faceSharpness().has_value();
+    QString prefix;
+    switch (verdict) {
+    case 3:
+        prefix = face ? QStringLiteral("Ojos nítidos · ") : QStringLiteral("Nítida · ");
+        break;
+    case 2:
+        prefix = face ? QStringLiteral("Ojos poco nítidos · ") : QStringLiteral("Poco nítida · ");
+        break;
+    default:
+        prefix = face ? QStringLiteral("Ojos desenfocados · ") : QStringLiteral("Desenfocada o movida · ");
+        break;
+    }
+    return prefix + QString::number(*percent);
+}
+
+double Photo::burstScore() const
+{
+    // Values that are not numbers or lie below the range count as 0 and infinite ones stop at a
+    // finite cap, so that frames always order.
+    auto bounded = [](double value, double cap) { return value > 0 ? std::min(value, cap) : 0.0; };
+    if (const std::optional<double> &face = faceSharpness()) {
+        const double ratio = bounded(*face, kMaxBurstRatio);
+        return 1000 + (eyesClosed() ? ratio * 0.5 : ratio);
+    }
+    if (const std::optional<double> &score = sharpness())
+        return bounded(*score / 10, 999.0);
+    return 0;
+}

@@ -1,0 +1,432 @@
+#include "focus/Sharpness.h"
+
+#include "focus/EyeSharpness.h"
+#include "imaging/ImagePipeline.h"
+#include "platform/vision/FaceDetector.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace Sharpness {
+
+namespace {
+
+constexpr int kFirstEyePoint = 36;
+constexpr int kEyePointCount = 6;
+// The larger decode is asked for at most this long side, whatever the face sizes say.
+constexpr double kLargestRequest = 1'000'000;
+
+// Holds one of the eye gate's two places for as long as it lives.
+class EyeGatePass final
+{
+public:
+    EyeGatePass() { eyeGate().acquire(); }
+    ~EyeGatePass() { eyeGate().release(); }
+    EyeGatePass(const EyeGatePass &) = delete;
+    EyeGatePass &operator=(const EyeGatePass &) = delete;
+};
+
+QString twoDecimals(double value)
+{
+    return QLocale::c().toString(value, 'f', 2);
+}
+
+QString measuredText(const std::optional<double> &value)
+{
+    return value ? twoDecimals(*value) : QStringLiteral("—");
+}
+
+QPointF centreOf(const QList<QPointF> &points)
+{
+    QPointF sum;
+    for (const QPointF &point : points)
+        sum += point;
+    return sum / double(points.size());
+}
+
+QList<QPointF> scaled(const QList<QPointF> &points, double scale)
+{
+    QList<QPointF> result;
+    result.reserve(points.size());
+    for (const QPointF &point : points)
+        result.append(point * scale);
+    return result;
+}
+
+bool hasEyePoints(const QList<QPointF> &eye)
+{
+    return eye.size() > 3;
+}
+
+} // namespace
+
+QImage greyImage(const QImage &image, QSize size)
+{
+    if (image.isNull() || size.isEmpty())
+        return {};
+    const QImage sized = image.size() == size
+        ? image
+        : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return sized.convertToFormat(QImage::Format_Grayscale8);
+}
+
+GrayBitmap grayBitmap(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    const double scale = std::min(double(grayLongSide) / double(std::max(image.width(), image.height())), 1.0);
+    const int w = std::max(grayMinimumSide, int(image.width() * scale));
+    const int h = std::max(grayMinimumSide, int(image.height() * scale));
+    QImage grey = greyImage(image, QSize(w, h));
+    if (grey.isNull() || grey.width() != w || grey.height() != h)
+        return {};
+    return {w, h, int(grey.bytesPerLine()), std::move(grey)};
+}
+
+TileScore measureBitmap(const GrayBitmap &bitmap)
+{
+    const int w = bitmap.width;
+    const int h = bitmap.height;
+    if (bitmap.image.isNull() || w <= 0 || h <= 0)
+        return {};
+    const uchar *p = bitmap.image.constBits();
+    const qsizetype row = bitmap.bytesPerRow;
+
+    struct Tile
+    {
+        double value;
+        double x;
+        double y;
+    };
+    std::vector<Tile> tiles;
+    tiles.reserve(size_t(tileGrid * tileGrid));
+    for (int i = 0; i < tileGrid; ++i) {
+        for (int j = 0; j < tileGrid; ++j) {
+            const int y0 = std::max(1, (i * h) / tileGrid);
+            const int y1 = std::min(((i + 1) * h) / tileGrid, h - 1);
+            const int x0 = std::max(1, (j * w) / tileGrid);
+            const int x1 = std::min(((j + 1) * w) / tileGrid, w - 1);
+            double value = 0;
+            if (x0 + 2 < x1 && y0 + 2 < y1) {
+                qint64 sum = 0;
+                double squares = 0;
+                qint64 n = 0;
+                for (int y = y0; y < y1; ++y) {
+                    const uchar *line = p + y * row;
+                    for (int x = x0; x < x1; ++x) {
+                        const int laplacian = 4 * line[x] - (line[x - 1] + line[x + 1] + line[x - row] + line[x + row]);
+                        sum += laplacian;
+                        squares += double(laplacian) * double(laplacian);
+                        ++n;
+                    }
+                }
+                const double mean = double(sum) / double(n);
+                value = squares / double(n) - mean * mean;
+                if (!(value > 0))
+                    value = 0;
+            }
+            tiles.push_back({value, (j + 0.5) / tileGrid, (i + 0.5) / tileGrid});
+        }
+    }
+    std::stable_sort(tiles.begin(), tiles.end(), [](const Tile &a, const Tile &b) { return a.value > b.value; });
+    double top = 0;
+    for (size_t k = 0; k < std::min<size_t>(3, tiles.size()); ++k)
+        top += tiles[k].value;
+    return {top / 3.0, tiles.front().x, tiles.front().y};
+}
+
+bool isFrontal(std::optional<double> yaw, std::optional<double> pitch)
+{
+    return (!yaw || std::abs(*yaw) <= frontalLimit) && (!pitch || std::abs(*pitch) <= frontalLimit);
+}
+
+QList<FoundFace> findFaces(const QImage &image, int maxFaces, double minArea, double relArea, float minConfidence)
+{
+    if (image.isNull() || maxFaces <= 0)
+        return {};
+    QList<DetectedFace> detected;
+    try {
+        detected = FaceDetector::shared()->detect(image);
+    } catch (...) {
+        return {};
+    }
+    // Areas in square pixels: fractions of the image are the same comparisons.
+    const double imageArea = double(image.width()) * double(image.height());
+    auto areaOf = [](const DetectedFace &face) { return face.rect.width() * face.rect.height(); };
+    double largest = 0;
+    for (const DetectedFace &face : detected)
+        largest = std::max(largest, areaOf(face));
+    QList<DetectedFace> kept;
+    for (const DetectedFace &face : detected) {
+        const double area = areaOf(face);
+        if (area >= minArea * imageArea && area >= relArea * largest && face.confidence >= minConfidence)
+            kept.append(face);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+        [&](const DetectedFace &a, const DetectedFace &b) { return areaOf(a) > areaOf(b); });
+    if (kept.size() > maxFaces)
+        kept.resize(maxFaces);
+
+    QList<FoundFace> faces;
+    for (const DetectedFace &face : kept) {
+        FoundFace found;
+        found.rect = face.rect;
+        found.confidence = face.confidence;
+        std::tie(found.eyeA, found.eyeB) = eyeLandmarks(face.rect, image);
+        // The detector gives no head angles: every face counts as looking at the camera.
+        found.frontal = isFrontal(std::nullopt, std::nullopt);
+        faces.append(found);
+    }
+    return faces;
+}
+
+std::pair<QList<QPointF>, QList<QPointF>> eyeLandmarks(const QRectF &rect, const QImage &image)
+{
+    const QRectF enlarged = rect.adjusted(-landmarkMargin * rect.width(), -landmarkMargin * rect.height(),
+        landmarkMargin * rect.width(), landmarkMargin * rect.height());
+    const QRect crop = enlarged.toAlignedRect().intersected(image.rect());
+    if (crop.width() <= 8 || crop.height() <= 8)
+        return {};
+    QList<QPointF> points;
+    try {
+        points = FaceDetector::shared()->landmarks(image, rect);
+    } catch (...) {
+        return {};
+    }
+    if (points.size() < kFirstEyePoint + 2 * kEyePointCount)
+        return {};
+    return {points.mid(kFirstEyePoint, kEyePointCount), points.mid(kFirstEyePoint + kEyePointCount, kEyePointCount)};
+}
+
+std::optional<double> eyeOpenness(const QList<QPointF> &points)
+{
+    if (points.size() < 4)
+        return std::nullopt;
+    double minX = points.first().x();
+    double maxX = minX;
+    double minY = points.first().y();
+    double maxY = minY;
+    for (const QPointF &point : points) {
+        minX = std::min(minX, point.x());
+        maxX = std::max(maxX, point.x());
+        minY = std::min(minY, point.y());
+        maxY = std::max(maxY, point.y());
+    }
+    const double width = maxX - minX;
+    if (!(width >= smallestOpennessWidth))
+        return std::nullopt;
+    return (maxY - minY) / width;
+}
+
+double eyeThreshold(double faceWidth)
+{
+    return 0.98 * (2.01 + 0.2 * std::log2(std::max(160.0, faceWidth) / 600.0));
+}
+
+std::optional<EyeMeasure> measureFace(const FoundFace &face, double scale, const QImage &large, const Detail &detail)
+{
+    if (!hasEyePoints(face.eyeA) && !hasEyePoints(face.eyeB))
+        return std::nullopt;
+    const QRectF r(face.rect.x() * scale, face.rect.y() * scale, face.rect.width() * scale,
+        face.rect.height() * scale);
+    if (!(r.width() >= smallestMeasuredWidth) || large.isNull())
+        return std::nullopt;
+    QList<QPointF> eyeA = scaled(face.eyeA, scale);
+    QList<QPointF> eyeB = scaled(face.eyeB, scale);
+    if (scale > redetectScale) {
+        auto [a2, b2] = eyeLandmarks(r, large);
+        if (hasEyePoints(a2) || hasEyePoints(b2)) {
+            eyeA = std::move(a2);
+            eyeB = std::move(b2);
+        }
+    }
+    const std::optional<double> valueA = eyeRegionSharpness(large, eyeA, r.width());
+    const std::optional<double> valueB = eyeRegionSharpness(large, eyeB, r.width());
+    std::optional<double> best;
+    QPointF point;
+    auto consider = [&](const std::optional<double> &value, const QList<QPointF> &eye) {
+        if (value && (!best || *value > *best)) {
+            best = value;
+            const QPointF centre = centreOf(eye);
+            point = QPointF(centre.x() / large.width(), centre.y() / large.height());
+        }
+    };
+    consider(valueA, eyeA);
+    consider(valueB, eyeB);
+    const double threshold = eyeThreshold(r.width());
+    if (detail) {
+        detail(QStringLiteral("cara en x=") + QString::number(int(r.center().x() / large.width() * 100))
+            + QStringLiteral(" % · ancho ") + QString::number(int(r.width())) + QStringLiteral(" px · ojo A ")
+            + measuredText(valueA) + QStringLiteral(" · ojo B ") + measuredText(valueB)
+            + QStringLiteral(" · umbral ") + twoDecimals(threshold) + QStringLiteral(" · ")
+            + (best ? twoDecimals(*best / threshold) : QStringLiteral("—")) + QStringLiteral(" del umbral"));
+    }
+    if (!best)
+        return std::nullopt;
+    return EyeMeasure{*best / threshold, point};
+}
+
+QList<std::optional<EyeMeasure>> measureEyes(const QList<FoundFace> &faces, const QImage &image,
+    const Loader &loader, const Detail &detail)
+{
+    QList<std::optional<EyeMeasure>> entries;
+    if (faces.isEmpty())
+        return entries;
+    const QList<std::optional<EyeMeasure>> nothing(faces.size());
+    double widest = 0;
+    for (const FoundFace &face : faces) {
+        if (hasEyePoints(face.eyeA) || hasEyePoints(face.eyeB))
+            widest = std::max(widest, face.rect.width());
+    }
+    if (widest <= 0 || image.isNull())
+        return nothing;
+    const int longSide = std::max(image.width(), image.height());
+    const double target = std::min(double(longSide) * targetFaceWidth / widest, kLargestRequest);
+
+    const EyeGatePass pass;
+    try {
+        QImage large = loader ? loader(std::max(int(target), longSide)) : QImage();
+        if (large.isNull())
+            large = image;
+        const double scale = double(std::max(large.width(), large.height())) / double(longSide);
+        for (const FoundFace &face : faces)
+            entries.append(measureFace(face, scale, large, detail));
+    } catch (...) {
+        return nothing;
+    }
+    return entries;
+}
+
+std::optional<FaceMeasure> measureFoundFaces(const QList<FoundFace> &faces, const QImage &image, const Loader &loader)
+{
+    QList<FoundFace> big;
+    for (const FoundFace &face : faces) {
+        if (face.rect.width() >= measuredFaceWidth && face.rect.height() >= measuredFaceHeight)
+            big.append(face);
+    }
+
+    FaceMeasure measure;
+    for (const FoundFace &face : big) {
+        if (!face.frontal)
+            continue;
+        const std::optional<double> openA = eyeOpenness(face.eyeA);
+        const std::optional<double> openB = eyeOpenness(face.eyeB);
+        if (!openA || !openB)
+            continue;
+        const double faceOpen = std::max(*openA, *openB);
+        measure.eyeOpen = std::min(measure.eyeOpen.value_or(opennessCap), faceOpen);
+        if (faceOpen < closedOpenness && !measure.eyesClosed) {
+            // The contour alone misreads narrow open eyes; the eye model has the last word on
+            // the more open eye, and only its "open" clears the face.
+            std::optional<bool> open;
+            try {
+                open = FaceDetector::shared()->eyeOpen(image, *openA >= *openB ? face.eyeA : face.eyeB);
+            } catch (...) {
+                open = std::nullopt;
+            }
+            measure.eyesClosed = open != std::optional<bool>(true);
+        }
+    }
+
+    const QList<std::optional<EyeMeasure>> entries = measureEyes(big, image, loader);
+    bool any = false;
+    for (const std::optional<EyeMeasure> &entry : entries) {
+        if (entry && (!any || entry->ratio > measure.face)) {
+            any = true;
+            measure.face = entry->ratio;
+            measure.focus = entry->point;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return measure;
+}
+
+std::optional<FaceMeasure> measureFaces(const QImage &image, const Loader &loader)
+{
+    return measureFoundFaces(findFaces(image, 3, 0.0015, 0.3, 0.5f), image, loader);
+}
+
+std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader)
+{
+    const GrayBitmap grey = grayBitmap(image);
+    if (grey.image.isNull())
+        return std::nullopt;
+    const std::optional<FaceMeasure> faces = measureFaces(image, loader);
+    const TileScore tiles = measureBitmap(grey);
+    SharpResult result;
+    result.best = tiles.score;
+    if (faces) {
+        result.face = faces->face;
+        result.eyesClosed = faces->eyesClosed;
+        result.eyeOpen = faces->eyeOpen;
+        result.focusX = faces->focus.x();
+        result.focusY = faces->focus.y();
+    } else {
+        result.focusX = tiles.focusX;
+        result.focusY = tiles.focusY;
+    }
+    return result;
+}
+
+QImage analysisImage(const QString &path, bool raw)
+{
+    if (raw) {
+        QImage embedded = ImagePipeline::embeddedJPEG(path, analysisLongSide, analysisRawMinimum,
+            ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed).image;
+        if (!embedded.isNull())
+            return embedded;
+    }
+    return ImagePipeline::sourceThumbnail(path, analysisLongSide, ImagePipeline::FromImage::Always);
+}
+
+QImage loadImage(int maxPixelSize, const QString &path, bool raw)
+{
+    return ImagePipeline::loadImage(path, raw, maxPixelSize).image;
+}
+
+Loader fileLoader(const QString &path, bool raw)
+{
+    return [path, raw](int maxPixelSize) { return loadImage(maxPixelSize, path, raw); };
+}
+
+QString faceDetail(const QString &path, bool raw)
+{
+    const QImage image = analysisImage(path, raw);
+    if (image.isNull())
+        return QStringLiteral("no se pudo leer");
+    QList<FoundFace> big;
+    for (const FoundFace &face : findFaces(image, 3, 0.0015, 0.3, 0.5f)) {
+        if (face.rect.width() >= measuredFaceWidth && face.rect.height() >= measuredFaceHeight)
+            big.append(face);
+    }
+    if (big.isEmpty())
+        return QStringLiteral("sin caras que medir");
+    QStringList lines;
+    measureEyes(big, image, fileLoader(path, raw), [&lines](const QString &line) { lines.append(line); });
+    if (lines.isEmpty())
+        return QStringLiteral("caras sin ojos medibles");
+    return lines.join(QStringLiteral("\n   "));
+}
+
+QImage downscale(const QImage &image, int maxSide)
+{
+    if (image.isNull() || maxSide <= 0)
+        return image;
+    const double scale = double(maxSide) / double(std::max(image.width(), image.height()));
+    if (scale >= 1)
+        return image;
+    return image.scaled(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)),
+        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+std::counting_semaphore<2> &eyeGate()
+{
+    static std::counting_semaphore<2> gate(2);
+    return gate;
+}
+
+} // namespace Sharpness

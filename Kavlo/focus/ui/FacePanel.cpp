@@ -1,0 +1,492 @@
+#include "focus/ui/FacePanel.h"
+
+#include "focus/CloseupCache.h"
+#include "focus/FocusTarget.h"
+#include "focus/SharpResult.h"
+#include "model/AppState.h"
+#include "model/FileKinds.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/vision/FaceDetector.h"
+#include "settings/Prefs.h"
+#include "views/Accent.h"
+#include "views/ControlColors.h"
+#include "views/Symbol.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kShowFacePanel = QStringLiteral("showFacePanel");
+
+bool isVideo(const Photo &photo)
+{
+    return FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo.url()));
+}
+
+QFont sized(const QFont &base, double pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = base;
+    font.setPixelSize(int(std::lround(pixels)));
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *dot(const QColor &color, int side, QWidget *parent)
+{
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.end();
+    auto *label = new QLabel(parent);
+    label->setPixmap(pixmap);
+    label->setFixedSize(side, side);
+    return label;
+}
+
+QHBoxLayout *row(int spacing)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QString percentText(double score)
+{
+    return QString::number(faceSharpnessPercent(score));
+}
+
+} // namespace
+
+// ---- FaceSummary --------------------------------------------------------------------------------
+
+FaceSummary::Lines FaceSummary::lines(const QList<FaceCloseup> &faces, const Preferences &preferences)
+{
+    Lines lines;
+    std::optional<double> best;
+    const FaceCloseup *worst = nullptr;
+    int measured = 0;
+    int closed = 0;
+    bool weak = false;
+    const double upper = Prefs::sharpSensitivity(preferences).upper;
+    for (const FaceCloseup &face : faces) {
+        closed += face.eyesClosed ? 1 : 0;
+        if (!face.score)
+            continue;
+        ++measured;
+        best = std::max(best.value_or(*face.score), *face.score);
+        if (!worst || *face.score < *worst->score)
+            worst = &face;
+        weak = weak || *face.score < upper;
+    }
+    lines.tone = closed >= 1 ? FaceCloseup::red
+        : weak               ? FaceCloseup::orange
+        : best               ? FaceCloseup::green
+                             : FaceCloseup::grey;
+    lines.headline = best ? percentText(*best) : QStringLiteral("—");
+    if (measured >= 2) {
+        lines.leastSharp = QStringLiteral("Cara menos nítida: ") + percentText(*worst->score);
+        lines.leastSharpColor = worst->caption(preferences).color;
+    }
+    if (closed >= 1)
+        lines.closed = QString::number(closed) + QStringLiteral(" con ojos cerrados");
+    if (measured == 0) {
+        lines.last = QStringLiteral("Caras demasiado pequeñas para medir");
+        lines.lastColor = secondaryTextColor();
+    } else if (closed == 0 && !weak) {
+        lines.last = faces.size() == 1 ? QStringLiteral("Ojos nítidos")
+                                       : QStringLiteral("Todas las caras nítidas");
+        lines.lastColor = FaceCloseup::green;
+    }
+    return lines;
+}
+
+FaceSummary::FaceSummary(const QList<FaceCloseup> &faces, const Preferences &preferences,
+                         QWidget *parent)
+    : QWidget(parent)
+    , m_lines(lines(faces, preferences))
+{
+    setObjectName(QStringLiteral("FaceSummary"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(5);
+
+    auto *headline = row(8);
+    QFont big = sized(this->font(), 30, QFont::Bold);
+    big.setStyleHint(QFont::SansSerif);
+    auto *percent = textLabel(m_lines.headline, big, m_lines.tone, this);
+    percent->setObjectName(QStringLiteral("FaceSummaryHeadline"));
+    headline->addWidget(percent, 0, Qt::AlignBaseline);
+    // The words wrap when a three-digit percent leaves them too little room.
+    auto *words = textLabel(QStringLiteral("enfoque de la imagen"), sized(this->font(), 11.5),
+                            secondaryTextColor(), this);
+    words->setWordWrap(true);
+    headline->addWidget(words, 1, Qt::AlignVCenter);
+    column->addLayout(headline);
+
+    if (!m_lines.leastSharp.isEmpty()) {
+        auto *least = row(6);
+        least->addWidget(dot(m_lines.leastSharpColor, 7, this));
+        least->addWidget(textLabel(m_lines.leastSharp, sized(this->font(), 12, QFont::Medium),
+                                   palette().color(QPalette::WindowText), this));
+        least->addStretch(1);
+        column->addLayout(least);
+    }
+    if (!m_lines.closed.isEmpty()) {
+        auto *closed = row(6);
+        closed->addWidget(dot(FaceCloseup::red, 7, this));
+        closed->addWidget(textLabel(m_lines.closed, sized(this->font(), 12, QFont::DemiBold),
+                                    FaceCloseup::red, this));
+        closed->addStretch(1);
+        column->addLayout(closed);
+    }
+    if (!m_lines.last.isEmpty()) {
+        const bool verdict = m_lines.lastColor == FaceCloseup::green;
+        auto *last = textLabel(m_lines.last,
+                               sized(this->font(), verdict ? 12 : 11.5,
+                                    verdict ? QFont::Medium : QFont::Normal),
+                               m_lines.lastColor, this);
+        last->setWordWrap(true);
+        column->addWidget(last);
+    }
+}
+
+void FaceSummary::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(withOpacity(m_lines.tone, 0.13));
+    painter.setPen(QPen(withOpacity(m_lines.tone, 0.35), 1));
+    painter.drawRoundedRect(box, 10, 10);
+}
+
+// ---- FaceCard -------------------------------------------------------------------------------------
+
+FaceCard::FaceCard(const FaceCloseup &face, const Preferences &preferences, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_face(face)
+    , m_caption(face.caption(preferences))
+{
+    setObjectName(QStringLiteral("FaceCard"));
+    setToolTip(QStringLiteral("Ver esta cara al 100 %"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setFont(sized(font(), 11.5, QFont::Medium));
+}
+
+int FaceCard::heightForWidth(int width) const
+{
+    const QSize image = m_face.image.size();
+    const int picture = image.isEmpty() ? width : width * image.height() / std::max(1, image.width());
+    return picture + 6 + fontMetrics().height();
+}
+
+QSize FaceCard::sizeHint() const
+{
+    const int width = FacePanel::panelWidth - 20;
+    return QSize(width, heightForWidth(width));
+}
+
+void FaceCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize image = m_face.image.size();
+    const int pictureHeight = heightForWidth(width()) - 6 - fontMetrics().height();
+    const QRectF picture(0, 0, width(), pictureHeight);
+    QPainterPath clip;
+    clip.addRoundedRect(picture, 8, 8);
+    if (!image.isEmpty()) {
+        painter.save();
+        painter.setClipPath(clip);
+        painter.drawImage(picture, m_face.image);
+        painter.restore();
+    }
+    const double line = m_hover ? 2.5 : 1.5;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withOpacity(m_caption.color, m_hover ? 1.0 : 0.65), line));
+    painter.drawRoundedRect(picture.adjusted(line / 2, line / 2, -line / 2, -line / 2), 8, 8);
+
+    const int textTop = pictureHeight + 6;
+    const int lineHeight = fontMetrics().height();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_caption.color);
+    painter.drawEllipse(QRectF(0, textTop + (lineHeight - 8) / 2.0, 8, 8));
+    painter.setPen(m_face.eyesClosed ? FaceCloseup::red : palette().color(QPalette::WindowText));
+    const QRect textRect(14, textTop, width() - 14, lineHeight);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(m_caption.text, Qt::ElideRight, textRect.width()));
+}
+
+void FaceCard::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void FaceCard::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// ---- FacePanel ------------------------------------------------------------------------------------
+
+FacePanel::FacePanel(AppState &state, QWidget *parent)
+    : FacePanel(state, CloseupCache::shared(), parent)
+{ }
+
+FacePanel::FacePanel(AppState &state, CloseupCache &cache, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_cache(cache)
+{
+    setObjectName(QStringLiteral("FacePanel"));
+    setFixedWidth(panelWidth);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 10, 12, 10);
+    header->setSpacing(8);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(Symbol::pixmap(QStringLiteral("face.smiling"), accentColor(), 14,
+                                   devicePixelRatioF()));
+    header->addWidget(icon);
+    m_title = textLabel(QString(), sized(font(), 12.5, QFont::DemiBold),
+                        palette().color(QPalette::WindowText), this);
+    m_title->setObjectName(QStringLiteral("FacePanelTitle"));
+    header->addWidget(m_title);
+    header->addStretch(1);
+    m_busy = new QLabel(this);
+    m_busy->setPixmap(Symbol::pixmap(QStringLiteral("hourglass"), secondaryTextColor(), 11,
+                                     devicePixelRatioF()));
+    m_busy->hide();
+    header->addWidget(m_busy);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("FacePanelClose"));
+    m_close->setAutoRaise(true);
+    m_close->setFocusPolicy(Qt::NoFocus);
+    m_close->setIcon(Symbol::icon(QStringLiteral("xmark"), secondaryTextColor(), 11));
+    m_close->setToolTip(QStringLiteral("Cerrar el panel de caras (V)"));
+    connect(m_close, &QToolButton::clicked, this,
+            [this] { m_state.preferences().setValue(kShowFacePanel, false); });
+    header->addWidget(m_close);
+    column->addLayout(header);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 26); border: none;"));
+    column->addWidget(divider);
+
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    column->addLayout(m_body, 1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_cardColumn = new QWidget(m_scroll);
+    m_cardColumn->setAutoFillBackground(false);
+    auto *cards = new QVBoxLayout(m_cardColumn);
+    cards->setContentsMargins(10, 10, 10, 10);
+    cards->setSpacing(12);
+    cards->addStretch(1);
+    m_scroll->setWidget(m_cardColumn);
+    m_hint = textLabel(QStringLiteral("Clic en una cara: verla al 100 %"), sized(font(), 10),
+                       tertiaryTextColor(), this);
+    m_hint->setContentsMargins(12, 8, 12, 8);
+    m_messageLabel = textLabel(QString(), sized(font(), 12), secondaryTextColor(), this);
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setContentsMargins(12, 12, 12, 12);
+    m_messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_body->addWidget(m_scroll, 1);
+    m_body->addWidget(m_hint);
+    m_body->addWidget(m_messageLabel, 1);
+
+    for (auto signal : { &AppState::currentIndexChanged, &AppState::visibleChanged })
+        connect(&m_state, signal, this, &FacePanel::followCurrent);
+    present({}, false);
+}
+
+FacePanel::~FacePanel() = default;
+
+QString FacePanel::title(const QList<FaceCloseup> &faces, bool loading)
+{
+    if (loading && faces.isEmpty())
+        return QStringLiteral("Buscando caras…");
+    QString text = faces.size() == 1 ? QStringLiteral("1 cara")
+                                     : QString::number(faces.size()) + QStringLiteral(" caras");
+    const auto closed = std::count_if(faces.begin(), faces.end(),
+                                      [](const FaceCloseup &face) { return face.eyesClosed; });
+    if (closed >= 1)
+        text += QStringLiteral(" · ") + QString::number(closed) + QStringLiteral(" con ojos cerrados");
+    return text;
+}
+
+QString FacePanel::titleText() const
+{
+    return m_title->text();
+}
+
+QString FacePanel::messageText() const
+{
+    return m_messageLabel->isVisibleTo(this) ? m_messageLabel->text() : QString();
+}
+
+QList<FaceCard *> FacePanel::cards() const
+{
+    return m_cardColumn->findChildren<FaceCard *>(Qt::FindDirectChildrenOnly);
+}
+
+void FacePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    load();
+}
+
+void FacePanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0.085f, 0.085f, 0.085f));
+    painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgbF(1, 1, 1, 0.07f));
+}
+
+void FacePanel::followCurrent()
+{
+    const std::shared_ptr<Photo> photo = m_state.current();
+    if (m_watched != photo.get()) {
+        if (m_watched)
+            disconnect(m_watched, &Photo::rotationChanged, this, &FacePanel::followCurrent);
+        m_watched = photo.get();
+        if (photo)
+            connect(photo.get(), &Photo::rotationChanged, this, &FacePanel::followCurrent);
+    }
+    const QString key = photo ? CloseupCache::key(*photo) : QString();
+    if (isVisible() && key != m_loadedKey)
+        load();
+}
+
+void FacePanel::load()
+{
+    m_run = std::make_shared<int>(0);
+    const std::shared_ptr<Photo> photo = m_state.current();
+    m_loadedKey = photo ? CloseupCache::key(*photo) : QString();
+    if (photo && m_watched != photo.get())
+        followCurrent();
+    if (!photo || isVideo(*photo) || photo->offline()) {
+        present({}, false);
+        return;
+    }
+    if (!FaceDetector::shared()->available()) {
+        present({}, false, QString::fromUtf8(kFacesUnavailableText));
+        return;
+    }
+    if (const std::optional<QList<FaceCloseup>> cached = m_cache.cached(*photo)) {
+        present(*cached, false);
+        prefetchNext();
+        return;
+    }
+    present({}, true);
+    const std::weak_ptr<int> run = m_run;
+    m_cache.closeups(photo, this, [this, run, photo](const QList<FaceCloseup> &closeups) {
+        if (run.expired() || m_state.current() != photo)
+            return;
+        present(closeups, false);
+        prefetchNext();
+    });
+}
+
+void FacePanel::prefetchNext()
+{
+    const int next = m_state.currentIndex() + 1;
+    if (next >= 1 && next < m_state.visible().size())
+        m_cache.prefetch(m_state.visible().at(next));
+}
+
+void FacePanel::present(const QList<FaceCloseup> &faces, bool loading, const QString &message)
+{
+    m_faces = faces;
+    m_loading = loading;
+    m_title->setText(title(faces, loading));
+    m_busy->setVisible(loading);
+
+    delete m_summaryBox;
+    m_summaryBox = nullptr;
+    m_summary = nullptr;
+    for (FaceCard *card : cards())
+        delete card;
+
+    const bool listed = loading || !faces.isEmpty();
+    m_scroll->setVisible(listed);
+    m_hint->setVisible(listed);
+    m_messageLabel->setVisible(!listed);
+    if (!listed) {
+        const std::shared_ptr<Photo> photo = m_state.current();
+        m_messageLabel->setText(!message.isEmpty()           ? message
+                                : photo && isVideo(*photo)   ? QStringLiteral("En los vídeos no se buscan caras.")
+                                                             : QStringLiteral("No se han encontrado caras en esta imagen."));
+        return;
+    }
+    if (!faces.isEmpty()) {
+        m_summaryBox = new QWidget(this);
+        auto *padding = new QVBoxLayout(m_summaryBox);
+        padding->setContentsMargins(10, 10, 10, 0);
+        m_summary = new FaceSummary(faces, m_state.preferences(), m_summaryBox);
+        padding->addWidget(m_summary);
+        m_body->insertWidget(0, m_summaryBox);
+    }
+    auto *column = static_cast<QVBoxLayout *>(m_cardColumn->layout());
+    const std::shared_ptr<Photo> photo = m_state.current();
+    for (qsizetype i = 0; i < faces.size(); ++i) {
+        auto *card = new FaceCard(faces[i], m_state.preferences(), m_cardColumn);
+        const FaceCloseup face = faces[i];
+        connect(card, &QAbstractButton::clicked, this,
+                [this, photo, i, face] { onCardClicked(photo, int(i), face); });
+        column->insertWidget(int(i), card);
+    }
+}
+
+void FacePanel::onCardClicked(const std::shared_ptr<Photo> &photo, int index, const FaceCloseup &face)
+{
+    if (photo)
+        m_state.setFaceCycle({ photo->previewURL(), index });
+    m_state.setFaceTarget(FocusTarget { QUuid::createUuid(), face.point, 100, face.height });
+}

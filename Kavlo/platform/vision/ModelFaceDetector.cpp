@@ -1,0 +1,354 @@
+#include "platform/vision/ModelFaceDetector.h"
+
+#include <QFile>
+
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString kDetectModel = QStringLiteral("fr_detect.onnx");
+const QString kLandmarkModel = QStringLiteral("fr_landmark.onnx");
+const QString kEyeModel = QStringLiteral("fr_eye.onnx");
+
+// fr_detect: 320 x 240 RGB scaled as (v - 127) / 128; 4420 boxes (x1, y1, x2, y2 in fractions
+// of its input) with a background and a face score each.
+constexpr int kDetectWidth = 320;
+constexpr int kDetectHeight = 240;
+constexpr int kPriors = 4420;
+// fr_landmark: a 64 x 64 grey square / 256 around the face; 68 points in fractions of it.
+constexpr int kLandmarkSide = 64;
+constexpr int kLandmarkPoints = 68;
+// fr_eye: a 24 x 24 grey square / 255 around one eye; class 1 is open.
+constexpr int kEyeSide = 24;
+constexpr double kEyeCropFactor = 1.6;
+// The eye is judged on 27 crops moved and scaled a little around the eye; the median decides.
+constexpr std::array<double, 3> kEyeShifts { -0.08, 0.0, 0.08 };
+constexpr std::array<double, 3> kEyeScales { 0.9, 1.0, 1.1 };
+// A quarter searched for small faces: this fraction of each side, at each corner.
+constexpr double kTileFraction = 0.55;
+
+std::atomic<quint64> nextSerial { 1 };
+
+struct Networks
+{
+    cv::dnn::Net detect;
+    cv::dnn::Net landmark;
+    cv::dnn::Net eye;
+};
+
+struct Candidate
+{
+    cv::Rect2f box;
+    float score = 0;
+};
+
+std::vector<uchar> readModel(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return std::vector<uchar>(bytes.begin(), bytes.end());
+}
+
+cv::dnn::Net makeNetwork(const std::vector<uchar> &model)
+{
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(model);
+    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    return net;
+}
+
+// The image as 8-bit RGB, shared when it already is, converted otherwise. The matrix refers
+// to `keep`, which the caller holds while using it.
+cv::Mat rgbMat(const QImage &image, QImage &keep)
+{
+    keep = image.format() == QImage::Format_RGB888 ? image
+                                                   : image.convertToFormat(QImage::Format_RGB888);
+    return cv::Mat(keep.height(), keep.width(), CV_8UC3, const_cast<uchar *>(keep.constBits()),
+                   size_t(keep.bytesPerLine()));
+}
+
+// The part of the image under `rect` (which may reach outside it; the edges are repeated),
+// resized to side x side pixels of grey. Only that part is converted.
+cv::Mat greySquare(const QImage &image, const cv::Rect2d &rect, int side)
+{
+    const cv::Rect whole(0, 0, image.width(), image.height());
+    const cv::Rect wanted(int(std::floor(rect.x)), int(std::floor(rect.y)),
+                          std::max(1, int(std::lround(rect.width))),
+                          std::max(1, int(std::lround(rect.height))));
+    const cv::Rect inside = wanted & whole;
+    if (inside.empty())
+        return {};
+    QImage keep;
+    const cv::Mat part = rgbMat(image.copy(inside.x, inside.y, inside.width, inside.height), keep);
+    cv::Mat crop;
+    cv::copyMakeBorder(part, crop, inside.y - wanted.y, wanted.br().y - inside.br().y,
+                       inside.x - wanted.x, wanted.br().x - inside.br().x, cv::BORDER_REPLICATE);
+    cv::Mat grey;
+    cv::cvtColor(crop, grey, cv::COLOR_RGB2GRAY);
+    cv::Mat sized;
+    const int interpolation = grey.cols > side ? cv::INTER_AREA : cv::INTER_LINEAR;
+    cv::resize(grey, sized, cv::Size(side, side), 0, 0, interpolation);
+    return sized;
+}
+
+// Whether `box` is the same face as the more confident `kept`.
+bool sameFace(const cv::Rect2f &kept, const cv::Rect2f &box)
+{
+    const double common = (kept & box).area();
+    const double all = double(kept.area()) + box.area() - common;
+    const double smaller = std::min(kept.area(), box.area());
+    return (all > 0 && common / all > ModelFaceDetector::overlapLimit)
+        || (smaller > 0 && common / smaller > ModelFaceDetector::insideLimit);
+}
+
+} // namespace
+
+struct ModelFaceDetectorPrivate
+{
+    quint64 serial = nextSerial++;
+    std::vector<uchar> detectModel;
+    std::vector<uchar> landmarkModel;
+    std::vector<uchar> eyeModel;
+    QString error;
+
+    // This thread's networks on these models, built on first use. A thread keeps the networks
+    // of the last detector it ran.
+    Networks &networks() const
+    {
+        thread_local quint64 owner = 0;
+        thread_local std::unique_ptr<Networks> held;
+        if (owner != serial || !held) {
+            held.reset();
+            auto made = std::make_unique<Networks>();
+            made->detect = makeNetwork(detectModel);
+            made->landmark = makeNetwork(landmarkModel);
+            made->eye = makeNetwork(eyeModel);
+            held = std::move(made);
+            owner = serial;
+        }
+        return *held;
+    }
+
+    // The faces in `region` of the image, in image pixels, with their confidence. A region
+    // smaller than the image (a quarter) keeps only faces lower than `tallest` and none within
+    // a few pixels of an edge it shares with the rest of the image, as those are cut by it.
+    void findIn(const cv::Mat &rgb, const cv::Rect &region, float tallest,
+                std::vector<Candidate> &found) const
+    {
+        cv::Mat sized;
+        const bool shrinking = region.width > kDetectWidth || region.height > kDetectHeight;
+        cv::resize(rgb(region), sized, cv::Size(kDetectWidth, kDetectHeight), 0, 0,
+                   shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+        const cv::Mat blob = cv::dnn::blobFromImage(sized, 1.0 / 128, cv::Size(),
+                                                    cv::Scalar(127, 127, 127), false, false);
+        cv::dnn::Net &net = networks().detect;
+        net.setInput(blob);
+        std::vector<cv::Mat> outputs;
+        net.forward(outputs, std::vector<cv::String> { "boxes", "scores" });
+        if (outputs.size() != 2 || outputs[0].total() != size_t(kPriors) * 4
+            || outputs[1].total() != size_t(kPriors) * 2)
+            return;
+        const auto *boxes = outputs[0].ptr<float>();
+        const auto *scores = outputs[1].ptr<float>();
+        const float margin = std::max(2.f, 0.015f * std::max(region.width, region.height));
+        const bool innerLeft = region.x > 0;
+        const bool innerTop = region.y > 0;
+        const bool innerRight = region.br().x < rgb.cols;
+        const bool innerBottom = region.br().y < rgb.rows;
+        for (int i = 0; i < kPriors; ++i) {
+            const float confidence = ModelFaceDetector::confidence(scores[i * 2 + 1]);
+            if (!(confidence >= ModelFaceDetector::confidenceFloor))
+                continue;
+            const float *b = boxes + i * 4;
+            const float x1 = std::clamp(b[0], 0.f, 1.f) * region.width;
+            const float y1 = std::clamp(b[1], 0.f, 1.f) * region.height;
+            const float x2 = std::clamp(b[2], 0.f, 1.f) * region.width;
+            const float y2 = std::clamp(b[3], 0.f, 1.f) * region.height;
+            if (!(x2 - x1 >= 1) || !(y2 - y1 >= 1) || !(y2 - y1 < tallest))
+                continue;
+            if ((innerLeft && x1 < margin) || (innerTop && y1 < margin)
+                || (innerRight && x2 > region.width - margin)
+                || (innerBottom && y2 > region.height - margin))
+                continue;
+            found.push_back({ cv::Rect2f(region.x + x1, region.y + y1, x2 - x1, y2 - y1),
+                              confidence });
+        }
+    }
+};
+
+ModelFaceDetector::ModelFaceDetector(const QString &folder)
+    : d(std::make_unique<ModelFaceDetectorPrivate>())
+{
+    d->detectModel = readModel(folder + QLatin1Char('/') + kDetectModel);
+    d->landmarkModel = readModel(folder + QLatin1Char('/') + kLandmarkModel);
+    d->eyeModel = readModel(folder + QLatin1Char('/') + kEyeModel);
+    if (d->detectModel.empty() || d->landmarkModel.empty() || d->eyeModel.empty()) {
+        d->error = QStringLiteral("faltan los modelos de caras");
+        return;
+    }
+    // The networks run one per calling thread; OpenCV's own threads would only compete with
+    // the callers' pools.
+    cv::setNumThreads(1);
+    // Parsing the models here finds damaged files at once, not at the first face.
+    try {
+        d->networks();
+    } catch (const cv::Exception &error) {
+        d->error = QStringLiteral("modelos de caras ilegibles: %1").arg(QString::fromStdString(error.msg));
+    } catch (const std::exception &error) {
+        d->error = QStringLiteral("modelos de caras ilegibles: %1").arg(QString::fromUtf8(error.what()));
+    }
+}
+
+ModelFaceDetector::~ModelFaceDetector() = default;
+
+bool ModelFaceDetector::available() const
+{
+    return d->error.isEmpty();
+}
+
+QString ModelFaceDetector::error() const
+{
+    return d->error;
+}
+
+float ModelFaceDetector::confidence(float score)
+{
+    return std::clamp((score - scoreFloor) / (1 - scoreFloor), 0.f, 1.f);
+}
+
+const QStringList &ModelFaceDetector::modelFiles()
+{
+    static const QStringList files { kDetectModel, kLandmarkModel, kEyeModel };
+    return files;
+}
+
+QList<DetectedFace> ModelFaceDetector::detect(const QImage &image) const
+{
+    if (!available() || image.width() < 2 || image.height() < 2)
+        return {};
+    try {
+        QImage keep;
+        const cv::Mat rgb = rgbMat(image, keep);
+        std::vector<Candidate> found;
+        d->findIn(rgb, cv::Rect(0, 0, rgb.cols, rgb.rows), float(rgb.rows) + 1, found);
+        if (std::max(rgb.cols, rgb.rows) >= tileFromPixels) {
+            const int width = int(std::ceil(rgb.cols * kTileFraction));
+            const int height = int(std::ceil(rgb.rows * kTileFraction));
+            const auto tallest = float(tileFaceHeight * rgb.rows);
+            for (const int x : { 0, rgb.cols - width }) {
+                for (const int y : { 0, rgb.rows - height })
+                    d->findIn(rgb, cv::Rect(x, y, width, height), tallest, found);
+            }
+        }
+        std::stable_sort(found.begin(), found.end(), [](const Candidate &a, const Candidate &b) {
+            return a.score > b.score;
+        });
+        QList<DetectedFace> faces;
+        std::vector<cv::Rect2f> kept;
+        for (const Candidate &candidate : found) {
+            const bool covered = std::any_of(kept.begin(), kept.end(), [&](const cv::Rect2f &box) {
+                return sameFace(box, candidate.box);
+            });
+            if (covered)
+                continue;
+            kept.push_back(candidate.box);
+            faces.append({ QRectF(candidate.box.x, candidate.box.y, candidate.box.width,
+                                  candidate.box.height),
+                           candidate.score });
+        }
+        return faces;
+    } catch (const cv::Exception &) {
+        return {};
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QList<QPointF> ModelFaceDetector::landmarks(const QImage &image, const QRectF &rect) const
+{
+    if (!available() || image.isNull() || !(rect.height() >= 2) || !(rect.width() >= 1))
+        return {};
+    try {
+        const double side = rect.height();
+        const QPointF centre = rect.center();
+        const cv::Rect2d square(centre.x() - side / 2, centre.y() - side / 2, side, side);
+        const cv::Mat grey = greySquare(image, square, kLandmarkSide);
+        if (grey.empty())
+            return {};
+        const cv::Mat blob = cv::dnn::blobFromImage(grey, 1.0 / 256, cv::Size(), cv::Scalar(),
+                                                    false, false, CV_32F);
+        cv::dnn::Net &net = d->networks().landmark;
+        net.setInput(blob);
+        const cv::Mat output = net.forward();
+        if (output.total() != size_t(kLandmarkPoints) * 2)
+            return {};
+        const auto *values = output.ptr<float>();
+        // The square's own corner, as the crop above took it.
+        const double left = std::floor(square.x);
+        const double top = std::floor(square.y);
+        const double cropSide = std::max(1.0, double(std::lround(side)));
+        QList<QPointF> points;
+        points.reserve(kLandmarkPoints);
+        for (int i = 0; i < kLandmarkPoints; ++i)
+            points.append(QPointF(left + values[i * 2] * cropSide, top + values[i * 2 + 1] * cropSide));
+        return points;
+    } catch (const cv::Exception &) {
+        return {};
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+std::optional<bool> ModelFaceDetector::eyeOpen(const QImage &image, const QList<QPointF> &eye) const
+{
+    if (!available() || image.isNull() || eye.size() != 6)
+        return std::nullopt;
+    // Points 0 and 3 are the corners, 1, 2, 4 and 5 the lids.
+    const double width = eye[3].x() - eye[0].x();
+    if (!(width >= smallestEyeWidth))
+        return std::nullopt;
+    try {
+        const QPointF centre = (eye[1] + eye[2] + eye[4] + eye[5]) / 4;
+        const double side = kEyeCropFactor * width;
+        cv::dnn::Net &net = d->networks().eye;
+        std::vector<float> open;
+        for (const double scale : kEyeScales) {
+            const double cropSide = side * scale;
+            for (const double dy : kEyeShifts) {
+                for (const double dx : kEyeShifts) {
+                    const cv::Rect2d crop(centre.x() + dx * side - cropSide / 2,
+                                          centre.y() + dy * side - cropSide / 2, cropSide,
+                                          cropSide);
+                    const cv::Mat grey = greySquare(image, crop, kEyeSide);
+                    if (grey.empty())
+                        return std::nullopt;
+                    net.setInput(cv::dnn::blobFromImage(grey, 1.0 / 255, cv::Size(), cv::Scalar(),
+                                                        false, false, CV_32F));
+                    const cv::Mat output = net.forward();
+                    if (output.total() != 2)
+                        return std::nullopt;
+                    const auto *logits = output.ptr<float>();
+                    // Softmax of two classes: the chance of class 1 (open).
+                    open.push_back(float(1 / (1 + std::exp(double(logits[0]) - logits[1]))));
+                }
+            }
+        }
+        std::nth_element(open.begin(), open.begin() + open.size() / 2, open.end());
+        return open[open.size() / 2] > 0.5f;
+    } catch (const cv::Exception &) {
+        return std::nullopt;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}

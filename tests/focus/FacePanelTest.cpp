@@ -1,0 +1,232 @@
+// The face panel: its title and summary for the faces of a photo, the messages without faces
+// (no photo, a video, an offline photo, missing models), the loading state and the prefetch of
+// the next photo, a list that arrives for a photo no longer current, clicks on cards, and the
+// close button.
+
+#include "FaceTestSupport.h"
+
+#include "support/TempDir.h"
+
+#include "focus/CloseupCache.h"
+#include "focus/FocusTarget.h"
+#include "focus/ui/FacePanel.h"
+#include "model/AppState.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The eye ratio whose percent is `percent`.
+double ratioFor(int percent)
+{
+    return std::exp((percent - 50) / 50.0 * std::log(1.5));
+}
+
+FaceCloseup face(std::optional<int> percent, bool closed = false)
+{
+    FaceCloseup closeup;
+    closeup.id = QUuid::createUuid();
+    if (percent)
+        closeup.score = ratioFor(*percent);
+    closeup.eyesClosed = closed;
+    closeup.point = QPointF(0.3, 0.4);
+    closeup.height = 0.2;
+    QImage image(40, 50, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    closeup.image = image;
+    return closeup;
+}
+
+TEST(FacePanel, TitlesCountFacesAndClosedEyes)
+{
+    EXPECT_EQ(FacePanel::title({}, true), QStringLiteral("Buscando caras…"));
+    EXPECT_EQ(FacePanel::title({}, false), QStringLiteral("0 caras"));
+    EXPECT_EQ(FacePanel::title({ face(80) }, true), QStringLiteral("1 cara"));
+    EXPECT_EQ(FacePanel::title({ face(80), face(std::nullopt) }, false), QStringLiteral("2 caras"));
+    EXPECT_EQ(FacePanel::title({ face(80), face(70, true), face(60, true) }, false),
+              QStringLiteral("3 caras · 2 con ojos cerrados"));
+}
+
+TEST(FacePanel, TheSummaryGivesOneVerdictForThePhoto)
+{
+    const TempDir dir;
+    const Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    using Lines = FaceSummary::Lines;
+    const QColor secondary = QColor::fromRgbF(1, 1, 1, 0.55f);
+    struct Case
+    {
+        const char *name;
+        QList<FaceCloseup> faces;
+        Lines lines;
+    };
+    const Case cases[] {
+        { "one sharp face", { face(72) },
+          { QStringLiteral("72"), FaceCloseup::green, {}, {}, {}, QStringLiteral("Ojos nítidos"),
+            FaceCloseup::green } },
+        { "a sharp face and one too small", { face(72), face(std::nullopt) },
+          { QStringLiteral("72"), FaceCloseup::green, {}, {}, {},
+            QStringLiteral("Todas las caras nítidas"), FaceCloseup::green } },
+        { "80, 40 and 40", { face(80), face(40), face(40) },
+          { QStringLiteral("80"), FaceCloseup::orange, QStringLiteral("Cara menos nítida: 40"),
+            FaceCloseup::orange, {}, {}, {} } },
+        { "closed eyes among sharp faces", { face(80), face(75, true) },
+          { QStringLiteral("80"), FaceCloseup::red, QStringLiteral("Cara menos nítida: 75"),
+            FaceCloseup::red, QStringLiteral("1 con ojos cerrados"), {}, {} } },
+        { "nothing measured", { face(std::nullopt), face(std::nullopt, true), face(std::nullopt, true) },
+          { QStringLiteral("—"), FaceCloseup::red, {}, {}, QStringLiteral("2 con ojos cerrados"),
+            QStringLiteral("Caras demasiado pequeñas para medir"), secondary } },
+        { "nothing measured, eyes open", { face(std::nullopt) },
+          { QStringLiteral("—"), FaceCloseup::grey, {}, {}, {},
+            QStringLiteral("Caras demasiado pequeñas para medir"), secondary } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FaceSummary::lines(c.faces, preferences), c.lines);
+    }
+}
+
+// A panel on photos of files that need not exist, with its own close-up cache whose maker gives
+// the lists set per preview file (none: one face) and records what it made.
+class FacePanelView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        m_prefs->setValue(QStringLiteral("showFacePanel"), true);
+        m_state = std::make_unique<AppState>(*m_prefs);
+        m_cache = std::make_unique<CloseupCache>([this](const QString &url, bool, int) {
+            QMetaObject::invokeMethod(qApp, [this, url] { m_made.append(url); });
+            return m_lists.value(url, { face(72) });
+        });
+        AppState::PhotoList photos;
+        for (const char *name : { "/f/a.jpg", "/f/b.jpg", "/f/clip.mov", "/f/c.jpg" })
+            photos.append(facePhoto(QString::fromLatin1(name)));
+        m_state->setPhotos(photos);
+        m_state->setVisible(photos);
+        m_state->setCurrentIndex(-1);
+    }
+
+    FacePanel &panel()
+    {
+        if (!m_panel) {
+            m_panel = std::make_unique<FacePanel>(*m_state, *m_cache);
+            m_panel->resize(FacePanel::panelWidth, 700);
+            m_panel->show();
+        }
+        return *m_panel;
+    }
+    bool waitShown(const QString &url)
+    {
+        return QTest::qWaitFor([&] {
+            return !panel().isLoading() && m_made.contains(url);
+        }, 30000);
+    }
+
+    TempDir m_dir;
+    FakeFaces m_faces { {} };
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppState> m_state;
+    QHash<QString, QList<FaceCloseup>> m_lists;
+    QStringList m_made;
+    std::unique_ptr<CloseupCache> m_cache;
+    std::unique_ptr<FacePanel> m_panel;
+};
+
+TEST_F(FacePanelView, ShowsMessagesWithoutFacesAndStartsNothing)
+{
+    EXPECT_EQ(panel().messageText(), QStringLiteral("No se han encontrado caras en esta imagen."));
+    m_state->setCurrentIndex(2);
+    EXPECT_EQ(panel().messageText(), QStringLiteral("En los vídeos no se buscan caras."));
+    m_state->visible().at(3)->setOffline(true);
+    m_state->setCurrentIndex(3);
+    EXPECT_EQ(panel().messageText(), QStringLiteral("No se han encontrado caras en esta imagen."));
+    EXPECT_TRUE(m_cache->running().isEmpty());
+    EXPECT_TRUE(m_cache->order().isEmpty());
+    EXPECT_TRUE(panel().cards().isEmpty());
+}
+
+TEST_F(FacePanelView, SaysWhenTheFaceModelsAreMissing)
+{
+    FakeFaces missing({}, false);
+    m_state->setCurrentIndex(0);
+    EXPECT_EQ(panel().messageText(),
+              QStringLiteral("Búsqueda de caras no disponible: faltan los modelos de caras"));
+    EXPECT_TRUE(m_cache->running().isEmpty());
+}
+
+TEST_F(FacePanelView, LoadsTheCurrentPhotoThenPrefetchesTheNext)
+{
+    m_lists.insert(QStringLiteral("/f/a.jpg"), { face(80), face(40), face(40) });
+    m_state->setCurrentIndex(0);
+    EXPECT_TRUE(panel().isLoading());
+    EXPECT_EQ(panel().titleText(), QStringLiteral("Buscando caras…"));
+    EXPECT_TRUE(panel().messageText().isEmpty());
+    ASSERT_TRUE(waitShown(QStringLiteral("/f/a.jpg")));
+    EXPECT_EQ(panel().titleText(), QStringLiteral("3 caras"));
+    ASSERT_EQ(panel().cards().size(), 3);
+    ASSERT_TRUE(panel().summary());
+    EXPECT_EQ(panel().summary()->shown().headline, QStringLiteral("80"));
+    // The next photo is made ahead, and then shown at once from the cache.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_cache->cached(*m_state->visible().at(1)).has_value(); }, 30000));
+    m_state->setCurrentIndex(1);
+    EXPECT_FALSE(panel().isLoading());
+    EXPECT_EQ(panel().titleText(), QStringLiteral("1 cara"));
+    // The last photo prefetches nothing.
+    m_state->setCurrentIndex(3);
+    ASSERT_TRUE(waitShown(QStringLiteral("/f/c.jpg")));
+    EXPECT_TRUE(m_cache->running().isEmpty());
+    EXPECT_EQ(m_made.size(), 3);
+}
+
+TEST_F(FacePanelView, ShowsOnlyTheListOfThePhotoStillCurrent)
+{
+    m_lists.insert(QStringLiteral("/f/a.jpg"), { face(80), face(40) });
+    m_lists.insert(QStringLiteral("/f/c.jpg"), {});
+    m_state->setCurrentIndex(0);
+    panel();
+    m_state->setCurrentIndex(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_cache->cached(*m_state->visible().at(0)) && m_cache->cached(*m_state->visible().at(3));
+    }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel().isLoading());
+    EXPECT_TRUE(panel().faces().isEmpty());
+    EXPECT_EQ(panel().messageText(), QStringLiteral("No se han encontrado caras en esta imagen."));
+}
+
+TEST_F(FacePanelView, AClickOnACardShowsThatFaceAtOneHundredPercent)
+{
+    FaceCloseup third = face(60);
+    third.point = QPointF(0.8, 0.25);
+    third.height = 0.05;
+    m_lists.insert(QStringLiteral("/f/a.jpg"), { face(80), face(70), third });
+    m_state->setCurrentIndex(0);
+    ASSERT_TRUE(waitShown(QStringLiteral("/f/a.jpg")));
+    ASSERT_EQ(panel().cards().size(), 3);
+    panel().cards().at(2)->click();
+    EXPECT_EQ(m_state->faceCycle(), (AppState::FaceCycle { QStringLiteral("/f/a.jpg"), 2 }));
+    ASSERT_TRUE(m_state->faceTarget());
+    const FocusTarget first = *m_state->faceTarget();
+    EXPECT_EQ(first.point, QPointF(0.8, 0.25));
+    EXPECT_EQ(first.percent, 100);
+    EXPECT_EQ(first.faceHeight, 0.05);
+    EXPECT_EQ(panel().cards().at(2)->toolTip(), QStringLiteral("Ver esta cara al 100 %"));
+    panel().cards().at(2)->click();
+    EXPECT_NE(m_state->faceTarget()->id, first.id);
+}
+
+TEST_F(FacePanelView, TheCloseButtonTurnsThePanelSettingOff)
+{
+    EXPECT_EQ(panel().closeButton()->toolTip(), QStringLiteral("Cerrar el panel de caras (V)"));
+    panel().closeButton()->click();
+    EXPECT_EQ(m_prefs->boolValue(QStringLiteral("showFacePanel")), false);
+}
+
+} // namespace

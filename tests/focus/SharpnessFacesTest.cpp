@@ -1,0 +1,256 @@
+// The face part of the measure over a stand-in detector: which faces count, openness and closed
+// eyes, the larger decode and the eye gate, and the focus report's texts.
+
+#include "SharpnessFakeDetector.h"
+
+#include "focus/Sharpness.h"
+#include "support/TempDir.h"
+
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+using Face = SharpnessFakeDetector::Face;
+
+QImage texture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = int(random.bounded(256));
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return image;
+}
+
+// A face with open eyes (openness 0.4) at `rect`.
+Face openFace(QRectF rect, float confidence = 0.9f)
+{
+    const double eye = rect.width() * 0.2;
+    const double y = rect.top() + rect.height() * 0.4;
+    return {rect, confidence, eyeContour({rect.left() + rect.width() * 0.3, y}, eye, eye * 0.4),
+        eyeContour({rect.left() + rect.width() * 0.7, y}, eye, eye * 0.4)};
+}
+
+Sharpness::FoundFace found(QRectF rect, QList<QPointF> eyeA, QList<QPointF> eyeB, bool frontal = true)
+{
+    return {rect, std::move(eyeA), std::move(eyeB), frontal, 0.9f};
+}
+
+} // namespace
+
+TEST(SharpnessFaces, FilterByAreaConfidenceAndCount)
+{
+    auto detector = std::make_shared<SharpnessFakeDetector>();
+    // In a 1000 x 1000 image: the largest face 100 x 100; 60 x 50 is 0.3 of it, 58 x 50 0.29.
+    detector->faces = {openFace({500, 500, 60, 50}), openFace({100, 100, 100, 100}), openFace({300, 300, 58, 50}),
+        openFace({700, 100, 100, 100}, 0.49f), openFace({700, 700, 100, 100}, 0.5f)};
+    const InstalledDetector installed(detector);
+    const QImage image(1000, 1000, QImage::Format_RGB32);
+
+    const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(image, 3, 0.0015, 0.3, 0.5f);
+    ASSERT_EQ(faces.size(), 3);
+    // Equal areas keep the detector's order; then the face of 0.3 times; 0.29 and the face
+    // under the confidence are dropped.
+    EXPECT_EQ(faces[0].rect, QRectF(100, 100, 100, 100));
+    EXPECT_EQ(faces[1].rect, QRectF(700, 700, 100, 100));
+    EXPECT_EQ(faces[2].rect, QRectF(500, 500, 60, 50));
+    EXPECT_EQ(faces[0].eyeA.size(), 6);
+    EXPECT_EQ(faces[0].eyeB.size(), 6);
+    EXPECT_TRUE(faces[0].frontal);
+    EXPECT_EQ(Sharpness::findFaces(image, 2, 0.0015, 0.3, 0.5f).size(), 2);
+    // The close-ups' looser limits keep the 0.29 face and the less sure one.
+    EXPECT_EQ(Sharpness::findFaces(image, 8, 0.0008, 0.2, 0.4f).size(), 5);
+    // Smaller than 0.0015 of the image: 38 x 38 is 0.001444.
+    detector->faces = {openFace({10, 10, 38, 38})};
+    EXPECT_TRUE(Sharpness::findFaces(image, 3, 0.0015, 0.3, 0.5f).isEmpty());
+    EXPECT_EQ(Sharpness::findFaces(image, 3, 0.0008, 0.2, 0.4f).size(), 1);
+}
+
+TEST(SharpnessFaces, OpennessAndClosedEyes)
+{
+    auto detector = std::make_shared<SharpnessFakeDetector>();
+    const InstalledDetector installed(detector);
+    const QImage image = texture(800, 600);
+    const QRectF rect(200, 100, 400, 400);
+    auto eye = [](double x, double openness) { return eyeContour({x, 260}, 80, 80 * openness); };
+    auto measure = [&](QList<Sharpness::FoundFace> faces) {
+        return Sharpness::measureFoundFaces(faces, image, {});
+    };
+
+    const struct { const char *name; double a; double b; std::optional<bool> model; bool closed; double open; } cases[] = {
+        {"one eye open enough", 0.10, 0.20, std::nullopt, false, 0.20},
+        {"both nearly shut", 0.10, 0.15, std::nullopt, true, 0.15},
+        {"both nearly shut, model unsure", 0.10, 0.15, false, true, 0.15},
+        {"both nearly shut, model sees the eye open", 0.10, 0.15, true, false, 0.15},
+        {"capped at 9", 12.0, 0.5, std::nullopt, false, 9.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        detector->eyeOpenAnswer = c.model;
+        const std::optional<Sharpness::FaceMeasure> result = measure({found(rect, eye(300, c.a), eye(500, c.b))});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->eyesClosed, c.closed);
+        ASSERT_TRUE(result->eyeOpen);
+        EXPECT_NEAR(*result->eyeOpen, c.open, 1e-9);
+        EXPECT_GT(result->face, 0);
+    }
+    detector->eyeOpenAnswer.reset();
+
+    // Turned away: measured, but no openness and never closed.
+    const std::optional<Sharpness::FaceMeasure> turned =
+        measure({found(rect, eye(300, 0.1), eye(500, 0.1), Sharpness::isFrontal(0.36, std::nullopt))});
+    ASSERT_TRUE(turned);
+    EXPECT_FALSE(turned->eyesClosed);
+    EXPECT_FALSE(turned->eyeOpen);
+    EXPECT_GT(turned->face, 0);
+
+    // The lowest larger-eye openness over two frontal faces; either closed face counts.
+    const std::optional<Sharpness::FaceMeasure> two = measure(
+        {found(rect, eye(300, 0.3), eye(500, 0.4)), found({200, 100, 390, 400}, eye(300, 0.1), eye(500, 0.12))});
+    ASSERT_TRUE(two);
+    EXPECT_TRUE(two->eyesClosed);
+    EXPECT_NEAR(*two->eyeOpen, 0.12, 1e-9);
+
+    // A face 89 px wide in the analysis image is not measured, nor are its eyes counted.
+    EXPECT_FALSE(measure({found({200, 100, 89, 400}, eye(300, 0.1), eye(500, 0.1))}));
+    // Eyes without 4 points: found, but no measure.
+    EXPECT_FALSE(measure({found(rect, {{300, 260}, {310, 260}, {305, 255}}, {})}));
+}
+
+TEST(SharpnessFaces, NarrowFaceInTheLargerImageHasNoMeasureNorDetail)
+{
+    const InstalledDetector installed(std::make_shared<SharpnessFakeDetector>());
+    const QImage image = texture(600, 600);
+    const Sharpness::FoundFace face = found({100, 100, 140, 140}, eyeContour({150, 150}, 40, 16),
+        eyeContour({200, 150}, 40, 16));
+    QStringList lines;
+    EXPECT_FALSE(Sharpness::measureFace(face, 1.0, image, [&](const QString &line) { lines.append(line); }));
+    EXPECT_TRUE(lines.isEmpty());
+    // 150 px is measured and gives a line.
+    const Sharpness::FoundFace wider = found({100, 100, 150, 150}, face.eyeA, face.eyeB);
+    const std::optional<Sharpness::EyeMeasure> measured =
+        Sharpness::measureFace(wider, 1.0, image, [&](const QString &line) { lines.append(line); });
+    ASSERT_TRUE(measured);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("cara en x=29 % · ancho 150 px · ojo A ")));
+    EXPECT_TRUE(lines.first().contains(QStringLiteral(" · umbral 1.60 · ")));
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" del umbral")));
+    // The point is the sharper eye's centre in fractions.
+    EXPECT_NEAR(measured->point.y(), 0.25, 1e-9);
+    EXPECT_TRUE(std::abs(measured->point.x() - 0.25) < 1e-9 || std::abs(measured->point.x() - 200.0 / 600) < 1e-9);
+}
+
+TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
+{
+    auto detector = std::make_shared<SharpnessFakeDetector>();
+    detector->baseWidth = 400;
+    const QRectF rect(100, 100, 100, 100);
+    detector->faces = {openFace(rect)};
+    const InstalledDetector installed(detector);
+    const QImage base = texture(400, 300);
+    const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
+    ASSERT_EQ(faces.size(), 1);
+
+    // 400 x 2800 / 100 = 11200 asked; the loader answers with an image 4 times as large, so the
+    // eyes are found again on it.
+    QList<int> asked;
+    QList<int> landmarkWidths;
+    detector->landmarksHook = [&](const QImage &image) { landmarkWidths.append(image.width()); };
+    const QImage large = texture(1600, 1200);
+    const QList<std::optional<Sharpness::EyeMeasure>> entries = Sharpness::measureEyes(faces, base,
+        [&](int size) {
+            asked.append(size);
+            return large;
+        });
+    EXPECT_EQ(asked, QList<int>{11200});
+    EXPECT_EQ(landmarkWidths, QList<int>{1600});
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_TRUE(entries[0]);
+
+    // A loader without an image: the analysis image itself, scale 1, no new landmarks.
+    landmarkWidths.clear();
+    const QList<std::optional<Sharpness::EyeMeasure>> none = Sharpness::measureEyes(
+        faces, base, [](int) { return QImage(); });
+    EXPECT_TRUE(landmarkWidths.isEmpty());
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_FALSE(none[0]) << "100 px is under the 150 px measured";
+
+    // No face with eye points: one empty entry per face and no decode.
+    asked.clear();
+    const QList<std::optional<Sharpness::EyeMeasure>> blind = Sharpness::measureEyes(
+        {found(rect, {}, {}), found(rect, {}, {})}, base, [&](int size) {
+            asked.append(size);
+            return large;
+        });
+    EXPECT_EQ(blind.size(), 2);
+    EXPECT_FALSE(blind[0] || blind[1]);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST(SharpnessFaces, ThrowingDetectorOrLoaderLeavesTheGateUsable)
+{
+    auto detector = std::make_shared<SharpnessFakeDetector>();
+    detector->baseWidth = 400;
+    detector->faces = {openFace({100, 100, 100, 100})};
+    const InstalledDetector installed(detector);
+    const QImage base = texture(400, 300);
+    const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
+    ASSERT_EQ(faces.size(), 1);
+
+    const QImage large = texture(1600, 1200);
+    detector->landmarksHook = [](const QImage &) { throw std::runtime_error("landmarks failed"); };
+    for (int i = 0; i < 3; ++i) {
+        const auto entries = Sharpness::measureEyes(faces, base, [&](int) { return large; });
+        ASSERT_EQ(entries.size(), 1);
+    }
+    detector->landmarksHook = {};
+    for (int i = 0; i < 3; ++i) {
+        const auto entries = Sharpness::measureEyes(faces, base, [](int) -> QImage { throw std::bad_alloc(); });
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_FALSE(entries[0]);
+    }
+    // Both places are free again.
+    ASSERT_TRUE(Sharpness::eyeGate().try_acquire());
+    ASSERT_TRUE(Sharpness::eyeGate().try_acquire());
+    EXPECT_FALSE(Sharpness::eyeGate().try_acquire());
+    Sharpness::eyeGate().release(2);
+
+    // A detector that throws while finding faces finds none.
+    struct Throwing final : SharpnessFakeDetector
+    {
+        QList<DetectedFace> detect(const QImage &) const override { throw std::runtime_error("no"); }
+    };
+    const InstalledDetector throwing(std::make_shared<Throwing>());
+    EXPECT_TRUE(Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f).isEmpty());
+}
+
+TEST(SharpnessFaces, FocusReportTexts)
+{
+    const TempDir dir;
+    auto detector = std::make_shared<SharpnessFakeDetector>();
+    const InstalledDetector installed(detector);
+    EXPECT_EQ(Sharpness::faceDetail(dir.write(QStringLiteral("broken.jpg"), "not an image"), false),
+        QStringLiteral("no se pudo leer"));
+    const QString path = dir.filePath(QStringLiteral("texture.png"));
+    ASSERT_TRUE(texture(400, 300).save(path));
+    detector->baseWidth = 400;
+    EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("sin caras que medir"));
+    detector->faces = {Face{{100, 100, 120, 100}, 0.9f, {}, {}}};
+    EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
+    EXPECT_FALSE(Sharpness::measureFaces(texture(400, 300), {}));
+    detector->faces = {openFace({100, 100, 120, 100})};
+    // The larger decode is the file at its own size: 120 px stays under 150, no line either.
+    EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
+    // A face measured at its own size gives one line per face.
+    detector->faces = {openFace({100, 50, 200, 200})};
+    const QString detail = Sharpness::faceDetail(path, false);
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("cara en x=50 % · ancho 200 px · ojo A "))) << qPrintable(detail);
+}
