@@ -10,6 +10,7 @@ namespace {
 const QHash<QString, QString> &symbolTable()
 {
     static const QHash<QString, QString> table = {
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("replay")},
         {QStringLiteral("arrow.down"), QStringLiteral("arrow_downward")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow_circle_down")},
         {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("fullscreen_exit")},
@@ -34,6 +35,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("update")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("history")},
         {QStringLiteral("crop"), QStringLiteral("crop")},
+        {QStringLiteral("crop.rotate"), QStringLiteral("crop_rotate")},
         {QStringLiteral("cursorarrow"), QStringLiteral("north_west")},
         {QStringLiteral("doc"), QStringLiteral("description")},
         {QStringLiteral("doc.fill"), QStringLiteral("description")},
@@ -60,6 +62,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("info.circle.fill"), QStringLiteral("info")},
         {QStringLiteral("internaldrive"), QStringLiteral("storage")},
         {QStringLiteral("internaldrive.fill"), QStringLiteral("storage")},
+        {QStringLiteral("level"), QStringLiteral("straighten")},
         {QStringLiteral("line.3.horizontal.decrease.circle.fill"), QStringLiteral("filter_alt")},
         {QStringLiteral("lock.fill"), QStringLiteral("lock")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
@@ -82,7 +85,9 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("plus.magnifyingglass"), QStringLiteral("zoom_in")},
         {QStringLiteral("power"), QStringLiteral("power_settings_new")},
         {QStringLiteral("questionmark"), QStringLiteral("question_mark")},
+        {QStringLiteral("rectangle"), QStringLiteral("crop_landscape")},
         {QStringLiteral("rectangle.fill"), QStringLiteral("rectangle")},
+        {QStringLiteral("rectangle.portrait"), QStringLiteral("crop_portrait")},
         {QStringLiteral("rectangle.split.2x1"), QStringLiteral("vertical_split")},
         {QStringLiteral("rectangle.split.2x1.fill"), QStringLiteral("vertical_split")},
         {QStringLiteral("rectangle.split.3x3"), QStringLiteral("grid_on")},
@@ -116,7 +121,9 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("text.below.photo"), QStringLiteral("subtitles")},
         {QStringLiteral("text.quote"), QStringLiteral("format_quote")},
         {QStringLiteral("textformat"), QStringLiteral("text_fields")},
+        {QStringLiteral("timer"), QStringLiteral("timer")},
         {QStringLiteral("trash.fill"), QStringLiteral("delete")},
+        {QStringLiteral("triangle.fill"), QStringLiteral("warning")},
         {QStringLiteral("viewfinder"), QStringLiteral("filter_center_focus")},
         {QStringLiteral("wand.and.stars"), QStringLiteral("auto_fix_high")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
