@@ -31,8 +31,6 @@
 #include <QJsonObject>
 #include <QTimer>
 
-#include <climits>
-
 namespace {
 
 std::optional<CropSpec> specOption(const QStringList &arguments)
@@ -54,7 +52,9 @@ int cropCommand(const QStringList &arguments)
     const std::optional<CropSpec> spec = specOption(arguments);
     if (!spec)
         return fail(QStringLiteral("--spec is not a JSON object"), 2);
-    const QImage image = ImagePipeline::loadImage(absolutePath(files.first()), false, INT_MAX).image;
+    const QString file = absolutePath(files.first());
+    const QImage image
+        = ImagePipeline::loadImage(file, false, ImagePipeline::fullDecodeLimit(file)).image;
     if (image.isNull())
         return fail(QStringLiteral("no image"));
     const QImage cropped = CropSpec::apply(image, spec);

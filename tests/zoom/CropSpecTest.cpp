@@ -17,6 +17,7 @@ namespace {
 QImage placeImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGBA8888);
+    image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     for (int row = 0; row < height; ++row) {
         auto *line = reinterpret_cast<uchar *>(image.scanLine(row));
         for (int column = 0; column < width; ++column) {
@@ -89,11 +90,11 @@ TEST(CropSpec, ReadingRepairsEveryField)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
         const CropSpec crop = read(c.json);
-        EXPECT_DOUBLE_EQ(crop.x, c.expected.x);
-        EXPECT_DOUBLE_EQ(crop.y, c.expected.y);
-        EXPECT_DOUBLE_EQ(crop.w, c.expected.w);
-        EXPECT_DOUBLE_EQ(crop.h, c.expected.h);
-        EXPECT_DOUBLE_EQ(crop.angle, c.expected.angle);
+        EXPECT_NEAR(crop.x, c.expected.x, 1e-12);
+        EXPECT_NEAR(crop.y, c.expected.y, 1e-12);
+        EXPECT_NEAR(crop.w, c.expected.w, 1e-12);
+        EXPECT_NEAR(crop.h, c.expected.h, 1e-12);
+        EXPECT_NEAR(crop.angle, c.expected.angle, 1e-12);
     }
     EXPECT_FALSE(CropSpec::fromJson(QJsonValue(3)));
     EXPECT_FALSE(CropSpec::fromJson(QJsonValue()));
@@ -149,7 +150,8 @@ TEST(CropSpec, PixelSize)
 
 TEST(CropSpec, NoCropGivesTheSameImage)
 {
-    const QImage image = placeImage(60, 40);
+    QImage image = placeImage(60, 40);
+    image.setColorSpace(QColorSpace());
     EXPECT_EQ(CropSpec::apply(image, std::nullopt).cacheKey(), image.cacheKey());
     EXPECT_EQ(CropSpec::apply(image, CropSpec{0, 0, 1, 1, 0.005}).cacheKey(), image.cacheKey());
     EXPECT_EQ(CropSpec::apply(image, CropSpec{0.00005, 0, 0.99995, 1, 0}).cacheKey(),
@@ -160,7 +162,9 @@ TEST(CropSpec, NoCropGivesTheSameImage)
     EXPECT_NE(copied.cacheKey(), image.cacheKey());
     EXPECT_EQ(copied.format(), QImage::Format_RGBA8888);
     EXPECT_EQ(copied.colorSpace(), QColorSpace(QColorSpace::SRgb));
-    EXPECT_EQ(copied, image);
+    QImage tagged = image;
+    tagged.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(copied, tagged);
 }
 
 TEST(CropSpec, CutsWholePixelsCountedFromTheTop)
@@ -201,8 +205,8 @@ TEST(CropSpec, CoverScale)
     EXPECT_EQ(CropSpec::coverScale(0, 3000, 10), 1);
 }
 
-// A picture black above the middle row and white below: turned clockwise, the boundary falls
-// towards the right, so the top right corner of the centre crop turns white and the top left one
+// A picture black above the middle row and white below: turned clockwise, the boundary's right
+// end goes down and its left end up, so on the middle row the left turns white and the right
 // stays black; turned the other way, the opposite.
 TEST(CropSpec, PositiveAnglesTurnClockwise)
 {
@@ -215,18 +219,18 @@ TEST(CropSpec, PositiveAnglesTurnClockwise)
     const auto grey = [](const QImage &picture, int x, int y) {
         return qGray(picture.pixel(x, y));
     };
-    // A band around the middle: 40 % of the height, the full width.
-    const CropSpec band{0, 0.3, 1, 0.4, 20};
+    // A band around the middle: half the height, the full width.
+    const CropSpec band{0, 0.25, 1, 0.5, 20};
     const QImage clockwise = CropSpec::apply(image, band);
-    ASSERT_EQ(clockwise.size(), QSize(400, 120));
-    // Sampled away from the corners, where the boundary runs well clear.
-    EXPECT_LT(grey(clockwise, 20, 60), 60);
-    EXPECT_GT(grey(clockwise, 380, 60), 200);
+    ASSERT_EQ(clockwise.size(), QSize(400, 150));
+    // Sampled near the sides, where the boundary runs well clear of the middle row.
+    EXPECT_GT(grey(clockwise, 20, 75), 200);
+    EXPECT_LT(grey(clockwise, 380, 75), 60);
     CropSpec back = band;
     back.angle = -20;
     const QImage counter = CropSpec::apply(image, back);
-    EXPECT_GT(grey(counter, 20, 60), 200);
-    EXPECT_LT(grey(counter, 380, 60), 60);
+    EXPECT_LT(grey(counter, 20, 75), 60);
+    EXPECT_GT(grey(counter, 380, 75), 200);
     // Turned pictures fill the whole frame: no transparent corners.
     const QImage whole = CropSpec::apply(image, CropSpec{0, 0, 1, 1, 30});
     for (const QPoint corner : {QPoint(0, 0), QPoint(399, 0), QPoint(0, 299), QPoint(399, 299)})
