@@ -44,13 +44,19 @@ bool readCrop(JsonText::Reader &in, std::optional<CropSpec> *crop, bool *valid)
             return in.skipValue(valid);
         }
         double value = 0;
-        if (!in.readNumber(&value, nullptr, valid))
+        bool numberValid = true;
+        if (!in.readNumber(&value, nullptr, &numberValid))
             return false;
-        *number = value;
+        if (numberValid)
+            *number = value;
+        else if (valid)
+            *valid = false;
         return true;
     });
-    if (read && x && y && w && h && angle)
-        *crop = CropSpec{*x, *y, *w, *h, *angle};
+    // A field that is missing or odd takes its default and the record is repaired, so one bad
+    // number does not lose the crop.
+    if (read)
+        *crop = CropSpec::repaired(x, y, w, h, angle);
     return read;
 }
 
@@ -64,8 +70,7 @@ bool appendKeyed(QByteArray &out, const char *key, double value, bool first = fa
 
 bool Marks::isIdentityCrop(const CropSpec &crop)
 {
-    return std::abs(crop.angle) < 0.01 && crop.x <= 0.0001 && crop.y <= 0.0001 && crop.w >= 0.9999
-           && crop.h >= 0.9999;
+    return crop.isIdentity();
 }
 
 bool Marks::read(JsonText::Reader &in, std::optional<Marks> *record, bool *valid)

@@ -40,6 +40,7 @@ class Preferences;
 class QuickFinder;
 class ZoomSyncGroup;
 struct CatalogProgress;
+struct CropSpec;
 struct EditorApp;
 struct FaceRecord;
 struct FacetCount;
@@ -586,6 +587,9 @@ public:
     void compareBurst();               // focus
     void cycleFaceFocus();             // focus
     void startCrop();                  // zoom
+    // Stores the crop on the photos (none or the identity removes it) and says so in a toast;
+    // offline photos are left alone but counted.
+    void setCrop(const std::optional<CropSpec> &crop, const PhotoList &photos); // zoom
     void autoUpdateCatalog(const QString &volume); // catalog
 
     // ---- Folder column (navigation) -------------------------------------------------------

@@ -19,6 +19,8 @@
 #include "views/SheetRouter.h"
 #include "views/ToastView.h"
 #include "views/TopBar.h"
+#include "zoom/ui/ExposureStrip.h"
+#include "zoom/ui/HistogramView.h"
 #include "zoom/ui/ZoomControl.h"
 
 #include <QDialog>
@@ -136,11 +138,14 @@ QWidget *ContentView::makeRow()
 
     m_infoResizer = new PanelResizer(preferences, kInfoWidth, kDefaultPanelWidth, kInfoRange,
                                      false, row);
-    // The info panel: for now a plain column with the zoom control at its top.
+    // The info panel: for now a plain column with the histogram, the exposure and the zoom
+    // control at its top.
     m_info = new QWidget(row);
     m_info->setObjectName(QStringLiteral("InfoPanel"));
     auto *infoColumn = new QVBoxLayout(m_info);
     infoColumn->setContentsMargins(10, 10, 10, 10);
+    infoColumn->addWidget(new HistogramView(m_state, m_info));
+    infoColumn->addWidget(new ExposureStrip(m_state, m_info));
     infoColumn->addWidget(new ZoomControl(m_state, m_info));
     infoColumn->addStretch(1);
     layout->addWidget(m_infoResizer);

@@ -1,6 +1,7 @@
 #include "views/SheetRouter.h"
 
 #include "model/AppState.h"
+#include "zoom/ui/CropSheet.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -57,7 +58,7 @@ QString SheetRouter::title(SheetKind kind)
     return {};
 }
 
-QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &, QDialog &dialog)
+QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog)
 {
     // Every kind has its row; the sheets of features still to come are placeholders.
     switch (kind) {
@@ -72,12 +73,13 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &, QDialog &dialog)
     case SheetKind::preselect:
     case SheetKind::people:
     case SheetKind::catalog:
-    case SheetKind::crop:
     case SheetKind::contactSheet:
     case SheetKind::map:
     case SheetKind::camera:
     case SheetKind::taste:
         return placeholderSheet(kind, dialog);
+    case SheetKind::crop:
+        return new CropSheet(state, dialog);
     }
     return placeholderSheet(kind, dialog);
 }

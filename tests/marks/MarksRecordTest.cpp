@@ -82,6 +82,12 @@ TEST(Marks, DecodingKeepsEachValidFieldOnItsOwn)
     colourEight.o = 3;
     Marks keptCrop;
     keptCrop.k = CropSpec{0, 0, 1, 1, 0.01};
+    // A crop with a field missing or odd is repaired, not dropped.
+    Marks repairedCrop;
+    repairedCrop.k = CropSpec{0.1, 0, 0.9, 1, 0};
+    Marks halfCrop;
+    halfCrop.r = 3;
+    halfCrop.k = CropSpec{0.2, 0, 0.5, 1, 0};
     const Case cases[] = {
         {R"({"r":0,"c":9,"o":4,"t":"yes"})", Marks()},
         {R"({"r":3,"c":"3"})", ratingThree},
@@ -91,7 +97,8 @@ TEST(Marks, DecodingKeepsEachValidFieldOnItsOwn)
         {R"({"c":8,"o":3,"t":1})", colourEight},
         {R"({"k":{"x":0,"y":0,"w":1,"h":1,"angle":0.005}})", Marks()},
         {R"({"k":{"x":0,"y":0,"w":1,"h":1,"angle":0.01}})", keptCrop},
-        {R"({"k":{"x":0.1,"y":0,"w":1,"h":1}})", Marks()},
+        {R"({"k":{"x":0.1,"y":0,"w":1,"h":1}})", repairedCrop},
+        {R"({"k":{"x":0.2,"y":0,"w":0.5,"h":1,"angle":"level"},"r":3})", halfCrop},
         {R"({"k":[0,0,1,1,0]})", Marks()},
     };
     for (const Case &c : cases) {

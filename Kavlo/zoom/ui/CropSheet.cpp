@@ -1,0 +1,278 @@
+#include "zoom/ui/CropSheet.h"
+
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "settings/Palette.h"
+#include "settings/ui/HelpButton.h"
+#include "views/Symbol.h"
+#include "zoom/ui/CropCanvas.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QFrame *divider(QWidget *parent, QFrame::Shape shape)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
+    return line;
+}
+
+QLabel *symbolLabel(const QString &name, const QColor &color, int px, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(Symbol::pixmap(name, color, px, parent->devicePixelRatioF()));
+    return label;
+}
+
+QColor secondaryColor()
+{
+    return QColor::fromRgbF(1, 1, 1, 0.55f);
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+CropSheet::CropSheet(AppState &state, QDialog &dialog)
+    : QWidget(&dialog)
+    , m_state(state)
+    , m_dialog(dialog)
+{
+    setObjectName(QStringLiteral("cropSheet"));
+    setFixedSize(sheetSize);
+    m_photo = state.current();
+    if (m_photo && m_photo->crop())
+        m_editor.spec = *m_photo->crop();
+    m_selectedCount = int(state.selectedPhotos().size());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+    layout->addWidget(divider(this, QFrame::HLine));
+    m_canvas = new CropCanvas(m_editor, this);
+    layout->addWidget(m_canvas, 1);
+    layout->addWidget(divider(this, QFrame::HLine));
+    layout->addWidget(makeControls());
+    load();
+}
+
+CropSheet::~CropSheet() = default;
+
+QWidget *CropSheet::makeHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(12);
+    row->addWidget(symbolLabel(QStringLiteral("crop.rotate"), Palette::accent(), 20, header));
+    auto *title = new QLabel(QStringLiteral("Recortar y enderezar"), header);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(18);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    row->addWidget(title);
+    if (m_photo) {
+        auto *name = new QLabel(m_photo->name(), header);
+        name->setObjectName(QStringLiteral("cropPhotoName"));
+        name->setTextFormat(Qt::PlainText);
+        setTextColor(name, secondaryColor());
+        row->addWidget(name);
+    }
+    row->addStretch(1);
+    auto *note = new QLabel(
+        QStringLiteral("No se toca el original: se aplica al exportar y al enviar por FTP"), header);
+    QFont noteFont = note->font();
+    noteFont.setPointSizeF(std::max(1.0, noteFont.pointSizeF() - 2));
+    note->setFont(noteFont);
+    setTextColor(note, secondaryColor());
+    row->addWidget(note);
+    row->addWidget(new HelpButton(QStringLiteral("recortar"),
+                                  QStringLiteral("Ayuda de esta ventana"), header));
+    return header;
+}
+
+QWidget *CropSheet::makeControls()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(16);
+
+    auto *ratioLabel = new QLabel(QStringLiteral("Proporción"), bar);
+    m_ratio = new QComboBox(bar);
+    m_ratio->setObjectName(QStringLiteral("cropRatio"));
+    for (const CropRatio ratio : CropRatios::all())
+        m_ratio->addItem(CropRatios::label(ratio), CropRatios::rawValue(ratio));
+    ratioLabel->setBuddy(m_ratio);
+    row->addWidget(ratioLabel);
+    row->addWidget(m_ratio);
+
+    auto *orientation = new QWidget(bar);
+    orientation->setToolTip(QStringLiteral("Recorte horizontal o vertical"));
+    auto *segments = new QHBoxLayout(orientation);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    auto *group = new QButtonGroup(orientation);
+    group->setExclusive(true);
+    const auto segment = [&](const QString &symbol, const QString &name) {
+        auto *button = new QToolButton(orientation);
+        button->setObjectName(name);
+        button->setCheckable(true);
+        button->setIcon(Symbol::icon(symbol, Qt::white, 16));
+        button->setToolTip(orientation->toolTip());
+        group->addButton(button);
+        segments->addWidget(button);
+        return button;
+    };
+    m_horizontal = segment(QStringLiteral("rectangle"), QStringLiteral("cropHorizontal"));
+    m_vertical = segment(QStringLiteral("rectangle.portrait"), QStringLiteral("cropVertical"));
+    m_horizontal->setChecked(true);
+    row->addWidget(orientation);
+
+    QFrame *separator = divider(bar, QFrame::VLine);
+    separator->setFixedHeight(22);
+    row->addWidget(separator);
+    row->addWidget(symbolLabel(QStringLiteral("level"), Palette::accentMuted(), 16, bar));
+    m_angle = new QSlider(Qt::Horizontal, bar);
+    m_angle->setObjectName(QStringLiteral("cropAngle"));
+    // Tenths of a degree.
+    m_angle->setRange(-450, 450);
+    m_angle->setFixedWidth(220);
+    m_angle->setValue(int(std::lround(m_editor.spec.angle * 10)));
+    row->addWidget(m_angle);
+    m_angleText = new QLabel(bar);
+    m_angleText->setObjectName(QStringLiteral("cropAngleText"));
+    m_angleText->setFixedWidth(56);
+    m_angleText->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    QFont digits = m_angleText->font();
+    digits.setStyleHint(QFont::Monospace);
+    digits.setFamily(QStringLiteral("monospace"));
+    m_angleText->setFont(digits);
+    row->addWidget(m_angleText);
+    auto *level = new QToolButton(bar);
+    level->setObjectName(QStringLiteral("cropLevel"));
+    level->setAutoRaise(true);
+    level->setIcon(Symbol::icon(QStringLiteral("arrow.counterclockwise"), Qt::white, 16));
+    level->setToolTip(QStringLiteral("Sin enderezar"));
+    row->addWidget(level);
+    row->addStretch(1);
+
+    if (m_selectedCount >= 2) {
+        m_applyToAll = new QCheckBox(
+            QStringLiteral("Aplicar a las %1 seleccionadas").arg(m_selectedCount), bar);
+        m_applyToAll->setObjectName(QStringLiteral("cropApplyToAll"));
+        row->addWidget(m_applyToAll);
+    }
+    auto *remove = new QPushButton(QStringLiteral("Quitar el recorte"), bar);
+    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), bar);
+    auto *confirm = new QPushButton(QStringLiteral("Aplicar"), bar);
+    confirm->setObjectName(QStringLiteral("cropApply"));
+    for (QPushButton *button : {remove, cancel})
+        button->setAutoDefault(false);
+    confirm->setDefault(true);
+    row->addWidget(remove);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+
+    const auto orientationChanged = [this] {
+        m_horizontal->setEnabled(m_editor.orientationEnabled());
+        m_vertical->setEnabled(m_editor.orientationEnabled());
+    };
+    orientationChanged();
+    showAngle();
+    connect(m_ratio, &QComboBox::currentIndexChanged, this, [this, orientationChanged](int index) {
+        m_editor.ratio = CropRatios::all().value(index, CropRatio::free);
+        orientationChanged();
+        m_editor.applyRatio();
+        m_canvas->update();
+    });
+    connect(m_vertical, &QAbstractButton::toggled, this, [this](bool vertical) {
+        m_editor.vertical = vertical;
+        m_editor.applyRatio();
+        m_canvas->update();
+    });
+    connect(m_angle, &QSlider::valueChanged, this, [this](int tenths) {
+        m_editor.spec.angle = tenths / 10.0;
+        showAngle();
+        m_canvas->update();
+    });
+    connect(level, &QAbstractButton::clicked, this, [this] { m_angle->setValue(0); });
+    connect(remove, &QAbstractButton::clicked, this, [this] { apply(std::nullopt); });
+    connect(confirm, &QAbstractButton::clicked, this, [this] { apply(m_editor.spec); });
+    connect(cancel, &QAbstractButton::clicked, &m_dialog, &QDialog::reject);
+    return bar;
+}
+
+void CropSheet::showAngle()
+{
+    m_angleText->setText(CropEditor::angleText(m_editor.spec.angle));
+}
+
+void CropSheet::load()
+{
+    if (!m_photo)
+        return;
+    ImagePipeline &pipeline = ImagePipeline::shared();
+    QImage quick = ImageBox::rotatedImage(pipeline.previewCache().object(m_photo->previewURL()),
+                                          *m_photo);
+    if (quick.isNull())
+        quick = ImageBox::rotatedImage(pipeline.thumbCache().object(m_photo->previewURL()),
+                                       *m_photo);
+    if (!quick.isNull())
+        m_canvas->setImage(quick);
+    // The watcher dies with the sheet: a preview that comes after it has closed lands nowhere.
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QImage preview = watcher->future().isValid() && watcher->future().resultCount() > 0
+                                   ? watcher->result()
+                                   : QImage();
+        if (!preview.isNull())
+            m_canvas->setImage(preview);
+    });
+    watcher->setFuture(pipeline.preview(m_photo, QueuePriority::veryHigh));
+}
+
+QList<std::shared_ptr<Photo>> CropSheet::targets() const
+{
+    if (m_applyToAll && m_applyToAll->isChecked()) {
+        const QList<std::shared_ptr<Photo>> selected = m_state.selectedPhotos();
+        if (selected.size() >= 2)
+            return selected;
+    }
+    if (!m_photo)
+        return {};
+    return {m_photo};
+}
+
+void CropSheet::apply(const std::optional<CropSpec> &crop)
+{
+    m_state.setCrop(crop, targets());
+    m_dialog.accept();
+}

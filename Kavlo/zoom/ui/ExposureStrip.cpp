@@ -1,0 +1,143 @@
+#include "zoom/ui/ExposureStrip.h"
+
+#include "model/AppState.h"
+#include "model/FacetFormat.h"
+#include "model/Photo.h"
+#include "model/PhotoMeta.h"
+#include "views/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QString missing = QStringLiteral("—");
+
+QColor secondary()
+{
+    return QColor::fromRgbF(1, 1, 1, 0.55f);
+}
+
+QLabel *valueLabel(QWidget *parent)
+{
+    auto *label = new QLabel(missing, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(15);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
+// One cell: its leading mark and its value, centred in an equal share of the row.
+QWidget *cell(QWidget *mark, QLabel *value, const QString &toolTip, QWidget *parent)
+{
+    auto *cell = new QWidget(parent);
+    cell->setToolTip(toolTip);
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addStretch(1);
+    row->addWidget(mark);
+    row->addWidget(value);
+    row->addStretch(1);
+    return cell;
+}
+
+QLabel *symbolMark(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(Symbol::pixmap(name, secondary(), 14, parent->devicePixelRatioF()));
+    return label;
+}
+
+QLabel *isoMark(QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("ISO"), parent);
+    QFont font = label->font();
+    font.setPointSizeF(8);
+    font.setWeight(QFont::Black);
+    label->setFont(font);
+    label->setContentsMargins(3, 1, 3, 1);
+    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 140);"
+                                        "border: 1px solid rgba(255, 255, 255, 140);"
+                                        "border-radius: 3px;"));
+    return label;
+}
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedSize(1, 18);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.10f));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+ExposureStrip::ExposureStrip(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("exposureStrip"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(0);
+    m_shutter = valueLabel(this);
+    m_aperture = valueLabel(this);
+    m_iso = valueLabel(this);
+    row->addWidget(cell(symbolMark(QStringLiteral("timer"), this), m_shutter,
+                        QStringLiteral("Velocidad de obturación"), this),
+                   1);
+    row->addWidget(divider(this));
+    row->addWidget(cell(symbolMark(QStringLiteral("camera.aperture"), this), m_aperture,
+                        QStringLiteral("Diafragma"), this),
+                   1);
+    row->addWidget(divider(this));
+    row->addWidget(cell(isoMark(this), m_iso, QStringLiteral("Sensibilidad ISO"), this), 1);
+    connect(&m_state, &AppState::currentIndexChanged, this, &ExposureStrip::follow);
+    connect(&m_state, &AppState::visibleChanged, this, &ExposureStrip::follow);
+    follow();
+}
+
+QStringList ExposureStrip::texts() const
+{
+    return {m_shutter->text(), m_aperture->text(), m_iso->text()};
+}
+
+void ExposureStrip::follow()
+{
+    const std::shared_ptr<Photo> photo = m_state.current();
+    if (photo != m_photo) {
+        if (m_photo)
+            m_photo->disconnect(this);
+        m_photo = photo;
+        if (m_photo)
+            connect(m_photo.get(), &Photo::metaChanged, this, &ExposureStrip::show);
+    }
+    show();
+}
+
+void ExposureStrip::show()
+{
+    const std::optional<PhotoMeta> meta = m_photo ? m_photo->meta() : std::nullopt;
+    m_shutter->setText(meta && meta->exposure ? formatShutter(*meta->exposure) : missing);
+    m_aperture->setText(meta && meta->aperture
+                            ? QStringLiteral("f/") + formatDecimal(1, *meta->aperture)
+                            : missing);
+    m_iso->setText(meta && meta->iso ? QString::number(*meta->iso) : missing);
+}
+
+void ExposureStrip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 7, 7);
+    painter.fillPath(path, QColor::fromRgbF(1, 1, 1, 0.05f));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class AppState;
+class Photo;
+class QLabel;
+
+// One row with the shutter speed, the aperture and the ISO speed of the current photo, from its
+// metadata summary; "—" where a value is missing.
+class ExposureStrip final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ExposureStrip(AppState &state, QWidget *parent = nullptr);
+
+    // The three texts shown: shutter, aperture, ISO.
+    QStringList texts() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AppState &m_state;
+    std::shared_ptr<Photo> m_photo;
+    QLabel *m_shutter = nullptr;
+    QLabel *m_aperture = nullptr;
+    QLabel *m_iso = nullptr;
+
+    void follow();
+    void show();
+};

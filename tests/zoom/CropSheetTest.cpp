@@ -1,0 +1,182 @@
+#include "marks/MarksTestSupport.h"
+
+#include "fileops/Toast.h"
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "marks/FlushMarkWrites.h"
+#include "marks/MarksBook.h"
+#include "marks/MarksStore.h"
+#include "model/AppState.h"
+#include "zoom/ui/CropCanvas.h"
+#include "zoom/ui/CropSheet.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A photo of a folder, current in a state, with a 3:2 picture in the thumbnail cache so that the
+// sheet shows it at once.
+struct Session
+{
+    TempDir dir;
+    AppState state{Preferences::shared()};
+    std::shared_ptr<Photo> photo;
+
+    explicit Session(const QString &name = QStringLiteral("IMG_1.JPG"))
+    {
+        photo = photoOf({dir.write(name, "jpeg")});
+        state.setPhotos({photo});
+        state.setVisible({photo});
+        state.setCurrentIndex(0);
+        state.book().setFolderMarks(dir.path(), {});
+        QImage picture(420, 280, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ImagePipeline::shared().thumbCache().insert(
+            photo->previewURL(), std::make_shared<ImageBox>(picture, ImagePipeline::thumbPixels),
+            picture.sizeInBytes());
+    }
+    ~Session() { ImagePipeline::shared().thumbCache().clear(); }
+};
+
+// The sheet in a window-modal dialog, as the main window presents it.
+struct Sheet
+{
+    QDialog dialog;
+    CropSheet *sheet = nullptr;
+
+    explicit Sheet(AppState &state)
+    {
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        sheet = new CropSheet(state, dialog);
+        layout->addWidget(sheet);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+};
+
+} // namespace
+
+TEST(CropSheet, OpensOnTheCurrentPhotoWithItsFrame)
+{
+    Session session;
+    session.photo->setCrop(CropSpec{0.1, 0.2, 0.5, 0.6, -3.2});
+    Sheet shown(session.state);
+    EXPECT_EQ(shown.dialog.size(), QSize(1200, 820));
+    EXPECT_EQ(shown.sheet->photo(), session.photo);
+    EXPECT_EQ(shown.sheet->editor().spec, (CropSpec{0.1, 0.2, 0.5, 0.6, -3.2}));
+    EXPECT_EQ(shown.sheet->editor().ratio, CropRatio::free);
+    EXPECT_FALSE(shown.sheet->canvas()->image().isNull());
+    EXPECT_FALSE(shown.sheet->canvas()->pictureBox().isEmpty());
+    auto *angle = shown.sheet->findChild<QLabel *>(QStringLiteral("cropAngleText"));
+    ASSERT_TRUE(angle);
+    EXPECT_EQ(angle->text(), QStringLiteral("-3,2°"));
+    auto *slider = shown.sheet->findChild<QSlider *>(QStringLiteral("cropAngle"));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->value(), -32);
+    auto *ratio = shown.sheet->findChild<QComboBox *>(QStringLiteral("cropRatio"));
+    ASSERT_TRUE(ratio);
+    EXPECT_EQ(ratio->count(), 7);
+    // Choosing 1:1 resets the frame to the largest centred square, keeping the angle.
+    ratio->setCurrentIndex(2);
+    EXPECT_NEAR(shown.sheet->editor().spec.x, 1.0 / 6.0, 1e-9);
+    EXPECT_NEAR(shown.sheet->editor().spec.w, 2.0 / 3.0, 1e-9);
+    EXPECT_EQ(shown.sheet->editor().spec.angle, -3.2);
+}
+
+TEST(CropSheet, DraggingTheCornerAndReturnStoreTheCrop)
+{
+    Session session;
+    Sheet shown(session.state);
+    CropCanvas *canvas = shown.sheet->canvas();
+    const QRectF box = canvas->pictureBox();
+    ASSERT_FALSE(box.isEmpty());
+    // The bottom-right handle to the picture's middle.
+    const QPoint handle = box.bottomRight().toPoint() - QPoint(1, 1);
+    const QPoint middle = box.center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, handle);
+    QTest::mouseMove(canvas, (handle + middle) / 2);
+    QTest::mouseMove(canvas, middle);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, middle);
+    const CropSpec edited = shown.sheet->editor().spec;
+    EXPECT_NEAR(edited.w, 0.5, 0.01);
+    EXPECT_NEAR(edited.h, 0.5, 0.01);
+    QTest::keyClick(&shown.dialog, Qt::Key_Return);
+    EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(session.photo->crop());
+    EXPECT_EQ(*session.photo->crop(), edited);
+    EXPECT_EQ(session.state.toast()->message,
+              QStringLiteral("Recorte guardado (se aplica al exportar y al enviar)"));
+    flushMarkWrites();
+    const QJsonObject file
+        = QJsonDocument::fromJson(session.dir.read(QStringLiteral(".kavlo.json"))).object();
+    const std::optional<CropSpec> stored = CropSpec::fromJson(
+        file.value(QStringLiteral("marks")).toObject().value(QStringLiteral("img_1")).toObject().value(
+            QStringLiteral("k")));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, edited);
+    const std::optional<Marks> attribute = MarksStore::readXattr(session.photo->url(),
+                                                                 MarksStore::attributeName());
+    if (attribute) {
+        EXPECT_EQ(attribute->k, edited);
+    }
+}
+
+TEST(CropSheet, EscapeStoresNothing)
+{
+    Session session;
+    Sheet shown(session.state);
+    CropCanvas *canvas = shown.sheet->canvas();
+    const QRectF box = canvas->pictureBox();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, box.topLeft().toPoint() + QPoint(1, 1));
+    QTest::mouseMove(canvas, box.center().toPoint());
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, box.center().toPoint());
+    EXPECT_FALSE(shown.sheet->editor().spec.isIdentity());
+    QTest::keyClick(&shown.dialog, Qt::Key_Escape);
+    EXPECT_EQ(shown.dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(session.photo->crop());
+    EXPECT_FALSE(session.state.toast());
+    flushMarkWrites();
+    EXPECT_FALSE(QFile::exists(session.dir.filePath(QStringLiteral(".kavlo.json"))));
+}
+
+TEST(CropSheet, TheFrameMovesAfterOnePointAndStopsAtTheEdge)
+{
+    Session session;
+    session.photo->setCrop(CropSpec{0.25, 0.25, 0.5, 0.5, 0});
+    Sheet shown(session.state);
+    CropCanvas *canvas = shown.sheet->canvas();
+    const QPoint centre = canvas->pictureBox().center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(canvas, centre);
+    EXPECT_EQ(shown.sheet->editor().spec, (CropSpec{0.25, 0.25, 0.5, 0.5, 0}));
+    QTest::mouseMove(canvas, centre + QPoint(3000, 0));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(3000, 0));
+    EXPECT_NEAR(shown.sheet->editor().spec.x, 0.5, 1e-9);
+    EXPECT_EQ(shown.sheet->editor().spec.w, 0.5);
+}
+
+TEST(CropCommand, RStartsTheSheetButNotOnAVideo)
+{
+    Session photoSession;
+    photoSession.state.startCrop();
+    EXPECT_EQ(photoSession.state.activeSheet(), SheetKind::crop);
+
+    Session videoSession(QStringLiteral("CLIP.MOV"));
+    videoSession.state.startCrop();
+    EXPECT_NE(videoSession.state.activeSheet(), SheetKind::crop);
+    ASSERT_TRUE(videoSession.state.toast());
+    EXPECT_EQ(videoSession.state.toast()->message, QStringLiteral("Los vídeos no se recortan"));
+}

@@ -1,0 +1,174 @@
+#include "marks/MarksTestSupport.h"
+
+#include "imaging/HistogramData.h"
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "model/AppState.h"
+#include "model/FacetFormat.h"
+#include "model/PhotoMeta.h"
+#include "zoom/ui/ExposureStrip.h"
+#include "zoom/ui/HistogramView.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <limits>
+
+TEST(ClipBadge, LightsStrictlyAboveThreeTenthsOfAPercent)
+{
+    struct Case
+    {
+        const char *text;
+        float value;
+        bool on;
+        const char *toolTip;
+    };
+    const Case cases[] = {
+        {"Sombras", 0.3f, false, "Sombras: sin recorte"},
+        {"Sombras", 0.31f, true, "Sombras recortadas: 0.3 %"},
+        {"Luces", 1.26f, true, "Luces recortadas: 1.3 %"},
+        {"Luces", 0, false, "Luces: sin recorte"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.toolTip);
+        ClipBadge badge(QString::fromUtf8(c.text), Qt::blue);
+        badge.setValue(c.value);
+        EXPECT_EQ(badge.isOn(), c.on);
+        EXPECT_EQ(badge.toolTip(), QString::fromUtf8(c.toolTip));
+    }
+}
+
+TEST(HistogramData, ClippedPixels)
+{
+    struct Case
+    {
+        QRgb pixel;
+        bool shadow;
+        bool highlight;
+    };
+    const Case cases[] = {
+        {qRgb(254, 0, 0), false, true},
+        {qRgb(1, 1, 2), false, false},
+        {qRgb(0, 0, 0), true, false},
+        {qRgb(1, 1, 1), true, false},
+        {qRgb(2, 1, 1), false, false},
+        {qRgb(0, 255, 0), false, true},
+        {qRgb(253, 253, 253), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pixel);
+        // A quarter of the pixels of a mid grey picture.
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+        image.fill(qRgb(128, 128, 128));
+        for (int x = 0; x < 4; ++x)
+            image.setPixel(x, 0, c.pixel);
+        const std::optional<HistogramData> data = HistogramData::compute(image);
+        ASSERT_TRUE(data);
+        EXPECT_FLOAT_EQ(data->clipLow, c.shadow ? 25 : 0);
+        EXPECT_FLOAT_EQ(data->clipHigh, c.highlight ? 25 : 0);
+    }
+}
+
+TEST(ExposureTexts, ShutterApertureAndIso)
+{
+    struct Case
+    {
+        double seconds;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0.004, "1/250"},
+        {1.0 / 60, "1/60"},
+        {0.5, "0.5\""},
+        {2, "2\""},
+        {0, "—"},
+        {std::nan(""), "—"},
+        {std::numeric_limits<double>::infinity(), "—"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(formatShutter(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+
+    TempDir dir;
+    const std::shared_ptr<Photo> photo = photoOf({dir.write(QStringLiteral("A.JPG"), "jpeg")});
+    ASSERT_TRUE(photo);
+    AppState state{Preferences::shared()};
+    ExposureStrip strip(state);
+    EXPECT_EQ(strip.texts(), QStringList({QStringLiteral("—"), QStringLiteral("—"),
+                                          QStringLiteral("—")}));
+    state.setPhotos({photo});
+    state.setVisible({photo});
+    state.setCurrentIndex(0);
+    EXPECT_EQ(strip.texts(), QStringList({QStringLiteral("—"), QStringLiteral("—"),
+                                          QStringLiteral("—")}));
+    // A summary that arrives later shows without further calls.
+    PhotoMeta meta;
+    meta.exposure = 0.004;
+    meta.aperture = 2.8;
+    meta.iso = 12800;
+    photo->setMeta(meta);
+    EXPECT_EQ(strip.texts(), QStringList({QStringLiteral("1/250"), QStringLiteral("f/2.8"),
+                                          QStringLiteral("12800")}));
+    meta.aperture = 8;
+    meta.exposure = 1.0 / 60;
+    meta.iso.reset();
+    photo->setMeta(meta);
+    EXPECT_EQ(strip.texts(), QStringList({QStringLiteral("1/60"), QStringLiteral("f/8"),
+                                          QStringLiteral("—")}));
+}
+
+TEST(HistogramView, ShowsTheCurrentPhotosHistogramOnceItStays)
+{
+    TempDir dir;
+    const std::shared_ptr<Photo> photo = photoOf({dir.write(QStringLiteral("C.JPG"), "jpeg")});
+    ASSERT_TRUE(photo);
+    // A colourful picture, thumbnail-sized, held in the thumbnail cache: red, green and blue
+    // thirds, with a dark strip that clips the shadows.
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const QRgb colour = y < 20     ? qRgb(0, 0, 0)
+                                : x < 100  ? qRgb(200, 40, 40)
+                                : x < 200 ? qRgb(40, 180, 60)
+                                           : qRgb(50, 70, 220);
+            picture.setPixel(x, y, colour);
+        }
+    }
+    ImagePipeline::shared().thumbCache().insert(
+        photo->previewURL(), std::make_shared<ImageBox>(picture, ImagePipeline::thumbPixels),
+        picture.sizeInBytes());
+
+    AppState state{Preferences::shared()};
+    HistogramView view(state);
+    view.resize(300, 140);
+    EXPECT_FALSE(view.data());
+    state.setPhotos({photo});
+    state.setVisible({photo});
+    state.setCurrentIndex(0);
+    QSignalSpy computed(&view, &HistogramView::dataChanged);
+    ASSERT_TRUE(computed.wait(5000));
+    ASSERT_TRUE(view.data());
+    const HistogramData &data = *view.data();
+    EXPECT_FLOAT_EQ(data.r.at(200), 1.0f);
+    EXPECT_GT(data.g.at(180), 0.5f);
+    EXPECT_GT(data.b.at(220), 0.5f);
+    EXPECT_NEAR(data.clipLow, 10, 0.01);
+    EXPECT_TRUE(view.shadowsBadge()->isOn());
+    EXPECT_FALSE(view.highlightsBadge()->isOn());
+    // The drawing adds the channels up: the box is no longer a plain dark grey.
+    const QImage shown = view.grab().toImage();
+    int colourful = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+        const QColor c = shown.pixelColor(x, 120);
+        colourful += c.saturation() > 80 ? 1 : 0;
+    }
+    EXPECT_GT(colourful, 10);
+    ImagePipeline::shared().thumbCache().clear();
+}
