@@ -412,7 +412,9 @@ VerifiedCopy::ReadBack VerifiedCopy::readBack(const QString &path, IngestProgres
             result.state = ReadBack::State::cancelled;
             return result;
         }
-        const qint64 got = readUpTo(fd, buffer.data(), chunkSize);
+        qint64 got = -1;
+        if (injectedFault(CopyStep::readBack, path, result.size) == 0)
+            got = readUpTo(fd, buffer.data(), chunkSize);
         if (got < 0)
             return result;
         if (got == 0)

@@ -35,6 +35,7 @@ enum class CopyStep {
     write,
     sync,
     rename,
+    readBack,
 };
 
 // The file-level operations of an import: one read of a card file feeding its digest and every

@@ -95,21 +95,22 @@ TEST_F(VerifiedCopyTest, OneReadFeedsTheDigestAndEveryCopy)
     EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.begin().value().toStdString();
     ASSERT_TRUE(outcome.hash);
     EXPECT_EQ(*outcome.hash, sha256(bytes));
-    const ToolResult sum = runTool(QStringLiteral("sha256sum"), { src });
-    EXPECT_EQ(sum.out.left(64), outcome.hash->toHex());
     EXPECT_EQ(m_progress.snapshot().bytes, 2 * bytes.size());
 
     const mode_t mask = ::umask(0);
     ::umask(mask);
     for (const QString &target : targets()) {
         SCOPED_TRACE(target.toStdString());
-        EXPECT_EQ(runTool(QStringLiteral("cmp"), { src, target }).exitCode, 0);
+        // Before anything reads the copy and moves its access time on.
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
         EXPECT_EQ(status.st_mtim.tv_sec, 1700000000);
         EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
         EXPECT_EQ(status.st_atim.tv_sec, 1700000000 - 100);
+        EXPECT_EQ(runTool(QStringLiteral("cmp"), { src, target }).exitCode, 0);
+        EXPECT_EQ(runTool(QStringLiteral("sha256sum"), { target }).out.left(64),
+            outcome.hash->toHex());
         EXPECT_TRUE(leftovers(QFileInfo(target).path()).isEmpty());
     }
 }
