@@ -86,6 +86,11 @@ QStringList ImportTemplate::applyTo(QList<CopyRecord> &records, IngestProgressBo
         const QStringList messages = applied.fields.save(applied.keys, target);
         for (const QString &message : messages)
             lines.append(prefixed(message));
+        // Reading the metadata brought the photo's files into memory; a large import should not
+        // leave them there.
+        for (const QString &file : std::as_const(target.files))
+            VerifiedCopy::dropCachedPages(file);
+        VerifiedCopy::dropCachedPages(IPTCTarget::sidecarPath(target.primary));
 
         // The rewritten JPEGs get their new digests, so that a later check compares against what
         // the copies now hold.

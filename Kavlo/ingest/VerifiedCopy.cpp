@@ -429,6 +429,15 @@ VerifiedCopy::ReadBack VerifiedCopy::readBack(const QString &path, IngestProgres
     return result;
 }
 
+void VerifiedCopy::dropCachedPages(const QString &path)
+{
+    const int fd = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 void VerifiedCopy::setFaultForTesting(FaultHook hook)
 {
     std::lock_guard lock(faultMutex());

@@ -83,6 +83,9 @@ public:
     static ReadBack readBack(const QString &path, IngestProgressBox &progress,
         const IngestCancel *cancel = nullptr);
 
+    // Asks the system to drop the file's cached pages (those already on disk).
+    static void dropCachedPages(const QString &path);
+
     // The name of a new temporary copy: ".kavlo-", an upper-case UUID, ".part".
     static QString temporaryName();
 

@@ -25,6 +25,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,7 +161,10 @@ int runCommand(const QStringList &arguments)
         });
     }
     QEventLoop loop;
-    runner.start(*plan, positional.mid(1), hasFlag(arguments, QStringLiteral("--verify")),
+    QStringList destinations;
+    for (const QString &destination : positional.mid(1))
+        destinations.append(QFileInfo(destination).absoluteFilePath());
+    runner.start(*plan, destinations, hasFlag(arguments, QStringLiteral("--verify")),
         iptcTemplate, [&loop] { loop.quit(); });
     loop.exec();
     VerifiedCopy::setFaultForTesting({});
