@@ -316,26 +316,29 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
     // compares them), reach the disk whole, leave the page cache, and only then get their names:
     // Linux may store a rename before the data it names.
     const timespec times[2] = { status.st_atim, status.st_mtim };
-    QSet<QString> folders;
+    std::vector<std::future<int>> closings;
     for (Output &output : outputs) {
-        int error = 0;
-        if (::futimens(output.fd, times) != 0)
-            error = errno;
-        if (error == 0) {
-            if (const int fault = injectedFault(CopyStep::sync, output.target))
+        // Each disk flushes on its own thread: a slow one does not hold up the other.
+        closings.push_back(std::async(std::launch::async, [&output, &times] {
+            int error = 0;
+            if (::futimens(output.fd, times) != 0)
+                error = errno;
+            else if (const int fault = injectedFault(CopyStep::sync, output.target))
                 error = fault;
             else if (::fsync(output.fd) != 0)
                 error = errno;
-        }
-        if (error != 0) {
+            if (error == 0)
+                ::posix_fadvise(output.fd, 0, 0, POSIX_FADV_DONTNEED);
+            const int closed = ::close(output.fd);
+            output.fd = -1;
+            return error != 0 ? error : (closed != 0 ? errno : 0);
+        }));
+    }
+    QSet<QString> folders;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        Output &output = outputs[i];
+        if (const int error = closings[i].get()) {
             dropOutput(output, systemErrorText(error));
-            continue;
-        }
-        ::posix_fadvise(output.fd, 0, 0, POSIX_FADV_DONTNEED);
-        const int closed = ::close(output.fd);
-        output.fd = -1;
-        if (closed != 0) {
-            dropOutput(output, systemErrorText(errno));
             continue;
         }
         if (const int placeError = placeCopy(output)) {

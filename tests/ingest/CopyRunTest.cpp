@@ -180,6 +180,11 @@ struct CollisionCase
     QStringList expected; // the folder's files after the run
 };
 
+void PrintTo(const CollisionCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
 class CopyRunCollisions : public CopyRunTest, public ::testing::WithParamInterface<CollisionCase>
 {
 };

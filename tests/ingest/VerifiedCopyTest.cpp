@@ -138,6 +138,11 @@ struct FailureCase
     bool workKept; // the work copy stays, whole, under its final name
 };
 
+void PrintTo(const FailureCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
 class VerifiedCopyFailures : public VerifiedCopyTest,
                              public ::testing::WithParamInterface<FailureCase>
 {
@@ -316,6 +321,11 @@ struct SameCase
     double secondsApart;
     bool same;
 };
+
+void PrintTo(const SameCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
 
 class AlreadyCopied : public ::testing::TestWithParam<SameCase>
 {
