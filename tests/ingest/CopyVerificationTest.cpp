@@ -33,9 +33,10 @@ protected:
     CopyRecord copy(const QString &path, const QString &srcName, int rootIndex = 0,
         qint64 size = 4000)
     {
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (qint64 i = 0; i < size; ++i)
-            bytes[i] = char(i * 7 + srcName.size());
+        QByteArray cycle(253, Qt::Uninitialized);
+        for (int i = 0; i < cycle.size(); ++i)
+            cycle[i] = char(i * 7 + srcName.size());
+        const QByteArray bytes = cycle.repeated(size / cycle.size() + 1).left(size);
         const QString dst = m_dir.write(path, bytes);
         return { rootIndex, dst, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256),
             size, srcName, srcName + QStringLiteral("|key") };

@@ -22,12 +22,13 @@ namespace {
 
 constexpr qint64 chunk = VerifiedCopy::chunkSize;
 
+// Bytes that repeat every 251, so that a chunk's contents depend on its offset.
 QByteArray patterned(qint64 size, char seed = 1)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + seed) % 251);
-    return bytes;
+    QByteArray cycle(251, Qt::Uninitialized);
+    for (int i = 0; i < cycle.size(); ++i)
+        cycle[i] = char((i * 131 + seed) % 251);
+    return cycle.repeated(size / cycle.size() + 1).left(size);
 }
 
 QByteArray sha256(const QByteArray &bytes)
