@@ -118,6 +118,10 @@ std::vector<char> &chunkBuffer(int which)
     return buffer;
 }
 
+// Dirty bytes a copy may hold in memory before its writer waits for the disk: enough to keep
+// the disk's queue full, little beside a large import.
+constexpr qint64 writeBehind = 8 * VerifiedCopy::chunkSize;
+
 // One copy being written.
 struct Output
 {
@@ -125,14 +129,13 @@ struct Output
     QByteArray temporary; // encoded path
     int fd = -1;
     qint64 written = 0;
-    // The range written before the last one, still to be waited for and dropped from memory.
-    qint64 pendingOffset = 0;
-    qint64 pendingLength = 0;
+    // Bytes known to be on the disk and dropped from memory.
+    qint64 settled = 0;
 };
 
-// Writes one chunk to one copy, then starts its writeback and drops the chunk before it from the
-// page cache once it is on the disk, so that a large import does not fill memory with copies.
-// Returns 0 or the errno of the failed write.
+// Writes one chunk to one copy and starts its writeback; once more than writeBehind bytes are
+// in flight, waits for the oldest to reach the disk and drops them from the page cache, so that
+// a large import does not fill memory with copies. Returns 0 or the errno of the failed write.
 int writeChunk(Output &output, const char *data, qint64 length)
 {
     if (const int fault = injectedFault(CopyStep::write, output.target, output.written))
@@ -140,15 +143,14 @@ int writeChunk(Output &output, const char *data, qint64 length)
     if (!AtomicFile::writeAll(output.fd, data, length))
         return errno;
     ::sync_file_range(output.fd, output.written, length, SYNC_FILE_RANGE_WRITE);
-    if (output.pendingLength > 0) {
-        ::sync_file_range(output.fd, output.pendingOffset, output.pendingLength,
-            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        ::posix_fadvise(output.fd, output.pendingOffset, output.pendingLength,
-            POSIX_FADV_DONTNEED);
-    }
-    output.pendingOffset = output.written;
-    output.pendingLength = length;
     output.written += length;
+    const qint64 settle = output.written - writeBehind - output.settled;
+    if (settle > 0) {
+        ::sync_file_range(output.fd, output.settled, settle,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        ::posix_fadvise(output.fd, output.settled, settle, POSIX_FADV_DONTNEED);
+        output.settled += settle;
+    }
     return 0;
 }
 
