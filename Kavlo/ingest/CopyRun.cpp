@@ -260,6 +260,7 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
     m_input.progress->setItem(plan.size(), QString());
 
     if (m_input.fullVerify && !cancelled() && !m_outcome.records.isEmpty()) {
+        m_input.progress->reset();
         if (turnToVerifying)
             turnToVerifying(m_outcome);
         const QList<VerificationFailure> failures = CopyVerification::verifyCopies(

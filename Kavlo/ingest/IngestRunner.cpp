@@ -2,11 +2,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QSet>
 
 namespace {
 
@@ -70,9 +69,10 @@ QString IngestRunner::commonFolder(const QStringList &folders, const QString &ro
     return folder;
 }
 
+// The box is emptied by whoever starts the phase's work, before it starts: the turn to
+// verifying reaches this thread after the background has begun to count.
 void IngestRunner::beginPhase(IngestPhase phase, qint64 total, qint64 bytesTotal)
 {
-    m_box->reset();
     set(m_phase, phase, &IngestRunner::phaseChanged);
     set(m_total, total, &IngestRunner::totalChanged);
     set(m_bytesTotal, bytesTotal, &IngestRunner::bytesTotalChanged);
@@ -139,6 +139,7 @@ void IngestRunner::start(const QList<PlannedFile> &plan, const QStringList &dest
             folders.append(folder);
         }
     }
+    m_box->reset();
     beginPhase(IngestPhase::copying, plan.size(), bytes * destinations.size());
     if (!destinations.isEmpty())
         set(m_resultFolder, std::optional<QString>(commonFolder(folders, destinations.first())),
@@ -198,6 +199,7 @@ void IngestRunner::verifyNow()
     qint64 bytes = 0;
     for (const CopyRecord &record : std::as_const(m_records))
         bytes += record.size;
+    m_box->reset();
     beginPhase(IngestPhase::verifying, m_records.size(), bytes);
     const QPointer<IngestRunner> self(this);
     (void)QtConcurrent::run(&ingestPool(),

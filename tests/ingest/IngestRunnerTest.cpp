@@ -121,6 +121,11 @@ TEST_F(IngestRunnerTest, AFullyVerifiedRunPassesThroughVerifying)
     EXPECT_EQ(m_runner.verified(), std::optional<bool>(true));
     EXPECT_EQ(m_runner.verifiedCount(), 2);
     EXPECT_TRUE(m_runner.willVerify());
+    // The check's own progress: both copies read back, against the check's total.
+    EXPECT_EQ(m_runner.total(), 2);
+    EXPECT_EQ(m_runner.bytesTotal(), 2 * 2000);
+    EXPECT_EQ(m_runner.bytesDone(), 2 * 2000);
+    EXPECT_EQ(m_runner.done(), 2);
     EXPECT_TRUE(m_runner.dests().at(0).verifiedDone);
 }
 
