@@ -159,6 +159,35 @@ TEST_F(IngestRunnerTest, CheckingNowFindsATamperedCopy)
     EXPECT_EQ(m_runner.badCount(), 0);
 }
 
+TEST_F(IngestRunnerTest, ACancelledCheckKeepsTheDestinationsAndGivesNoVerdict)
+{
+    const QList<PlannedFile> plan { card(QStringLiteral("A.CR3"), QStringLiteral("A.CR3")),
+        card(QStringLiteral("B.CR3"), QStringLiteral("B.CR3")) };
+    ASSERT_TRUE(runToEnd(plan, { m_work }));
+    const QList<DestResult> before = m_runner.dests();
+    {
+        QFile copy(m_work + QStringLiteral("/A.CR3"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        copy.write("tampered");
+    }
+    // The cancel comes while the second copy is read back.
+    const QString second = m_work + QStringLiteral("/B.CR3");
+    VerifiedCopy::setFaultForTesting([this, second](CopyStep step, const QString &path, qint64) {
+        if (step == CopyStep::readBack && path == second)
+            m_runner.cancel();
+        return 0;
+    });
+    ASSERT_TRUE(checkToEnd());
+    EXPECT_TRUE(m_runner.cancelled());
+    EXPECT_FALSE(m_runner.verified());
+    EXPECT_EQ(m_runner.verifiedCount(), 0);
+    EXPECT_EQ(m_runner.badCount(), 1);
+    EXPECT_EQ(m_runner.errors().size(), 1);
+    EXPECT_EQ(m_runner.dests(), before);
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_EQ(m_runner.records().size(), 1);
+}
+
 TEST_F(IngestRunnerTest, NothingToCheckWithoutRecords)
 {
     QSignalSpy phases(&m_runner, &IngestRunner::phaseChanged);
