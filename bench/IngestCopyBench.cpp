@@ -139,8 +139,11 @@ void BM_IngestCopy(benchmark::State &state)
         timer.restart();
         bool ran = true;
         for (const QString &folder : std::as_const(folders))
-            ran = ran && BenchSupport::timeCommand(QStringLiteral("cp"),
-                QStringList { QStringLiteral("--reflink=never") } + cardFiles + QStringList { folder }) >= 0;
+            ran = ran
+                && BenchSupport::timeCommand(QStringLiteral("cp"),
+                       QStringList { QStringLiteral("--reflink=never") } + cardFiles
+                           + QStringList { folder })
+                    >= 0;
         ran = ran && BenchSupport::timeCommand(QStringLiteral("sync"), {}) >= 0;
         const double copied = since(timer);
         const double cardSums = BenchSupport::timeCommand(QStringLiteral("sha256sum"), cardFiles);
@@ -154,10 +157,12 @@ void BM_IngestCopy(benchmark::State &state)
         }
         const double reference = copied + cardSums + copySums;
 
-        const QString label = QStringLiteral("ingest of 2 GB to %1 folder(s), verified").arg(destinations);
-        BenchSupport::printComparison(label, kavlo, QStringLiteral("cp + sync + sha256sum"), reference);
-        BenchSupport::printComparison(QStringLiteral("  copy phase"), copyPhase,
-            QStringLiteral("cp + sync"), copied);
+        const QString label
+            = QStringLiteral("ingest of 2 GB to %1 folder(s), verified").arg(destinations);
+        BenchSupport::printComparison(
+            label, kavlo, QStringLiteral("cp + sync + sha256sum"), reference);
+        BenchSupport::printComparison(
+            QStringLiteral("  copy phase"), copyPhase, QStringLiteral("cp + sync"), copied);
         QTextStream(stdout) << "  kavlo " << QString::number(double(bytes) / 1e6 / kavlo, 'f', 0)
                             << " MB/s of card files (copy phase "
                             << QString::number(double(bytes) / 1e6 / copyPhase, 'f', 0)
@@ -170,7 +175,11 @@ void BM_IngestCopy(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_IngestCopy)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_IngestCopy)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -26,7 +26,9 @@ QString lastComponent(const QString &path)
 int makeFolders(const QString &folder)
 {
     const QByteArray path = FileNames::encode(folder);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(path.constData(), &status) == 0)
         return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
@@ -105,8 +107,8 @@ private:
     bool cancelled() const { return m_input.cancel->cancelled(); }
     QList<Placement> place(qsizetype first, qsizetype end, int dest);
     void copyFile(qsizetype index, const QList<Placement> &placements);
-    void addFailure(int dest, const QString &srcName, const QString &shownName,
-        const QString &message);
+    void addFailure(
+        int dest, const QString &srcName, const QString &shownName, const QString &message);
 
     const CopyRunInput &m_input;
     CopyRunOutcome m_outcome;
@@ -135,11 +137,11 @@ QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
         } else {
             const QStringList taken = m_names.entries(split.folder, split.name(split.base));
             if (!taken.isEmpty()) {
-                const bool same = std::any_of(taken.cbegin(), taken.cend(),
-                    [&](const QString &name) {
-                        return VerifiedCopy::alreadyCopied(
-                            file.src, split.folder + QLatin1Char('/') + name, file.size);
-                    });
+                const bool same
+                    = std::any_of(taken.cbegin(), taken.cend(), [&](const QString &name) {
+                          return VerifiedCopy::alreadyCopied(
+                              file.src, split.folder + QLatin1Char('/') + name, file.size);
+                      });
                 placement.kind = same ? Placement::Kind::skip : Placement::Kind::copy;
                 collides = collides || !same;
             }
@@ -168,8 +170,8 @@ QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
     }
 }
 
-void Run::addFailure(int dest, const QString &srcName, const QString &shownName,
-    const QString &message)
+void Run::addFailure(
+    int dest, const QString &srcName, const QString &shownName, const QString &message)
 {
     m_outcome.errors.append(srcName + arrow + shownName + QStringLiteral(": ") + message);
     DestResult &result = m_outcome.dests[dest];
@@ -205,9 +207,9 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
         }
     }
     if (!targets.isEmpty()) {
-        const CopyOutcome copied = VerifiedCopy::copyToDestinations(file.src, targets,
-            *m_input.progress, *m_input.cancel,
-            m_input.fullVerify ? CopySync::full : CopySync::normal);
+        const CopyOutcome copied
+            = VerifiedCopy::copyToDestinations(file.src, targets, *m_input.progress,
+                *m_input.cancel, m_input.fullVerify ? CopySync::full : CopySync::normal);
         for (qsizetype t = 0; t < targets.size(); ++t) {
             const QString &target = targets.at(t);
             const int dest = targetDests.at(t);
@@ -218,7 +220,9 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
                 continue;
             }
             m_names.add(split.folder, lastComponent(target));
-            struct stat status {};
+            struct stat status
+            {
+            };
             const QByteArray encoded = FileNames::encode(target);
             if (::stat(encoded.constData(), &status) != 0 || status.st_size != file.size) {
                 ::unlink(encoded.constData());
@@ -229,9 +233,8 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
             }
             ++m_outcome.copied;
             ++m_outcome.dests[dest].copied;
-            m_outcome.records.append(
-                { dest, target, copied.hash.value_or(QByteArray()), qint64(status.st_size),
-                    srcName, file.historyKey });
+            m_outcome.records.append({ dest, target, copied.hash.value_or(QByteArray()),
+                qint64(status.st_size), srcName, file.historyKey });
         }
     }
     if (allWell && !cancelled())
@@ -263,8 +266,8 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
         m_input.progress->reset();
         if (turnToVerifying)
             turnToVerifying(m_outcome);
-        const QList<VerificationFailure> failures = CopyVerification::verifyCopies(
-            m_outcome.records, *m_input.progress, *m_input.cancel);
+        const QList<VerificationFailure> failures
+            = CopyVerification::verifyCopies(m_outcome.records, *m_input.progress, *m_input.cancel);
         for (const VerificationFailure &failure : failures) {
             m_outcome.errors.append(failure.runLine());
             m_historyKeys.removeAll(failure.record.historyKey);
@@ -278,9 +281,9 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
             m_outcome.verified = failures.isEmpty();
             for (DestResult &dest : m_outcome.dests) {
                 dest.verifiedDone = true;
-                dest.verifiedOK = int(std::count_if(m_outcome.records.cbegin(),
-                    m_outcome.records.cend(),
-                    [&dest](const CopyRecord &record) { return record.rootIndex == dest.id; }));
+                dest.verifiedOK
+                    = int(std::count_if(m_outcome.records.cbegin(), m_outcome.records.cend(),
+                        [&dest](const CopyRecord &record) { return record.rootIndex == dest.id; }));
             }
         }
     }
@@ -294,8 +297,8 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
 
 } // namespace
 
-CopyRunOutcome runCopy(const CopyRunInput &input,
-    const std::function<void(const CopyRunOutcome &)> &turnToVerifying)
+CopyRunOutcome runCopy(
+    const CopyRunInput &input, const std::function<void(const CopyRunOutcome &)> &turnToVerifying)
 {
     return Run(input).run(turnToVerifying);
 }

@@ -29,8 +29,8 @@ QString VerificationFailure::destinationLine() const
     return record.srcName + QStringLiteral(": ") + message;
 }
 
-QList<VerificationFailure> CopyVerification::verifyCopies(const QList<CopyRecord> &records,
-    IngestProgressBox &progress, const IngestCancel &cancel)
+QList<VerificationFailure> CopyVerification::verifyCopies(
+    const QList<CopyRecord> &records, IngestProgressBox &progress, const IngestCancel &cancel)
 {
     QList<VerificationFailure> failures;
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -53,8 +53,8 @@ QList<VerificationFailure> CopyVerification::verifyCopies(const QList<CopyRecord
     return failures;
 }
 
-QList<CopyRecord> CopyVerification::surviving(const QList<CopyRecord> &records,
-    const QList<VerificationFailure> &failures)
+QList<CopyRecord> CopyVerification::surviving(
+    const QList<CopyRecord> &records, const QList<VerificationFailure> &failures)
 {
     QSet<QString> gone;
     for (const VerificationFailure &failure : failures)
@@ -67,8 +67,8 @@ QList<CopyRecord> CopyVerification::surviving(const QList<CopyRecord> &records,
     return kept;
 }
 
-CopyVerification::Outcome CopyVerification::verifyNow(const QList<CopyRecord> &records,
-    IngestProgressBox &progress, const IngestCancel &cancel)
+CopyVerification::Outcome CopyVerification::verifyNow(
+    const QList<CopyRecord> &records, IngestProgressBox &progress, const IngestCancel &cancel)
 {
     Outcome outcome;
     outcome.failures = verifyCopies(records, progress, cancel);

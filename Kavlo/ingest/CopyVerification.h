@@ -27,12 +27,12 @@ public:
     // Reads every copy back from its disk and compares its digest; a copy that differs or cannot
     // be read is deleted and returned. A cancel stops before the next copy or chunk and gives the
     // copy under way no verdict. Adds the bytes read to `progress` and names the copy under way.
-    static QList<VerificationFailure> verifyCopies(const QList<CopyRecord> &records,
-        IngestProgressBox &progress, const IngestCancel &cancel);
+    static QList<VerificationFailure> verifyCopies(
+        const QList<CopyRecord> &records, IngestProgressBox &progress, const IngestCancel &cancel);
 
     // `records` without every record whose copy is the copy of a failure.
-    static QList<CopyRecord> surviving(const QList<CopyRecord> &records,
-        const QList<VerificationFailure> &failures);
+    static QList<CopyRecord> surviving(
+        const QList<CopyRecord> &records, const QList<VerificationFailure> &failures);
 
     // What a check on request found, for the runner to publish.
     struct Outcome
@@ -43,8 +43,8 @@ public:
     };
     // The background part of a check on request: verifies, takes the keys of the failed copies
     // out of the import history (their card files are then imported again) and keeps the rest.
-    static Outcome verifyNow(const QList<CopyRecord> &records, IngestProgressBox &progress,
-        const IngestCancel &cancel);
+    static Outcome verifyNow(
+        const QList<CopyRecord> &records, IngestProgressBox &progress, const IngestCancel &cancel);
     // Adds a finished check's results to the destinations: nothing when it was cancelled.
     static void publish(const Outcome &outcome, QList<DestResult> &dests);
 };

@@ -101,7 +101,7 @@ QStringList ImportTemplate::applyTo(QList<CopyRecord> &records, IngestProgressBo
             const VerifiedCopy::ReadBack read = VerifiedCopy::readBack(record.dst, progress);
             if (read.state != VerifiedCopy::ReadBack::State::read) {
                 lines.append(prefixed(QFileInfo(record.dst).fileName()
-                                      + QStringLiteral(": no se pudo releer la copia")));
+                    + QStringLiteral(": no se pudo releer la copia")));
                 unreadable.append(position);
                 continue;
             }

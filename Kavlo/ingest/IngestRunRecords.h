@@ -56,7 +56,7 @@ private:
 // What one destination folder of a run received.
 struct DestResult
 {
-    int id = 0;          // position in the run's destinations, work disk first
+    int id = 0; // position in the run's destinations, work disk first
     QString root;
     int copied = 0;
     int skipped = 0;
@@ -64,7 +64,7 @@ struct DestResult
     int verifiedOK = 0;
     int verifyBad = 0;
     bool verifiedDone = false;
-    QStringList errors;  // "<card file name>: <message>"
+    QStringList errors; // "<card file name>: <message>"
 
     QJsonObject toJson() const;
     static DestResult fromJson(const QJsonObject &object);
@@ -77,7 +77,7 @@ struct CopyRecord
 {
     int rootIndex = 0;
     QString dst;
-    QByteArray hash;     // 32 bytes
+    QByteArray hash; // 32 bytes
     qint64 size = 0;
     QString srcName;
     QString historyKey;

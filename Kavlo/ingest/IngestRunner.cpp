@@ -40,8 +40,7 @@ IngestRunner::IngestRunner(QObject *parent)
     , m_phaseStart(QDateTime::currentDateTime())
     , m_flag(std::make_shared<IngestCancel>())
     , m_box(std::make_shared<IngestProgressBox>())
-{
-}
+{ }
 
 IngestRunner::~IngestRunner() = default;
 
@@ -165,9 +164,8 @@ void IngestRunner::start(const QList<PlannedFile> &plan, const QStringList &dest
                 runner->beginPhase(IngestPhase::verifying, soFar.records.size(), bytes);
             });
         });
-        onMainThread(self, [outcome, onFinish](IngestRunner *runner) {
-            runner->finish(outcome, onFinish);
-        });
+        onMainThread(
+            self, [outcome, onFinish](IngestRunner *runner) { runner->finish(outcome, onFinish); });
     });
 }
 
@@ -191,8 +189,7 @@ void IngestRunner::finish(const CopyRunOutcome &outcome, const std::function<voi
 
 void IngestRunner::verifyNow()
 {
-    if (m_records.isEmpty() || m_phase == IngestPhase::copying
-        || m_phase == IngestPhase::verifying)
+    if (m_records.isEmpty() || m_phase == IngestPhase::copying || m_phase == IngestPhase::verifying)
         return;
     m_flag = std::make_shared<IngestCancel>();
     set(m_willVerify, true, &IngestRunner::willVerifyChanged);
@@ -202,14 +199,10 @@ void IngestRunner::verifyNow()
     m_box->reset();
     beginPhase(IngestPhase::verifying, m_records.size(), bytes);
     const QPointer<IngestRunner> self(this);
-    (void)QtConcurrent::run(&ingestPool(),
-        [self, records = m_records, box = m_box, flag = m_flag] {
-            const CopyVerification::Outcome outcome
-                = CopyVerification::verifyNow(records, *box, *flag);
-            onMainThread(self, [outcome](IngestRunner *runner) {
-                runner->finishVerifyNow(outcome);
-            });
-        });
+    (void)QtConcurrent::run(&ingestPool(), [self, records = m_records, box = m_box, flag = m_flag] {
+        const CopyVerification::Outcome outcome = CopyVerification::verifyNow(records, *box, *flag);
+        onMainThread(self, [outcome](IngestRunner *runner) { runner->finishVerifyNow(outcome); });
+    });
 }
 
 void IngestRunner::finishVerifyNow(const CopyVerification::Outcome &outcome)

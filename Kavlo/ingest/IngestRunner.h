@@ -91,8 +91,7 @@ Q_SIGNALS:
     void destsChanged();
 
 private:
-    template<typename T>
-    void set(T &member, const T &value, void (IngestRunner::*changed)())
+    template<typename T> void set(T &member, const T &value, void (IngestRunner::*changed)())
     {
         if (member == value)
             return;

@@ -174,7 +174,9 @@ int placeCopy(const Output &output)
     if (!refusesNoReplace(placed.error))
         return placed.error;
     const QByteArray target = FileNames::encode(output.target);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(target.constData(), &status) == 0)
         return EEXIST;
     return ::rename(output.temporary.constData(), target.constData()) == 0 ? 0 : errno;
@@ -182,8 +184,8 @@ int placeCopy(const Output &output)
 
 void syncFolder(const QString &folder)
 {
-    const int fd = ::open(FileNames::encode(folder).constData(),
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+        = ::open(FileNames::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -199,8 +201,8 @@ QString message(const char *text)
 
 QString VerifiedCopy::temporaryName()
 {
-    return QStringLiteral(".kavlo-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".part");
+    return QStringLiteral(".kavlo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".part");
 }
 
 CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStringList &targets,
@@ -213,7 +215,9 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
         errno = fault;
     else
         in = ::open(sourceName.constData(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (in >= 0 && (::fstat(in, &status) != 0 || S_ISDIR(status.st_mode))) {
         ::close(in);
         in = -1;
@@ -230,14 +234,14 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
     for (const QString &target : targets) {
         Output output;
         output.target = target;
-        output.temporary = FileNames::encode(QFileInfo(target).path() + QLatin1Char('/')
-                                             + temporaryName());
+        output.temporary
+            = FileNames::encode(QFileInfo(target).path() + QLatin1Char('/') + temporaryName());
         // 0666 under the umask, as any new file: the copy keeps this mode.
         if (const int fault = injectedFault(CopyStep::createTemporary, target))
             errno = fault;
         else
-            output.fd = ::open(output.temporary.constData(),
-                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            output.fd = ::open(
+                output.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (output.fd < 0) {
             outcome.failures.insert(target, message("no se puede crear el archivo"));
             continue;
@@ -299,9 +303,8 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
         offset += got;
         writing = got;
         for (Output &output : outputs) {
-            writes.push_back(std::async(std::launch::async, [&output, &buffer, got] {
-                return writeChunk(output, buffer.data(), got);
-            }));
+            writes.push_back(std::async(std::launch::async,
+                [&output, &buffer, got] { return writeChunk(output, buffer.data(), got); }));
         }
         digest.add(buffer.data(), got);
         current = 1 - current;
@@ -360,8 +363,12 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
 
 bool VerifiedCopy::alreadyCopied(const QString &source, const QString &destination, qint64 size)
 {
-    struct stat sourceStatus {};
-    struct stat destinationStatus {};
+    struct stat sourceStatus
+    {
+    };
+    struct stat destinationStatus
+    {
+    };
     const QByteArray sourceName = FileNames::encode(source);
     const QByteArray destinationName = FileNames::encode(destination);
     if (::stat(sourceName.constData(), &sourceStatus) != 0
@@ -369,9 +376,8 @@ bool VerifiedCopy::alreadyCopied(const QString &source, const QString &destinati
         return false;
     if (!S_ISREG(destinationStatus.st_mode) || destinationStatus.st_size != size)
         return false;
-    const auto nanoseconds = [](const timespec &time) {
-        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-    };
+    const auto nanoseconds
+        = [](const timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
     const qint64 apart = nanoseconds(sourceStatus.st_mtim) - nanoseconds(destinationStatus.st_mtim);
     if (qAbs(apart) > 2000000000)
         return false;
@@ -397,8 +403,8 @@ bool VerifiedCopy::alreadyCopied(const QString &source, const QString &destinati
     return size <= compareWindow || sameWindow(size - compareWindow);
 }
 
-VerifiedCopy::ReadBack VerifiedCopy::readBack(const QString &path, IngestProgressBox &progress,
-    const IngestCancel *cancel)
+VerifiedCopy::ReadBack VerifiedCopy::readBack(
+    const QString &path, IngestProgressBox &progress, const IngestCancel *cancel)
 {
     ReadBack result;
     const int fd = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);

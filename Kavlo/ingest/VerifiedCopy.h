@@ -80,8 +80,8 @@ public:
     // Reads `path` back from its disk (its pending writes flushed and its cached pages dropped
     // first, so that what is hashed is what the disk holds) in chunks, adding each chunk's length
     // to `progress`. `cancel`, when given, is asked before every chunk.
-    static ReadBack readBack(const QString &path, IngestProgressBox &progress,
-        const IngestCancel *cancel = nullptr);
+    static ReadBack readBack(
+        const QString &path, IngestProgressBox &progress, const IngestCancel *cancel = nullptr);
 
     // Asks the system to drop the file's cached pages (those already on disk).
     static void dropCachedPages(const QString &path);

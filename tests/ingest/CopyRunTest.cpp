@@ -149,7 +149,9 @@ TEST_F(CopyRunTest, IdenticalFilesAreSkippedPerDestination)
     const PlannedFile file = card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3"));
     // The work disk holds it already (same bytes, same time); the backup does not.
     ASSERT_TRUE(QFile::copy(file.src, m_work + QStringLiteral("/IMG_0001.CR3")));
-    struct stat card {};
+    struct stat card
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(file.src).constData(), &card), 0);
     const timespec times[2] = { card.st_atim, card.st_mtim };
     ::utimensat(AT_FDCWD, QFile::encodeName(m_work + QStringLiteral("/IMG_0001.CR3")).constData(),
@@ -213,10 +215,9 @@ TEST_P(CopyRunCollisions, MoveTheWholeGroupToOneFreeName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyRunCollisions,
-    ::testing::Values(
-        CollisionCase { "RawTaken", { { QStringLiteral("IMG_0001.CR3"), "other" } },
-            { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001-2.CR3"),
-                QStringLiteral("IMG_0001-2.JPG"), QStringLiteral("IMG_0002.JPG") } },
+    ::testing::Values(CollisionCase { "RawTaken", { { QStringLiteral("IMG_0001.CR3"), "other" } },
+                          { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001-2.CR3"),
+                              QStringLiteral("IMG_0001-2.JPG"), QStringLiteral("IMG_0002.JPG") } },
         // The JPEG's collision moves the RAW before it as well.
         CollisionCase { "JpegTaken", { { QStringLiteral("IMG_0001.JPG"), "other" } },
             { QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0001-2.CR3"),
@@ -241,7 +242,8 @@ TEST_F(CopyRunTest, AFolderThatCannotBeMadeFailsOnlyItsDestination)
     EXPECT_EQ(outcome.dests.at(1).failed, 1);
     const QString reason = systemErrorText(ENOTDIR);
     EXPECT_EQ(outcome.errors, QStringList { QStringLiteral("IMG_0001.CR3 → blocked: ") + reason });
-    EXPECT_EQ(outcome.dests.at(1).errors, QStringList { QStringLiteral("IMG_0001.CR3: ") + reason });
+    EXPECT_EQ(
+        outcome.dests.at(1).errors, QStringList { QStringLiteral("IMG_0001.CR3: ") + reason });
     EXPECT_EQ(outcome.dests.at(0).errors, QStringList());
     EXPECT_TRUE(ImportHistory::load().isEmpty());
 }
@@ -253,9 +255,9 @@ TEST_F(CopyRunTest, ACopyOfTheWrongSizeIsDeleted)
     const CopyRunOutcome outcome = run({ file }, { m_work });
     EXPECT_EQ(outcome.copied, 0);
     EXPECT_EQ(outcome.dests.at(0).failed, 1);
-    EXPECT_EQ(outcome.errors, QStringList { QStringLiteral(
-                                  "IMG_0001.CR3 → IMG_0001.CR3: la copia no tiene el tamaño "
-                                  "del original") });
+    EXPECT_EQ(outcome.errors,
+        QStringList { QStringLiteral("IMG_0001.CR3 → IMG_0001.CR3: la copia no tiene el tamaño "
+                                     "del original") });
     EXPECT_TRUE(filesBelow(m_work).isEmpty());
     EXPECT_TRUE(ImportHistory::load().isEmpty());
 }
@@ -297,13 +299,12 @@ TEST_F(CopyRunTest, TheCheckDeletesADamagedCopyAndWithholdsItsKey)
 
 TEST_F(CopyRunTest, NothingToCheckWhenEveryCopyFailed)
 {
-    const FaultGuard guard([](CopyStep step, const QString &, qint64) {
-        return step == CopyStep::write ? EIO : 0;
-    });
+    const FaultGuard guard(
+        [](CopyStep step, const QString &, qint64) { return step == CopyStep::write ? EIO : 0; });
     bool turned = false;
-    const CopyRunOutcome outcome = run(
-        { card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3")) },
-        { m_work }, true, [&turned](const CopyRunOutcome &) { turned = true; });
+    const CopyRunOutcome outcome
+        = run({ card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3")) }, { m_work },
+            true, [&turned](const CopyRunOutcome &) { turned = true; });
     EXPECT_FALSE(turned);
     EXPECT_FALSE(outcome.verified);
     EXPECT_EQ(outcome.dests.at(0).failed, 1);

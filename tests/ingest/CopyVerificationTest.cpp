@@ -30,16 +30,16 @@ protected:
     void SetUp() override { ImportHistory::clear(); }
 
     // A copy on disk and its record; the card file was `srcName`.
-    CopyRecord copy(const QString &path, const QString &srcName, int rootIndex = 0,
-        qint64 size = 4000)
+    CopyRecord copy(
+        const QString &path, const QString &srcName, int rootIndex = 0, qint64 size = 4000)
     {
         QByteArray cycle(253, Qt::Uninitialized);
         for (int i = 0; i < cycle.size(); ++i)
             cycle[i] = char(i * 7 + srcName.size());
         const QByteArray bytes = cycle.repeated(size / cycle.size() + 1).left(size);
         const QString dst = m_dir.write(path, bytes);
-        return { rootIndex, dst, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256),
-            size, srcName, srcName + QStringLiteral("|key") };
+        return { rootIndex, dst, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256), size,
+            srcName, srcName + QStringLiteral("|key") };
     }
     void damage(const CopyRecord &record)
     {
@@ -54,8 +54,8 @@ protected:
     IngestCancel m_cancel;
 };
 
-const QString mismatch = QStringLiteral(
-    "la copia NO coincide con el original; se ha borrado para volver a copiarla");
+const QString mismatch
+    = QStringLiteral("la copia NO coincide con el original; se ha borrado para volver a copiarla");
 const QString unreadable = QStringLiteral(
     "no se pudo leer la copia para verificarla; se ha borrado para volver a copiarla");
 
@@ -83,11 +83,9 @@ TEST_F(CopyVerificationTest, DamagedAndMissingCopiesAreDeletedAndReported)
     const QList<VerificationFailure> failures
         = CopyVerification::verifyCopies(records, m_progress, m_cancel);
     ASSERT_EQ(failures.size(), 2);
-    EXPECT_EQ(failures.at(0).runLine(),
-        QStringLiteral("IMG_1.CR3 → Boda_0001.CR3: ") + mismatch);
+    EXPECT_EQ(failures.at(0).runLine(), QStringLiteral("IMG_1.CR3 → Boda_0001.CR3: ") + mismatch);
     EXPECT_EQ(failures.at(0).destinationLine(), QStringLiteral("IMG_1.CR3: ") + mismatch);
-    EXPECT_EQ(failures.at(1).runLine(),
-        QStringLiteral("IMG_3.CR3 → Boda_0003.CR3: ") + unreadable);
+    EXPECT_EQ(failures.at(1).runLine(), QStringLiteral("IMG_3.CR3 → Boda_0003.CR3: ") + unreadable);
     EXPECT_FALSE(QFile::exists(changed.dst));
     EXPECT_TRUE(QFile::exists(intact.dst));
     EXPECT_EQ(CopyVerification::surviving(records, failures), QList<CopyRecord> { intact });
@@ -96,8 +94,8 @@ TEST_F(CopyVerificationTest, DamagedAndMissingCopiesAreDeletedAndReported)
 TEST_F(CopyVerificationTest, ACancelHalfwayKeepsTheCopyUnderWay)
 {
     const CopyRecord bad = copy(QStringLiteral("w/A.CR3"), QStringLiteral("A.CR3"));
-    const CopyRecord large = copy(QStringLiteral("w/B.CR3"), QStringLiteral("B.CR3"), 0,
-        2 * VerifiedCopy::chunkSize + 5);
+    const CopyRecord large = copy(
+        QStringLiteral("w/B.CR3"), QStringLiteral("B.CR3"), 0, 2 * VerifiedCopy::chunkSize + 5);
     damage(bad);
     // The cancel comes after the first chunk of the large copy.
     const FaultGuard guard([this, large](CopyStep step, const QString &path, qint64 offset) {

@@ -166,7 +166,8 @@ TEST_F(ImportTemplateTest, ACopyThatCannotBeReadBackLosesItsRecord)
         return step == CopyStep::readBack && path == lone.dst ? EIO : 0;
     });
     const QStringList lines = headlineTemplate().applyTo(records, m_progress);
-    EXPECT_EQ(lines, QStringList { QStringLiteral("IPTC · IMG_0002.JPG: no se pudo releer la copia") });
+    EXPECT_EQ(
+        lines, QStringList { QStringLiteral("IPTC · IMG_0002.JPG: no se pudo releer la copia") });
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.at(0).dst, other.dst);
     EXPECT_TRUE(QFile::exists(lone.dst));

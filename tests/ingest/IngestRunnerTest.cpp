@@ -58,19 +58,18 @@ protected:
         return { src, relPath, size, name + QStringLiteral("|key") };
     }
     // Starts a run and waits for its end; false when it did not end in time.
-    bool runToEnd(const QList<PlannedFile> &plan, const QStringList &destinations,
-        bool fullVerify = false)
+    bool runToEnd(
+        const QList<PlannedFile> &plan, const QStringList &destinations, bool fullVerify = false)
     {
         bool finished = false;
-        m_runner.start(plan, destinations, fullVerify, std::nullopt,
-            [&finished] { finished = true; });
+        m_runner.start(
+            plan, destinations, fullVerify, std::nullopt, [&finished] { finished = true; });
         return QTest::qWaitFor([&finished] { return finished; }, 20000);
     }
     bool checkToEnd()
     {
         m_runner.verifyNow();
-        return QTest::qWaitFor(
-            [this] { return m_runner.phase() == IngestPhase::finished; }, 20000);
+        return QTest::qWaitFor([this] { return m_runner.phase() == IngestPhase::finished; }, 20000);
     }
 
     TempDir m_dir;
@@ -84,8 +83,8 @@ TEST_F(IngestRunnerTest, StartSetsTheTotalsAndTheResultFolder)
     const QList<PlannedFile> plan { card(QStringLiteral("A.CR3"), QStringLiteral("2026/A/A.CR3")),
         card(QStringLiteral("B.CR3"), QStringLiteral("2026/B/B.CR3"), 3000) };
     bool finished = false;
-    m_runner.start(plan, { m_work, m_backup }, false, std::nullopt,
-        [&finished] { finished = true; });
+    m_runner.start(
+        plan, { m_work, m_backup }, false, std::nullopt, [&finished] { finished = true; });
     EXPECT_EQ(m_runner.phase(), IngestPhase::copying);
     EXPECT_EQ(m_runner.total(), 2);
     EXPECT_EQ(m_runner.bytesTotal(), 2 * 5000);
@@ -113,11 +112,11 @@ TEST_F(IngestRunnerTest, AFullyVerifiedRunPassesThroughVerifying)
     QList<IngestPhase> phases;
     QObject::connect(&m_runner, &IngestRunner::phaseChanged, &m_runner,
         [this, &phases] { phases.append(m_runner.phase()); });
-    ASSERT_TRUE(runToEnd({ card(QStringLiteral("A.CR3"), QStringLiteral("A.CR3")) },
-        { m_work, m_backup }, true));
+    ASSERT_TRUE(runToEnd(
+        { card(QStringLiteral("A.CR3"), QStringLiteral("A.CR3")) }, { m_work, m_backup }, true));
     EXPECT_EQ(phases,
-        (QList<IngestPhase> { IngestPhase::copying, IngestPhase::verifying,
-            IngestPhase::finished }));
+        (QList<IngestPhase> {
+            IngestPhase::copying, IngestPhase::verifying, IngestPhase::finished }));
     EXPECT_EQ(m_runner.verified(), std::optional<bool>(true));
     EXPECT_EQ(m_runner.verifiedCount(), 2);
     EXPECT_TRUE(m_runner.willVerify());
@@ -200,8 +199,8 @@ TEST_F(IngestRunnerTest, ASecondRunStartsFromNothing)
 {
     PlannedFile wrong = card(QStringLiteral("A.CR3"), QStringLiteral("A.CR3"));
     wrong.size += 1;
-    ASSERT_TRUE(runToEnd({ wrong, card(QStringLiteral("B.CR3"), QStringLiteral("B.CR3")) },
-        { m_work }, true));
+    ASSERT_TRUE(runToEnd(
+        { wrong, card(QStringLiteral("B.CR3"), QStringLiteral("B.CR3")) }, { m_work }, true));
     ASSERT_EQ(m_runner.errors().size(), 1);
     ASSERT_EQ(m_runner.copied(), 1);
     ASSERT_TRUE(m_runner.verified());
@@ -230,8 +229,8 @@ TEST_F(IngestRunnerTest, OnlyChangesSignalButTheDestinationsAlwaysDo)
 
 TEST_F(IngestRunnerTest, ACancelEndsTheRunWithoutAVerdict)
 {
-    const QList<PlannedFile> plan {
-        card(QStringLiteral("A.CR3"), QStringLiteral("A.CR3"), int(VerifiedCopy::chunkSize) + 1),
+    const QList<PlannedFile> plan { card(QStringLiteral("A.CR3"), QStringLiteral("A.CR3"),
+                                        int(VerifiedCopy::chunkSize) + 1),
         card(QStringLiteral("B.CR3"), QStringLiteral("B.CR3")) };
     VerifiedCopy::setFaultForTesting([this](CopyStep step, const QString &, qint64) {
         if (step == CopyStep::write)

@@ -20,8 +20,8 @@ QStringList temporaries(const QString &folder)
 {
     QStringList found;
     QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir())
             found += temporaries(entry.filePath());
@@ -39,7 +39,8 @@ protected:
         m_card = m_dir.mkdir(QStringLiteral("card/DCIM"));
         m_work = m_dir.mkdir(QStringLiteral("work"));
         m_backup = m_dir.mkdir(QStringLiteral("backup"));
-        m_environment = { QStringLiteral("XDG_DATA_HOME=") + m_dir.filePath(QStringLiteral("data")) };
+        m_environment
+            = { QStringLiteral("XDG_DATA_HOME=") + m_dir.filePath(QStringLiteral("data")) };
         for (const auto &[fixture, name] : { std::pair { "Canon.jpg", "IMG_0001.JPG" },
                  std::pair { "CanonRaw.cr3", "IMG_0001.CR3" },
                  std::pair { "Nikon.jpg", "DSC_0002.JPG" } })
@@ -55,8 +56,8 @@ protected:
     }
     QSet<QString> history()
     {
-        const ToolResult result = runProbe(
-            { QStringLiteral("ingest"), QStringLiteral("history") }, m_environment);
+        const ToolResult result
+            = runProbe({ QStringLiteral("ingest"), QStringLiteral("history") }, m_environment);
         const QJsonArray keys = QJsonDocument::fromJson(result.out).array();
         QSet<QString> found;
         for (const QJsonValue &key : keys)
@@ -153,10 +154,11 @@ TEST_F(ProbeIngestCopy, AVerifiedRunWithATemplate)
         return runTool(QStringLiteral("exiftool"), { QStringLiteral("-s3"), tag, path })
             .out.trimmed();
     };
-    EXPECT_EQ(field(QStringLiteral("-XMP-photoshop:Headline"),
-                  m_work + QStringLiteral("/IMG_0001.JPG")),
+    EXPECT_EQ(
+        field(QStringLiteral("-XMP-photoshop:Headline"), m_work + QStringLiteral("/IMG_0001.JPG")),
         "Boda");
-    EXPECT_EQ(field(QStringLiteral("-XMP-photoshop:City"), m_backup + QStringLiteral("/IMG_0001.xmp")),
+    EXPECT_EQ(
+        field(QStringLiteral("-XMP-photoshop:City"), m_backup + QStringLiteral("/IMG_0001.xmp")),
         "Lugo");
     EXPECT_FALSE(QFile::exists(m_work + QStringLiteral("/DSC_0002.xmp")));
 }
@@ -167,8 +169,11 @@ TEST_F(ProbeIngestCopy, KeysOfFilesThatMissedADiskAreWithheld)
     const QJsonObject result = run({ m_work, blocked, QStringLiteral("--no-rename") });
     EXPECT_EQ(result.value(QStringLiteral("copied")).toInt(), 3);
     EXPECT_EQ(result.value(QStringLiteral("errors")).toArray().size(), 3);
-    EXPECT_EQ(result.value(QStringLiteral("dests")).toArray().at(1).toObject().value(
-                  QStringLiteral("failed")),
+    EXPECT_EQ(result.value(QStringLiteral("dests"))
+                  .toArray()
+                  .at(1)
+                  .toObject()
+                  .value(QStringLiteral("failed")),
         3);
     EXPECT_TRUE(history().isEmpty());
 }
@@ -189,8 +194,8 @@ TEST_F(ProbeIngestCopy, VerifyingARunLaterDeletesTamperedAndMissingCopies)
 {
     const QJsonObject result = run({ m_work, QStringLiteral("--no-rename") });
     ASSERT_EQ(history().size(), 3);
-    const QString runFile = m_dir.write(QStringLiteral("run.json"),
-        QJsonDocument(result).toJson(QJsonDocument::Compact));
+    const QString runFile = m_dir.write(
+        QStringLiteral("run.json"), QJsonDocument(result).toJson(QJsonDocument::Compact));
     {
         QFile copy(m_work + QStringLiteral("/IMG_0001.CR3"));
         ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
@@ -198,14 +203,14 @@ TEST_F(ProbeIngestCopy, VerifyingARunLaterDeletesTamperedAndMissingCopies)
         copy.write("X");
     }
     QFile::remove(m_work + QStringLiteral("/DSC_0002.JPG"));
-    const QJsonObject checked = probe({ QStringLiteral("ingest"), QStringLiteral("verify"), runFile });
+    const QJsonObject checked
+        = probe({ QStringLiteral("ingest"), QStringLiteral("verify"), runFile });
     EXPECT_EQ(checked.value(QStringLiteral("badCount")).toInt(), 2);
     EXPECT_EQ(checked.value(QStringLiteral("verified")), QJsonValue(false));
     EXPECT_EQ(checked.value(QStringLiteral("records")).toArray().size(), 1);
     EXPECT_FALSE(QFile::exists(m_work + QStringLiteral("/IMG_0001.CR3")));
     EXPECT_EQ(history().size(), 1);
-    const QJsonObject dest
-        = checked.value(QStringLiteral("dests")).toArray().at(0).toObject();
+    const QJsonObject dest = checked.value(QStringLiteral("dests")).toArray().at(0).toObject();
     EXPECT_EQ(dest.value(QStringLiteral("verifyBad")).toInt(), 2);
     EXPECT_EQ(dest.value(QStringLiteral("verifiedOK")).toInt(), 1);
 }

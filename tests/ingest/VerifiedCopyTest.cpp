@@ -39,8 +39,8 @@ QByteArray sha256(const QByteArray &bytes)
 // Every ".kavlo-" file left in the folder.
 QStringList leftovers(const QString &folder)
 {
-    return QDir(folder).entryList({ QStringLiteral(".kavlo-*") },
-        QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList(
+        { QStringLiteral(".kavlo-*") }, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 void setTimes(const QString &path, qint64 seconds, long nanoseconds)
@@ -90,8 +90,8 @@ TEST_F(VerifiedCopyTest, OneReadFeedsTheDigestAndEveryCopy)
 {
     const QByteArray bytes = patterned(2 * chunk + 12345);
     const QString src = source(bytes);
-    const CopyOutcome outcome = VerifiedCopy::copyToDestinations(
-        src, targets(), m_progress, m_cancel, CopySync::full);
+    const CopyOutcome outcome
+        = VerifiedCopy::copyToDestinations(src, targets(), m_progress, m_cancel, CopySync::full);
 
     EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.begin().value().toStdString();
     ASSERT_TRUE(outcome.hash);
@@ -103,15 +103,17 @@ TEST_F(VerifiedCopyTest, OneReadFeedsTheDigestAndEveryCopy)
     for (const QString &target : targets()) {
         SCOPED_TRACE(target.toStdString());
         // Before anything reads the copy and moves its access time on.
-        struct stat status {};
+        struct stat status
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
         EXPECT_EQ(status.st_mtim.tv_sec, 1700000000);
         EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
         EXPECT_EQ(status.st_atim.tv_sec, 1700000000 - 100);
         EXPECT_EQ(runTool(QStringLiteral("cmp"), { src, target }).exitCode, 0);
-        EXPECT_EQ(runTool(QStringLiteral("sha256sum"), { target }).out.left(64),
-            outcome.hash->toHex());
+        EXPECT_EQ(
+            runTool(QStringLiteral("sha256sum"), { target }).out.left(64), outcome.hash->toHex());
         EXPECT_TRUE(leftovers(QFileInfo(target).path()).isEmpty());
     }
 }
@@ -155,8 +157,8 @@ TEST_P(VerifiedCopyFailures, LeaveOnlyWholeCopies)
     const QByteArray bytes = patterned(chunk + 4321);
     const QString src = source(bytes);
     const FaultGuard guard(testCase.fault(targets(), m_cancel));
-    const CopyOutcome outcome = VerifiedCopy::copyToDestinations(
-        src, targets(), m_progress, m_cancel, CopySync::full);
+    const CopyOutcome outcome
+        = VerifiedCopy::copyToDestinations(src, targets(), m_progress, m_cancel, CopySync::full);
 
     QHash<int, QString> failures;
     for (int i = 0; i < targets().size(); ++i) {
@@ -188,12 +190,11 @@ VerifiedCopy::FaultHook failAt(CopyStep step, const QString &target, int error, 
 const QString cancelled = QStringLiteral("importación cancelada");
 
 INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
-    ::testing::Values(
-        FailureCase { "BackupNotCreated",
-            [](const QStringList &targets, IngestCancel &) {
-                return failAt(CopyStep::createTemporary, targets.at(1), ENOTDIR);
-            },
-            { { 1, QStringLiteral("no se puede crear el archivo") } }, true, true },
+    ::testing::Values(FailureCase { "BackupNotCreated",
+                          [](const QStringList &targets, IngestCancel &) {
+                              return failAt(CopyStep::createTemporary, targets.at(1), ENOTDIR);
+                          },
+                          { { 1, QStringLiteral("no se puede crear el archivo") } }, true, true },
         FailureCase { "BackupFailsHalfway",
             [](const QStringList &targets, IngestCancel &) {
                 return failAt(CopyStep::write, targets.at(1), ENOSPC, chunk);
@@ -205,9 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
             },
             { { 1, QStringLiteral("error de lectura o escritura en el disco") } }, true, true },
         FailureCase { "EveryWriteFails",
-            [](const QStringList &, IngestCancel &) {
-                return failAt(CopyStep::write, {}, EIO, 0);
-            },
+            [](const QStringList &, IngestCancel &) { return failAt(CopyStep::write, {}, EIO, 0); },
             { { 0, QStringLiteral("error de lectura o escritura en el disco") },
                 { 1, QStringLiteral("error de lectura o escritura en el disco") } },
             true, false },
@@ -223,8 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
                     return 0;
                 };
             },
-            { { 1, QStringLiteral("no se pudo poner el nombre definitivo: ya existe un elemento "
-                                  "con ese nombre") } },
+            { { 1,
+                QStringLiteral("no se pudo poner el nombre definitivo: ya existe un elemento "
+                               "con ese nombre") } },
             true, true },
         FailureCase { "CardUnreadable",
             [](const QStringList &, IngestCancel &) {
@@ -237,10 +237,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
             [](const QStringList &, IngestCancel &) {
                 return failAt(CopyStep::readSource, {}, EIO, chunk);
             },
-            { { 0, QStringLiteral("error al leer la tarjeta: error de lectura o escritura en "
-                                  "el disco") },
-                { 1, QStringLiteral("error al leer la tarjeta: error de lectura o escritura en "
-                                    "el disco") } },
+            { { 0,
+                  QStringLiteral("error al leer la tarjeta: error de lectura o escritura en "
+                                 "el disco") },
+                { 1,
+                    QStringLiteral("error al leer la tarjeta: error de lectura o escritura en "
+                                   "el disco") } },
             false, false },
         FailureCase { "CancelBetweenChunks",
             [](const QStringList &targets, IngestCancel &cancel) -> VerifiedCopy::FaultHook {
@@ -281,7 +283,8 @@ TEST_F(VerifiedCopyTest, ARealFolderThatIsAFileFailsOnlyItsDestination)
     const CopyOutcome outcome
         = VerifiedCopy::copyToDestinations(src, both, m_progress, m_cancel, CopySync::normal);
     EXPECT_EQ(outcome.failures,
-        (QHash<QString, QString> { { both.at(1), QStringLiteral("no se puede crear el archivo") } }));
+        (QHash<QString, QString> {
+            { both.at(1), QStringLiteral("no se puede crear el archivo") } }));
     ASSERT_TRUE(outcome.hash);
     EXPECT_EQ(*outcome.hash, sha256(bytes));
     EXPECT_EQ(m_dir.read(QStringLiteral("work/IMG_0001.CR3")), bytes);
@@ -318,7 +321,7 @@ struct SameCase
     const char *name;
     qint64 size;
     qint64 copySize;
-    qint64 changedByte;  // -1: none
+    qint64 changedByte; // -1: none
     double secondsApart;
     bool same;
 };
@@ -354,8 +357,8 @@ constexpr qint64 window = VerifiedCopy::compareWindow;
 INSTANTIATE_TEST_SUITE_P(Cases, AlreadyCopied,
     ::testing::Values(SameCase { "Equal", 600000, 600000, -1, 0, true },
         SameCase { "ExactlyOneWindowComparesTheHead", window, window, -1, 0, true },
-        SameCase { "OneByteOverComparesTheTailAtOffsetOne", window + 1, window + 1, window, 0,
-            false },
+        SameCase {
+            "OneByteOverComparesTheTailAtOffsetOne", window + 1, window + 1, window, 0, false },
         SameCase { "TheMiddleIsNotCompared", 3 * window, 3 * window, window + 10, 0, true },
         SameCase { "TheHeadDiffers", 600000, 600000, 10, 0, false },
         SameCase { "TheTailDiffers", 600000, 600000, 599999, 0, false },

@@ -71,17 +71,17 @@ int copyCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: ingest copy SRC DST... [--full-sync]"), 2);
     IngestProgressBox progress;
     const IngestCancel cancel;
-    const CopyOutcome outcome = VerifiedCopy::copyToDestinations(positional.at(0),
-        positional.mid(1), progress, cancel,
-        hasFlag(arguments, QStringLiteral("--full-sync")) ? CopySync::full : CopySync::normal);
+    const CopyOutcome outcome
+        = VerifiedCopy::copyToDestinations(positional.at(0), positional.mid(1), progress, cancel,
+            hasFlag(arguments, QStringLiteral("--full-sync")) ? CopySync::full : CopySync::normal);
     QJsonObject failures;
     for (auto it = outcome.failures.cbegin(); it != outcome.failures.cend(); ++it)
         failures.insert(it.key(), it.value());
-    printJson(QJsonObject {
-        { QStringLiteral("hash"),
-            outcome.hash ? QJsonValue(QString::fromLatin1(outcome.hash->toHex()))
-                         : QJsonValue(QJsonValue::Null) },
-        { QStringLiteral("failures"), failures } });
+    printJson(
+        QJsonObject { { QStringLiteral("hash"),
+                          outcome.hash ? QJsonValue(QString::fromLatin1(outcome.hash->toHex()))
+                                       : QJsonValue(QJsonValue::Null) },
+            { QStringLiteral("failures"), failures } });
     return 0;
 }
 
@@ -146,26 +146,26 @@ int runCommand(const QStringList &arguments)
         // Bytes read from the card so far: the furthest offset reached in each file.
         auto reached = std::make_shared<QHash<QString, qint64>>();
         auto mutex = std::make_shared<std::mutex>();
-        VerifiedCopy::setFaultForTesting([&runner, limit, reached, mutex](
-                                             CopyStep step, const QString &path, qint64 offset) {
-            if (step != CopyStep::readSource)
+        VerifiedCopy::setFaultForTesting(
+            [&runner, limit, reached, mutex](CopyStep step, const QString &path, qint64 offset) {
+                if (step != CopyStep::readSource)
+                    return 0;
+                std::lock_guard lock(*mutex);
+                (*reached)[path] = qMax(reached->value(path), offset);
+                qint64 total = 0;
+                for (const qint64 bytes : std::as_const(*reached))
+                    total += bytes;
+                if (total >= limit)
+                    runner.cancel();
                 return 0;
-            std::lock_guard lock(*mutex);
-            (*reached)[path] = qMax(reached->value(path), offset);
-            qint64 total = 0;
-            for (const qint64 bytes : std::as_const(*reached))
-                total += bytes;
-            if (total >= limit)
-                runner.cancel();
-            return 0;
-        });
+            });
     }
     QEventLoop loop;
     QStringList destinations;
     for (const QString &destination : positional.mid(1))
         destinations.append(QFileInfo(destination).absoluteFilePath());
-    runner.start(*plan, destinations, hasFlag(arguments, QStringLiteral("--verify")),
-        iptcTemplate, [&loop] { loop.quit(); });
+    runner.start(*plan, destinations, hasFlag(arguments, QStringLiteral("--verify")), iptcTemplate,
+        [&loop] { loop.quit(); });
     loop.exec();
     VerifiedCopy::setFaultForTesting({});
     const std::optional<QString> folder = runner.resultFolder();
