@@ -31,6 +31,8 @@
 #include <algorithm>
 
 int ingestSheetSizeCommand(const QStringList &arguments); // ProbeIngestSheet.cpp
+// The verbs of ProbeIngestCopy.cpp: copy, same, run and verify.
+std::optional<int> ingestCopyCommand(const QString &action, const QStringList &arguments);
 
 namespace {
 
@@ -107,6 +109,35 @@ std::optional<qint64> integerOption(
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+// The plan of the scanned DIR against the environment's import history, under the plan's
+// options in `arguments`; nothing when one does not read.
+std::optional<QList<PlannedFile>> planOf(const QString &dir, const QStringList &arguments)
+{
+    IngestOptions options;
+    const std::optional<IngestStructure> structure = IngestStructures::fromRaw(
+        optionValue(arguments, QStringLiteral("--structure"), QStringLiteral("none")));
+    const std::optional<qint64> start = integerOption(arguments, QStringLiteral("--start"), 1);
+    const std::optional<qint64> digits = integerOption(arguments, QStringLiteral("--digits"), 4);
+    if (!structure || !start || !digits)
+        return std::nullopt;
+    options.structure = *structure;
+    options.start = *start;
+    options.digits = *digits;
+    options.session = optionValue(arguments, QStringLiteral("--session"));
+    options.rename = !hasFlag(arguments, QStringLiteral("--no-rename"));
+    if (arguments.contains(QStringLiteral("--pattern"))) {
+        const std::optional<NamePattern> pattern
+            = NamePattern::fromJSON(optionValue(arguments, QStringLiteral("--pattern")));
+        if (!pattern)
+            return std::nullopt;
+        options.pattern = *pattern;
+    }
+    options.skipImported = hasFlag(arguments, QStringLiteral("--skip-imported"));
+
+    const QList<IngestItem> items = scanIngestItems(dir, videoOption(arguments));
+    return planIngest(items, options, ImportHistory::load());
+}
+
 int planCommand(const QStringList &arguments)
 {
     const QStringList valued { QStringLiteral("--structure"), QStringLiteral("--session"),
@@ -117,31 +148,12 @@ int planCommand(const QStringList &arguments)
         "[--start N] [--digits N] [--skip-imported] [--no-video]");
     if (positional.size() != 1)
         return fail(usage, 2);
-    IngestOptions options;
-    const std::optional<IngestStructure> structure = IngestStructures::fromRaw(
-        optionValue(arguments, QStringLiteral("--structure"), QStringLiteral("none")));
-    const std::optional<qint64> start = integerOption(arguments, QStringLiteral("--start"), 1);
-    const std::optional<qint64> digits = integerOption(arguments, QStringLiteral("--digits"), 4);
-    if (!structure || !start || !digits)
-        return fail(QStringLiteral("--structure, --start or --digits does not read"), 2);
-    options.structure = *structure;
-    options.start = *start;
-    options.digits = *digits;
-    options.session = optionValue(arguments, QStringLiteral("--session"));
-    options.rename = !hasFlag(arguments, QStringLiteral("--no-rename"));
-    if (arguments.contains(QStringLiteral("--pattern"))) {
-        const std::optional<NamePattern> pattern
-            = NamePattern::fromJSON(optionValue(arguments, QStringLiteral("--pattern")));
-        if (!pattern)
-            return fail(QStringLiteral("the pattern does not read"), 2);
-        options.pattern = *pattern;
-    }
-    options.skipImported = hasFlag(arguments, QStringLiteral("--skip-imported"));
-
-    const QList<IngestItem> items = scanIngestItems(positional.at(0), videoOption(arguments));
-    const QList<PlannedFile> planned = planIngest(items, options, ImportHistory::load());
+    const std::optional<QList<PlannedFile>> planned = planOf(positional.at(0), arguments);
+    if (!planned)
+        return fail(QStringLiteral("--structure, --start, --digits or the pattern does not read"),
+            2);
     QJsonArray plan;
-    for (const PlannedFile &file : planned) {
+    for (const PlannedFile &file : *planned) {
         plan.append(QJsonObject { { QStringLiteral("src"), file.src },
             { QStringLiteral("relPath"), file.relPath }, { QStringLiteral("size"), file.size },
             { QStringLiteral("historyKey"), file.historyKey } });
@@ -181,7 +193,9 @@ int ingestCommand(const QStringList &arguments)
         return historyCommand(arguments.mid(1));
     if (action == QLatin1String("sheetsize"))
         return ingestSheetSizeCommand(arguments.mid(1));
-    return fail(QStringLiteral("usage: ingest scan|plan|history ..."), 2);
+    if (const std::optional<int> status = ingestCopyCommand(action, arguments.mid(1)))
+        return *status;
+    return fail(QStringLiteral("usage: ingest scan|plan|history|sheetsize|copy|same|run|verify ..."), 2);
 }
 
 const bool registered = registerProbeCommand(QStringLiteral("cards"),
@@ -196,3 +210,8 @@ const bool registered = registerProbeCommand(QStringLiteral("cards"),
         &ingestCommand);
 
 } // namespace
+
+std::optional<QList<PlannedFile>> ingestPlanFor(const QString &dir, const QStringList &arguments)
+{
+    return planOf(dir, arguments);
+}

@@ -1,0 +1,304 @@
+#include "ingest/CopyRun.h"
+
+#include "fileops/FolderNames.h"
+#include "ingest/CopyVerification.h"
+#include "ingest/ImportHistory.h"
+#include "ingest/VerifiedCopy.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString arrow = QStringLiteral(" → ");
+
+QString lastComponent(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// Creates a folder and the missing folders above it; 0 or the errno of the step that failed.
+int makeFolders(const QString &folder)
+{
+    const QByteArray path = FileNames::encode(folder);
+    struct stat status
+    {
+    };
+    if (::stat(path.constData(), &status) == 0)
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray step = slash < 0 ? path : path.left(slash);
+        if (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+        if (::stat(step.constData(), &status) != 0)
+            return errno;
+        if (!S_ISDIR(status.st_mode))
+            return ENOTDIR;
+        if (slash < 0)
+            return 0;
+    }
+}
+
+// A planned path split into its folder, base name and extension ("" when it has none).
+struct PathParts
+{
+    QString folder;
+    QString base;
+    QString extension;
+
+    QString name(const QString &baseName) const
+    {
+        return extension.isEmpty() ? baseName : baseName + QLatin1Char('.') + extension;
+    }
+};
+
+PathParts partsOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return { info.path(), name, {} };
+    return { info.path(), name.left(dot), name.mid(dot + 1) };
+}
+
+// The plan's files of one shot: consecutive, with the same path but for the extension.
+QString groupKey(const PlannedFile &file)
+{
+    const PathParts parts = partsOf(file.relPath);
+    return (parts.folder + QLatin1Char('/') + parts.base).toLower();
+}
+
+// Where one planned file goes on one destination.
+struct Placement
+{
+    enum class Kind {
+        copy,
+        skip,
+        folderFailed,
+    };
+    Kind kind = Kind::copy;
+    QString path;
+    int error = 0;
+};
+
+class Run final
+{
+public:
+    explicit Run(const CopyRunInput &input)
+        : m_input(input)
+    {
+        for (int i = 0; i < input.destinations.size(); ++i) {
+            DestResult dest;
+            dest.id = i;
+            dest.root = input.destinations.at(i);
+            m_outcome.dests.append(dest);
+        }
+    }
+
+    CopyRunOutcome run(const std::function<void(const CopyRunOutcome &)> &turnToVerifying);
+
+private:
+    bool cancelled() const { return m_input.cancel->cancelled(); }
+    QList<Placement> place(qsizetype first, qsizetype end, int dest);
+    void copyFile(qsizetype index, const QList<Placement> &placements);
+    void addFailure(
+        int dest, const QString &srcName, const QString &shownName, const QString &message);
+
+    const CopyRunInput &m_input;
+    CopyRunOutcome m_outcome;
+    QStringList m_historyKeys;
+    FolderNames m_names;
+};
+
+// Settles the names of a group's files on one destination. A file whose name is taken (in any
+// letter case) by a different file makes the whole group move to the first base name "-2",
+// "-3"... free for every file of the group, so that a RAW and its JPEG keep one name.
+QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
+{
+    const QString &root = m_input.destinations.at(dest);
+    QList<Placement> placements;
+    QList<PathParts> parts;
+    bool collides = false;
+    for (qsizetype i = first; i < end; ++i) {
+        const PlannedFile &file = m_input.plan.at(i);
+        Placement placement;
+        placement.path = root + QLatin1Char('/') + file.relPath;
+        const PathParts split = partsOf(placement.path);
+        parts.append(split);
+        placement.error = makeFolders(split.folder);
+        if (placement.error != 0) {
+            placement.kind = Placement::Kind::folderFailed;
+        } else {
+            const QStringList taken = m_names.entries(split.folder, split.name(split.base));
+            if (!taken.isEmpty()) {
+                const bool same
+                    = std::any_of(taken.cbegin(), taken.cend(), [&](const QString &name) {
+                          return VerifiedCopy::alreadyCopied(
+                              file.src, split.folder + QLatin1Char('/') + name, file.size);
+                      });
+                placement.kind = same ? Placement::Kind::skip : Placement::Kind::copy;
+                collides = collides || !same;
+            }
+        }
+        placements.append(placement);
+    }
+    if (!collides)
+        return placements;
+
+    const QString &base = parts.constFirst().base;
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n);
+        const bool free = std::none_of(parts.cbegin(), parts.cend(), [&](const PathParts &split) {
+            return m_names.contains(split.folder, split.name(candidate));
+        });
+        if (!free)
+            continue;
+        for (qsizetype i = 0; i < placements.size(); ++i) {
+            Placement &placement = placements[i];
+            if (placement.kind == Placement::Kind::folderFailed)
+                continue;
+            placement.kind = Placement::Kind::copy;
+            placement.path = parts.at(i).folder + QLatin1Char('/') + parts.at(i).name(candidate);
+        }
+        return placements;
+    }
+}
+
+void Run::addFailure(
+    int dest, const QString &srcName, const QString &shownName, const QString &message)
+{
+    m_outcome.errors.append(srcName + arrow + shownName + QStringLiteral(": ") + message);
+    DestResult &result = m_outcome.dests[dest];
+    result.errors.append(srcName + QStringLiteral(": ") + message);
+    ++result.failed;
+}
+
+void Run::copyFile(qsizetype index, const QList<Placement> &placements)
+{
+    const PlannedFile &file = m_input.plan.at(index);
+    const QString srcName = lastComponent(file.src);
+    m_input.progress->setItem(index, srcName);
+    bool allWell = true;
+    QStringList targets;
+    QList<int> targetDests;
+    for (int dest = 0; dest < placements.size(); ++dest) {
+        const Placement &placement = placements.at(dest);
+        switch (placement.kind) {
+        case Placement::Kind::folderFailed:
+            addFailure(dest, srcName, lastComponent(m_input.destinations.at(dest)),
+                systemErrorText(placement.error));
+            allWell = false;
+            break;
+        case Placement::Kind::skip:
+            ++m_outcome.skipped;
+            ++m_outcome.dests[dest].skipped;
+            m_input.progress->addBytes(file.size);
+            break;
+        case Placement::Kind::copy:
+            targets.append(placement.path);
+            targetDests.append(dest);
+            break;
+        }
+    }
+    if (!targets.isEmpty()) {
+        const CopyOutcome copied
+            = VerifiedCopy::copyToDestinations(file.src, targets, *m_input.progress,
+                *m_input.cancel, m_input.fullVerify ? CopySync::full : CopySync::normal);
+        for (qsizetype t = 0; t < targets.size(); ++t) {
+            const QString &target = targets.at(t);
+            const int dest = targetDests.at(t);
+            const PathParts split = partsOf(target);
+            if (copied.failures.contains(target)) {
+                addFailure(dest, srcName, lastComponent(target), copied.failures.value(target));
+                allWell = false;
+                continue;
+            }
+            m_names.add(split.folder, lastComponent(target));
+            struct stat status
+            {
+            };
+            const QByteArray encoded = FileNames::encode(target);
+            if (::stat(encoded.constData(), &status) != 0 || status.st_size != file.size) {
+                ::unlink(encoded.constData());
+                addFailure(dest, srcName, lastComponent(target),
+                    QStringLiteral("la copia no tiene el tamaño del original"));
+                allWell = false;
+                continue;
+            }
+            ++m_outcome.copied;
+            ++m_outcome.dests[dest].copied;
+            m_outcome.records.append({ dest, target, copied.hash.value_or(QByteArray()),
+                qint64(status.st_size), srcName, file.historyKey });
+        }
+    }
+    if (allWell && !cancelled())
+        m_historyKeys.append(file.historyKey);
+}
+
+CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnToVerifying)
+{
+    const QList<PlannedFile> &plan = m_input.plan;
+    for (qsizetype first = 0; first < plan.size() && !cancelled();) {
+        qsizetype end = first + 1;
+        const QString key = groupKey(plan.at(first));
+        while (end < plan.size() && groupKey(plan.at(end)) == key)
+            ++end;
+        QList<QList<Placement>> byDest;
+        for (int dest = 0; dest < m_input.destinations.size(); ++dest)
+            byDest.append(place(first, end, dest));
+        for (qsizetype i = first; i < end && !cancelled(); ++i) {
+            QList<Placement> placements;
+            for (const QList<Placement> &destPlacements : std::as_const(byDest))
+                placements.append(destPlacements.at(i - first));
+            copyFile(i, placements);
+        }
+        first = end;
+    }
+    m_input.progress->setItem(plan.size(), QString());
+
+    if (m_input.fullVerify && !cancelled() && !m_outcome.records.isEmpty()) {
+        m_input.progress->reset();
+        if (turnToVerifying)
+            turnToVerifying(m_outcome);
+        const QList<VerificationFailure> failures
+            = CopyVerification::verifyCopies(m_outcome.records, *m_input.progress, *m_input.cancel);
+        for (const VerificationFailure &failure : failures) {
+            m_outcome.errors.append(failure.runLine());
+            m_historyKeys.removeAll(failure.record.historyKey);
+            DestResult &dest = m_outcome.dests[failure.record.rootIndex];
+            ++dest.verifyBad;
+            dest.errors.append(failure.destinationLine());
+        }
+        m_outcome.records = CopyVerification::surviving(m_outcome.records, failures);
+        m_outcome.badCount = int(failures.size());
+        if (!cancelled()) {
+            m_outcome.verified = failures.isEmpty();
+            for (DestResult &dest : m_outcome.dests) {
+                dest.verifiedDone = true;
+                dest.verifiedOK
+                    = int(std::count_if(m_outcome.records.cbegin(), m_outcome.records.cend(),
+                        [&dest](const CopyRecord &record) { return record.rootIndex == dest.id; }));
+            }
+        }
+    }
+    if (m_input.iptcTemplate && !cancelled() && !m_outcome.records.isEmpty())
+        m_outcome.errors.append(
+            m_input.iptcTemplate->applyTo(m_outcome.records, *m_input.progress));
+    ImportHistory::add(m_historyKeys);
+    m_outcome.cancelled = cancelled();
+    return m_outcome;
+}
+
+} // namespace
+
+CopyRunOutcome runCopy(
+    const CopyRunInput &input, const std::function<void(const CopyRunOutcome &)> &turnToVerifying)
+{
+    return Run(input).run(turnToVerifying);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ingest/ImportTemplate.h"
+#include "ingest/IngestPlan.h"
+#include "ingest/IngestRunRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What one import is asked to do.
+struct CopyRunInput
+{
+    // The work disk's folder, then the backup disk's when there is one.
+    QStringList destinations;
+    QList<PlannedFile> plan;
+    std::shared_ptr<IngestCancel> cancel;
+    std::shared_ptr<IngestProgressBox> progress;
+    // Read every copy back and flush the folders too.
+    bool fullVerify = false;
+    std::optional<ImportTemplate> iptcTemplate;
+};
+
+// What an import did.
+struct CopyRunOutcome
+{
+    QList<DestResult> dests;
+    QStringList errors;
+    int copied = 0;
+    int skipped = 0;
+    QList<CopyRecord> records;
+    // Absent when no check ran to its end.
+    std::optional<bool> verified;
+    int badCount = 0;
+    bool cancelled = false;
+};
+
+// The background work of one import: every planned file read once and copied to every
+// destination that lacks it (an identical file already there is skipped; a different one makes
+// its whole RAW+JPEG group take a new "-2", "-3"... name free for every file of the group), the
+// copies read back when asked, the IPTC template written, and the card files that reached every
+// destination added to the import history. `turnToVerifying`, when given, is called (on this
+// thread) with the totals so far just before the copies are read back, the progress box emptied
+// for that phase. Never the main thread.
+CopyRunOutcome runCopy(const CopyRunInput &input,
+    const std::function<void(const CopyRunOutcome &copiedSoFar)> &turnToVerifying = {});

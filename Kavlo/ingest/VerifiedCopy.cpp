@@ -1,0 +1,456 @@
+#include "ingest/VerifiedCopy.h"
+
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+#include <QUuid>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::mutex &faultMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+VerifiedCopy::FaultHook &faultHook()
+{
+    static VerifiedCopy::FaultHook hook;
+    return hook;
+}
+
+// The errno a test wants `step` to fail with; 0 in normal use.
+int injectedFault(CopyStep step, const QString &path, qint64 offset = 0)
+{
+    std::lock_guard lock(faultMutex());
+    return faultHook() ? faultHook()(step, path, offset) : 0;
+}
+
+// SHA-256 through OpenSSL's EVP interface.
+class Sha256 final
+{
+public:
+    Sha256()
+        : m_context(EVP_MD_CTX_new())
+    {
+        EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr);
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    void add(const char *data, qint64 size) { EVP_DigestUpdate(m_context, data, size_t(size)); }
+    QByteArray result()
+    {
+        QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, reinterpret_cast<unsigned char *>(digest.data()), &length);
+        digest.resize(int(length));
+        return digest;
+    }
+
+private:
+    EVP_MD_CTX *m_context;
+};
+
+// Reads up to `size` bytes, going on after short and interrupted reads; the count read (0 at the
+// end of the file), or -1 with errno set.
+qint64 readUpTo(int fd, char *data, qint64 size)
+{
+    qint64 total = 0;
+    while (total < size) {
+        const ssize_t got = ::read(fd, data + total, size_t(size - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+// The same with pread at `offset`.
+qint64 preadUpTo(int fd, char *data, qint64 size, qint64 offset)
+{
+    qint64 total = 0;
+    while (total < size) {
+        const ssize_t got = ::pread(fd, data + total, size_t(size - total), offset + total);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+// The two chunk buffers of this thread, kept between files: fresh 8 MiB allocations would fault
+// their pages in again for every file.
+std::vector<char> &chunkBuffer(int which)
+{
+    thread_local std::vector<char> buffers[2];
+    std::vector<char> &buffer = buffers[which];
+    if (buffer.empty())
+        buffer.resize(size_t(VerifiedCopy::chunkSize));
+    return buffer;
+}
+
+// Dirty bytes a copy may hold in memory before its writer waits for the disk: enough to keep
+// the disk's queue full, little beside a large import.
+constexpr qint64 writeBehind = 8 * VerifiedCopy::chunkSize;
+
+// One copy being written.
+struct Output
+{
+    QString target;
+    QByteArray temporary; // encoded path
+    int fd = -1;
+    qint64 written = 0;
+    // Bytes known to be on the disk and dropped from memory.
+    qint64 settled = 0;
+};
+
+// Writes one chunk to one copy and starts its writeback; once more than writeBehind bytes are
+// in flight, waits for the oldest to reach the disk and drops them from the page cache, so that
+// a large import does not fill memory with copies. Returns 0 or the errno of the failed write.
+int writeChunk(Output &output, const char *data, qint64 length)
+{
+    if (const int fault = injectedFault(CopyStep::write, output.target, output.written))
+        return fault;
+    if (!AtomicFile::writeAll(output.fd, data, length))
+        return errno;
+    ::sync_file_range(output.fd, output.written, length, SYNC_FILE_RANGE_WRITE);
+    output.written += length;
+    const qint64 settle = output.written - writeBehind - output.settled;
+    if (settle > 0) {
+        ::sync_file_range(output.fd, output.settled, settle,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        ::posix_fadvise(output.fd, output.settled, settle, POSIX_FADV_DONTNEED);
+        output.settled += settle;
+    }
+    return 0;
+}
+
+// Whether the file system refused both the no-replace rename and the hard link (FUSE exFAT).
+bool refusesNoReplace(int error)
+{
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// Renames the finished copy to its final name without replacing a file. Where the file system
+// offers neither renameat2's no-replace flag nor hard links, the name is tested just before a
+// plain rename. Returns 0 or the errno.
+int placeCopy(const Output &output)
+{
+    if (const int fault = injectedFault(CopyStep::rename, output.target))
+        return fault;
+    const QString temporary = FileNames::decode(output.temporary);
+    const AtomicFile::Result placed = AtomicFile::renameNoReplace(temporary, output.target);
+    if (placed)
+        return 0;
+    if (!refusesNoReplace(placed.error))
+        return placed.error;
+    const QByteArray target = FileNames::encode(output.target);
+    struct stat status
+    {
+    };
+    if (::lstat(target.constData(), &status) == 0)
+        return EEXIST;
+    return ::rename(output.temporary.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd
+        = ::open(FileNames::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString message(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+QString VerifiedCopy::temporaryName()
+{
+    return QStringLiteral(".kavlo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".part");
+}
+
+CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStringList &targets,
+    IngestProgressBox &progress, const IngestCancel &cancel, CopySync sync)
+{
+    CopyOutcome outcome;
+    const QByteArray sourceName = FileNames::encode(source);
+    int in = -1;
+    if (const int fault = injectedFault(CopyStep::openSource, source))
+        errno = fault;
+    else
+        in = ::open(sourceName.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status
+    {
+    };
+    if (in >= 0 && (::fstat(in, &status) != 0 || S_ISDIR(status.st_mode))) {
+        ::close(in);
+        in = -1;
+    }
+    if (in < 0) {
+        for (const QString &target : targets)
+            outcome.failures.insert(target, message("no se puede leer el original"));
+        return outcome;
+    }
+    const auto closeSource = qScopeGuard([in] { ::close(in); });
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    std::vector<Output> outputs;
+    for (const QString &target : targets) {
+        Output output;
+        output.target = target;
+        output.temporary
+            = FileNames::encode(QFileInfo(target).path() + QLatin1Char('/') + temporaryName());
+        // 0666 under the umask, as any new file: the copy keeps this mode.
+        if (const int fault = injectedFault(CopyStep::createTemporary, target))
+            errno = fault;
+        else
+            output.fd = ::open(
+                output.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (output.fd < 0) {
+            outcome.failures.insert(target, message("no se puede crear el archivo"));
+            continue;
+        }
+        outputs.push_back(std::move(output));
+    }
+    const auto dropOutput = [&outcome](Output &output, const QString &reason) {
+        if (output.fd >= 0)
+            ::close(output.fd);
+        output.fd = -1;
+        ::unlink(output.temporary.constData());
+        outcome.failures.insert(output.target, reason);
+    };
+
+    // Reading, hashing and writing overlap: while the copies take one chunk, each on a thread of
+    // its own, this thread hashes it and reads the next into the other buffer.
+    Sha256 digest;
+    QString runError;
+    qint64 offset = 0;
+    int current = 0;
+    std::vector<std::future<int>> writes;
+    qint64 writing = 0; // the length of the chunk being written
+    const auto finishWrites = [&] {
+        std::vector<int> errors;
+        for (std::future<int> &write : writes)
+            errors.push_back(write.get());
+        writes.clear();
+        for (size_t i = errors.size(); i-- > 0;) {
+            if (errors[i] != 0) {
+                dropOutput(outputs[i], systemErrorText(errors[i]));
+                outputs.erase(outputs.begin() + qsizetype(i));
+            }
+        }
+        if (writing > 0)
+            progress.addBytes(writing * qMax<qint64>(1, qint64(outputs.size())));
+        writing = 0;
+    };
+    while (!outputs.empty()) {
+        if (cancel.cancelled()) {
+            finishWrites();
+            runError = message("importación cancelada");
+            break;
+        }
+        std::vector<char> &buffer = chunkBuffer(current);
+        qint64 got = -1;
+        if (const int fault = injectedFault(CopyStep::readSource, source, offset))
+            errno = fault;
+        else
+            got = readUpTo(in, buffer.data(), chunkSize);
+        const int readError = errno;
+        finishWrites();
+        if (got < 0) {
+            runError = message("error al leer la tarjeta: ") + systemErrorText(readError);
+            break;
+        }
+        if (got == 0 || outputs.empty())
+            break;
+        ::posix_fadvise(in, offset, got, POSIX_FADV_DONTNEED);
+        offset += got;
+        writing = got;
+        for (Output &output : outputs) {
+            writes.push_back(std::async(std::launch::async,
+                [&output, &buffer, got] { return writeChunk(output, buffer.data(), got); }));
+        }
+        digest.add(buffer.data(), got);
+        current = 1 - current;
+    }
+    finishWrites();
+
+    if (!runError.isEmpty()) {
+        for (Output &output : outputs)
+            dropOutput(output, runError);
+        return outcome;
+    }
+
+    // The copies take the card file's times (to the nanosecond: the skip test of the next import
+    // compares them), reach the disk whole, leave the page cache, and only then get their names:
+    // Linux may store a rename before the data it names.
+    const timespec times[2] = { status.st_atim, status.st_mtim };
+    std::vector<std::future<int>> closings;
+    for (Output &output : outputs) {
+        // Each disk flushes on its own thread: a slow one does not hold up the other.
+        closings.push_back(std::async(std::launch::async, [&output, &times] {
+            int error = 0;
+            if (::futimens(output.fd, times) != 0)
+                error = errno;
+            else if (const int fault = injectedFault(CopyStep::sync, output.target))
+                error = fault;
+            else if (::fsync(output.fd) != 0)
+                error = errno;
+            if (error == 0)
+                ::posix_fadvise(output.fd, 0, 0, POSIX_FADV_DONTNEED);
+            const int closed = ::close(output.fd);
+            output.fd = -1;
+            return error != 0 ? error : (closed != 0 ? errno : 0);
+        }));
+    }
+    QSet<QString> folders;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        Output &output = outputs[i];
+        if (const int error = closings[i].get()) {
+            dropOutput(output, systemErrorText(error));
+            continue;
+        }
+        if (const int placeError = placeCopy(output)) {
+            dropOutput(output,
+                message("no se pudo poner el nombre definitivo: ") + systemErrorText(placeError));
+            continue;
+        }
+        folders.insert(QFileInfo(output.target).path());
+    }
+    if (sync == CopySync::full) {
+        for (const QString &folder : std::as_const(folders))
+            syncFolder(folder);
+    }
+    outcome.hash = digest.result();
+    return outcome;
+}
+
+bool VerifiedCopy::alreadyCopied(const QString &source, const QString &destination, qint64 size)
+{
+    struct stat sourceStatus
+    {
+    };
+    struct stat destinationStatus
+    {
+    };
+    const QByteArray sourceName = FileNames::encode(source);
+    const QByteArray destinationName = FileNames::encode(destination);
+    if (::stat(sourceName.constData(), &sourceStatus) != 0
+        || ::stat(destinationName.constData(), &destinationStatus) != 0)
+        return false;
+    if (!S_ISREG(destinationStatus.st_mode) || destinationStatus.st_size != size)
+        return false;
+    const auto nanoseconds
+        = [](const timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    const qint64 apart = nanoseconds(sourceStatus.st_mtim) - nanoseconds(destinationStatus.st_mtim);
+    if (qAbs(apart) > 2000000000)
+        return false;
+
+    const int in = ::open(sourceName.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    const int existing = ::open(destinationName.constData(), O_RDONLY | O_CLOEXEC);
+    if (existing < 0)
+        return false;
+    const auto closeExisting = qScopeGuard([existing] { ::close(existing); });
+
+    std::vector<char> ours(static_cast<size_t>(compareWindow));
+    std::vector<char> theirs(static_cast<size_t>(compareWindow));
+    const auto sameWindow = [&](qint64 offset) {
+        const qint64 a = preadUpTo(in, ours.data(), compareWindow, offset);
+        const qint64 b = preadUpTo(existing, theirs.data(), compareWindow, offset);
+        return a >= 0 && a == b && std::memcmp(ours.data(), theirs.data(), size_t(a)) == 0;
+    };
+    if (!sameWindow(0))
+        return false;
+    return size <= compareWindow || sameWindow(size - compareWindow);
+}
+
+VerifiedCopy::ReadBack VerifiedCopy::readBack(
+    const QString &path, IngestProgressBox &progress, const IngestCancel *cancel)
+{
+    ReadBack result;
+    const int fd = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    // Pages still in memory would prove nothing about the disk: write back what is pending,
+    // then drop them.
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    Sha256 digest;
+    std::vector<char> &buffer = chunkBuffer(0);
+    for (;;) {
+        if (cancel && cancel->cancelled()) {
+            result.state = ReadBack::State::cancelled;
+            return result;
+        }
+        qint64 got = -1;
+        if (injectedFault(CopyStep::readBack, path, result.size) == 0)
+            got = readUpTo(fd, buffer.data(), chunkSize);
+        if (got < 0)
+            return result;
+        if (got == 0)
+            break;
+        ::posix_fadvise(fd, result.size, got, POSIX_FADV_DONTNEED);
+        digest.add(buffer.data(), got);
+        result.size += got;
+        progress.addBytes(got);
+    }
+    result.state = ReadBack::State::read;
+    result.hash = digest.result();
+    return result;
+}
+
+void VerifiedCopy::dropCachedPages(const QString &path)
+{
+    const int fd = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+void VerifiedCopy::setFaultForTesting(FaultHook hook)
+{
+    std::lock_guard lock(faultMutex());
+    faultHook() = std::move(hook);
+}

@@ -1,0 +1,342 @@
+// The copy run: every planned file read once and placed on each destination, identical files
+// skipped, colliding names moved with their whole RAW+JPEG group, failures counted per disk,
+// the check after copying and the import history kept in step.
+
+#include "ingest/CopyRun.h"
+#include "ingest/ImportHistory.h"
+#include "ingest/VerifiedCopy.h"
+#include "platform/files/SystemErrorText.h"
+
+#include "support/TempDir.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray bytesOf(const QString &label, int size = 3000)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += label.toUtf8() + QByteArray::number(bytes.size());
+    return bytes.left(size);
+}
+
+QSet<QString> historySet(const QStringList &keys)
+{
+    return QSet<QString>(keys.cbegin(), keys.cend());
+}
+
+// Every file below `folder`, relative, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList found;
+    QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir()) {
+            const QStringList inner = filesBelow(entry.filePath());
+            for (const QString &name : inner)
+                found.append(entry.fileName() + QLatin1Char('/') + name);
+        } else {
+            found.append(entry.fileName());
+        }
+    }
+    return found;
+}
+
+struct FaultGuard
+{
+    explicit FaultGuard(VerifiedCopy::FaultHook hook)
+    {
+        VerifiedCopy::setFaultForTesting(std::move(hook));
+    }
+    ~FaultGuard() { VerifiedCopy::setFaultForTesting({}); }
+};
+
+class CopyRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ImportHistory::clear();
+        m_work = m_dir.mkdir(QStringLiteral("work"));
+        m_backup = m_dir.mkdir(QStringLiteral("backup"));
+    }
+
+    // A card file and its planned copy.
+    PlannedFile card(const QString &name, const QString &relPath, int size = 3000)
+    {
+        const QString src = m_dir.write(QStringLiteral("card/") + name, bytesOf(name, size));
+        return { src, relPath, size, name + QStringLiteral("|key") };
+    }
+
+    CopyRunOutcome run(const QList<PlannedFile> &plan, const QStringList &destinations,
+        bool fullVerify = false,
+        const std::function<void(const CopyRunOutcome &)> &turnToVerifying = {})
+    {
+        CopyRunInput input;
+        input.destinations = destinations;
+        input.plan = plan;
+        input.cancel = m_cancel;
+        input.progress = m_progress;
+        input.fullVerify = fullVerify;
+        return runCopy(input, turnToVerifying);
+    }
+
+    TempDir m_dir;
+    QString m_work;
+    QString m_backup;
+    std::shared_ptr<IngestCancel> m_cancel = std::make_shared<IngestCancel>();
+    std::shared_ptr<IngestProgressBox> m_progress = std::make_shared<IngestProgressBox>();
+};
+
+TEST_F(CopyRunTest, CopiesEveryFileToEveryDestinationWithItsRecord)
+{
+    const QList<PlannedFile> plan { card(QStringLiteral("IMG_0001.CR3"),
+                                        QStringLiteral("2026/A/IMG_0001.CR3")),
+        card(QStringLiteral("IMG_0001.JPG"), QStringLiteral("2026/A/IMG_0001.JPG")),
+        card(QStringLiteral("IMG_0002.JPG"), QStringLiteral("2026/B/Boda_0002.JPG")) };
+    const CopyRunOutcome outcome = run(plan, { m_work, m_backup });
+
+    EXPECT_EQ(outcome.copied, 6);
+    EXPECT_EQ(outcome.skipped, 0);
+    EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join('\n').toStdString();
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_FALSE(outcome.verified);
+    ASSERT_EQ(outcome.records.size(), 6);
+    for (const CopyRecord &record : outcome.records) {
+        SCOPED_TRACE(record.dst.toStdString());
+        const QString root = record.rootIndex == 0 ? m_work : m_backup;
+        EXPECT_TRUE(record.dst.startsWith(root + QLatin1Char('/')));
+        EXPECT_EQ(record.hash,
+            QCryptographicHash::hash(bytesOf(record.srcName), QCryptographicHash::Sha256));
+        EXPECT_EQ(record.size, 3000);
+        EXPECT_EQ(record.historyKey, record.srcName + QStringLiteral("|key"));
+    }
+    EXPECT_EQ(outcome.records.at(4).dst, m_work + QStringLiteral("/2026/B/Boda_0002.JPG"));
+    EXPECT_EQ(outcome.records.at(5).rootIndex, 1);
+    EXPECT_EQ(outcome.dests.at(0).copied, 3);
+    EXPECT_EQ(outcome.dests.at(1).copied, 3);
+    EXPECT_EQ(ImportHistory::load(),
+        historySet({ plan.at(0).historyKey, plan.at(1).historyKey, plan.at(2).historyKey }));
+    const IngestProgressBox::Snapshot progress = m_progress->snapshot();
+    EXPECT_EQ(progress.done, 3);
+    EXPECT_EQ(progress.name, QString());
+    EXPECT_EQ(progress.bytes, 6 * 3000);
+}
+
+TEST_F(CopyRunTest, AnEmptyPlanEndsAtOnce)
+{
+    const CopyRunOutcome outcome = run({}, { m_work });
+    EXPECT_EQ(outcome.copied + outcome.skipped, 0);
+    EXPECT_TRUE(outcome.records.isEmpty());
+    EXPECT_TRUE(outcome.errors.isEmpty());
+    EXPECT_FALSE(QFile::exists(ImportHistory::location()));
+}
+
+TEST_F(CopyRunTest, IdenticalFilesAreSkippedPerDestination)
+{
+    const PlannedFile file = card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3"));
+    // The work disk holds it already (same bytes, same time); the backup does not.
+    ASSERT_TRUE(QFile::copy(file.src, m_work + QStringLiteral("/IMG_0001.CR3")));
+    struct stat card
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(file.src).constData(), &card), 0);
+    const timespec times[2] = { card.st_atim, card.st_mtim };
+    ::utimensat(AT_FDCWD, QFile::encodeName(m_work + QStringLiteral("/IMG_0001.CR3")).constData(),
+        times, 0);
+
+    const CopyRunOutcome outcome = run({ file }, { m_work, m_backup });
+    EXPECT_EQ(outcome.skipped, 1);
+    EXPECT_EQ(outcome.copied, 1);
+    EXPECT_EQ(outcome.dests.at(0).skipped, 1);
+    EXPECT_EQ(outcome.dests.at(1).copied, 1);
+    EXPECT_EQ(m_progress->snapshot().bytes, 2 * 3000);
+    EXPECT_EQ(filesBelow(m_work), QStringList { QStringLiteral("IMG_0001.CR3") });
+    EXPECT_EQ(ImportHistory::load(), historySet({ file.historyKey }));
+
+    // Present on both now: nothing is written, the key is recorded again.
+    m_progress->reset();
+    const CopyRunOutcome again = run({ file }, { m_work, m_backup });
+    EXPECT_EQ(again.skipped, 2);
+    EXPECT_EQ(again.copied, 0);
+    EXPECT_EQ(m_progress->snapshot().bytes, 2 * 3000);
+}
+
+// Files already in the work folder (name → content) and what the run must name the group.
+struct CollisionCase
+{
+    const char *name;
+    QHash<QString, QByteArray> existing;
+    QStringList expected; // the folder's files after the run
+};
+
+void PrintTo(const CollisionCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class CopyRunCollisions : public CopyRunTest, public ::testing::WithParamInterface<CollisionCase>
+{
+};
+
+TEST_P(CopyRunCollisions, MoveTheWholeGroupToOneFreeName)
+{
+    const CollisionCase &testCase = GetParam();
+    for (auto it = testCase.existing.cbegin(); it != testCase.existing.cend(); ++it)
+        m_dir.write(QStringLiteral("work/") + it.key(), it.value());
+    const QList<PlannedFile> plan {
+        card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3")),
+        card(QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0001.JPG")),
+        card(QStringLiteral("IMG_0002.JPG"), QStringLiteral("IMG_0002.JPG")),
+    };
+    const CopyRunOutcome outcome = run(plan, { m_work });
+    EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join('\n').toStdString();
+    EXPECT_EQ(outcome.copied, 3);
+    QStringList expected = testCase.expected;
+    expected.sort();
+    QStringList found = filesBelow(m_work);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    for (const CopyRecord &record : outcome.records)
+        EXPECT_EQ(m_dir.read(QStringLiteral("work/") + QFileInfo(record.dst).fileName()),
+            bytesOf(record.srcName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyRunCollisions,
+    ::testing::Values(CollisionCase { "RawTaken", { { QStringLiteral("IMG_0001.CR3"), "other" } },
+                          { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001-2.CR3"),
+                              QStringLiteral("IMG_0001-2.JPG"), QStringLiteral("IMG_0002.JPG") } },
+        // The JPEG's collision moves the RAW before it as well.
+        CollisionCase { "JpegTaken", { { QStringLiteral("IMG_0001.JPG"), "other" } },
+            { QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0001-2.CR3"),
+                QStringLiteral("IMG_0001-2.JPG"), QStringLiteral("IMG_0002.JPG") } },
+        CollisionCase { "TakenInAnotherCase", { { QStringLiteral("img_0001.cr3"), "other" } },
+            { QStringLiteral("img_0001.cr3"), QStringLiteral("IMG_0001-2.CR3"),
+                QStringLiteral("IMG_0001-2.JPG"), QStringLiteral("IMG_0002.JPG") } },
+        CollisionCase { "SecondNameTakenForOneExtension",
+            { { QStringLiteral("IMG_0001.CR3"), "other" },
+                { QStringLiteral("img_0001-2.jpg"), "another" } },
+            { QStringLiteral("IMG_0001.CR3"), QStringLiteral("img_0001-2.jpg"),
+                QStringLiteral("IMG_0001-3.CR3"), QStringLiteral("IMG_0001-3.JPG"),
+                QStringLiteral("IMG_0002.JPG") } }),
+    [](const ::testing::TestParamInfo<CollisionCase> &info) { return info.param.name; });
+
+TEST_F(CopyRunTest, AFolderThatCannotBeMadeFailsOnlyItsDestination)
+{
+    const QString blocked = m_dir.write(QStringLiteral("blocked"), "a file, not a folder");
+    const PlannedFile file = card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("2026/IMG.CR3"));
+    const CopyRunOutcome outcome = run({ file }, { m_work, blocked });
+    EXPECT_EQ(outcome.copied, 1);
+    EXPECT_EQ(outcome.dests.at(1).failed, 1);
+    const QString reason = systemErrorText(ENOTDIR);
+    EXPECT_EQ(outcome.errors, QStringList { QStringLiteral("IMG_0001.CR3 → blocked: ") + reason });
+    EXPECT_EQ(
+        outcome.dests.at(1).errors, QStringList { QStringLiteral("IMG_0001.CR3: ") + reason });
+    EXPECT_EQ(outcome.dests.at(0).errors, QStringList());
+    EXPECT_TRUE(ImportHistory::load().isEmpty());
+}
+
+TEST_F(CopyRunTest, ACopyOfTheWrongSizeIsDeleted)
+{
+    PlannedFile file = card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3"));
+    file.size += 1; // the card file changed since the scan
+    const CopyRunOutcome outcome = run({ file }, { m_work });
+    EXPECT_EQ(outcome.copied, 0);
+    EXPECT_EQ(outcome.dests.at(0).failed, 1);
+    EXPECT_EQ(outcome.errors,
+        QStringList { QStringLiteral("IMG_0001.CR3 → IMG_0001.CR3: la copia no tiene el tamaño "
+                                     "del original") });
+    EXPECT_TRUE(filesBelow(m_work).isEmpty());
+    EXPECT_TRUE(ImportHistory::load().isEmpty());
+}
+
+TEST_F(CopyRunTest, TheCheckDeletesADamagedCopyAndWithholdsItsKey)
+{
+    const QList<PlannedFile> plan {
+        card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3")),
+        card(QStringLiteral("IMG_0002.CR3"), QStringLiteral("IMG_0002.CR3")),
+    };
+    bool turned = false;
+    const CopyRunOutcome outcome
+        = run(plan, { m_work, m_backup }, true, [&](const CopyRunOutcome &soFar) {
+              turned = true;
+              EXPECT_EQ(soFar.copied, 4);
+              // The backup's copy of the first file goes bad before it is read back.
+              QFile copy(m_backup + QStringLiteral("/IMG_0001.CR3"));
+              ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+              copy.seek(10);
+              copy.write("X");
+          });
+    EXPECT_TRUE(turned);
+    ASSERT_TRUE(outcome.verified);
+    EXPECT_FALSE(*outcome.verified);
+    EXPECT_EQ(outcome.badCount, 1);
+    EXPECT_EQ(outcome.records.size(), 3);
+    EXPECT_FALSE(QFile::exists(m_backup + QStringLiteral("/IMG_0001.CR3")));
+    EXPECT_TRUE(QFile::exists(m_work + QStringLiteral("/IMG_0001.CR3")));
+    EXPECT_EQ(outcome.errors,
+        QStringList { QStringLiteral("IMG_0001.CR3 → IMG_0001.CR3: la copia NO coincide con el "
+                                     "original; se ha borrado para volver a copiarla") });
+    EXPECT_EQ(outcome.dests.at(0).verifyBad, 0);
+    EXPECT_EQ(outcome.dests.at(0).verifiedOK, 2);
+    EXPECT_EQ(outcome.dests.at(1).verifyBad, 1);
+    EXPECT_EQ(outcome.dests.at(1).verifiedOK, 1);
+    EXPECT_TRUE(outcome.dests.at(1).verifiedDone);
+    EXPECT_EQ(ImportHistory::load(), historySet({ plan.at(1).historyKey }));
+}
+
+TEST_F(CopyRunTest, NothingToCheckWhenEveryCopyFailed)
+{
+    const FaultGuard guard(
+        [](CopyStep step, const QString &, qint64) { return step == CopyStep::write ? EIO : 0; });
+    bool turned = false;
+    const CopyRunOutcome outcome
+        = run({ card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3")) }, { m_work },
+            true, [&turned](const CopyRunOutcome &) { turned = true; });
+    EXPECT_FALSE(turned);
+    EXPECT_FALSE(outcome.verified);
+    EXPECT_EQ(outcome.dests.at(0).failed, 1);
+    EXPECT_FALSE(outcome.dests.at(0).verifiedDone);
+}
+
+TEST_F(CopyRunTest, ACancelDuringTheFirstFileFailsItEverywhere)
+{
+    const QList<PlannedFile> plan {
+        card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3"),
+            int(VerifiedCopy::chunkSize) + 10),
+        card(QStringLiteral("IMG_0002.CR3"), QStringLiteral("IMG_0002.CR3")),
+    };
+    const std::shared_ptr<IngestCancel> cancel = m_cancel;
+    const FaultGuard guard([cancel](CopyStep step, const QString &, qint64) {
+        if (step == CopyStep::write)
+            cancel->setCancelled(true);
+        return 0;
+    });
+    const CopyRunOutcome outcome = run(plan, { m_work, m_backup }, true);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(outcome.records.isEmpty());
+    EXPECT_FALSE(outcome.verified);
+    EXPECT_EQ(outcome.dests.at(0).failed, 1);
+    EXPECT_EQ(outcome.dests.at(1).failed, 1);
+    EXPECT_EQ(outcome.errors,
+        (QStringList { QStringLiteral("IMG_0001.CR3 → IMG_0001.CR3: importación cancelada"),
+            QStringLiteral("IMG_0001.CR3 → IMG_0001.CR3: importación cancelada") }));
+    EXPECT_TRUE(filesBelow(m_work).isEmpty());
+    EXPECT_TRUE(filesBelow(m_backup).isEmpty());
+    EXPECT_TRUE(ImportHistory::load().isEmpty());
+    EXPECT_EQ(m_progress->snapshot().done, 2);
+}
+
+} // namespace
