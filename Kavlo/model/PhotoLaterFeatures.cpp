@@ -3,11 +3,6 @@
 
 #include "model/Photo.h"
 
-QString Photo::searchText() const
-{
-    return m_searchCache.value_or(QString());
-}
-
 int Photo::sharpnessVerdict() const
 {
     return 0;
