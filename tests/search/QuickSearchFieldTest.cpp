@@ -28,6 +28,7 @@ struct FieldSession
         window.show();
         window.activateWindow();
         (void)QTest::qWaitForWindowActive(&window, 2000);
+        field->textField()->clearFocus();
     }
 };
 

@@ -67,7 +67,8 @@ TEST(SavedSearchesTest, SavingANameReplacesItWithoutRegardToCase)
     const QList<SavedSearch> read = loadSearchList("savedSearches", store.preferences);
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read.first().name, QStringLiteral("BODA"));
-    EXPECT_EQ(read.first().query, isoQuery("300"));
+    EXPECT_EQ(read.first().query.summary(), QStringLiteral("ISO es como mínimo 300"));
+    EXPECT_EQ(read.first().scope, SearchScope::disk);
     EXPECT_EQ(read.last().name, QStringLiteral("Otra"));
     EXPECT_EQ(read, saved);
 }

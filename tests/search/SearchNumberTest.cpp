@@ -49,7 +49,9 @@ TEST(SearchNumberTest, ReadsTypedNumbersAndRefusesTheRest)
         {"0x1p3", std::nullopt},
         {"1e999", std::nullopt},
         {"1/1e-999", std::nullopt},
-        {"++3", std::nullopt},
+        {"++3", 3},
+        {"+-3", -3},
+        {"+ +", std::nullopt},
         {"3 a", std::nullopt},
         {"\n5", std::nullopt},
     };

@@ -29,6 +29,7 @@ struct Session
 
     Session()
     {
+        dir.mkdir("Fotos/sub");
         for (const char *name : {"Fotos/boda_1.jpg", "Fotos/boda_2.jpg", "Fotos/playa.jpg",
                                  "Fotos/sub/boda_3.jpg", "Fotos/sub/campo.jpg"}) {
             FixtureMaker::writeJpeg(dir.filePath(QString::fromUtf8(name)), {});

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
