@@ -626,11 +626,6 @@ bool AppState::searchSubfolders() const
     return d->searchSubfolders;
 }
 
-void AppState::setSearchSubfolders(bool value)
-{
-    assign(d->searchSubfolders, value, &AppState::searchSubfoldersChanged);
-}
-
 bool AppState::searchRunning() const
 {
     return d->searchRunning;

@@ -238,6 +238,9 @@ public:
     const QString &searchText() const;
     void setSearchText(const QString &text);
     bool searchSubfolders() const;
+    // Stores the choice (also under "searchSubfolders") and brings the quick search in line:
+    // on, the typed text is searched in the subfolders at once; off, the folder is filtered by
+    // it (reopened when results were shown). (search/AppStateSearch.cpp)
     void setSearchSubfolders(bool subfolders);
     bool searchRunning() const;
     void setSearchRunning(bool running);
@@ -416,9 +419,36 @@ public:
 
     // ---- Search (search) -------------------------------------------------------------------
 
-    // Ends any running search: the search feature stops its tasks; here the running flag is
-    // cleared and the quick-search text emptied.
+    // Ends any running search: the folder-name search is cleared, the pending pause and the
+    // quick finder stopped, the running flag cleared and the quick-search text emptied. The
+    // filter, the browse mode and the results stay. (search/AppStateSearch.cpp)
     void cancelSearch();
+    // Leaves search results for the folder shown before them (or the folder searched), or, out
+    // of results, removes the quick-search words from the filter; ends any search first.
+    void exitSearchResults();
+    // Every edit of the quick search field: stores the text, feeds the folder-name search and,
+    // after a pause (0.45 s when it searches subfolders, else 0.12 s) in which a newer edit
+    // replaces it, searches the subfolders or filters the open folder.
+    void setQuickSearchText(const QString &text);
+    // Runs the quick search with subfolders now, for the trimmed search text over the open
+    // folder.
+    void runQuickSearch();
+    // Filters the open folder by the search text's words (nothing when the filter has that
+    // text already).
+    void applyQuickTextFilter();
+    // The quick finder's result: shows the found files as results of `folder`, named by
+    // `text`; dropped when the search text has changed meanwhile. Nothing found: a toast says
+    // so over the empty results.
+    void showQuickSearchResults(const QStringList &files, const QString &text,
+                                const QString &folder);
+    // Runs the advanced draft over the advanced scope: filters in place, reopens the folder, its
+    // tree, its disk or another folder with the query pending, or searches the catalogue.
+    void runAdvancedSearch();
+    // The root of the volume holding `path`; "/" when it cannot be told. Any thread.
+    static QString volumeRoot(const QString &path);
+    // The pauses of the quick search before it filters or searches.
+    static constexpr int kQuickFilterPauseMs = 120;
+    static constexpr int kQuickFinderPauseMs = 450;
 
     // ---- Marks (marks) -----------------------------------------------------------------------
 

@@ -20,25 +20,6 @@ bool isFree(const AppState &state)
 
 // ---- Search ---------------------------------------------------------------------------------
 
-void AppState::cancelSearch()
-{
-    setSearchRunning(false);
-    if (!d->searchText.isEmpty())
-        setSearchText(QString());
-}
-
-void AppState::openAdvancedSearch(const std::optional<SearchScope> &scope)
-{
-    if (!isFree(*this))
-        return;
-    setAdvancedDraft(SearchQuery { true, { SearchRule::forField(SearchField::anyText) } });
-    if (scope)
-        setAdvancedScope(*scope);
-    setActiveSheet(SheetKind::advancedSearch);
-}
-
-void AppState::refreshResults() { }
-
 void AppState::openClientSelection()
 {
     if (canAct() && !d->photos.isEmpty())

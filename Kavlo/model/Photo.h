@@ -162,9 +162,10 @@ public:
 
     // ---- Values of features that arrive later (PhotoLaterFeatures.cpp) ----------------------
 
-    // The photo's search text: its file and folder names, its metadata texts and the names of
-    // the people in it, folded. The search feature builds it; until then it is the text kept
-    // in searchCache(), or empty.
+    // The photo's search text: its file names, its folder's name, its metadata texts, keywords
+    // and IPTC persons and the names of the people recognised in it, joined by " | " and folded.
+    // Made once and kept in searchCache() until the photo's data changes
+    // (search/SearchQueryMatch.cpp).
     QString searchText() const;
     // The focus verdict: 0 not measured, 1 blurry, 2 acceptable, 3 sharp, from the eye ratio
     // when a face was measured, else from the tile score, at the "sharpSensitivity" setting.
@@ -219,7 +220,7 @@ private:
     QString m_name;
     QString m_badge;
     QString m_dirPath;
-    std::optional<QString> m_searchCache;
+    mutable std::optional<QString> m_searchCache;
     QSet<QUuid> m_personIDs;
     bool m_offline = false;
     std::optional<QByteArray> m_catalogThumb;

@@ -1,6 +1,13 @@
 #pragma once
 
-// How one rule of an advanced search compares its field.
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+enum class SearchField;
+
+// How one rule of an advanced search compares its field. Stored by its raw value, the case name.
 enum class SearchOp {
     contains,
     notContains,
@@ -20,3 +27,14 @@ enum class SearchOp {
     isChoice,
     isNotChoice,
 };
+
+namespace SearchOps {
+
+QString rawValue(SearchOp op);
+// Exactly one of the 17 raw values; nothing for any other text.
+std::optional<SearchOp> fromRaw(const QString &rawValue);
+const QList<SearchOp> &allCases();
+// The Spanish title on a rule of `field`; the shutter speed words its bounds as speeds.
+QString title(SearchOp op, SearchField field);
+
+} // namespace SearchOps

@@ -1,47 +1,171 @@
 #include "search/SearchRule.h"
 
+#include "search/SearchWords.h"
+
 #include <QDate>
+#include <QJsonValue>
+#include <QLocale>
 #include <QTime>
+
+#include <cmath>
+
+namespace {
+
+// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC, the stored dates' origin.
+constexpr qint64 kReferenceMSecs = 978307200000;
+
+double storedDate(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch() - kReferenceMSecs) / 1000.0;
+}
+
+QDateTime dateFromStored(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)) + kReferenceMSecs);
+}
+
+} // namespace
 
 SearchRule SearchRule::forField(SearchField field)
 {
     SearchRule rule;
     rule.id = QUuid::createUuid();
-    rule.field = field;
-    rule.op = defaultOp(field);
+    rule.field = SearchFields::allCases().first();
+    rule.op = SearchFields::ops(rule.field).first();
     const QDateTime startOfDay = QDate::currentDate().startOfDay();
     rule.date = startOfDay;
     rule.date2 = startOfDay;
     rule.days = 7;
+    rule.setField(field);
     return rule;
 }
 
-SearchOp SearchRule::defaultOp(SearchField field)
+void SearchRule::setField(SearchField newField)
 {
-    switch (field) {
-    case SearchField::captureDate:
-        return SearchOp::onDay;
-    case SearchField::shutter:
-    case SearchField::aperture:
-    case SearchField::iso:
-    case SearchField::focal:
-    case SearchField::bias:
-    case SearchField::fileSize:
-    case SearchField::megapixels:
-    case SearchField::width:
-    case SearchField::height:
-    case SearchField::rating:
-        return SearchOp::eq;
-    case SearchField::flash:
-    case SearchField::fileType:
-    case SearchField::orientation:
-    case SearchField::gps:
-    case SearchField::color:
-    case SearchField::sharpness:
-    case SearchField::burst:
-    case SearchField::person:
-        return SearchOp::isChoice;
-    default:
-        return SearchOp::contains;
+    field = newField;
+    const QList<SearchOp> offered = SearchFields::ops(field);
+    if (!offered.contains(op))
+        op = offered.first();
+    if (SearchFields::kind(field) != SearchFieldKind::choice)
+        return;
+    const QList<SearchChoice> choices = SearchFields::choices(field);
+    for (const SearchChoice &item : choices) {
+        if (item.id == choice)
+            return;
     }
+    choice = choices.isEmpty() ? QString() : choices.first().id;
+}
+
+bool SearchRule::isComplete() const
+{
+    switch (SearchFields::kind(field)) {
+    case SearchFieldKind::text:
+        return op == SearchOp::isEmpty || op == SearchOp::isNotEmpty
+            || !trimmedOfSpacesAndTabs(text).isEmpty();
+    case SearchFieldKind::number:
+        return parseSearchNumber(text).has_value()
+            && (op != SearchOp::between || parseSearchNumber(text2).has_value());
+    case SearchFieldKind::date:
+    case SearchFieldKind::choice:
+        return true;
+    }
+    return true;
+}
+
+QString SearchRule::summary() const
+{
+    QString line = SearchFields::title(field) + QLatin1Char(' ') + SearchOps::title(op, field);
+    switch (SearchFields::kind(field)) {
+    case SearchFieldKind::text:
+        if (op != SearchOp::isEmpty && op != SearchOp::isNotEmpty)
+            line += QStringLiteral(" «") + text + QStringLiteral("»");
+        break;
+    case SearchFieldKind::number:
+        line += QLatin1Char(' ') + text;
+        if (op == SearchOp::between)
+            line += QStringLiteral(" y ") + text2;
+        line += SearchFields::unit(field);
+        break;
+    case SearchFieldKind::choice: {
+        QString shown = choice;
+        const QList<SearchChoice> choices = SearchFields::choices(field);
+        for (const SearchChoice &item : choices) {
+            if (item.id == choice) {
+                shown = item.title.toLower();
+                break;
+            }
+        }
+        line += QLatin1Char(' ') + shown;
+        break;
+    }
+    case SearchFieldKind::date:
+        line += QLatin1Char(' ');
+        if (op == SearchOp::dateBetween)
+            line += formatDate(date) + QStringLiteral(" y ") + formatDate(date2);
+        else if (op == SearchOp::lastDays)
+            line += QString::number(days) + QStringLiteral(" días");
+        else
+            line += formatDate(date);
+        break;
+    }
+    return line;
+}
+
+QString SearchRule::formatDate(const QDateTime &date)
+{
+    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    return spanish.toString(date.toLocalTime(), QStringLiteral("dd/MM/yyyy"));
+}
+
+QJsonObject SearchRule::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
+        {QStringLiteral("field"), SearchFields::rawValue(field)},
+        {QStringLiteral("op"), SearchOps::rawValue(op)},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("text2"), text2},
+        {QStringLiteral("date"), storedDate(date)},
+        {QStringLiteral("date2"), storedDate(date2)},
+        {QStringLiteral("days"), days},
+        {QStringLiteral("choice"), choice},
+    };
+}
+
+std::optional<SearchRule> SearchRule::fromJson(const QJsonObject &object)
+{
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    const QJsonValue field = object.value(QStringLiteral("field"));
+    const QJsonValue op = object.value(QStringLiteral("op"));
+    const QJsonValue text = object.value(QStringLiteral("text"));
+    const QJsonValue text2 = object.value(QStringLiteral("text2"));
+    const QJsonValue date = object.value(QStringLiteral("date"));
+    const QJsonValue date2 = object.value(QStringLiteral("date2"));
+    const QJsonValue days = object.value(QStringLiteral("days"));
+    const QJsonValue choice = object.value(QStringLiteral("choice"));
+    if (!id.isString() || !field.isString() || !op.isString() || !text.isString()
+        || !text2.isString() || !date.isDouble() || !date2.isDouble() || !days.isDouble()
+        || !choice.isString()) {
+        return std::nullopt;
+    }
+    // "days" is an integer: a fraction or a number beyond 64 bits is not one.
+    const double dayCount = days.toDouble();
+    if (dayCount != std::trunc(dayCount) || std::abs(dayCount) > 9.0e15)
+        return std::nullopt;
+    const QUuid uuid = QUuid::fromString(id.toString());
+    const std::optional<SearchField> knownField = SearchFields::fromRaw(field.toString());
+    const std::optional<SearchOp> knownOp = SearchOps::fromRaw(op.toString());
+    if (uuid.isNull() || id.toString().size() != 36 || !knownField || !knownOp)
+        return std::nullopt;
+    SearchRule rule;
+    rule.id = uuid;
+    rule.field = *knownField;
+    rule.op = *knownOp;
+    rule.text = text.toString();
+    rule.text2 = text2.toString();
+    rule.date = dateFromStored(date.toDouble());
+    rule.date2 = dateFromStored(date2.toDouble());
+    rule.days = qint64(dayCount);
+    rule.choice = choice.toString();
+    return rule;
 }

@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "navigation/ui/SidebarView.h"
 #include "platform/prefs/Preferences.h"
+#include "search/ui/BrowseBanner.h"
 #include "views/Accent.h"
 #include "views/BottomBar.h"
 #include "views/EmptyStateView.h"
@@ -162,8 +163,7 @@ QWidget *ContentView::makeCentre()
     layout->setSpacing(0);
     m_pathBar = new PathBar(m_state, centre);
     // The banner takes room only while there is something to tell.
-    m_browseBanner = new RegionPlaceholder(QStringLiteral("BrowseBanner"), centre, QSize(0, 0));
-    m_browseBanner->setMaximumHeight(0);
+    m_browseBanner = new BrowseBanner(m_state, centre);
     layout->addWidget(m_pathBar);
     layout->addWidget(m_browseBanner);
 

@@ -5,6 +5,7 @@
 #include "app/RecentsButton.h"
 #include "app/SettingsButton.h"
 #include "model/AppState.h"
+#include "search/ui/QuickSearchField.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
 #include "views/FilterBar.h"
@@ -37,11 +38,9 @@ constexpr double kStep = 10;
 constexpr int kSpacing = 18;
 constexpr int kTightSpacing = 8;
 // The widths of the controls other features bring, held by their places until they arrive. The
-// search field at rest: 10 points of padding each side, the search symbol (13), the text field
-// (58), the separator (1) and the advanced-search button (16), 7 points apart. The camera pill
+// camera pill
 // with a two-digit count: 10 points of padding each side, the green dot (7), the camera symbol
 // (14) and the count (15), 6 points apart.
-constexpr int kSearchFieldWidth = 10 + 13 + 7 + 58 + 7 + 1 + 7 + 16 + 10;
 constexpr int kCameraPillWidth = 10 + 7 + 6 + 14 + 6 + 15 + 10;
 constexpr int kCameraPillHeight = 26;
 
@@ -126,9 +125,7 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     m_spaces << flexibleSpace(this);
     layout->addWidget(m_spaces.last());
 
-    auto *search = new RegionPlaceholder(
-        QStringLiteral("QuickSearchField"), this, QSize(kSearchFieldWidth, 28));
-    search->setFixedSize(search->sizeHint());
+    auto *search = new QuickSearchField(m_state, this);
     QWidget *searchPlace = addMovable(search, layout);
 
     m_gridTools = new GridToolButtons(m_state, this);

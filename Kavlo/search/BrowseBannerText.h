@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class AppState;
+
+// What the banner above the grid says: why the grid does not simply show one folder (its
+// subfolders, search results, an advanced search applied) and how many images that involves.
+// Pure functions of the state, in user texts with the counts grouped as the locale does.
+struct BrowseBannerText
+{
+    // Whether the banner shows: not in plain folder mode without an advanced filter.
+    bool shown = false;
+    QString title;
+    QString subtitle;
+
+    static BrowseBannerText of(const AppState &state);
+};

@@ -1,0 +1,132 @@
+#include "search/ui/BrowseBanner.h"
+
+#include "model/AppState.h"
+#include "model/PhotoFilter.h"
+#include "search/BrowseBannerText.h"
+#include "views/Accent.h"
+#include "views/ControlColors.h"
+#include "views/Symbol.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("BrowseBanner"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_strip = new QFrame(this);
+    m_strip->setObjectName(QStringLiteral("BrowseBannerStrip"));
+    m_strip->setStyleSheet(
+        QStringLiteral("#BrowseBannerStrip { background: %1; border-bottom: 1px solid %2; }")
+            .arg(withOpacity(accentColor(), 0.1).name(QColor::HexArgb),
+                 withOpacity(accentColor(), 0.25).name(QColor::HexArgb)));
+    outer->addWidget(m_strip);
+
+    auto *row = new QHBoxLayout(m_strip);
+    row->setContentsMargins(14, 7, 14, 7);
+    row->setSpacing(10);
+    m_symbol = new QLabel(m_strip);
+    row->addWidget(m_symbol);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(1);
+    m_title = new QLabel(m_strip);
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(12);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    m_subtitle = new QLabel(m_strip);
+    m_subtitle->setTextFormat(Qt::PlainText);
+    QFont subtitleFont = m_subtitle->font();
+    subtitleFont.setPointSizeF(11);
+    m_subtitle->setFont(subtitleFont);
+    QPalette palette = m_subtitle->palette();
+    palette.setColor(QPalette::WindowText, secondaryTextColor());
+    m_subtitle->setPalette(palette);
+    column->addWidget(m_title);
+    column->addWidget(m_subtitle);
+    row->addLayout(column, 1);
+    row->addSpacing(8);
+    m_progress = new QProgressBar(m_strip);
+    m_progress->setFixedWidth(110);
+    m_progress->setTextVisible(false);
+    row->addWidget(m_progress);
+    m_edit = new QPushButton(QStringLiteral("Editar…"), m_strip);
+    m_remove = new QPushButton(QStringLiteral("Quitar la búsqueda"), m_strip);
+    m_onlyFolder = new QPushButton(QStringLiteral("Mostrar solo esta carpeta"), m_strip);
+    m_close = new QPushButton(QStringLiteral("Cerrar la búsqueda"), m_strip);
+    for (QPushButton *button : {m_edit, m_remove, m_onlyFolder, m_close})
+        row->addWidget(button);
+
+    connect(m_edit, &QPushButton::clicked, this, [this] { m_state.openAdvancedSearch(); });
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+        if (!m_state.filter().advanced)
+            return;
+        PhotoFilter filter = m_state.filter();
+        filter.advanced.reset();
+        m_state.applyFilter(filter);
+    });
+    connect(m_onlyFolder, &QPushButton::clicked, this, [this] {
+        if (m_state.canAct() && m_state.folder())
+            m_state.goToFolder(*m_state.folder(), false, false);
+    });
+    connect(m_close, &QPushButton::clicked, &m_state, &AppState::exitSearchResults);
+
+    for (const auto signal :
+         {&AppState::browseModeChanged, &AppState::filterChanged, &AppState::resultsTitleChanged,
+          &AppState::resultsPlaceChanged, &AppState::folderChanged, &AppState::photosChanged,
+          &AppState::visibleChanged, &AppState::folderCountChanged, &AppState::loadingChanged,
+          &AppState::scanCountChanged, &AppState::truncatedScanChanged,
+          &AppState::metaDoneChanged, &AppState::metaTotalChanged}) {
+        connect(&m_state, signal, this, &BrowseBanner::refresh);
+    }
+    refresh();
+}
+
+bool BrowseBanner::isShown() const
+{
+    return !m_strip->isHidden();
+}
+
+QString BrowseBanner::title() const
+{
+    return m_title->text();
+}
+
+QString BrowseBanner::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+void BrowseBanner::refresh()
+{
+    const BrowseBannerText text = BrowseBannerText::of(m_state);
+    m_strip->setHidden(!text.shown);
+    if (!text.shown)
+        return;
+    const BrowseMode mode = m_state.browseMode();
+    const bool advanced = m_state.filter().advanced.has_value();
+    const QString symbol = mode == BrowseMode::folder ? QStringLiteral("slider.horizontal.3")
+        : mode == BrowseMode::tree                    ? QStringLiteral("square.stack.3d.down.right")
+                                                      : QStringLiteral("magnifyingglass");
+    m_symbol->setPixmap(Symbol::pixmap(symbol, accentColor(), 16));
+    m_title->setText(text.title);
+    m_subtitle->setText(text.subtitle);
+    m_progress->setVisible(advanced && m_state.metaTotal() > 0);
+    m_progress->setRange(0, std::max(1, m_state.metaTotal()));
+    m_progress->setValue(std::min(m_state.metaDone(), std::max(1, m_state.metaTotal())));
+    m_edit->setVisible(advanced);
+    m_remove->setVisible(advanced);
+    m_onlyFolder->setVisible(mode == BrowseMode::tree);
+    m_close->setVisible(mode == BrowseMode::results);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class AppState;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The strip above the grid that says it shows more than one folder (a folder with its
+// subfolders, search results) or an advanced search applied to the folder, with the buttons that
+// leave that state or edit the search. Takes no room when there is nothing to tell.
+class BrowseBanner final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BrowseBanner(AppState &state, QWidget *parent = nullptr);
+
+    bool isShown() const;
+    QString title() const;
+    QString subtitle() const;
+    QPushButton *editButton() const { return m_edit; }
+    QPushButton *removeButton() const { return m_remove; }
+    QPushButton *onlyFolderButton() const { return m_onlyFolder; }
+    QPushButton *closeButton() const { return m_close; }
+    QProgressBar *progressBar() const { return m_progress; }
+
+private:
+    void refresh();
+
+    AppState &m_state;
+    QFrame *m_strip = nullptr;
+    QLabel *m_symbol = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_edit = nullptr;
+    QPushButton *m_remove = nullptr;
+    QPushButton *m_onlyFolder = nullptr;
+    QPushButton *m_close = nullptr;
+};

@@ -1,0 +1,156 @@
+#include "search/ui/QuickSearchField.h"
+
+#include "model/AppState.h"
+#include "model/CullingKeys.h"
+#include "model/PhotoFilter.h"
+#include "views/Accent.h"
+#include "views/ControlColors.h"
+#include "views/Symbol.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace {
+
+QString withKey(const QString &text, const QString &keySymbols)
+{
+    return text + QStringLiteral(" (")
+        + CullingKeys::keyText(CullingKeys::menuSequence(keySymbols)) + QLatin1Char(')');
+}
+
+} // namespace
+
+QuickSearchField::QuickSearchField(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("QuickSearchField"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 5, 10, 5);
+    row->setSpacing(7);
+
+    m_symbol = new QLabel(this);
+    row->addWidget(m_symbol);
+
+    m_text = new QLineEdit(this);
+    m_text->setPlaceholderText(QStringLiteral("Buscar"));
+    m_text->setFrame(false);
+    m_text->installEventFilter(this);
+    QFont font = m_text->font();
+    font.setPointSizeF(13);
+    m_text->setFont(font);
+    row->addWidget(m_text);
+
+    m_spinner = new QProgressBar(this);
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(16, 6);
+    row->addWidget(m_spinner);
+
+    m_clear = new QToolButton(this);
+    m_clear->setAutoRaise(true);
+    m_clear->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondaryTextColor(), 14));
+    m_clear->setToolTip(QStringLiteral("Borrar la búsqueda (Esc)"));
+    row->addWidget(m_clear);
+
+    m_subfolders = new QToolButton(this);
+    m_subfolders->setText(QStringLiteral("Subcarpetas"));
+    m_subfolders->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_subfolders->setAutoRaise(true);
+    row->addWidget(m_subfolders);
+
+    m_separator = new QFrame(this);
+    m_separator->setFixedSize(1, 14);
+    m_separator->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 31);"));
+    row->addWidget(m_separator);
+
+    m_advanced = new QToolButton(this);
+    m_advanced->setAutoRaise(true);
+    m_advanced->setToolTip(withKey(QStringLiteral("Búsqueda avanzada"), QStringLiteral("⌥⌘F")));
+    row->addWidget(m_advanced);
+
+    connect(m_text, &QLineEdit::textEdited, &m_state, &AppState::setQuickSearchText);
+    connect(m_clear, &QToolButton::clicked, &m_state, &AppState::exitSearchResults);
+    connect(m_subfolders, &QToolButton::clicked, this,
+            [this] { m_state.setSearchSubfolders(!m_state.searchSubfolders()); });
+    connect(m_advanced, &QToolButton::clicked, this, [this] { m_state.openAdvancedSearch(); });
+    connect(&m_state, &AppState::searchFocusTickChanged, this,
+            [this] { m_text->setFocus(Qt::ShortcutFocusReason); });
+    for (const auto signal : {&AppState::searchTextChanged, &AppState::searchSubfoldersChanged,
+                              &AppState::searchRunningChanged, &AppState::filterChanged}) {
+        connect(&m_state, signal, this, &QuickSearchField::refresh);
+    }
+    refresh();
+}
+
+bool QuickSearchField::isActive() const
+{
+    return m_text->hasFocus() || !m_state.searchText().isEmpty();
+}
+
+bool QuickSearchField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_text) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            refresh();
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            // Escape and Return belong to the field, before any shortcut or key command.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            const bool escape = key == Qt::Key_Escape;
+            const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+            if (!escape && !enter)
+                break;
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                if (escape)
+                    m_state.exitSearchResults();
+                m_text->clearFocus();
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickSearchField::refresh()
+{
+    if (m_text->text() != m_state.searchText())
+        m_text->setText(m_state.searchText());
+    const bool active = isActive();
+    const bool on = m_state.searchSubfolders();
+    const QColor symbolColor = active ? accentColor() : secondaryTextColor();
+    m_symbol->setPixmap(Symbol::pixmap(QStringLiteral("magnifyingglass"), symbolColor, 14));
+    m_text->setFixedWidth(active ? kActiveWidth : kIdleWidth);
+    m_spinner->setVisible(m_state.searchRunning());
+    m_clear->setVisible(!m_state.searchRunning() && !m_state.searchText().isEmpty());
+    m_subfolders->setVisible(active || on);
+    m_subfolders->setIcon(Symbol::icon(QStringLiteral("square.stack.3d.down.right"),
+                                       on ? QColor(Qt::white) : secondaryTextColor(), 12));
+    m_subfolders->setToolTip(
+        on ? QStringLiteral("Busca también en todas las subcarpetas (en la raíz de un disco, en "
+                            "todo el disco). Pulsa para buscar solo aquí")
+           : QStringLiteral("Busca solo en esta carpeta. Pulsa para incluir todas las subcarpetas"));
+    const QColor fill = on ? withOpacity(accentColor(), 0.85) : withOpacity(Qt::white, 0.08);
+    m_subfolders->setStyleSheet(
+        QStringLiteral("QToolButton { border-radius: 9px; padding: 3px 7px; background: %1; "
+                       "color: %2; font-size: 11pt; font-weight: 500; }")
+            .arg(fill.name(QColor::HexArgb),
+                 (on ? QColor(Qt::white) : secondaryTextColor()).name(QColor::HexArgb)));
+    m_advanced->setIcon(Symbol::icon(QStringLiteral("slider.horizontal.3"),
+                                     m_state.filter().advanced ? accentColor()
+                                                               : secondaryTextColor(),
+                                     14));
+}

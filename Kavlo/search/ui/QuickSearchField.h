@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class AppState;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QToolButton;
+
+// The search box of the top bar: every edit goes to the state's quick search, which filters the
+// open folder or searches its subfolders. Beside the text: a spinner while a search runs or the
+// clear button, the "Subcarpetas" toggle while the field is in use (or the toggle is on) and the
+// button of the advanced search. Narrow (58) until it is focused or holds text (170).
+class QuickSearchField final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kActiveWidth = 170;
+    static constexpr int kIdleWidth = 58;
+
+    explicit QuickSearchField(AppState &state, QWidget *parent = nullptr);
+
+    QLineEdit *textField() const { return m_text; }
+    QToolButton *clearButton() const { return m_clear; }
+    QProgressBar *spinner() const { return m_spinner; }
+    QToolButton *subfolderToggle() const { return m_subfolders; }
+    QToolButton *advancedButton() const { return m_advanced; }
+    // Focused, or text typed.
+    bool isActive() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+
+    AppState &m_state;
+    QLabel *m_symbol = nullptr;
+    QLineEdit *m_text = nullptr;
+    QProgressBar *m_spinner = nullptr;
+    QToolButton *m_clear = nullptr;
+    QToolButton *m_subfolders = nullptr;
+    QFrame *m_separator = nullptr;
+    QToolButton *m_advanced = nullptr;
+};
