@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geo/GeoPoint.h"
+#include "geo/GeoCoordinate.h"
 #include "geo/TrackPoint.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geo/GeoPoint.h"
+#include "marks/GeoXMP.h"
 #include "geo/TrackPoint.h"
 
 #include <QSet>
