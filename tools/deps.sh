@@ -20,6 +20,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libimage-exiftool-perl exiv2 attr jq xvfb xauth xdotool imagemagick python3-xlib
     ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples locales
+    gpsbabel  # track files in other formats, for the track reader's tests
     # fuzzing (tools/fuzz-*.sh)
     clang libclang-rt-14-dev
 )
