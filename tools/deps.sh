@@ -23,6 +23,7 @@ packages=(
     ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples locales
     curl python3  # FTP clients against the built-in server
     opencv-data  # the cascade face finder the face tests compare with
+    gpsbabel  # track files in other formats, for the track reader's tests
     # fuzzing (tools/fuzz-*.sh)
     clang libclang-rt-14-dev
 )

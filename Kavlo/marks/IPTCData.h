@@ -13,6 +13,7 @@
 #include <optional>
 
 struct IPTCTarget;
+struct PlaceName;
 struct _xmlDoc;
 
 // One set of IPTC values: the text fields and the list fields (`keywords`, `persons`), each
@@ -57,6 +58,8 @@ struct IPTCData
 
     // Every IPTC field found in an XMP document (sidecar or packet), whatever XMP form it has.
     static IPTCData fromXMP(_xmlDoc *document);
+    // The five place fields of a reverse-geocoded place (a missing part is an empty field).
+    static IPTCData fromPlace(const PlaceName &place);
     // A photo's current values: the sidecar named after the primary file first, then the XMP
     // packet of its first JPEG file, then the IPTC block the image reader finds (in that JPEG,
     // else in the primary file), each only filling what the earlier ones left empty. Never

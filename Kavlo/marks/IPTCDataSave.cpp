@@ -85,9 +85,8 @@ std::optional<XMLDocument> jpegDocument(const QByteArray &header, const JPEGLayo
     return skeleton;
 }
 
-// Why the JPEG's fields could not be written; nothing when they were.
-std::optional<QString> saveIntoJPEG(const IPTCData &data, const QSet<IPTCKey> &keys,
-                                    const QString &path)
+// Why the JPEG's packet could not be changed; nothing when it was.
+std::optional<QString> editJPEG(const std::function<bool(_xmlDoc *)> &change, const QString &path)
 {
     const std::optional<QByteArray> header = readJPEGHeader(path);
     const std::optional<JPEGLayout> layout = header ? scanJPEGSegments(*header) : std::nullopt;
@@ -97,7 +96,7 @@ std::optional<QString> saveIntoJPEG(const IPTCData &data, const QSet<IPTCKey> &k
         return JPEGXMPErrors::message(JPEGXMPError::extended);
 
     const std::optional<XMLDocument> document = jpegDocument(*header, *layout);
-    if (!document || !*document || !data.mergeIntoXMP(keys, document->get())
+    if (!document || !*document || !change(document->get())
         || !xmlDocGetRootElement(document->get()))
         return kInvalidXMP;
     const QByteArray text = serializeXMPRoot(document->get());
@@ -111,12 +110,9 @@ std::optional<QString> saveIntoJPEG(const IPTCData &data, const QSet<IPTCKey> &k
 
 } // namespace
 
-QStringList IPTCData::save(const QSet<IPTCKey> &keys, const IPTCTarget &target) const
+QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change)
 {
     QStringList lines;
-    if (keys.isEmpty())
-        return lines;
-
     QStringList jpegs;
     QString firstOther;
     for (const QString &file : target.files) {
@@ -132,11 +128,7 @@ QStringList IPTCData::save(const QSet<IPTCKey> &keys, const IPTCTarget &target) 
                                                             : target.primary);
         XMPStore &store = XMPStore::shared();
         bool written = false;
-        store.queue().sync([&] {
-            written = store.editSidecar(sidecar, [this, &keys](_xmlDoc *document) {
-                return mergeIntoXMP(keys, document);
-            });
-        });
+        store.queue().sync([&] { written = store.editSidecar(sidecar, change); });
         if (!written) {
             const QString name = QFileInfo(XMPStore::existingSidecar(sidecar).value_or(sidecar))
                                      .fileName();
@@ -145,8 +137,17 @@ QStringList IPTCData::save(const QSet<IPTCKey> &keys, const IPTCTarget &target) 
     }
 
     for (const QString &jpeg : std::as_const(jpegs)) {
-        if (const std::optional<QString> failure = saveIntoJPEG(*this, keys, jpeg))
+        if (const std::optional<QString> failure = editJPEG(change, jpeg))
             lines.append(QFileInfo(jpeg).fileName() + QStringLiteral(": ") + *failure);
     }
     return lines;
+}
+
+QStringList IPTCData::save(const QSet<IPTCKey> &keys, const IPTCTarget &target) const
+{
+    if (keys.isEmpty())
+        return {};
+    return editTargetXMP(target, [this, &keys](_xmlDoc *document) {
+        return mergeIntoXMP(keys, document);
+    });
 }

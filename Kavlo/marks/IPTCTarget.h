@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+struct _xmlDoc;
+
 // The files of one photo that receive its IPTC fields: every file (both files of a RAW and JPEG
 // pair) and the main one, after which the sidecar is named and from which reading starts.
 struct IPTCTarget
@@ -14,3 +18,9 @@ struct IPTCTarget
     // ("IMG_0012.CR2" gives "IMG_0012.xmp" in the same folder).
     static QString sidecarPath(const QString &primary);
 };
+
+// Applies `change` to the photo's XMP: its sidecar (created when missing) when it has a file other
+// than a JPEG, and the packet of each JPEG file, which is written back in place. A packet that is
+// there but cannot be read safely is left alone. One line per file that failed, beginning with its
+// name; empty when all went well. Blocks; off the main thread.
+QStringList editTargetXMP(const IPTCTarget &target, const std::function<bool(_xmlDoc *)> &change);

@@ -49,6 +49,8 @@ struct FocusTarget;
 struct FolderDiff;
 struct IPTCData;
 struct IPTCTemplate;
+struct GeoPoint;
+struct GeoUndo;
 struct OpProgress;
 struct PhotoFilter;
 struct RenameItem;
@@ -819,6 +821,23 @@ public:
     void openTaste();                  // preselect
     void openPeople();                 // people
     void openMap();                    // geo
+
+    // ---- Geotagging (geo) --------------------------------------------------------------------
+
+    // Writes each photo's new position into its XMP (videos, offline photos and positions from
+    // the camera's own GPS are left alone), with the place's name in the five IPTC place fields
+    // when `fillPlace` is on, one photo after another off the main thread; then re-reads their
+    // metadata. `done` runs on the main thread with the step to undo it (none when nothing was
+    // written) and the message for the user.
+    void applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan, bool fillPlace,
+                  const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done);
+    // Puts back the positions (and place fields, when the step filled them) of a step. `done`
+    // runs on the main thread with whether the step was undone (not while another operation
+    // runs) and the message for the user.
+    void undoGeo(const GeoUndo &step, const std::function<void(bool undone, const QString &)> &done);
+    // Re-reads the metadata of the photos off the main thread, applies it (with each photo's
+    // camera clock offset) and re-applies the filter; then `done`.
+    void reloadMeta(const PhotoList &photos, const std::function<void()> &done = {});
     // fileops
     void chooseTransferDestination(bool move,
                                    const std::optional<PhotoList> &photos = std::nullopt);

@@ -3,7 +3,7 @@
 #include "marks/IPTCData.h"
 #include "model/DateFormatter.h"
 #include "model/FileKinds.h"
-#include "model/XMPLocation.h"
+#include "marks/GeoXMP.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/video/VideoReader.h"
 

@@ -1,7 +1,7 @@
 #include "model/PhotoMetaReader.h"
 
 #include "marks/IPTCData.h"
-#include "model/XMPLocation.h"
+#include "marks/GeoXMP.h"
 
 #include "MetaTestSupport.h"
 #include "support/TempDir.h"
@@ -635,14 +635,12 @@ TEST(PhotoMetaRead, XMPSidecarWinsOverTheFilesIPTC)
         { "-City=Lugo", "-GPSLatitude=43", "-GPSLatitudeRef=N", "-GPSLongitude=7",
             "-GPSLongitudeRef=W" }));
     const QString sidecar = dir.filePath("IMG_1.xmp");
+    // A sidecar of its own (made from the JPEG, exiftool would copy the JPEG's city into it).
     ASSERT_TRUE(runTool("exiftool",
-                    { "-q", "-o", sidecar, "-XMP-photoshop:City=Ourense",
-                        "-XMP-iptcExt:PersonInImage=Ana", "-XMP-iptcExt:Event=Boda", jpeg })
+                    { "-q", "-XMP-photoshop:City=Ourense", "-XMP-iptcExt:PersonInImage=Ana",
+                        "-XMP-iptcExt:Event=Boda", "-o", sidecar })
                     .exitCode
         == 0);
-    const IPTCTarget target { { jpeg, jpeg }, jpeg };
-    if (readXMPLocation(target).first.text.isEmpty())
-        GTEST_SKIP() << "XMP is not read yet: it arrives with the IPTC and geotagging features";
     const PhotoMeta meta = readPhotoItem({ jpeg, jpeg });
     EXPECT_EQ(meta.city, QStringLiteral("Ourense"));
     EXPECT_EQ(meta.persons, QStringList { "Ana" });

@@ -1,0 +1,237 @@
+// Placing photos on the map: writing positions and place names into their XMP, and undoing it.
+
+#include "model/AppState.h"
+
+#include "fileops/OpProgress.h"
+#include "geo/GeoUndo.h"
+#include "geo/PlaceNamer.h"
+#include "model/BackgroundTask.h"
+#include "model/FileKinds.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "model/PhotoMetaReader.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <numeric>
+
+namespace {
+
+const QString kBusy = QStringLiteral("Espera a que termine lo que se está haciendo");
+
+QString countText(qsizetype n, const QString &one, const QString &many)
+{
+    return n == 1 ? one : QString::number(n) + many;
+}
+
+struct ApplyResult {
+    QList<std::pair<std::optional<GeoPoint>, IPTCData>> before;
+    QStringList failures;
+    int named = 0;
+};
+
+IPTCTarget targetOf(const Photo &photo)
+{
+    return {photo.files(), photo.url()};
+}
+
+} // namespace
+
+const QSet<IPTCKey> &placeKeys()
+{
+    static const QSet<IPTCKey> keys = {IPTCKey::sublocation, IPTCKey::city, IPTCKey::state,
+                                       IPTCKey::country, IPTCKey::countryCode};
+    return keys;
+}
+
+const QSet<QString> &geoVideoExtensions()
+{
+    static const QSet<QString> extensions = {
+        QStringLiteral("mov"), QStringLiteral("mp4"),  QStringLiteral("m4v"), QStringLiteral("mts"),
+        QStringLiteral("m2ts"), QStringLiteral("avi"), QStringLiteral("mxf"),
+    };
+    return extensions;
+}
+
+IPTCData IPTCData::fromPlace(const PlaceName &place)
+{
+    IPTCData data;
+    data.setText(IPTCKey::sublocation, place.sublocation.value_or(QString()));
+    data.setText(IPTCKey::city, place.city.value_or(QString()));
+    data.setText(IPTCKey::state, place.state.value_or(QString()));
+    data.setText(IPTCKey::country, place.country.value_or(QString()));
+    data.setText(IPTCKey::countryCode, place.countryCode.value_or(QString()));
+    return data;
+}
+
+QList<GeoUndo::Item> GeoUndo::makeItems(
+    const QList<std::pair<std::shared_ptr<Photo>, IPTCTarget>> &placed,
+    const QList<std::pair<std::optional<GeoPoint>, IPTCData>> &before)
+{
+    QList<Item> items;
+    const qsizetype count = std::min(placed.size(), before.size());
+    for (qsizetype i = 0; i < count; ++i)
+        items.append({placed[i].first, placed[i].second, before[i].first, before[i].second});
+    return items;
+}
+
+void AppState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan,
+                        bool fillPlace,
+                        const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done)
+{
+    // 1-2. Videos and offline photos are not candidates; the camera's own positions stay.
+    qsizetype candidates = 0;
+    QList<std::pair<std::shared_ptr<Photo>, IPTCTarget>> toPlace;
+    QList<std::pair<IPTCTarget, GeoPoint>> work;
+    for (const auto &[photo, point] : plan) {
+        if (photo->offline() || geoVideoExtensions().contains(FileKinds::lowerExtension(photo->url())))
+            continue;
+        ++candidates;
+        if (photo->meta() && photo->meta()->cameraGPS.value_or(false))
+            continue;
+        toPlace.append({photo, targetOf(*photo)});
+        work.append({targetOf(*photo), point});
+    }
+    const qsizetype skipped = candidates - toPlace.size();
+    const QString skipText = skipped == 1
+        ? QStringLiteral("1 no se ha movido: tiene el GPS de la cámara")
+        : QString::number(skipped) + QStringLiteral(" no se han movido: tienen el GPS de la cámara");
+
+    if (toPlace.isEmpty()) {
+        const QString message = skipped == 0 ? QStringLiteral("No hay imágenes que situar")
+            : skipped == 1 ? QStringLiteral("No se ha movido: tiene el GPS de la cámara")
+                           : QStringLiteral("No se ha movido ninguna: tienen el GPS de la cámara");
+        done(std::nullopt, message);
+        return;
+    }
+    if (progress()) {
+        done(std::nullopt, kBusy);
+        return;
+    }
+
+    setProgress(OpProgress{fillPlace ? QStringLiteral("Situando las imágenes y poniendo el nombre del lugar")
+                                     : QStringLiteral("Situando las imágenes"),
+                           0, work.size()});
+    const QPointer<AppState> weak(this);
+    const auto report = [weak](qint64 handled) {
+        QMetaObject::invokeMethod(
+            weak.data(),
+            [weak, handled] {
+                if (weak && weak->progress())
+                    weak->modifyProgress([handled](std::optional<OpProgress> &p) {
+                        if (p)
+                            p->done = handled;
+                    });
+            },
+            Qt::QueuedConnection);
+    };
+
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [work, fillPlace, report] {
+            ApplyResult result;
+            for (qsizetype i = 0; i < work.size(); ++i) {
+                const auto &[target, point] = work[i];
+                const auto [iptc, position] = readXMPLocation(target);
+                result.before.append({position, iptc});
+                result.failures += writeGeoXMP(point, target);
+                if (fillPlace) {
+                    if (const auto place = PlaceNamer::shared().name(point.lat, point.lon, true)) {
+                        result.failures += IPTCData::fromPlace(*place).save(placeKeys(), target);
+                        ++result.named;
+                    }
+                }
+                report(i + 1);
+            }
+            return result;
+        },
+        [this, toPlace, fillPlace, skipped, skipText, done](const ApplyResult &result) {
+            setProgress(std::nullopt);
+            PhotoList photos;
+            for (const auto &entry : toPlace)
+                photos.append(entry.first);
+            reloadMeta(photos, [toPlace, fillPlace, skipped, skipText, done, result] {
+                const qsizetype placed = toPlace.size();
+                QString message = countText(placed, QStringLiteral("1 imagen situada"),
+                                            QStringLiteral(" imágenes situadas"));
+                if (fillPlace && result.named < placed) {
+                    message += result.named == 0
+                        ? QStringLiteral(" (sin nombre del lugar: no hay conexión con OpenStreetMap)")
+                        : QStringLiteral(" (%1 con nombre del lugar)").arg(result.named);
+                }
+                if (skipped > 0)
+                    message += QStringLiteral(" · ") + skipText;
+                if (!result.failures.isEmpty()) {
+                    message = QStringLiteral("No se pudo guardar en %1: %2")
+                                  .arg(result.failures.size())
+                                  .arg(result.failures.first());
+                }
+                done(GeoUndo{GeoUndo::makeItems(toPlace, result.before), fillPlace}, message);
+            });
+        });
+}
+
+void AppState::undoGeo(const GeoUndo &step,
+                       const std::function<void(bool undone, const QString &)> &done)
+{
+    if (progress()) {
+        done(false, kBusy);
+        return;
+    }
+    setProgress(OpProgress{QStringLiteral("Deshaciendo"), 0, step.items.size()});
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [items = step.items, filledPlace = step.filledPlace] {
+            QStringList failures;
+            for (const GeoUndo::Item &item : items) {
+                failures += writeGeoXMP(item.geo, item.target);
+                if (filledPlace)
+                    failures += item.iptc.save(placeKeys(), item.target);
+            }
+            return failures;
+        },
+        [this, items = step.items, done](const QStringList &failures) {
+            setProgress(std::nullopt);
+            PhotoList photos;
+            for (const GeoUndo::Item &item : items)
+                photos.append(item.photo);
+            reloadMeta(photos, [count = items.size(), failures, done] {
+                if (!failures.isEmpty()) {
+                    done(true, QStringLiteral("No se pudo deshacer en %1: %2")
+                                   .arg(failures.size())
+                                   .arg(failures.first()));
+                    return;
+                }
+                done(true, QStringLiteral("Deshecho: ")
+                               + countText(count, QStringLiteral("1 imagen"), QStringLiteral(" imágenes"))
+                               + QStringLiteral(" como estaban"));
+            });
+        });
+}
+
+void AppState::reloadMeta(const PhotoList &photos, const std::function<void()> &done)
+{
+    QList<PhotoItem> items;
+    for (const auto &photo : photos)
+        items.append({photo->url(), photo->previewURL()});
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [items] {
+            QList<PhotoMeta> results(items.size());
+            QList<qsizetype> indices(items.size());
+            std::iota(indices.begin(), indices.end(), 0);
+            QtConcurrent::blockingMap(indices, [&](qsizetype index) {
+                readPhotoMetaItem(index, items, std::span<PhotoMeta>(results.data(), size_t(results.size())));
+            });
+            return results;
+        },
+        [this, photos, done](const QList<PhotoMeta> &results) {
+            const qsizetype count = std::min(photos.size(), results.size());
+            for (qsizetype i = 0; i < count; ++i)
+                photos[i]->applyMeta(results[i], photos[i]->timeOffset());
+            applyFilter(filter());
+            if (done)
+                done();
+        });
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "geo/PlaceNamer.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Reverse geocoding through a Nominatim-compatible web service: its base address comes from the
+// setting "geo.geocoderURL" (the public OpenStreetMap service by default), answers are asked in
+// Spanish. A connection that cannot be made is the network failure; an HTTP error, an answer
+// that is not JSON or says "error" finds nothing.
+class NominatimGeocoder final : public ReverseGeocoder
+{
+public:
+    static const QString kDefaultURL;
+
+    Answer reverse(double lat, double lon) override;
+
+    // The place an answer of the service names; nothing for an answer without an address.
+    static std::optional<PlaceName> placeFromAnswer(const QByteArray &json);
+};

@@ -1,0 +1,124 @@
+#include "geo/PlaceNamer.h"
+
+#include "geo/NominatimGeocoder.h"
+
+#include <QSet>
+
+#include <thread>
+
+QString joinPlaceParts(const QList<std::optional<QString>> &parts)
+{
+    QStringList kept;
+    QSet<QString> seen;
+    for (const std::optional<QString> &part : parts) {
+        if (!part)
+            continue;
+        qsizetype start = 0;
+        qsizetype end = part->size();
+        while (start < end && ((*part)[start] == u' ' || (*part)[start] == u'\t'))
+            ++start;
+        while (end > start && ((*part)[end - 1] == u' ' || (*part)[end - 1] == u'\t'))
+            --end;
+        const QString text = part->mid(start, end - start);
+        if (text.isEmpty() || seen.contains(text.toLower()))
+            continue;
+        seen.insert(text.toLower());
+        kept.append(text);
+    }
+    return kept.join(QStringLiteral(", "));
+}
+
+PlaceNamer &PlaceNamer::shared()
+{
+    static PlaceNamer namer(std::make_shared<NominatimGeocoder>());
+    return namer;
+}
+
+PlaceNamer::PlaceNamer(std::shared_ptr<ReverseGeocoder> geocoder)
+    : m_geocoder(std::move(geocoder))
+    , m_now([] { return Clock::now(); })
+    , m_sleep([](Clock::duration duration) { std::this_thread::sleep_for(duration); })
+{
+}
+
+void PlaceNamer::setClockForTesting(std::function<Clock::time_point()> now,
+                                    std::function<void(Clock::duration)> sleep)
+{
+    std::lock_guard lock(m_mutex);
+    m_now = std::move(now);
+    m_sleep = std::move(sleep);
+}
+
+std::optional<PlaceName> PlaceNamer::cached(const QString &fine, const QString &cell,
+                                            bool allowCell) const
+{
+    if (const auto found = m_cache.constFind(fine); found != m_cache.cend())
+        return *found;
+    if (allowCell) {
+        if (const auto found = m_cells.constFind(cell); found != m_cells.cend())
+            return *found;
+    }
+    return std::nullopt;
+}
+
+std::optional<PlaceName> PlaceNamer::name(double lat, double lon, bool allowCell)
+{
+    const QString fine = QString::asprintf("%.3f,%.3f", lat, lon);
+    const QString cell = QString::asprintf("%.2f,%.2f", lat, lon);
+
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto name = cached(fine, cell, allowCell))
+            return name;
+        const Clock::time_point now = m_now();
+        if (const auto miss = m_misses.constFind(fine);
+            miss != m_misses.cend() && now - *miss < kMissMemory)
+            return std::nullopt;
+        if (now < m_offlineUntil)
+            return std::nullopt;
+    }
+
+    // Callers on several threads take their turns here, so that requests really start 1.1 s
+    // apart, however long each sleep overran.
+    std::unique_lock turn(m_turnMutex);
+    Clock::duration wait{};
+    std::function<void(Clock::duration)> sleep;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto name = cached(fine, cell, allowCell))
+            return name;
+        wait = m_anyRequest ? m_lastStart + kSpacing - m_now() : Clock::duration::zero();
+        sleep = m_sleep;
+    }
+    if (wait > Clock::duration::zero())
+        sleep(wait);
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto name = cached(fine, cell, allowCell))
+            return name;
+        m_lastStart = m_now();
+        m_anyRequest = true;
+    }
+    turn.unlock();
+
+    const ReverseGeocoder::Answer answer = m_geocoder->reverse(lat, lon);
+
+    std::lock_guard lock(m_mutex);
+    const Clock::time_point now = m_now();
+    if (const auto *failure = std::get_if<ReverseGeocoder::Failure>(&answer)) {
+        if (failure->network)
+            m_offlineUntil = now + kOfflinePause;
+        m_misses.insert(fine, now);
+        return std::nullopt;
+    }
+    const std::optional<PlaceName> &name = std::get<std::optional<PlaceName>>(answer);
+    if (!name) {
+        m_misses.insert(fine, now);
+        return std::nullopt;
+    }
+    m_cache.insert(fine, *name);
+    if (!m_cells.contains(cell))
+        m_cells.insert(cell, *name);
+    m_misses.remove(fine);
+    return name;
+}

@@ -1,0 +1,210 @@
+#include "marks/GeoXMP.h"
+
+#include "marks/JPEGLayout.h"
+#include "marks/XMLNodes.h"
+#include "marks/XMPEditing.h"
+#include "marks/XMPPacket.h"
+#include "marks/XMPStore.h"
+#include "model/FileKinds.h"
+
+#include <QFileInfo>
+
+#include <libxml/tree.h>
+
+#include <cmath>
+
+namespace {
+
+const QString kExifNamespace = QStringLiteral("http://ns.adobe.com/exif/1.0/");
+const QStringList kGPSProperties = {
+    QStringLiteral("GPSVersionID"), QStringLiteral("GPSLatitude"),  QStringLiteral("GPSLongitude"),
+    QStringLiteral("GPSMapDatum"),  QStringLiteral("GPSAltitude"), QStringLiteral("GPSAltitudeRef"),
+};
+
+bool isJPEG(const QString &path)
+{
+    return FileKinds::jpegExtensions().contains(FileKinds::lowerExtension(path));
+}
+
+std::optional<double> readDecimal(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+std::optional<QString> exifProperty(const QList<xmlNode *> &descriptions, const QString &name)
+{
+    return XMPStore::propertyValue(descriptions, name, kExifNamespace);
+}
+
+// Sets one EXIF property in attribute form on the first description, under the prefix in scope
+// for the namespace, else "exif", else (when "exif" means something else there) "exifmorvek".
+void setExifProperty(const QList<xmlNode *> &descriptions, const QString &name,
+                     const std::optional<QString> &value)
+{
+    xmlNode *first = descriptions.isEmpty() ? nullptr : descriptions.first();
+    QString prefix = QStringLiteral("exif");
+    if (first && XMLNodes::prefixFor(first, kExifNamespace.toUtf8()).isEmpty()) {
+        const xmlNs *bound = xmlSearchNs(first->doc, first, reinterpret_cast<const xmlChar *>("exif"));
+        if (bound && (!bound->href || !XMLNodes::equals(bound->href, kExifNamespace.toUtf8())))
+            prefix = QStringLiteral("exifmorvek");
+    }
+    XMPStore::setProperty(descriptions, first, name, kExifNamespace, prefix, value);
+}
+
+std::optional<QByteArray> jpegPacket(const QString &path)
+{
+    std::optional<QByteArray> packet = readJPEGXMP(path);
+    if (!packet || packet->isEmpty() || packet->size() > XMPStore::maxBytes || isUnsafeXML(*packet))
+        return std::nullopt;
+    return packet;
+}
+
+} // namespace
+
+QString coordinateText(double value, QChar positive, QChar negative)
+{
+    // Whole millionths of a minute, so that 59.9999996 minutes become the next degree.
+    const qint64 micro = std::llround(std::fabs(value) * 60.0 * 1e6);
+    const qint64 degrees = micro / 60'000'000;
+    const qint64 rest = micro % 60'000'000;
+    return QString::asprintf("%lld,%lld.%06lld", degrees, rest / 1'000'000, rest % 1'000'000)
+        + (value < 0 ? negative : positive);
+}
+
+std::optional<double> parseGPSCoordinate(const QString &input)
+{
+    QString text = trimBlanks(input).toUpper();
+    if (text.isEmpty())
+        return std::nullopt;
+    double sign = 1;
+    const QChar last = text.back();
+    if (last == u'N' || last == u'S' || last == u'E' || last == u'W') {
+        sign = (last == u'S' || last == u'W') ? -1 : 1;
+        text.chop(1);
+    }
+    QList<double> numbers;
+    for (const QString &piece : text.split(u',', Qt::SkipEmptyParts)) {
+        if (const auto number = readDecimal(trimBlanks(piece)))
+            numbers.append(*number);
+    }
+    if (numbers.isEmpty())
+        return std::nullopt;
+    double value = std::fabs(numbers[0]);
+    if (numbers.size() > 1)
+        value += numbers[1] / 60;
+    if (numbers.size() > 2)
+        value += numbers[2] / 3600;
+    return numbers[0] < 0 ? -value : sign * value;
+}
+
+std::optional<double> parseRational(const QString &text)
+{
+    std::optional<double> value;
+    const QStringList parts = text.split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() == 2) {
+        const auto numerator = readDecimal(parts[0]);
+        const auto denominator = readDecimal(parts[1]);
+        if (numerator && denominator && *denominator != 0)
+            value = *numerator / *denominator;
+    }
+    if (!value)
+        value = readDecimal(text);
+    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 100000)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<GeoPoint> gpsFromXMP(_xmlDoc *document)
+{
+    const QList<xmlNode *> descriptions = xmpDescriptions(document);
+    const auto latText = exifProperty(descriptions, QStringLiteral("GPSLatitude"));
+    const auto lonText = exifProperty(descriptions, QStringLiteral("GPSLongitude"));
+    const auto lat = latText ? parseGPSCoordinate(*latText) : std::nullopt;
+    const auto lon = lonText ? parseGPSCoordinate(*lonText) : std::nullopt;
+    if (!lat || !lon || !(std::fabs(*lat) <= 90) || !(std::fabs(*lon) <= 180))
+        return std::nullopt;
+    GeoPoint point{*lat, *lon, std::nullopt};
+    if (const auto altText = exifProperty(descriptions, QStringLiteral("GPSAltitude"))) {
+        point.alt = parseRational(*altText);
+        if (point.alt && exifProperty(descriptions, QStringLiteral("GPSAltitudeRef")) == QStringLiteral("1"))
+            point.alt = -*point.alt;
+    }
+    return point;
+}
+
+bool applyGPS(const std::optional<GeoPoint> &position, _xmlDoc *document)
+{
+    const QList<xmlNode *> descriptions = xmpDescriptions(document);
+    if (descriptions.isEmpty())
+        return false;
+    if (!position) {
+        for (const QString &property : kGPSProperties)
+            removeXMPProperty(descriptions, property, kExifNamespace);
+        return true;
+    }
+    setExifProperty(descriptions, QStringLiteral("GPSVersionID"), QStringLiteral("2.3.0.0"));
+    setExifProperty(descriptions, QStringLiteral("GPSLatitude"), coordinateText(position->lat, u'N', u'S'));
+    setExifProperty(descriptions, QStringLiteral("GPSLongitude"), coordinateText(position->lon, u'E', u'W'));
+    setExifProperty(descriptions, QStringLiteral("GPSMapDatum"), QStringLiteral("WGS-84"));
+    const std::optional<double> alt = position->alt;
+    if (alt && std::isfinite(*alt) && std::fabs(*alt) < 100000) {
+        setExifProperty(descriptions, QStringLiteral("GPSAltitude"),
+                        QString::number(std::llround(std::fabs(*alt) * 100)) + QStringLiteral("/100"));
+        setExifProperty(descriptions, QStringLiteral("GPSAltitudeRef"),
+                        *alt < 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    } else {
+        removeXMPProperty(descriptions, QStringLiteral("GPSAltitude"), kExifNamespace);
+        removeXMPProperty(descriptions, QStringLiteral("GPSAltitudeRef"), kExifNamespace);
+    }
+    return true;
+}
+
+std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &target)
+{
+    IPTCData iptc;
+    std::optional<GeoPoint> position;
+
+    const QString sidecarName = IPTCTarget::sidecarPath(target.primary);
+    if (const auto sidecar = XMPStore::existingSidecar(sidecarName)) {
+        if (const auto bytes = XMPStore::readFile(*sidecar)) {
+            const XMLDocument document = xmpDocument(*bytes);
+            if (document) {
+                iptc = IPTCData::fromXMP(document.get());
+                position = gpsFromXMP(document.get());
+            }
+        }
+    }
+
+    for (const QString &file : target.files) {
+        if (!isJPEG(file))
+            continue;
+        if (const auto packet = jpegPacket(file)) {
+            const XMLDocument document = XMPStore::parseDocument(*packet);
+            if (document) {
+                iptc = iptc.fillingEmpty(IPTCData::fromXMP(document.get()));
+                if (!position)
+                    position = gpsFromXMP(document.get());
+            }
+        }
+        break;
+    }
+    return {iptc, position};
+}
+
+QStringList writeGeoXMP(const std::optional<GeoPoint> &position, const IPTCTarget &target)
+{
+    return editTargetXMP(target, [&position](_xmlDoc *document) { return applyGPS(position, document); });
+}
