@@ -10,7 +10,13 @@ namespace {
 bool isLineBreak(QChar ch)
 {
     switch (ch.unicode()) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
         return true;
     default:
         return false;
@@ -46,12 +52,12 @@ std::optional<std::pair<QString, QString>> cutOnce(const QString &line, QChar se
     const qsizetype cut = line.indexOf(separator, start);
     if (start == line.size() || cut < 0 || cut + 1 >= line.size())
         return std::nullopt;
-    return std::pair{line.mid(start, cut - start), line.mid(cut + 1)};
+    return std::pair { line.mid(start, cut - start), line.mid(cut + 1) };
 }
 
 std::optional<std::pair<QString, QString>> codeAndText(const QString &line)
 {
-    for (const QChar separator : {QChar(u'\t'), QChar(u';'), QChar(u'='), QChar(u',')}) {
+    for (const QChar separator : { QChar(u'\t'), QChar(u';'), QChar(u'='), QChar(u',') }) {
         if (!line.contains(separator))
             continue;
         const auto parts = cutOnce(line, separator);
@@ -60,7 +66,7 @@ std::optional<std::pair<QString, QString>> codeAndText(const QString &line)
         const QString code = trimmingSpaces(parts->first);
         const QString text = trimmingSpaces(parts->second);
         if (!code.isEmpty() && !text.isEmpty())
-            return std::pair{code, text};
+            return std::pair { code, text };
     }
     return cutOnce(line, QChar(u' '));
 }
@@ -95,8 +101,8 @@ std::pair<char32_t, qsizetype> codePointAt(const QString &text, qsizetype i)
 {
     const QChar ch = text.at(i);
     if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-        return {QChar::surrogateToUcs4(ch, text.at(i + 1)), 2};
-    return {ch.unicode(), 1};
+        return { QChar::surrogateToUcs4(ch, text.at(i + 1)), 2 };
+    return { ch.unicode(), 1 };
 }
 
 // The code point that ends before `i` and its length.
@@ -104,17 +110,16 @@ std::pair<char32_t, qsizetype> codePointBefore(const QString &text, qsizetype i)
 {
     const QChar ch = text.at(i - 1);
     if (ch.isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate())
-        return {QChar::surrogateToUcs4(text.at(i - 2), ch), 2};
-    return {ch.unicode(), 1};
+        return { QChar::surrogateToUcs4(text.at(i - 2), ch), 2 };
+    return { ch.unicode(), 1 };
 }
 
 } // namespace
 
 QJsonObject IPTCCodeEntry::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), IPTCJson::uuidText(id)},
-                       {QStringLiteral("code"), code},
-                       {QStringLiteral("text"), text}};
+    return QJsonObject { { QStringLiteral("id"), IPTCJson::uuidText(id) },
+        { QStringLiteral("code"), code }, { QStringLiteral("text"), text } };
 }
 
 std::optional<IPTCCodeEntry> IPTCCodeEntry::fromJson(const QJsonObject &object)
@@ -124,7 +129,7 @@ std::optional<IPTCCodeEntry> IPTCCodeEntry::fromJson(const QJsonObject &object)
     const QJsonValue text = object.value(QLatin1String("text"));
     if (!id || !code.isString() || !text.isString())
         return std::nullopt;
-    return IPTCCodeEntry{*id, code.toString(), text.toString()};
+    return IPTCCodeEntry { *id, code.toString(), text.toString() };
 }
 
 QJsonObject IPTCCodeList::toJson() const
@@ -132,10 +137,9 @@ QJsonObject IPTCCodeList::toJson() const
     QJsonArray array;
     for (const IPTCCodeEntry &entry : entries)
         array.append(entry.toJson());
-    return QJsonObject{{QStringLiteral("id"), IPTCJson::uuidText(id)},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("enabled"), enabled},
-                       {QStringLiteral("entries"), array}};
+    return QJsonObject { { QStringLiteral("id"), IPTCJson::uuidText(id) },
+        { QStringLiteral("name"), name }, { QStringLiteral("enabled"), enabled },
+        { QStringLiteral("entries"), array } };
 }
 
 std::optional<IPTCCodeList> IPTCCodeList::fromJson(const QJsonObject &object)
@@ -146,7 +150,7 @@ std::optional<IPTCCodeList> IPTCCodeList::fromJson(const QJsonObject &object)
     const QJsonValue entries = object.value(QLatin1String("entries"));
     if (!id || !name.isString() || !enabled.isBool() || !entries.isArray())
         return std::nullopt;
-    IPTCCodeList list{*id, name.toString(), enabled.toBool(), {}};
+    IPTCCodeList list { *id, name.toString(), enabled.toBool(), {} };
     const QJsonArray array = entries.toArray();
     for (const QJsonValue &value : array) {
         const std::optional<IPTCCodeEntry> entry
@@ -169,16 +173,16 @@ QList<IPTCCodeEntry> parseCodeEntries(const QString &text)
         const auto parts = codeAndText(line);
         if (!parts)
             continue;
-        entries.append(IPTCCodeEntry{QUuid::createUuid(), cleanedCode(parts->first), parts->second});
+        entries.append(
+            IPTCCodeEntry { QUuid::createUuid(), cleanedCode(parts->first), parts->second });
     }
     return entries;
 }
 
 ExpandedCodes expandPersonCodes(const QString &text, const IPTCCodeTable &codes)
 {
-    if (codes.isEmpty()
-        || (!text.contains(QLatin1Char('#')) && !text.contains(QLatin1Char('\\'))))
-        return {text, {}};
+    if (codes.isEmpty() || (!text.contains(QLatin1Char('#')) && !text.contains(QLatin1Char('\\'))))
+        return { text, {} };
 
     ExpandedCodes result;
     result.text.reserve(text.size());

@@ -63,5 +63,6 @@ ExpandedCodes expandPersonCodes(const QString &text, const IPTCCodeTable &codes)
 QString codePersonName(const QString &text);
 
 // The code table of the lists: enabled lists in order, entries in order, the first entry with a
-// key winning; keys are codes trimmed of spaces and tabs and lower-cased, blank keys skipped.
+// key winning; keys are codes trimmed of spaces and tabs, lower-cased and canonically composed,
+// blank keys skipped.
 IPTCCodeTable codeTable(const QList<IPTCCodeList> &lists);

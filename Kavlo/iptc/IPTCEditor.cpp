@@ -44,8 +44,7 @@ QList<QUuid> idsOf(const IPTCEditor::PhotoList &photos)
 IPTCEditor::IPTCEditor(IPTCLibrary &library, QObject *parent)
     : QObject(parent)
     , m_library(library)
-{
-}
+{ }
 
 IPTCEditor::~IPTCEditor() = default;
 
@@ -99,7 +98,7 @@ void IPTCEditor::load(const PhotoList &photos)
     QList<IPTCTarget> targets;
     targets.reserve(photos.size());
     for (const std::shared_ptr<Photo> &photo : photos)
-        targets.append(IPTCTarget{photo->files(), photo->url()});
+        targets.append(IPTCTarget { photo->files(), photo->url() });
     const QList<QUuid> given = idsOf(photos);
 
     auto *watcher = new QFutureWatcher<QList<IPTCData>>(this);
@@ -127,7 +126,7 @@ std::pair<IPTCData, QSet<IPTCKey>> IPTCEditor::merged(const QList<IPTCData> &rec
     IPTCData values;
     QSet<IPTCKey> mixed;
     if (records.isEmpty())
-        return {values, mixed};
+        return { values, mixed };
     const IPTCData &first = records.first();
     for (const IPTCKey key : IPTCKeys::allCases()) {
         bool uniform = true;
@@ -152,7 +151,7 @@ std::pair<IPTCData, QSet<IPTCKey>> IPTCEditor::merged(const QList<IPTCData> &rec
                 mixed.insert(key);
         }
     }
-    return {values, mixed};
+    return { values, mixed };
 }
 
 void IPTCEditor::setText(IPTCKey key, const QString &text)
@@ -162,7 +161,7 @@ void IPTCEditor::setText(IPTCKey key, const QString &text)
     IPTCData values = m_values;
     values.setText(key, text);
     setValues(values);
-    setDirty(m_dirty + QSet<IPTCKey>{key});
+    setDirty(m_dirty + QSet<IPTCKey> { key });
 }
 
 void IPTCEditor::setList(IPTCKey key, const QStringList &items)
@@ -170,7 +169,7 @@ void IPTCEditor::setList(IPTCKey key, const QStringList &items)
     IPTCData values = m_values;
     values.setList(key, items);
     setValues(values);
-    setDirty(m_dirty + QSet<IPTCKey>{key});
+    setDirty(m_dirty + QSet<IPTCKey> { key });
 }
 
 void IPTCEditor::applyTemplate(const IPTCTemplate &iptcTemplate)
@@ -202,8 +201,8 @@ IPTCEditor::SaveOutcome IPTCEditor::save(AppState &state, const std::function<vo
     const IPTCListMode mode = m_photos.size() < 2 ? IPTCListMode::replace : m_listMode;
     m_library.rememberKeywords(m_values.listValue(IPTCKey::keywords));
     writeIPTC(state, m_photos, QStringLiteral("Guardando datos IPTC"),
-              templateTransform(m_values, m_dirty, mode, m_library.codes(), m_library.addPersons()),
-              completion);
+        templateTransform(m_values, m_dirty, mode, m_library.codes(), m_library.addPersons()),
+        completion);
     return SaveOutcome::started;
 }
 

@@ -19,7 +19,7 @@ class Photo;
 // one form, the fields whose photos disagree (mixed) and the fields the user changed (dirty).
 // Saving writes only the dirty fields, each photo keeping its own values elsewhere. Main thread.
 //
-// Setters notify only on change, except setPhotos-by-load, which always notifies photosChanged.
+// Every property notifies only when it changes, except photos, which each load() announces.
 class IPTCEditor final : public QObject
 {
     Q_OBJECT

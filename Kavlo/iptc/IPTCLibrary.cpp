@@ -29,8 +29,7 @@ struct LibraryFile
     std::optional<QUuid> ingestTemplate;
 };
 
-template<typename Record>
-std::optional<QList<Record>> records(const QJsonValue &value)
+template<typename Record> std::optional<QList<Record>> records(const QJsonValue &value)
 {
     if (!value.isArray())
         return std::nullopt;
@@ -61,7 +60,7 @@ std::optional<LibraryFile> decode(const QByteArray &bytes)
     const QJsonValue ingest = object.value(QLatin1String("ingestTemplate"));
     if (!templates || !codeLists || !recent.isArray() || !addPersons.isBool())
         return std::nullopt;
-    LibraryFile file{*templates, *codeLists, {}, addPersons.toBool(), std::nullopt};
+    LibraryFile file { *templates, *codeLists, {}, addPersons.toBool(), std::nullopt };
     const QJsonArray keywords = recent.toArray();
     for (const QJsonValue &keyword : keywords) {
         if (!keyword.isString())
@@ -81,8 +80,7 @@ QByteArray compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-template<typename Record>
-void appendRecords(QByteArray &out, const QList<Record> &list)
+template<typename Record> void appendRecords(QByteArray &out, const QList<Record> &list)
 {
     out += '[';
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -133,8 +131,8 @@ QString IPTCLibrary::authorName()
 IPTCTemplate IPTCLibrary::defaultTemplate()
 {
     const QString author = authorName();
-    IPTCTemplate mine{QUuid::createUuid(), QStringLiteral("Mis datos de autor"), {},
-                      IPTCListMode::add};
+    IPTCTemplate mine { QUuid::createUuid(), QStringLiteral("Mis datos de autor"), {},
+        IPTCListMode::add };
     mine.data.setText(IPTCKey::creator, author);
     mine.data.setText(IPTCKey::credit, author);
     mine.data.setText(IPTCKey::copyright, QStringLiteral("© {año} ") + author);
@@ -161,7 +159,7 @@ void IPTCLibrary::load()
         }
     }
     if (m_templates.isEmpty())
-        setTemplates({defaultTemplate()});
+        setTemplates({ defaultTemplate() });
     m_loading = false;
     if (unreadable)
         m_blocked = !moveUnreadableAside(path);
@@ -195,7 +193,8 @@ QByteArray IPTCLibrary::encoded() const
     JsonText::appendKey(out, "codeLists", first);
     appendRecords(out, m_codeLists);
     JsonText::appendKey(out, "recentKeywords", first);
-    out += QJsonDocument(QJsonArray::fromStringList(m_recentKeywords)).toJson(QJsonDocument::Compact);
+    out += QJsonDocument(QJsonArray::fromStringList(m_recentKeywords))
+               .toJson(QJsonDocument::Compact);
     JsonText::appendKey(out, "addPersons", first);
     out += m_addPersons ? "true" : "false";
     if (m_ingestTemplate) {

@@ -8,7 +8,7 @@ namespace IPTCListModes {
 
 const QList<IPTCListMode> &allCases()
 {
-    static const QList<IPTCListMode> cases{IPTCListMode::add, IPTCListMode::replace};
+    static const QList<IPTCListMode> cases { IPTCListMode::add, IPTCListMode::replace };
     return cases;
 }
 
@@ -30,10 +30,9 @@ std::optional<IPTCListMode> fromRaw(const QString &raw)
 
 QJsonObject IPTCTemplate::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), IPTCJson::uuidText(id)},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("data"), data.toJson()},
-                       {QStringLiteral("listMode"), IPTCListModes::rawValue(listMode)}};
+    return QJsonObject { { QStringLiteral("id"), IPTCJson::uuidText(id) },
+        { QStringLiteral("name"), name }, { QStringLiteral("data"), data.toJson() },
+        { QStringLiteral("listMode"), IPTCListModes::rawValue(listMode) } };
 }
 
 std::optional<IPTCTemplate> IPTCTemplate::fromJson(const QJsonObject &object)
@@ -48,13 +47,12 @@ std::optional<IPTCTemplate> IPTCTemplate::fromJson(const QJsonObject &object)
     const std::optional<IPTCListMode> listMode = IPTCListModes::fromRaw(mode.toString());
     if (!values || !listMode)
         return std::nullopt;
-    return IPTCTemplate{*id, name.toString(), *values, *listMode};
+    return IPTCTemplate { *id, name.toString(), *values, *listMode };
 }
 
 IPTCApplied applyingTemplate(const IPTCData &current, const IPTCData &templateData,
-                             const QSet<IPTCKey> &keys, IPTCListMode mode,
-                             const std::optional<PhotoMeta> &meta, const QString &file,
-                             const IPTCCodeTable &codes, bool addPersons)
+    const QSet<IPTCKey> &keys, IPTCListMode mode, const std::optional<PhotoMeta> &meta,
+    const QString &file, const IPTCCodeTable &codes, bool addPersons)
 {
     // Every variable reads one context: the photo's values, the template's where it has none.
     const IPTCData context = current.fillingEmpty(templateData);
@@ -77,7 +75,7 @@ IPTCApplied applyingTemplate(const IPTCData &current, const IPTCData &templateDa
         }
         result.setText(key, value);
     }
-    for (const IPTCKey key : {IPTCKey::keywords, IPTCKey::persons}) {
+    for (const IPTCKey key : { IPTCKey::keywords, IPTCKey::persons }) {
         if (!keys.contains(key))
             continue;
         QStringList items = mode == IPTCListMode::add ? result.listValue(key) : QStringList();
@@ -90,5 +88,5 @@ IPTCApplied applyingTemplate(const IPTCData &current, const IPTCData &templateDa
         result.setList(IPTCKey::persons, result.listValue(IPTCKey::persons) + names);
         written.insert(IPTCKey::persons);
     }
-    return {result, written};
+    return { result, written };
 }

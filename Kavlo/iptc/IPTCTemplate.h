@@ -55,6 +55,5 @@ using IPTCApplied = std::pair<IPTCData, QSet<IPTCKey>>;
 // replaced in text fields join `persons`, and `persons` joins the keys. Returns the new values
 // and the keys to write. A plain function on values: any thread.
 IPTCApplied applyingTemplate(const IPTCData &current, const IPTCData &templateData,
-                             const QSet<IPTCKey> &keys, IPTCListMode mode,
-                             const std::optional<PhotoMeta> &meta, const QString &file,
-                             const IPTCCodeTable &codes, bool addPersons);
+    const QSet<IPTCKey> &keys, IPTCListMode mode, const std::optional<PhotoMeta> &meta,
+    const QString &file, const IPTCCodeTable &codes, bool addPersons);

@@ -24,7 +24,7 @@ struct RunResult
 // The background part: each photo read, transformed and written in turn. A photo whose write
 // failed is read again, so that its summary shows what its files hold.
 RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &transform,
-                       const QPointer<AppState> &state)
+    const QPointer<AppState> &state)
 {
     RunResult run;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -40,20 +40,23 @@ RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &t
         }
         if (i % 3 == 0 || i == items.size() - 1) {
             const qint64 done = i + 1;
-            QMetaObject::invokeMethod(qApp, [state, done] {
-                if (!state || !state->progress())
-                    return;
-                OpProgress progress = *state->progress();
-                progress.done = done;
-                state->setProgress(progress);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [state, done] {
+                    if (!state || !state->progress())
+                        return;
+                    OpProgress progress = *state->progress();
+                    progress.done = done;
+                    state->setProgress(progress);
+                },
+                Qt::QueuedConnection);
         }
     }
     return run;
 }
 
 void finishIPTCWrite(AppState &state, const QList<std::shared_ptr<Photo>> &photos,
-                     const RunResult &run, const std::function<void()> &completion)
+    const RunResult &run, const std::function<void()> &completion)
 {
     state.setProgress(std::nullopt);
     for (qsizetype i = 0; i < photos.size() && i < run.results.size(); ++i) {
@@ -62,7 +65,8 @@ void finishIPTCWrite(AppState &state, const QList<std::shared_ptr<Photo>> &photo
         const Marks marks = photo.marks();
         if (!marks.isEmpty()) {
             const QStringList files = photo.files();
-            MarksStore::xattrQueue().async([marks, files] { MarksStore::writeXattrs(marks, files); });
+            MarksStore::xattrQueue().async(
+                [marks, files] { MarksStore::writeXattrs(marks, files); });
         }
     }
     const qsizetype failed = run.failures.size();
@@ -82,8 +86,7 @@ void finishIPTCWrite(AppState &state, const QList<std::shared_ptr<Photo>> &photo
 } // namespace
 
 QFuture<void> writeIPTC(AppState &state, const QList<std::shared_ptr<Photo>> &photos,
-                        const QString &title, const IPTCTransform &transform,
-                        const std::function<void()> &completion)
+    const QString &title, const IPTCTransform &transform, const std::function<void()> &completion)
 {
     if (photos.isEmpty() || state.progress()) {
         if (completion)
@@ -95,31 +98,31 @@ QFuture<void> writeIPTC(AppState &state, const QList<std::shared_ptr<Photo>> &ph
     QList<IPTCWriteItem> items;
     items.reserve(photos.size());
     for (const std::shared_ptr<Photo> &photo : photos)
-        items.append(IPTCWriteItem{IPTCTarget{photo->files(), photo->url()}, photo->meta()});
-    state.setProgress(OpProgress{title, 0, photos.size()});
+        items.append(IPTCWriteItem { IPTCTarget { photo->files(), photo->url() }, photo->meta() });
+    state.setProgress(OpProgress { title, 0, photos.size() });
 
     // The watcher lives with the state: when the state goes, so do the finish and the completion.
     const QPointer<AppState> weak(&state);
     auto *watcher = new QFutureWatcher<RunResult>(&state);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, &state,
-                     [watcher, weak, photos, completion] {
-                         watcher->deleteLater();
-                         if (weak)
-                             finishIPTCWrite(*weak, photos, watcher->result(), completion);
-                     });
-    const QFuture<RunResult> future
-        = QtConcurrent::run([items, transform, weak] { return runIPTCWrite(items, transform, weak); });
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, &state, [watcher, weak, photos, completion] {
+            watcher->deleteLater();
+            if (weak)
+                finishIPTCWrite(*weak, photos, watcher->result(), completion);
+        });
+    const QFuture<RunResult> future = QtConcurrent::run(
+        [items, transform, weak] { return runIPTCWrite(items, transform, weak); });
     watcher->setFuture(future);
     return QFuture<void>(future);
 }
 
 IPTCTransform templateTransform(const IPTCData &templateData, const QSet<IPTCKey> &keys,
-                                IPTCListMode mode, const IPTCCodeTable &codes, bool addPersons)
+    IPTCListMode mode, const IPTCCodeTable &codes, bool addPersons)
 {
     return [=](const IPTCData &current, const IPTCTarget &target,
                const std::optional<PhotoMeta> &meta) {
-        return applyingTemplate(current, templateData, keys, mode, meta, target.primary, codes,
-                                addPersons);
+        return applyingTemplate(
+            current, templateData, keys, mode, meta, target.primary, codes, addPersons);
     };
 }
 
@@ -132,5 +135,5 @@ IPTCApplied pastingIPTC(const IPTCData &data, const QSet<IPTCKey> &keys, const I
         else
             pasted.setText(key, copied.textValue(key));
     }
-    return {pasted, keys};
+    return { pasted, keys };
 }

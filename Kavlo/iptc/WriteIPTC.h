@@ -28,8 +28,8 @@ struct IPTCWriteItem
 // What a run does to one photo: given its values as read from its files, its target and its
 // metadata summary, the new values and the keys to write (none: the photo is left alone). Runs
 // on the run's background thread, so it works only on its arguments and on copied values.
-using IPTCTransform = std::function<IPTCApplied(const IPTCData &current, const IPTCTarget &target,
-                                                const std::optional<PhotoMeta> &meta)>;
+using IPTCTransform = std::function<IPTCApplied(
+    const IPTCData &current, const IPTCTarget &target, const std::optional<PhotoMeta> &meta)>;
 
 // The one way IPTC data gets into photos. Main thread. With no photos, or while another
 // operation shows its progress, it writes and shows nothing and runs `completion` at once.
@@ -42,12 +42,12 @@ using IPTCTransform = std::function<IPTCApplied(const IPTCData &current, const I
 // the completion are skipped. The returned future ends with the background work (tests and the
 // probe wait on it; the application never does).
 QFuture<void> writeIPTC(AppState &state, const QList<std::shared_ptr<Photo>> &photos,
-                        const QString &title, const IPTCTransform &transform,
-                        const std::function<void()> &completion = {});
+    const QString &title, const IPTCTransform &transform,
+    const std::function<void()> &completion = {});
 
 // Applies template values with `applyingTemplate`, the codes and the flag captured now.
 IPTCTransform templateTransform(const IPTCData &templateData, const QSet<IPTCKey> &keys,
-                                IPTCListMode mode, const IPTCCodeTable &codes, bool addPersons);
+    IPTCListMode mode, const IPTCCodeTable &codes, bool addPersons);
 
 // "Pegar datos IPTC": the photo's values with every key of `keys` taken from `copied` (a key the
 // copy leaves empty empties the photo's field), and those keys to write.

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class IPTCLibraryTest : public ::testing::Test
@@ -25,7 +24,7 @@ protected:
     {
         m_path = IPTCLibrary::fileURL();
         QDir folder(QFileInfo(m_path).absolutePath());
-        const QStringList old = folder.entryList({QStringLiteral("iptc*")}, QDir::Files);
+        const QStringList old = folder.entryList({ QStringLiteral("iptc*") }, QDir::Files);
         for (const QString &name : old)
             folder.remove(name);
     }
@@ -48,7 +47,7 @@ protected:
     QStringList asideFiles() const
     {
         return QDir(QFileInfo(m_path).absolutePath())
-            .entryList({QStringLiteral("iptc-ilegible-*.json")}, QDir::Files);
+            .entryList({ QStringLiteral("iptc-ilegible-*.json") }, QDir::Files);
     }
 
     QString m_path;
@@ -72,11 +71,11 @@ TEST_F(IPTCLibraryTest, aFirstStartMakesTheDefaultTemplateAndTheFile)
     EXPECT_EQ(mine.name, QStringLiteral("Mis datos de autor"));
     EXPECT_EQ(mine.listMode, IPTCListMode::add);
     EXPECT_EQ(mine.data.text,
-              (QHash<QString, QString>{{QStringLiteral("creator"), author},
-                                       {QStringLiteral("credit"), author},
-                                       {QStringLiteral("copyright"), QStringLiteral("© {año} ") + author},
-                                       {QStringLiteral("usageTerms"),
-                                        QStringLiteral("Prohibido su uso sin autorización")}}));
+        (QHash<QString, QString> { { QStringLiteral("creator"), author },
+            { QStringLiteral("credit"), author },
+            { QStringLiteral("copyright"), QStringLiteral("© {año} ") + author },
+            { QStringLiteral("usageTerms"),
+                QStringLiteral("Prohibido su uso sin autorización") } }));
     EXPECT_TRUE(mine.data.lists.isEmpty());
     EXPECT_TRUE(library.addPersons());
 
@@ -86,9 +85,13 @@ TEST_F(IPTCLibraryTest, aFirstStartMakesTheDefaultTemplateAndTheFile)
     EXPECT_TRUE(bytes.startsWith("{\"templates\":"));
     const QJsonObject object = documentObject();
     EXPECT_EQ(object.value(QLatin1String("addPersons")), QJsonValue(true));
-    EXPECT_EQ(object.value(QLatin1String("templates")).toArray().first().toObject()
-                  .value(QLatin1String("id")).toString(),
-              mine.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(object.value(QLatin1String("templates"))
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value(QLatin1String("id"))
+                  .toString(),
+        mine.id.toString(QUuid::WithoutBraces).toUpper());
 }
 
 TEST_F(IPTCLibraryTest, readsADocumentAndWritesItBackTheSame)
@@ -99,9 +102,10 @@ TEST_F(IPTCLibraryTest, readsADocumentAndWritesItBackTheSame)
     EXPECT_EQ(library.templates().first().name, QStringLiteral("Boda"));
     EXPECT_EQ(library.templates().first().listMode, IPTCListMode::replace);
     EXPECT_FALSE(library.addPersons());
-    EXPECT_EQ(library.recentKeywords(), QStringList{QStringLiteral("mar")});
+    EXPECT_EQ(library.recentKeywords(), QStringList { QStringLiteral("mar") });
     ASSERT_TRUE(library.ingestTemplate());
-    EXPECT_EQ(*library.ingestTemplate(), QUuid(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8")));
+    EXPECT_EQ(
+        *library.ingestTemplate(), QUuid(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8")));
     EXPECT_TRUE(document().contains("\"ingestTemplate\":\"6BA7B810-9DAD-11D1-80B4-00C04FD430C8\""));
     EXPECT_TRUE(library.templateWithID(library.ingestTemplate()));
     EXPECT_FALSE(library.templateWithID(QUuid::createUuid()));
@@ -110,7 +114,7 @@ TEST_F(IPTCLibraryTest, readsADocumentAndWritesItBackTheSame)
 
 TEST_F(IPTCLibraryTest, aNullOrMissingIngestTemplateIsAbsent)
 {
-    for (const QByteArray &extra : {QByteArray(), QByteArray(",\"ingestTemplate\":null")}) {
+    for (const QByteArray &extra : { QByteArray(), QByteArray(",\"ingestTemplate\":null") }) {
         SCOPED_TRACE(extra.constData());
         writeDocument(validDocument(extra));
         IPTCLibrary library;
@@ -131,7 +135,7 @@ TEST_F(IPTCLibraryTest, anEmptyTemplateListGetsTheDefaultAgain)
 
 TEST_F(IPTCLibraryTest, anUnreadableDocumentIsMovedAsideNotLost)
 {
-    const QList<QByteArray> damaged{
+    const QList<QByteArray> damaged {
         "{\"templates\":[],\"codeLists\":[],\"recentKeywords\":[]}",
         "{\"templates\":[],\"codeLists\":[],\"recentKeywords\":[],\"addPersons\":\"yes\"}",
         validDocument().replace("\"replace\"", "\"merge\""),
@@ -150,7 +154,8 @@ TEST_F(IPTCLibraryTest, anUnreadableDocumentIsMovedAsideNotLost)
         const QStringList aside = asideFiles();
         ASSERT_EQ(aside.size(), 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^iptc-ilegible-\\d{8}-\\d{6}\\.json$"))
-                        .match(aside.first()).hasMatch());
+                        .match(aside.first())
+                        .hasMatch());
         QFile kept(QFileInfo(m_path).absolutePath() + QLatin1Char('/') + aside.first());
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), bytes);
@@ -168,15 +173,15 @@ TEST_F(IPTCLibraryTest, anUnreadableDocumentThatCannotBeMovedIsNeverOverwritten)
     const QDateTime now = QDateTime::currentDateTime();
     for (int second = 0; second < 60; ++second) {
         QFile taken(folder + QStringLiteral("/iptc-ilegible-")
-                    + now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"))
-                    + QStringLiteral(".json"));
+            + now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"))
+            + QStringLiteral(".json"));
         ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     }
     IPTCLibrary library;
     EXPECT_EQ(library.templates().first().name, QStringLiteral("Mis datos de autor"));
     library.setAddPersons(false);
     library.setTemplates({});
-    library.setRecentKeywords({QStringLiteral("después")});
+    library.setRecentKeywords({ QStringLiteral("después") });
     EXPECT_EQ(document(), bytes);
     for (const QString &name : asideFiles())
         EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + name).size(), 0);
@@ -203,7 +208,7 @@ TEST_F(IPTCLibraryTest, everyAssignmentSavesButNotifiesOnlyOnChange)
     const QUuid ingest = library.templates().first().id;
     library.setIngestTemplate(ingest);
     EXPECT_EQ(documentObject().value(QLatin1String("ingestTemplate")).toString(),
-              ingest.toString(QUuid::WithoutBraces).toUpper());
+        ingest.toString(QUuid::WithoutBraces).toUpper());
 }
 
 TEST_F(IPTCLibraryTest, codeListChangesRebuildTheTableAndSave)
@@ -212,21 +217,27 @@ TEST_F(IPTCLibraryTest, codeListChangesRebuildTheTableAndSave)
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
     library.setCodeLists(
-        {{first, QStringLiteral("Local"), true,
-          {{QUuid::createUuid(), QStringLiteral(" 7 "), QStringLiteral("Ana")},
-           {QUuid::createUuid(), QStringLiteral("   "), QStringLiteral("Nadie")}}},
-         {second, QStringLiteral("Visitante"), true,
-          {{QUuid::createUuid(), QStringLiteral("7"), QStringLiteral("Berta")},
-           {QUuid::createUuid(), QStringLiteral("B5"), QStringLiteral("Carla")}}}});
-    EXPECT_EQ(library.codes(), (IPTCCodeTable{{QStringLiteral("7"), QStringLiteral("Ana")},
-                                              {QStringLiteral("b5"), QStringLiteral("Carla")}}));
+        { { first, QStringLiteral("Local"), true,
+              { { QUuid::createUuid(), QStringLiteral(" 7 "), QStringLiteral("Ana") },
+                  { QUuid::createUuid(), QStringLiteral("   "), QStringLiteral("Nadie") } } },
+            { second, QStringLiteral("Visitante"), true,
+                { { QUuid::createUuid(), QStringLiteral("7"), QStringLiteral("Berta") },
+                    { QUuid::createUuid(), QStringLiteral("B5"), QStringLiteral("Carla") } } } });
+    EXPECT_EQ(library.codes(),
+        (IPTCCodeTable { { QStringLiteral("7"), QStringLiteral("Ana") },
+            { QStringLiteral("b5"), QStringLiteral("Carla") } }));
 
     QSignalSpy spy(&library, &IPTCLibrary::codeListsChanged);
     library.updateCodeList(first, [](IPTCCodeList &list) { list.enabled = false; });
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(library.codes().value(QStringLiteral("7")), QStringLiteral("Berta"));
-    EXPECT_FALSE(documentObject().value(QLatin1String("codeLists")).toArray().first().toObject()
-                     .value(QLatin1String("enabled")).toBool(true));
+    EXPECT_FALSE(documentObject()
+                     .value(QLatin1String("codeLists"))
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value(QLatin1String("enabled"))
+                     .toBool(true));
     // An id no list has changes nothing.
     library.updateCodeList(QUuid::createUuid(), [](IPTCCodeList &list) { list.enabled = true; });
     EXPECT_EQ(spy.count(), 1);
@@ -245,10 +256,10 @@ struct RememberCase
 
 TEST_F(IPTCLibraryTest, remembersKeywordsNewestFirstWithoutCaseRepeats)
 {
-    const QList<RememberCase> cases{
-        {{"MAR", "sol"}, {"Mar", "mar"}, {"Mar", "sol"}},
-        {{"a", "b"}, {"c", "A"}, {"c", "A", "b"}},
-        {{" x"}, {"x"}, {"x", " x"}},
+    const QList<RememberCase> cases {
+        { { "MAR", "sol" }, { "Mar", "mar" }, { "Mar", "sol" } },
+        { { "a", "b" }, { "c", "A" }, { "c", "A", "b" } },
+        { { " x" }, { "x" }, { "x", " x" } },
     };
     IPTCLibrary library;
     for (const RememberCase &c : cases) {
@@ -257,7 +268,7 @@ TEST_F(IPTCLibraryTest, remembersKeywordsNewestFirstWithoutCaseRepeats)
         library.rememberKeywords(c.given);
         EXPECT_EQ(library.recentKeywords(), c.after);
         EXPECT_EQ(documentObject().value(QLatin1String("recentKeywords")).toArray(),
-                  QJsonArray::fromStringList(c.after));
+            QJsonArray::fromStringList(c.after));
     }
 
     QSignalSpy spy(&library, &IPTCLibrary::recentKeywordsChanged);

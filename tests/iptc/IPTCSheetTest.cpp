@@ -27,8 +27,8 @@ TEST(IPTCSheet, showsThreeSegmentsBoundToTheStatesTab)
     IPTCSheet sheet(state, dialog);
     SegmentedPicker *picker = sheet.tabPicker();
     ASSERT_EQ(picker->count(), 3);
-    const QStringList labels{QStringLiteral("Imágenes"), QStringLiteral("Plantillas"),
-                             QStringLiteral("Códigos de personas")};
+    const QStringList labels { QStringLiteral("Imágenes"), QStringLiteral("Plantillas"),
+        QStringLiteral("Códigos de personas") };
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(picker->segment(i)->text(), labels.at(i));
     EXPECT_TRUE(picker->segment(1)->isChecked());
@@ -69,7 +69,7 @@ TEST(IPTCSheet, hasTheHelpButtonAndASizeThatFitsTheScreen)
 
 TEST(IPTCSheet, cerrarAndEscapeCloseTheWindow)
 {
-    for (const bool escape : {false, true}) {
+    for (const bool escape : { false, true }) {
         SCOPED_TRACE(escape);
         AppState state;
         QDialog dialog;

@@ -24,34 +24,34 @@ struct ParseCase
 
 TEST(PersonCodes, parsesOneEntryPerLineByItsSeparator)
 {
-    const QList<ParseCase> cases{
-        {"7\tAna Pérez", "7", "Ana Pérez"},
-        {"7;Ana Pérez", "7", "Ana Pérez"},
-        {"7=Ana Pérez", "7", "Ana Pérez"},
-        {"7,Ana Pérez", "7", "Ana Pérez"},
-        {"7 Ana Pérez", "7", "Ana Pérez"},
+    const QList<ParseCase> cases {
+        { "7\tAna Pérez", "7", "Ana Pérez" },
+        { "7;Ana Pérez", "7", "Ana Pérez" },
+        { "7=Ana Pérez", "7", "Ana Pérez" },
+        { "7,Ana Pérez", "7", "Ana Pérez" },
+        { "7 Ana Pérez", "7", "Ana Pérez" },
         // ";" wins over "," wherever the comma stands.
-        {"7,b;Ana", "7,b", "Ana"},
-        {"7;Ana, la capitana", "7", "Ana, la capitana"},
+        { "7,b;Ana", "7,b", "Ana" },
+        { "7;Ana, la capitana", "7", "Ana, la capitana" },
         // Separators at the start are passed over.
-        {";Ana", nullptr, nullptr},
-        {";Ana Pérez", ";Ana", "Pérez"},
-        {";7;Ana", "7", "Ana"},
-        {"7;;Ana", "7", ";Ana"},
+        { ";Ana", nullptr, nullptr },
+        { ";Ana Pérez", ";Ana", "Pérez" },
+        { ";7;Ana", "7", "Ana" },
+        { "7;;Ana", "7", ";Ana" },
         // The space form keeps the spaces after the first one.
-        {"7  Ana", "7", " Ana"},
-        {"  b5 \t  Berta Gil  ", "b5", "Berta Gil"},
-        {"#7;Ana", "7", "Ana"},
-        {"\\7\\;Ana", "7", "Ana"},
-        {"\\\\;Ana", "\\\\", "Ana"},
-        {"# Hola mundo", "", "Hola mundo"},
-        {"// 7;Ana", nullptr, nullptr},
-        {"\"7\",\"Ana\"", "\"7\"", "\"Ana\""},
-        {"7", nullptr, nullptr},
-        {"7;", nullptr, nullptr},
-        {"   ", nullptr, nullptr},
+        { "7  Ana", "7", " Ana" },
+        { "  b5 \t  Berta Gil  ", "b5", "Berta Gil" },
+        { "#7;Ana", "7", "Ana" },
+        { "\\7\\;Ana", "7", "Ana" },
+        { "\\\\;Ana", "\\\\", "Ana" },
+        { "# Hola mundo", "", "Hola mundo" },
+        { "// 7;Ana", nullptr, nullptr },
+        { "\"7\",\"Ana\"", "\"7\"", "\"Ana\"" },
+        { "7", nullptr, nullptr },
+        { "7;", nullptr, nullptr },
+        { "   ", nullptr, nullptr },
         // A separator that gives no code gives way to the next one.
-        {";a=b", ";a", "b"},
+        { ";a=b", ";a", "b" },
     };
     for (const ParseCase &c : cases) {
         SCOPED_TRACE(c.line);
@@ -90,32 +90,32 @@ struct ExpandCase
 
 TEST(PersonCodes, expandsKnownCodesAndLeavesTheRest)
 {
-    const IPTCCodeTable codes{
-        {QStringLiteral("7"), QStringLiteral("Ana Pérez (CD Lugo)")},
-        {QStringLiteral("8"), QStringLiteral("Berta Gil")},
-        {QStringLiteral("b5"), QStringLiteral("Carla")},
-        {QStringLiteral("𝔸1"), QStringLiteral("Dora")},
-        {QStringLiteral("josé"), QStringLiteral("José Ruiz")},
+    const IPTCCodeTable codes {
+        { QStringLiteral("7"), QStringLiteral("Ana Pérez (CD Lugo)") },
+        { QStringLiteral("8"), QStringLiteral("Berta Gil") },
+        { QStringLiteral("b5"), QStringLiteral("Carla") },
+        { QStringLiteral("𝔸1"), QStringLiteral("Dora") },
+        { QStringLiteral("josé"), QStringLiteral("José Ruiz") },
     };
-    const QList<ExpandCase> cases{
-        {"Gol de #7", "Gol de Ana Pérez (CD Lugo)", {QStringLiteral("Ana Pérez")}},
-        {"#7#8", "Ana Pérez (CD Lugo)Berta Gil",
-         {QStringLiteral("Ana Pérez"), QStringLiteral("Berta Gil")}},
-        {"#7, #8.", "Ana Pérez (CD Lugo), Berta Gil.",
-         {QStringLiteral("Ana Pérez"), QStringLiteral("Berta Gil")}},
-        {"#B5 y #b5", "Carla y Carla", {QStringLiteral("Carla"), QStringLiteral("Carla")}},
-        {"\\7\\ sí", "Ana Pérez (CD Lugo) sí", {QStringLiteral("Ana Pérez")}},
-        {"\\7 no", "\\7 no", {}},
-        {"\\7", "\\7", {}},
-        {"# 7", "# 7", {}},
-        {"fin #", "fin #", {}},
-        {"#9 no está", "#9 no está", {}},
-        {"#78", "#78", {}},
-        {"##7", "#Ana Pérez (CD Lugo)", {QStringLiteral("Ana Pérez")}},
-        {"#𝔸1!", "Dora!", {QStringLiteral("Dora")}},
+    const QList<ExpandCase> cases {
+        { "Gol de #7", "Gol de Ana Pérez (CD Lugo)", { QStringLiteral("Ana Pérez") } },
+        { "#7#8", "Ana Pérez (CD Lugo)Berta Gil",
+            { QStringLiteral("Ana Pérez"), QStringLiteral("Berta Gil") } },
+        { "#7, #8.", "Ana Pérez (CD Lugo), Berta Gil.",
+            { QStringLiteral("Ana Pérez"), QStringLiteral("Berta Gil") } },
+        { "#B5 y #b5", "Carla y Carla", { QStringLiteral("Carla"), QStringLiteral("Carla") } },
+        { "\\7\\ sí", "Ana Pérez (CD Lugo) sí", { QStringLiteral("Ana Pérez") } },
+        { "\\7 no", "\\7 no", {} },
+        { "\\7", "\\7", {} },
+        { "# 7", "# 7", {} },
+        { "fin #", "fin #", {} },
+        { "#9 no está", "#9 no está", {} },
+        { "#78", "#78", {} },
+        { "##7", "#Ana Pérez (CD Lugo)", { QStringLiteral("Ana Pérez") } },
+        { "#𝔸1!", "Dora!", { QStringLiteral("Dora") } },
         // A combining accent belongs to the code: "jose" and a combining acute.
-        {"#jose\u0301", "José Ruiz", {QStringLiteral("José Ruiz")}},
-        {"sin códigos", "sin códigos", {}},
+        { "#jose\u0301", "José Ruiz", { QStringLiteral("José Ruiz") } },
+        { "sin códigos", "sin códigos", {} },
     };
     for (const ExpandCase &c : cases) {
         SCOPED_TRACE(c.text);
@@ -134,14 +134,14 @@ TEST(PersonCodes, anEmptyTableChangesNothing)
 
 TEST(PersonCodes, takesTheNameOutOfACodesText)
 {
-    const QList<std::pair<QString, QString>> cases{
-        {QStringLiteral("Ana Pérez (CD Lugo)"), QStringLiteral("Ana Pérez")},
-        {QStringLiteral("Ana (portera) Pérez (CD Lugo)"), QStringLiteral("Ana Pérez")},
-        {QStringLiteral("  «Ana Pérez».  "), QStringLiteral("Ana Pérez")},
-        {QStringLiteral("Ana (sin cerrar"), QStringLiteral("Ana (sin cerrar")},
-        {QStringLiteral("Ana)x(Pérez"), QStringLiteral("Ana)x(Pérez")},
-        {QStringLiteral("Ana    Pérez"), QStringLiteral("Ana  Pérez")},
-        {QStringLiteral("(solo nota)"), QString()},
+    const QList<std::pair<QString, QString>> cases {
+        { QStringLiteral("Ana Pérez (CD Lugo)"), QStringLiteral("Ana Pérez") },
+        { QStringLiteral("Ana (portera) Pérez (CD Lugo)"), QStringLiteral("Ana Pérez") },
+        { QStringLiteral("  «Ana Pérez».  "), QStringLiteral("Ana Pérez") },
+        { QStringLiteral("Ana (sin cerrar"), QStringLiteral("Ana (sin cerrar") },
+        { QStringLiteral("Ana)x(Pérez"), QStringLiteral("Ana)x(Pérez") },
+        { QStringLiteral("Ana    Pérez"), QStringLiteral("Ana  Pérez") },
+        { QStringLiteral("(solo nota)"), QString() },
     };
     for (const auto &[text, name] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -152,32 +152,34 @@ TEST(PersonCodes, takesTheNameOutOfACodesText)
 TEST(PersonCodes, tableTakesEnabledListsAndTheFirstEntryOfACode)
 {
     const auto entry = [](const char *code, const char *text) {
-        return IPTCCodeEntry{QUuid::createUuid(), QString::fromUtf8(code), QString::fromUtf8(text)};
+        return IPTCCodeEntry { QUuid::createUuid(), QString::fromUtf8(code),
+            QString::fromUtf8(text) };
     };
-    const QList<IPTCCodeList> lists{
-        {QUuid::createUuid(), QStringLiteral("Apagada"), false, {entry("9", "Nadie")}},
-        {QUuid::createUuid(), QStringLiteral("Local"), true,
-         {entry("7", "Ana"), entry(" B5 ", " Berta "), entry("  ", "Vacío"), entry("7", "Otra")}},
-        {QUuid::createUuid(), QStringLiteral("Visitante"), true,
-         {entry("7", "Visitante"), entry("b5", "Otra B"), entry("\tc1", "Carla")}},
+    const QList<IPTCCodeList> lists {
+        { QUuid::createUuid(), QStringLiteral("Apagada"), false, { entry("9", "Nadie") } },
+        { QUuid::createUuid(), QStringLiteral("Local"), true,
+            { entry("7", "Ana"), entry(" B5 ", " Berta "), entry("  ", "Vacío"),
+                entry("7", "Otra") } },
+        { QUuid::createUuid(), QStringLiteral("Visitante"), true,
+            { entry("7", "Visitante"), entry("b5", "Otra B"), entry("\tc1", "Carla") } },
     };
-    const IPTCCodeTable expected{
-        {QStringLiteral("7"), QStringLiteral("Ana")},
-        {QStringLiteral("b5"), QStringLiteral(" Berta ")},
-        {QStringLiteral("c1"), QStringLiteral("Carla")},
+    const IPTCCodeTable expected {
+        { QStringLiteral("7"), QStringLiteral("Ana") },
+        { QStringLiteral("b5"), QStringLiteral(" Berta ") },
+        { QStringLiteral("c1"), QStringLiteral("Carla") },
     };
     EXPECT_EQ(codeTable(lists), expected);
 }
 
 TEST(PersonCodes, listsRoundTripThroughJsonAndRejectMissingKeys)
 {
-    const IPTCCodeList list{QUuid::createUuid(), QStringLiteral("Equipo"), true,
-                            {{QUuid::createUuid(), QStringLiteral("7"), QStringLiteral("Ana")}}};
+    const IPTCCodeList list { QUuid::createUuid(), QStringLiteral("Equipo"), true,
+        { { QUuid::createUuid(), QStringLiteral("7"), QStringLiteral("Ana") } } };
     const QJsonObject json = list.toJson();
     EXPECT_EQ(json.value(QLatin1String("id")).toString(),
-              list.id.toString(QUuid::WithoutBraces).toUpper());
+        list.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(IPTCCodeList::fromJson(json), list);
-    for (const char *key : {"id", "name", "enabled", "entries"}) {
+    for (const char *key : { "id", "name", "enabled", "entries" }) {
         SCOPED_TRACE(key);
         QJsonObject broken = json;
         broken.remove(QLatin1String(key));

@@ -19,16 +19,19 @@ namespace {
 
 const QList<IPTCTab> &allTabs()
 {
-    static const QList<IPTCTab> tabs{IPTCTab::photos, IPTCTab::templates, IPTCTab::codes};
+    static const QList<IPTCTab> tabs { IPTCTab::photos, IPTCTab::templates, IPTCTab::codes };
     return tabs;
 }
 
 QString tabObjectName(IPTCTab tab)
 {
     switch (tab) {
-    case IPTCTab::photos: return QStringLiteral("iptcPhotosTab");
-    case IPTCTab::templates: return QStringLiteral("iptcTemplatesTab");
-    case IPTCTab::codes: return QStringLiteral("iptcCodesTab");
+    case IPTCTab::photos:
+        return QStringLiteral("iptcPhotosTab");
+    case IPTCTab::templates:
+        return QStringLiteral("iptcTemplatesTab");
+    case IPTCTab::codes:
+        return QStringLiteral("iptcCodesTab");
     }
     return {};
 }
@@ -38,9 +41,12 @@ QString tabObjectName(IPTCTab tab)
 QString IPTCSheet::label(IPTCTab tab)
 {
     switch (tab) {
-    case IPTCTab::photos: return QStringLiteral("Imágenes");
-    case IPTCTab::templates: return QStringLiteral("Plantillas");
-    case IPTCTab::codes: return QStringLiteral("Códigos de personas");
+    case IPTCTab::photos:
+        return QStringLiteral("Imágenes");
+    case IPTCTab::templates:
+        return QStringLiteral("Plantillas");
+    case IPTCTab::codes:
+        return QStringLiteral("Códigos de personas");
     }
     return {};
 }
@@ -58,8 +64,8 @@ IPTCSheet::IPTCSheet(AppState &state, QDialog &dialog)
     header->setContentsMargins(22, 14, 22, 14);
     header->setSpacing(14);
     auto *symbol = new QLabel(this);
-    symbol->setPixmap(Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(), 26,
-                                     devicePixelRatioF()));
+    symbol->setPixmap(
+        Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(), 26, devicePixelRatioF()));
     header->addWidget(symbol);
     auto *title = new QLabel(QStringLiteral("Datos IPTC"), this);
     title->setTextFormat(Qt::PlainText);
@@ -72,16 +78,16 @@ IPTCSheet::IPTCSheet(AppState &state, QDialog &dialog)
 
     QList<SegmentedPicker::Choice> choices;
     for (const IPTCTab tab : allTabs())
-        choices.append({label(tab), double(int(tab))});
+        choices.append({ label(tab), double(int(tab)) });
     m_picker = new SegmentedPicker(choices, this);
     m_picker->setFixedWidth(420);
     m_picker->setValue(double(int(state.iptcTab())));
     connect(m_picker, &SegmentedPicker::chosen, this,
-            [this](double value) { m_state.setIptcTab(IPTCTab(int(value))); });
+        [this](double value) { m_state.setIptcTab(IPTCTab(int(value))); });
     header->addWidget(m_picker);
     header->addStretch(1);
-    header->addWidget(new HelpButton(QStringLiteral("iptc"),
-                                     QStringLiteral("Ayuda de esta ventana"), this));
+    header->addWidget(
+        new HelpButton(QStringLiteral("iptc"), QStringLiteral("Ayuda de esta ventana"), this));
     auto *close = new QPushButton(QStringLiteral("Cerrar"), this);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
