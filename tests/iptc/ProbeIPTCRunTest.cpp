@@ -5,7 +5,9 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,21 @@ QJsonValue probeJson(const QStringList &arguments, const QByteArray &input = {})
         : QJsonValue(QJsonDocument::fromJson(result.out).object());
 }
 
+// The probe runs without the test mode of the standard paths: its library lives under the
+// process's XDG data folder.
+QString probeLibraryPath()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/kavlo/iptc.json");
+}
+
+// Hands the probe the library the test has just saved.
+void shareLibrary()
+{
+    QDir().mkpath(QFileInfo(probeLibraryPath()).absolutePath());
+    QFile::remove(probeLibraryPath());
+    ASSERT_TRUE(QFile::copy(IPTCLibrary::fileURL(), probeLibraryPath()));
+}
+
 TEST(ProbeIPTCRun, createsTheLibraryParsesAndExpandsCodes)
 {
     QFile::remove(IPTCLibrary::fileURL());
@@ -32,8 +49,9 @@ TEST(ProbeIPTCRun, createsTheLibraryParsesAndExpandsCodes)
             { { QUuid::createUuid(), QStringLiteral("7"),
                 QStringLiteral("Ana Pérez (CD Lugo)") } } } });
     }
+    shareLibrary();
     const QJsonObject created = probeJson({ QStringLiteral("iptclib") }).toObject();
-    EXPECT_EQ(created.value(QLatin1String("file")).toString(), IPTCLibrary::fileURL());
+    EXPECT_EQ(created.value(QLatin1String("file")).toString(), probeLibraryPath());
     EXPECT_EQ(created.value(QLatin1String("templates")).toInt(), 1);
     EXPECT_EQ(created.value(QLatin1String("codes")).toObject(),
         (QJsonObject { { QStringLiteral("7"), QStringLiteral("Ana Pérez (CD Lugo)") } }));
@@ -65,6 +83,7 @@ TEST(ProbeIPTCRun, appliesEditsCopiesAndPastesThroughTheState)
         lugo.data.setList(IPTCKey::keywords, { QStringLiteral("fútbol") });
         library.setTemplates({ lugo });
     }
+    shareLibrary();
     TempDir dir;
     for (const QString &name :
         { QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg") })
