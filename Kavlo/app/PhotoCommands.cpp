@@ -277,9 +277,11 @@ void PhotoCommands::pasteIPTC(AppState &state)
         return;
     }
     const IPTCData clipboard = *copied;
-    const QList<IPTCKey> keys = clipboard.filledKeys();
+    const QList<IPTCKey> filled = clipboard.filledKeys();
+    const QSet<IPTCKey> keys(filled.cbegin(), filled.cend());
     writeIPTC(state, state.selectedPhotos(), QStringLiteral("Pegando datos IPTC"),
-        [clipboard, keys](const IPTCData &data) { return pastingIPTC(data, keys, clipboard); });
+        [clipboard, keys](const IPTCData &data, const IPTCTarget &,
+            const std::optional<PhotoMeta> &) { return pastingIPTC(data, keys, clipboard); });
 }
 
 void PhotoCommands::clearMarks(AppState &state)

@@ -4,9 +4,15 @@
 
 #include "model/AppState.h"
 
+#include "iptc/IPTCLibrary.h"
+#include "iptc/WriteIPTC.h"
 #include "model/AppState_p.h"
+#include "model/Photo.h"
 #include "upload/EditorApp.h"
 #include "upload/UploadQueue.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrent>
 
 namespace {
 
@@ -97,9 +103,36 @@ void AppState::openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos)
     setActiveSheet(SheetKind::iptc);
 }
 
-void AppState::copyIPTC() { }
+void AppState::copyIPTC()
+{
+    const std::shared_ptr<Photo> photo = current();
+    if (!photo)
+        return;
+    const IPTCTarget target{photo->files(), photo->url()};
+    auto *watcher = new QFutureWatcher<IPTCData>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const IPTCData copied = watcher->result();
+        setIptcClipboard(copied);
+        if (copied.isEmpty())
+            showToast(QStringLiteral("Esta imagen no tiene datos IPTC"));
+        else
+            showToast(QStringLiteral("Datos IPTC copiados (%1 campos)")
+                          .arg(copied.filledKeys().size()));
+    });
+    watcher->setFuture(QtConcurrent::run([target] { return IPTCData::load(target); }));
+}
 
-void AppState::applyIPTCTemplate(const IPTCTemplate &, const std::optional<PhotoList> &) { }
+void AppState::applyIPTCTemplate(const IPTCTemplate &iptcTemplate,
+                                 const std::optional<PhotoList> &photos)
+{
+    const IPTCLibrary &library = IPTCLibrary::shared();
+    const QList<IPTCKey> filled = iptcTemplate.data.filledKeys();
+    writeIPTC(*this, photos ? *photos : selectedPhotos(),
+              QStringLiteral("Aplicando «") + iptcTemplate.name + QStringLiteral("»"),
+              templateTransform(iptcTemplate.data, QSet<IPTCKey>(filled.cbegin(), filled.cend()),
+                                iptcTemplate.listMode, library.codes(), library.addPersons()));
+}
 
 // ---- Preselection and taste -----------------------------------------------------------------
 

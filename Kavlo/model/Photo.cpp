@@ -1,6 +1,7 @@
 #include "model/Photo.h"
 
 #include "imaging/QuarterTurn.h"
+#include "marks/IPTCData.h"
 #include "marks/MarksFile.h"
 #include "model/ScannedItem.h"
 #include "platform/files/FileNames.h"
@@ -281,4 +282,27 @@ void Photo::setBurstBest(bool best)
 void Photo::setTasteScore(const std::optional<int> &score)
 {
     assign(m_tasteScore, score, &Photo::tasteScoreChanged);
+}
+
+void Photo::refreshIPTCSummary(const IPTCData &iptc)
+{
+    PhotoMeta meta = m_rawMeta ? *m_rawMeta : m_meta ? *m_meta : PhotoMeta();
+    const auto text = [&iptc](IPTCKey key) -> std::optional<QString> {
+        if (!iptc.hasValue(key))
+            return std::nullopt;
+        return iptc.textValue(key);
+    };
+    meta.title = text(IPTCKey::title);
+    meta.headline = text(IPTCKey::headline);
+    meta.caption = text(IPTCKey::caption);
+    meta.keywords = iptc.listValue(IPTCKey::keywords);
+    meta.persons = iptc.listValue(IPTCKey::persons);
+    meta.event = text(IPTCKey::event);
+    meta.city = text(IPTCKey::city);
+    meta.country = text(IPTCKey::country);
+    if (const std::optional<QString> artist = text(IPTCKey::creator))
+        meta.artist = artist;
+    if (const std::optional<QString> copyright = text(IPTCKey::copyright))
+        meta.copyright = copyright;
+    applyMeta(meta, m_timeOffset);
 }

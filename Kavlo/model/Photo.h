@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+struct IPTCData;
 struct ScannedItem;
 
 // One photo of the open folder or of search results: one thumbnail, one set of marks. A RAW file
@@ -159,6 +160,12 @@ public:
     // timeOffset (the offset when there is a capture date, else 0) and the facet values of that
     // copy, the files and their dates.
     void applyMeta(const PhotoMeta &meta, double offset);
+    // Main thread. Brings the descriptive fields of the summary in line with an IPTC record just
+    // written or read: starting from rawMeta (else meta, else an empty summary), title, headline,
+    // caption, event, city and country take the record's text or none, keywords and persons its
+    // lists, artist and copyright its creator and copyright only when it has them; then
+    // applyMeta() with the current timeOffset.
+    void refreshIPTCSummary(const IPTCData &iptc);
 
     // ---- Values of features that arrive later (PhotoLaterFeatures.cpp) ----------------------
 

@@ -1,5 +1,6 @@
 #include "views/SheetRouter.h"
 
+#include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
 #include "zoom/ui/CropSheet.h"
 
@@ -62,12 +63,13 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
 {
     // Every kind has its row; the sheets of features still to come are placeholders.
     switch (kind) {
+    case SheetKind::iptc:
+        return new IPTCSheet(state, dialog);
     case SheetKind::rename:
     case SheetKind::ingest:
     case SheetKind::cameraSync:
     case SheetKind::export_:
     case SheetKind::clientSelection:
-    case SheetKind::iptc:
     case SheetKind::upload:
     case SheetKind::advancedSearch:
     case SheetKind::preselect:

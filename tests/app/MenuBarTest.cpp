@@ -58,12 +58,15 @@ void collect(const QList<QAction *> &actions, QList<QAction *> &all)
 
 TEST_F(MenuTest, WithNoFolderTheMenuBarIsTheGoldenOne)
 {
+    // The golden texts list no template: the library's default one is left out.
+    IPTCLibrary::shared().setTemplates({});
     m_commands->update();
     expectSameLines(MenuDump::dump(*m_bar), golden(QStringLiteral("menus-no-folder.txt")));
 }
 
 TEST_F(MenuTest, WithAFolderOpenTheMenuBarIsTheGoldenOne)
 {
+    IPTCLibrary::shared().setTemplates({});
     const QString path = folder(QStringLiteral("Sesiones/Boda & Ana"),
         { QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
     ASSERT_TRUE(load(path));

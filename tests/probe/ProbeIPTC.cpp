@@ -8,6 +8,22 @@
 //   iptc load --primary P --files A[,B...]
 //       The photo's IPTC record as loaded (sidecar, then JPEG packet, then IPTC block):
 //       {"text": {...}, "lists": {...}}.
+//   iptc apply DIR --template NAME [--select A,B]
+//   iptc edit DIR --select A,B [--mode add|replace] --set key=value...
+//   iptc copy DIR FILE
+//   iptc paste DIR --from FILE --to A,B
+//       Open DIR as `load` does and run the operation through the application state: a library
+//       template applied to the selection (all photos without --select), the IPTC editor loaded
+//       with the selection, edited (list values separated by ",") and saved, "Copiar datos IPTC"
+//       on FILE, or a copy from FILE pasted onto the photos of --to. Each waits for the end and
+//       prints {"toast", "progress": [done values shown], "summaries": {name: {the ten refreshed
+//       fields}}}; edit adds "mixed" (the keys the photos disagreed on), copy "clipboard".
+//   iptclib
+//       Creates the IPTC library as the application does: {"file", "templates": n, "codes": {}}.
+//   codes parse  (the text on standard input)
+//       The code entries of the text: [{"code", "text"}].
+//   codes expand TEXT
+//       TEXT with the library's person codes replaced: {"text", "names"}.
 //   expand TEXT FILE [--filename]
 //       TEXT with its variables replaced for FILE (capture date, camera, lens and focal length
 //       from the file, IPTC values as loaded for it); --filename makes every value safe for a
@@ -16,13 +32,24 @@
 #include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
+#include "fileops/OpProgress.h"
+#include "fileops/Toast.h"
+#include "iptc/IPTCEditor.h"
+#include "iptc/IPTCLibrary.h"
+#include "iptc/WriteIPTC.h"
+#include "marks/FlushMarkWrites.h"
 #include "marks/IPTCData.h"
 #include "marks/IPTCTarget.h"
 #include "marks/TemplateVariables.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
 #include "model/PhotoMeta.h"
 #include "platform/imageio/ImageSource.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -112,16 +139,281 @@ int loadCommand(const QStringList &arguments)
     return 0;
 }
 
+// ---- Runs through the application state ---------------------------------------------------
+
+// Runs the event loop until `done` holds (checked after every change of `signal`) or a minute
+// passes.
+template<typename Signal>
+bool waitFor(AppState &state, Signal signal, const std::function<bool()> &done)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&state, signal, &loop, [&loop, &done] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+bool openFolder(AppState &state, const QString &folder)
+{
+    bool loaded = false;
+    QObject::connect(&state, &AppState::folderLoaded, &state, [&loaded] { loaded = true; });
+    state.goToFolder(folder, false, false);
+    return waitFor(state, &AppState::folderLoaded, [&loaded] { return loaded; });
+}
+
+std::shared_ptr<Photo> photoNamed(const AppState &state, const QString &name)
+{
+    for (const std::shared_ptr<Photo> &photo : state.photos()) {
+        if (photo->name() == name || QFileInfo(photo->url()).fileName() == name)
+            return photo;
+    }
+    return nullptr;
+}
+
+// The photos named in a comma-separated list; nothing when one is not in the folder.
+std::optional<AppState::PhotoList> photosNamed(const AppState &state, const QString &names)
+{
+    AppState::PhotoList photos;
+    const QStringList parts = names.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &name : parts) {
+        const std::shared_ptr<Photo> photo = photoNamed(state, name);
+        if (!photo)
+            return std::nullopt;
+        photos.append(photo);
+    }
+    return photos;
+}
+
+QJsonValue optionalText(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue();
+}
+
+QJsonObject summaries(const AppState &state)
+{
+    QJsonObject all;
+    for (const std::shared_ptr<Photo> &photo : state.photos()) {
+        const PhotoMeta meta = photo->meta().value_or(PhotoMeta());
+        all.insert(photo->name(),
+                   QJsonObject{{QStringLiteral("title"), optionalText(meta.title)},
+                               {QStringLiteral("headline"), optionalText(meta.headline)},
+                               {QStringLiteral("caption"), optionalText(meta.caption)},
+                               {QStringLiteral("keywords"), QJsonArray::fromStringList(meta.keywords)},
+                               {QStringLiteral("persons"), QJsonArray::fromStringList(meta.persons)},
+                               {QStringLiteral("event"), optionalText(meta.event)},
+                               {QStringLiteral("city"), optionalText(meta.city)},
+                               {QStringLiteral("country"), optionalText(meta.country)},
+                               {QStringLiteral("artist"), optionalText(meta.artist)},
+                               {QStringLiteral("copyright"), optionalText(meta.copyright)}});
+    }
+    return all;
+}
+
+// Runs `start`, which begins one write run, and waits for its toast; then prints the outcome.
+int runAndReport(AppState &state, const std::function<void()> &start, QJsonObject extra = {})
+{
+    QJsonArray progress;
+    QObject::connect(&state, &AppState::progressChanged, &state, [&state, &progress] {
+        if (state.progress() && state.progress()->done > 0)
+            progress.append(state.progress()->done);
+    });
+    state.setToast(std::nullopt);
+    start();
+    if (!waitFor(state, &AppState::toastChanged, [&state] { return state.toast().has_value(); }))
+        return fail(QStringLiteral("the run did not finish"));
+    flushMarkWrites();
+    extra.insert(QStringLiteral("toast"), state.toast()->message);
+    extra.insert(QStringLiteral("progress"), progress);
+    extra.insert(QStringLiteral("summaries"), summaries(state));
+    printJson(extra);
+    return 0;
+}
+
+int applyCommand(AppState &state, const QStringList &arguments)
+{
+    const QString name = optionValue(arguments, QStringLiteral("--template"));
+    std::optional<IPTCTemplate> chosen;
+    for (const IPTCTemplate &candidate : IPTCLibrary::shared().templates()) {
+        if (candidate.name == name && !chosen)
+            chosen = candidate;
+    }
+    if (!chosen)
+        return fail(QStringLiteral("no template named: %1").arg(name), 2);
+    AppState::PhotoList photos = state.photos();
+    if (hasFlag(arguments, QStringLiteral("--select"))) {
+        const auto selected = photosNamed(state, optionValue(arguments, QStringLiteral("--select")));
+        if (!selected)
+            return fail(QStringLiteral("unknown photo in --select"), 2);
+        photos = *selected;
+    }
+    return runAndReport(state, [&state, &chosen, photos] { state.applyIPTCTemplate(*chosen, photos); });
+}
+
+int editCommand(AppState &state, const QStringList &arguments)
+{
+    const auto photos = photosNamed(state, optionValue(arguments, QStringLiteral("--select")));
+    if (!photos || photos->isEmpty())
+        return fail(QStringLiteral("iptc edit needs --select with photos of the folder"), 2);
+    IPTCEditor editor(IPTCLibrary::shared());
+    editor.load(*photos);
+    QEventLoop loop;
+    QObject::connect(&editor, &IPTCEditor::loadingChanged, &loop, &QEventLoop::quit);
+    if (editor.loading())
+        loop.exec();
+    for (const auto &[name, value] : settings(arguments)) {
+        const std::optional<IPTCKey> key = IPTCKeys::fromRaw(name);
+        if (!key)
+            return fail(QStringLiteral("unknown IPTC key: %1").arg(name), 2);
+        if (IPTCKeys::isList(*key))
+            editor.setList(*key, splitKeywordInput(value, -1, true));
+        else
+            editor.setText(*key, value);
+    }
+    if (hasFlag(arguments, QStringLiteral("--mode"))) {
+        const auto mode = IPTCListModes::fromRaw(optionValue(arguments, QStringLiteral("--mode")));
+        if (!mode)
+            return fail(QStringLiteral("--mode is add or replace"), 2);
+        editor.setListMode(*mode);
+    }
+    QJsonArray mixed;
+    for (const IPTCKey key : IPTCKeys::allCases()) {
+        if (editor.mixed().contains(key))
+            mixed.append(IPTCKeys::rawValue(key));
+    }
+    return runAndReport(state, [&state, &editor] { editor.save(state, {}); },
+                        QJsonObject{{QStringLiteral("mixed"), mixed}});
+}
+
+// "Copiar datos IPTC" on the photo; false when it did not finish.
+bool copyFrom(AppState &state, const std::shared_ptr<Photo> &photo)
+{
+    state.setCurrentIndex(int(state.visible().indexOf(photo)));
+    state.setToast(std::nullopt);
+    state.copyIPTC();
+    return waitFor(state, &AppState::toastChanged, [&state] { return state.toast().has_value(); });
+}
+
+int copyCommand(AppState &state, const QStringList &arguments)
+{
+    const QStringList positional = positionalArguments(arguments, {});
+    const std::shared_ptr<Photo> photo
+        = positional.size() == 2 ? photoNamed(state, positional.at(1)) : nullptr;
+    if (!photo)
+        return fail(QStringLiteral("iptc copy DIR FILE: FILE must be a photo of DIR"), 2);
+    if (!copyFrom(state, photo))
+        return fail(QStringLiteral("the copy did not finish"));
+    printJson(QJsonObject{{QStringLiteral("toast"), state.toast()->message},
+                          {QStringLiteral("progress"), QJsonArray()},
+                          {QStringLiteral("summaries"), summaries(state)},
+                          {QStringLiteral("clipboard"), state.iptcClipboard()->toJson()}});
+    return 0;
+}
+
+int pasteCommand(AppState &state, const QStringList &arguments)
+{
+    const std::shared_ptr<Photo> from
+        = photoNamed(state, optionValue(arguments, QStringLiteral("--from")));
+    const auto to = photosNamed(state, optionValue(arguments, QStringLiteral("--to")));
+    if (!from || !to || to->isEmpty())
+        return fail(QStringLiteral("iptc paste needs --from and --to with photos of DIR"), 2);
+    if (!copyFrom(state, from))
+        return fail(QStringLiteral("the copy did not finish"));
+    const IPTCData copied = *state.iptcClipboard();
+    const QList<IPTCKey> filled = copied.filledKeys();
+    const QSet<IPTCKey> keys(filled.cbegin(), filled.cend());
+    // As the paste command does.
+    return runAndReport(state, [&state, to, copied, keys] {
+        writeIPTC(state, *to, QStringLiteral("Pegando datos IPTC"),
+                  [copied, keys](const IPTCData &data, const IPTCTarget &,
+                                 const std::optional<PhotoMeta> &) {
+                      return pastingIPTC(data, keys, copied);
+                  });
+    });
+}
+
+int runCommand(const QString &action, const QStringList &arguments)
+{
+    const QStringList valued{QStringLiteral("--template"), QStringLiteral("--select"),
+                             QStringLiteral("--mode"), QStringLiteral("--set"),
+                             QStringLiteral("--from"), QStringLiteral("--to")};
+    const QStringList positional = positionalArguments(arguments, valued);
+    if (positional.isEmpty() || !QFileInfo(absolutePath(positional.first())).isDir())
+        return fail(QStringLiteral("iptc %1 DIR ...: DIR must be a folder").arg(action), 2);
+    AppState state;
+    if (!openFolder(state, absolutePath(positional.first())))
+        return fail(QStringLiteral("the load did not finish"));
+    if (action == QLatin1String("apply"))
+        return applyCommand(state, arguments);
+    if (action == QLatin1String("edit"))
+        return editCommand(state, arguments);
+    if (action == QLatin1String("copy"))
+        return copyCommand(state, positional);
+    return pasteCommand(state, arguments);
+}
+
 int iptcCommand(const QStringList &arguments)
 {
+    const QString usage = QStringLiteral("iptc save|load|apply|edit|copy|paste ...");
     if (arguments.isEmpty())
-        return fail(QStringLiteral("iptc save|load ..."), 2);
+        return fail(usage, 2);
     const QString action = arguments.first();
     if (action == QLatin1String("save"))
         return saveCommand(arguments.mid(1));
     if (action == QLatin1String("load"))
         return loadCommand(arguments.mid(1));
-    return fail(QStringLiteral("iptc save|load ..."), 2);
+    const QStringList runs{QStringLiteral("apply"), QStringLiteral("edit"), QStringLiteral("copy"),
+                           QStringLiteral("paste")};
+    if (runs.contains(action))
+        return runCommand(action, arguments.mid(1));
+    return fail(usage, 2);
+}
+
+// ---- The library and person codes ----------------------------------------------------------
+
+QJsonObject codesJson(const IPTCCodeTable &codes)
+{
+    QJsonObject object;
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+int iptclibCommand(const QStringList &)
+{
+    const IPTCLibrary &library = IPTCLibrary::shared();
+    printJson(QJsonObject{{QStringLiteral("file"), IPTCLibrary::fileURL()},
+                          {QStringLiteral("templates"), library.templates().size()},
+                          {QStringLiteral("codes"), codesJson(library.codes())}});
+    return 0;
+}
+
+int codesCommand(const QStringList &arguments)
+{
+    if (arguments.value(0) == QLatin1String("parse")) {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read standard input"));
+        QJsonArray entries;
+        const QList<IPTCCodeEntry> parsed = parseCodeEntries(QString::fromUtf8(input.readAll()));
+        for (const IPTCCodeEntry &entry : parsed)
+            entries.append(QJsonObject{{QStringLiteral("code"), entry.code},
+                                       {QStringLiteral("text"), entry.text}});
+        printJson(entries);
+        return 0;
+    }
+    if (arguments.value(0) == QLatin1String("expand") && arguments.size() == 2) {
+        const ExpandedCodes expanded
+            = expandPersonCodes(arguments.at(1), IPTCLibrary::shared().codes());
+        printJson(QJsonObject{{QStringLiteral("text"), expanded.text},
+                              {QStringLiteral("names"), QJsonArray::fromStringList(expanded.names)}});
+        return 0;
+    }
+    return fail(QStringLiteral("codes parse < TEXT | codes expand TEXT"), 2);
 }
 
 // What the variables need of a file's metadata, read as a folder load reads it.
@@ -155,8 +447,17 @@ const bool registered = registerProbeCommand(
                             QStringLiteral("iptc"),
                             QStringLiteral("iptc save --primary P --files A[,B] [--keys k1,k2] "
                                            "--set key=value... | iptc load --primary P "
-                                           "--files A[,B]"),
+                                           "--files A[,B] | iptc apply DIR --template NAME "
+                                           "[--select A,B] | iptc edit DIR --select A,B "
+                                           "[--mode add|replace] --set key=value... | iptc copy "
+                                           "DIR FILE | iptc paste DIR --from FILE --to A,B"),
                             &iptcCommand)
+                        && registerProbeCommand(QStringLiteral("iptclib"),
+                                                QStringLiteral("iptclib"), &iptclibCommand)
+                        && registerProbeCommand(QStringLiteral("codes"),
+                                                QStringLiteral("codes parse < TEXT | codes expand "
+                                                               "TEXT"),
+                                                &codesCommand)
                         && registerProbeCommand(QStringLiteral("expand"),
                                                 QStringLiteral("expand TEXT FILE [--filename]"),
                                                 &expandCommand);

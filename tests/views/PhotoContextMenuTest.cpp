@@ -62,6 +62,8 @@ protected:
 
 TEST_F(PhotoContextMenuTest, EntriesInTheOrderOfTheTable)
 {
+    // The table lists no template: the library's default one is left out.
+    IPTCLibrary::shared().setTemplates({});
     const Menu menu = menuFor(2);
     const QStringList expected = {
         QStringLiteral("c.jpg (off)"),

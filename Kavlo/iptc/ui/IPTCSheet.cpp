@@ -1,0 +1,124 @@
+#include "iptc/ui/IPTCSheet.h"
+
+#include "model/AppState.h"
+#include "settings/ui/HelpButton.h"
+#include "views/Accent.h"
+#include "views/SegmentedPicker.h"
+#include "views/Symbol.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QList<IPTCTab> &allTabs()
+{
+    static const QList<IPTCTab> tabs { IPTCTab::photos, IPTCTab::templates, IPTCTab::codes };
+    return tabs;
+}
+
+QString tabObjectName(IPTCTab tab)
+{
+    switch (tab) {
+    case IPTCTab::photos:
+        return QStringLiteral("iptcPhotosTab");
+    case IPTCTab::templates:
+        return QStringLiteral("iptcTemplatesTab");
+    case IPTCTab::codes:
+        return QStringLiteral("iptcCodesTab");
+    }
+    return {};
+}
+
+} // namespace
+
+QString IPTCSheet::label(IPTCTab tab)
+{
+    switch (tab) {
+    case IPTCTab::photos:
+        return QStringLiteral("Imágenes");
+    case IPTCTab::templates:
+        return QStringLiteral("Plantillas");
+    case IPTCTab::codes:
+        return QStringLiteral("Códigos de personas");
+    }
+    return {};
+}
+
+IPTCSheet::IPTCSheet(AppState &state, QDialog &dialog)
+    : QWidget(&dialog)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("iptcSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(22, 14, 22, 14);
+    header->setSpacing(14);
+    auto *symbol = new QLabel(this);
+    symbol->setPixmap(
+        Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(), 26, devicePixelRatioF()));
+    header->addWidget(symbol);
+    auto *title = new QLabel(QStringLiteral("Datos IPTC"), this);
+    title->setTextFormat(Qt::PlainText);
+    QFont font = title->font();
+    font.setPointSizeF(18);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    header->addWidget(title);
+    header->addStretch(1);
+
+    QList<SegmentedPicker::Choice> choices;
+    for (const IPTCTab tab : allTabs())
+        choices.append({ label(tab), double(int(tab)) });
+    m_picker = new SegmentedPicker(choices, this);
+    m_picker->setFixedWidth(420);
+    m_picker->setValue(double(int(state.iptcTab())));
+    connect(m_picker, &SegmentedPicker::chosen, this,
+        [this](double value) { m_state.setIptcTab(IPTCTab(int(value))); });
+    header->addWidget(m_picker);
+    header->addStretch(1);
+    header->addWidget(
+        new HelpButton(QStringLiteral("iptc"), QStringLiteral("Ayuda de esta ventana"), this));
+    auto *close = new QPushButton(QStringLiteral("Cerrar"), this);
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    header->addWidget(close);
+    column->addLayout(header);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
+
+    connect(&state, &AppState::iptcTabChanged, this, &IPTCSheet::showTab);
+    showTab();
+}
+
+QSize IPTCSheet::sizeHint() const
+{
+    QSize size(1120, 800);
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size;
+}
+
+void IPTCSheet::showTab()
+{
+    const IPTCTab tab = m_state.iptcTab();
+    m_picker->setValue(double(int(tab)));
+    // The tab left goes with its state; the chosen one starts anew.
+    delete m_content;
+    m_content = new QWidget(this);
+    m_content->setObjectName(tabObjectName(tab));
+    m_content->setAccessibleName(label(tab));
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_content, 1);
+}

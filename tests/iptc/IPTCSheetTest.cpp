@@ -1,0 +1,95 @@
+// The IPTC window: its tab switch bound to the state, tabs made anew, the help button, and the
+// ways out.
+
+#include "iptc/ui/IPTCSheet.h"
+
+#include "model/AppState.h"
+#include "settings/ui/HelpButton.h"
+#include "views/SegmentedPicker.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(IPTCSheet, showsThreeSegmentsBoundToTheStatesTab)
+{
+    AppState state;
+    state.setIptcTab(IPTCTab::templates);
+    QDialog dialog;
+    IPTCSheet sheet(state, dialog);
+    SegmentedPicker *picker = sheet.tabPicker();
+    ASSERT_EQ(picker->count(), 3);
+    const QStringList labels { QStringLiteral("Imágenes"), QStringLiteral("Plantillas"),
+        QStringLiteral("Códigos de personas") };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(picker->segment(i)->text(), labels.at(i));
+    EXPECT_TRUE(picker->segment(1)->isChecked());
+    EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcTemplatesTab"));
+
+    picker->segment(2)->click();
+    EXPECT_EQ(state.iptcTab(), IPTCTab::codes);
+    EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcCodesTab"));
+    state.setIptcTab(IPTCTab::photos);
+    EXPECT_TRUE(picker->segment(0)->isChecked());
+    EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcPhotosTab"));
+}
+
+TEST(IPTCSheet, aTabIsMadeAnewAtEverySwitch)
+{
+    AppState state;
+    QDialog dialog;
+    IPTCSheet sheet(state, dialog);
+    const QPointer<QWidget> first = sheet.content();
+    state.setIptcTab(IPTCTab::templates);
+    state.setIptcTab(IPTCTab::photos);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcPhotosTab"));
+}
+
+TEST(IPTCSheet, hasTheHelpButtonAndASizeThatFitsTheScreen)
+{
+    AppState state;
+    QDialog dialog;
+    IPTCSheet sheet(state, dialog);
+    const QList<HelpButton *> help = sheet.findChildren<HelpButton *>();
+    ASSERT_EQ(help.size(), 1);
+    EXPECT_EQ(help.first()->section(), QStringLiteral("iptc"));
+    EXPECT_TRUE(help.first()->toolTip().startsWith(QStringLiteral("Ayuda de esta ventana")));
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(sheet.sizeHint(), QSize(1120, 800).boundedTo(available));
+}
+
+TEST(IPTCSheet, cerrarAndEscapeCloseTheWindow)
+{
+    for (const bool escape : { false, true }) {
+        SCOPED_TRACE(escape);
+        AppState state;
+        QDialog dialog;
+        auto *sheet = new IPTCSheet(state, dialog);
+        dialog.show();
+        ASSERT_TRUE(dialog.isVisible());
+        if (escape) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else {
+            QPushButton *close = nullptr;
+            for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+                if (button->text() == QStringLiteral("Cerrar"))
+                    close = button;
+            }
+            ASSERT_TRUE(close);
+            close->click();
+        }
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+}
+
+} // namespace
