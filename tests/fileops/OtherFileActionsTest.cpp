@@ -79,8 +79,8 @@ TEST_F(OtherFileActions, MovesSeveralAndSkipsThoseAlreadyThere)
     EXPECT_EQ(toast(), QStringLiteral("2 archivos movidos a «Clientes»"));
     EXPECT_EQ(namesIn(m_folder), QStringList());
     EXPECT_EQ(namesIn(m_clients),
-        (QStringList{ QStringLiteral("datos.csv"), QStringLiteral("léame"),
-            QStringLiteral("Léame 2"), QStringLiteral("ya.txt") }));
+        (QStringList{ QStringLiteral("Léame 2"), QStringLiteral("datos.csv"),
+            QStringLiteral("léame"), QStringLiteral("ya.txt") }));
 
     // Only files already in the folder: nothing is done and nothing is said.
     m_state.transferFiles({ there }, m_clients, true);

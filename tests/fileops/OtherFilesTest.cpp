@@ -13,6 +13,7 @@
 #include "model/LoadToken.h"
 #include "platform/prefs/Preferences.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
