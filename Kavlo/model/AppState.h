@@ -613,6 +613,13 @@ public:
     void loadRecentDestinations();     // fileops
     void moveToTrash(const std::optional<PhotoList> &photos, bool confirm); // fileops
     void openOtherFile(const QString &url); // fileops
+    // fileops: the folder's other files. Copying or moving files into a folder under free
+    // names (" 2", " 3"...), one toast for all; asking for that folder first; renaming one to
+    // the name typed in the rename alert; moving one to the Trash after the confirmation.
+    void transferFiles(const QStringList &urls, const QString &destination, bool move);
+    void transferOtherFile(const QString &url, bool move);
+    void renameOtherFile(const QString &url, const QString &typed);
+    void trashOtherFile(const QString &url);
     void trashFolder(const QString &url);   // navigation: askToTrashFolder
     void detectBursts();               // focus
     void analyzeSharpness(bool force); // focus

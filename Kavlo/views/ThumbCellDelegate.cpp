@@ -1,5 +1,7 @@
 #include "views/ThumbCellDelegate.h"
 
+#include "fileops/ui/OtherFileCell.h"
+
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "navigation/FolderCoverCache.h"
@@ -175,28 +177,9 @@ void ThumbCellDelegate::paintFolder(
 void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
     const GridCellMetrics &metrics, bool boxes, const QString &url)
 {
-    // The symbol of the file's kind in the image area and the name under it.
-    const FolderCell::Geometry g = FolderCell::geometry(cellSize, metrics);
-    painter.save();
-    painter.translate(origin);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF cell(0, 0, g.width, g.height);
-    if (boxes) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(cellBoxFill());
-        painter.drawRoundedRect(cell, 8, 8);
-    }
-    const double glyph = std::min(g.innerWidth * 0.46, g.imageHeight * 0.62);
-    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
-    painter.setFont(Symbol::font(std::max(1, int(std::lround(glyph)))));
-    painter.drawText(g.image, Qt::AlignCenter, Symbol::glyph(QStringLiteral("doc")));
-    const QFont nameFont = ThumbCell::font(QGuiApplication::font(), 12, QFont::DemiBold);
-    painter.setFont(nameFont);
-    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
-    painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(nameFont).elidedText(
-            QFileInfo(url).fileName(), Qt::ElideMiddle, g.name.width()));
-    painter.restore();
+    OtherFileCell::Look look;
+    look.boxes = boxes;
+    OtherFileCell::paint(painter, origin, OtherFileCell::geometry(cellSize, metrics), url, look);
 }
 
 QSize ThumbCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
@@ -213,6 +196,8 @@ bool ThumbCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     QString text;
     if (m_model.kind(index.row()) == GridModel::Kind::folder) {
         text = FolderCell::toolTip(m_model.url(index.row()));
+    } else if (m_model.kind(index.row()) == GridModel::Kind::otherFile) {
+        text = OtherFileCell::toolTip(m_model.url(index.row()));
     } else if (const std::shared_ptr<Photo> photo = m_model.photo(index.row())) {
         text = ThumbCell::toolTipAt(QPointF(event->pos() - option.rect.topLeft()), geometry(*photo),
             *photo, m_settings, look(*photo));

@@ -43,7 +43,7 @@ public:
     void setHoveredTile(const QString &url) { m_hoveredTile = url; }
     const QString &hoveredTile() const { return m_hoveredTile; }
 
-    // The tile of another file: its kind's symbol in the image area and its name under it.
+    // The cell of another file (OtherFileCell).
     static void paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
         const GridCellMetrics &metrics, bool boxes, const QString &url);
 

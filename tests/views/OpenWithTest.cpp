@@ -203,7 +203,7 @@ TEST_F(OpenWithTest, ProgramsAreToldApart)
         { writeFile(dir.filePath(QStringLiteral("app.AppImage")), "x"), true },
         { writeFile(dir.filePath(QStringLiteral("run")), "datos", kExecutable), true },
         { writeFile(dir.filePath(QStringLiteral("notas.txt")), "datos"), false },
-        { dir.filePath(QStringLiteral("no-existe.jpg")), false },
+        { dir.filePath(QStringLiteral("no-existe.jpg")), true }, // gone since it was listed
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());

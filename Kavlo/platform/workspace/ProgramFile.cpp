@@ -3,20 +3,73 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSet>
+
+#include <array>
+
+namespace {
+
+bool hasProgramExtension(const QString &path)
+{
+    static const QSet<QString> extensions = {
+        // Programs, scripts, installers and links of every kind.
+        QStringLiteral("app"), QStringLiteral("command"), QStringLiteral("sh"),
+        QStringLiteral("zsh"), QStringLiteral("bash"), QStringLiteral("csh"),
+        QStringLiteral("tool"), QStringLiteral("terminal"), QStringLiteral("workflow"),
+        QStringLiteral("scpt"), QStringLiteral("scptd"), QStringLiteral("applescript"),
+        QStringLiteral("pkg"), QStringLiteral("mpkg"), QStringLiteral("jar"),
+        QStringLiteral("py"), QStringLiteral("pl"), QStringLiteral("rb"), QStringLiteral("php"),
+        QStringLiteral("js"), QStringLiteral("jxa"), QStringLiteral("osax"),
+        QStringLiteral("prefpane"), QStringLiteral("saver"), QStringLiteral("kext"),
+        QStringLiteral("dylib"), QStringLiteral("bundle"), QStringLiteral("plugin"),
+        QStringLiteral("action"), QStringLiteral("mobileconfig"), QStringLiteral("webloc"),
+        QStringLiteral("inetloc"), QStringLiteral("fileloc"), QStringLiteral("url"),
+        // The Linux desktop's launchers and packages, and those of Windows.
+        QStringLiteral("desktop"), QStringLiteral("appimage"), QStringLiteral("run"),
+        QStringLiteral("flatpak"), QStringLiteral("flatpakref"), QStringLiteral("snap"),
+        QStringLiteral("deb"), QStringLiteral("rpm"), QStringLiteral("exe"),
+        QStringLiteral("msi"), QStringLiteral("bat"), QStringLiteral("cmd"),
+    };
+    return extensions.contains(QFileInfo(path).suffix().toLower());
+}
+
+bool startsLikeProgram(const QByteArray &head)
+{
+    if (head.startsWith("#!") || head.startsWith("\x7f"
+                                                 "ELF"))
+        return true;
+    // Mach-O, 32 and 64 bits, both byte orders, and universal binaries.
+    static const std::array<QByteArray, 6> magics = {
+        QByteArray("\xfe\xed\xfa\xce", 4),
+        QByteArray("\xfe\xed\xfa\xcf", 4),
+        QByteArray("\xca\xfe\xba\xbe", 4),
+        QByteArray("\xce\xfa\xed\xfe", 4),
+        QByteArray("\xcf\xfa\xed\xfe", 4),
+        QByteArray("\xbe\xba\xfe\xca", 4),
+    };
+    for (const QByteArray &magic : magics) {
+        if (head.startsWith(magic))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool ProgramFile::isProgram(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().toLower();
-    if (suffix == QLatin1String("desktop") || suffix == QLatin1String("appimage"))
+    if (hasProgramExtension(path))
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    if (info.isDir())
         return false;
-    const QByteArray head = file.read(512);
-    if (head.startsWith("\x7f"
-                        "ELF")
-        || head.startsWith("#!"))
+    QFile file(path);
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly))
+        head = file.read(512);
+    if (startsLikeProgram(head))
         return true;
     if (!info.isExecutable())
         return false;

@@ -6,10 +6,15 @@
 // another application, so that opening a file never runs one.
 namespace ProgramFile {
 
-// A desktop entry or an AppImage (by extension), an ELF binary, a script starting with "#!", or
-// any other file with an executable bit that is not a picture or a video by its name or its
-// content (memory cards with FAT file systems mark every photo executable). Reads the first bytes
-// of the file on the calling thread.
+// Tested in this order:
+// - an extension of programs, installers, launchers and scripts ("app", "sh", "py", "desktop",
+//   "appimage", "deb", "exe", ...; any letter case);
+// - a path that does not exist counts as a program (it is not opened); a directory does not;
+// - content starting like an executable (ELF, Mach-O in either byte order, a fat binary) or a
+//   script ("#!"), whatever the file's mode;
+// - any other file with an executable bit that is not a picture or a video by its name or its
+//   content (memory cards with FAT file systems mark every photo executable).
+// Reads the first bytes of the file on the calling thread.
 bool isProgram(const QString &path);
 
 } // namespace ProgramFile

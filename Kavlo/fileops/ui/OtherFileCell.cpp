@@ -1,0 +1,120 @@
+#include "fileops/ui/OtherFileCell.h"
+
+#include "fileops/OtherFiles.h"
+#include "settings/Palette.h"
+#include "views/GridCellMetrics.h"
+#include "views/ThumbCell.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+OtherFileCell::Geometry OtherFileCell::geometry(double size, double cellHeight, bool onlyImage)
+{
+    Geometry g;
+    g.width = size + 8;
+    g.height = cellHeight;
+    g.pictureWidth = size - 8;
+    g.pictureHeight = std::round(g.pictureWidth * 0.75);
+    g.badgeSize = std::clamp(g.pictureHeight * 0.2, 13.0, 30.0);
+    g.badgeColumn = g.badgeSize * 1.5;
+    g.iconMaxWidth = g.pictureWidth - 2 * g.badgeColumn;
+    g.iconMaxHeight = g.pictureHeight * 0.86;
+    g.showsInfo = !onlyImage && cellHeight >= g.pictureHeight + 44;
+    return g;
+}
+
+OtherFileCell::Geometry OtherFileCell::geometry(double size, const GridCellMetrics &metrics)
+{
+    return geometry(size, metrics.height(size), metrics.onlyImage);
+}
+
+void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, const QString &url,
+    const Look &look)
+{
+    painter.save();
+    painter.translate(origin);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF cell(0, 0, g.width, g.height);
+    // Background and border, never dimmed.
+    QColor accent = Palette::accent();
+    if (look.selected) {
+        QColor fill = accent;
+        fill.setAlphaF(0.22f);
+        painter.setBrush(fill);
+    } else {
+        painter.setBrush(look.boxes ? cellBoxFill() : QColor(Qt::transparent));
+    }
+    if (look.selected) {
+        painter.setPen(QPen(Qt::white, 3));
+        painter.drawRoundedRect(cell.adjusted(1.5, 1.5, -1.5, -1.5), 6.5, 6.5);
+    } else if (look.hover) {
+        accent.setAlphaF(0.6f);
+        painter.setPen(QPen(accent, 1.5));
+        painter.drawRoundedRect(cell.adjusted(0.75, 0.75, -0.75, -0.75), 7.25, 7.25);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(cell, 8, 8);
+    }
+    painter.setOpacity(look.hover || look.selected ? 1.0 : 0.85);
+
+    const QRectF picture = g.picture();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, look.hover ? 0.05f : 0.025f));
+    painter.drawRoundedRect(picture, 6, 6);
+
+    // The file type's icon from the desktop's theme.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(url, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    const double side = std::max(1.0, std::min(g.iconMaxWidth, g.iconMaxHeight));
+    if (!icon.isNull()) {
+        const QRectF iconRect(picture.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        icon.paint(&painter, iconRect.toAlignedRect());
+    }
+
+    // The kind badge, reading upwards, centred in its column at the picture's left edge.
+    QFont badgeFont = ThumbCell::font(QGuiApplication::font(), g.badgeSize, QFont::Black);
+    badgeFont.setPixelSize(std::max(1, int(std::lround(g.badgeSize))));
+    badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, g.badgeSize * 0.12);
+    QColor badge = Palette::accentLight();
+    badge.setAlphaF(look.hover || look.selected ? 0.7f : 0.35f);
+    painter.save();
+    painter.setFont(badgeFont);
+    painter.setPen(badge);
+    painter.translate(picture.left() + g.badgeColumn / 2, picture.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-g.pictureHeight / 2, -g.badgeColumn / 2, g.pictureHeight, g.badgeColumn),
+        Qt::AlignCenter | Qt::TextSingleLine, OtherFiles::kind(url));
+    painter.restore();
+
+    const QFont nameFont = ThumbCell::font(QGuiApplication::font(), 12, QFont::Normal);
+    painter.setFont(nameFont);
+    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.8f));
+    const QRectF name = g.name();
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(nameFont).elidedText(QFileInfo(url).fileName(), Qt::ElideMiddle, name.width()));
+    if (g.showsInfo) {
+        const QFont infoFont = ThumbCell::font(QGuiApplication::font(), 10.5, QFont::Normal);
+        painter.setFont(infoFont);
+        painter.setPen(QColor::fromRgbF(1, 1, 1, 0.55f));
+        const QRectF info = g.info();
+        painter.drawText(info, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(infoFont).elidedText(OtherFiles::info(url), Qt::ElideRight, info.width()));
+    }
+    painter.restore();
+}
+
+QString OtherFileCell::toolTip(const QString &url)
+{
+    return QStringLiteral("Doble clic para abrir «") + QFileInfo(url).fileName()
+        + QStringLiteral("» con su app");
+}

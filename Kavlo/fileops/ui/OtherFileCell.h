@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+struct GridCellMetrics;
+class QPainter;
+
+// The grid cell of one of the folder's other files: a picture area with the file type's icon
+// and the kind badge reading upwards along its left edge, the file name under it and, when the
+// photo cells have room for captions, the information line. Main thread.
+class OtherFileCell final
+{
+public:
+    struct Geometry
+    {
+        double width = 0;        // size + 8
+        double height = 0;       // a photo cell's height for the size
+        double pictureWidth = 0; // size - 8
+        double pictureHeight = 0;
+        double badgeSize = 0;    // 20 % of the picture's height, within 13 ... 30
+        double badgeColumn = 0;
+        // The largest the icon may be drawn.
+        double iconMaxWidth = 0;
+        double iconMaxHeight = 0;
+        bool showsInfo = false;
+
+        // Relative to the cell's top left corner.
+        QRectF picture() const { return { 4, 4, pictureWidth, pictureHeight }; }
+        QRectF name() const { return { 4, 4 + pictureHeight + 5, pictureWidth, 16 }; }
+        QRectF info() const { return { 4, 4 + pictureHeight + 26, pictureWidth, 14 }; }
+    };
+
+    struct Look
+    {
+        bool hover = false;
+        bool selected = false;
+        bool boxes = true;
+    };
+
+    OtherFileCell() = delete;
+
+    static Geometry geometry(double size, double cellHeight, bool onlyImage);
+    static Geometry geometry(double size, const GridCellMetrics &metrics);
+
+    static void paint(QPainter &painter, QPointF origin, const Geometry &g, const QString &url,
+        const Look &look);
+
+    // "Doble clic para abrir «name» con su app".
+    static QString toolTip(const QString &url);
+};
