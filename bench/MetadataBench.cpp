@@ -25,8 +25,7 @@ namespace {
 // The camera JPEGs of the shared samples (real Exif, maker notes, IPTC, GPS), beside the tree.
 QStringList sampleJpegs()
 {
-    const QDir samples(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-        + QStringLiteral("/../../shared/fixtures/exiftool"));
+    const QDir samples(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/exiftool"));
     QStringList files;
     for (const QString &name : samples.entryList({ QStringLiteral("*.jpg") }, QDir::Files))
         files.append(samples.filePath(name));

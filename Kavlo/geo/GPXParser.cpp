@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -18,30 +17,61 @@ void sortTrackPoints(QList<TrackPoint> &points)
 
 std::optional<QDateTime> parseTrackDate(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(Z|[+-]\d{2}:\d{2})$)"));
-    const auto match = pattern.match(text.toString());
-    if (!match.hasMatch())
+    // yyyy-MM-ddTHH:mm:ss, an optional fraction, then Z or ±hh:mm.
+    const auto digits = [&text](qsizetype from, qsizetype count) -> int {
+        if (from + count > text.size())
+            return -1;
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const auto at = [&text](qsizetype i, char16_t c) { return i < text.size() && text[i] == c; };
+    if (text.size() < 20 || !at(4, u'-') || !at(7, u'-') || !at(10, u'T') || !at(13, u':')
+        || !at(16, u':'))
         return std::nullopt;
-    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const QTime time(number(4), number(5), number(6));
+    const int year = digits(0, 4);
+    const int month = digits(5, 2);
+    const int day = digits(8, 2);
+    const int hour = digits(11, 2);
+    const int minute = digits(14, 2);
+    const int second = digits(17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    qsizetype i = 19;
+    int msecs = 0;
+    if (at(i, u'.')) {
+        qsizetype end = ++i;
+        while (end < text.size() && text[end].isDigit() && text[end].unicode() < 128)
+            ++end;
+        if (end == i || end - i > 9)
+            return std::nullopt;
+        // Milliseconds, rounded.
+        const double fraction = text.mid(i - 1, end - i + 1).toString().prepend(u'0').toDouble();
+        msecs = int(std::lround(fraction * 1000));
+        i = end;
+    }
+    int offset = 0;
+    if (at(i, u'Z') && i + 1 == text.size()) {
+        offset = 0;
+    } else if ((at(i, u'+') || at(i, u'-')) && at(i + 3, u':') && i + 6 == text.size()) {
+        const int hours = digits(i + 1, 2);
+        const int minutes = digits(i + 4, 2);
+        if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59)
+            return std::nullopt;
+        offset = (hours * 60 + minutes) * 60 * (at(i, u'-') ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    int offset = 0;
-    const QStringView zone = match.capturedView(8);
-    if (zone != u"Z") {
-        const int hours = zone.mid(1, 2).toInt();
-        const int minutes = zone.mid(4, 2).toInt();
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offset = (hours * 60 + minutes) * 60 * (zone.front() == u'-' ? -1 : 1);
-    }
-    QDateTime result(date, time, QTimeZone(offset));
-    const QStringView fraction = match.capturedView(7);
-    if (!fraction.isEmpty())
-        result = result.addMSecs(std::lround(QStringView(u"0.").toString().append(fraction).toDouble() * 1000));
-    return result.toUTC();
+    return QDateTime(date, time, Qt::UTC).addMSecs(qint64(msecs) - qint64(offset) * 1000);
 }
 
 namespace {
@@ -91,7 +121,10 @@ public:
         if (m_textBytes > 4095)
             return;
         m_text.append(text);
-        m_textBytes += text.toUtf8().size();
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            m_textBytes += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isHighSurrogate() ? 4 : c.isLowSurrogate() ? 0 : 3;
+        }
     }
 
     void end(QStringView name)
