@@ -43,16 +43,6 @@ QString nameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-void syncFolder(const QString &folder)
-{
-    const int fd
-        = ::open(FileNames::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 QString RenameJournal::path()
@@ -87,7 +77,7 @@ void RenameJournal::write(const QList<Entry> &entries)
     const QString file = path();
     if (entries.isEmpty()) {
         ::unlink(FileNames::encode(file).constData());
-        syncFolder(folderOf(file));
+        AtomicFile::syncFolder(folderOf(file));
         return;
     }
     QJsonArray array;
@@ -98,7 +88,7 @@ void RenameJournal::write(const QList<Entry> &entries)
     // The write syncs the file before it is renamed into place; the folder is synced after, so
     // that the journal is on the disk before any file moves.
     if (AtomicFile::write(file, QJsonDocument(array).toJson(QJsonDocument::Compact)))
-        syncFolder(folderOf(file));
+        AtomicFile::syncFolder(folderOf(file));
 }
 
 void RenameJournal::append(const QList<QPair<QString, QString>> &pairs)

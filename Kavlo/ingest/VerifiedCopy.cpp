@@ -182,16 +182,6 @@ int placeCopy(const Output &output)
     return ::rename(output.temporary.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
-void syncFolder(const QString &folder)
-{
-    const int fd
-        = ::open(FileNames::encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 QString message(const char *text)
 {
     return QString::fromUtf8(text);
@@ -355,7 +345,7 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
     }
     if (sync == CopySync::full) {
         for (const QString &folder : std::as_const(folders))
-            syncFolder(folder);
+            AtomicFile::syncFolder(folder);
     }
     outcome.hash = digest.result();
     return outcome;

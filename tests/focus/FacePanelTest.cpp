@@ -11,6 +11,7 @@
 #include "focus/FocusTarget.h"
 #include "focus/ui/FacePanel.h"
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QTest>
@@ -111,6 +112,13 @@ protected:
         m_state->setPhotos(photos);
         m_state->setVisible(photos);
         m_state->setCurrentIndex(-1);
+    }
+    void TearDown() override
+    {
+        // A close-up made ahead for the next photo may still run on the pool; its maker reads
+        // this fixture.
+        m_panel.reset();
+        BackgroundTask::userInitiated().waitForDone();
     }
 
     FacePanel &panel()

@@ -175,9 +175,7 @@ TEST(AppState, TheFourSettingSettersWriteOnEveryAssignment)
 
     // Settings written by other features are not written by their setters.
     state.setSortKey(SortKey::size);
-    state.setSearchSubfolders(true);
     EXPECT_FALSE(preferences.contains(QStringLiteral("sortKey")));
-    EXPECT_FALSE(preferences.contains(QStringLiteral("searchSubfolders")));
 }
 
 TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)

@@ -72,21 +72,6 @@ int cropCommand(const QStringList &arguments)
     return 0;
 }
 
-bool openAndWait(AppState &state, const QString &folder)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(&state, &AppState::folderLoaded, &loop, [&loop, &loaded] {
-        loaded = true;
-        loop.quit();
-    });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    state.goToFolder(folder, false, false);
-    if (!loaded)
-        loop.exec();
-    return loaded;
-}
-
 int setcropCommand(const QStringList &arguments)
 {
     const QStringList valued{QStringLiteral("--spec"), QStringLiteral("--storage")};

@@ -55,22 +55,6 @@ QJsonObject record(const AppState &state)
     };
 }
 
-// Opens the folder and runs the event loop until its load has run every step.
-bool openAndWait(AppState &state, const QString &folder)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(&state, &AppState::folderLoaded, &loop, [&loop, &loaded] {
-        loaded = true;
-        loop.quit();
-    });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    state.goToFolder(folder, false, false);
-    if (!loaded)
-        loop.exec();
-    return loaded;
-}
-
 int loadCommand(const QStringList &arguments)
 {
     const QStringList valued{QStringLiteral("--sort"), QStringLiteral("--select"),

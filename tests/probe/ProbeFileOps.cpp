@@ -44,21 +44,6 @@ namespace {
 
 constexpr int kWaitMs = 600000;
 
-bool openAndWait(AppState &state, const QString &folder, bool tree)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(&state, &AppState::folderLoaded, &loop, [&loop, &loaded] {
-        loaded = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-    state.goToFolder(folder, tree, false);
-    if (!loaded)
-        loop.exec();
-    return loaded;
-}
-
 // The photos with one of the named files (by file name or path); every visible photo when none
 // is named.
 AppState::PhotoList chosenPhotos(const AppState &state, const QString &names)

@@ -65,22 +65,6 @@ std::optional<SearchQuery> readQuery(const QString &path)
     return SearchQuery::fromJson(document.object());
 }
 
-// Runs `start`, then the event loop until the state has loaded a folder.
-bool loadAfter(AppState &state, const std::function<void()> &start)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(&state, &AppState::folderLoaded, &loop, [&loop, &loaded] {
-        loaded = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-    start();
-    if (!loaded)
-        loop.exec();
-    return loaded;
-}
-
 int searchNumberCommand(const QStringList &arguments)
 {
     QJsonArray numbers;

@@ -1,9 +1,12 @@
 #include "ProbeSupport.h"
 
+#include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -59,4 +62,24 @@ StorageForRun::~StorageForRun()
     Preferences::shared().setValue(kStorageKey, m_previous);
     // Whatever reached the file meanwhile is put back too.
     Preferences::shared().flush();
+}
+
+bool loadAfter(AppState &state, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    bool loaded = false;
+    QObject::connect(&state, &AppState::folderLoaded, &loop, [&loop, &loaded] {
+        loaded = true;
+        loop.quit();
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    start();
+    if (!loaded)
+        loop.exec();
+    return loaded;
+}
+
+bool openAndWait(AppState &state, const QString &folder, bool tree)
+{
+    return loadAfter(state, [&] { state.goToFolder(folder, tree, false); });
 }

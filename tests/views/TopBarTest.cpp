@@ -199,7 +199,9 @@ TEST_F(TopBarTest, TheBarHoldsItsControlsAndThePlacesOfTheOthers)
         EXPECT_EQ(qobject_cast<const RegionPlaceholder *>(widget) != nullptr,
                   qstrcmp(name, "CameraPill") == 0) << name;
     }
-    EXPECT_NE(bar.findChild<RegionPlaceholder *>(QStringLiteral("QuickSearchField")), nullptr);
+    const QWidget *search = bar.findChild<QWidget *>(QStringLiteral("QuickSearchField"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(qobject_cast<const RegionPlaceholder *>(search), nullptr);
     EXPECT_NE(bar.findChild<QWidget *>(QStringLiteral("GridLookButtons")), nullptr);
     EXPECT_EQ(bar.findChild<RegionPlaceholder *>(QStringLiteral("GridLookButtons")), nullptr);
     EXPECT_NE(bar.sortMenu(), nullptr);
@@ -276,7 +278,7 @@ TEST_F(TopBarTest, EveryControlIsReachableInANarrowWindowAndAllShowInAWideOne)
         m_state->applyFilter(test.focusFilters ? allFocus : PhotoFilter());
         QWidget window;
         auto *bar = new TopBar(*m_state, &window);
-        auto *search = bar->findChild<RegionPlaceholder *>(QStringLiteral("QuickSearchField"));
+        auto *search = bar->findChild<QWidget *>(QStringLiteral("QuickSearchField"));
         ASSERT_NE(search, nullptr);
         search->setFixedWidth(test.search);
         window.resize(test.width, 54);

@@ -256,10 +256,8 @@ bool copyContents(int in, int out, const std::function<bool()> &cancelled, int *
     }
 }
 
-void syncFolderOf(const QByteArray &path)
+void syncFolderBytes(const QByteArray &folder)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -267,7 +265,18 @@ void syncFolderOf(const QByteArray &path)
     ::close(fd);
 }
 
+void syncFolderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    syncFolderBytes(slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : "."));
+}
+
 } // namespace
+
+void AtomicFile::syncFolder(const QString &folder)
+{
+    syncFolderBytes(FileNames::encode(folder));
+}
 
 AtomicFile::Result AtomicFile::copyNoReplace(const QString &from, const QString &to,
                                              const std::function<bool()> &cancelled)

@@ -38,6 +38,9 @@ public:
 
     // Renames without ever replacing: fails with EEXIST when the destination exists.
     static Result renameNoReplace(const QString &from, const QString &to);
+    // Flushes a folder's entries to the disk (a rename or a new file inside it survives a
+    // power cut once this returns).
+    static void syncFolder(const QString &folder);
 
     // Copies a regular file to `to` without ever replacing: the bytes go to a hidden
     // ".kavlo-<name>-XXXXXX.part" beside `to`, are synced, take the source's permission bits,
