@@ -70,13 +70,14 @@ private:
     EVP_MD_CTX *m_context;
 };
 
-// Reads up to `size` bytes, going on after short and interrupted reads; the count read (0 at the
-// end of the file), or -1 with errno set.
-qint64 readUpTo(int fd, char *data, qint64 size)
+// Reads up to `size` bytes with `readSome(data, count, done)`, going on after short and
+// interrupted reads; the count read (less at the end of the file), or -1 with errno set.
+template<typename ReadSome>
+qint64 readFully(char *data, qint64 size, ReadSome readSome)
 {
     qint64 total = 0;
     while (total < size) {
-        const ssize_t got = ::read(fd, data + total, size_t(size - total));
+        const ssize_t got = readSome(data + total, size_t(size - total), total);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -89,22 +90,17 @@ qint64 readUpTo(int fd, char *data, qint64 size)
     return total;
 }
 
+qint64 readUpTo(int fd, char *data, qint64 size)
+{
+    return readFully(data, size, [fd](char *at, size_t count, qint64) { return ::read(fd, at, count); });
+}
+
 // The same with pread at `offset`.
 qint64 preadUpTo(int fd, char *data, qint64 size, qint64 offset)
 {
-    qint64 total = 0;
-    while (total < size) {
-        const ssize_t got = ::pread(fd, data + total, size_t(size - total), offset + total);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        total += got;
-    }
-    return total;
+    return readFully(data, size, [fd, offset](char *at, size_t count, qint64 done) {
+        return ::pread(fd, at, count, offset + done);
+    });
 }
 
 // The two chunk buffers of this thread, kept between files: fresh 8 MiB allocations would fault

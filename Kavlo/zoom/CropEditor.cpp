@@ -16,8 +16,8 @@ QSizeF CropEditor::fittedSize(QSizeF available) const
 
 QRectF CropEditor::frameRect(QSizeF box) const
 {
-    return QRectF(spec.x * box.width(), spec.y * box.height(), spec.w * box.width(),
-                  spec.h * box.height());
+    return QRectF(frame.x * box.width(), frame.y * box.height(), frame.w * box.width(),
+                  frame.h * box.height());
 }
 
 bool CropEditor::orientationEnabled() const
@@ -28,7 +28,7 @@ bool CropEditor::orientationEnabled() const
 const CropSpec &CropEditor::startDrag()
 {
     if (!m_dragStart)
-        m_dragStart = spec;
+        m_dragStart = frame;
     return *m_dragStart;
 }
 
@@ -39,7 +39,7 @@ void CropEditor::moveFrame(QPointF translation, QSizeF box)
     const CropSpec start = startDrag();
     const double dx = translation.x() / box.width();
     const double dy = translation.y() / box.height();
-    spec = CropSpec{std::min(1 - start.w, std::max(0.0, start.x + dx)),
+    frame = CropSpec{std::min(1 - start.w, std::max(0.0, start.x + dx)),
                     std::min(1 - start.h, std::max(0.0, start.y + dy)), start.w, start.h,
                     start.angle};
 }
@@ -79,7 +79,7 @@ void CropEditor::dragCorner(Corner corner, QPointF translation, QSizeF box)
             width = roomY * n;
         }
     }
-    spec = CropSpec{left ? fixed.x() - width : fixed.x(), top ? fixed.y() - height : fixed.y(),
+    frame = CropSpec{left ? fixed.x() - width : fixed.x(), top ? fixed.y() - height : fixed.y(),
                     width, height, start.angle};
 }
 
@@ -91,7 +91,7 @@ void CropEditor::applyRatio()
     const double n = *shape;
     const double width = std::min(1.0, n);
     const double height = n > 1 ? 1 / n : 1;
-    spec = CropSpec{(1 - width) / 2, (1 - height) / 2, width, height, spec.angle};
+    frame = CropSpec{(1 - width) / 2, (1 - height) / 2, width, height, frame.angle};
 }
 
 QString CropEditor::angleText(double angle)
@@ -105,5 +105,5 @@ QString CropEditor::angleText(double angle)
 
 int CropEditor::guideDivisions() const
 {
-    return std::abs(spec.angle) > 0.01 ? 6 : 3;
+    return std::abs(frame.angle) > 0.01 ? 6 : 3;
 }

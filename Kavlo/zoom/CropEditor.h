@@ -23,7 +23,7 @@ public:
     // The smallest side a corner drag gives the frame, in fractions of the picture.
     static constexpr double minimumSide = 0.05;
 
-    CropSpec spec;
+    CropSpec frame;
     CropRatio ratio = CropRatio::free;
     bool vertical = false;
     // The pixel size of the shown image; empty without one.

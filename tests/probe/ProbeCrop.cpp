@@ -33,7 +33,7 @@
 
 namespace {
 
-std::optional<CropSpec> specOption(const QStringList &arguments)
+std::optional<CropSpec> cropOption(const QStringList &arguments)
 {
     const QByteArray text = optionValue(arguments, QStringLiteral("--spec")).toUtf8();
     QJsonParseError error;
@@ -49,22 +49,22 @@ int cropCommand(const QStringList &arguments)
     const QStringList files = positionalArguments(arguments, valued);
     if (files.size() != 1 || !hasFlag(arguments, QStringLiteral("--spec")))
         return fail(QStringLiteral("usage: crop FILE --spec JSON [-o OUT.png]"), 2);
-    const std::optional<CropSpec> spec = specOption(arguments);
-    if (!spec)
+    const std::optional<CropSpec> crop = cropOption(arguments);
+    if (!crop)
         return fail(QStringLiteral("--spec is not a JSON object"), 2);
     const QString file = absolutePath(files.first());
     const QImage image
         = ImagePipeline::loadImage(file, false, ImagePipeline::fullDecodeLimit(file)).image;
     if (image.isNull())
         return fail(QStringLiteral("no image"));
-    const QImage cropped = CropSpec::apply(image, spec);
+    const QImage cropped = CropSpec::apply(image, crop);
     const QString out = optionValue(arguments, QStringLiteral("-o"));
     if (!out.isEmpty() && !cropped.save(out, "PNG"))
         return fail(QStringLiteral("cannot write %1").arg(out));
-    const QSize planned = CropSpec::pixelSize(image.width(), image.height(), spec);
+    const QSize planned = CropSpec::pixelSize(image.width(), image.height(), crop);
     printJson(QJsonObject{
-        {QStringLiteral("spec"), spec->toJson()},
-        {QStringLiteral("identity"), spec->isIdentity()},
+        {QStringLiteral("spec"), crop->toJson()},
+        {QStringLiteral("identity"), crop->isIdentity()},
         {QStringLiteral("pixelSize"), QJsonArray{planned.width(), planned.height()}},
         {QStringLiteral("size"), QJsonArray{cropped.width(), cropped.height()}},
         {QStringLiteral("same"), cropped.cacheKey() == image.cacheKey()},
@@ -80,10 +80,10 @@ int setcropCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: setcrop DIR --spec JSON|none "
                                    "[--storage folderFile|xmp] FILE..."),
                     2);
-    std::optional<CropSpec> spec;
+    std::optional<CropSpec> crop;
     if (optionValue(arguments, QStringLiteral("--spec")) != QLatin1String("none")) {
-        spec = specOption(arguments);
-        if (!spec)
+        crop = cropOption(arguments);
+        if (!crop)
             return fail(QStringLiteral("--spec is neither none nor a JSON object"), 2);
     }
     const QString storage = optionValue(arguments, QStringLiteral("--storage"));
@@ -110,7 +110,7 @@ int setcropCommand(const QStringList &arguments)
             return fail(QStringLiteral("no photo of %1 in the folder").arg(file), 2);
         targets.append(found);
     }
-    state.setCrop(spec, targets);
+    state.setCrop(crop, targets);
     flushMarkWrites();
     // A failed write is told from the queues through the main thread.
     QCoreApplication::processEvents();

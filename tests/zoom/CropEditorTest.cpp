@@ -4,7 +4,7 @@
 
 namespace {
 
-void expectSpec(const CropSpec &actual, const CropSpec &expected, double tolerance = 1e-4)
+void expectCrop(const CropSpec &actual, const CropSpec &expected, double tolerance = 1e-4)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -44,22 +44,22 @@ TEST(CropEditor, PresetsGiveTheLargestCentredFrame)
     for (const Case &c : cases) {
         SCOPED_TRACE(CropRatios::rawValue(c.ratio).toStdString() + (c.vertical ? " v" : ""));
         CropEditor editor = landscape();
-        editor.spec = CropSpec{0.3, 0.3, 0.2, 0.2, 7};
+        editor.frame = CropSpec{0.3, 0.3, 0.2, 0.2, 7};
         editor.ratio = c.ratio;
         editor.vertical = c.vertical;
         editor.applyRatio();
-        expectSpec(editor.spec, c.expected);
+        expectCrop(editor.frame, c.expected);
     }
 
     // The free preset and a missing image leave the frame where it is.
     CropEditor editor = landscape();
-    editor.spec = CropSpec{0.3, 0.3, 0.2, 0.2, 0};
+    editor.frame = CropSpec{0.3, 0.3, 0.2, 0.2, 0};
     editor.applyRatio();
-    EXPECT_EQ(editor.spec, (CropSpec{0.3, 0.3, 0.2, 0.2, 0}));
+    EXPECT_EQ(editor.frame, (CropSpec{0.3, 0.3, 0.2, 0.2, 0}));
     editor.imageSize = QSizeF();
     editor.ratio = CropRatio::square;
     editor.applyRatio();
-    EXPECT_EQ(editor.spec, (CropSpec{0.3, 0.3, 0.2, 0.2, 0}));
+    EXPECT_EQ(editor.frame, (CropSpec{0.3, 0.3, 0.2, 0.2, 0}));
 }
 
 TEST(CropEditor, FittedSizeKeepsThePicturesShape)
@@ -89,11 +89,11 @@ TEST(CropEditor, MovingTheFrameStopsAtTheEdges)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.translation.x() << "," << c.translation.y());
         CropEditor editor = landscape();
-        editor.spec = CropSpec{0.2, 0.2, 0.5, 0.4, 3};
+        editor.frame = CropSpec{0.2, 0.2, 0.5, 0.4, 3};
         // Every change comes from the start of the drag and its total translation.
         editor.moveFrame(c.translation / 2, box);
         editor.moveFrame(c.translation, box);
-        expectSpec(editor.spec, CropSpec{c.x, c.y, 0.5, 0.4, 3});
+        expectCrop(editor.frame, CropSpec{c.x, c.y, 0.5, 0.4, 3});
         editor.endDrag();
         EXPECT_FALSE(editor.isDragging());
     }
@@ -141,9 +141,9 @@ TEST(CropEditor, CornerDrags)
         SCOPED_TRACE(c.name);
         CropEditor editor = landscape();
         editor.ratio = c.ratio;
-        editor.spec = c.start;
+        editor.frame = c.start;
         editor.dragCorner(c.corner, c.translation, box);
-        expectSpec(editor.spec, c.expected);
+        expectCrop(editor.frame, c.expected);
     }
 }
 
@@ -162,9 +162,9 @@ TEST(CropEditor, AngleTextsAndGuides)
 
     CropEditor editor = landscape();
     EXPECT_EQ(editor.guideDivisions(), 3);
-    editor.spec.angle = 0.01;
+    editor.frame.angle = 0.01;
     EXPECT_EQ(editor.guideDivisions(), 3);
-    editor.spec.angle = -10;
+    editor.frame.angle = -10;
     EXPECT_EQ(editor.guideDivisions(), 6);
     EXPECT_FALSE(editor.orientationEnabled());
     editor.ratio = CropRatio::square;

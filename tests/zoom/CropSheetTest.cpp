@@ -76,7 +76,7 @@ TEST(CropSheet, OpensOnTheCurrentPhotoWithItsFrame)
     Sheet shown(session.state);
     EXPECT_EQ(shown.dialog.size(), QSize(1200, 820));
     EXPECT_EQ(shown.sheet->photo(), session.photo);
-    EXPECT_EQ(shown.sheet->editor().spec, (CropSpec{0.1, 0.2, 0.5, 0.6, -3.2}));
+    EXPECT_EQ(shown.sheet->editor().frame, (CropSpec{0.1, 0.2, 0.5, 0.6, -3.2}));
     EXPECT_EQ(shown.sheet->editor().ratio, CropRatio::free);
     EXPECT_FALSE(shown.sheet->canvas()->image().isNull());
     EXPECT_FALSE(shown.sheet->canvas()->pictureBox().isEmpty());
@@ -91,9 +91,9 @@ TEST(CropSheet, OpensOnTheCurrentPhotoWithItsFrame)
     EXPECT_EQ(ratio->count(), 7);
     // Choosing 1:1 resets the frame to the largest centred square, keeping the angle.
     ratio->setCurrentIndex(2);
-    EXPECT_NEAR(shown.sheet->editor().spec.x, 1.0 / 6.0, 1e-9);
-    EXPECT_NEAR(shown.sheet->editor().spec.w, 2.0 / 3.0, 1e-9);
-    EXPECT_EQ(shown.sheet->editor().spec.angle, -3.2);
+    EXPECT_NEAR(shown.sheet->editor().frame.x, 1.0 / 6.0, 1e-9);
+    EXPECT_NEAR(shown.sheet->editor().frame.w, 2.0 / 3.0, 1e-9);
+    EXPECT_EQ(shown.sheet->editor().frame.angle, -3.2);
 }
 
 TEST(CropSheet, DraggingTheCornerAndReturnStoreTheCrop)
@@ -110,7 +110,7 @@ TEST(CropSheet, DraggingTheCornerAndReturnStoreTheCrop)
     QTest::mouseMove(canvas, (handle + middle) / 2);
     QTest::mouseMove(canvas, middle);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, middle);
-    const CropSpec edited = shown.sheet->editor().spec;
+    const CropSpec edited = shown.sheet->editor().frame;
     EXPECT_NEAR(edited.w, 0.5, 0.01);
     EXPECT_NEAR(edited.h, 0.5, 0.01);
     QTest::keyClick(&shown.dialog, Qt::Key_Return);
@@ -143,7 +143,7 @@ TEST(CropSheet, EscapeStoresNothing)
     QTest::mousePress(canvas, Qt::LeftButton, {}, box.topLeft().toPoint() + QPoint(1, 1));
     QTest::mouseMove(canvas, box.center().toPoint());
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, box.center().toPoint());
-    EXPECT_FALSE(shown.sheet->editor().spec.isIdentity());
+    EXPECT_FALSE(shown.sheet->editor().frame.isIdentity());
     QTest::keyClick(&shown.dialog, Qt::Key_Escape);
     EXPECT_EQ(shown.dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(session.photo->crop());
@@ -161,11 +161,11 @@ TEST(CropSheet, TheFrameMovesAfterOnePointAndStopsAtTheEdge)
     const QPoint centre = canvas->pictureBox().center().toPoint();
     QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
     QTest::mouseMove(canvas, centre);
-    EXPECT_EQ(shown.sheet->editor().spec, (CropSpec{0.25, 0.25, 0.5, 0.5, 0}));
+    EXPECT_EQ(shown.sheet->editor().frame, (CropSpec{0.25, 0.25, 0.5, 0.5, 0}));
     QTest::mouseMove(canvas, centre + QPoint(3000, 0));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(3000, 0));
-    EXPECT_NEAR(shown.sheet->editor().spec.x, 0.5, 1e-9);
-    EXPECT_EQ(shown.sheet->editor().spec.w, 0.5);
+    EXPECT_NEAR(shown.sheet->editor().frame.x, 0.5, 1e-9);
+    EXPECT_EQ(shown.sheet->editor().frame.w, 0.5);
 }
 
 TEST(CropCommand, RStartsTheSheetButNotOnAVideo)

@@ -57,7 +57,7 @@ TEST(ProbeCrop, CropsTheUprightImage)
     EXPECT_GT(centre.red(), 200);
     EXPECT_LT(centre.green(), 60);
 
-    // A lenient spec is repaired as read; the identity keeps the decoded image.
+    // A lenient crop is repaired as read; the identity keeps the decoded image.
     const QJsonObject whole = probe({QStringLiteral("crop"), file, QStringLiteral("--spec"),
                                      QStringLiteral(R"({"x":-1,"w":"wide","angle":0.004})")});
     EXPECT_EQ(whole.value(QStringLiteral("spec")).toObject(),
@@ -82,9 +82,9 @@ TEST(ProbeCrop, SetCropInSidecarStorage)
     if (ExtendedAttributes::get(jpeg, MarksStore::attributeName()).status
         == ExtendedAttributes::Status::NotSupported)
         GTEST_SKIP() << "no user attributes here";
-    const QString spec = QStringLiteral(R"({"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":2.5})");
+    const QString crop = QStringLiteral(R"({"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":2.5})");
     const QJsonObject set = probe({QStringLiteral("setcrop"), dir.path(), QStringLiteral("--spec"),
-                                   spec, QStringLiteral("--storage"), QStringLiteral("xmp"),
+                                   crop, QStringLiteral("--storage"), QStringLiteral("xmp"),
                                    raw});
     EXPECT_EQ(set.value(QStringLiteral("toast")).toString(),
               QStringLiteral("Recorte guardado (se aplica al exportar y al enviar)"));

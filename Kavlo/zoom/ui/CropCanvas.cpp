@@ -87,9 +87,9 @@ void CropCanvas::paintEvent(QPaintEvent *)
     // The straightened picture, enlarged to cover its box.
     painter.save();
     painter.setClipRect(box);
-    const double scale = CropSpec::coverScale(box.width(), box.height(), m_editor.spec.angle);
+    const double scale = CropSpec::coverScale(box.width(), box.height(), m_editor.frame.angle);
     painter.translate(box.center());
-    painter.rotate(m_editor.spec.angle);
+    painter.rotate(m_editor.frame.angle);
     painter.scale(scale, scale);
     painter.drawImage(QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()),
                       m_image);

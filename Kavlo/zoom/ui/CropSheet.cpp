@@ -67,7 +67,7 @@ CropSheet::CropSheet(AppState &state, QDialog &dialog)
     setFixedSize(sheetSize);
     m_photo = state.current();
     if (m_photo && m_photo->crop())
-        m_editor.spec = *m_photo->crop();
+        m_editor.frame = *m_photo->crop();
     m_selectedCount = int(state.selectedPhotos().size());
 
     auto *layout = new QVBoxLayout(this);
@@ -164,7 +164,7 @@ QWidget *CropSheet::makeControls()
     // Tenths of a degree.
     m_angle->setRange(-450, 450);
     m_angle->setFixedWidth(220);
-    m_angle->setValue(int(std::lround(m_editor.spec.angle * 10)));
+    m_angle->setValue(int(std::lround(m_editor.frame.angle * 10)));
     row->addWidget(m_angle);
     m_angleText = new QLabel(bar);
     m_angleText->setObjectName(QStringLiteral("cropAngleText"));
@@ -218,20 +218,20 @@ QWidget *CropSheet::makeControls()
         m_canvas->update();
     });
     connect(m_angle, &QSlider::valueChanged, this, [this](int tenths) {
-        m_editor.spec.angle = tenths / 10.0;
+        m_editor.frame.angle = tenths / 10.0;
         showAngle();
         m_canvas->update();
     });
     connect(level, &QAbstractButton::clicked, this, [this] { m_angle->setValue(0); });
     connect(remove, &QAbstractButton::clicked, this, [this] { apply(std::nullopt); });
-    connect(confirm, &QAbstractButton::clicked, this, [this] { apply(m_editor.spec); });
+    connect(confirm, &QAbstractButton::clicked, this, [this] { apply(m_editor.frame); });
     connect(cancel, &QAbstractButton::clicked, &m_dialog, &QDialog::reject);
     return bar;
 }
 
 void CropSheet::showAngle()
 {
-    m_angleText->setText(CropEditor::angleText(m_editor.spec.angle));
+    m_angleText->setText(CropEditor::angleText(m_editor.frame.angle));
 }
 
 void CropSheet::load()
