@@ -12,13 +12,7 @@ work=$(mktemp -d)
 shot=$work/shot.png
 
 . "$(dirname "$0")/session-start.sh"
-
-# The box of a colour on the screen, as "W H X Y"; nothing when it is not there.
-find_colour() {
-    import -window root "$shot" 2>/dev/null || return 1
-    convert "$shot" -fuzz 12% -fill black +opaque "$1" -format '%@' info: 2>/dev/null \
-        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/'
-}
+. "$(dirname "$0")/screen-colours.sh"
 
 # Waits until the colour's box is between MIN and MAX pixels wide; prints the last box seen.
 wait_box() {

@@ -13,23 +13,7 @@ work=$(mktemp -d)
 shot=$work/shot.png
 
 . "$(dirname "$0")/session-start.sh"
-
-# The box of a colour on the screen (or in the part of it given as WxH+X+Y), as "W H X Y";
-# nothing when it is not there.
-find_colour() {
-    import -window root "$shot" 2>/dev/null || return 1
-    local crop=${2:-}
-    local ox=0 oy=0 source=$shot
-    if [ -n "$crop" ]; then
-        convert "$shot" -crop "$crop" +repage "$work/part.png" 2>/dev/null || return 1
-        source=$work/part.png
-        ox=$(sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+([0-9]+)$/\1/' <<<"$crop")
-        oy=$(sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+([0-9]+)$/\2/' <<<"$crop")
-    fi
-    convert "$source" -fuzz 12% -fill black +opaque "$1" -format '%@' info: 2>/dev/null \
-        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' \
-        | awk -v ox="$ox" -v oy="$oy" 'NF == 4 && $1 > 0 { print $1, $2, $3 + ox, $4 + oy }'
-}
+. "$(dirname "$0")/screen-colours.sh"
 
 # Waits until the colour's box is between MIN and MAX pixels wide (in CROP, if given); prints
 # the last box seen.
@@ -42,18 +26,6 @@ wait_box() {
             echo "$box"
             return 0
         fi
-        sleep 0.25
-    done
-    echo "$box"
-    return 1
-}
-
-# Waits until the colour is gone; prints "gone" or the box still seen.
-wait_gone() {
-    local box=""
-    for _ in $(seq 80); do
-        box=$(find_colour "$1")
-        [ -z "$box" ] && { echo gone; return 0; }
         sleep 0.25
     done
     echo "$box"

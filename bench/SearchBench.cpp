@@ -1,0 +1,212 @@
+// Filtering a folder by quick text and by an advanced search, and the quick finder's walk of a
+// home folder, each beside the plain tool that does the same work.
+
+#include "BenchSupport.h"
+
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "model/PhotoMeta.h"
+#include "model/ScannedItem.h"
+#include "search/QuickFinder.h"
+#include "search/SearchQuery.h"
+#include "search/SearchWords.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QStringList cameras = {QStringLiteral("NIKON Z 8"), QStringLiteral("Canon EOS R5"),
+                             QStringLiteral("SONY ILCE-7M4"), QStringLiteral("FUJIFILM X-T5")};
+const QStringList places = {QStringLiteral("Sevilla"), QStringLiteral("Córdoba"),
+                            QStringLiteral("Málaga"), QStringLiteral("Granada"), QStringLiteral("Cádiz")};
+const QStringList words = {QStringLiteral("boda"), QStringLiteral("novia"), QStringLiteral("iglesia"),
+                           QStringLiteral("banquete"), QStringLiteral("baile"), QStringLiteral("anillos"),
+                           QStringLiteral("familia"), QStringLiteral("tarta")};
+
+// A wedding's photos with the metadata a camera and a tagging pass leave.
+std::vector<std::shared_ptr<Photo>> weddingPhotos(int count)
+{
+    std::vector<std::shared_ptr<Photo>> photos;
+    photos.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ScannedItem item;
+        item.url = QStringLiteral("/fotos/Boda Ana y Luis/DSC_%1.NEF").arg(i, 5, 10, QLatin1Char('0'));
+        item.previewURL = item.url;
+        item.files = {item.url, QStringLiteral("/fotos/Boda Ana y Luis/DSC_%1.JPG").arg(i, 5, 10, QLatin1Char('0'))};
+        item.size = 25'000'000 + i;
+        PhotoMeta meta;
+        meta.date = QDateTime(QDate(2024, 6, 15), QTime(12, 0)).addSecs(i * 3);
+        meta.width = 6048;
+        meta.height = 4024;
+        const QString camera = cameras.at(i % cameras.size());
+        meta.make = camera.section(QLatin1Char(' '), 0, 0);
+        meta.model = camera;
+        meta.lens = i % 3 ? QStringLiteral("NIKKOR Z 24-70mm f/2.8 S") : QStringLiteral("85mm f/1.4");
+        meta.focal = i % 3 ? 24.0 + i % 46 : 85.0;
+        meta.aperture = 1.4 + (i % 8) * 0.5;
+        meta.exposure = 1.0 / (60 + i % 4000);
+        meta.iso = 100 << (i % 7);
+        meta.city = places.at(i % places.size());
+        meta.country = QStringLiteral("España");
+        meta.keywords = {words.at(i % words.size()), words.at((i / 7) % words.size())};
+        meta.persons = {i % 11 ? QStringLiteral("Ana García") : QStringLiteral("Luis Pérez")};
+        meta.artist = QStringLiteral("Fotografía Núñez");
+        photos.push_back(Photo::make(item));
+        photos.back()->applyMeta(meta, 0);
+    }
+    return photos;
+}
+
+SearchRule rule(SearchField field, SearchOp op, const QString &text, const QString &text2 = {})
+{
+    SearchRule made = SearchRule::forField(field);
+    made.op = op;
+    made.text = text;
+    made.text2 = text2;
+    return made;
+}
+
+// Counts the photos the filter keeps; with `cold`, every search text is made again first.
+int filtered(const std::vector<std::shared_ptr<Photo>> &photos, const PhotoFilter &filter, bool cold)
+{
+    int kept = 0;
+    for (const auto &photo : photos) {
+        if (cold)
+            photo->setSearchCache(std::nullopt);
+        kept += filter.matches(*photo);
+    }
+    return kept;
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void BM_SearchFilter(benchmark::State &state)
+{
+    const auto photos = weddingPhotos(10'000);
+    PhotoFilter quick;
+    quick.text = QStringLiteral("novia sevilla");
+    quick.words = searchWords(quick.text);
+    PhotoFilter advanced;
+    SearchQuery query;
+    query.rules = {rule(SearchField::camera, SearchOp::contains, QStringLiteral("nikon")),
+                   rule(SearchField::iso, SearchOp::gte, QStringLiteral("800")),
+                   rule(SearchField::aperture, SearchOp::between, QStringLiteral("f/1,4"), QStringLiteral("4")),
+                   rule(SearchField::keywords, SearchOp::contains, QStringLiteral("baile")),
+                   rule(SearchField::city, SearchOp::notContains, QStringLiteral("málaga"))};
+    advanced.advanced = query;
+
+    int kept = 0;
+    for (auto _ : state) {
+        kept = filtered(photos, quick, true);
+        benchmark::DoNotOptimize(kept);
+    }
+    state.counters["kept"] = kept;
+
+    const double cold = secondsOf([&] { filtered(photos, quick, true); });
+    const double warm = secondsOf([&] { filtered(photos, quick, false); });
+    int rules = 0;
+    const double ruled = secondsOf([&] { rules = filtered(photos, advanced, false); });
+    state.counters["keptByRules"] = rules;
+
+    QTemporaryDir dir;
+    const QString texts = dir.filePath(QStringLiteral("textos.txt"));
+    QFile file(texts);
+    file.open(QIODevice::WriteOnly);
+    for (const auto &photo : photos)
+        file.write(photo->searchText().toUtf8() + '\n');
+    file.close();
+    const double grep = BenchSupport::timeCommand(
+        QStringLiteral("sh"), {QStringLiteral("-c"),
+                               QStringLiteral("grep -i -F novia \"$1\" | grep -i -F sevilla"),
+                               QStringLiteral("sh"), texts});
+    BenchSupport::printComparison(QStringLiteral("10000 photos, two-word quick text, cold search texts"),
+                                  cold, QStringLiteral("grep -i -F | grep -i -F"), grep);
+    BenchSupport::printComparison(QStringLiteral("10000 photos, two-word quick text, warm search texts"),
+                                  warm, QStringLiteral("grep -i -F | grep -i -F"), grep);
+    BenchSupport::printComparison(QStringLiteral("10000 photos, five-rule search"), ruled,
+                                  QStringLiteral("grep -i -F | grep -i -F"), grep);
+}
+
+// A home folder: documents, a music library, source trees, hidden caches and configuration,
+// and one folder of holiday photos among them.
+int makeHome(const QString &root, int files)
+{
+    QDir dir(root);
+    int made = 0;
+    auto touch = [&](const QString &folder, const QString &name) {
+        dir.mkpath(folder);
+        QFile file(root + QLatin1Char('/') + folder + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+        ++made;
+    };
+    for (int i = 0; i < 40; ++i)
+        touch(QStringLiteral("Imágenes/Vacaciones Asturias"), QStringLiteral("IMG_%1.JPG").arg(i));
+    int i = 0;
+    while (made < files) {
+        const int branch = i % 10;
+        const QString deep = QStringLiteral("a%1/b%2/c%3/d%4").arg(i % 7).arg(i % 13).arg(i % 17).arg(i % 5);
+        if (branch < 4)
+            touch(QStringLiteral(".cache/thumbs/") + deep, QStringLiteral("t%1.png").arg(i));
+        else if (branch < 6)
+            touch(QStringLiteral(".local/share/") + deep, QStringLiteral("data%1.jpg").arg(i));
+        else if (branch < 8)
+            touch(QStringLiteral("src/proyecto/") + deep, QStringLiteral("fichero%1.cpp").arg(i));
+        else if (branch < 9)
+            touch(QStringLiteral("Música/") + deep, QStringLiteral("pista%1.flac").arg(i));
+        else
+            touch(QStringLiteral("Documentos/") + deep, QStringLiteral("foto%1.jpg").arg(i));
+        ++i;
+    }
+    return made;
+}
+
+void BM_QuickFinder(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const int files = makeHome(dir.path(), 100'000);
+    QuickFinder finder;
+    const QString text = QStringLiteral("asturias img_1");
+    auto search = [&] {
+        QStringList found;
+        QEventLoop loop;
+        finder.start(text, dir.path(), [&](const QStringList &result) {
+            found = result;
+            loop.quit();
+        });
+        loop.exec();
+        return found;
+    };
+    qsizetype found = 0;
+    for (auto _ : state)
+        found = search().size();
+    state.counters["files"] = files;
+    state.counters["found"] = double(found);
+
+    const double kavlo = secondsOf([&] { search(); });
+    const double find = BenchSupport::timeCommand(
+        QStringLiteral("find"),
+        {dir.path(), QStringLiteral("-name"), QStringLiteral(".*"), QStringLiteral("-prune"), QStringLiteral("-o"),
+         QStringLiteral("-ipath"), QStringLiteral("*asturias*img_1*"), QStringLiteral("-print")});
+    BenchSupport::printComparison(QStringLiteral("Quick finder over %1 files").arg(files), kavlo,
+                                  QStringLiteral("find -ipath with hidden folders pruned"), find);
+}
+
+} // namespace
+
+BENCHMARK(BM_SearchFilter)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickFinder)->Iterations(3)->Unit(benchmark::kMillisecond);
