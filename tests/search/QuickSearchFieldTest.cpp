@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +43,11 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
     EXPECT_TRUE(field.spinner()->isHidden());
     EXPECT_TRUE(field.subfolderToggle()->isHidden());
     EXPECT_EQ(field.textField()->placeholderText(), QStringLiteral("Buscar"));
+    // The placeholder fits the field at rest, inside the line edit's own side margins.
+    const QMargins margins = field.textField()->textMargins() + field.textField()->contentsMargins();
+    EXPECT_LE(QFontMetrics(field.textField()->font()).horizontalAdvance(QStringLiteral("Buscar")) + margins.left()
+                  + margins.right() + 4,
+              QuickSearchField::kIdleWidth);
     EXPECT_EQ(field.advancedButton()->toolTip(), QStringLiteral("Búsqueda avanzada (Ctrl+Alt+F)"));
     EXPECT_EQ(field.clearButton()->toolTip(), QStringLiteral("Borrar la búsqueda (Esc)"));
 

@@ -43,7 +43,7 @@ QuickSearchField::QuickSearchField(AppState &state, QWidget *parent)
     m_text->setFrame(false);
     m_text->installEventFilter(this);
     QFont font = m_text->font();
-    font.setPointSizeF(13);
+    font.setPixelSize(13);
     m_text->setFont(font);
     row->addWidget(m_text);
 
