@@ -24,6 +24,7 @@ packages=(
     curl python3  # FTP clients against the built-in server
     opencv-data  # the cascade face finder the face tests compare with
     gpsbabel  # track files in other formats, for the track reader's tests
+    strace  # the catalogue tests see which files a run opens
     # fuzzing (tools/fuzz-*.sh)
     clang libclang-rt-14-dev
 )

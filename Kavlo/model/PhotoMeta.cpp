@@ -1,5 +1,7 @@
 #include "model/PhotoMeta.h"
 
+#include "platform/files/JsonInteger.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 
@@ -9,8 +11,6 @@ namespace {
 
 // 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch.
 constexpr qint64 kReferenceDateMs = 978307200000LL;
-// Doubles hold every integer up to 2^53 exactly.
-constexpr double kMaxExactInteger = 9007199254740992.0;
 // Dates further than this from the reference date are not held (milliseconds must fit 64 bits).
 constexpr double kMaxDateSeconds = 1e15;
 
@@ -102,7 +102,7 @@ public:
         const QJsonValue value = m_object.value(QLatin1String(key));
         if (value.isUndefined() || value.isNull())
             return;
-        if (const std::optional<qint64> number = integerOf(value))
+        if (const std::optional<qint64> number = jsonInteger(value))
             field = *number;
         else
             m_ok = false;
@@ -122,7 +122,7 @@ public:
 
     void requiredInteger(const char *key, qint64 &field)
     {
-        const std::optional<qint64> number = integerOf(m_object.value(QLatin1String(key)));
+        const std::optional<qint64> number = jsonInteger(m_object.value(QLatin1String(key)));
         if (number)
             field = *number;
         else
@@ -162,21 +162,6 @@ public:
     }
 
 private:
-    // A JSON number that is a whole number within the 64-bit range.
-    static std::optional<qint64> integerOf(const QJsonValue &value)
-    {
-        if (!value.isDouble())
-            return std::nullopt;
-        const QVariant variant = value.toVariant();
-        if (variant.typeId() == QMetaType::LongLong)
-            return variant.toLongLong();
-        const double number = value.toDouble();
-        if (!std::isfinite(number) || std::floor(number) != number
-            || std::fabs(number) > kMaxExactInteger)
-            return std::nullopt;
-        return qint64(number);
-    }
-
     const QJsonObject &m_object;
     bool m_ok = true;
 };

@@ -1,5 +1,7 @@
 #include "platform/prefs/Preferences.h"
 
+#include "platform/files/JsonInteger.h"
+
 #include "platform/files/AtomicFile.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/paths/AppPaths.h"
@@ -23,8 +25,6 @@ namespace {
 const QString kDataTag = QStringLiteral("$data");
 const QString kDateTag = QStringLiteral("$date");
 constexpr int kWriteDelayMs = 150;
-// Doubles hold integers exactly up to 2^53.
-constexpr double kMaxExactInteger = 9007199254740992.0;
 
 bool isTagged(const QJsonValue &value, const QString &tag)
 {
@@ -142,16 +142,7 @@ std::optional<bool> Preferences::boolValue(const QString &key) const
 
 std::optional<qint64> Preferences::integer(const QString &key) const
 {
-    const QJsonValue stored = jsonValue(key);
-    if (!stored.isDouble())
-        return std::nullopt;
-    const QVariant variant = stored.toVariant();
-    if (variant.typeId() == QMetaType::LongLong)
-        return variant.toLongLong();
-    const double number = stored.toDouble();
-    if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) > kMaxExactInteger)
-        return std::nullopt;
-    return qint64(number);
+    return jsonInteger(jsonValue(key));
 }
 
 std::optional<double> Preferences::doubleValue(const QString &key) const

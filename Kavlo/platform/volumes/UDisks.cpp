@@ -123,6 +123,7 @@ QList<UDisks::Disk> UDisks::disks(const ManagedObjects &objects)
         disk.mountPoints
             = byteStringList(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints")));
         disk.label = block.value(QStringLiteral("IdLabel")).toString();
+        disk.uuid = block.value(QStringLiteral("IdUUID")).toString();
         if (disk.label.isEmpty())
             disk.label = block.value(QStringLiteral("HintName")).toString();
         disk.internal = boolProperty(block, QStringLiteral("HintSystem"));

@@ -23,6 +23,8 @@ public:
         quint64 deviceNumber = 0;
         QByteArrayList mountPoints;
         QString label;
+        // The file system's UUID (IdUUID); empty when it has none.
+        QString uuid;
         std::optional<bool> removable;
         std::optional<bool> internal;
         std::optional<bool> ejectable;

@@ -347,7 +347,7 @@ QList<VolumeMonitor::Mount> VolumeMonitor::parseMountInfo(const QByteArray &text
 {
     QList<Mount> mounts;
     for (const Entry &entry : parseEntries(text))
-        mounts.append(Mount { entry.mountPoint, entry.fileSystem, entry.source });
+        mounts.append(Mount { entry.mountPoint, entry.fileSystem, entry.source, entry.device });
     return mounts;
 }
 

@@ -28,6 +28,8 @@ public:
         QString mountPoint;
         QString fileSystem;
         QString source;
+        // "major:minor" of the mounted file system's device (its st_dev).
+        QString device;
         friend bool operator==(const Mount &, const Mount &) = default;
     };
 

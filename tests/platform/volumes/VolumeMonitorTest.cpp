@@ -26,7 +26,8 @@ TEST(VolumeMonitor, ParsesTheMountTable)
     ASSERT_EQ(mounts.size(), 6);
     EXPECT_EQ(mounts.at(2), (VolumeMonitor::Mount{QStringLiteral("/media/ana/CANON EOS"),
                                                   QStringLiteral("vfat"),
-                                                  QStringLiteral("/dev/sdb1")}));
+                                                  QStringLiteral("/dev/sdb1"),
+                                                  QStringLiteral("8:17")}));
     const QList<std::pair<QString, bool>> cases{
         {QStringLiteral("/"), true},
         {QStringLiteral("/media/ana/CANON EOS"), true},

@@ -1,0 +1,229 @@
+#include "catalog/CatalogRecords.h"
+
+#include "model/NameOrder.h"
+#include "platform/files/JsonInteger.h"
+#include "platform/paths/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace {
+
+const QString kVolumeSuffix = QStringLiteral(".json");
+
+std::optional<double> jsonReal(const QJsonValue &value)
+{
+    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+// "c" and "r": absent when missing or null, else a whole number.
+bool readOptionalInt(const QJsonObject &object, const char *key, std::optional<int> &field)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return true;
+    const std::optional<qint64> number = jsonInteger(value);
+    if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max())
+        return false;
+    field = int(*number);
+    return true;
+}
+
+qint64 fileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
+
+} // namespace
+
+std::optional<QJsonObject> CatalogEntry::toJson() const
+{
+    const std::optional<QJsonObject> metaObject = meta.toJson();
+    if (!metaObject)
+        return std::nullopt;
+    QJsonObject object{
+        {QStringLiteral("rel"), rel},
+        {QStringLiteral("files"), QJsonArray::fromStringList(files)},
+        {QStringLiteral("size"), size},
+        {QStringLiteral("mtime"), mtime},
+        {QStringLiteral("meta"), *metaObject},
+        {QStringLiteral("to"), to},
+        {QStringLiteral("tl"), tl},
+    };
+    if (c)
+        object.insert(QStringLiteral("c"), *c);
+    if (r)
+        object.insert(QStringLiteral("r"), *r);
+    return object;
+}
+
+std::optional<CatalogEntry> CatalogEntry::fromJson(const QJsonObject &object)
+{
+    CatalogEntry entry;
+    const QJsonValue rel = object.value(QStringLiteral("rel"));
+    const QJsonValue files = object.value(QStringLiteral("files"));
+    const QJsonValue meta = object.value(QStringLiteral("meta"));
+    const std::optional<qint64> size = jsonInteger(object.value(QStringLiteral("size")));
+    const std::optional<double> mtime = jsonReal(object.value(QStringLiteral("mtime")));
+    const std::optional<qint64> to = jsonInteger(object.value(QStringLiteral("to")));
+    const std::optional<qint64> tl = jsonInteger(object.value(QStringLiteral("tl")));
+    if (!rel.isString() || !files.isArray() || !meta.isObject() || !size || !mtime || !to || !tl)
+        return std::nullopt;
+    entry.rel = rel.toString();
+    for (const QJsonValue &name : files.toArray()) {
+        if (!name.isString())
+            return std::nullopt;
+        entry.files.append(name.toString());
+    }
+    const std::optional<PhotoMeta> decoded = PhotoMeta::fromJson(meta.toObject());
+    if (!decoded)
+        return std::nullopt;
+    entry.meta = *decoded;
+    entry.size = *size;
+    entry.mtime = *mtime;
+    entry.to = *to;
+    entry.tl = *tl;
+    if (!readOptionalInt(object, "c", entry.c) || !readOptionalInt(object, "r", entry.r))
+        return std::nullopt;
+    return entry;
+}
+
+std::optional<QByteArray> CatalogVolume::encoded() const
+{
+    QJsonArray list;
+    for (const CatalogEntry &entry : entries) {
+        const std::optional<QJsonObject> object = entry.toJson();
+        if (!object)
+            return std::nullopt;
+        list.append(*object);
+    }
+    const QJsonObject object{
+        {QStringLiteral("uuid"), uuid},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("root"), root},
+        {QStringLiteral("date"), PhotoMeta::secondsSinceReferenceDate(date)},
+        {QStringLiteral("entries"), list},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<CatalogVolume> CatalogVolume::decode(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue uuid = object.value(QStringLiteral("uuid"));
+    const QJsonValue name = object.value(QStringLiteral("name"));
+    const QJsonValue root = object.value(QStringLiteral("root"));
+    const std::optional<double> date = jsonReal(object.value(QStringLiteral("date")));
+    const QJsonValue entries = object.value(QStringLiteral("entries"));
+    if (!uuid.isString() || !name.isString() || !root.isString() || !date || !entries.isArray())
+        return std::nullopt;
+    CatalogVolume volume;
+    volume.uuid = uuid.toString();
+    volume.name = name.toString();
+    volume.root = root.toString();
+    volume.date = PhotoMeta::dateFromReferenceSeconds(*date);
+    const QJsonArray list = entries.toArray();
+    volume.entries.reserve(list.size());
+    for (const QJsonValue &value : list) {
+        if (!value.isObject())
+            return std::nullopt;
+        std::optional<CatalogEntry> entry = CatalogEntry::fromJson(value.toObject());
+        if (!entry)
+            return std::nullopt;
+        volume.entries.append(std::move(*entry));
+    }
+    return volume;
+}
+
+std::optional<MountedVolume> MountedVolume::forURL(const QString &path, const VolumeIdentities::Sources &sources)
+{
+    const std::optional<VolumeIdentity> identity = VolumeIdentities::forPath(path, sources);
+    if (!identity)
+        return std::nullopt;
+    return MountedVolume{identity->mountPoint, identity->uuid, identity->name};
+}
+
+namespace Catalog {
+
+QString catalogFolder()
+{
+    static const QString folder = [] {
+        const QString path = AppPaths::appSupportDir() + QStringLiteral("/Catalogo");
+        QDir().mkpath(path);
+        return path;
+    }();
+    return folder;
+}
+
+QString volumeFilePath(const QString &uuid)
+{
+    return catalogFolder() + QLatin1Char('/') + uuid + kVolumeSuffix;
+}
+
+QString packPath(const QString &uuid)
+{
+    return catalogFolder() + QLatin1Char('/') + uuid + QStringLiteral(".miniaturas");
+}
+
+QString newPackPath(const QString &uuid)
+{
+    return packPath(uuid) + QStringLiteral(".nuevo");
+}
+
+QStringList catalogVolumeIDs()
+{
+    QStringList ids;
+    const QDir dir(catalogFolder());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        if (name.endsWith(kVolumeSuffix))
+            ids.append(name.chopped(kVolumeSuffix.size()));
+    }
+    return ids;
+}
+
+std::optional<CatalogSummary> catalogSummary(const QString &uuid)
+{
+    QFile file(volumeFilePath(uuid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll());
+    if (!volume)
+        return std::nullopt;
+    return CatalogSummary{uuid, volume->name, volume->entries.size(), volume->date,
+                          fileSize(volumeFilePath(uuid)) + fileSize(packPath(uuid))};
+}
+
+QList<CatalogSummary> catalogSummaries()
+{
+    QList<CatalogSummary> summaries;
+    for (const QString &uuid : catalogVolumeIDs()) {
+        if (std::optional<CatalogSummary> summary = catalogSummary(uuid))
+            summaries.append(std::move(*summary));
+    }
+    const QCollator collator = nameCollator();
+    std::stable_sort(summaries.begin(), summaries.end(), [&collator](const CatalogSummary &a, const CatalogSummary &b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return summaries;
+}
+
+std::optional<QString> mountedVolumeURL(const QString &uuid, const VolumeIdentities::Sources &sources)
+{
+    for (const VolumeIdentity &identity : VolumeIdentities::mounted(sources)) {
+        if (identity.uuid == uuid)
+            return identity.mountPoint;
+    }
+    return std::nullopt;
+}
+
+} // namespace Catalog

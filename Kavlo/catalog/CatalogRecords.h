@@ -1,0 +1,111 @@
+#pragma once
+
+#include "model/PhotoMeta.h"
+#include "platform/volumes/VolumeIdentity.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The disk catalogue's stored records and files. For every catalogued volume the catalogue
+// folder holds "<uuid>.json", one CatalogVolume, and "<uuid>.miniaturas", the JPEG thumbnails of
+// its entries back to back (no header, no gaps: an entry's "to" is the sum of the "tl" of the
+// entries before it). A run replaces them in one order: the new pack is written whole as
+// "<uuid>.miniaturas.nuevo", the volume file is written atomically, the old pack is removed and
+// the new one moved to its name. Every function here is synchronous and may run on any thread.
+
+// One catalogued image (a RAW+JPEG pair and its sidecars count as one).
+struct CatalogEntry
+{
+    // The main file's path below the volume's root, without a leading slash; the whole path
+    // when the file is not below the root (every path, on the root volume).
+    QString rel;
+    // The names of all its files, in the folder that holds `rel`.
+    QStringList files;
+    qint64 size = 0;
+    // Modification time of the main file, seconds since 1970; 0 when unknown.
+    double mtime = 0;
+    PhotoMeta meta;
+    // Colour class and rating from the marks, when the marks had them.
+    std::optional<int> c;
+    std::optional<int> r;
+    // Where its thumbnail lies in the pack; tl 0: it has none (and to is 0).
+    qint64 to = 0;
+    qint64 tl = 0;
+
+    // The stored form; "c" and "r" left out when absent. Nothing when the metadata holds a
+    // value JSON cannot carry.
+    std::optional<QJsonObject> toJson() const;
+    // Every key required but "c" and "r", each of its JSON type; anything else fails.
+    static std::optional<CatalogEntry> fromJson(const QJsonObject &object);
+};
+
+// The content of one volume file.
+struct CatalogVolume
+{
+    // As the volume was at the run; readers take the uuid from the file's name.
+    QString uuid;
+    QString name;
+    // The mount point; "/" for the root volume.
+    QString root;
+    // When the run finished; stored as seconds since 2001.
+    QDateTime date;
+    QList<CatalogEntry> entries;
+
+    std::optional<QByteArray> encoded() const;
+    static std::optional<CatalogVolume> decode(const QByteArray &json);
+};
+
+// One row of the list of catalogued volumes.
+struct CatalogSummary
+{
+    QString uuid;
+    QString name;
+    qint64 count = 0;
+    QDateTime date;
+    // The volume file and the pack together.
+    qint64 bytes = 0;
+
+    friend bool operator==(const CatalogSummary &, const CatalogSummary &) = default;
+};
+
+// A mounted volume that can be catalogued.
+struct MountedVolume
+{
+    // The mount point.
+    QString url;
+    QString uuid;
+    QString name;
+
+    // The volume that holds a file or folder; nothing when it has no usable UUID.
+    static std::optional<MountedVolume> forURL(const QString &path,
+                                               const VolumeIdentities::Sources &sources = {});
+
+    friend bool operator==(const MountedVolume &, const MountedVolume &) = default;
+};
+
+namespace Catalog {
+
+// "<application data>/Catalogo", worked out and created once per process, on first use (a
+// failure to create it is ignored: the writers then fail and say so).
+QString catalogFolder();
+QString volumeFilePath(const QString &uuid);
+QString packPath(const QString &uuid);
+QString newPackPath(const QString &uuid);
+
+// The uuids of the catalogued volumes: the folder's "*.json" names without the ending, in the
+// listing's order; empty when the folder cannot be listed.
+QStringList catalogVolumeIDs();
+// The summary of one volume; nothing when its volume file cannot be read or decoded. A missing
+// pack counts 0 bytes.
+std::optional<CatalogSummary> catalogSummary(const QString &uuid);
+// Every readable volume's summary, by name (numbers by value, letter case aside), stable.
+QList<CatalogSummary> catalogSummaries();
+// Where the volume with that uuid is mounted now (exact comparison), if it is.
+std::optional<QString> mountedVolumeURL(const QString &uuid, const VolumeIdentities::Sources &sources = {});
+
+} // namespace Catalog

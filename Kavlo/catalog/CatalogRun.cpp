@@ -1,0 +1,300 @@
+#include "catalog/CatalogRun.h"
+
+#include "catalog/CatalogRecords.h"
+#include "imaging/ImagePipeline.h"
+#include "marks/MarksFile.h"
+#include "marks/MarksStore.h"
+#include "model/AppState.h"
+#include "model/FileKinds.h"
+#include "model/PhotoMetaReader.h"
+#include "model/ScanResult.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/imageio/JpegCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr int kImageLimit = 500'000;
+constexpr int kBatchSize = 48;
+constexpr double kUnchangedSeconds = 1.0;
+constexpr int kSourceSize = 320;
+constexpr int kPreviewMinimum = 160;
+constexpr int kSmallSource = 120;
+constexpr int kThumbSize = 180;
+constexpr int kThumbQuality = 60;
+
+const QString kWalking = QStringLiteral("Buscando imágenes");
+const QString kReading = QStringLiteral("Leyendo datos y miniaturas");
+
+double modificationSeconds(const ScannedItem &item)
+{
+    return item.modified ? double(item.modified->toMSecsSinceEpoch()) / 1000.0 : 0.0;
+}
+
+QString relativePath(const QString &file, const QString &root)
+{
+    const QString path = QDir::cleanPath(file);
+    const QString prefix = root + QLatin1Char('/');
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+}
+
+// The marks of the run's images: each folder's marks file read once, then the attributes of
+// the files the marks file does not name.
+class MarksLookup
+{
+public:
+    void apply(const ScannedItem &image, CatalogEntry &entry)
+    {
+        entry.c.reset();
+        entry.r.reset();
+        const QString folder = MarksFile::folderOf(image.url);
+        auto found = m_folders.find(folder);
+        if (found == m_folders.end()) {
+            const std::optional<MarksFile> file = MarksFile::load(folder);
+            found = m_folders.insert(folder, file ? file->marks : FolderMarks());
+        }
+        std::optional<Marks> marks;
+        const auto record = found->constFind(MarksFile::fileKey(image.url));
+        if (record != found->cend()) {
+            marks = *record;
+        } else {
+            for (const QString &file : image.files) {
+                if (MarksStore::readXattr(file, MarksStore::attributeName())
+                    || MarksStore::readXattr(file, MarksStore::formerAttributeName())) {
+                    // The attribute may be gone by now: then the image has no marks.
+                    marks = MarksStore::readXattrWithLegacy(file);
+                    break;
+                }
+            }
+        }
+        if (!marks)
+            return;
+        if (marks->c)
+            entry.c = int(*marks->c);
+        if (marks->r)
+            entry.r = int(*marks->r);
+    }
+
+private:
+    QHash<QString, FolderMarks> m_folders;
+};
+
+// The previous pack, read by offset; absent when it cannot be opened or does not hold exactly
+// the thumbnails the previous volume file describes (a run stopped between writing the volume
+// file and moving the pack into place leaves a pack of other offsets).
+class OldPack
+{
+public:
+    OldPack(const QString &path, const QList<CatalogEntry> &entries)
+        : m_file(path)
+    {
+        qint64 expected = 0;
+        for (const CatalogEntry &entry : entries) {
+            if (entry.tl > 0)
+                expected += entry.tl;
+        }
+        m_open = m_file.open(QIODevice::ReadOnly) && m_file.size() == expected;
+        if (!m_open)
+            m_file.close();
+    }
+
+    bool isOpen() const { return m_open; }
+
+    std::optional<QByteArray> read(const CatalogEntry &entry)
+    {
+        if (!m_open || entry.tl <= 0 || entry.to < 0 || !m_file.seek(entry.to))
+            return std::nullopt;
+        QByteArray bytes = m_file.read(entry.tl);
+        if (bytes.size() != entry.tl)
+            return std::nullopt;
+        return bytes;
+    }
+
+private:
+    QFile m_file;
+    bool m_open = false;
+};
+
+QImage sourceImage(const ScannedItem &image)
+{
+    const QString &preview = image.previewURL;
+    QImage source;
+    if (image.previewIsRaw) {
+        source = ImagePipeline::embeddedJPEG(preview, kSourceSize, kPreviewMinimum, ImagePipeline::ThumbnailMode::On,
+                                             ImagePipeline::ByteSearch::Allowed)
+                     .image;
+    }
+    if (FileKinds::videoExtensions().contains(FileKinds::lowerExtension(preview)))
+        source = ImagePipeline::videoFrame(preview, kSourceSize);
+    if (source.isNull())
+        source = ImagePipeline::sourceThumbnail(preview, kSourceSize, ImagePipeline::FromImage::IfAbsent);
+    if (source.isNull() || std::max(source.width(), source.height()) < kSmallSource)
+        source = ImagePipeline::sourceThumbnail(preview, kSourceSize, ImagePipeline::FromImage::Always);
+    return source;
+}
+
+} // namespace
+
+namespace CatalogRun {
+
+std::optional<QByteArray> catalogThumbJPEG(const QImage &image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const double scale = std::min(double(kThumbSize) / std::max(image.width(), image.height()), 1.0);
+    const QSize size(std::max(1, int(image.width() * scale)), std::max(1, int(image.height() * scale)));
+    QImage bitmap(size, QImage::Format_RGB32);
+    if (bitmap.isNull())
+        return std::nullopt;
+    bitmap.fill(Qt::black);
+    {
+        QPainter painter(&bitmap);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), size), image);
+    }
+    JpegCodec::EncodeOptions options;
+    options.quality = kThumbQuality;
+    options.writeJfif = false;
+    QByteArray bytes = JpegCodec::encode(bitmap, options);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+void readCatalogItems(qsizetype index, const QList<bool> &needsReading, const QList<ScannedItem> &images,
+                      std::span<std::optional<ReadResult>> results)
+{
+    if (!needsReading.at(index))
+        return;
+    const ScannedItem &image = images.at(index);
+    PhotoMeta meta;
+    readPhotoMetaItem(0, {PhotoItem{image.url, image.previewURL}}, std::span<PhotoMeta>(&meta, 1));
+    if (!meta.date)
+        meta.date = image.modified;
+    results[index] = ReadResult{meta, catalogThumbJPEG(sourceImage(image))};
+}
+
+std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, const QString &name,
+                              const LoadToken &token, const std::function<void(const CatalogProgress &)> &progress,
+                              const BeforePackRename &beforePackRename)
+{
+    const auto report = [&](const QString &phase, qint64 done, qint64 total) {
+        if (progress)
+            progress(CatalogProgress{name, phase, done, total});
+    };
+    report(kWalking, 0, 0);
+    const QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
+    if (token.cancelled())
+        return std::nullopt;
+    const QString root = QDir::cleanPath(volumeURL);
+
+    QList<CatalogEntry> previous;
+    {
+        QFile file(Catalog::volumeFilePath(uuid));
+        if (file.open(QIODevice::ReadOnly)) {
+            if (std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll()))
+                previous = std::move(volume->entries);
+        }
+    }
+    OldPack oldPack(Catalog::packPath(uuid), previous);
+    QHash<QString, const CatalogEntry *> oldEntries;
+    for (const CatalogEntry &entry : previous)
+        oldEntries.insert(entry.rel, &entry);
+
+    const QString newPackPath = Catalog::newPackPath(uuid);
+    QFile newPack(newPackPath);
+    if (!newPack.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return std::nullopt;
+    qint64 offset = 0;
+
+    MarksLookup marks;
+    QList<CatalogEntry> entries;
+    entries.reserve(images.size());
+    for (qsizetype start = 0; start < images.size(); start += kBatchSize) {
+        if (token.cancelled()) {
+            newPack.close();
+            QFile::remove(newPackPath);
+            return std::nullopt;
+        }
+        const QList<ScannedItem> batch = images.mid(start, kBatchSize);
+        QList<bool> needsReading(batch.size(), true);
+        QList<double> mtimes(batch.size());
+        QList<QString> rels(batch.size());
+        QList<const CatalogEntry *> olds(batch.size(), nullptr);
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            mtimes[i] = modificationSeconds(batch[i]);
+            rels[i] = relativePath(batch[i].url, root);
+            const CatalogEntry *old = oldEntries.value(rels[i]);
+            // A thumbnail that the previous pack cannot give back is made again.
+            if (old && old->size == batch[i].size && std::abs(old->mtime - mtimes[i]) <= kUnchangedSeconds
+                && (old->tl <= 0 || oldPack.isOpen())) {
+                olds[i] = old;
+                needsReading[i] = false;
+            }
+        }
+        std::vector<std::optional<ReadResult>> results(batch.size());
+        std::vector<qsizetype> indices(batch.size());
+        std::iota(indices.begin(), indices.end(), 0);
+        QtConcurrent::blockingMap(indices, [&](qsizetype index) {
+            readCatalogItems(index, needsReading, batch, std::span(results));
+        });
+
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            CatalogEntry entry;
+            std::optional<QByteArray> thumb;
+            if (olds[i]) {
+                entry = *olds[i];
+                thumb = oldPack.read(entry);
+            } else {
+                entry.rel = rels[i];
+                for (const QString &file : batch[i].files)
+                    entry.files.append(QFileInfo(file).fileName());
+                entry.size = batch[i].size;
+                entry.mtime = mtimes[i];
+                if (results[i]) {
+                    entry.meta = results[i]->meta;
+                    thumb = results[i]->thumb;
+                }
+            }
+            marks.apply(batch[i], entry);
+            entry.to = 0;
+            entry.tl = 0;
+            if (thumb && !thumb->isEmpty()) {
+                if (newPack.write(*thumb) != thumb->size()) {
+                    newPack.close();
+                    QFile::remove(newPackPath);
+                    return std::nullopt;
+                }
+                entry.to = offset;
+                entry.tl = thumb->size();
+                offset += entry.tl;
+            }
+            entries.append(std::move(entry));
+        }
+        report(kReading, start + batch.size(), images.size());
+    }
+    newPack.close();
+
+    CatalogVolume volume{uuid, name, root, QDateTime::currentDateTimeUtc(), std::move(entries)};
+    const std::optional<QByteArray> json = volume.encoded();
+    if (!json || !AtomicFile::write(Catalog::volumeFilePath(uuid), *json).ok)
+        return std::nullopt;
+    QFile::remove(Catalog::packPath(uuid));
+    if (beforePackRename)
+        beforePackRename();
+    if (!QFile::rename(newPackPath, Catalog::packPath(uuid)))
+        return std::nullopt;
+    return int(volume.entries.size());
+}
+
+} // namespace CatalogRun

@@ -1,0 +1,221 @@
+// The catalogue's volume files: their JSON coding, strict reading, the summaries of the folder
+// and the lookup of a catalogued volume where it is mounted now.
+
+#include "support/TempDir.h"
+
+#include "catalog/CatalogRecords.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CatalogEntry entry(const QString &rel, std::optional<int> colour, std::optional<int> rating, qint64 to, qint64 tl)
+{
+    CatalogEntry made;
+    made.rel = rel;
+    made.files = {rel.section(QLatin1Char('/'), -1), QStringLiteral("IMG_1.xmp")};
+    made.size = 24'000'123;
+    made.mtime = 1717245296.25;
+    made.meta.width = 6000;
+    made.meta.height = 4000;
+    made.meta.model = QStringLiteral("Canon EOS R5");
+    made.meta.date = QDateTime(QDate(2024, 6, 1), QTime(12, 34, 56, 500), Qt::UTC);
+    made.c = colour;
+    made.r = rating;
+    made.to = to;
+    made.tl = tl;
+    return made;
+}
+
+CatalogVolume volume(const QString &uuid, const QString &name, int entries)
+{
+    CatalogVolume made;
+    made.uuid = uuid;
+    made.name = name;
+    made.root = QStringLiteral("/media/ana/") + name;
+    made.date = QDateTime(QDate(2024, 6, 2), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < entries; ++i)
+        made.entries.append(entry(QStringLiteral("DCIM/IMG_%1.JPG").arg(i), std::nullopt, std::nullopt, 0, 0));
+    return made;
+}
+
+void store(const QString &uuid, const QByteArray &json)
+{
+    QFile file(Catalog::volumeFilePath(uuid));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+}
+
+void store(const CatalogVolume &volume, const QString &uuid)
+{
+    const std::optional<QByteArray> json = volume.encoded();
+    ASSERT_TRUE(json);
+    store(uuid, *json);
+}
+
+QStringList namesOf(const QList<CatalogSummary> &summaries)
+{
+    QStringList names;
+    for (const CatalogSummary &summary : summaries)
+        names.append(summary.name);
+    return names;
+}
+
+} // namespace
+
+TEST(CatalogFiles, EntriesRoundTripAndLeaveOutAbsentMarks)
+{
+    CatalogVolume written = volume(QStringLiteral("4A21-0C7E"), QStringLiteral("CARD"), 0);
+    written.entries = {entry(QStringLiteral("DCIM/IMG_1.CR3"), 3, 5, 0, 4096),
+                       entry(QStringLiteral("DCIM/IMG_2.CR3"), std::nullopt, std::nullopt, 0, 0),
+                       entry(QStringLiteral("DCIM/IMG_3.CR3"), 0, std::nullopt, 4096, 100)};
+    const std::optional<QByteArray> json = written.encoded();
+    ASSERT_TRUE(json);
+    EXPECT_FALSE(json->contains('\n'));
+    const QJsonObject object = QJsonDocument::fromJson(*json).object();
+    // Dates count seconds from 2001.
+    EXPECT_DOUBLE_EQ(object.value("date").toDouble(), 739008000.0);
+    const QJsonArray entries = object.value("entries").toArray();
+    EXPECT_EQ(entries[0].toObject().value("c").toInt(), 3);
+    EXPECT_FALSE(entries[1].toObject().contains("c"));
+    EXPECT_FALSE(entries[1].toObject().contains("r"));
+    EXPECT_FALSE(entries[2].toObject().contains("r"));
+
+    const std::optional<CatalogVolume> read = CatalogVolume::decode(*json);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->uuid, written.uuid);
+    EXPECT_EQ(read->root, written.root);
+    EXPECT_EQ(read->date, written.date);
+    ASSERT_EQ(read->entries.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const CatalogEntry &a = read->entries[i];
+        const CatalogEntry &b = written.entries[i];
+        EXPECT_EQ(a.rel, b.rel);
+        EXPECT_EQ(a.files, b.files);
+        EXPECT_EQ(a.size, b.size);
+        EXPECT_EQ(a.mtime, b.mtime);
+        EXPECT_EQ(a.meta.date, b.meta.date);
+        EXPECT_EQ(a.meta.model, b.meta.model);
+        EXPECT_EQ(a.c, b.c);
+        EXPECT_EQ(a.r, b.r);
+        EXPECT_EQ(a.to, b.to);
+        EXPECT_EQ(a.tl, b.tl);
+    }
+    EXPECT_EQ(read->encoded(), json);
+}
+
+TEST(CatalogFiles, AnyMissingKeyOrWrongTypeFailsTheWholeFile)
+{
+    const QByteArray good = *volume(QStringLiteral("U"), QStringLiteral("CARD"), 1).encoded();
+    ASSERT_TRUE(CatalogVolume::decode(good));
+    const QJsonObject object = QJsonDocument::fromJson(good).object();
+    const QJsonObject first = object.value("entries").toArray().first().toObject();
+
+    const auto withEntry = [&object](const QJsonObject &changed) {
+        QJsonObject copy = object;
+        copy.insert("entries", QJsonArray{changed});
+        return QJsonDocument(copy).toJson();
+    };
+    const auto withoutKey = [&](const char *key) {
+        QJsonObject changed = first;
+        changed.remove(QLatin1String(key));
+        return withEntry(changed);
+    };
+    const auto withValue = [&](const char *key, const QJsonValue &value) {
+        QJsonObject changed = first;
+        changed.insert(QLatin1String(key), value);
+        return withEntry(changed);
+    };
+    QJsonObject noName = object;
+    noName.remove("name");
+    QJsonObject textDate = object;
+    textDate.insert("date", "2024-06-02");
+    QJsonObject brokenMeta = first;
+    QJsonObject meta = first.value("meta").toObject();
+    meta.insert("width", "6000");
+    brokenMeta.insert("meta", meta);
+
+    const QList<std::pair<const char *, QByteArray>> bad{
+        {"not JSON", "{\"uuid\": "},
+        {"an array", "[]"},
+        {"no name", QJsonDocument(noName).toJson()},
+        {"a text date", QJsonDocument(textDate).toJson()},
+        {"an entry without files", withoutKey("files")},
+        {"an entry without tl", withoutKey("tl")},
+        {"a file name that is a number", withValue("files", QJsonArray{1})},
+        {"a fractional size", withValue("size", 2.5)},
+        {"a fractional colour", withValue("c", 2.5)},
+        {"a rating as text", withValue("r", "5")},
+        {"a wrong type inside meta", withEntry(brokenMeta)},
+    };
+    for (const auto &[what, json] : bad)
+        EXPECT_FALSE(CatalogVolume::decode(json)) << what;
+
+    // A null mark reads as absent.
+    const std::optional<CatalogVolume> nullMark = CatalogVolume::decode(withValue("c", QJsonValue::Null));
+    ASSERT_TRUE(nullMark);
+    EXPECT_FALSE(nullMark->entries.first().c);
+}
+
+TEST(CatalogFiles, SummariesOfTheFolder)
+{
+    EXPECT_TRUE(Catalog::catalogSummaries().isEmpty());
+
+    store(volume(QStringLiteral("OTHER-UUID"), QStringLiteral("Tarjeta 10"), 3), QStringLiteral("AAAA-0001"));
+    store(volume(QStringLiteral("AAAA-0002"), QStringLiteral("Tarjeta 9"), 0), QStringLiteral("AAAA-0002"));
+    store(volume(QStringLiteral("AAAA-0003"), QStringLiteral("alfa"), 1), QStringLiteral("AAAA-0003"));
+    store(volume(QStringLiteral("AAAA-0004"), QStringLiteral("Beta"), 1), QStringLiteral("AAAA-0004"));
+    store(volume(QStringLiteral("AAAA-0005"), QStringLiteral("Beta"), 2), QStringLiteral("AAAA-0005"));
+    store(QStringLiteral("BROKEN"), "{\"uuid\": \"BROKEN\"");
+    // Only ".json" files are volume files.
+    QFile stray(Catalog::catalogFolder() + QStringLiteral("/AAAA-0006.json.tmp"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    QFile pack(Catalog::packPath(QStringLiteral("AAAA-0001")));
+    ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+    pack.write(QByteArray(1234, 'x'));
+    pack.close();
+
+    QStringList ids = Catalog::catalogVolumeIDs();
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"AAAA-0001", "AAAA-0002", "AAAA-0003", "AAAA-0004", "AAAA-0005", "BROKEN"}));
+
+    const QList<CatalogSummary> summaries = Catalog::catalogSummaries();
+    EXPECT_EQ(namesOf(summaries), (QStringList{"alfa", "Beta", "Beta", "Tarjeta 9", "Tarjeta 10"}));
+    const CatalogSummary &ten = summaries.last();
+    // The uuid is the file's name, not the one written inside.
+    EXPECT_EQ(ten.uuid, QStringLiteral("AAAA-0001"));
+    EXPECT_EQ(ten.count, 3);
+    EXPECT_EQ(ten.date, QDateTime(QDate(2024, 6, 2), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(ten.bytes, QFileInfo(Catalog::volumeFilePath("AAAA-0001")).size() + 1234);
+    // Without a pack the volume file's size alone; an empty volume counts nothing.
+    const CatalogSummary &nine = summaries[3];
+    EXPECT_EQ(nine.count, 0);
+    EXPECT_EQ(nine.bytes, QFileInfo(Catalog::volumeFilePath("AAAA-0002")).size());
+    EXPECT_FALSE(Catalog::catalogSummary(QStringLiteral("BROKEN")));
+    EXPECT_FALSE(Catalog::catalogSummary(QStringLiteral("MISSING")));
+}
+
+TEST(CatalogFiles, ACataloguedVolumeIsFoundWhereItIsMountedByItsExactUUID)
+{
+    TempDir dir;
+    VolumeIdentities::Sources sources;
+    sources.mountInfo = dir.write("mountinfo", "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n"
+                                               "41 20 0:41 / /media/ana/CARD rw - exfat /dev/sdb1 rw\n");
+    sources.byUUID = dir.mkdir("by-uuid");
+    UDisks::Disk card;
+    card.mountPoints = {"/media/ana/CARD"};
+    card.uuid = QStringLiteral("4A21-0C7E");
+    sources.disks = [card]() -> std::optional<QList<UDisks::Disk>> { return QList<UDisks::Disk>{card}; };
+
+    EXPECT_EQ(Catalog::mountedVolumeURL(QStringLiteral("4A21-0C7E"), sources), QStringLiteral("/media/ana/CARD"));
+    EXPECT_EQ(Catalog::mountedVolumeURL(QStringLiteral("4a21-0c7e"), sources), std::nullopt);
+    EXPECT_EQ(MountedVolume::forURL(QStringLiteral("/media/ana/CARD/DCIM"), sources),
+              (MountedVolume{"/media/ana/CARD", "4A21-0C7E", "CARD"}));
+    // The root reports no UUID here: it cannot be catalogued.
+    EXPECT_EQ(MountedVolume::forURL(QStringLiteral("/home/ana"), sources), std::nullopt);
+}

@@ -1,0 +1,253 @@
+// Cataloguing a folder tree as a volume: entries, marks, thumbnails and the pack; a second run
+// that opens no unchanged image; cancelling; and a run cut short before its pack was moved into
+// place, which the next run repairs.
+
+#include "support/FixtureMaker.h"
+#include "support/TempDir.h"
+
+#include "catalog/CatalogRecords.h"
+#include "catalog/CatalogRun.h"
+#include "marks/MarksStore.h"
+#include "platform/xattr/ExtendedAttributes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+const QString kUUID = QStringLiteral("CARD-0001");
+
+struct Card
+{
+    TempDir dir;
+    QString root = dir.mkdir("EOS_DIGITAL");
+
+    Card()
+    {
+        dir.mkdir("EOS_DIGITAL/DCIM/100CANON");
+        FixtureMaker::JpegOptions big;
+        big.size = QSize(3000, 2000);
+        big.tags = {{"Exif.Photo.DateTimeOriginal", "2024:06:01 12:00:00"}, {"Exif.Image.Model", "Canon EOS R5"}};
+        FixtureMaker::writeJpeg(root + "/DCIM/100CANON/IMG_0001.JPG", big);
+        FixtureMaker::JpegOptions small;
+        small.size = QSize(150, 100);
+        FixtureMaker::writeJpeg(root + "/DCIM/100CANON/IMG_0002.JPG", small);
+        QFile::copy(fixturePath("raw-with-preview/preview1600.cr2"), root + "/DCIM/100CANON/IMG_0003.CR2");
+        // A marks file naming the first image with a colour only.
+        dir.write("EOS_DIGITAL/DCIM/100CANON/.kavlo.json",
+                  R"({"app":"Kavlo","marks":{"img_0001":{"c":4}},"version":1})");
+        // The RAW's marks in the former attribute only.
+        Marks raw;
+        raw.r = 5;
+        raw.c = 2;
+        ExtendedAttributes::set(root + "/DCIM/100CANON/IMG_0003.CR2", MarksStore::formerAttributeName(),
+                                *raw.encodeAttribute());
+    }
+
+    std::optional<int> run(const LoadToken &token = LoadToken(),
+                           const std::function<void(const CatalogProgress &)> &progress = {},
+                           const CatalogRun::BeforePackRename &hook = {}) const
+    {
+        return CatalogRun::runCatalog(root, kUUID, QStringLiteral("EOS_DIGITAL"), token, progress, hook);
+    }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+CatalogVolume stored()
+{
+    const std::optional<CatalogVolume> volume = CatalogVolume::decode(fileBytes(Catalog::volumeFilePath(kUUID)));
+    EXPECT_TRUE(volume);
+    return volume.value_or(CatalogVolume());
+}
+
+const CatalogEntry *entryNamed(const CatalogVolume &volume, const QString &rel)
+{
+    for (const CatalogEntry &entry : volume.entries) {
+        if (entry.rel == rel)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The thumbnails lie back to back in entry order, each a JPEG of at most 180 pixels.
+void expectPackMatches(const CatalogVolume &volume)
+{
+    const QByteArray pack = fileBytes(Catalog::packPath(kUUID));
+    qint64 offset = 0;
+    for (const CatalogEntry &entry : volume.entries) {
+        if (entry.tl == 0) {
+            EXPECT_EQ(entry.to, 0) << entry.rel.toStdString();
+            continue;
+        }
+        EXPECT_EQ(entry.to, offset) << entry.rel.toStdString();
+        const QImage thumb = QImage::fromData(pack.mid(entry.to, entry.tl), "JPEG");
+        EXPECT_FALSE(thumb.isNull()) << entry.rel.toStdString();
+        EXPECT_LE(std::max(thumb.width(), thumb.height()), 180) << entry.rel.toStdString();
+        offset += entry.tl;
+    }
+    EXPECT_EQ(pack.size(), offset);
+}
+
+} // namespace
+
+TEST(CatalogRun, FirstRunCataloguesEveryImageWithMarksAndThumbnails)
+{
+    Card card;
+    QList<CatalogProgress> reports;
+    ASSERT_EQ(card.run(LoadToken(), [&](const CatalogProgress &p) { reports.append(p); }), 3);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.first(), (CatalogProgress{"EOS_DIGITAL", "Buscando imágenes", 0, 0}));
+    EXPECT_EQ(reports.last(), (CatalogProgress{"EOS_DIGITAL", "Leyendo datos y miniaturas", 3, 3}));
+
+    const CatalogVolume volume = stored();
+    EXPECT_EQ(volume.root, card.root);
+    ASSERT_EQ(volume.entries.size(), 3);
+    const CatalogEntry *first = entryNamed(volume, "DCIM/100CANON/IMG_0001.JPG");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->files, QStringList{"IMG_0001.JPG"});
+    EXPECT_EQ(first->c, 4);
+    EXPECT_FALSE(first->r);
+    EXPECT_EQ(first->meta.model, QStringLiteral("Canon EOS R5"));
+    const CatalogEntry *second = entryNamed(volume, "DCIM/100CANON/IMG_0002.JPG");
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->c);
+    // Undated: the file's modification time stands in.
+    EXPECT_TRUE(second->meta.date);
+    const CatalogEntry *raw = entryNamed(volume, "DCIM/100CANON/IMG_0003.CR2");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->c, 2);
+    EXPECT_EQ(raw->r, 5);
+    for (const CatalogEntry &entry : volume.entries)
+        EXPECT_GT(entry.tl, 0) << entry.rel.toStdString();
+    expectPackMatches(volume);
+    // Small sources are not enlarged; large ones are brought to 180.
+    const QByteArray pack = fileBytes(Catalog::packPath(kUUID));
+    EXPECT_EQ(QImage::fromData(pack.mid(second->to, second->tl)).size(), QSize(150, 100));
+    // The large one's source is decoded at 320 pixels first, so its height may round down.
+    const QImage large = QImage::fromData(pack.mid(first->to, first->tl));
+    EXPECT_EQ(large.width(), 180);
+    EXPECT_NEAR(large.height(), 120, 1);
+    EXPECT_FALSE(QFile::exists(Catalog::newPackPath(kUUID)));
+}
+
+TEST(CatalogRun, ASecondRunOpensNoUnchangedImageAndTakesTheMarksOfNow)
+{
+    Card card;
+    ASSERT_EQ(card.run(), 3);
+    const QByteArray firstPack = fileBytes(Catalog::packPath(kUUID));
+    const CatalogVolume before = stored();
+
+    // Garbage of the same size with the same times: read again, it would lose its data.
+    const QString jpeg = card.root + "/DCIM/100CANON/IMG_0001.JPG";
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(jpeg).constData(), &info), 0);
+    QFile file(jpeg);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(QByteArray(info.st_size, 'x'));
+    file.close();
+    const struct utimbuf times{info.st_atime, info.st_mtime};
+    ASSERT_EQ(::utime(QFile::encodeName(jpeg).constData(), &times), 0);
+    // A label set since the first run.
+    card.dir.write("EOS_DIGITAL/DCIM/100CANON/.kavlo.json",
+                   R"({"app":"Kavlo","marks":{"img_0001":{"c":7,"r":1}},"version":1})");
+
+    ASSERT_EQ(card.run(), 3);
+    EXPECT_EQ(fileBytes(Catalog::packPath(kUUID)), firstPack);
+    const CatalogVolume after = stored();
+    const CatalogEntry *first = entryNamed(after, "DCIM/100CANON/IMG_0001.JPG");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->meta.model, QStringLiteral("Canon EOS R5"));
+    EXPECT_EQ(first->c, 7);
+    EXPECT_EQ(first->r, 1);
+    EXPECT_EQ(first->tl, entryNamed(before, first->rel)->tl);
+
+    // A deleted image leaves the files; a changed size is read again.
+    ASSERT_TRUE(QFile::remove(card.root + "/DCIM/100CANON/IMG_0002.JPG"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("y");
+    file.close();
+    ASSERT_EQ(card.run(), 2);
+    const CatalogVolume third = stored();
+    EXPECT_FALSE(entryNamed(third, "DCIM/100CANON/IMG_0002.JPG"));
+    // Garbage now: no model, no thumbnail.
+    EXPECT_FALSE(entryNamed(third, "DCIM/100CANON/IMG_0001.JPG")->meta.model);
+    EXPECT_EQ(entryNamed(third, "DCIM/100CANON/IMG_0001.JPG")->tl, 0);
+    expectPackMatches(third);
+}
+
+TEST(CatalogRun, CancellingLeavesThePreviousFilesAlone)
+{
+    Card card;
+    // Two batches: a cancel after the first stops the run.
+    for (int i = 10; i < 60; ++i)
+        ASSERT_TRUE(FixtureMaker::writeJpeg(card.root + QStringLiteral("/DCIM/100CANON/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')), {}));
+    ASSERT_EQ(card.run(), 53);
+    const QByteArray volumeFile = fileBytes(Catalog::volumeFilePath(kUUID));
+    const QByteArray pack = fileBytes(Catalog::packPath(kUUID));
+    for (const char *phase : {"Buscando imágenes", "Leyendo datos y miniaturas"}) {
+        LoadToken token;
+        FixtureMaker::writeJpeg(card.root + "/DCIM/100CANON/IMG_0009.JPG", {});
+        const auto cancelAt = [&](const CatalogProgress &progress) {
+            if (progress.phase == QString::fromUtf8(phase))
+                token.cancel();
+        };
+        EXPECT_EQ(card.run(token, cancelAt), std::nullopt) << phase;
+        EXPECT_EQ(fileBytes(Catalog::volumeFilePath(kUUID)), volumeFile) << phase;
+        EXPECT_EQ(fileBytes(Catalog::packPath(kUUID)), pack) << phase;
+        EXPECT_FALSE(QFile::exists(Catalog::newPackPath(kUUID))) << phase;
+    }
+}
+
+TEST(CatalogRun, ARunCutShortBeforeThePackMovedIsRepairedByTheNext)
+{
+    Card card;
+    ASSERT_EQ(card.run(), 3);
+    // A new image shifts every offset; the run dies after writing the volume file.
+    FixtureMaker::JpegOptions first;
+    first.size = QSize(400, 300);
+    ASSERT_TRUE(QFile::rename(card.root + "/DCIM/100CANON/IMG_0001.JPG", card.root + "/DCIM/100CANON/IMG_0005.JPG"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(card.root + "/DCIM/100CANON/IMG_0000.JPG", first));
+    EXPECT_EQ(card.run(LoadToken(), {}, [] { QFile::remove(Catalog::newPackPath(kUUID)); }), std::nullopt);
+    EXPECT_FALSE(QFile::exists(Catalog::packPath(kUUID)));
+    ASSERT_EQ(stored().entries.size(), 4);
+
+    // The next run reads again every image that had a thumbnail and writes a matching pack.
+    ASSERT_EQ(card.run(), 4);
+    const CatalogVolume volume = stored();
+    for (const CatalogEntry &entry : volume.entries)
+        EXPECT_GT(entry.tl, 0) << entry.rel.toStdString();
+    expectPackMatches(volume);
+    const QByteArray pack = fileBytes(Catalog::packPath(kUUID));
+    const CatalogEntry *added = entryNamed(volume, "DCIM/100CANON/IMG_0000.JPG");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(QImage::fromData(pack.mid(added->to, added->tl)).size(), QSize(180, 135));
+}
+
+TEST(CatalogRun, StoredThumbnailsAreAtMost180PixelsAndNeverEnlarged)
+{
+    const QList<std::pair<QSize, QSize>> cases{
+        {{3000, 2000}, {180, 120}}, {{2000, 3000}, {120, 180}}, {{150, 100}, {150, 100}},
+        {{4000, 10}, {180, 1}},     {{181, 181}, {180, 180}},   {{1, 1}, {1, 1}},
+    };
+    for (const auto &[source, expected] : cases) {
+        QImage image(source, QImage::Format_ARGB32);
+        image.fill(QColor(200, 40, 40, 128));
+        const std::optional<QByteArray> bytes = CatalogRun::catalogThumbJPEG(image);
+        ASSERT_TRUE(bytes);
+        const QImage thumb = QImage::fromData(*bytes, "JPEG");
+        EXPECT_EQ(thumb.size(), expected);
+        EXPECT_FALSE(thumb.hasAlphaChannel());
+    }
+    EXPECT_FALSE(CatalogRun::catalogThumbJPEG(QImage()));
+}
