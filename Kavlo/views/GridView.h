@@ -140,4 +140,9 @@ private:
     bool m_shown = false;
     std::shared_ptr<Photo> m_hover;
     std::shared_ptr<Photo> m_loupeHover;
+    // A photo of a larger selection pressed without modifiers: selected alone at the release
+    // unless the press became a drag.
+    std::shared_ptr<Photo> m_pressedSelected;
+    // The other file pressed and where, until the release or the drag it turns into.
+    std::optional<std::pair<QString, QPointF>> m_otherPress;
 };

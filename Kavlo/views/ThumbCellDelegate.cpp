@@ -1,6 +1,7 @@
 #include "views/ThumbCellDelegate.h"
 
 #include "fileops/ui/OtherFileCell.h"
+#include "fileops/ui/OtherFileCellThumbnails.h"
 
 #include "model/AppState.h"
 #include "model/Photo.h"
@@ -112,8 +113,9 @@ void ThumbCellDelegate::paint(
         paintFolder(*painter, rect, m_model.url(row));
         return;
     case GridModel::Kind::otherFile:
-        paintOtherFile(
-            *painter, rect.topLeft(), m_cellSize, m_metrics, m_settings.boxes, m_model.url(row));
+        paintOtherFile(*painter, rect.topLeft(), m_cellSize, m_metrics, m_settings.boxes,
+            m_model.url(row), m_hoveredTile == m_model.url(row),
+            m_state.selectedFolderCell() == m_model.url(row), m_otherThumbnails);
         return;
     case GridModel::Kind::photo:
         break;
@@ -175,11 +177,20 @@ void ThumbCellDelegate::paintFolder(
 }
 
 void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
-    const GridCellMetrics &metrics, bool boxes, const QString &url)
+    const GridCellMetrics &metrics, bool boxes, const QString &url, bool hover, bool selected,
+    OtherFileCellThumbnails *thumbnails)
 {
     OtherFileCell::Look look;
     look.boxes = boxes;
-    OtherFileCell::paint(painter, origin, OtherFileCell::geometry(cellSize, metrics), url, look);
+    look.hover = hover;
+    look.selected = selected;
+    const OtherFileCell::Geometry g = OtherFileCell::geometry(cellSize, metrics);
+    // Asked for at the pixels it is shown at.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QImage thumbnail = thumbnails
+        ? thumbnails->picture(url, int(std::ceil(std::max(g.iconMaxWidth, g.iconMaxHeight) * ratio)))
+        : QImage();
+    OtherFileCell::paint(painter, origin, g, url, look, thumbnail);
 }
 
 QSize ThumbCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
