@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One session of the real application on an X server (run under xvfb-run by
 # OtherFilesSessionTest): kavlo DIR with "gridOtherFiles" on, a screenshot once the blue photo
-# and the yellow picture of the other file are drawn, the window closed. Prints the boxes found
+# and the other file's yellow thumbnail are drawn, the window closed. Prints the boxes found
 # as "W H X Y" and what happened, as key=value lines.
 #
 # usage: other-files-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT
@@ -11,10 +11,13 @@ shot=$(mktemp -d)/shot.png
 
 . "$(dirname "$0")/session-start.sh"
 
-# The box of the given colour on the last screenshot, as "W H X Y"; nothing when absent.
+# The box of the given colour on the last screenshot below the window's bars (whose colour
+# chips would match too), as "W H X Y" in screen pixels; nothing when absent.
 box_of() {
-    convert "$shot" -fuzz 10% -fill black +opaque "$1" -format '%@' info: 2>/dev/null \
-        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/'
+    convert "$shot" -crop 1600x880+0+120 +repage -fuzz 10% -fill black +opaque "$1" \
+        -format '%@' info: 2>/dev/null \
+        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' \
+        | awk 'NF == 4 { print $1, $2, $3, $4 + 120 }'
 }
 
 big_enough() {
@@ -25,10 +28,11 @@ big_enough() {
 start_kavlo "$dir"
 
 photo="" other=""
-for _ in $(seq 80); do
+for _ in $(seq 40); do
     if import -window root "$shot" 2>/dev/null; then
         photo=$(box_of '#2040c0')
-        other=$(box_of '#ffff00')
+        # The thumbnail's yellow as the cell draws it, at 85 % over the dark cell.
+        other=$(box_of '#dfdf07')
         big_enough "$photo" && big_enough "$other" && break
     fi
     sleep 0.25

@@ -4,6 +4,8 @@
 
 #include "ViewsTestSupport.h"
 
+#include "support/Tools.h"
+
 #include "fileops/DragOut.h"
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -57,7 +61,8 @@ protected:
 
     static QStringList namesIn(const QString &folder)
     {
-        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        // The folder's marks file aside.
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
     }
 
     QString m_src;
@@ -291,4 +296,24 @@ TEST_F(FolderDrop, FolderTilesHighlightAndTakeTheDrop)
     EXPECT_FALSE(view.dropTarget()->targeted());
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_clients + QStringLiteral("/informe.pdf")); }));
     EXPECT_FALSE(QFile::exists(report));
+}
+
+TEST_F(FolderDrop, ProbeSaysWhetherADropMoves)
+{
+    const QString file = m_dir.write(QStringLiteral("src/informe.pdf"), "x");
+    ASSERT_NE(deviceOf(QStringLiteral("/proc")), deviceOf(m_clients));
+    const struct
+    {
+        QString to;
+        bool move;
+    } cases[] = { { m_clients, true }, { QStringLiteral("/proc"), false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to.toStdString());
+        const ToolResult result = runProbe({ QStringLiteral("dropmove"), file, c.to },
+            { QStringLiteral("XDG_CONFIG_HOME=") + m_dir.filePath(QStringLiteral("config")) });
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QJsonObject answer = QJsonDocument::fromJson(result.out).object();
+        ASSERT_TRUE(answer.contains(QStringLiteral("move"))) << result.out.toStdString();
+        EXPECT_EQ(answer.value(QStringLiteral("move")).toBool(), c.move);
+    }
 }

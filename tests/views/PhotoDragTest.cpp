@@ -192,6 +192,7 @@ TEST_F(PhotoDrag, MissingFilesAreLeftOutAndNothingLeftStartsNoDrag)
     ASSERT_TRUE(QFile::remove(pair->files().first()));
     ASSERT_TRUE(pressAndMove(pair, 10, 0));
     EXPECT_EQ(names(), QStringList{ QStringLiteral("P.JPG") });
+    ASSERT_TRUE(waitUntil([&] { return !m_state->internalDrag(); }));
     ASSERT_TRUE(QFile::remove(pair->files().last()));
     EXPECT_FALSE(pressAndMove(pair, 10, 0));
     EXPECT_FALSE(m_state->internalDrag());
