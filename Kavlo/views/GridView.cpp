@@ -584,14 +584,15 @@ void GridView::hoverAt(QPoint point)
 void GridView::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
+    // What an earlier press left waiting (its release went to a drag) is over.
+    m_pressedSelected.reset();
+    m_otherPress.reset();
     if (event->button() != Qt::LeftButton)
         return;
     const int slot = slotAtViewport(event->position().toPoint());
     if (slot < 0)
         return;
     releaseTextFocus();
-    m_pressedSelected.reset();
-    m_otherPress.reset();
     if (const std::shared_ptr<Photo> photo = m_model->photo(slot)) {
         // A plain press on a photo of a larger selection keeps the selection, so that a drag
         // carries all of it; without a drag the release selects the photo alone.
