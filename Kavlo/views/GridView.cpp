@@ -1,6 +1,7 @@
 #include "views/GridView.h"
 
 #include "fileops/DragOut.h"
+#include "fileops/ui/FolderDropTarget.h"
 #include "fileops/ui/OtherFileCell.h"
 #include "fileops/ui/OtherFileCellMenu.h"
 #include "fileops/ui/OtherFileCellThumbnails.h"
@@ -21,6 +22,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -175,6 +178,16 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
         qOverload<>(&QWidget::update));
     m_delegate->setFolderCounts(m_folderCounts);
     connect(m_folderCounts, &FolderCountTasks::countsReady, this, &GridView::folderCounted);
+    // The subfolder tiles take drops of the grid's photos and other files.
+    m_drop = new FolderDropTarget(m_state, this);
+    connect(m_drop, &FolderDropTarget::targetedChanged, this,
+        [this](const std::optional<QString> &before, const std::optional<QString> &now) {
+            m_delegate->setDropFolder(now.value_or(QString()));
+            for (const std::optional<QString> &url : { before, now }) {
+                if (url)
+                    folderCounted(*url);
+            }
+        });
     setModel(m_model);
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
@@ -182,6 +195,7 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
+    viewport()->setAcceptDrops(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
@@ -682,4 +696,46 @@ void GridView::keyPressEvent(QKeyEvent *event)
 {
     // Keys belong to the state's key handler.
     event->ignore();
+}
+
+void GridView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void GridView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const int slot = slotAtViewport(event->position().toPoint());
+    m_drop->dragOver(slot >= 0 && m_model->kind(slot) == GridModel::Kind::folder
+            ? std::optional(m_model->url(slot))
+            : std::nullopt);
+    event->acceptProposedAction();
+}
+
+void GridView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_drop->dragLeft();
+    event->accept();
+}
+
+void GridView::dropEvent(QDropEvent *event)
+{
+    const int slot = slotAtViewport(event->position().toPoint());
+    const QStringList files = FolderDropTarget::files(*event);
+    bool done = false;
+    if (slot >= 0 && m_model->kind(slot) == GridModel::Kind::folder) {
+        done = m_drop->drop(files, m_model->url(slot), event->modifiers());
+    } else {
+        m_drop->dragLeft();
+        done = m_drop->dropElsewhere(files);
+    }
+    if (done)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }

@@ -1,5 +1,6 @@
 #include "views/ThumbCellDelegate.h"
 
+#include "fileops/ui/DropBadge.h"
 #include "fileops/ui/OtherFileCell.h"
 #include "fileops/ui/OtherFileCellThumbnails.h"
 
@@ -167,13 +168,21 @@ void ThumbCellDelegate::paintFolder(
     QPainter &painter, const QRectF &rect, const QString &url) const
 {
     FolderCell::Look tile;
-    tile.boxes = m_settings.boxes;
-    tile.selected = m_state.selectedFolderCell() == url;
-    tile.hover = !m_hoveredTile.isEmpty() && m_hoveredTile == url;
+    const bool dropOn = !m_dropFolder.isEmpty() && m_dropFolder == url;
+    tile.boxes = m_settings.boxes && !dropOn;
+    tile.selected = m_state.selectedFolderCell() == url && !dropOn;
+    tile.hover = !m_hoveredTile.isEmpty() && m_hoveredTile == url && !dropOn;
     const std::optional<FolderCounts> counts
         = m_folderCounts ? m_folderCounts->counts(url) : std::nullopt;
+    if (dropOn)
+        DropBadge::paintHighlight(painter, rect, 8, 3);
     FolderCell::paint(painter, rect.topLeft(), FolderCell::geometry(m_cellSize, m_metrics), url,
         FolderCell::countText(counts), tile);
+    if (dropOn) {
+        const QString badge = DropBadge::text(m_state, url);
+        DropBadge::paint(painter,
+            QPointF(rect.center().x() - DropBadge::size(badge).width() / 2, rect.top() + 8), badge);
+    }
 }
 
 void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double cellSize,

@@ -44,6 +44,8 @@ public:
     void setHoveredTile(const QString &url) { m_hoveredTile = url; }
     // The desktop's thumbnails of the other files' cells.
     void setOtherThumbnails(OtherFileCellThumbnails *thumbnails) { m_otherThumbnails = thumbnails; }
+    // The folder tile offered the drop under way, drawn lit with its badge; empty for none.
+    void setDropFolder(const QString &url) { m_dropFolder = url; }
     const QString &hoveredTile() const { return m_hoveredTile; }
 
     // The cell of another file (OtherFileCell).
@@ -106,6 +108,7 @@ private:
     const FolderCountTasks *m_folderCounts = nullptr;
     QString m_hoveredTile;
     OtherFileCellThumbnails *m_otherThumbnails = nullptr;
+    QString m_dropFolder;
     QList<ThumbField> m_lines;
     double m_cellSize = 170;
     int m_spinnerAngle = 0;
