@@ -1,6 +1,12 @@
 #include "views/FolderGridView.h"
 
 #include "model/AppState.h"
+#include "fileops/DragOut.h"
+#include "fileops/ui/DropBadge.h"
+#include "fileops/ui/FolderDropTarget.h"
+#include "fileops/ui/OtherFileCellMenu.h"
+#include "fileops/ui/OtherFileCellThumbnails.h"
+#include "fileops/ui/OtherFileCell.h"
 #include "model/CullingKeys.h"
 #include "model/TextFocus.h"
 #include "navigation/FolderCountText.h"
@@ -20,6 +26,8 @@
 #include "views/ThumbCellDelegate.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -68,6 +76,19 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
 
     m_counts = new FolderCountTasks(this);
     connect(m_counts, &FolderCountTasks::countsReady, this, &FolderGridView::updateTile);
+
+    m_otherThumbnails = new OtherFileCellThumbnails(this);
+    connect(m_otherThumbnails, &OtherFileCellThumbnails::changed, viewport(),
+        qOverload<>(&QWidget::update));
+    m_drop = new FolderDropTarget(state, this);
+    viewport()->setAcceptDrops(true);
+    connect(m_drop, &FolderDropTarget::targetedChanged, this,
+        [this](const std::optional<QString> &before, const std::optional<QString> &now) {
+            for (const std::optional<QString> &url : { before, now }) {
+                if (url)
+                    updateTile(*url);
+            }
+        });
 
     // The header scrolls with the tiles.
     m_header = new QWidget(viewport());
@@ -245,15 +266,25 @@ void FolderGridView::paintEvent(QPaintEvent *event)
             continue;
         const QString &url = m_tiles.at(index);
         if (index >= m_folderCount) {
-            ThumbCellDelegate::paintOtherFile(painter, rect.topLeft(), size, metrics, boxes, url);
+            ThumbCellDelegate::paintOtherFile(painter, rect.topLeft(), size, metrics, boxes, url,
+                index == m_hovered, m_state.selectedFolderCell() == url, m_otherThumbnails);
             continue;
         }
         FolderCell::Look look;
-        look.boxes = boxes;
-        look.hover = index == m_hovered;
-        look.selected = m_state.selectedFolderCell() == url;
+        const bool dropOn = m_drop->targeted() == url;
+        look.boxes = boxes && !dropOn;
+        look.hover = index == m_hovered && !dropOn;
+        look.selected = m_state.selectedFolderCell() == url && !dropOn;
+        if (dropOn)
+            DropBadge::paintHighlight(painter, rect, 8, 3);
         FolderCell::paint(painter, rect.topLeft(), geometry, url,
             FolderCell::countText(m_counts->counts(url)), look);
+        if (dropOn) {
+            const QString badge = DropBadge::text(m_state, url);
+            DropBadge::paint(painter,
+                QPointF(rect.center().x() - DropBadge::size(badge).width() / 2, rect.top() + 8),
+                badge);
+        }
     }
 }
 
@@ -405,8 +436,11 @@ void FolderGridView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const int index = tileAt(event->position().toPoint());
+    m_otherPress.reset();
     if (index >= 0)
         FolderCell::click(m_state, m_tiles.at(index));
+    if (index >= m_folderCount)
+        m_otherPress = std::make_pair(m_tiles.at(index), event->position());
 }
 
 void FolderGridView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -421,9 +455,13 @@ void FolderGridView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void FolderGridView::mouseMoveEvent(QMouseEvent *event)
 {
-    const int index = tileAt(event->position().toPoint());
-    setHovered(index < m_folderCount ? index : -1);
+    setHovered(tileAt(event->position().toPoint()));
     event->accept();
+    if (m_otherPress && (event->buttons() & Qt::LeftButton)
+        && DragOut::movedFarEnough(m_otherPress->second, event->position())) {
+        const QString url = std::exchange(m_otherPress, std::nullopt)->first;
+        OtherFileCell::drag(m_state, url, viewport());
+    }
 }
 
 void FolderGridView::leaveEvent(QEvent *event)
@@ -442,6 +480,8 @@ void FolderGridView::contextMenuEvent(QContextMenuEvent *event)
     else if (index < m_folderCount)
         menu = FolderContextMenu::build(
             FolderContextMenu::tileItems(m_state, m_tiles.at(index)), this);
+    else
+        menu = OtherFileCellMenu::make(m_state, m_tiles.at(index), this);
     if (!menu) {
         event->ignore();
         return;
@@ -456,9 +496,12 @@ bool FolderGridView::viewportEvent(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const int index = tileAt(help->pos());
-        if (index >= 0 && index < m_folderCount) {
+        if (index >= 0) {
+            const QString &url = m_tiles.at(index);
             QToolTip::showText(help->globalPos(),
-                PlainText::toolTip(FolderCell::toolTip(m_tiles.at(index))), viewport());
+                PlainText::toolTip(index < m_folderCount ? FolderCell::toolTip(url)
+                                                         : OtherFileCell::toolTip(url)),
+                viewport());
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -466,4 +509,47 @@ bool FolderGridView::viewportEvent(QEvent *event)
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void FolderGridView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void FolderGridView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const int index = tileAt(event->position().toPoint());
+    m_drop->dragOver(index >= 0 && index < m_folderCount ? std::optional(m_tiles.at(index))
+                                                         : std::nullopt);
+    event->acceptProposedAction();
+}
+
+void FolderGridView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_drop->dragLeft();
+    event->accept();
+}
+
+void FolderGridView::dropEvent(QDropEvent *event)
+{
+    const int index = tileAt(event->position().toPoint());
+    const QStringList files = FolderDropTarget::files(*event);
+    bool done = false;
+    if (index >= 0 && index < m_folderCount) {
+        // A copy: the drop may replace the tiles.
+        const QString folder = m_tiles.at(index);
+        done = m_drop->drop(files, folder, event->modifiers());
+    } else {
+        m_drop->dragLeft();
+        done = m_drop->dropElsewhere(files);
+    }
+    if (done)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }

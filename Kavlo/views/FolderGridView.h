@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QPointF>
 #include <QRectF>
 #include <QStringList>
 
 class AppState;
 class ElidedLabel;
 class FolderCountTasks;
+class FolderDropTarget;
+class OtherFileCellThumbnails;
 class QAbstractButton;
 class QKeyEvent;
 class QLabel;
@@ -48,6 +51,8 @@ public:
     // "Mostrar elementos de subcarpetas"; hidden unless the folder view has subfolders.
     QAbstractButton *subfolderButton() const { return m_subfolderButton; }
     FolderCountTasks *folderCounts() const { return m_counts; }
+    // The folder tiles take drops of the grid's photos and other files.
+    FolderDropTarget *dropTarget() const { return m_drop; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,6 +64,10 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -76,6 +85,8 @@ private:
 
     AppState &m_state;
     FolderCountTasks *m_counts = nullptr;
+    FolderDropTarget *m_drop = nullptr;
+    OtherFileCellThumbnails *m_otherThumbnails = nullptr;
     QWidget *m_header = nullptr;
     QLabel *m_symbol = nullptr;
     QLabel *m_summary = nullptr;
@@ -90,4 +101,6 @@ private:
     double m_cellWidth = 178;
     double m_cellHeight = 172;
     double m_gridTop = 0;
+    // The other file pressed and where, until the drag it turns into or the next press.
+    std::optional<std::pair<QString, QPointF>> m_otherPress;
 };

@@ -1,5 +1,10 @@
 #include "views/GridView.h"
 
+#include "fileops/DragOut.h"
+#include "fileops/ui/FolderDropTarget.h"
+#include "fileops/ui/OtherFileCell.h"
+#include "fileops/ui/OtherFileCellMenu.h"
+#include "fileops/ui/OtherFileCellThumbnails.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/LoupeState.h"
@@ -17,6 +22,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -165,8 +172,22 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     m_thumbnails = new GridThumbnails(pipeline, this);
     m_delegate = new ThumbCellDelegate(m_state, *m_model, *m_thumbnails, this);
     m_folderCounts = new FolderCountTasks(this);
+    auto *otherThumbnails = new OtherFileCellThumbnails(this);
+    m_delegate->setOtherThumbnails(otherThumbnails);
+    connect(otherThumbnails, &OtherFileCellThumbnails::changed, viewport(),
+        qOverload<>(&QWidget::update));
     m_delegate->setFolderCounts(m_folderCounts);
     connect(m_folderCounts, &FolderCountTasks::countsReady, this, &GridView::folderCounted);
+    // The subfolder tiles take drops of the grid's photos and other files.
+    m_drop = new FolderDropTarget(m_state, this);
+    connect(m_drop, &FolderDropTarget::targetedChanged, this,
+        [this](const std::optional<QString> &before, const std::optional<QString> &now) {
+            m_delegate->setDropFolder(now.value_or(QString()));
+            for (const std::optional<QString> &url : { before, now }) {
+                if (url)
+                    folderCounted(*url);
+            }
+        });
     setModel(m_model);
     setItemDelegate(m_delegate);
     setFrameShape(QFrame::NoFrame);
@@ -174,6 +195,7 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
+    viewport()->setAcceptDrops(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
@@ -523,9 +545,14 @@ void GridView::setHoveredTile(const QString &url)
 {
     if (m_delegate->hoveredTile() == url)
         return;
+    // The tiles are the folders before the photos and the other files after them.
+    const int rows = m_model->rowCount();
+    const int othersFrom = rows - m_model->otherCount();
     for (const QString &changed : { m_delegate->hoveredTile(), url }) {
-        for (int row = 0; !changed.isEmpty() && row < m_model->folderCount(); ++row) {
-            if (m_model->url(row) == changed)
+        for (int row = 0; !changed.isEmpty() && row < rows; ++row) {
+            if (row == m_model->folderCount())
+                row = std::max(row, othersFrom);
+            if (row < rows && m_model->url(row) == changed)
                 viewport()->update(visualRect(m_model->index(row)));
         }
     }
@@ -539,8 +566,8 @@ void GridView::hoverAt(QPoint point)
     const int slot = viewport()->rect().contains(point) ? slotAtViewport(point) : -1;
     if (slot >= 0)
         photo = m_model->photo(slot);
-    const bool overFolder = slot >= 0 && m_model->kind(slot) == GridModel::Kind::folder;
-    setHoveredTile(overFolder ? m_model->url(slot) : QString());
+    const bool overTile = slot >= 0 && m_model->kind(slot) != GridModel::Kind::photo;
+    setHoveredTile(overTile ? m_model->url(slot) : QString());
     if (photo != m_hover) {
         // Leaving clears the state's photo only when it is still this cell's.
         if (m_hover && m_state.hoverPhoto() == m_hover)
@@ -571,6 +598,9 @@ void GridView::hoverAt(QPoint point)
 void GridView::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
+    // What an earlier press left waiting (its release went to a drag) is over.
+    m_pressedSelected.reset();
+    m_otherPress.reset();
     if (event->button() != Qt::LeftButton)
         return;
     const int slot = slotAtViewport(event->position().toPoint());
@@ -578,16 +608,28 @@ void GridView::mousePressEvent(QMouseEvent *event)
         return;
     releaseTextFocus();
     if (const std::shared_ptr<Photo> photo = m_model->photo(slot)) {
+        // A plain press on a photo of a larger selection keeps the selection, so that a drag
+        // carries all of it; without a drag the release selects the photo alone.
+        if (event->modifiers() == Qt::NoModifier && m_state.selection().contains(photo->id())
+            && m_state.selection().size() > 1) {
+            m_pressedSelected = photo;
+            return;
+        }
         m_state.clickThumbnail(photo, event->modifiers(), 1);
         return;
     }
     // A subfolder or other file tile: selected on its own, no photo with it.
     FolderCell::click(m_state, m_model->url(slot));
+    if (m_model->kind(slot) == GridModel::Kind::otherFile)
+        m_otherPress = std::make_pair(m_model->url(slot), event->position());
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    m_otherPress.reset();
+    if (const std::shared_ptr<Photo> photo = std::exchange(m_pressedSelected, nullptr))
+        m_state.clickThumbnail(photo, Qt::NoModifier, 1);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -613,6 +655,11 @@ void GridView::mouseMoveEvent(QMouseEvent *event)
 {
     hoverAt(event->position().toPoint());
     event->accept();
+    if (m_otherPress && (event->buttons() & Qt::LeftButton)
+        && DragOut::movedFarEnough(m_otherPress->second, event->position())) {
+        const QString url = std::exchange(m_otherPress, std::nullopt)->first;
+        OtherFileCell::drag(m_state, url, viewport());
+    }
 }
 
 void GridView::leaveEvent(QEvent *event)
@@ -633,6 +680,8 @@ void GridView::contextMenuEvent(QContextMenuEvent *event)
     } else if (m_model->kind(slot) == GridModel::Kind::folder) {
         menu = FolderContextMenu::build(
             FolderContextMenu::tileItems(m_state, m_model->url(slot)), this);
+    } else {
+        menu = OtherFileCellMenu::make(m_state, m_model->url(slot), this);
     }
     if (!menu) {
         event->ignore();
@@ -647,4 +696,46 @@ void GridView::keyPressEvent(QKeyEvent *event)
 {
     // Keys belong to the state's key handler.
     event->ignore();
+}
+
+void GridView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void GridView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const int slot = slotAtViewport(event->position().toPoint());
+    m_drop->dragOver(slot >= 0 && m_model->kind(slot) == GridModel::Kind::folder
+            ? std::optional(m_model->url(slot))
+            : std::nullopt);
+    event->acceptProposedAction();
+}
+
+void GridView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_drop->dragLeft();
+    event->accept();
+}
+
+void GridView::dropEvent(QDropEvent *event)
+{
+    const int slot = slotAtViewport(event->position().toPoint());
+    const QStringList files = FolderDropTarget::files(*event);
+    bool done = false;
+    if (slot >= 0 && m_model->kind(slot) == GridModel::Kind::folder) {
+        done = m_drop->drop(files, m_model->url(slot), event->modifiers());
+    } else {
+        m_drop->dragLeft();
+        done = m_drop->dropElsewhere(files);
+    }
+    if (done)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }

@@ -9,6 +9,7 @@
 
 class AppState;
 class FolderCountTasks;
+class FolderDropTarget;
 class GridModel;
 class GridThumbnails;
 class ImagePipeline;
@@ -75,6 +76,8 @@ public:
     ThumbCellDelegate *cellDelegate() const { return m_delegate; }
     // The count loading of the folder tiles in view.
     FolderCountTasks *folderCounts() const { return m_folderCounts; }
+    // The subfolder tiles take drops of the grid's photos and other files.
+    FolderDropTarget *dropTarget() const { return m_drop; }
     const Layout &gridLayout() const { return m_layout; }
     // The item of a photo, by identifier; -1 when it is not shown.
     int rowOf(const Photo &photo) const;
@@ -111,6 +114,10 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void relayout();
@@ -132,6 +139,7 @@ private:
     GridThumbnails *m_thumbnails = nullptr;
     ThumbCellDelegate *m_delegate = nullptr;
     FolderCountTasks *m_folderCounts = nullptr;
+    FolderDropTarget *m_drop = nullptr;
     Layout m_layout;
     QScrollBar *m_overlayBar = nullptr;
     QTimer *m_passTimer = nullptr;
@@ -140,4 +148,9 @@ private:
     bool m_shown = false;
     std::shared_ptr<Photo> m_hover;
     std::shared_ptr<Photo> m_loupeHover;
+    // A photo of a larger selection pressed without modifiers: selected alone at the release
+    // unless the press became a drag.
+    std::shared_ptr<Photo> m_pressedSelected;
+    // The other file pressed and where, until the release or the drag it turns into.
+    std::optional<std::pair<QString, QPointF>> m_otherPress;
 };

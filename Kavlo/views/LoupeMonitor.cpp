@@ -1,5 +1,6 @@
 #include "views/LoupeMonitor.h"
 
+#include "fileops/DragOut.h"
 #include "model/AppState.h"
 #include "model/LoupeState.h"
 #include "views/LoupeTarget.h"
@@ -93,6 +94,8 @@ bool LoupeMonitor::eventFilter(QObject *watched, QEvent *event)
         // The second press of a double click that opened the loupe is the loupe's too.
         return mouse->button() == Qt::LeftButton && LoupeState::shared().photo();
     }
-    const std::optional<LoupeEvent> loupe = loupeEvent(*mouse, static_cast<QWindow *>(watched));
-    return loupe && m_state.handleLoupeEvent(*loupe);
+    auto *window = static_cast<QWindow *>(watched);
+    const std::optional<LoupeEvent> loupe = loupeEvent(*mouse, window);
+    // After the loupe, a press on a thumbnail may turn into a drag of its files.
+    return loupe && DragOut::handleMouseEvent(m_state, *loupe, mouse->modifiers(), widgetOf(window));
 }

@@ -1,6 +1,8 @@
 #include "views/ThumbCellDelegate.h"
 
+#include "fileops/ui/DropBadge.h"
 #include "fileops/ui/OtherFileCell.h"
+#include "fileops/ui/OtherFileCellThumbnails.h"
 
 #include "model/AppState.h"
 #include "model/Photo.h"
@@ -112,8 +114,9 @@ void ThumbCellDelegate::paint(
         paintFolder(*painter, rect, m_model.url(row));
         return;
     case GridModel::Kind::otherFile:
-        paintOtherFile(
-            *painter, rect.topLeft(), m_cellSize, m_metrics, m_settings.boxes, m_model.url(row));
+        paintOtherFile(*painter, rect.topLeft(), m_cellSize, m_metrics, m_settings.boxes,
+            m_model.url(row), m_hoveredTile == m_model.url(row),
+            m_state.selectedFolderCell() == m_model.url(row), m_otherThumbnails);
         return;
     case GridModel::Kind::photo:
         break;
@@ -165,21 +168,38 @@ void ThumbCellDelegate::paintFolder(
     QPainter &painter, const QRectF &rect, const QString &url) const
 {
     FolderCell::Look tile;
-    tile.boxes = m_settings.boxes;
-    tile.selected = m_state.selectedFolderCell() == url;
-    tile.hover = !m_hoveredTile.isEmpty() && m_hoveredTile == url;
+    const bool dropOn = !m_dropFolder.isEmpty() && m_dropFolder == url;
+    tile.boxes = m_settings.boxes && !dropOn;
+    tile.selected = m_state.selectedFolderCell() == url && !dropOn;
+    tile.hover = !m_hoveredTile.isEmpty() && m_hoveredTile == url && !dropOn;
     const std::optional<FolderCounts> counts
         = m_folderCounts ? m_folderCounts->counts(url) : std::nullopt;
+    if (dropOn)
+        DropBadge::paintHighlight(painter, rect, 8, 3);
     FolderCell::paint(painter, rect.topLeft(), FolderCell::geometry(m_cellSize, m_metrics), url,
         FolderCell::countText(counts), tile);
+    if (dropOn) {
+        const QString badge = DropBadge::text(m_state, url);
+        DropBadge::paint(painter,
+            QPointF(rect.center().x() - DropBadge::size(badge).width() / 2, rect.top() + 8), badge);
+    }
 }
 
 void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
-    const GridCellMetrics &metrics, bool boxes, const QString &url)
+    const GridCellMetrics &metrics, bool boxes, const QString &url, bool hover, bool selected,
+    OtherFileCellThumbnails *thumbnails)
 {
     OtherFileCell::Look look;
     look.boxes = boxes;
-    OtherFileCell::paint(painter, origin, OtherFileCell::geometry(cellSize, metrics), url, look);
+    look.hover = hover;
+    look.selected = selected;
+    const OtherFileCell::Geometry g = OtherFileCell::geometry(cellSize, metrics);
+    // Asked for at the pixels it is shown at.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QImage thumbnail = thumbnails
+        ? thumbnails->picture(url, int(std::ceil(std::max(g.iconMaxWidth, g.iconMaxHeight) * ratio)))
+        : QImage();
+    OtherFileCell::paint(painter, origin, g, url, look, thumbnail);
 }
 
 QSize ThumbCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

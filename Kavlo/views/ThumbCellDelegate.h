@@ -14,6 +14,7 @@ class AppState;
 class FolderCountTasks;
 class GridModel;
 class GridThumbnails;
+class OtherFileCellThumbnails;
 class Photo;
 
 // Paints the items of the thumbnail grid: a photo through ThumbCell with its picture, its
@@ -41,11 +42,16 @@ public:
     void setFolderCounts(const FolderCountTasks *counts) { m_folderCounts = counts; }
     // The folder tile under the pointer (drawn raised); empty for none.
     void setHoveredTile(const QString &url) { m_hoveredTile = url; }
+    // The desktop's thumbnails of the other files' cells.
+    void setOtherThumbnails(OtherFileCellThumbnails *thumbnails) { m_otherThumbnails = thumbnails; }
+    // The folder tile offered the drop under way, drawn lit with its badge; empty for none.
+    void setDropFolder(const QString &url) { m_dropFolder = url; }
     const QString &hoveredTile() const { return m_hoveredTile; }
 
     // The cell of another file (OtherFileCell).
     static void paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
-        const GridCellMetrics &metrics, bool boxes, const QString &url);
+        const GridCellMetrics &metrics, bool boxes, const QString &url, bool hover, bool selected,
+        OtherFileCellThumbnails *thumbnails);
 
     // A photo's cell now: its geometry (the picture's aspect included) and its look.
     ThumbCell::Geometry geometry(const Photo &photo) const;
@@ -101,6 +107,8 @@ private:
     GridCellMetrics m_metrics;
     const FolderCountTasks *m_folderCounts = nullptr;
     QString m_hoveredTile;
+    OtherFileCellThumbnails *m_otherThumbnails = nullptr;
+    QString m_dropFolder;
     QList<ThumbField> m_lines;
     double m_cellSize = 170;
     int m_spinnerAngle = 0;

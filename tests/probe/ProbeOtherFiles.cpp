@@ -11,10 +11,14 @@
 //   rename-other PATH NEWNAME
 //       Renames the file as the rename alert answered with NEWNAME does; {"toast","name"}, the
 //       name the file has afterwards.
+//   dropmove FROM TO
+//       Whether dropping the dragged file FROM on the folder TO moves it rather than copies it
+//       (the same file system, no key held); {"move"}.
 
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
+#include "fileops/DragOut.h"
 #include "fileops/OtherFiles.h"
 #include "fileops/Toast.h"
 #include "model/AppState.h"
@@ -110,6 +114,17 @@ int renameOtherCommand(const QStringList &arguments)
     return 0;
 }
 
+int dropMoveCommand(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return fail(QStringLiteral("usage: dropmove FROM TO"), 2);
+    AppState state(Preferences::shared());
+    state.setDraggingFile(absolutePath(arguments.first()));
+    const bool move = DragOut::dropShouldMove(state, absolutePath(arguments.at(1)), Qt::NoModifier);
+    printJson(QJsonObject { { QStringLiteral("move"), move } });
+    return 0;
+}
+
 const bool registered
     = registerProbeCommand(QStringLiteral("otherfiles"), QStringLiteral("otherfiles DIR"),
           &otherFilesCommand)
@@ -120,6 +135,8 @@ const bool registered
     && registerProbeCommand(QStringLiteral("transfer-files"),
         QStringLiteral("transfer-files copy|move DEST PATH..."), &transferFilesCommand)
     && registerProbeCommand(QStringLiteral("rename-other"), QStringLiteral("rename-other PATH NEWNAME"),
-        &renameOtherCommand);
+        &renameOtherCommand)
+    && registerProbeCommand(
+        QStringLiteral("dropmove"), QStringLiteral("dropmove FROM TO"), &dropMoveCommand);
 
 } // namespace

@@ -1,9 +1,31 @@
 // The cell of one of the folder's other files: its geometry for the grid's sizes, the
-// information line only where the photo cells have room for captions, and its tooltip.
+// information line only where the photo cells have room for captions, its tooltip, its hovered
+// and selected looks, the desktop's thumbnail fitted in, its context menu and rename alert.
 
 #include "fileops/ui/OtherFileCell.h"
+#include "fileops/ui/OtherFileCellMenu.h"
+#include "model/AppState.h"
+#include "platform/prefs/Preferences.h"
+#include "support/TempDir.h"
+#include "fileops/Toast.h"
+#include "views/FolderGridView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(OtherFileCellTest, GeometryFollowsTheCellSize)
 {
@@ -49,4 +71,133 @@ TEST(OtherFileCellTest, ToolTip)
 {
     EXPECT_EQ(OtherFileCell::toolTip(QStringLiteral("/a/informe final.pdf")),
         QStringLiteral("Doble clic para abrir «informe final.pdf» con su app"));
+}
+
+namespace {
+
+// The colour at a point of a cell painted on a dark ground.
+QColor paintedAt(const OtherFileCell::Look &look, QPointF point)
+{
+    const OtherFileCell::Geometry g = OtherFileCell::geometry(200, 200, false);
+    QImage image(QSize(int(g.width) + 4, int(g.height) + 4), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    OtherFileCell::paint(painter, QPointF(2, 2), g, QStringLiteral("/nada/informe.pdf"), look);
+    painter.end();
+    return image.pixelColor((point + QPointF(2, 2)).toPoint());
+}
+
+} // namespace
+
+TEST(OtherFileCellTest, SelectedAndHoveredLooks)
+{
+    // On the left edge, half way down: the border.
+    const QPointF edge(1, 100);
+    OtherFileCell::Look plain;
+    plain.boxes = false;
+    EXPECT_EQ(paintedAt(plain, edge), QColor(Qt::black));
+    OtherFileCell::Look hover = plain;
+    hover.hover = true;
+    const QColor accent = paintedAt(hover, QPointF(0.75, 100));
+    EXPECT_GT(accent.green(), accent.red()); // the accent's teal
+    OtherFileCell::Look selected = plain;
+    selected.selected = true;
+    EXPECT_EQ(paintedAt(selected, edge), QColor(Qt::white));
+    // Inside, the accent's fill at 22 %.
+    const QColor fill = paintedAt(selected, QPointF(100, 190));
+    EXPECT_GT(fill.green(), 20);
+    EXPECT_LT(fill.red(), fill.green());
+}
+
+TEST(OtherFileCellTest, ThumbnailFitsTheIconRoom)
+{
+    const OtherFileCell::Geometry g = OtherFileCell::geometry(200, 200, false);
+    // Room 105.6 × 123.84 in the picture area 192 × 144 at (4, 4).
+    const QRectF tall = OtherFileCell::pictureFrame(g, QSizeF(180, 256));
+    EXPECT_NEAR(tall.height(), 123.84, 1e-9);
+    EXPECT_NEAR(tall.width(), 180 * 123.84 / 256, 1e-9);
+    EXPECT_NEAR(tall.center().x(), 100, 1e-9);
+    EXPECT_NEAR(tall.center().y(), 76, 1e-9);
+    const QRectF wide = OtherFileCell::pictureFrame(g, QSizeF(256, 128));
+    EXPECT_NEAR(wide.width(), 105.6, 1e-9);
+    EXPECT_NEAR(wide.height(), 52.8, 1e-9);
+}
+
+TEST(OtherFileCellTest, MenuOffersTheFileActionsInOrder)
+{
+    const TempDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(prefs);
+    std::unique_ptr<QMenu> menu(OtherFileCellMenu::make(state, QStringLiteral("/a/informe & co.pdf"), nullptr));
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(texts,
+        (QStringList{ QStringLiteral("Abrir"), QStringLiteral("Mostrar en el gestor de archivos"),
+            QStringLiteral("—"), QStringLiteral("Copiar a…"), QStringLiteral("Mover a…"),
+            QStringLiteral("Renombrar…"), QStringLiteral("—"), QStringLiteral("Mover a la Papelera…") }));
+}
+
+TEST(OtherFileCellTest, RenameAlertAnswersWithTheTypedName)
+{
+    const struct
+    {
+        bool accept;
+        std::optional<QString> answered;
+    } cases[] = { { true, QStringLiteral("nuevo.txt") }, { false, std::nullopt } };
+    for (const auto &c : cases) {
+        std::optional<QString> answered;
+        QPointer<QDialog> alert = OtherFileCellMenu::askNewName(
+            QStringLiteral("/a/viejo.txt"), [&answered](const QString &typed) { answered = typed; }, nullptr);
+        ASSERT_TRUE(alert);
+        auto *field = alert->findChild<QLineEdit *>(QStringLiteral("newName"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QStringLiteral("viejo.txt"));
+        EXPECT_EQ(field->size(), QSize(300, 24));
+        const QList<QLabel *> labels = alert->findChildren<QLabel *>();
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_EQ(labels.first()->text(), QStringLiteral("Renombrar «viejo.txt»"));
+        QStringList buttons;
+        QPushButton *rename = nullptr;
+        for (QPushButton *button : alert->findChildren<QPushButton *>()) {
+            buttons.append(button->text());
+            if (button->text() == QStringLiteral("Renombrar"))
+                rename = button;
+        }
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Cancelar")));
+        ASSERT_NE(rename, nullptr);
+        EXPECT_TRUE(rename->isDefault());
+        field->setText(QStringLiteral("nuevo.txt"));
+        if (c.accept)
+            rename->click();
+        else
+            alert->reject();
+        EXPECT_EQ(answered, c.answered);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(alert);
+    }
+}
+
+TEST(OtherFileCellTest, ClickSelectsTheFileAloneAndDoubleClickOpensIt)
+{
+    const TempDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.json")));
+    prefs.setValue(QStringLiteral("gridOtherFiles"), true);
+    AppState state(prefs);
+    // A program: opening it is refused with a toast, which shows that it was asked to open.
+    const QString tool = dir.write(QStringLiteral("tool.sh"), "#!/bin/sh\n");
+    state.setOtherFiles({ tool });
+    state.setSelection({ QUuid::createUuid() });
+    FolderGridView view(state);
+    view.resize(600, 400);
+    view.show();
+    ASSERT_EQ(view.tiles(), QStringList{ tool });
+    const QPoint centre = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(state.selectedFolderCell(), tool);
+    EXPECT_TRUE(state.selection().isEmpty());
+    EXPECT_FALSE(state.toast());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.toast().has_value(); }, 10000));
+    EXPECT_TRUE(state.toast()->message.startsWith(QStringLiteral("«tool.sh» es un programa")));
 }

@@ -1,11 +1,16 @@
 #include "fileops/ui/OtherFileCell.h"
 
 #include "fileops/OtherFiles.h"
+#include "model/AppState.h"
 #include "settings/Palette.h"
 #include "views/GridCellMetrics.h"
 #include "views/ThumbCell.h"
 
+#include <QDrag>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
@@ -36,8 +41,19 @@ OtherFileCell::Geometry OtherFileCell::geometry(double size, const GridCellMetri
     return geometry(size, metrics.height(size), metrics.onlyImage);
 }
 
+QRectF OtherFileCell::pictureFrame(const Geometry &g, QSizeF size)
+{
+    if (size.isEmpty())
+        return {};
+    const double scale
+        = std::min(g.iconMaxWidth / size.width(), g.iconMaxHeight / size.height());
+    const QSizeF shown = size * std::max(0.0, scale);
+    const QPointF centre = g.picture().center();
+    return { centre - QPointF(shown.width() / 2, shown.height() / 2), shown };
+}
+
 void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, const QString &url,
-    const Look &look)
+    const Look &look, const QImage &thumbnail)
 {
     painter.save();
     painter.translate(origin);
@@ -70,13 +86,21 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
     painter.setBrush(QColor::fromRgbF(1, 1, 1, look.hover ? 0.05f : 0.025f));
     painter.drawRoundedRect(picture, 6, 6);
 
-    // The file type's icon from the desktop's theme.
+    if (!thumbnail.isNull()) {
+        // The desktop's thumbnail, fitted to the icon's room, over a soft shadow.
+        const QRectF frame = pictureFrame(g, thumbnail.deviceIndependentSize());
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.3f));
+        painter.drawRect(frame.translated(0, 1));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(frame, thumbnail);
+    }
+    // Else the file type's icon from the desktop's theme.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(url, QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
     if (icon.isNull())
         icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
     const double side = std::max(1.0, std::min(g.iconMaxWidth, g.iconMaxHeight));
-    if (!icon.isNull()) {
+    if (thumbnail.isNull() && !icon.isNull()) {
         const QRectF iconRect(picture.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         icon.paint(&painter, iconRect.toAlignedRect());
     }
@@ -117,4 +141,19 @@ QString OtherFileCell::toolTip(const QString &url)
 {
     return QStringLiteral("Doble clic para abrir «") + QFileInfo(url).fileName()
         + QStringLiteral("» con su app");
+}
+
+void OtherFileCell::drag(AppState &state, const QString &url, QWidget *source)
+{
+    state.setDraggingFile(url);
+    auto *data = new QMimeData;
+    data->setUrls({ QUrl::fromLocalFile(url) });
+    auto *drag = new QDrag(source);
+    drag->setMimeData(data);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(url, QMimeDatabase::MatchExtension);
+    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (!icon.isNull())
+        drag->setPixmap(icon.pixmap(40, 40));
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    drag->deleteLater();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
+class AppState;
 struct GridCellMetrics;
 class QPainter;
+class QWidget;
 
 // The grid cell of one of the folder's other files: a picture area with the file type's icon
 // and the kind badge reading upwards along its left edge, the file name under it and, when the
@@ -44,8 +47,16 @@ public:
     static Geometry geometry(double size, double cellHeight, bool onlyImage);
     static Geometry geometry(double size, const GridCellMetrics &metrics);
 
+    // `thumbnail`: the desktop's picture of the file; without one the type's icon is drawn.
     static void paint(QPainter &painter, QPointF origin, const Geometry &g, const QString &url,
-        const Look &look);
+        const Look &look, const QImage &thumbnail = QImage());
+    // Where a picture of that size is drawn: as large as fits the icon's room, centred in the
+    // picture area, relative to the cell.
+    static QRectF pictureFrame(const Geometry &g, QSizeF size);
+
+    // Drags the file out of the grid from `source`, noting it as the file being dragged for the
+    // application's own folders; the system is offered a copy. Returns when the drag has ended.
+    static void drag(AppState &state, const QString &url, QWidget *source);
 
     // "Doble clic para abrir «name» con su app".
     static QString toolTip(const QString &url);

@@ -1,6 +1,8 @@
 #include "navigation/ui/SidebarView.h"
 
 #include "model/AppState.h"
+#include "fileops/ui/DropBadge.h"
+#include "fileops/ui/FolderDropTarget.h"
 #include "navigation/FolderHistory.h"
 #include "navigation/Navigator.h"
 #include "navigation/ui/FolderContextMenu.h"
@@ -9,6 +11,8 @@
 #include "navigation/ui/SymbolDrawing.h"
 
 #include <QAbstractButton>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -74,7 +78,20 @@ public:
         const SidebarModel::Entry &entry = m_view.model().entry(index.row());
         if (entry.kind != SidebarModel::Entry::Kind::row)
             return;
-        m_view.rowOf(index.row()).paint(*painter, option.palette);
+        const FolderRow row = m_view.rowOf(index.row());
+        // A row offered a drop: the highlight under it and, at its right end, the badge.
+        const bool dropOn = row.node() && m_view.dropTarget()->targeted() == row.node()->url();
+        if (dropOn)
+            DropBadge::paintHighlight(*painter, QRectF(option.rect).adjusted(0, 1, 0, -1), 5, 2);
+        row.paint(*painter, option.palette);
+        if (dropOn) {
+            const QString badge = DropBadge::text(m_view.state(), row.node()->url());
+            const QSizeF size = DropBadge::size(badge);
+            DropBadge::paint(*painter,
+                QPointF(option.rect.right() - 6 - size.width(),
+                    option.rect.center().y() - size.height() / 2 + 0.5),
+                badge);
+        }
     }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
@@ -172,6 +189,10 @@ SidebarView::SidebarView(AppState &state, QWidget *parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_list->viewport()->installEventFilter(this);
     outer->addWidget(m_list);
+    m_drop = new FolderDropTarget(state, this);
+    m_list->viewport()->setAcceptDrops(true);
+    connect(m_drop, &FolderDropTarget::targetedChanged, m_list->viewport(),
+        qOverload<>(&QWidget::update));
 
     m_addButton = new AddButton(this);
     m_favoritesHeader = makeHeader(QStringLiteral("Favoritos"), 8, m_addButton, m_list->viewport());
@@ -320,10 +341,64 @@ void SidebarView::onRelease(const QPoint &point)
         m_state.selectSidebarNode(node);
 }
 
+bool SidebarView::handleDrag(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *move = static_cast<QDragMoveEvent *>(event);
+        if (!move->mimeData()->hasUrls()) {
+            move->ignore();
+            return true;
+        }
+        const std::optional<FolderRow> row = rowAt(move->position().toPoint());
+        const FolderNode::Ptr node = row ? row->node() : nullptr;
+        if (!node) {
+            m_drop->dragLeft();
+        } else {
+            // Resting on a collapsed row opens it, unless it is known to have no subfolders.
+            const std::weak_ptr<FolderNode> held = node;
+            m_drop->dragOver(node->url(), [held] {
+                const FolderNode::Ptr target = held.lock();
+                if (target && !target->isExpanded()
+                    && (!target->children() || !target->children()->isEmpty()))
+                    target->toggle();
+            });
+        }
+        move->acceptProposedAction();
+        return true;
+    }
+    case QEvent::DragLeave:
+        m_drop->dragLeft();
+        return true;
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const std::optional<FolderRow> row = rowAt(drop->position().toPoint());
+        const QStringList files = FolderDropTarget::files(*drop);
+        bool done = false;
+        if (row && row->node()) {
+            done = m_drop->drop(files, row->node()->url(), drop->modifiers());
+        } else {
+            m_drop->dragLeft();
+            done = m_drop->dropElsewhere(files);
+        }
+        if (done)
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool SidebarView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_list->viewport())
         return QWidget::eventFilter(watched, event);
+    if (handleDrag(event))
+        return true;
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto *move = static_cast<QMouseEvent *>(event);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class AppState;
+class FolderDropTarget;
 class HistoryArrows;
 class QAbstractButton;
 class QListView;
@@ -49,6 +50,9 @@ public:
     QAbstractButton *addButton() const { return m_addButton; }
     // The back and forward buttons above the list.
     HistoryArrows *historyArrows() const { return m_arrows; }
+    // The rows take drops of the grid's photos and other files.
+    FolderDropTarget *dropTarget() const { return m_drop; }
+    const AppState &state() const { return m_state; }
     // The folder rows shown, in order (headers left out), as they are drawn now.
     QList<FolderRow> rows() const;
     // The row drawn at a point of the list's viewport, if any; its model row in `modelRow`.
@@ -67,6 +71,7 @@ private:
     double hoverAmount(const FolderNode *node) const;
     void repaintNode(const FolderNode *node);
     void onRelease(const QPoint &point);
+    bool handleDrag(QEvent *event);
 
     AppState &m_state;
     SidebarModel *m_model = nullptr;
@@ -75,6 +80,7 @@ private:
     QWidget *m_favoritesHeader = nullptr;
     QWidget *m_volumesHeader = nullptr;
     QAbstractButton *m_addButton = nullptr;
+    FolderDropTarget *m_drop = nullptr;
     // The node under the pointer, and the hover look of the rows coming in or going out.
     const FolderNode *m_hovered = nullptr;
     QHash<const FolderNode *, double> m_hoverAmounts;

@@ -1,0 +1,66 @@
+#include "fileops/ui/DropBadge.h"
+
+#include "fileops/DragOut.h"
+#include "model/AppState.h"
+#include "settings/Palette.h"
+#include "views/ThumbCell.h"
+
+#include <QFontMetricsF>
+#include <cmath>
+#include <QGuiApplication>
+#include <QPainter>
+
+namespace {
+
+QFont badgeFont()
+{
+    return ThumbCell::font(QGuiApplication::font(), 10, QFont::Bold);
+}
+
+} // namespace
+
+QString DropBadge::text(const AppState &state, const QString &folder)
+{
+    return text(DragOut::dropShouldMove(state, folder, QGuiApplication::queryKeyboardModifiers()));
+}
+
+QString DropBadge::text(bool move)
+{
+    return move ? QStringLiteral("Mover aquí") : QStringLiteral("Copiar aquí");
+}
+
+QSizeF DropBadge::size(const QString &text)
+{
+    const QFontMetricsF metrics(badgeFont());
+    return { std::ceil(metrics.horizontalAdvance(text)) + 12, std::ceil(metrics.height()) + 4 };
+}
+
+void DropBadge::paint(QPainter &painter, QPointF topLeft, const QString &text)
+{
+    const QRectF capsule(topLeft, size(text));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::accent());
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.setFont(badgeFont());
+    painter.setPen(Qt::white);
+    painter.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+void DropBadge::paintHighlight(QPainter &painter, const QRectF &rect, double radius, double border)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Palette::accent();
+    fill.setAlphaF(0.42f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, radius, radius);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Palette::accentLight(), border));
+    const double inset = border / 2;
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    painter.restore();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class AppState;
+class QPainter;
+
+// The small capsule that tells, over a folder a drag is offered to, whether the drop will move
+// ("Mover aquí") or copy ("Copiar aquí"), and the highlight of that folder: the accent at 42 %
+// under a light accent border.
+class DropBadge final
+{
+public:
+    DropBadge() = delete;
+
+    // The badge's words for a drop on `folder` decided now, with the keys held now.
+    static QString text(const AppState &state, const QString &folder);
+    static QString text(bool move);
+    // The badge's size at its natural width.
+    static QSizeF size(const QString &text);
+    // Draws the badge with its top left corner at `topLeft`.
+    static void paint(QPainter &painter, QPointF topLeft, const QString &text);
+    // The highlight of a folder offered the drop, in `rect` with rounded corners of `radius` and a
+    // border `border` wide drawn inside its edge.
+    static void paintHighlight(QPainter &painter, const QRectF &rect, double radius, double border);
+};

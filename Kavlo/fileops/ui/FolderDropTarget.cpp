@@ -1,0 +1,101 @@
+#include "fileops/ui/FolderDropTarget.h"
+
+#include "fileops/DragOut.h"
+#include "fileops/OpProgress.h"
+#include "model/AppState.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+FolderDropTarget::FolderDropTarget(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+{
+    m_hold = new QTimer(this);
+    m_hold->setSingleShot(true);
+    m_hold->setInterval(std::chrono::milliseconds(900));
+    connect(m_hold, &QTimer::timeout, this, [this] {
+        if (m_targeted && m_onHold)
+            m_onHold();
+    });
+}
+
+bool FolderDropTarget::offers(const AppState &state, const QString &folder)
+{
+    if (!state.internalDrag() && !state.draggingFile())
+        return false;
+    const std::optional<QString> &open = state.folder();
+    const bool isOpen = open
+        && QDir::cleanPath(QFileInfo(*open).absoluteFilePath())
+            == QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return !(isOpen && state.browseMode() == BrowseMode::folder);
+}
+
+void FolderDropTarget::dragOver(const std::optional<QString> &folder, std::function<void()> onHold)
+{
+    if (folder == m_over)
+        return;
+    m_over = folder;
+    m_onHold = std::move(onHold);
+    m_hold->stop();
+    setTargeted(folder && offers(m_state, *folder) ? folder : std::nullopt);
+    if (m_targeted && m_onHold)
+        m_hold->start();
+}
+
+bool FolderDropTarget::drop(const QStringList &urls, const QString &folder,
+    Qt::KeyboardModifiers modifiers)
+{
+    m_over.reset();
+    m_hold->stop();
+    setTargeted(std::nullopt);
+    return DragOut::dropOnFolder(m_state, urls, folder, modifiers);
+}
+
+bool FolderDropTarget::dropElsewhere(const QStringList &urls)
+{
+    if (m_state.internalDrag() || m_state.draggingFile()) {
+        m_state.setDraggingFile(std::nullopt);
+        return false;
+    }
+    return m_state.openLocation(urls);
+}
+
+QStringList FolderDropTarget::files(const QDropEvent &event)
+{
+    QStringList files;
+    if (!event.mimeData())
+        return files;
+    for (const QUrl &url : event.mimeData()->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+void FolderDropTarget::setHoldTime(std::chrono::milliseconds time)
+{
+    m_hold->setInterval(time);
+}
+
+std::chrono::milliseconds FolderDropTarget::holdTime() const
+{
+    return m_hold->intervalAsDuration();
+}
+
+bool FolderDropTarget::holding() const
+{
+    return m_hold->isActive();
+}
+
+void FolderDropTarget::setTargeted(const std::optional<QString> &folder)
+{
+    if (folder == m_targeted)
+        return;
+    const std::optional<QString> before = std::exchange(m_targeted, folder);
+    emit targetedChanged(before, m_targeted);
+}
