@@ -282,6 +282,7 @@ void IngestSheetModel::listCards(bool selectFirst)
     inBackground<QList<Volume>>(this, m_hooks.cards, [this, id, selectFirst](const QList<Volume> &cards) {
         if (id != m_cardsID)
             return;
+        m_cards = cards;
         m_sources.clear();
         for (const Volume &card : cards)
             m_sources.append(card.mountPoint);
@@ -290,6 +291,11 @@ void IngestSheetModel::listCards(bool selectFirst)
         Q_EMIT changed();
         Q_EMIT cardsListed();
     });
+}
+
+QString IngestSheetModel::sourceName(const QString &root) const
+{
+    return volumeDisplayName(root, m_cards);
 }
 
 void IngestSheetModel::refreshCards()

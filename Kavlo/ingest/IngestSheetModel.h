@@ -89,6 +89,8 @@ public:
     void setOpenAfter(bool on);
 
     const QStringList &sources() const { return m_sources; }
+    // A card's name: its label, else the last component of its root.
+    QString sourceName(const QString &root) const;
     const std::optional<QString> &source() const { return m_source; }
     const QList<IngestItem> &items() const { return m_items; }
     const QSet<QString> &history() const { return m_history; }
@@ -148,6 +150,7 @@ private:
     Preferences &m_preferences;
     Hooks m_hooks;
     QStringList m_sources;
+    QList<Volume> m_cards;
     std::optional<QString> m_source;
     QList<IngestItem> m_items;
     QSet<QString> m_history;
