@@ -410,7 +410,7 @@ QWidget *IngestSheet::makeDestinationPane()
         layout->setSpacing(14);
         QLabel *label = plainLabel(title, row, 13.5);
         setTextColor(label, secondary(row));
-        label->setFixedWidth(150);
+        label->setMinimumWidth(150);
         layout->addWidget(label);
         layout->addWidget(chooser, 1);
         return row;
@@ -438,7 +438,7 @@ QWidget *IngestSheet::makeFoldersPane()
         layout->setSpacing(14);
         QLabel *label = plainLabel(title, card, 13.5);
         setTextColor(label, secondary(card));
-        label->setFixedWidth(150);
+        label->setMinimumWidth(150);
         layout->addWidget(label);
         layout->addWidget(control, 1, Qt::AlignLeft);
         content->addLayout(layout);
