@@ -8,6 +8,9 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -291,3 +294,31 @@ INSTANTIATE_TEST_SUITE_P(IngestSheet, IngestSheetAfterImport,
         AfterCase { "cancelled", true, false, true, false, false },
         AfterCase { "notOnACard", false, false, false, false, true }),
     [](const ::testing::TestParamInfo<AfterCase> &info) { return std::string(info.param.name); });
+
+TEST_F(IngestSheetModelTest, ClosingDuringARunLeavesNoPartialCopy)
+{
+    for (int i = 1; i <= 3; ++i)
+        m_dir.write(QStringLiteral("big/DCIM/IMG_000%1.JPG").arg(i), QByteArray(12 << 20, char('a' + i)));
+    const QString dest = m_dir.mkdir(QStringLiteral("dest"));
+    auto model = std::make_unique<IngestSheetModel>(m_preferences, hooks());
+    model->setDestPath(dest);
+    QSignalSpy scanned(model.get(), &IngestSheetModel::scanFinished);
+    model->selectSource(m_dir.filePath(QStringLiteral("big")));
+    ASSERT_TRUE(scanned.wait(5000));
+    model->startImport(model->plan(), std::nullopt);
+    ASSERT_TRUE(model->running());
+    const auto partial = [&dest] {
+        return !QDir(dest).entryList({ QStringLiteral(".kavlo-*") }, QDir::Files | QDir::Hidden).isEmpty();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!partial() && waited.elapsed() < 10000)
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(partial());
+    // The sheet goes (the application quits) in the middle of the copy: the run is cancelled
+    // and waited for, so no temporary copy stays behind.
+    model.reset();
+    EXPECT_FALSE(partial());
+    EXPECT_LT(QDir(dest).entryList(QDir::Files).size(), 3);
+    settle();
+}

@@ -217,6 +217,12 @@ IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hoo
     connect(&IPTCLibrary::shared(), &IPTCLibrary::ingestTemplateChanged, this,
         &IngestSheet::scheduleRefresh);
     m_dialog.installEventFilter(this);
+    // A dialog makes every push button take Return when it has the focus: only the import
+    // button (and later "Abrir en Kavlo") does here.
+    for (QPushButton *other : findChildren<QPushButton *>()) {
+        if (other != m_import)
+            other->setAutoDefault(false);
+    }
 
     m_model->prepare(state.ingestSource());
     refresh();
