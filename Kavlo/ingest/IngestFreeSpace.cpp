@@ -23,8 +23,8 @@ std::optional<qint64> IngestFreeSpace::value(const QString &path)
     if (path.isEmpty())
         return std::nullopt;
     const auto known = m_answers.constFind(path);
-    const bool fresh = known != m_answers.cend()
-        && known->time.msecsTo(QDateTime::currentDateTimeUtc()) < 2000;
+    const bool fresh
+        = known != m_answers.cend() && known->time.msecsTo(QDateTime::currentDateTimeUtc()) < 2000;
     if (!fresh && !m_asking.contains(path)) {
         m_asking.insert(path);
         auto *watcher = new QFutureWatcher<std::optional<qint64>>(this);

@@ -215,8 +215,7 @@ void IngestSheetModel::setOpenAfter(bool on)
 
 bool IngestSheetModel::running() const
 {
-    return m_runner->phase() == IngestPhase::copying
-        || m_runner->phase() == IngestPhase::verifying;
+    return m_runner->phase() == IngestPhase::copying || m_runner->phase() == IngestPhase::verifying;
 }
 
 void IngestSheetModel::setSession(const QString &session)
@@ -262,9 +261,9 @@ QList<PlannedFile> IngestSheetModel::plan() const
 void IngestSheetModel::prepare(const std::optional<QString> &ingestSource)
 {
     m_history = m_hooks.history ? m_hooks.history() : QSet<QString>();
-    const IngestLoadedPattern loaded = ingestLoadPattern(
-        m_preferences.string(Keys::namePattern).value_or(QString()),
-        m_preferences.string(Keys::legacyPattern));
+    const IngestLoadedPattern loaded
+        = ingestLoadPattern(m_preferences.string(Keys::namePattern).value_or(QString()),
+            m_preferences.string(Keys::legacyPattern));
     if (loaded.store)
         setNamePattern(loaded.pattern);
     if (ingestSource)
@@ -279,18 +278,19 @@ void IngestSheetModel::listCards(bool selectFirst)
         return;
     const QUuid id = QUuid::createUuid();
     m_cardsID = id;
-    inBackground<QList<Volume>>(this, m_hooks.cards, [this, id, selectFirst](const QList<Volume> &cards) {
-        if (id != m_cardsID)
-            return;
-        m_cards = cards;
-        m_sources.clear();
-        for (const Volume &card : cards)
-            m_sources.append(card.mountPoint);
-        if (selectFirst && !m_source && !m_sources.isEmpty())
-            selectSource(m_sources.constFirst());
-        Q_EMIT changed();
-        Q_EMIT cardsListed();
-    });
+    inBackground<QList<Volume>>(
+        this, m_hooks.cards, [this, id, selectFirst](const QList<Volume> &cards) {
+            if (id != m_cardsID)
+                return;
+            m_cards = cards;
+            m_sources.clear();
+            for (const Volume &card : cards)
+                m_sources.append(card.mountPoint);
+            if (selectFirst && !m_source && !m_sources.isEmpty())
+                selectSource(m_sources.constFirst());
+            Q_EMIT changed();
+            Q_EMIT cardsListed();
+        });
 }
 
 QString IngestSheetModel::sourceName(const QString &root) const
@@ -331,14 +331,13 @@ ImportTemplate IngestSheetModel::importTemplate(
 {
     ImportTemplate result;
     result.data = tmpl.data;
-    result.apply = [data = tmpl.data, mode = tmpl.listMode, codes, addPersons](
-                       const IPTCData &current, const QSet<IPTCKey> &keys, const PhotoMeta &meta,
-                       const QString &leadingFile) {
-        const IPTCApplied applied
-            = applyingTemplate(
-                current, data, keys, mode, std::optional<PhotoMeta>(meta), leadingFile, codes, addPersons);
-        return ImportTemplate::Applied { applied.first, applied.second };
-    };
+    result.apply
+        = [data = tmpl.data, mode = tmpl.listMode, codes, addPersons](const IPTCData &current,
+              const QSet<IPTCKey> &keys, const PhotoMeta &meta, const QString &leadingFile) {
+              const IPTCApplied applied = applyingTemplate(current, data, keys, mode,
+                  std::optional<PhotoMeta>(meta), leadingFile, codes, addPersons);
+              return ImportTemplate::Applied { applied.first, applied.second };
+          };
     return result;
 }
 
@@ -346,8 +345,7 @@ void IngestSheetModel::startImport(const QList<PlannedFile> &plan)
 {
     const IPTCLibrary &library = IPTCLibrary::shared();
     std::optional<ImportTemplate> tmpl;
-    if (const std::optional<IPTCTemplate> chosen
-        = library.templateWithID(library.ingestTemplate()))
+    if (const std::optional<IPTCTemplate> chosen = library.templateWithID(library.ingestTemplate()))
         tmpl = importTemplate(*chosen, library.codes(), library.addPersons());
     startImport(plan, tmpl);
 }
@@ -387,7 +385,8 @@ void IngestSheetModel::afterImport(
             }
             return std::nullopt;
         },
-        [this, openAfter](const std::optional<Volume> &card) { continueAfterImport(card, openAfter); });
+        [this, openAfter](
+            const std::optional<Volume> &card) { continueAfterImport(card, openAfter); });
 }
 
 void IngestSheetModel::continueAfterImport(const std::optional<Volume> &card, bool openAfter)

@@ -165,9 +165,9 @@ QList<std::pair<QString, QString>> ingestCardSummaryRows(const IngestCardSummary
     if (summary.dates)
         rows.append({ QStringLiteral("Fechas"), ingestDatesText(summary) });
     if (!summary.cameras.isEmpty()) {
-        rows.append({ summary.cameras.size() == 1 ? QStringLiteral("Cámara")
-                                                  : QStringLiteral("Cámaras"),
-            summary.cameras.join(QStringLiteral(", ")) });
+        rows.append(
+            { summary.cameras.size() == 1 ? QStringLiteral("Cámara") : QStringLiteral("Cámaras"),
+                summary.cameras.join(QStringLiteral(", ")) });
     }
     if (summary.alreadyImported > 0)
         rows.append({ QStringLiteral("Ya importados"),
@@ -187,8 +187,7 @@ IngestFreeSpaceText ingestFreeSpaceText(qint64 freeBytes, qint64 neededBytes)
 QString ingestDestinationPreview(const QString &destPath, const QList<PlannedFile> &plan,
     const IngestOptions &options, const QDateTime &now)
 {
-    const QString root
-        = destPath.isEmpty() ? QStringLiteral("Destino") : lastComponent(destPath);
+    const QString root = destPath.isEmpty() ? QStringLiteral("Destino") : lastComponent(destPath);
     const QString folder = plan.isEmpty() ? ingestFolderPath(now, options)
                                           : withoutLastComponent(plan.constFirst().relPath);
     if (folder.isEmpty())
@@ -212,8 +211,8 @@ NameValues ingestSampleValues(const QList<IngestItem> &items, qint64 startNum, q
             [](const IngestItem &item) { return item.camera.has_value(); });
         values.camera = withCamera != items.cend() ? *withCamera->camera : QStringLiteral("Z6");
     }
-    values.original = reference ? withoutExtension(reference->fileName())
-                                : QStringLiteral("DSC_0001");
+    values.original
+        = reference ? withoutExtension(reference->fileName()) : QStringLiteral("DSC_0001");
     values.session = session.isEmpty() ? QStringLiteral("Sesion") : session;
     return values;
 }
@@ -344,8 +343,8 @@ QString ingestSpeedText(qint64 bytesDone, const QDateTime &phaseStart, const QDa
         + QStringLiteral(" MB/s");
 }
 
-QString ingestRevealFolder(
-    const DestResult &dest, const std::optional<QString> &resultFolder, const QList<DestResult> &dests)
+QString ingestRevealFolder(const DestResult &dest, const std::optional<QString> &resultFolder,
+    const QList<DestResult> &dests)
 {
     if (dest.id == 0)
         return resultFolder.value_or(dest.root);

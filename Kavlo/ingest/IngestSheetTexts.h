@@ -137,5 +137,5 @@ QString ingestSpeedText(qint64 bytesDone, const QDateTime &phaseStart, const QDa
 // The folder "Mostrar en el gestor de archivos" opens for a destination: the result folder on
 // the work disk, the same folder below the backup disk's root on the backup disk (its root when
 // the result folder is not under the work disk's root).
-QString ingestRevealFolder(
-    const DestResult &dest, const std::optional<QString> &resultFolder, const QList<DestResult> &dests);
+QString ingestRevealFolder(const DestResult &dest, const std::optional<QString> &resultFolder,
+    const QList<DestResult> &dests);

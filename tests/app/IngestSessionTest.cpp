@@ -21,9 +21,12 @@ TEST(IngestSession, CtrlIImportsAChosenFolderIntoTheWorkFolder)
     AppSession app;
     const TempDir &home = app.home();
     const QString photos = home.mkdir(QStringLiteral("fotos"));
-    ASSERT_FALSE(home.copy(fixturePath(QStringLiteral("exiftool/Canon.jpg")), QStringLiteral("fotos/A.jpg")).isEmpty());
+    ASSERT_FALSE(
+        home.copy(fixturePath(QStringLiteral("exiftool/Canon.jpg")), QStringLiteral("fotos/A.jpg"))
+            .isEmpty());
     const QStringList cardFiles { QStringLiteral("DCIM/100CANON/IMG_0001.JPG"),
-        QStringLiteral("DCIM/100CANON/IMG_0002.CR2"), QStringLiteral("DCIM/101NIKON/DSC_0001.JPG") };
+        QStringLiteral("DCIM/100CANON/IMG_0002.CR2"),
+        QStringLiteral("DCIM/101NIKON/DSC_0001.JPG") };
     const QStringList samples { QStringLiteral("Canon.jpg"), QStringLiteral("CanonRaw.cr2"),
         QStringLiteral("Nikon.jpg") };
     for (int i = 0; i < cardFiles.size(); ++i)
@@ -62,12 +65,16 @@ TEST(IngestSession, CtrlIImportsAChosenFolderIntoTheWorkFolder)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(copies.value(file.readAll()), 1) << name.toStdString();
     }
-    EXPECT_TRUE(QDir(dest).entryList({ QStringLiteral(".kavlo-*") }, QDir::Hidden | QDir::Files).isEmpty());
+    EXPECT_TRUE(
+        QDir(dest).entryList({ QStringLiteral(".kavlo-*") }, QDir::Hidden | QDir::Files).isEmpty());
 
     // The history holds the key of every card file, as the scan makes them.
-    const QStringList environment { QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")) };
-    const ToolResult scan = runProbe({ QStringLiteral("ingest"), QStringLiteral("scan"), card }, environment);
-    const ToolResult history = runProbe({ QStringLiteral("ingest"), QStringLiteral("history") }, environment);
+    const QStringList environment { QStringLiteral("XDG_DATA_HOME=")
+        + home.filePath(QStringLiteral("data")) };
+    const ToolResult scan
+        = runProbe({ QStringLiteral("ingest"), QStringLiteral("scan"), card }, environment);
+    const ToolResult history
+        = runProbe({ QStringLiteral("ingest"), QStringLiteral("history") }, environment);
     QStringList keys;
     for (const QJsonValue &value : QJsonDocument::fromJson(scan.out).array())
         keys.append(value.toObject().value(QStringLiteral("historyKey")).toString());
@@ -84,7 +91,8 @@ TEST(IngestSession, CtrlIImportsAChosenFolderIntoTheWorkFolder)
         for (int x = 0; x < picture.width(); ++x) {
             const QColor pixel = picture.pixelColor(x, y);
             green += pixel.green() > 170 && pixel.red() < 110 && pixel.blue() < 130;
-            orange += pixel.red() > 220 && pixel.green() > 120 && pixel.green() < 180 && pixel.blue() < 60;
+            orange += pixel.red() > 220 && pixel.green() > 120 && pixel.green() < 180
+                && pixel.blue() < 60;
         }
     }
     EXPECT_GT(green, 300);

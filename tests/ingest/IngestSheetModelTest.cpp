@@ -97,10 +97,18 @@ TEST_F(IngestSheetModelTest, SettingsKeysAndDefaults)
     model.setEjectAfter(true);
     model.setOpenAfter(false);
     const QVariantMap expected {
-        { "ingest.dest", "/w" }, { "ingest.backupOn", true }, { "ingest.backup", "/b" },
-        { "ingest.structure", "yearDate" }, { "ingest.renameOn", false }, { "ingest.start", 5 },
-        { "ingest.digits", 3 }, { "ingest.skipImported", false }, { "ingest.video", false },
-        { "ingest.fullVerify", false }, { "ingest.eject", true }, { "ingest.open", false },
+        { "ingest.dest", "/w" },
+        { "ingest.backupOn", true },
+        { "ingest.backup", "/b" },
+        { "ingest.structure", "yearDate" },
+        { "ingest.renameOn", false },
+        { "ingest.start", 5 },
+        { "ingest.digits", 3 },
+        { "ingest.skipImported", false },
+        { "ingest.video", false },
+        { "ingest.fullVerify", false },
+        { "ingest.eject", true },
+        { "ingest.open", false },
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_EQ(m_preferences.value(it.key()), it.value()) << it.key().toStdString();
@@ -134,8 +142,8 @@ TEST_F(IngestSheetModelTest, PatternMigration)
         settle();
     }
     // The next opening reads the stored pattern.
-    const NamePattern stored = *NamePattern::fromJSON(
-        *m_preferences.string(QStringLiteral("ingest.namePattern")));
+    const NamePattern stored
+        = *NamePattern::fromJSON(*m_preferences.string(QStringLiteral("ingest.namePattern")));
     IngestSheetModel again(m_preferences, hooks());
     again.prepare(std::nullopt);
     EXPECT_EQ(again.namePattern(), stored);
@@ -211,8 +219,8 @@ TEST_F(IngestSheetModelTest, VideoSwitchScansAgain)
     model.setIncludeVideo(true);
     EXPECT_TRUE(model.scanning());
     settle();
-    const QList<std::pair<QString, IngestVideo>> expected {
-        { "/card", IngestVideo::leaveOut }, { "/card", IngestVideo::include } };
+    const QList<std::pair<QString, IngestVideo>> expected { { "/card", IngestVideo::leaveOut },
+        { "/card", IngestVideo::include } };
     EXPECT_EQ(scans, expected);
 }
 
@@ -251,7 +259,8 @@ struct AfterCase
 
 class IngestSheetAfterImport : public IngestSheetModelTest,
                                public ::testing::WithParamInterface<AfterCase>
-{ };
+{
+};
 
 TEST_P(IngestSheetAfterImport, EjectsAndOpensOnlyAfterACleanRun)
 {
@@ -298,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(IngestSheet, IngestSheetAfterImport,
 TEST_F(IngestSheetModelTest, ClosingDuringARunLeavesNoPartialCopy)
 {
     for (int i = 1; i <= 3; ++i)
-        m_dir.write(QStringLiteral("big/DCIM/IMG_000%1.JPG").arg(i), QByteArray(12 << 20, char('a' + i)));
+        m_dir.write(
+            QStringLiteral("big/DCIM/IMG_000%1.JPG").arg(i), QByteArray(12 << 20, char('a' + i)));
     const QString dest = m_dir.mkdir(QStringLiteral("dest"));
     auto model = std::make_unique<IngestSheetModel>(m_preferences, hooks());
     model->setDestPath(dest);
@@ -308,7 +318,9 @@ TEST_F(IngestSheetModelTest, ClosingDuringARunLeavesNoPartialCopy)
     model->startImport(model->plan(), std::nullopt);
     ASSERT_TRUE(model->running());
     const auto partial = [&dest] {
-        return !QDir(dest).entryList({ QStringLiteral(".kavlo-*") }, QDir::Files | QDir::Hidden).isEmpty();
+        return !QDir(dest)
+                    .entryList({ QStringLiteral(".kavlo-*") }, QDir::Files | QDir::Hidden)
+                    .isEmpty();
     };
     QElapsedTimer waited;
     waited.start();

@@ -78,7 +78,8 @@ TEST(IngestSheetTexts, BarAndButton)
     for (int i = 0; i < 1234; ++i)
         many.append(planned(card + QString::number(i) + ".NEF", QString::number(i) + ".NEF"));
     EXPECT_EQ(ingestButtonTitle(many), QStringLiteral("Importar 1234 imágenes"));
-    EXPECT_TRUE(ingestSummaryText(many, 1, false).startsWith("Se copiarán 1234 imágenes · 1234 archivos · "));
+    EXPECT_TRUE(ingestSummaryText(many, 1, false)
+                    .startsWith("Se copiarán 1234 imágenes · 1234 archivos · "));
 
     EXPECT_TRUE(ingestButtonEnabled(pair, 1, false));
     EXPECT_FALSE(ingestButtonEnabled({}, 1, false));
@@ -124,9 +125,8 @@ TEST(IngestSheetTexts, PatternMigration)
     EXPECT_EQ(loaded.pattern.tokens.at(0).kind, NameToken::Kind::date);
     EXPECT_TRUE(loaded.store);
     // A placeholder that converts to the default pattern itself: nothing to store.
-    for (const std::optional<QString> &legacy :
-        { std::optional<QString>(), std::optional<QString>(QString()),
-            std::optional<QString>(QStringLiteral("_-. ")) }) {
+    for (const std::optional<QString> &legacy : { std::optional<QString>(),
+             std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("_-. ")) }) {
         loaded = ingestLoadPattern(QString(), legacy);
         EXPECT_EQ(loaded.pattern, NamePattern::defaultPattern());
         EXPECT_FALSE(loaded.store);
@@ -135,9 +135,12 @@ TEST(IngestSheetTexts, PatternMigration)
 
 TEST(IngestSheetTexts, CardSummary)
 {
-    const IngestItem raw = item(card + "IMG_1.CR3", local(1, 9), 3000, QStringLiteral("Canon EOS R5"));
-    const IngestItem jpeg = item(card + "IMG_1.JPG", local(1, 9), 1000, QStringLiteral("Canon EOS R5"));
-    const IngestItem later = item(card + "IMG_2.CR3", local(3, 18), 2000, QStringLiteral("Canon EOS R6"));
+    const IngestItem raw
+        = item(card + "IMG_1.CR3", local(1, 9), 3000, QStringLiteral("Canon EOS R5"));
+    const IngestItem jpeg
+        = item(card + "IMG_1.JPG", local(1, 9), 1000, QStringLiteral("Canon EOS R5"));
+    const IngestItem later
+        = item(card + "IMG_2.CR3", local(3, 18), 2000, QStringLiteral("Canon EOS R6"));
     const IngestItem small = item(card + "IMG_3.NEF", local(3, 19), 500, QStringLiteral("canon"));
     const IngestItem none = item(card + "CLIP.MOV", local(2, 12), 7000);
 
@@ -161,12 +164,12 @@ TEST(IngestSheetTexts, CardSummary)
     // Two days, several cameras in code-point order (capitals first), one file imported before.
     summary = ingestCardSummary({ later, raw, none, small, jpeg }, { raw.historyKey() });
     EXPECT_EQ(summary.images, 4);
-    EXPECT_EQ(summary.cameras,
-        QStringList({ "Canon EOS R5", "Canon EOS R6", "canon" }));
+    EXPECT_EQ(summary.cameras, QStringList({ "Canon EOS R5", "Canon EOS R6", "canon" }));
     rows = ingestCardSummaryRows(summary);
     ASSERT_EQ(rows.size(), 6);
-    EXPECT_EQ(rows.at(3), std::pair(QStringLiteral("Fechas"),
-                              QString(day1 + " – " + dayFormatter().string(local(3, 19)))));
+    EXPECT_EQ(rows.at(3),
+        std::pair(
+            QStringLiteral("Fechas"), QString(day1 + " – " + dayFormatter().string(local(3, 19)))));
     EXPECT_EQ(rows.at(4),
         std::pair(QStringLiteral("Cámaras"), QStringLiteral("Canon EOS R5, Canon EOS R6, canon")));
     EXPECT_EQ(rows.at(5), std::pair(QStringLiteral("Ya importados"), QStringLiteral("1 archivos")));
@@ -189,7 +192,8 @@ TEST(IngestSheetTexts, FreeSpace)
         (IngestFreeSpaceText { ingestSizeText(5000000) + " libres", false }));
     EXPECT_EQ(ingestFreeSpaceText(4999999, 5000000),
         (IngestFreeSpaceText { "Falta espacio: " + ingestSizeText(4999999) + " libres", true }));
-    EXPECT_EQ(ingestFreeSpaceText(0, 0), (IngestFreeSpaceText { ingestSizeText(0) + " libres", false }));
+    EXPECT_EQ(
+        ingestFreeSpaceText(0, 0), (IngestFreeSpaceText { ingestSizeText(0) + " libres", false }));
 }
 
 TEST(IngestSheetTexts, DestinationPreview)
@@ -239,8 +243,8 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
     EXPECT_TRUE(sample.folder.isEmpty());
     EXPECT_EQ(ingestExampleName({}, originalOnly(), sample, {}), QStringLiteral("DSC_0001.NEF"));
     // A pattern that renders nothing falls back to the original name.
-    EXPECT_EQ(ingestExampleName({}, NamePattern { {}, "_" }, sample, {}),
-        QStringLiteral("DSC_0001.NEF"));
+    EXPECT_EQ(
+        ingestExampleName({}, NamePattern { {}, "_" }, sample, {}), QStringLiteral("DSC_0001.NEF"));
 
     // The reference is the earliest group's first file; its camera is missing, so the first
     // model in list order stands in.
@@ -264,7 +268,8 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
         planned(card + "D.CR3", "2024/boda_0004.CR3"),
         planned(card + "E.CR3", "2024/boda_0005.CR3"),
     };
-    EXPECT_EQ(ingestExampleName(plan, originalOnly(), sample, { late }), QStringLiteral("boda_0001.CR3"));
+    EXPECT_EQ(
+        ingestExampleName(plan, originalOnly(), sample, { late }), QStringLiteral("boda_0001.CR3"));
     const QList<std::pair<QString, QString>> rows = ingestPreviewRows(plan);
     const QList<std::pair<QString, QString>> expected {
         { "A.CR3", "boda_0001.CR3" },
@@ -301,13 +306,17 @@ TEST(IngestSheetTexts, OutcomeAndPills)
         { false, {}, { clean }, std::nullopt, IngestOutcome::copied },
     };
     for (const Case &test : cases)
-        EXPECT_EQ(ingestOutcome(test.cancelled, test.errors, test.dests, test.verified), test.expected);
+        EXPECT_EQ(
+            ingestOutcome(test.cancelled, test.errors, test.dests, test.verified), test.expected);
 
-    EXPECT_EQ(ingestHeadline(IngestOutcome::verified, 1).title, QStringLiteral("Copia hecha y verificada"));
+    EXPECT_EQ(ingestHeadline(IngestOutcome::verified, 1).title,
+        QStringLiteral("Copia hecha y verificada"));
     EXPECT_EQ(ingestHeadline(IngestOutcome::verified, 2).title,
         QStringLiteral("Las dos copias están hechas y verificadas"));
-    EXPECT_EQ(ingestHeadline(IngestOutcome::copied, 2).title, QStringLiteral("Las dos copias están hechas"));
-    EXPECT_EQ(ingestHeadline(IngestOutcome::cancelled, 2).symbol, QStringLiteral("xmark.circle.fill"));
+    EXPECT_EQ(ingestHeadline(IngestOutcome::copied, 2).title,
+        QStringLiteral("Las dos copias están hechas"));
+    EXPECT_EQ(
+        ingestHeadline(IngestOutcome::cancelled, 2).symbol, QStringLiteral("xmark.circle.fill"));
 
     DestResult unverified = clean;
     unverified.verifiedDone = false;
@@ -324,8 +333,10 @@ TEST(IngestSheetTexts, OutcomeAndPills)
     EXPECT_EQ(ingestCountRows(clean),
         (QList<std::pair<QString, QString>> { { "Copiadas ahora", "10" },
             { "Ya estaban en el disco", "0" }, { "Verificadas", "10 de 10" } }));
-    EXPECT_EQ(ingestCountRows(badCheck).last(), std::pair(QStringLiteral("Con errores"), QStringLiteral("2")));
-    EXPECT_EQ(ingestCountRows(unverified).at(2), std::pair(QStringLiteral("Verificadas"), QStringLiteral("no")));
+    EXPECT_EQ(ingestCountRows(badCheck).last(),
+        std::pair(QStringLiteral("Con errores"), QStringLiteral("2")));
+    EXPECT_EQ(ingestCountRows(unverified).at(2),
+        std::pair(QStringLiteral("Verificadas"), QStringLiteral("no")));
 }
 
 TEST(IngestSheetTexts, CountAndSpeed)
@@ -339,7 +350,8 @@ TEST(IngestSheetTexts, CountAndSpeed)
     EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(1000)), QString());
     EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(400)), QString());
     EXPECT_EQ(ingestSpeedText(15600000, QDateTime(), start), QString());
-    EXPECT_EQ(ingestSpeedText(2500000000, start, start.addMSecs(10000)), QStringLiteral("250 MB/s"));
+    EXPECT_EQ(
+        ingestSpeedText(2500000000, start, start.addMSecs(10000)), QStringLiteral("250 MB/s"));
 }
 
 TEST(IngestSheetTexts, RevealFolder)

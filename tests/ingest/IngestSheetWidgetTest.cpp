@@ -82,7 +82,8 @@ TEST_F(IngestSheetWidget, AreasFollowTheRunnersPhase)
     EXPECT_EQ(m_sheet->areaIndex(), 0);
     EXPECT_TRUE(m_sheet->importButton()->isEnabled());
     EXPECT_EQ(m_sheet->importButton()->text(), QStringLiteral("Importar 3 imágenes"));
-    EXPECT_TRUE(labelText("barText").startsWith(QStringLiteral("Se copiarán 3 imágenes · 3 archivos · ")));
+    EXPECT_TRUE(
+        labelText("barText").startsWith(QStringLiteral("Se copiarán 3 imágenes · 3 archivos · ")));
     EXPECT_EQ(labelText("folderLine"), QStringLiteral("dest/"));
 
     // Return presses the import button.

@@ -34,9 +34,12 @@ TEST(ProbeIngestSheet, WhatTheSheetShowsForACard)
     TempDir backup;
     const QStringList environment { QStringLiteral("XDG_DATA_HOME=") + data.path() };
     // One RAW+JPEG pair and a second camera's JPEG.
-    card.copy(fixturePath(QStringLiteral("exiftool/Canon.jpg")), QStringLiteral("DCIM/100CANON/IMG_0001.JPG"));
-    card.copy(fixturePath(QStringLiteral("exiftool/CanonRaw.cr2")), QStringLiteral("DCIM/100CANON/IMG_0001.CR2"));
-    card.copy(fixturePath(QStringLiteral("exiftool/Nikon.jpg")), QStringLiteral("DCIM/101NIKON/DSC_0001.JPG"));
+    card.copy(fixturePath(QStringLiteral("exiftool/Canon.jpg")),
+        QStringLiteral("DCIM/100CANON/IMG_0001.JPG"));
+    card.copy(fixturePath(QStringLiteral("exiftool/CanonRaw.cr2")),
+        QStringLiteral("DCIM/100CANON/IMG_0001.CR2"));
+    card.copy(fixturePath(QStringLiteral("exiftool/Nikon.jpg")),
+        QStringLiteral("DCIM/101NIKON/DSC_0001.JPG"));
 
     const ToolResult exiftool = runTool(QStringLiteral("exiftool"),
         { QStringLiteral("-j"), QStringLiteral("-r"), QStringLiteral("-DateTimeOriginal"),
@@ -57,8 +60,8 @@ TEST(ProbeIngestSheet, WhatTheSheetShowsForACard)
     const QString last = dayFormatter().string(*latest);
 
     // No work folder: the warning, a disabled button, and the folder line under "Destino".
-    QJsonObject sheet = probeObject({ "ingest", "sheet", card.path(), "--structure", "date",
-                                        "--session", "Boda" },
+    QJsonObject sheet = probeObject(
+        { "ingest", "sheet", card.path(), "--structure", "date", "--session", "Boda" },
         environment);
     EXPECT_EQ(sheet.value("bar").toString(), QStringLiteral("Elige el disco de trabajo"));
     EXPECT_EQ(sheet.value("button").toString(), QStringLiteral("Importar 2 imágenes"));
@@ -79,17 +82,19 @@ TEST(ProbeIngestSheet, WhatTheSheetShowsForACard)
     EXPECT_TRUE(preview.at(0).toArray().at(1).toString().contains(QStringLiteral("_Boda_0001.")));
 
     // Two disks and verification, then without verification.
-    sheet = probeObject({ "ingest", "sheet", card.path(), "--dest", work.path(), "--backup",
-                            backup.path() },
+    sheet = probeObject(
+        { "ingest", "sheet", card.path(), "--dest", work.path(), "--backup", backup.path() },
         environment);
-    EXPECT_TRUE(sheet.value("bar").toString().startsWith(QStringLiteral("Se copiarán 2 imágenes · 3 archivos · ")));
-    EXPECT_TRUE(sheet.value("bar").toString().endsWith(QStringLiteral(" · a 2 discos · con verificación")));
+    EXPECT_TRUE(sheet.value("bar").toString().startsWith(
+        QStringLiteral("Se copiarán 2 imágenes · 3 archivos · ")));
+    EXPECT_TRUE(
+        sheet.value("bar").toString().endsWith(QStringLiteral(" · a 2 discos · con verificación")));
     EXPECT_TRUE(sheet.value("enabled").toBool());
     EXPECT_EQ(sheet.value("folderLine").toString(), QFileInfo(work.path()).fileName() + "/");
-    sheet = probeObject({ "ingest", "sheet", card.path(), "--dest", work.path(), "--no-verify" },
-        environment);
-    EXPECT_FALSE(sheet.value("bar").toString().contains(QStringLiteral(" · ")
-        + QStringLiteral("con verificación")));
+    sheet = probeObject(
+        { "ingest", "sheet", card.path(), "--dest", work.path(), "--no-verify" }, environment);
+    EXPECT_FALSE(sheet.value("bar").toString().contains(
+        QStringLiteral(" · ") + QStringLiteral("con verificación")));
     EXPECT_FALSE(sheet.value("bar").toString().contains(QStringLiteral("a 2 discos")));
 
     // Everything in the history: nothing left to copy.
@@ -99,9 +104,10 @@ TEST(ProbeIngestSheet, WhatTheSheetShowsForACard)
     for (const QJsonValue &value : QJsonDocument::fromJson(scan.out).array())
         keys.append(value.toObject().value("historyKey").toString());
     ASSERT_EQ(runProbe(keys, environment).exitCode, 0);
-    sheet = probeObject({ "ingest", "sheet", card.path(), "--dest", work.path(), "--skip-imported" },
-        environment);
-    EXPECT_EQ(sheet.value("bar").toString(), QStringLiteral("Todo lo de la tarjeta ya está importado"));
+    sheet = probeObject(
+        { "ingest", "sheet", card.path(), "--dest", work.path(), "--skip-imported" }, environment);
+    EXPECT_EQ(
+        sheet.value("bar").toString(), QStringLiteral("Todo lo de la tarjeta ya está importado"));
     EXPECT_EQ(sheet.value("button").toString(), QStringLiteral("Importar"));
     EXPECT_FALSE(sheet.value("enabled").toBool());
     EXPECT_TRUE(sheet.value("preview").toArray().isEmpty());

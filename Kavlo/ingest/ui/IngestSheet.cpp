@@ -98,12 +98,14 @@ QPushButton *button(const QString &text, QWidget *parent)
 }
 
 // A section of the right column: a rounded card with a header of a symbol and a title.
-QFrame *sectionCard(const QString &title, const QString &symbol, QVBoxLayout *&content, QWidget *parent)
+QFrame *sectionCard(
+    const QString &title, const QString &symbol, QVBoxLayout *&content, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("ingestSection"));
-    card->setStyleSheet(QStringLiteral("#ingestSection { background: rgba(255,255,255,11); "
-                                       "border: 1px solid rgba(255,255,255,20); border-radius: 12px; }"));
+    card->setStyleSheet(
+        QStringLiteral("#ingestSection { background: rgba(255,255,255,11); "
+                       "border: 1px solid rgba(255,255,255,20); border-radius: 12px; }"));
     content = new QVBoxLayout(card);
     content->setContentsMargins(20, 20, 20, 20);
     content->setSpacing(16);
@@ -158,7 +160,8 @@ QString volumeOf(const QString &path, const QList<Volume> &volumes)
 {
     QString found;
     for (const Volume &volume : volumes) {
-        if (FolderPath::isInside(path, volume.mountPoint) && volume.mountPoint.size() > found.size())
+        if (FolderPath::isInside(path, volume.mountPoint)
+            && volume.mountPoint.size() > found.size())
             found = volume.mountPoint;
     }
     return found.isEmpty() ? path : found;
@@ -177,8 +180,21 @@ void clearLayout(QLayout *layout)
 
 } // namespace
 
+namespace {
+
+// The system's hooks, ejecting through the volume monitor's ejector.
+IngestSheetModel::Hooks systemHooks(AppState &state)
+{
+    IngestSheetModel::Hooks hooks = IngestSheetModel::Hooks::system();
+    if (const VolumeMonitor::Ejector ejector = state.navigator().volumeMonitor().ejector())
+        hooks.ejector = ejector;
+    return hooks;
+}
+
+} // namespace
+
 IngestSheet::IngestSheet(AppState &state, QDialog &dialog)
-    : IngestSheet(state, dialog, IngestSheetModel::Hooks::system())
+    : IngestSheet(state, dialog, systemHooks(state))
 { }
 
 IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hooks hooks)
@@ -187,10 +203,9 @@ IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hoo
     , m_dialog(dialog)
 {
     if (!hooks.openFolder) {
-        hooks.openFolder = [&state](const QString &folder) { state.goToFolder(folder, false, false); };
+        hooks.openFolder
+            = [&state](const QString &folder) { state.goToFolder(folder, false, false); };
     }
-    if (const VolumeMonitor::Ejector ejector = state.navigator().volumeMonitor().ejector())
-        hooks.ejector = ejector;
     m_model = new IngestSheetModel(state.preferences(), std::move(hooks), this);
     m_freeSpace = new IngestFreeSpace(this);
     setObjectName(QStringLiteral("ingestSheet"));
@@ -213,7 +228,8 @@ IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hoo
              &IngestRunner::currentNameChanged, &IngestRunner::totalChanged,
              &IngestRunner::phaseStartChanged })
         connect(&runner, signal, this, &IngestSheet::refreshProgress);
-    connect(&IPTCLibrary::shared(), &IPTCLibrary::templatesChanged, this, &IngestSheet::scheduleRefresh);
+    connect(&IPTCLibrary::shared(), &IPTCLibrary::templatesChanged, this,
+        &IngestSheet::scheduleRefresh);
     connect(&IPTCLibrary::shared(), &IPTCLibrary::ingestTemplateChanged, this,
         &IngestSheet::scheduleRefresh);
     m_dialog.installEventFilter(this);
@@ -233,10 +249,10 @@ IngestSheet::~IngestSheet() = default;
 QSize IngestSheet::defaultSize()
 {
     const QWindow *window = QGuiApplication::focusWindow();
-    const QScreen *screen = window && window->screen() ? window->screen()
-                                                       : QGuiApplication::primaryScreen();
-    return ingestSheetSize(screen ? std::optional<QSize>(screen->availableGeometry().size())
-                                  : std::nullopt);
+    const QScreen *screen
+        = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return ingestSheetSize(
+        screen ? std::optional<QSize>(screen->availableGeometry().size()) : std::nullopt);
 }
 
 int IngestSheet::areaIndex() const
@@ -265,18 +281,21 @@ QWidget *IngestSheet::makeHeader()
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
-    layout->addWidget(symbolLabel(QStringLiteral("sdcard.fill"), Palette::accentMuted(), 22, header));
+    layout->addWidget(
+        symbolLabel(QStringLiteral("sdcard.fill"), Palette::accentMuted(), 22, header));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(plainLabel(QStringLiteral("Importar imágenes"), header, 19, QFont::DemiBold));
     QLabel *subtitle = plainLabel(
-        QStringLiteral("Copia las imágenes de la tarjeta a tus discos, con carpetas y nombres a tu gusto"),
+        QStringLiteral(
+            "Copia las imágenes de la tarjeta a tus discos, con carpetas y nombres a tu gusto"),
         header, 12.5);
     setTextColor(subtitle, secondary(header));
     texts->addWidget(subtitle);
     layout->addLayout(texts);
     layout->addStretch(1);
-    layout->addWidget(new HelpButton(QStringLiteral("importar"), QStringLiteral("Ayuda de esta ventana"), header));
+    layout->addWidget(new HelpButton(
+        QStringLiteral("importar"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -343,8 +362,8 @@ QWidget *IngestSheet::makeSourcePane()
     connect(choose, &QPushButton::clicked, this, &IngestSheet::chooseFolder);
     buttons->addWidget(choose);
     QPushButton *refresh = button(QString(), pane);
-    refresh->setIcon(Symbol::icon(QStringLiteral("arrow.clockwise"),
-        pane->palette().color(QPalette::ButtonText), 16));
+    refresh->setIcon(Symbol::icon(
+        QStringLiteral("arrow.clockwise"), pane->palette().color(QPalette::ButtonText), 16));
     refresh->setToolTip(QStringLiteral("Buscar tarjetas"));
     connect(refresh, &QPushButton::clicked, m_model, &IngestSheetModel::refreshCards);
     buttons->addWidget(refresh);
@@ -377,12 +396,13 @@ QWidget *IngestSheet::makeSourcePane()
     return pane;
 }
 
-QWidget *IngestSheet::diskChooser(QLabel *&name, QLabel *&path, QLabel *&free,
-    const std::function<void(const QString &)> &store)
+QWidget *IngestSheet::diskChooser(
+    QLabel *&name, QLabel *&path, QLabel *&free, const std::function<void(const QString &)> &store)
 {
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("diskChooser"));
-    box->setStyleSheet(QStringLiteral("#diskChooser { background: rgba(0,0,0,46); border-radius: 8px; }"));
+    box->setStyleSheet(
+        QStringLiteral("#diskChooser { background: rgba(0,0,0,46); border-radius: 8px; }"));
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
@@ -408,7 +428,8 @@ QWidget *IngestSheet::diskChooser(QLabel *&name, QLabel *&path, QLabel *&free,
 QWidget *IngestSheet::makeDestinationPane()
 {
     QVBoxLayout *content = nullptr;
-    QFrame *card = sectionCard(QStringLiteral("Destino"), QStringLiteral("externaldrive"), content, this);
+    QFrame *card
+        = sectionCard(QStringLiteral("Destino"), QStringLiteral("externaldrive"), content, this);
     const auto diskRow = [this, card](const QString &title, QWidget *chooser) {
         auto *row = new QWidget(card);
         auto *layout = new QHBoxLayout(row);
@@ -424,9 +445,10 @@ QWidget *IngestSheet::makeDestinationPane()
     content->addWidget(diskRow(QStringLiteral("Disco de trabajo"),
         diskChooser(m_workName, m_workPath, m_workFree,
             [this](const QString &path) { m_model->setDestPath(path); })));
-    content->addWidget(switchRow(QStringLiteral("Hacer a la vez una copia de seguridad en otro disco"),
-        QStringLiteral("La tarjeta se lee una sola vez y se escribe en los dos discos."),
-        m_backupSwitch, card));
+    content->addWidget(
+        switchRow(QStringLiteral("Hacer a la vez una copia de seguridad en otro disco"),
+            QStringLiteral("La tarjeta se lee una sola vez y se escribe en los dos discos."),
+            m_backupSwitch, card));
     connect(m_backupSwitch, &QCheckBox::toggled, m_model, &IngestSheetModel::setBackupOn);
     m_backupRow = diskRow(QStringLiteral("Copia de seguridad"),
         diskChooser(m_backupName, m_backupPath, m_backupFree,
@@ -486,8 +508,10 @@ QWidget *IngestSheet::makeFoldersPane()
 QWidget *IngestSheet::makeNamesPane()
 {
     QVBoxLayout *content = nullptr;
-    QFrame *card = sectionCard(QStringLiteral("Nombres de archivo"), QStringLiteral("textformat"), content, this);
-    content->addWidget(switchRow(QStringLiteral("Renombrar los archivos"), QString(), m_rename, card, &m_renameHint));
+    QFrame *card = sectionCard(
+        QStringLiteral("Nombres de archivo"), QStringLiteral("textformat"), content, this);
+    content->addWidget(switchRow(
+        QStringLiteral("Renombrar los archivos"), QString(), m_rename, card, &m_renameHint));
     connect(m_rename, &QCheckBox::toggled, m_model, &IngestSheetModel::setRenameOn);
 
     m_editor = new NamePatternEditor(card);
@@ -496,14 +520,17 @@ QWidget *IngestSheet::makeNamesPane()
         NameToken::Kind::text });
     m_editor->setMonochrome(false);
     m_editor->setShowPresets(true);
-    connect(m_editor, &NamePatternEditor::patternChanged, m_model, &IngestSheetModel::setNamePattern);
-    connect(m_editor, &NamePatternEditor::startNumberChanged, m_model, &IngestSheetModel::setStartNum);
+    connect(
+        m_editor, &NamePatternEditor::patternChanged, m_model, &IngestSheetModel::setNamePattern);
+    connect(
+        m_editor, &NamePatternEditor::startNumberChanged, m_model, &IngestSheetModel::setStartNum);
     connect(m_editor, &NamePatternEditor::digitsChanged, m_model, &IngestSheetModel::setDigits);
     content->addWidget(m_editor);
 
     m_previewBox = new QFrame(card);
     m_previewBox->setObjectName(QStringLiteral("namePreview"));
-    m_previewBox->setStyleSheet(QStringLiteral("#namePreview { background: rgba(0,0,0,46); border-radius: 8px; }"));
+    m_previewBox->setStyleSheet(
+        QStringLiteral("#namePreview { background: rgba(0,0,0,46); border-radius: 8px; }"));
     auto *box = new QVBoxLayout(m_previewBox);
     box->setContentsMargins(12, 12, 12, 12);
     box->setSpacing(6);
@@ -520,7 +547,8 @@ QWidget *IngestSheet::makeNamesPane()
 QWidget *IngestSheet::makeOptionsPane()
 {
     QVBoxLayout *content = nullptr;
-    QFrame *card = sectionCard(QStringLiteral("Opciones"), QStringLiteral("gearshape"), content, this);
+    QFrame *card
+        = sectionCard(QStringLiteral("Opciones"), QStringLiteral("gearshape"), content, this);
     const auto add = [this, card, content](const QString &title, const QString &hint,
                          QCheckBox *&box, void (IngestSheetModel::*set)(bool)) {
         content->addWidget(switchRow(title, hint, box, card));
@@ -537,8 +565,8 @@ QWidget *IngestSheet::makeOptionsPane()
         m_skipImported, &IngestSheetModel::setSkipImported);
     add(QStringLiteral("Incluir vídeos"), QStringLiteral("MOV, MP4, MTS…"), m_includeVideo,
         &IngestSheetModel::setIncludeVideo);
-    add(QStringLiteral("Expulsar la tarjeta al terminar"), QStringLiteral("Solo si no hubo errores."),
-        m_ejectAfter, &IngestSheetModel::setEjectAfter);
+    add(QStringLiteral("Expulsar la tarjeta al terminar"),
+        QStringLiteral("Solo si no hubo errores."), m_ejectAfter, &IngestSheetModel::setEjectAfter);
     add(QStringLiteral("Abrir la carpeta en Kavlo al terminar"), QString(), m_openAfter,
         &IngestSheetModel::setOpenAfter);
     content->addWidget(divider(card));
@@ -562,7 +590,8 @@ QWidget *IngestSheet::makeOptionsPane()
     m_template->setFixedWidth(220);
     connect(m_template, &QComboBox::activated, this, [this](int index) {
         const QUuid id = m_template->itemData(index).toUuid();
-        IPTCLibrary::shared().setIngestTemplate(id.isNull() ? std::nullopt : std::optional<QUuid>(id));
+        IPTCLibrary::shared().setIngestTemplate(
+            id.isNull() ? std::nullopt : std::optional<QUuid>(id));
     });
     row->addWidget(m_template);
     content->addLayout(row);
@@ -587,7 +616,8 @@ QWidget *IngestSheet::makeBottomBar()
     m_import = new QPushButton(QStringLiteral("Importar"), bar);
     m_import->setObjectName(QStringLiteral("importButton"));
     m_import->setDefault(true);
-    connect(m_import, &QPushButton::clicked, this, [this] { m_model->startImport(m_model->plan()); });
+    connect(
+        m_import, &QPushButton::clicked, this, [this] { m_model->startImport(m_model->plan()); });
     layout->addWidget(m_import);
     return bar;
 }
@@ -711,7 +741,8 @@ void IngestSheet::refreshSource()
             row->setAccessibleName(title);
             row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 8px; "
                                               "text-align: left; }")
-                    .arg(selected ? Palette::accentDeep().name() : QStringLiteral("rgba(255,255,255,15)")));
+                                   .arg(selected ? Palette::accentDeep().name()
+                                                 : QStringLiteral("rgba(255,255,255,15)")));
             auto *layout = new QHBoxLayout(row);
             layout->setContentsMargins(12, 0, 12, 0);
             layout->setSpacing(10);
@@ -725,14 +756,15 @@ void IngestSheet::refreshSource()
             return row;
         };
         for (const QString &card : sources) {
-            QPushButton *row = sourceRow(QStringLiteral("sdcard.fill"), m_model->sourceName(card),
-                source == card);
-            connect(row, &QPushButton::clicked, m_model, [this, card] { m_model->selectSource(card); });
+            QPushButton *row = sourceRow(
+                QStringLiteral("sdcard.fill"), m_model->sourceName(card), source == card);
+            connect(
+                row, &QPushButton::clicked, m_model, [this, card] { m_model->selectSource(card); });
             m_cardRows->addWidget(row);
         }
         if (folderRow)
-            m_cardRows->addWidget(sourceRow(QStringLiteral("folder.fill"),
-                FolderPath::lastComponent(*source), true));
+            m_cardRows->addWidget(
+                sourceRow(QStringLiteral("folder.fill"), FolderPath::lastComponent(*source), true));
     }
 
     m_scanningLine->setVisible(m_model->scanning());
@@ -740,8 +772,8 @@ void IngestSheet::refreshSource()
     if (!m_summary->isVisible())
         return;
     clearLayout(m_summaryRows);
-    for (const auto &[label, value] : ingestCardSummaryRows(
-             ingestCardSummary(m_model->items(), m_model->history()))) {
+    for (const auto &[label, value] :
+        ingestCardSummaryRows(ingestCardSummary(m_model->items(), m_model->history()))) {
         auto *row = new QHBoxLayout;
         QLabel *name = plainLabel(label, m_summary, 13);
         setTextColor(name, secondary(m_summary));
@@ -758,20 +790,22 @@ void IngestSheet::refreshSource()
 void IngestSheet::refreshDestinations(const QList<PlannedFile> &plan)
 {
     const qint64 needed = ingestByteTotal(plan);
-    const auto show = [this, needed](const QString &path, QLabel *name, QLabel *full, QLabel *free) {
-        name->setText(path.isEmpty() ? QStringLiteral("Sin elegir") : FolderPath::lastComponent(path));
-        setTextColor(name, path.isEmpty() ? orange : palette().color(QPalette::WindowText));
-        full->setVisible(!path.isEmpty());
-        full->setText(path);
-        full->setToolTip(path);
-        const std::optional<qint64> bytes = m_freeSpace->value(path);
-        free->setVisible(bytes.has_value());
-        if (bytes) {
-            const IngestFreeSpaceText text = ingestFreeSpaceText(*bytes, needed);
-            free->setText(text.text);
-            setTextColor(free, text.warning ? orange : secondary(this));
-        }
-    };
+    const auto show
+        = [this, needed](const QString &path, QLabel *name, QLabel *full, QLabel *free) {
+              name->setText(
+                  path.isEmpty() ? QStringLiteral("Sin elegir") : FolderPath::lastComponent(path));
+              setTextColor(name, path.isEmpty() ? orange : palette().color(QPalette::WindowText));
+              full->setVisible(!path.isEmpty());
+              full->setText(path);
+              full->setToolTip(path);
+              const std::optional<qint64> bytes = m_freeSpace->value(path);
+              free->setVisible(bytes.has_value());
+              if (bytes) {
+                  const IngestFreeSpaceText text = ingestFreeSpaceText(*bytes, needed);
+                  free->setText(text.text);
+                  setTextColor(free, text.warning ? orange : secondary(this));
+              }
+          };
     show(m_model->destPath(), m_workName, m_workPath, m_workFree);
     const QSignalBlocker blocker(m_backupSwitch);
     m_backupSwitch->setChecked(m_model->backupOn());
@@ -884,14 +918,16 @@ void IngestSheet::refreshRun()
         const auto step = [this, steps](int number, const QString &name, bool done, bool active) {
             auto *chip = new QLabel(m_steps);
             chip->setTextFormat(Qt::PlainText);
-            chip->setText((done ? QStringLiteral("✓ ") : QString::number(number) + QStringLiteral("  ")) + name);
+            chip->setText(
+                (done ? QStringLiteral("✓ ") : QString::number(number) + QStringLiteral("  "))
+                + name);
             QFont font = chip->font();
             font.setPointSizeF(13.5);
             font.setWeight(active ? QFont::DemiBold : QFont::Normal);
             chip->setFont(font);
             chip->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,%1); "
                                                "border-radius: 14px; padding: 6px 12px; }")
-                    .arg(active ? 26 : 10));
+                                    .arg(active ? 26 : 10));
             if (!active && !done)
                 setTextColor(chip, secondary(this));
             static_cast<QHBoxLayout *>(steps)->addWidget(chip);
@@ -904,7 +940,8 @@ void IngestSheet::refreshRun()
             step(2, QStringLiteral("Verificar"), false, verifying);
         }
         static_cast<QHBoxLayout *>(steps)->addStretch(1);
-        m_runTitle->setText(verifying ? QStringLiteral("Verificando las copias…") : QStringLiteral("Copiando…"));
+        m_runTitle->setText(
+            verifying ? QStringLiteral("Verificando las copias…") : QStringLiteral("Copiando…"));
         m_verifyNote->setVisible(verifying);
         refreshProgress();
         return;
@@ -963,8 +1000,8 @@ void IngestSheet::rebuildResult()
         border.setAlphaF(bad > 0 ? 0.6 : 0.25);
         card->setStyleSheet(QStringLiteral("#destCard { background: rgba(255,255,255,13); "
                                            "border: %1px solid %2; border-radius: 12px; }")
-                .arg(bad > 0 ? 2 : 1)
-                .arg(border.name(QColor::HexArgb)));
+                                .arg(bad > 0 ? 2 : 1)
+                                .arg(border.name(QColor::HexArgb)));
         card->setMinimumHeight(250);
         auto *content = new QVBoxLayout(card);
         content->setContentsMargins(18, 18, 18, 18);
@@ -996,7 +1033,7 @@ void IngestSheet::rebuildResult()
         fill.setAlphaF(0.15);
         pillLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; "
                                                 "padding: 6px 12px; }")
-                .arg(fill.name(QColor::HexArgb)));
+                                     .arg(fill.name(QColor::HexArgb)));
         setTextColor(pillLabel, pillColour);
         content->addWidget(pillLabel, 0, Qt::AlignLeft);
 
@@ -1023,7 +1060,8 @@ void IngestSheet::rebuildResult()
         if (runner.resultFolder()) {
             const QString folder = ingestRevealFolder(dest, runner.resultFolder(), dests);
             QPushButton *reveal = button(QStringLiteral("Mostrar en el gestor de archivos"), card);
-            reveal->setIcon(Symbol::icon(QStringLiteral("folder"), palette().color(QPalette::ButtonText), 16));
+            reveal->setIcon(
+                Symbol::icon(QStringLiteral("folder"), palette().color(QPalette::ButtonText), 16));
             connect(reveal, &QPushButton::clicked, this,
                 [folder] { Workspace::shared().revealFiles({ folder }); });
             content->addWidget(reveal, 0, Qt::AlignLeft);
@@ -1036,7 +1074,8 @@ void IngestSheet::rebuildResult()
     actions->setSpacing(10);
     if (!runner.verified() && !runner.cancelled() && !runner.records().isEmpty()) {
         QPushButton *verify = button(QStringLiteral("Verificar ahora"), m_result);
-        verify->setIcon(Symbol::icon(QStringLiteral("checkmark.seal"), palette().color(QPalette::ButtonText), 16));
+        verify->setIcon(Symbol::icon(
+            QStringLiteral("checkmark.seal"), palette().color(QPalette::ButtonText), 16));
         connect(verify, &QPushButton::clicked, m_model, [this] { m_model->runner().verifyNow(); });
         actions->addWidget(verify);
     }
