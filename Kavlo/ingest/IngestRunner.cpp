@@ -152,8 +152,8 @@ void IngestRunner::start(const QList<PlannedFile> &plan, const QStringList &dest
     input.fullVerify = fullVerify;
     input.iptcTemplate = iptcTemplate;
     const QPointer<IngestRunner> self(this);
-    // The future is not kept: the run ends on its own, and publishes only to a living runner.
-    (void)QtConcurrent::run(&ingestPool(), [self, input, onFinish = std::move(onFinish)] {
+    // The run ends on its own, and publishes only to a living runner.
+    m_work = QtConcurrent::run(&ingestPool(), [self, input, onFinish = std::move(onFinish)] {
         const CopyRunOutcome outcome = runCopy(input, [self](const CopyRunOutcome &soFar) {
             qint64 bytes = 0;
             for (const CopyRecord &record : soFar.records)
@@ -199,7 +199,7 @@ void IngestRunner::verifyNow()
     m_box->reset();
     beginPhase(IngestPhase::verifying, m_records.size(), bytes);
     const QPointer<IngestRunner> self(this);
-    (void)QtConcurrent::run(&ingestPool(), [self, records = m_records, box = m_box, flag = m_flag] {
+    m_work = QtConcurrent::run(&ingestPool(), [self, records = m_records, box = m_box, flag = m_flag] {
         const CopyVerification::Outcome outcome = CopyVerification::verifyNow(records, *box, *flag);
         onMainThread(self, [outcome](IngestRunner *runner) { runner->finishVerifyNow(outcome); });
     });
@@ -229,4 +229,10 @@ void IngestRunner::finishVerifyNow(const CopyVerification::Outcome &outcome)
 void IngestRunner::cancel()
 {
     m_flag->setCancelled(true);
+}
+
+void IngestRunner::cancelAndWait()
+{
+    m_flag->setCancelled(true);
+    m_work.waitForFinished();
 }

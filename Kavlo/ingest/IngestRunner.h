@@ -4,6 +4,7 @@
 #include "ingest/CopyVerification.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 
@@ -66,6 +67,10 @@ public:
     void verifyNow();
     // Asks the run or check under way to stop at its next chunk.
     void cancel();
+    // Cancels the run or check under way and waits for its background work to end (one chunk,
+    // or the IPTC step under way), so that no temporary copy is left behind; what it would
+    // publish comes later, on the main thread.
+    void cancelAndWait();
 
     // `root` followed by the folders that every one of `folders` (relative paths) starts with.
     static QString commonFolder(const QStringList &folders, const QString &root);
@@ -128,4 +133,5 @@ private:
     const std::shared_ptr<IngestProgressBox> m_box;
     QTimer *m_timer = nullptr;
     QList<CopyRecord> m_records;
+    QFuture<void> m_work;
 };

@@ -1,5 +1,6 @@
 #include "views/SheetRouter.h"
 
+#include "ingest/ui/IngestSheet.h"
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
 #include "zoom/ui/CropSheet.h"
@@ -65,8 +66,9 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     switch (kind) {
     case SheetKind::iptc:
         return new IPTCSheet(state, dialog);
-    case SheetKind::rename:
     case SheetKind::ingest:
+        return new IngestSheet(state, dialog);
+    case SheetKind::rename:
     case SheetKind::cameraSync:
     case SheetKind::export_:
     case SheetKind::clientSelection:

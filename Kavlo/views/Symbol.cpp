@@ -10,11 +10,13 @@ namespace {
 const QHash<QString, QString> &symbolTable()
 {
     static const QHash<QString, QString> table = {
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("replay")},
         {QStringLiteral("arrow.down"), QStringLiteral("arrow_downward")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow_circle_down")},
         {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("fullscreen_exit")},
         {QStringLiteral("arrow.left.and.right"), QStringLiteral("swap_horiz")},
+        {QStringLiteral("arrow.right"), QStringLiteral("arrow_forward")},
         {QStringLiteral("arrow.turn.down.right"), QStringLiteral("subdirectory_arrow_right")},
         {QStringLiteral("arrow.up"), QStringLiteral("arrow_upward")},
         {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("import_export")},
@@ -27,6 +29,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("character.cursor.ibeam"), QStringLiteral("text_fields")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
+        {QStringLiteral("checkmark.seal"), QStringLiteral("verified")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("verified")},
         {QStringLiteral("checkmark.square.fill"), QStringLiteral("check_box")},
         {QStringLiteral("chevron.compact.right"), QStringLiteral("chevron_right")},
         {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
@@ -45,6 +49,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("doc.on.doc"), QStringLiteral("content_copy")},
         {QStringLiteral("doc.on.doc.fill"), QStringLiteral("content_copy")},
         {QStringLiteral("doc.richtext"), QStringLiteral("article")},
+        {QStringLiteral("eject"), QStringLiteral("eject")},
         {QStringLiteral("eject.fill"), QStringLiteral("eject")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
         {QStringLiteral("externaldrive"), QStringLiteral("usb")},

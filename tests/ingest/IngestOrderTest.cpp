@@ -7,6 +7,10 @@
 #include "ingest/IngestPlan.h"
 #include "ingest/IngestSheetSize.h"
 #include "ingest/ui/IngestSheet.h"
+#include "model/AppState.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QDialog>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -170,7 +174,9 @@ TEST(IngestOrder, SheetTakesThePrimaryScreenWithoutAFocusWindow)
     const QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
     EXPECT_EQ(IngestSheet::defaultSize(), ingestSheetSize(screen->availableGeometry().size()));
-    IngestSheet sheet;
+    AppState state(Preferences::shared());
+    QDialog dialog;
+    IngestSheet sheet(state, dialog);
     EXPECT_EQ(sheet.size(), IngestSheet::defaultSize());
 }
 

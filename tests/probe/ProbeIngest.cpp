@@ -31,6 +31,7 @@
 #include <algorithm>
 
 int ingestSheetSizeCommand(const QStringList &arguments); // ProbeIngestSheet.cpp
+int ingestSheetCommand(const QStringList &arguments); // ProbeIngestSheet.cpp
 // The verbs of ProbeIngestCopy.cpp: copy, same, run and verify.
 std::optional<int> ingestCopyCommand(const QString &action, const QStringList &arguments);
 
@@ -109,9 +110,8 @@ std::optional<qint64> integerOption(
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-// The plan of the scanned DIR against the environment's import history, under the plan's
-// options in `arguments`; nothing when one does not read.
-std::optional<QList<PlannedFile>> planOf(const QString &dir, const QStringList &arguments)
+// The plan's options in `arguments`; nothing when one does not read.
+std::optional<IngestOptions> optionsOf(const QStringList &arguments)
 {
     IngestOptions options;
     const std::optional<IngestStructure> structure = IngestStructures::fromRaw(
@@ -133,9 +133,18 @@ std::optional<QList<PlannedFile>> planOf(const QString &dir, const QStringList &
         options.pattern = *pattern;
     }
     options.skipImported = hasFlag(arguments, QStringLiteral("--skip-imported"));
+    return options;
+}
 
+// The plan of the scanned DIR against the environment's import history, under the plan's
+// options in `arguments`; nothing when one does not read.
+std::optional<QList<PlannedFile>> planOf(const QString &dir, const QStringList &arguments)
+{
+    const std::optional<IngestOptions> options = optionsOf(arguments);
+    if (!options)
+        return std::nullopt;
     const QList<IngestItem> items = scanIngestItems(dir, videoOption(arguments));
-    return planIngest(items, options, ImportHistory::load());
+    return planIngest(items, *options, ImportHistory::load());
 }
 
 int planCommand(const QStringList &arguments)
@@ -193,9 +202,11 @@ int ingestCommand(const QStringList &arguments)
         return historyCommand(arguments.mid(1));
     if (action == QLatin1String("sheetsize"))
         return ingestSheetSizeCommand(arguments.mid(1));
+    if (action == QLatin1String("sheet"))
+        return ingestSheetCommand(arguments.mid(1));
     if (const std::optional<int> status = ingestCopyCommand(action, arguments.mid(1)))
         return *status;
-    return fail(QStringLiteral("usage: ingest scan|plan|history|sheetsize|copy|same|run|verify ..."), 2);
+    return fail(QStringLiteral("usage: ingest scan|plan|history|sheetsize|sheet|copy|same|run|verify ..."), 2);
 }
 
 const bool registered = registerProbeCommand(QStringLiteral("cards"),
@@ -206,7 +217,8 @@ const bool registered = registerProbeCommand(QStringLiteral("cards"),
         QStringLiteral("ingest scan DIR [--no-video] | ingest plan DIR [--structure S] "
                        "[--session T] [--pattern JSON | --no-rename] [--start N] [--digits N] "
                        "[--skip-imported] [--no-video] | ingest history [add KEY... | "
-                       "remove KEY... | clear] | ingest sheetsize [WxH]"),
+                       "remove KEY... | clear] | ingest sheetsize [WxH] | ingest sheet SOURCE [--dest DIR] "
+                       "[--backup DIR] [plan options] [--no-verify]"),
         &ingestCommand);
 
 } // namespace
@@ -214,4 +226,9 @@ const bool registered = registerProbeCommand(QStringLiteral("cards"),
 std::optional<QList<PlannedFile>> ingestPlanFor(const QString &dir, const QStringList &arguments)
 {
     return planOf(dir, arguments);
+}
+
+std::optional<IngestOptions> ingestPlanOptions(const QStringList &arguments)
+{
+    return optionsOf(arguments);
 }

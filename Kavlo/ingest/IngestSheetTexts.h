@@ -1,0 +1,141 @@
+#pragma once
+
+#include "ingest/CopyRun.h"
+#include "ingest/IngestItem.h"
+#include "ingest/IngestPlan.h"
+#include "ingest/NamePattern.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// The figures and texts the import sheet shows, as plain functions of its state: the panes only
+// draw what these give. Spanish user texts; sizes in the file style of "es_ES", counts without
+// digit grouping. Any thread.
+
+// Sizes as the sheet shows them ("1,2 MB").
+QString ingestSizeText(qint64 bytes);
+
+// The folders an import writes to, work disk first: the work folder when chosen, then the
+// backup folder when the backup is on, chosen and not the work folder's very text.
+QStringList ingestDestinations(const QString &destPath, bool backupOn, const QString &backupPath);
+
+// Distinct source paths without their extension: a RAW file and its JPEG are one image.
+int ingestImageCount(const QList<PlannedFile> &plan);
+qint64 ingestByteTotal(const QList<PlannedFile> &plan);
+
+// The bottom bar's text: the warning when there is no destination, else the summary when the
+// card has files, else nothing.
+struct IngestBar
+{
+    QString text;
+    bool warning = false;
+    friend bool operator==(const IngestBar &, const IngestBar &) = default;
+};
+QString ingestSummaryText(const QList<PlannedFile> &plan, int destinationCount, bool fullVerify);
+IngestBar ingestBar(
+    const QList<PlannedFile> &plan, bool hasItems, int destinationCount, bool fullVerify);
+// "Importar N imágenes", or "Importar" for an empty plan.
+QString ingestButtonTitle(const QList<PlannedFile> &plan);
+bool ingestButtonEnabled(const QList<PlannedFile> &plan, int destinationCount, bool scanning);
+
+// The pattern the sheet starts with: the stored JSON text when it reads, else the older
+// placeholder text converted, else the default. `store` says whether the pattern differs from
+// the default the sheet was holding, and so is to be stored as JSON.
+struct IngestLoadedPattern
+{
+    NamePattern pattern;
+    bool store = false;
+};
+IngestLoadedPattern ingestLoadPattern(
+    const QString &patternJSON, const std::optional<QString> &legacyPattern);
+
+// The card summary of the source pane.
+struct IngestCardSummary
+{
+    int images = 0;
+    int files = 0;
+    qint64 bytes = 0;
+    // The earliest and the latest date; none without items.
+    std::optional<std::pair<QDateTime, QDateTime>> dates;
+    // Distinct models in code-point order.
+    QStringList cameras;
+    int alreadyImported = 0;
+};
+IngestCardSummary ingestCardSummary(const QList<IngestItem> &items, const QSet<QString> &history);
+// "Fechas": one day, or the earliest and the latest day joined by " – "; empty without items.
+QString ingestDatesText(const IngestCardSummary &summary);
+// The label and value rows under "EN LA TARJETA", optional rows only when they apply.
+QList<std::pair<QString, QString>> ingestCardSummaryRows(const IngestCardSummary &summary);
+
+// The free space of a disk against one copy's bytes: "Falta espacio: " first when it is short.
+struct IngestFreeSpaceText
+{
+    QString text;
+    bool warning = false;
+    friend bool operator==(const IngestFreeSpaceText &, const IngestFreeSpaceText &) = default;
+};
+IngestFreeSpaceText ingestFreeSpaceText(qint64 freeBytes, qint64 neededBytes);
+
+// The "Quedará en" line: the work folder's name (or "Destino"), then the first planned file's
+// folder, else the folder images taken at `now` would get; always ending in "/".
+QString ingestDestinationPreview(const QString &destPath, const QList<PlannedFile> &plan,
+    const IngestOptions &options, const QDateTime &now);
+
+// What the name editor renders its examples with: the first file of the first group, else
+// `now`, "Z6", "DSC_0001" and "Sesion" stand in.
+NameValues ingestSampleValues(const QList<IngestItem> &items, qint64 startNum, qint64 digits,
+    const QString &session, const QDateTime &now);
+// The first file's name: the plan's first new name, else the pattern rendered with the sample
+// and the first item's extension (".NEF" without items).
+QString ingestExampleName(const QList<PlannedFile> &plan, const NamePattern &pattern,
+    const NameValues &sample, const QList<IngestItem> &items);
+// At most four rows of source name and new name, one per source path without its extension.
+QList<std::pair<QString, QString>> ingestPreviewRows(const QList<PlannedFile> &plan);
+
+// The verdict of a finished run, in the order its rules are taken.
+enum class IngestOutcome {
+    verified,
+    copied,
+    problems,
+    cancelled,
+};
+IngestOutcome ingestOutcome(bool cancelled, const QStringList &errors,
+    const QList<DestResult> &dests, const std::optional<bool> &verified);
+
+struct IngestHeadline
+{
+    QString symbol;
+    QString title;
+    QString explanation;
+};
+IngestHeadline ingestHeadline(IngestOutcome outcome, int destCount);
+
+// A destination card's state pill.
+struct IngestPill
+{
+    QString text;
+    QString symbol;
+    friend bool operator==(const IngestPill &, const IngestPill &) = default;
+};
+IngestPill ingestPill(const DestResult &dest, bool cancelled);
+// Failed copies plus copies the check found bad.
+int ingestBadCount(const DestResult &dest);
+// The count rows of a destination card: "Con errores" only when there are some.
+QList<std::pair<QString, QString>> ingestCountRows(const DestResult &dest);
+
+// "N de M archivos" of the progress display, N the file being handled (at most M).
+QString ingestFileCountText(qint64 done, qint64 total);
+// Decimal megabytes a second over the phase so far; empty within its first second.
+QString ingestSpeedText(qint64 bytesDone, const QDateTime &phaseStart, const QDateTime &now);
+
+// The folder "Mostrar en el gestor de archivos" opens for a destination: the result folder on
+// the work disk, the same folder below the backup disk's root on the backup disk (its root when
+// the result folder is not under the work disk's root).
+QString ingestRevealFolder(const DestResult &dest, const std::optional<QString> &resultFolder,
+    const QList<DestResult> &dests);

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# One session of the real application on an X server (run under xvfb-run by IngestSessionTest):
+# kavlo DIR, then Ctrl+I opens the import sheet, "Elegir carpeta…" chooses CARD in Qt's folder
+# chooser, Return imports it to the work folder already stored in the preferences; the script
+# waits for the copies and for the browser to open the result folder, saves a picture of the
+# sheet, closes the sheet with Escape and the application with its window. Prints what it saw
+# as key=value lines.
+#
+# usage: ingest-session.sh KAVLO DIR PREFERENCES_FILE CARD DEST SHOT CLOSE_WINDOW_SCRIPT
+set -u
+kavlo=$1 dir=$2 prefs=$3 card=$4 dest=$5 shot=$6 close_window=$7
+
+. "$(dirname "$0")/session-start.sh"
+
+# A visible window of the application other than the ones given.
+other_window() {
+    local id
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            case " $* " in *" $id "*) ;; *) echo "$id"; return 0 ;; esac
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+start_kavlo "$dir"
+
+xdotool windowfocus --sync "$window" key ctrl+i
+sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Importar desde tarjeta$' | head -n 1)
+[ -n "$sheet" ] && echo "sheet=shown"
+sleep 0.5
+# "Elegir carpeta…" sits under the source caption of the left column.
+xdotool mousemove --window "$sheet" 80 "${KAVLO_CHOOSE_Y:-186}" click 1
+if chooser=$(other_window "$window" "$sheet"); then
+    echo "chooser=shown"
+    xdotool windowfocus --sync "$chooser"
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$card"
+    xdotool key Return
+fi
+# Return imports once the card has been read (the button is disabled until then).
+files=$(find "$card" -type f | wc -l)
+for _ in $(seq 50); do
+    xdotool windowfocus --sync "$sheet" key Return
+    sleep 0.2
+    [ "$(find "$dest" -type f | wc -l)" -ge "$files" ] && break
+done
+for _ in $(seq 100); do
+    [ "$(jq -r '.recentFolders[0] // empty' "$prefs" 2>/dev/null)" = "$dest" ] && echo "browser=$dest" && break
+    sleep 0.1
+done
+sleep 0.5
+import -window "$sheet" "$shot" 2>/dev/null && echo "shot=saved"
+xdotool windowfocus --sync "$sheet" key Escape
+for _ in $(seq 50); do
+    [ -z "$(xdotool search --onlyvisible --name '^Importar desde tarjeta$' 2>/dev/null)" ] && echo "sheet=closed" && break
+    sleep 0.1
+done
+close_kavlo "$close_window"

@@ -1,0 +1,371 @@
+// The import sheet's figures and texts: the bottom bar and the import button, the destinations,
+// the pattern it starts with, the card summary, free space, "Quedará en", the name examples and
+// preview, the verdict of a run with its pills, the speed and the backup's folder to reveal.
+
+#include "ingest/IngestScan.h"
+#include "ingest/IngestSheetTexts.h"
+#include "model/DateFormatter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime local(int day, int hour = 10)
+{
+    return QDateTime(QDate(2024, 5, day), QTime(hour, 0));
+}
+
+IngestItem item(const QString &path, const QDateTime &date, qint64 size = 1000,
+    std::optional<QString> camera = std::nullopt)
+{
+    IngestItem made = makeIngestItem(IngestCandidate { path, size, date.toUTC(), false });
+    made.camera = std::move(camera);
+    return made;
+}
+
+PlannedFile planned(const QString &src, const QString &relPath, qint64 size = 1000)
+{
+    return PlannedFile { src, relPath, size, QString() };
+}
+
+const QString card = QStringLiteral("/media/ana/EOS/DCIM/100CANON/");
+
+NamePattern originalOnly()
+{
+    NamePattern pattern;
+    pattern.tokens = { NameToken::make(NameToken::Kind::original) };
+    return pattern;
+}
+
+} // namespace
+
+TEST(IngestSheetTexts, BarAndButton)
+{
+    const QList<PlannedFile> pair { planned(card + "IMG_1.CR3", "IMG_1.CR3", 1500000),
+        planned(card + "IMG_1.JPG", "IMG_1.JPG", 500000) };
+    const QString size = ingestSizeText(2000000);
+    EXPECT_EQ(size, QStringLiteral("2,0 MB"));
+    struct Case
+    {
+        QList<PlannedFile> plan;
+        bool hasItems;
+        int destinations;
+        bool verify;
+        IngestBar bar;
+    };
+    const QList<Case> cases {
+        { pair, true, 1, false, { "Se copiarán 1 imágenes · 2 archivos · " + size, false } },
+        { pair, true, 2, false,
+            { "Se copiarán 1 imágenes · 2 archivos · " + size + " · a 2 discos", false } },
+        { pair, true, 1, true,
+            { "Se copiarán 1 imágenes · 2 archivos · " + size + " · con verificación", false } },
+        { pair, true, 2, true,
+            { "Se copiarán 1 imágenes · 2 archivos · " + size + " · a 2 discos · con verificación",
+                false } },
+        { {}, true, 1, true, { "Todo lo de la tarjeta ya está importado", false } },
+        { {}, false, 1, true, {} },
+        { pair, true, 0, true, { "Elige el disco de trabajo", true } },
+        { {}, false, 0, true, { "Elige el disco de trabajo", true } },
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(ingestBar(test.plan, test.hasItems, test.destinations, test.verify), test.bar)
+            << test.bar.text.toStdString();
+
+    EXPECT_EQ(ingestButtonTitle(pair), QStringLiteral("Importar 1 imágenes"));
+    EXPECT_EQ(ingestButtonTitle({}), QStringLiteral("Importar"));
+    // Counts are never grouped.
+    QList<PlannedFile> many;
+    for (int i = 0; i < 1234; ++i)
+        many.append(planned(card + QString::number(i) + ".NEF", QString::number(i) + ".NEF"));
+    EXPECT_EQ(ingestButtonTitle(many), QStringLiteral("Importar 1234 imágenes"));
+    EXPECT_TRUE(ingestSummaryText(many, 1, false)
+                    .startsWith("Se copiarán 1234 imágenes · 1234 archivos · "));
+
+    EXPECT_TRUE(ingestButtonEnabled(pair, 1, false));
+    EXPECT_FALSE(ingestButtonEnabled({}, 1, false));
+    EXPECT_FALSE(ingestButtonEnabled(pair, 0, false));
+    EXPECT_FALSE(ingestButtonEnabled(pair, 1, true));
+}
+
+TEST(IngestSheetTexts, Destinations)
+{
+    struct Case
+    {
+        QString dest;
+        bool backupOn;
+        QString backup;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        { "", false, "", {} },
+        { "/w", false, "/b", { "/w" } },
+        { "/w", true, "/b", { "/w", "/b" } },
+        { "/w", true, "", { "/w" } },
+        { "/w", true, "/w", { "/w" } },
+        { "", true, "/b", { "/b" } },
+        { "", false, "/b", {} },
+        // Compared as text: a trailing "/" makes another destination.
+        { "/w", true, "/w/", { "/w", "/w/" } },
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(ingestDestinations(test.dest, test.backupOn, test.backup), test.expected)
+            << test.dest.toStdString() << " " << test.backup.toStdString();
+}
+
+TEST(IngestSheetTexts, PatternMigration)
+{
+    const NamePattern stored = originalOnly();
+    // The stored JSON wins over the placeholder.
+    IngestLoadedPattern loaded = ingestLoadPattern(stored.jsonString(), QStringLiteral("{num}"));
+    EXPECT_EQ(loaded.pattern, stored);
+    EXPECT_TRUE(loaded.store);
+    // Unreadable JSON: the placeholder is converted and stored.
+    loaded = ingestLoadPattern(QStringLiteral("{nope"), QStringLiteral("{fecha}_{num}"));
+    EXPECT_EQ(loaded.pattern.tokens.size(), NamePattern::fromLegacy("{fecha}_{num}").tokens.size());
+    EXPECT_EQ(loaded.pattern.tokens.at(0).kind, NameToken::Kind::date);
+    EXPECT_TRUE(loaded.store);
+    // A placeholder that converts to the default pattern itself: nothing to store.
+    for (const std::optional<QString> &legacy : { std::optional<QString>(),
+             std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("_-. ")) }) {
+        loaded = ingestLoadPattern(QString(), legacy);
+        EXPECT_EQ(loaded.pattern, NamePattern::defaultPattern());
+        EXPECT_FALSE(loaded.store);
+    }
+}
+
+TEST(IngestSheetTexts, CardSummary)
+{
+    const IngestItem raw
+        = item(card + "IMG_1.CR3", local(1, 9), 3000, QStringLiteral("Canon EOS R5"));
+    const IngestItem jpeg
+        = item(card + "IMG_1.JPG", local(1, 9), 1000, QStringLiteral("Canon EOS R5"));
+    const IngestItem later
+        = item(card + "IMG_2.CR3", local(3, 18), 2000, QStringLiteral("Canon EOS R6"));
+    const IngestItem small = item(card + "IMG_3.NEF", local(3, 19), 500, QStringLiteral("canon"));
+    const IngestItem none = item(card + "CLIP.MOV", local(2, 12), 7000);
+
+    // A RAW and its JPEG on one day with one camera: one image, one date, "Cámara".
+    IngestCardSummary summary = ingestCardSummary({ raw, jpeg }, {});
+    EXPECT_EQ(summary.images, 1);
+    EXPECT_EQ(summary.files, 2);
+    EXPECT_EQ(summary.bytes, 4000);
+    EXPECT_EQ(summary.alreadyImported, 0);
+    const QString day1 = dayFormatter().string(local(1, 9));
+    QList<std::pair<QString, QString>> rows = ingestCardSummaryRows(summary);
+    const QList<std::pair<QString, QString>> expected {
+        { "Imágenes", "1" },
+        { "Archivos", "2" },
+        { "Tamaño", ingestSizeText(4000) },
+        { "Fechas", day1 },
+        { "Cámara", "Canon EOS R5" },
+    };
+    EXPECT_EQ(rows, expected);
+
+    // Two days, several cameras in code-point order (capitals first), one file imported before.
+    summary = ingestCardSummary({ later, raw, none, small, jpeg }, { raw.historyKey() });
+    EXPECT_EQ(summary.images, 4);
+    EXPECT_EQ(summary.cameras, QStringList({ "Canon EOS R5", "Canon EOS R6", "canon" }));
+    rows = ingestCardSummaryRows(summary);
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.at(3),
+        std::pair(
+            QStringLiteral("Fechas"), QString(day1 + " – " + dayFormatter().string(local(3, 19)))));
+    EXPECT_EQ(rows.at(4),
+        std::pair(QStringLiteral("Cámaras"), QStringLiteral("Canon EOS R5, Canon EOS R6, canon")));
+    EXPECT_EQ(rows.at(5), std::pair(QStringLiteral("Ya importados"), QStringLiteral("1 archivos")));
+
+    // A changed size is another file: no longer counted as imported.
+    IngestItem resized = raw;
+    resized.size = 3001;
+    EXPECT_EQ(ingestCardSummary({ resized }, { raw.historyKey() }).alreadyImported, 0);
+
+    // Nothing found: zero figures and no optional row.
+    rows = ingestCardSummaryRows(ingestCardSummary({}, { raw.historyKey() }));
+    EXPECT_EQ(rows,
+        (QList<std::pair<QString, QString>> {
+            { "Imágenes", "0" }, { "Archivos", "0" }, { "Tamaño", ingestSizeText(0) } }));
+}
+
+TEST(IngestSheetTexts, FreeSpace)
+{
+    EXPECT_EQ(ingestFreeSpaceText(5000000, 5000000),
+        (IngestFreeSpaceText { ingestSizeText(5000000) + " libres", false }));
+    EXPECT_EQ(ingestFreeSpaceText(4999999, 5000000),
+        (IngestFreeSpaceText { "Falta espacio: " + ingestSizeText(4999999) + " libres", true }));
+    EXPECT_EQ(
+        ingestFreeSpaceText(0, 0), (IngestFreeSpaceText { ingestSizeText(0) + " libres", false }));
+}
+
+TEST(IngestSheetTexts, DestinationPreview)
+{
+    IngestOptions options;
+    options.session = QStringLiteral("Boda");
+    const QList<PlannedFile> plan { planned(card + "A.CR3", "2024/05/2024-05-01 Boda/A.CR3"),
+        planned(card + "B.CR3", "2024/05/2024-05-02 Boda/B.CR3") };
+    const QDateTime now = local(7);
+    struct Case
+    {
+        QString dest;
+        QList<PlannedFile> plan;
+        IngestStructure structure;
+        QString session;
+        QString expected;
+    };
+    const QList<Case> cases {
+        { "/media/ana/Trabajos", plan, IngestStructure::yearMonthDate, "Boda",
+            "Trabajos/2024/05/2024-05-01 Boda/" },
+        { "/media/ana/Trabajos/", { planned(card + "A.CR3", "A.CR3") }, IngestStructure::none, "",
+            "Trabajos/" },
+        { "", {}, IngestStructure::date, "Boda", "Destino/2024-05-07 Boda/" },
+        { "", {}, IngestStructure::session, "", "Destino/2024-05-07/" },
+        { "", {}, IngestStructure::session, "Boda", "Destino/Boda/" },
+        { "", {}, IngestStructure::date, "a/b", "Destino/2024-05-07 a-b/" },
+        { "/w", {}, IngestStructure::none, "Boda", "w/" },
+    };
+    for (const Case &test : cases) {
+        options.structure = test.structure;
+        options.session = test.session;
+        EXPECT_EQ(ingestDestinationPreview(test.dest, test.plan, options, now), test.expected);
+    }
+}
+
+TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
+{
+    const QDateTime now = local(9, 12);
+    // No items: the stand-ins.
+    NameValues sample = ingestSampleValues({}, 7, 3, QString(), now);
+    EXPECT_EQ(sample.date, now);
+    EXPECT_EQ(sample.seq, 7);
+    EXPECT_EQ(sample.digits, 3);
+    EXPECT_EQ(sample.camera, QStringLiteral("Z6"));
+    EXPECT_EQ(sample.original, QStringLiteral("DSC_0001"));
+    EXPECT_EQ(sample.session, QStringLiteral("Sesion"));
+    EXPECT_TRUE(sample.folder.isEmpty());
+    EXPECT_EQ(ingestExampleName({}, originalOnly(), sample, {}), QStringLiteral("DSC_0001.NEF"));
+    // A pattern that renders nothing falls back to the original name.
+    EXPECT_EQ(
+        ingestExampleName({}, NamePattern { {}, "_" }, sample, {}), QStringLiteral("DSC_0001.NEF"));
+
+    // The reference is the earliest group's first file; its camera is missing, so the first
+    // model in list order stands in.
+    const IngestItem late = item(card + "DSC_0009.nef", local(5), 10, QStringLiteral("Z8"));
+    const IngestItem early = item(card + "DSC_0002.nef", local(2));
+    const IngestItem middle = item(card + "DSC_0005.nef", local(3), 10, QStringLiteral("Z9"));
+    sample = ingestSampleValues({ late, early, middle }, 1, 4, QStringLiteral("Boda"), now);
+    EXPECT_EQ(sample.date, early.date);
+    EXPECT_EQ(sample.camera, QStringLiteral("Z8"));
+    EXPECT_EQ(sample.original, QStringLiteral("DSC_0002"));
+    EXPECT_EQ(sample.session, QStringLiteral("Boda"));
+    EXPECT_EQ(ingestExampleName({}, originalOnly(), sample, { late, early }),
+        QStringLiteral("DSC_0002.nef"));
+
+    // With a plan, the example is its first new name whatever the sample says.
+    const QList<PlannedFile> plan {
+        planned(card + "A.CR3", "2024/boda_0001.CR3"),
+        planned(card + "A.JPG", "2024/boda_0001.JPG"),
+        planned(card + "B.CR3", "2024/boda_0002.CR3"),
+        planned(card + "C.CR3", "2024/boda_0003.CR3"),
+        planned(card + "D.CR3", "2024/boda_0004.CR3"),
+        planned(card + "E.CR3", "2024/boda_0005.CR3"),
+    };
+    EXPECT_EQ(
+        ingestExampleName(plan, originalOnly(), sample, { late }), QStringLiteral("boda_0001.CR3"));
+    const QList<std::pair<QString, QString>> rows = ingestPreviewRows(plan);
+    const QList<std::pair<QString, QString>> expected {
+        { "A.CR3", "boda_0001.CR3" },
+        { "B.CR3", "boda_0002.CR3" },
+        { "C.CR3", "boda_0003.CR3" },
+        { "D.CR3", "boda_0004.CR3" },
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(IngestSheetTexts, OutcomeAndPills)
+{
+    DestResult clean { 0, "/w", 10, 0, 0, 10, 0, true, {} };
+    DestResult failed = clean;
+    failed.id = 1;
+    failed.failed = 1;
+    DestResult badCheck = clean;
+    badCheck.verifyBad = 2;
+    struct Case
+    {
+        bool cancelled;
+        QStringList errors;
+        QList<DestResult> dests;
+        std::optional<bool> verified;
+        IngestOutcome expected;
+    };
+    const QList<Case> cases {
+        { true, { "x" }, { failed }, true, IngestOutcome::cancelled },
+        { false, { "x" }, { clean }, true, IngestOutcome::problems },
+        { false, {}, { clean, failed }, true, IngestOutcome::problems },
+        { false, {}, { badCheck }, false, IngestOutcome::problems },
+        { false, {}, { clean }, true, IngestOutcome::verified },
+        { false, {}, { clean }, false, IngestOutcome::copied },
+        { false, {}, { clean }, std::nullopt, IngestOutcome::copied },
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(
+            ingestOutcome(test.cancelled, test.errors, test.dests, test.verified), test.expected);
+
+    EXPECT_EQ(ingestHeadline(IngestOutcome::verified, 1).title,
+        QStringLiteral("Copia hecha y verificada"));
+    EXPECT_EQ(ingestHeadline(IngestOutcome::verified, 2).title,
+        QStringLiteral("Las dos copias están hechas y verificadas"));
+    EXPECT_EQ(ingestHeadline(IngestOutcome::copied, 2).title,
+        QStringLiteral("Las dos copias están hechas"));
+    EXPECT_EQ(
+        ingestHeadline(IngestOutcome::cancelled, 2).symbol, QStringLiteral("xmark.circle.fill"));
+
+    DestResult unverified = clean;
+    unverified.verifiedDone = false;
+    const QList<std::tuple<DestResult, bool, IngestPill>> pills {
+        { failed, false, { "1 error", "exclamationmark.triangle.fill" } },
+        { badCheck, true, { "2 errores", "exclamationmark.triangle.fill" } },
+        { clean, true, { "Correcta y verificada", "checkmark.seal.fill" } },
+        { unverified, true, { "Incompleta", "checkmark.circle.fill" } },
+        { unverified, false, { "Correcta", "checkmark.circle.fill" } },
+    };
+    for (const auto &[dest, cancelled, pill] : pills)
+        EXPECT_EQ(ingestPill(dest, cancelled), pill) << pill.text.toStdString();
+
+    EXPECT_EQ(ingestCountRows(clean),
+        (QList<std::pair<QString, QString>> { { "Copiadas ahora", "10" },
+            { "Ya estaban en el disco", "0" }, { "Verificadas", "10 de 10" } }));
+    EXPECT_EQ(ingestCountRows(badCheck).last(),
+        std::pair(QStringLiteral("Con errores"), QStringLiteral("2")));
+    EXPECT_EQ(ingestCountRows(unverified).at(2),
+        std::pair(QStringLiteral("Verificadas"), QStringLiteral("no")));
+}
+
+TEST(IngestSheetTexts, CountAndSpeed)
+{
+    EXPECT_EQ(ingestFileCountText(0, 120), QStringLiteral("1 de 120 archivos"));
+    EXPECT_EQ(ingestFileCountText(120, 120), QStringLiteral("120 de 120 archivos"));
+    EXPECT_EQ(ingestFileCountText(0, 1500), QStringLiteral("1 de 1500 archivos"));
+
+    const QDateTime start = local(1);
+    EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(2000)), QStringLiteral("8 MB/s"));
+    EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(1000)), QString());
+    EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(400)), QString());
+    EXPECT_EQ(ingestSpeedText(15600000, QDateTime(), start), QString());
+    EXPECT_EQ(
+        ingestSpeedText(2500000000, start, start.addMSecs(10000)), QStringLiteral("250 MB/s"));
+}
+
+TEST(IngestSheetTexts, RevealFolder)
+{
+    const DestResult work { 0, "/media/a/Trabajos", 1, 0, 0, 0, 0, false, {} };
+    const DestResult backup { 1, "/media/b/Copias", 1, 0, 0, 0, 0, false, {} };
+    const std::optional<QString> result = QStringLiteral("/media/a/Trabajos/2024/2024-05-01 Boda");
+    EXPECT_EQ(ingestRevealFolder(work, result, { work, backup }), *result);
+    EXPECT_EQ(ingestRevealFolder(backup, result, { work, backup }),
+        QStringLiteral("/media/b/Copias/2024/2024-05-01 Boda"));
+    // The result is the work root itself, or lies elsewhere: the backup's root.
+    EXPECT_EQ(ingestRevealFolder(backup, QStringLiteral("/media/a/Trabajos"), { work, backup }),
+        QStringLiteral("/media/b/Copias"));
+    EXPECT_EQ(ingestRevealFolder(backup, QStringLiteral("/elsewhere/x"), { work, backup }),
+        QStringLiteral("/media/b/Copias"));
+    EXPECT_EQ(ingestRevealFolder(backup, result, {}), QStringLiteral("/media/b/Copias"));
+}

@@ -1,0 +1,130 @@
+// The import sheet on screen: the set-up area gives way to the run area when Return starts the
+// import, the result pane follows, and the dialog refuses to close while the copy runs.
+
+#include "ingest/IngestRunner.h"
+#include "ingest/ui/IngestSheet.h"
+#include "model/AppState.h"
+#include "platform/prefs/Preferences.h"
+#include "support/TempDir.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IngestSheetWidget : public ::testing::Test
+{
+protected:
+    TempDir m_dir;
+    Preferences m_preferences { m_dir.filePath(QStringLiteral("preferences.json")) };
+    AppState m_state { m_preferences };
+    QDialog m_dialog;
+    IngestSheet *m_sheet = nullptr;
+    QString m_card;
+    QString m_dest;
+
+    void SetUp() override
+    {
+        for (int i = 1; i <= 3; ++i)
+            m_dir.write(QStringLiteral("card/DCIM/100EOS/IMG_000%1.JPG").arg(i),
+                QByteArray(30000 + i, char('a' + i)));
+        m_card = m_dir.filePath(QStringLiteral("card"));
+        m_dest = m_dir.mkdir(QStringLiteral("dest"));
+        m_preferences.setValue(QStringLiteral("ingest.dest"), m_dest);
+        m_preferences.setValue(QStringLiteral("ingest.open"), false);
+        m_state.openIngest(m_card);
+
+        IngestSheetModel::Hooks hooks = IngestSheetModel::Hooks::system();
+        hooks.cards = [] { return QList<Volume>(); };
+        hooks.ejector = [](const Volume &) { return QString(); };
+        hooks.openFolder = [](const QString &) {};
+        hooks.history = [] { return QSet<QString>(); };
+        auto *layout = new QVBoxLayout(&m_dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_sheet = new IngestSheet(m_state, m_dialog, hooks);
+        layout->addWidget(m_sheet);
+        m_dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_dialog));
+        if (m_sheet->model().scanning()) {
+            QSignalSpy scanned(&m_sheet->model(), &IngestSheetModel::scanFinished);
+            ASSERT_TRUE(scanned.wait(5000));
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void waitForPhase(IngestPhase phase)
+    {
+        const IngestRunner &runner = m_sheet->model().runner();
+        QSignalSpy changed(&runner, &IngestRunner::phaseChanged);
+        while (runner.phase() != phase)
+            ASSERT_TRUE(changed.wait(10000));
+        QCoreApplication::processEvents();
+    }
+
+    QString labelText(const char *name) const
+    {
+        const QLabel *label = m_sheet->findChild<QLabel *>(QLatin1String(name));
+        return label ? label->text() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(IngestSheetWidget, AreasFollowTheRunnersPhase)
+{
+    EXPECT_EQ(m_sheet->model().source(), m_card);
+    EXPECT_EQ(m_sheet->areaIndex(), 0);
+    EXPECT_TRUE(m_sheet->importButton()->isEnabled());
+    EXPECT_EQ(m_sheet->importButton()->text(), QStringLiteral("Importar 3 imágenes"));
+    EXPECT_TRUE(
+        labelText("barText").startsWith(QStringLiteral("Se copiarán 3 imágenes · 3 archivos · ")));
+    EXPECT_EQ(labelText("folderLine"), QStringLiteral("dest/"));
+
+    // Return presses the import button.
+    QTest::keyClick(&m_dialog, Qt::Key_Return);
+    EXPECT_EQ(m_sheet->model().runner().phase(), IngestPhase::copying);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_sheet->areaIndex(), 1);
+    EXPECT_TRUE(m_sheet->findChild<QWidget *>(QStringLiteral("progressPane"))->isVisible());
+    EXPECT_EQ(labelText("runTitle"), QStringLiteral("Copiando…"));
+
+    waitForPhase(IngestPhase::finished);
+    EXPECT_EQ(m_sheet->areaIndex(), 1);
+    EXPECT_TRUE(m_sheet->findChild<QWidget *>(QStringLiteral("resultPane"))->isVisible());
+    EXPECT_EQ(labelText("resultTitle"), QStringLiteral("Copia hecha y verificada"));
+    EXPECT_EQ(labelText("statePill"), QStringLiteral("Correcta y verificada"));
+    EXPECT_EQ(QDir(m_dest).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(m_sheet->findChild<QPushButton *>(QStringLiteral("openInApp"))->isDefault());
+
+    // Once the run is over, Escape closes.
+    QTest::keyClick(&m_dialog, Qt::Key_Escape);
+    EXPECT_FALSE(m_dialog.isVisible());
+}
+
+TEST_F(IngestSheetWidget, ClosingIsRefusedWhileCopying)
+{
+    m_sheet->importButton()->click();
+    ASSERT_TRUE(m_sheet->model().running());
+    // Neither the window's close nor Escape closes the sheet under a running copy.
+    EXPECT_FALSE(m_dialog.close());
+    EXPECT_TRUE(m_dialog.isVisible());
+    QTest::keyClick(&m_dialog, Qt::Key_Escape);
+    EXPECT_TRUE(m_dialog.isVisible());
+
+    // The run pane's "Cancelar" stops it; then "Cerrar" closes.
+    QCoreApplication::processEvents();
+    QPushButton *cancel = m_sheet->findChild<QPushButton *>(QStringLiteral("cancelRun"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    waitForPhase(IngestPhase::finished);
+    QPushButton *close = m_sheet->findChild<QPushButton *>(QStringLiteral("closeSheet"));
+    ASSERT_TRUE(close);
+    close->click();
+    EXPECT_FALSE(m_dialog.isVisible());
+}
