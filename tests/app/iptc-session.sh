@@ -15,12 +15,15 @@ shot=$work/shot.png
 # The box of a colour in the screen's rectangle "W H X Y", as "W H X Y" in screen coordinates;
 # nothing when it is not there.
 find_colour_in() {
+    local cw ch cx cy box w h x y
     read -r cw ch cx cy <<<"$2"
     import -window root "$shot" 2>/dev/null || return 1
-    convert "$shot" -crop "${cw}x${ch}+${cx}+${cy}" +repage -fuzz 12% -fill black +opaque "$1" \
-        -format '%@' info: 2>/dev/null \
-        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' \
-        | { read -r w h x y && [ -n "${w:-}" ] && echo "$w $h $((x + cx)) $((y + cy))"; }
+    box=$(convert "$shot" -crop "${cw}x${ch}+${cx}+${cy}" +repage -fuzz 12% -fill black \
+        +opaque "$1" -format '%@' info: 2>/dev/null \
+        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/')
+    [ -n "$box" ] || return 1
+    read -r w h x y <<<"$box"
+    echo "$w $h $((x + cx)) $((y + cy))"
 }
 
 # Waits until the colour's box in the rectangle is between MIN and MAX pixels wide.
@@ -46,8 +49,8 @@ geometry_of() {
 }
 
 start_kavlo "$dir"
-screen="$(xdotool getdisplaygeometry | awk '{print $1, $2}') 0 0"
-thumb=$(wait_box_in '#00a000' "$screen" 20 420)
+# The grid, left of the info panel (whose histogram shows the green photo's green too).
+thumb=$(wait_box_in '#00a000' "1100 1000 0 0" 20 420)
 echo "thumb=$thumb"
 read -r w h x y <<<"${thumb:-0 0 0 0}"
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // The touched mark: a filled accent circle of 6 by 6.
@@ -32,12 +34,23 @@ protected:
     }
 };
 
+// The column's width: 140, or more when the desktop's font makes the longest label wider, so
+// that every label shows whole and all rows line up.
+int columnWidth(const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const IPTCKey key : IPTCKeys::allCases())
+        widest = std::max(widest, metrics.horizontalAdvance(IPTCKeys::label(key)));
+    // The mark and its spacing.
+    return std::max(IPTCRowLabel::width, widest + 4 + 6 + 2);
+}
+
 } // namespace
 
 IPTCRowLabel::IPTCRowLabel(IPTCKey key, QWidget *parent)
     : QWidget(parent)
 {
-    setFixedWidth(width);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -47,6 +60,7 @@ IPTCRowLabel::IPTCRowLabel(IPTCKey key, QWidget *parent)
     QFont font = m_label->font();
     font.setPointSizeF(12);
     m_label->setFont(font);
+    setFixedWidth(columnWidth(font));
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, secondaryTextColor());
     m_label->setPalette(palette);

@@ -7,7 +7,8 @@
 class QLabel;
 
 // The label column of an IPTC form row: the field's name in secondary text and, while the field
-// is touched, the accent dot, ending flush against the control in a column 140 wide.
+// is touched, the accent dot, ending flush against the control in a column 140 wide (wider
+// when the desktop's font would cut the longest label).
 class IPTCRowLabel final : public QWidget
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     bool isMarked() const;
     void setMarked(bool marked);
 
+    // The column's least width.
     static constexpr int width = 140;
 
 private:
