@@ -20,12 +20,21 @@ QString lastCharacter(const QString &text)
 bool isTrigger(const QString &character)
 {
     static const QStringList triggers {
-        QStringLiteral(" "), QStringLiteral(","), QStringLiteral("."), QStringLiteral(";"),
-        QStringLiteral(":"), QStringLiteral(")"), QStringLiteral("!"), QStringLiteral("?"),
+        QStringLiteral(" "),
+        QStringLiteral(","),
+        QStringLiteral("."),
+        QStringLiteral(";"),
+        QStringLiteral(":"),
+        QStringLiteral(")"),
+        QStringLiteral("!"),
+        QStringLiteral("?"),
         QStringLiteral("\\"),
         // Line breaks, as text editors and pastes give them.
-        QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
-        QString(QChar(0x2028)), QString(QChar(0x2029)),
+        QStringLiteral("\n"),
+        QStringLiteral("\r"),
+        QStringLiteral("\r\n"),
+        QString(QChar(0x2028)),
+        QString(QChar(0x2029)),
     };
     return triggers.contains(character);
 }
@@ -68,7 +77,7 @@ TypedText expandTyped(const QString &oldText, const QString &newText, const IPTC
 }
 
 TypedText typedText(IPTCKey key, const QString &oldText, const QString &newText,
-                    const IPTCCodeTable &codes, bool addPersons)
+    const IPTCCodeTable &codes, bool addPersons)
 {
     if (!IPTCKeys::expandsCodes(key))
         return TypedText { newText, {}, false };
@@ -93,8 +102,8 @@ bool commitsDraft(const QString &draft)
     return draft.contains(QLatin1Char(',')) || draft.contains(QLatin1Char(';'));
 }
 
-std::optional<QStringList> committedDraft(const QStringList &items, const QString &draft,
-                                          const IPTCCodeTable &codes)
+std::optional<QStringList> committedDraft(
+    const QStringList &items, const QString &draft, const IPTCCodeTable &codes)
 {
     QStringList pieces;
     const QStringList cut = splitKeywordInput(draft, -1, true);
@@ -108,8 +117,8 @@ std::optional<QStringList> committedDraft(const QStringList &items, const QStrin
     return uniquedIgnoringCase(items + pieces);
 }
 
-QStringList visibleSuggestions(const QString &draft, const QStringList &items,
-                               const QStringList &suggestions)
+QStringList visibleSuggestions(
+    const QString &draft, const QStringList &items, const QStringList &suggestions)
 {
     const QString query = trimmingHorizontalSpace(draft).toLower();
     if (characterCount(query) < 2)

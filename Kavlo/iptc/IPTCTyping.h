@@ -37,7 +37,7 @@ TypedText expandTyped(const QString &oldText, const QString &newText, const IPTC
 // The same for a field of `key`: a field that takes no codes keeps `newText` as typed. With
 // `addPersons` the names found go on to the persons list.
 TypedText typedText(IPTCKey key, const QString &oldText, const QString &newText,
-                    const IPTCCodeTable &codes, bool addPersons);
+    const IPTCCodeTable &codes, bool addPersons);
 
 // The text without tabs and Unicode space characters at either end; line breaks stay.
 QString trimmingHorizontalSpace(const QString &text);
@@ -49,14 +49,14 @@ bool commitsDraft(const QString &draft);
 // horizontal space with its codes replaced (names unused), empty pieces dropped, appended to
 // `items` without case-insensitive repeats. Nothing when no piece is left (the list is not
 // written); the entry is emptied in every case.
-std::optional<QStringList> committedDraft(const QStringList &items, const QString &draft,
-                                          const IPTCCodeTable &codes);
+std::optional<QStringList> committedDraft(
+    const QStringList &items, const QString &draft, const IPTCCodeTable &codes);
 
 // The suggestions offered under the entry: the query is the entry trimmed of horizontal space
 // and lower-cased; with at least two characters, the suggestions (in their order) that begin
 // with it in any case and are no item yet in any case, at most six.
-QStringList visibleSuggestions(const QString &draft, const QStringList &items,
-                               const QStringList &suggestions);
+QStringList visibleSuggestions(
+    const QString &draft, const QStringList &items, const QStringList &suggestions);
 inline constexpr int maxVisibleSuggestions = 6;
 
 // The list with a picked suggestion appended as it is (no codes replaced), unless an item

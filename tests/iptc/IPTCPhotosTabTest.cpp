@@ -57,8 +57,8 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("IMG_%1.jpg").arg(i + 1);
-            const QString path = m_dir.copy(
-                fixturePath(QStringLiteral("exiftool/") + samples.at(i)), name);
+            const QString path
+                = m_dir.copy(fixturePath(QStringLiteral("exiftool/") + samples.at(i)), name);
             if (records.isEmpty())
                 continue;
             const IPTCData &record = records.value(i, records.last());
@@ -88,8 +88,8 @@ protected:
     // The tab shown and its photos read.
     std::unique_ptr<::IPTCPhotosTab> showTab()
     {
-        auto tab = std::make_unique<::IPTCPhotosTab>(
-            m_state, *m_library, [this] { ++m_dismissed; });
+        auto tab
+            = std::make_unique<::IPTCPhotosTab>(m_state, *m_library, [this] { ++m_dismissed; });
         tab->resize(1120, 700);
         tab->show();
         EXPECT_TRUE(QTest::qWaitFor([&tab] { return !tab->editor().loading(); }, 30000));
@@ -121,7 +121,8 @@ TEST_F(IPTCPhotosTab, beforeTheLoadNothingIsShownAndSaveIsOff)
     EXPECT_TRUE(tab.editor().loading());
     EXPECT_TRUE(tab.isShowingLoading());
     EXPECT_TRUE(tab.title().isEmpty());
-    EXPECT_EQ(tab.hint(), QStringLiteral("JPG: dentro del archivo, sin tocar la imagen · RAW: en su .xmp"));
+    EXPECT_EQ(tab.hint(),
+        QStringLiteral("JPG: dentro del archivo, sin tocar la imagen · RAW: en su .xmp"));
     EXPECT_EQ(tab.saveButton()->text(), QStringLiteral("Guardar"));
     EXPECT_FALSE(tab.saveButton()->isEnabled());
     EXPECT_EQ(tab.thumbnailCount(), 0);
@@ -129,8 +130,10 @@ TEST_F(IPTCPhotosTab, beforeTheLoadNothingIsShownAndSaveIsOff)
 
 TEST_F(IPTCPhotosTab, onePhotoShowsItsNameListsAndNoTouchedMarks)
 {
-    open(3, { record({ { QStringLiteral("headline"), QStringLiteral("Final") } },
-        { { QStringLiteral("keywords"), { QStringLiteral("mar"), QStringLiteral("sol") } } }) });
+    open(3,
+        { record({ { QStringLiteral("headline"), QStringLiteral("Final") } },
+            { { QStringLiteral("keywords"),
+                { QStringLiteral("mar"), QStringLiteral("sol") } } }) });
     m_state.setCurrentIndex(1);
     const auto tab = showTab();
     EXPECT_FALSE(tab->isShowingLoading());
@@ -153,10 +156,11 @@ TEST_F(IPTCPhotosTab, onePhotoShowsItsNameListsAndNoTouchedMarks)
 
 TEST_F(IPTCPhotosTab, twoPhotosShowMixedFieldsUntilTouched)
 {
-    open(2, { record({ { QStringLiteral("headline"), QStringLiteral("Uno") },
-                  { QStringLiteral("city"), QStringLiteral("Lugo") } }),
-                record({ { QStringLiteral("headline"), QStringLiteral("Dos") },
-                    { QStringLiteral("city"), QStringLiteral("Lugo") } }) });
+    open(2,
+        { record({ { QStringLiteral("headline"), QStringLiteral("Uno") },
+              { QStringLiteral("city"), QStringLiteral("Lugo") } }),
+            record({ { QStringLiteral("headline"), QStringLiteral("Dos") },
+                { QStringLiteral("city"), QStringLiteral("Lugo") } }) });
     select({ 0, 1 });
     const auto tab = showTab();
     EXPECT_EQ(tab->title(), QStringLiteral("2 imágenes"));
@@ -214,8 +218,9 @@ TEST_F(IPTCPhotosTab, theCardsHoldTheirRowsInOrder)
     open(1);
     const auto tab = showTab();
     EXPECT_EQ(tab->cardColumns(),
-        (QList<QStringList> { { QStringLiteral("Descripción"),
-                                  QStringLiteral("Palabras clave y personas"), QStringLiteral("Lugar") },
+        (QList<QStringList> {
+            { QStringLiteral("Descripción"), QStringLiteral("Palabras clave y personas"),
+                QStringLiteral("Lugar") },
             { QStringLiteral("Autor y derechos"), QStringLiteral("Contacto del autor"),
                 QStringLiteral("Trabajo") } }));
     EXPECT_EQ(tab->cardKeys(QStringLiteral("Contacto del autor")),
@@ -274,7 +279,9 @@ TEST_F(IPTCPhotosTab, personCodesAddTheirNamesToPersons)
 TEST_F(IPTCPhotosTab, theMenusApplyStoreAndCopy)
 {
     m_library->setTemplates({});
-    open(1, { record({}, { { QStringLiteral("keywords"), { QStringLiteral("a"), QStringLiteral("b") } } }) });
+    open(1,
+        { record({},
+            { { QStringLiteral("keywords"), { QStringLiteral("a"), QStringLiteral("b") } } }) });
     const auto tab = showTab();
     EXPECT_EQ(tab->codesLine(),
         QStringLiteral("Sin códigos de personas: créalos en la pestaña «Códigos de personas»"));
@@ -308,22 +315,29 @@ TEST_F(IPTCPhotosTab, theMenusApplyStoreAndCopy)
     EXPECT_EQ(toast(), QStringLiteral("Plantilla guardada. Ponle nombre en la pestaña Plantillas"));
     QFile file(IPTCLibrary::fileURL());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonArray stored
-        = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("templates")).toArray();
+    const QJsonArray stored = QJsonDocument::fromJson(file.readAll())
+                                  .object()
+                                  .value(QLatin1String("templates"))
+                                  .toArray();
     ASSERT_EQ(stored.size(), 4);
     const QJsonObject last = stored.last().toObject();
     EXPECT_EQ(last.value(QLatin1String("name")).toString(), QStringLiteral("Plantilla 4"));
-    EXPECT_EQ(last.value(QLatin1String("data")).toObject().value(QLatin1String("lists")).toObject()
-                  .value(QLatin1String("keywords")).toArray(),
+    EXPECT_EQ(last.value(QLatin1String("data"))
+                  .toObject()
+                  .value(QLatin1String("lists"))
+                  .toObject()
+                  .value(QLatin1String("keywords"))
+                  .toArray(),
         (QJsonArray { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
 
     // The sixth variable: exactly its token on the clipboard.
     const QList<QAction *> variables = tab->variablesMenu()->actions();
     ASSERT_EQ(variables.size(), 16);
     EXPECT_EQ(variables.at(0)->text(), QStringLiteral("{fecha}  ·  Fecha de disparo · 04/10/2026"));
-    EXPECT_EQ(variables.at(7)->text(),
-        QStringLiteral("{archivo}  ·  Nombre del archivo · DSC_4821.NEF"));
-    EXPECT_EQ(variables.at(8)->text(), QStringLiteral("{nombre}  ·  Nombre sin extensión · DSC_4821"));
+    EXPECT_EQ(
+        variables.at(7)->text(), QStringLiteral("{archivo}  ·  Nombre del archivo · DSC_4821.NEF"));
+    EXPECT_EQ(
+        variables.at(8)->text(), QStringLiteral("{nombre}  ·  Nombre sin extensión · DSC_4821"));
     variables.at(5)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("{año}"));
     EXPECT_EQ(toast(), QStringLiteral("{año} copiada: pégala en el campo que quieras"));
@@ -338,10 +352,11 @@ TEST_F(IPTCPhotosTab, aSaveWritesOnlyTheTouchedFieldsThenCloses)
 {
     if (!hasTool(QStringLiteral("exiftool")))
         GTEST_SKIP() << "exiftool is not installed";
-    open(2, { record({ { QStringLiteral("headline"), QStringLiteral("Uno") },
-                  { QStringLiteral("city"), QStringLiteral("Lugo") } }),
-                record({ { QStringLiteral("headline"), QStringLiteral("Dos") },
-                    { QStringLiteral("city"), QStringLiteral("Lugo") } }) });
+    open(2,
+        { record({ { QStringLiteral("headline"), QStringLiteral("Uno") },
+              { QStringLiteral("city"), QStringLiteral("Lugo") } }),
+            record({ { QStringLiteral("headline"), QStringLiteral("Dos") },
+                { QStringLiteral("city"), QStringLiteral("Lugo") } }) });
     select({ 0, 1 });
     const auto tab = showTab();
     IPTCFieldRow *city = tab->fieldRow(IPTCKey::city);

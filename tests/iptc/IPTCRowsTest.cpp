@@ -65,8 +65,8 @@ QWidget *control(const IPTCFieldRow &row)
 // A row that behaves as the form wires it: what it writes comes back as its value.
 void bindToItself(IPTCFieldRow &row)
 {
-    QObject::connect(&row, &IPTCFieldRow::textEdited, &row,
-        [&row](const QString &text) { row.setText(text); });
+    QObject::connect(
+        &row, &IPTCFieldRow::textEdited, &row, [&row](const QString &text) { row.setText(text); });
 }
 
 TEST(IPTCFieldRow, typingASpaceAfterACodeReplacesItOnceAndHandsOverTheName)
@@ -262,8 +262,8 @@ TEST(IPTCListRow, suggestionsFollowTheEntryAndAPickGoesInAsItIs)
     EXPECT_TRUE(row.shownSuggestions().isEmpty());
     QTest::keyClicks(row.entry(), QStringLiteral("a"));
     EXPECT_EQ(row.shownSuggestions(),
-        (QStringList { QStringLiteral("Barca"), QStringLiteral("barco"),
-            QStringLiteral("Barbas & co") }));
+        (QStringList {
+            QStringLiteral("Barca"), QStringLiteral("barco"), QStringLiteral("Barbas & co") }));
     row.setItems({ QStringLiteral("BARCO") });
     EXPECT_EQ(row.shownSuggestions(),
         (QStringList { QStringLiteral("Barca"), QStringLiteral("Barbas & co") }));

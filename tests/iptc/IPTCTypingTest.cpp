@@ -51,8 +51,8 @@ TEST(IPTCFieldRow, expandsACodeOnlyInTheKeystrokeThatEndsIt)
         { "a deletion of the last character", "#7  ", "#7 ", "#7 ", {} },
         { "an unknown code", "#8", "#8 ", "#8 ", {} },
         { "no # nor \\ in the text", "Lugo", "Lugo ", "Lugo ", {} },
-        { "every code of the text", "#7 y #7", "#7 y #7 ", "Ana Pérez (CD Lugo) y Ana Pérez (CD Lugo) ",
-            anaName + anaName },
+        { "every code of the text", "#7 y #7", "#7 y #7 ",
+            "Ana Pérez (CD Lugo) y Ana Pérez (CD Lugo) ", anaName + anaName },
         // One character as the user sees it, whatever its UTF-16 length.
         { "a trigger after an emoji", "#7 \xF0\x9F\x98\x80", "#7 \xF0\x9F\x98\x80 ",
             "Ana Pérez (CD Lugo) \xF0\x9F\x98\x80 ", anaName },
@@ -126,11 +126,13 @@ TEST(IPTCListRow, commitsTheEntryCutAtCommasAndSemicolons)
             QStringList { QStringLiteral("Madrid") } },
         { "a repeat within the entry", {}, "Sol, SOL; luna",
             QStringList { QStringLiteral("Sol"), QStringLiteral("luna") } },
-        { "Unicode spaces trimmed, inner ones kept", {}, "\xE2\x80\x83" "Costa  Brava\xC2\xA0",
+        { "Unicode spaces trimmed, inner ones kept", {},
+            "\xE2\x80\x83"
+            "Costa  Brava\xC2\xA0",
             QStringList { QStringLiteral("Costa  Brava") } },
-        { "line breaks are not trimmed", {}, "\nola\n,", QStringList { QStringLiteral("\nola\n") } },
-        { "codes are replaced", {}, "#7, \\ñu\\",
-            QStringList { ana, u("Íñigo Ñúñez") } },
+        { "line breaks are not trimmed", {}, "\nola\n,",
+            QStringList { QStringLiteral("\nola\n") } },
+        { "codes are replaced", {}, "#7, \\ñu\\", QStringList { ana, u("Íñigo Ñúñez") } },
         { "an unknown code stays", {}, "#9", QStringList { QStringLiteral("#9") } },
     };
     for (const Case &c : cases) {

@@ -68,16 +68,16 @@ TEST(ProbeIPTCTyping, aKeystrokeReplacesTheCodeOnlyWhereItShould)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " '" + c.oldText + "' -> '" + c.newText + "'");
-        const QJsonObject result = typed(QString::fromUtf8(c.key), QString::fromUtf8(c.oldText),
-            QString::fromUtf8(c.newText));
+        const QJsonObject result = typed(
+            QString::fromUtf8(c.key), QString::fromUtf8(c.oldText), QString::fromUtf8(c.newText));
         EXPECT_EQ(result.value(QLatin1String("text")).toString(), c.text);
         EXPECT_EQ(result.value(QLatin1String("names")).toArray(), c.names);
         EXPECT_EQ(result.value(QLatin1String("persons")).toBool(), c.persons);
     }
 
     writeProbeLibrary(false);
-    const QJsonObject off = typed(QStringLiteral("headline"), QStringLiteral("#7"),
-        QStringLiteral("#7 "));
+    const QJsonObject off
+        = typed(QStringLiteral("headline"), QStringLiteral("#7"), QStringLiteral("#7 "));
     EXPECT_EQ(off.value(QLatin1String("text")).toString(), ana);
     EXPECT_FALSE(off.value(QLatin1String("persons")).toBool());
 }
@@ -85,21 +85,20 @@ TEST(ProbeIPTCTyping, aKeystrokeReplacesTheCodeOnlyWhereItShould)
 TEST(ProbeIPTCTyping, commitsEntriesAndShowsSuggestions)
 {
     writeProbeLibrary(true);
-    const QJsonObject committed = probe({ QStringLiteral("iptc"), QStringLiteral("commit"),
-                                            QStringLiteral("uno; #7 ,madrid"),
-                                            QStringLiteral("--item"), QStringLiteral("Madrid") })
+    const QJsonObject committed = probe(
+        { QStringLiteral("iptc"), QStringLiteral("commit"), QStringLiteral("uno; #7 ,madrid"),
+            QStringLiteral("--item"), QStringLiteral("Madrid") })
                                       .object();
     EXPECT_EQ(committed.value(QLatin1String("items")).toArray(),
         (QJsonArray { QStringLiteral("Madrid"), QStringLiteral("uno"),
             QStringLiteral("Ana Pérez (CD Lugo)") }));
 
-    const QJsonArray shown
-        = probe({ QStringLiteral("iptc"), QStringLiteral("suggest"), QStringLiteral("ba"),
-                    QStringLiteral("--item"), QStringLiteral("BARCO"),
-                    QStringLiteral("--suggestion"), QStringLiteral("Barca"),
-                    QStringLiteral("--suggestion"), QStringLiteral("Bote"),
-                    QStringLiteral("--suggestion"), QStringLiteral("barco") })
-              .array();
+    const QJsonArray shown = probe(
+        { QStringLiteral("iptc"), QStringLiteral("suggest"), QStringLiteral("ba"),
+            QStringLiteral("--item"), QStringLiteral("BARCO"), QStringLiteral("--suggestion"),
+            QStringLiteral("Barca"), QStringLiteral("--suggestion"), QStringLiteral("Bote"),
+            QStringLiteral("--suggestion"), QStringLiteral("barco") })
+                                 .array();
     EXPECT_EQ(shown, QJsonArray { QStringLiteral("Barca") });
 }
 

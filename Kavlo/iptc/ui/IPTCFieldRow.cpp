@@ -31,9 +31,9 @@ IPTCFieldRow::IPTCFieldRow(IPTCKey key, IPTCLibrary &library, QWidget *parent)
         m_area->setFont(font);
         m_area->setTabChangesFocus(true);
         m_area->setFixedHeight(key == IPTCKey::caption ? 110 : 54);
-        m_area->setStyleSheet(QStringLiteral(
-            "QPlainTextEdit { background: rgba(0, 0, 0, 64); border: 1px solid "
-            "rgba(255, 255, 255, 31); border-radius: 6px; padding: 4px; }"));
+        m_area->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: rgba(0, 0, 0, 64); border: 1px solid "
+                           "rgba(255, 255, 255, 31); border-radius: 6px; padding: 4px; }"));
         m_area->setAccessibleName(IPTCKeys::label(key));
         connect(m_area, &QPlainTextEdit::textChanged, this, [this] {
             if (m_updating)
@@ -107,8 +107,8 @@ void IPTCFieldRow::setExtra(QWidget *extra)
 
 void IPTCFieldRow::onTyped(const QString &typed, qsizetype cursorFromEnd)
 {
-    const TypedText result = IPTCTyping::typedText(
-        m_key, m_text, typed, m_library.codes(), m_library.addPersons());
+    const TypedText result
+        = IPTCTyping::typedText(m_key, m_text, typed, m_library.codes(), m_library.addPersons());
     m_text = result.text;
     if (result.text != typed)
         show(result.text, cursorFromEnd);

@@ -200,7 +200,8 @@ QStringList IPTCListRow::shownSuggestions() const
 {
     QStringList texts;
     for (int i = 0; i < m_suggestionLayout->count(); ++i) {
-        if (const auto *button = qobject_cast<QPushButton *>(m_suggestionLayout->itemAt(i)->widget()))
+        if (const auto *button
+            = qobject_cast<QPushButton *>(m_suggestionLayout->itemAt(i)->widget()))
             texts.append(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
     }
     return texts;
@@ -255,9 +256,8 @@ void IPTCListRow::showSuggestions()
     const QStringList shown
         = IPTCTyping::visibleSuggestions(m_entry->text(), m_items, m_suggestions);
     for (const QString &suggestion : shown) {
-        auto *button = new QPushButton(QString(suggestion).replace(QLatin1Char('&'),
-                                           QStringLiteral("&&")),
-            m_suggestionRow);
+        auto *button = new QPushButton(
+            QString(suggestion).replace(QLatin1Char('&'), QStringLiteral("&&")), m_suggestionRow);
         button->setProperty("suggestion", suggestion);
         button->setAutoDefault(false);
         QFont font = button->font();

@@ -105,8 +105,8 @@ void layOutThumbnails(QWidget *stack, const IPTCEditor::PhotoList &photos)
 
 } // namespace
 
-IPTCPhotosTab::IPTCPhotosTab(AppState &state, IPTCLibrary &library, std::function<void()> dismiss,
-                             QWidget *parent)
+IPTCPhotosTab::IPTCPhotosTab(
+    AppState &state, IPTCLibrary &library, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_library(library)
@@ -365,7 +365,8 @@ QWidget *IPTCPhotosTab::makeForm()
     using K = IPTCKey;
     const QList<QList<CardSpec>> columns {
         {
-            { "Descripción", "text.alignleft", { K::headline, K::title, K::caption, K::captionWriter } },
+            { "Descripción", "text.alignleft",
+                { K::headline, K::title, K::caption, K::captionWriter } },
             { "Palabras clave y personas", "tag", { K::keywords, K::persons, K::event } },
             { "Lugar", "mappin.and.ellipse",
                 { K::sublocation, K::city, K::state, K::country, K::countryCode } },
@@ -428,8 +429,8 @@ QWidget *IPTCPhotosTab::makeForm()
                 m_copyrightButton->setToolTip(
                     QStringLiteral("Rellena «© {año} autor»: el año sale de la fecha de cada "
                                    "imagen"));
-                connect(m_copyrightButton, &QPushButton::clicked, this,
-                    &IPTCPhotosTab::fillCopyright);
+                connect(
+                    m_copyrightButton, &QPushButton::clicked, this, &IPTCPhotosTab::fillCopyright);
                 m_fieldRows.value(IPTCKey::copyright)->setExtra(m_copyrightButton);
             }
             m_cardKeys.insert(title, spec.keys);
@@ -548,18 +549,18 @@ QWidget *IPTCPhotosTab::makeSaveBar()
     row->addStretch(1);
 
     // The keys come from the key table, which moves Ctrl+Alt+arrows (kept by desktops) off.
-    const auto stepButton = [this, bar](const QString &text, const QString &icon,
-                                const char *keys, int step) {
-        auto *button = new QPushButton(Symbol::icon(icon, Qt::white, 16), text, bar);
-        button->setAutoDefault(false);
-        const QKeySequence sequence = CullingKeys::menuSequence(QString::fromUtf8(keys));
-        button->setToolTip(text + QStringLiteral(" (") + CullingKeys::keyText(sequence)
-            + QLatin1Char(')'));
-        auto *shortcut = new QShortcut(sequence, this);
-        connect(shortcut, &QShortcut::activated, button, &QPushButton::animateClick);
-        connect(button, &QPushButton::clicked, this, [this, step] { saveAndMove(step); });
-        return button;
-    };
+    const auto stepButton
+        = [this, bar](const QString &text, const QString &icon, const char *keys, int step) {
+              auto *button = new QPushButton(Symbol::icon(icon, Qt::white, 16), text, bar);
+              button->setAutoDefault(false);
+              const QKeySequence sequence = CullingKeys::menuSequence(QString::fromUtf8(keys));
+              button->setToolTip(
+                  text + QStringLiteral(" (") + CullingKeys::keyText(sequence) + QLatin1Char(')'));
+              auto *shortcut = new QShortcut(sequence, this);
+              connect(shortcut, &QShortcut::activated, button, &QPushButton::animateClick);
+              connect(button, &QPushButton::clicked, this, [this, step] { saveAndMove(step); });
+              return button;
+          };
     m_previous = stepButton(
         QStringLiteral("Guardar y anterior"), QStringLiteral("chevron.left"), "⌥⌘←", -1);
     row->addWidget(m_previous);

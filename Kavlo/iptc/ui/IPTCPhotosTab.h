@@ -37,7 +37,7 @@ class IPTCPhotosTab final : public QWidget
 public:
     // `dismiss` closes the window.
     IPTCPhotosTab(AppState &state, IPTCLibrary &library, std::function<void()> dismiss,
-                  QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~IPTCPhotosTab() override;
 
     IPTCEditor &editor() const { return *m_editor; }
