@@ -409,6 +409,43 @@ TEST_F(IPTCPhotosTab, stepsWrapAroundClearTheSelectionAndLoadTheNewPhoto)
     }
 }
 
+TEST_F(IPTCPhotosTab, aStepWithTouchedFieldsMovesOnceAfterItsWrite)
+{
+    open(3);
+    m_state.setCurrentIndex(0);
+    const auto tab = showTab();
+    type(tab->fieldRow(IPTCKey::city), QStringLiteral("Lugo"));
+    tab->nextButton()->click();
+    // The write runs: nothing moved yet, and a second step cannot skip a photo.
+    ASSERT_TRUE(m_state.progress().has_value());
+    EXPECT_EQ(m_state.currentIndex(), 0);
+    EXPECT_FALSE(tab->nextButton()->isEnabled());
+    EXPECT_FALSE(tab->saveButton()->isEnabled());
+    tab->nextButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_state.progress(); }, 30000));
+    EXPECT_EQ(m_state.currentIndex(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&tab] { return !tab->editor().loading(); }, 30000));
+    EXPECT_EQ(tab->editor().photos().first(), m_state.visible().at(1));
+    EXPECT_TRUE(tab->editor().dirty().isEmpty());
+    const QString first = m_state.visible().at(0)->url();
+    const IPTCData written = QtConcurrent::run([first] {
+        return IPTCData::load(IPTCTarget { { first }, first });
+    }).result();
+    EXPECT_EQ(written.textValue(IPTCKey::city), QStringLiteral("Lugo"));
+    EXPECT_EQ(m_dismissed, 0);
+}
+
+TEST_F(IPTCPhotosTab, theKeysComeFromTheKeyTable)
+{
+    open(2);
+    const auto tab = showTab();
+    // Ctrl+Alt with an arrow belongs to the desktop: the table's substitute is shown.
+    EXPECT_EQ(
+        tab->previousButton()->toolTip(), QStringLiteral("Guardar y anterior (Ctrl+Izquierda)"));
+    EXPECT_EQ(tab->nextButton()->toolTip(), QStringLiteral("Guardar y siguiente (Ctrl+Derecha)"));
+    EXPECT_EQ(tab->saveButton()->toolTip(), QStringLiteral("Ctrl+Intro"));
+}
+
 TEST_F(IPTCPhotosTab, anotherLongOperationHoldsSaveAndTheSteps)
 {
     open(3);
