@@ -356,14 +356,14 @@ void IPTCPhotosTab::copyVariable(const QString &token)
 
 QWidget *IPTCPhotosTab::makeForm()
 {
-    struct CardSpec
+    struct CardPlan
     {
         const char *title;
         const char *icon;
         QList<IPTCKey> keys;
     };
     using K = IPTCKey;
-    const QList<QList<CardSpec>> columns {
+    const QList<QList<CardPlan>> columns {
         {
             { "Descripción", "text.alignleft",
                 { K::headline, K::title, K::caption, K::captionWriter } },
@@ -391,21 +391,21 @@ QWidget *IPTCPhotosTab::makeForm()
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(18);
-    for (const QList<CardSpec> &cards : columns) {
+    for (const QList<CardPlan> &cards : columns) {
         auto *stack = new QVBoxLayout;
         stack->setSpacing(14);
         QStringList titles;
-        for (const CardSpec &spec : cards) {
-            const QString title = QString::fromUtf8(spec.title);
-            auto *card = new IPTCCard(title, QString::fromUtf8(spec.icon), content);
+        for (const CardPlan &plan : cards) {
+            const QString title = QString::fromUtf8(plan.title);
+            auto *card = new IPTCCard(title, QString::fromUtf8(plan.icon), content);
             card->content()->setSpacing(10);
-            for (const IPTCKey key : spec.keys) {
+            for (const IPTCKey key : plan.keys) {
                 if (IPTCKeys::isList(key))
                     addListRow(card, key);
                 else
                     addFieldRow(card, key);
             }
-            if (spec.keys.contains(IPTCKey::keywords)) {
+            if (plan.keys.contains(IPTCKey::keywords)) {
                 m_listModeRow = new QWidget(card);
                 auto *choice = new QVBoxLayout(m_listModeRow);
                 choice->setContentsMargins(0, 0, 0, 0);
@@ -420,7 +420,7 @@ QWidget *IPTCPhotosTab::makeForm()
                 choice->addWidget(m_listMode);
                 card->content()->addWidget(m_listModeRow);
             }
-            if (spec.keys.contains(IPTCKey::copyright)) {
+            if (plan.keys.contains(IPTCKey::copyright)) {
                 m_copyrightButton = new QPushButton(QStringLiteral("© año autor"), card);
                 QFont font = m_copyrightButton->font();
                 font.setPointSizeF(11);
@@ -433,7 +433,7 @@ QWidget *IPTCPhotosTab::makeForm()
                     m_copyrightButton, &QPushButton::clicked, this, &IPTCPhotosTab::fillCopyright);
                 m_fieldRows.value(IPTCKey::copyright)->setExtra(m_copyrightButton);
             }
-            m_cardKeys.insert(title, spec.keys);
+            m_cardKeys.insert(title, plan.keys);
             titles.append(title);
             stack->addWidget(card);
         }
