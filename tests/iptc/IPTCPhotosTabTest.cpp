@@ -196,7 +196,9 @@ TEST_F(IPTCPhotosTab, twoPhotosShowMixedFieldsUntilTouched)
 
 TEST_F(IPTCPhotosTab, sevenPhotosShowFiveThumbnailsTheFirstOnTop)
 {
-    open(7);
+    open(7,
+        { record({ { QStringLiteral("headline"), QStringLiteral("Uno") } }),
+            record({ { QStringLiteral("headline"), QStringLiteral("Dos") } }) });
     select({ 0, 1, 2, 3, 4, 5, 6 });
     const auto tab = showTab();
     EXPECT_EQ(tab->title(), QStringLiteral("7 imágenes"));
@@ -211,6 +213,14 @@ TEST_F(IPTCPhotosTab, sevenPhotosShowFiveThumbnailsTheFirstOnTop)
     const QObjectList order = thumbs.first()->parent()->children();
     EXPECT_EQ(order.indexOf(thumbs.at(0)), order.size() - 1);
     EXPECT_LT(order.indexOf(thumbs.at(4)), order.indexOf(thumbs.at(3)));
+
+    IPTCFieldRow *headline = tab->fieldRow(IPTCKey::headline);
+    EXPECT_TRUE(headline->isMixed());
+    EXPECT_TRUE(tab->isListModeShown());
+    EXPECT_EQ(tab->saveButton()->text(), QStringLiteral("Guardar en 7 imágenes"));
+    type(headline, QStringLiteral("Siete"));
+    EXPECT_FALSE(headline->isMixed());
+    EXPECT_TRUE(headline->isDirty());
 }
 
 TEST_F(IPTCPhotosTab, theCardsHoldTheirRowsInOrder)
