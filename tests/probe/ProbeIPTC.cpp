@@ -18,6 +18,14 @@
 //       on FILE, or a copy from FILE pasted onto the photos of --to. Each waits for the end and
 //       prints {"toast", "progress": [done values shown], "summaries": {name: {the ten refreshed
 //       fields}}}; edit adds "mixed" (the keys the photos disagreed on), copy "clipboard".
+//   iptc typed KEY OLD NEW
+//       A keystroke in the field of KEY that changed OLD into NEW, with the library's codes and
+//       its addPersons: {"text", "names", "persons": whether the names go to the persons list}.
+//   iptc commit DRAFT [--item TEXT]...
+//       The list of --item values after committing the entry DRAFT: {"items": [...]} (the items
+//       unchanged when nothing was added).
+//   iptc suggest DRAFT [--item TEXT]... [--suggestion TEXT]...
+//       The suggestions shown under the entry DRAFT: [...].
 //   iptclib
 //       Creates the IPTC library as the application does: {"file", "templates": n, "codes": {}}.
 //   codes parse  (the text on standard input)
@@ -36,6 +44,7 @@
 #include "fileops/Toast.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTyping.h"
 #include "iptc/WriteIPTC.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/IPTCData.h"
@@ -356,9 +365,56 @@ int runCommand(const QString &action, const QStringList &arguments)
     return pasteCommand(state, arguments);
 }
 
+// ---- Typing rules of the form's rows ------------------------------------------------------
+
+// Every value of a repeated option, in order.
+QStringList optionValues(const QStringList &arguments, const QString &name)
+{
+    QStringList values;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == name)
+            values.append(arguments.at(++i));
+    }
+    return values;
+}
+
+int typedCommand(const QStringList &arguments)
+{
+    const std::optional<IPTCKey> key = IPTCKeys::fromRaw(arguments.value(0));
+    if (arguments.size() != 3 || !key)
+        return fail(QStringLiteral("iptc typed KEY OLD NEW"), 2);
+    const IPTCLibrary &library = IPTCLibrary::shared();
+    const TypedText typed = IPTCTyping::typedText(
+        *key, arguments.at(1), arguments.at(2), library.codes(), library.addPersons());
+    printJson(QJsonObject{{QStringLiteral("text"), typed.text},
+                          {QStringLiteral("names"), QJsonArray::fromStringList(typed.names)},
+                          {QStringLiteral("persons"), typed.persons}});
+    return 0;
+}
+
+int listCommand(const QString &action, const QStringList &arguments)
+{
+    const QStringList valued{QStringLiteral("--item"), QStringLiteral("--suggestion")};
+    const QStringList positional = positionalArguments(arguments, valued);
+    if (positional.size() != 1)
+        return fail(QStringLiteral("iptc %1 DRAFT [--item TEXT]...").arg(action), 2);
+    const QStringList items = optionValues(arguments, QStringLiteral("--item"));
+    if (action == QLatin1String("commit")) {
+        const std::optional<QStringList> committed = IPTCTyping::committedDraft(
+            items, positional.first(), IPTCLibrary::shared().codes());
+        printJson(QJsonObject{
+            {QStringLiteral("items"), QJsonArray::fromStringList(committed.value_or(items))}});
+        return 0;
+    }
+    printJson(QJsonArray::fromStringList(IPTCTyping::visibleSuggestions(
+        positional.first(), items, optionValues(arguments, QStringLiteral("--suggestion")))));
+    return 0;
+}
+
 int iptcCommand(const QStringList &arguments)
 {
-    const QString usage = QStringLiteral("iptc save|load|apply|edit|copy|paste ...");
+    const QString usage
+        = QStringLiteral("iptc save|load|apply|edit|copy|paste|typed|commit|suggest ...");
     if (arguments.isEmpty())
         return fail(usage, 2);
     const QString action = arguments.first();
@@ -366,6 +422,10 @@ int iptcCommand(const QStringList &arguments)
         return saveCommand(arguments.mid(1));
     if (action == QLatin1String("load"))
         return loadCommand(arguments.mid(1));
+    if (action == QLatin1String("typed"))
+        return typedCommand(arguments.mid(1));
+    if (action == QLatin1String("commit") || action == QLatin1String("suggest"))
+        return listCommand(action, arguments.mid(1));
     const QStringList runs{QStringLiteral("apply"), QStringLiteral("edit"), QStringLiteral("copy"),
                            QStringLiteral("paste")};
     if (runs.contains(action))
@@ -450,7 +510,10 @@ const bool registered = registerProbeCommand(
                                            "--files A[,B] | iptc apply DIR --template NAME "
                                            "[--select A,B] | iptc edit DIR --select A,B "
                                            "[--mode add|replace] --set key=value... | iptc copy "
-                                           "DIR FILE | iptc paste DIR --from FILE --to A,B"),
+                                           "DIR FILE | iptc paste DIR --from FILE --to A,B | "
+                                           "iptc typed KEY OLD NEW | iptc commit DRAFT "
+                                           "[--item TEXT]... | iptc suggest DRAFT [--item "
+                                           "TEXT]... [--suggestion TEXT]..."),
                             &iptcCommand)
                         && registerProbeCommand(QStringLiteral("iptclib"),
                                                 QStringLiteral("iptclib"), &iptclibCommand)

@@ -1,5 +1,7 @@
 #include "iptc/ui/IPTCSheet.h"
 
+#include "iptc/IPTCLibrary.h"
+#include "iptc/ui/IPTCPhotosTab.h"
 #include "model/AppState.h"
 #include "settings/ui/HelpButton.h"
 #include "views/Accent.h"
@@ -54,6 +56,7 @@ QString IPTCSheet::label(IPTCTab tab)
 IPTCSheet::IPTCSheet(AppState &state, QDialog &dialog)
     : QWidget(&dialog)
     , m_state(state)
+    , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("iptcSheet"));
     auto *column = new QVBoxLayout(this);
@@ -117,7 +120,13 @@ void IPTCSheet::showTab()
     m_picker->setValue(double(int(tab)));
     // The tab left goes with its state; the chosen one starts anew.
     delete m_content;
-    m_content = new QWidget(this);
+    if (tab == IPTCTab::photos) {
+        QDialog *dialog = &m_dialog;
+        m_content = new IPTCPhotosTab(
+            m_state, IPTCLibrary::shared(), [dialog] { dialog->reject(); }, this);
+    } else {
+        m_content = new QWidget(this);
+    }
     m_content->setObjectName(tabObjectName(tab));
     m_content->setAccessibleName(label(tab));
     static_cast<QVBoxLayout *>(layout())->addWidget(m_content, 1);

@@ -32,6 +32,7 @@ private:
     void showTab();
 
     AppState &m_state;
+    QDialog &m_dialog;
     SegmentedPicker *m_picker = nullptr;
     QWidget *m_content = nullptr;
 };

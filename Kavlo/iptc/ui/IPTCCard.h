@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+// A titled group of the IPTC form: the symbol and the title in the accent colour over the
+// content, 16 in from a faint rounded panel that takes the whole width of its column; narrower
+// content stays at the left.
+class IPTCCard final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    IPTCCard(const QString &title, const QString &icon, QWidget *parent = nullptr);
+
+    QString title() const;
+    const QString &icon() const { return m_icon; }
+    // Where the caller puts the content, under the heading.
+    QVBoxLayout *content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_icon;
+    QLabel *m_title = nullptr;
+    QVBoxLayout *m_content = nullptr;
+};
