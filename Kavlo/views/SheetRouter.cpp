@@ -1,5 +1,6 @@
 #include "views/SheetRouter.h"
 
+#include "fileops/ui/RenameSheet.h"
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
 #include "zoom/ui/CropSheet.h"
@@ -66,6 +67,7 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::iptc:
         return new IPTCSheet(state, dialog);
     case SheetKind::rename:
+        return new RenameSheet(state, dialog);
     case SheetKind::ingest:
     case SheetKind::cameraSync:
     case SheetKind::export_:
