@@ -22,6 +22,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -315,4 +317,49 @@ TEST_F(RenameSheetTest, NoWayOutWhileRunningThenListoOnReturn)
     QTest::keyClick(m_dialog.get(), Qt::Key_Return);
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(RenameSheetTest, QuittingWaitsForTheRun)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_1.NEF"), QStringLiteral("exiftool/Nikon.nef"));
+    write(QStringLiteral("DSC_2.JPG"));
+    open();
+    m_sheet->nameField()->setText(QStringLiteral("Boda"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Boda"));
+    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
+    // The run starts and the application is asked to quit at once: it quits after the run.
+    QTimer::singleShot(0, m_sheet, [this] {
+        QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+        QCoreApplication::quit();
+        EXPECT_EQ(model().phase(), RenameSheetModel::Phase::running);
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(model().phase(), RenameSheetModel::Phase::finished);
+    EXPECT_EQ(visibleNames(m_folder), (QStringList { QStringLiteral("Boda_001.JPG"),
+                                          QStringLiteral("Boda_001.NEF"), QStringLiteral("Boda_002.JPG") }));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+}
+
+TEST_F(RenameSheetTest, AnExitDuringTheRunWaitsForItsEnd)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    m_dir.write(QStringLiteral("Boda/.kavlo.json"), R"({"app":"Kavlo","marks":{"dsc_1":{"r":4}},"version":1})");
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const std::shared_ptr<Photo> photo = m_state->visible().constFirst();
+    std::optional<RenameReport> report;
+    // The event loop ends without the usual quit: the run ends while the application exits.
+    QTimer::singleShot(0, m_state.get(), [&] {
+        m_state->renamePhotos({ RenameItem { photo, QStringLiteral("Boda_001") } }, NameCase::keep,
+            [](int, int) {}, [&report](const RenameReport &result) { report = result; });
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->renamed, 1);
+    EXPECT_EQ(photo->name(), QStringLiteral("Boda_001.JPG"));
+    EXPECT_EQ(visibleNames(m_folder), QStringList { QStringLiteral("Boda_001.JPG") });
+    EXPECT_TRUE(m_dir.read(QStringLiteral("Boda/.kavlo.json")).contains("boda_001"))
+        << "the marks are saved under the new name";
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
 }

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFrame>
@@ -195,7 +196,10 @@ QWidget *optionRow(const QString &label, QWidget *control, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     QLabel *title = textLabel(label, 13, QFont::Normal, secondaryTextColor(), row);
-    title->setFixedWidth(150);
+    // 150 points when the column has the room, narrower before the controls must scroll.
+    title->setMinimumWidth(100);
+    title->setMaximumWidth(150);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(title);
     control->setParent(row);
     layout->addWidget(control);
@@ -282,6 +286,7 @@ RenameSheet::RenameSheet(AppState &state, QDialog &dialog)
     setFixedSize(size);
     dialog.setFixedSize(size);
     dialog.installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -356,6 +361,14 @@ QAbstractButton *RenameSheet::templateButton(const QString &id) const
 
 bool RenameSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    // Quitting waits for the run: the request is kept and made again once the run has ended.
+    if (watched == QCoreApplication::instance()) {
+        if (event->type() == QEvent::Quit && m_model.phase() == RenameSheetModel::Phase::running) {
+            m_quitAfterRun = true;
+            return true;
+        }
+        return false;
+    }
     if (watched != &m_dialog || m_model.phase() == RenameSheetModel::Phase::editing)
         return QWidget::eventFilter(watched, event);
     const bool running = m_model.phase() == RenameSheetModel::Phase::running;
@@ -388,11 +401,14 @@ QWidget *RenameSheet::makeTemplatesColumn()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QLabel *heading = textLabel(QStringLiteral("Plantillas"), 12, QFont::Medium, secondaryTextColor(), column);
-    heading->setContentsMargins(20, 22, 20, 10);
-    layout->addWidget(heading);
+    auto *headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(20, 22, 20, 10);
+    headingRow->addWidget(
+        textLabel(QStringLiteral("Plantillas"), 12, QFont::Medium, secondaryTextColor(), column));
+    layout->addLayout(headingRow);
     auto *scroll = new QScrollArea(column);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
@@ -434,6 +450,7 @@ QWidget *RenameSheet::makeOptionsColumn()
     auto *scroll = new QScrollArea(m_editing);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(36, 30, 36, 30);
@@ -450,7 +467,7 @@ QWidget *RenameSheet::makeOptionsColumn()
     m_nameField->setFont(SymbolDrawing::uiFont(15));
     m_nameField->setFixedHeight(36);
     m_nameField->setMaximumWidth(420);
-    m_nameField->setMinimumWidth(280);
+    m_nameField->setMinimumWidth(200);
     m_nameField->setText(m_model.simpleName());
     connect(m_nameField, &QLineEdit::textEdited, &m_model, &RenameSheetModel::setSimpleName);
     simple->addWidget(optionRow(QStringLiteral("Nombre"), m_nameField, m_simpleOptions));
@@ -473,7 +490,7 @@ QWidget *RenameSheet::makeOptionsColumn()
     m_start->setRange(0, 999999);
     m_start->setAlignment(Qt::AlignRight);
     m_start->setFont(SymbolDrawing::uiFont(13));
-    m_start->setMinimumWidth(90);
+    m_start->setMinimumWidth(80);
     connect(m_start, &QSpinBox::valueChanged, this, [this](int value) {
         if (value != RenameOptions::start(m_model.store()))
             m_model.setStart(value);
@@ -778,6 +795,10 @@ void RenameSheet::showPhase()
         showProgress();
         m_phaseView->setFocus();
         return;
+    }
+    if (m_quitAfterRun) {
+        m_quitAfterRun = false;
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     }
     const RenameReport report = m_model.report().value_or(RenameReport {});
     const bool warning = report.stopped || !report.failures.isEmpty();

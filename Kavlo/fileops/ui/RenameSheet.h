@@ -131,4 +131,6 @@ private:
     QPushButton *m_backButton = nullptr;
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_doneButton = nullptr;
+    // The application was asked to quit while the run went on.
+    bool m_quitAfterRun = false;
 };
