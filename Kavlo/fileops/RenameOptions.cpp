@@ -109,7 +109,8 @@ void RenameOptions::setPattern(Preferences &store, const NamePattern &pattern)
 const QList<RenameTemplate> &RenameOptions::templates()
 {
     static const QList<RenameTemplate> list {
-        { QStringLiteral("simple"), QStringLiteral("Nombre y número"), { Kind::text, Kind::counter } },
+        { QStringLiteral("simple"), QStringLiteral("Nombre y número"),
+            { Kind::text, Kind::counter } },
         { QStringLiteral("date-name"), QStringLiteral("Fecha, nombre y número"),
             { Kind::date, Kind::text, Kind::counter } },
         { QStringLiteral("name-original"), QStringLiteral("Nombre y número de cámara"),

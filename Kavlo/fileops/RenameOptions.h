@@ -81,8 +81,8 @@ QString extCaseLabel(NameCase extCase);
 
 // The pattern of a template's kinds: a text block with `name`, date "yyyyMMdd", time "HHmmss",
 // the other kinds bare; the stored separator, "_" instead of none for two blocks or more.
-NamePattern templatePattern(const QList<NameToken::Kind> &kinds, const QString &name,
-    const Preferences &store);
+NamePattern templatePattern(
+    const QList<NameToken::Kind> &kinds, const QString &name, const Preferences &store);
 // The simple mode's pattern: the typed name trimmed of spaces and tabs (left out when that is
 // empty), then the number, joined by the stored separator.
 NamePattern simplePattern(const QString &typedName, const Preferences &store);

@@ -120,7 +120,8 @@ QList<RenameRow> RenameRows::build(const QList<RenameTarget> &targets,
         row.oldName = baseOf(target.url);
         const QString rendered
             = options.pattern.render(nameValues(target, options.start + i, options.digits, now));
-        row.newName = NameCases::apply(options.nameCase, rendered.isEmpty() ? row.oldName : rendered);
+        row.newName
+            = NameCases::apply(options.nameCase, rendered.isEmpty() ? row.oldName : rendered);
         for (const QString &file : target.files) {
             const QString extension = extensionOf(file);
             row.oldExts.append(extension);
@@ -154,9 +155,10 @@ QList<RenameRow> RenameRows::build(const QList<RenameTarget> &targets,
             const QString name
                 = extension.isEmpty() ? row.newName : row.newName + QLatin1Char('.') + extension;
             const QStringList spelled = listing->names.entries(folder, name);
-            const bool taken = std::any_of(spelled.cbegin(), spelled.cend(), [&](const QString &entry) {
-                return !listing->sourcePaths.contains(joined(folder, entry));
-            });
+            const bool taken
+                = std::any_of(spelled.cbegin(), spelled.cend(), [&](const QString &entry) {
+                      return !listing->sourcePaths.contains(joined(folder, entry));
+                  });
             if (taken) {
                 row.problem = kExists;
                 break;

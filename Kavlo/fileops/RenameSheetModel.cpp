@@ -13,7 +13,8 @@ namespace {
 
 QString images(qint64 count)
 {
-    return count == 1 ? QStringLiteral("1 imagen") : groupedNumber(count) + QStringLiteral(" imágenes");
+    return count == 1 ? QStringLiteral("1 imagen")
+                      : groupedNumber(count) + QStringLiteral(" imágenes");
 }
 
 } // namespace
@@ -59,7 +60,8 @@ RenameSheetModel::RenameSheetModel(AppState &state, QObject *parent)
 {
     for (const std::shared_ptr<Photo> &photo : state.selectedPhotos())
         m_targets.append(RenameTarget::of(photo));
-    m_folderName = state.folder() ? Workspace::displayName(*state.folder()) : QStringLiteral("Imagen");
+    m_folderName
+        = state.folder() ? Workspace::displayName(*state.folder()) : QStringLiteral("Imagen");
     m_simpleName = m_folderName;
     if (const std::optional<NamePattern> stored = RenameOptions::storedPattern(store())) {
         m_pattern = *stored;
@@ -233,8 +235,9 @@ QString RenameSheetModel::title() const
 std::optional<RenameSheetModel::FooterMessage> RenameSheetModel::footerMessage() const
 {
     if (m_conflicts == 1) {
-        return FooterMessage { QStringLiteral("Corrige el nombre en conflicto para poder renombrar."),
-            Tone::warning };
+        return FooterMessage {
+            QStringLiteral("Corrige el nombre en conflicto para poder renombrar."), Tone::warning
+        };
     }
     if (m_conflicts >= 2) {
         return FooterMessage { QStringLiteral("Corrige los ") + QString::number(m_conflicts)
@@ -325,7 +328,8 @@ QString RenameSheetModel::summary(const RenameReport &report, int runCount)
         return *report.stopped;
     const QString phrase = images(report.renamed);
     if (report.failures.isEmpty()) {
-        QString text = QStringLiteral("Se han renombrado ") + phrase + QStringLiteral(" correctamente");
+        QString text
+            = QStringLiteral("Se han renombrado ") + phrase + QStringLiteral(" correctamente");
         if (report.files > report.renamed) {
             text += QStringLiteral(" (") + groupedNumber(report.files)
                 + QStringLiteral(" archivos, con sus parejas RAW/JPG y .xmp)");

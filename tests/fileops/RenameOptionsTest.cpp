@@ -28,7 +28,10 @@ protected:
     }
 
     // The sheet as it opens now, on the state's selection.
-    std::unique_ptr<RenameSheetModel> open() { return std::make_unique<RenameSheetModel>(*m_state); }
+    std::unique_ptr<RenameSheetModel> open()
+    {
+        return std::make_unique<RenameSheetModel>(*m_state);
+    }
 
     static const RenameTemplate &byId(const QString &id)
     {
@@ -76,8 +79,8 @@ TEST_F(RenameOptionsTest, FirstUse)
 TEST_F(RenameOptionsTest, TheTemplatesAndTheirPatterns)
 {
     const QStringList ids { QStringLiteral("simple"), QStringLiteral("date-name"),
-        QStringLiteral("name-original"), QStringLiteral("date-original"), QStringLiteral("date-time"),
-        QStringLiteral("camera"), QStringLiteral("number") };
+        QStringLiteral("name-original"), QStringLiteral("date-original"),
+        QStringLiteral("date-time"), QStringLiteral("camera"), QStringLiteral("number") };
     QStringList shown;
     for (const RenameTemplate &listed : RenameOptions::templates())
         shown.append(listed.id);
@@ -100,7 +103,8 @@ TEST_F(RenameOptionsTest, TheTemplatesAndTheirPatterns)
     const auto sheet = open();
     sheet->setSimpleName(QStringLiteral("  Boda\t"));
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.id.toStdString() + " with separator '" + c.storedSeparator.toStdString() + "'");
+        SCOPED_TRACE(
+            c.id.toStdString() + " with separator '" + c.storedSeparator.toStdString() + "'");
         sheet->setSeparator(c.storedSeparator);
         const NamePattern made = sheet->templatePattern(byId(c.id).kinds);
         EXPECT_EQ(kinds(made), byId(c.id).kinds);
@@ -135,8 +139,8 @@ TEST_F(RenameOptionsTest, TheChosenTemplateFollowsThePatternsKinds)
     EXPECT_EQ(sheet->selectedTemplateID(), QStringLiteral("custom"));
 
     // A text and a number block in custom mode are "Personalizado", never "Nombre y número".
-    sheet->setPattern(NamePattern { { NameToken::make(Kind::text, QStringLiteral("x")),
-                                        NameToken::make(Kind::counter) },
+    sheet->setPattern(NamePattern {
+        { NameToken::make(Kind::text, QStringLiteral("x")), NameToken::make(Kind::counter) },
         QStringLiteral("_") });
     EXPECT_EQ(sheet->selectedTemplateID(), QStringLiteral("custom"));
 
@@ -218,7 +222,8 @@ TEST_F(RenameOptionsTest, EachControlStoresItsKeyAtOnce)
         QStringLiteral(".") };
     sheet->setPattern(pattern);
     EXPECT_EQ(RenameOptions::storedPattern(*m_prefs), pattern);
-    EXPECT_EQ(NamePattern::fromJSON(m_prefs->string(RenameOptions::kPatternKey).value_or(QString())),
+    EXPECT_EQ(
+        NamePattern::fromJSON(m_prefs->string(RenameOptions::kPatternKey).value_or(QString())),
         pattern);
 
     // Turning the case change off keeps the chosen cases stored; none applies.
@@ -242,12 +247,17 @@ TEST_F(RenameOptionsTest, Fallbacks)
         std::function<bool()> holds;
     };
     const QList<Case> cases {
-        { RenameOptions::kStartKey, QStringLiteral("ten"), [this] { return RenameOptions::start(*m_prefs) == 1; } },
+        { RenameOptions::kStartKey, QStringLiteral("ten"),
+            [this] { return RenameOptions::start(*m_prefs) == 1; } },
         { RenameOptions::kStartKey, -5, [this] { return RenameOptions::start(*m_prefs) == -5; } },
-        { RenameOptions::kDigitsKey, true, [this] { return RenameOptions::digits(*m_prefs) == 3; } },
-        { RenameOptions::kSeparatorKey, 7, [this] { return RenameOptions::separator(*m_prefs) == QStringLiteral("_"); } },
-        { RenameOptions::kSeparatorKey, QString(), [this] { return RenameOptions::separator(*m_prefs).isEmpty(); } },
-        { RenameOptions::kCaseOnKey, QStringLiteral("yes"), [this] { return !RenameOptions::caseOn(*m_prefs); } },
+        { RenameOptions::kDigitsKey, true,
+            [this] { return RenameOptions::digits(*m_prefs) == 3; } },
+        { RenameOptions::kSeparatorKey, 7,
+            [this] { return RenameOptions::separator(*m_prefs) == QStringLiteral("_"); } },
+        { RenameOptions::kSeparatorKey, QString(),
+            [this] { return RenameOptions::separator(*m_prefs).isEmpty(); } },
+        { RenameOptions::kCaseOnKey, QStringLiteral("yes"),
+            [this] { return !RenameOptions::caseOn(*m_prefs); } },
         { RenameOptions::kNameCaseKey, QStringLiteral("shout"),
             [this] { return RenameOptions::chosenNameCase(*m_prefs) == NameCase::keep; } },
         { RenameOptions::kExtCaseKey, QStringLiteral("UPPER"),

@@ -44,8 +44,8 @@ NamePattern cameraPattern()
     return pattern({ NameToken::make(Kind::camera) });
 }
 
-QList<RenameRow> build(const QList<RenameTarget> &targets, const RenameRowOptions &options,
-    bool listed = true)
+QList<RenameRow> build(
+    const QList<RenameTarget> &targets, const RenameRowOptions &options, bool listed = true)
 {
     RenameListing listing = RenameListing::of(targets);
     return RenameRows::build(targets, options, listed ? &listing : nullptr,
@@ -65,7 +65,8 @@ QStringList problems(const QList<RenameRow> &rows)
 TEST(RenameRows, EmptyRenderKeepsTheOldNameAndTheNameCaseStillApplies)
 {
     TempDir dir;
-    const QList<RenameTarget> targets { target(dir, QStringLiteral("a"), { QStringLiteral("Dsc_1.jpg") }) };
+    const QList<RenameTarget> targets { target(
+        dir, QStringLiteral("a"), { QStringLiteral("Dsc_1.jpg") }) };
     RenameRowOptions options;
     options.pattern = pattern({ NameToken::make(Kind::text) });
     QList<RenameRow> rows = build(targets, options);
@@ -85,7 +86,8 @@ TEST(RenameRows, CaseOnlyChangeIsAChangeWithoutConflict)
 {
     TempDir dir;
     const QList<RenameTarget> targets {
-        target(dir, QStringLiteral("a"), { QStringLiteral("img_0001.jpg"), QStringLiteral("img_0001.cr3") }),
+        target(dir, QStringLiteral("a"),
+            { QStringLiteral("img_0001.jpg"), QStringLiteral("img_0001.cr3") }),
     };
     RenameRowOptions options;
     options.pattern = pattern({ NameToken::make(Kind::original) });
@@ -103,7 +105,8 @@ TEST(RenameRows, CaseOnlyChangeIsAChangeWithoutConflict)
 TEST(RenameRows, ExtensionCaseAloneIsAChange)
 {
     TempDir dir;
-    const QList<RenameTarget> targets { target(dir, QStringLiteral("a"), { QStringLiteral("Same.jpg") }) };
+    const QList<RenameTarget> targets { target(
+        dir, QStringLiteral("a"), { QStringLiteral("Same.jpg") }) };
     RenameRowOptions options;
     options.pattern = pattern({ NameToken::make(Kind::original) });
     EXPECT_FALSE(build(targets, options)[0].changed);
@@ -114,8 +117,8 @@ TEST(RenameRows, ExtensionCaseAloneIsAChange)
 TEST(RenameRows, FullUnicodeCaseWithoutLocale)
 {
     TempDir dir;
-    const QList<RenameTarget> targets { target(dir, QStringLiteral("a"), { QStringLiteral("x.jpg") },
-        QStringLiteral("straße")) };
+    const QList<RenameTarget> targets { target(
+        dir, QStringLiteral("a"), { QStringLiteral("x.jpg") }, QStringLiteral("straße")) };
     RenameRowOptions options;
     options.pattern = cameraPattern();
     options.nameCase = NameCase::upper;
@@ -134,15 +137,20 @@ TEST(RenameRows, RepeatedNamesIgnoreCaseAndExtensionsWithinOneFolder)
     };
     const QList<Case> cases {
         { "Playa and playa in one folder",
-            { { QStringLiteral("a"), QStringLiteral("Playa") }, { QStringLiteral("a"), QStringLiteral("playa") } },
+            { { QStringLiteral("a"), QStringLiteral("Playa") },
+                { QStringLiteral("a"), QStringLiteral("playa") } },
             { QStringLiteral("repetido"), QStringLiteral("repetido") } },
         { "the same names in two folders",
-            { { QStringLiteral("a"), QStringLiteral("Playa") }, { QStringLiteral("b"), QStringLiteral("playa") } },
+            { { QStringLiteral("a"), QStringLiteral("Playa") },
+                { QStringLiteral("b"), QStringLiteral("playa") } },
             { QStringLiteral("-"), QStringLiteral("-") } },
         { "three in one folder, one elsewhere",
-            { { QStringLiteral("a"), QStringLiteral("X") }, { QStringLiteral("b"), QStringLiteral("X") },
-                { QStringLiteral("a"), QStringLiteral("x") }, { QStringLiteral("a"), QStringLiteral("Y") } },
-            { QStringLiteral("repetido"), QStringLiteral("-"), QStringLiteral("repetido"), QStringLiteral("-") } },
+            { { QStringLiteral("a"), QStringLiteral("X") },
+                { QStringLiteral("b"), QStringLiteral("X") },
+                { QStringLiteral("a"), QStringLiteral("x") },
+                { QStringLiteral("a"), QStringLiteral("Y") } },
+            { QStringLiteral("repetido"), QStringLiteral("-"), QStringLiteral("repetido"),
+                QStringLiteral("-") } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +159,8 @@ TEST(RenameRows, RepeatedNamesIgnoreCaseAndExtensionsWithinOneFolder)
         int n = 0;
         for (const auto &[folder, camera] : c.folderAndCamera) {
             // A JPEG and a RAW file: extensions do not tell names apart.
-            const QString name = QStringLiteral("f%1.%2").arg(n).arg(n % 2 ? QStringLiteral("nef") : QStringLiteral("jpg"));
+            const QString name = QStringLiteral("f%1.%2").arg(n).arg(
+                n % 2 ? QStringLiteral("nef") : QStringLiteral("jpg"));
             targets.append(target(dir, folder, { name }, camera));
             ++n;
         }
@@ -172,7 +181,8 @@ TEST(RenameRows, APhotoThatKeepsItsNameIsRepeatedWithAnotherTakingIt)
     options.pattern = cameraPattern();
     const QList<RenameRow> rows = build(targets, options);
     EXPECT_FALSE(rows[0].changed);
-    EXPECT_EQ(problems(rows), (QStringList { QStringLiteral("repetido"), QStringLiteral("repetido") }));
+    EXPECT_EQ(
+        problems(rows), (QStringList { QStringLiteral("repetido"), QStringLiteral("repetido") }));
 }
 
 TEST(RenameRows, SwappingTwoNamesIsNoConflict)
@@ -196,13 +206,16 @@ TEST(RenameRows, ExistingFilesInAnyCaseThatAreNotBeingRenamed)
     {
         const char *what;
         QString unrelated; // a file of the folder that no target owns
-        QString camera;    // the new name of the target x.jpg
+        QString camera; // the new name of the target x.jpg
         QString expected;
     };
     const QList<Case> cases {
-        { "the same name", QStringLiteral("Boda.jpg"), QStringLiteral("Boda"), QStringLiteral("ya existe en la carpeta") },
-        { "the name in another case", QStringLiteral("BODA.JPG"), QStringLiteral("boda"), QStringLiteral("ya existe en la carpeta") },
-        { "another extension only", QStringLiteral("Boda.png"), QStringLiteral("Boda"), QStringLiteral("-") },
+        { "the same name", QStringLiteral("Boda.jpg"), QStringLiteral("Boda"),
+            QStringLiteral("ya existe en la carpeta") },
+        { "the name in another case", QStringLiteral("BODA.JPG"), QStringLiteral("boda"),
+            QStringLiteral("ya existe en la carpeta") },
+        { "another extension only", QStringLiteral("Boda.png"), QStringLiteral("Boda"),
+            QStringLiteral("-") },
         { "no such file", QString(), QStringLiteral("Boda"), QStringLiteral("-") },
     };
     for (const Case &c : cases) {
@@ -210,7 +223,8 @@ TEST(RenameRows, ExistingFilesInAnyCaseThatAreNotBeingRenamed)
         TempDir dir;
         if (!c.unrelated.isEmpty())
             dir.write(QStringLiteral("a/") + c.unrelated, "x");
-        const QList<RenameTarget> targets { target(dir, QStringLiteral("a"), { QStringLiteral("x.jpg") }, c.camera) };
+        const QList<RenameTarget> targets { target(
+            dir, QStringLiteral("a"), { QStringLiteral("x.jpg") }, c.camera) };
         RenameRowOptions options;
         options.pattern = cameraPattern();
         EXPECT_EQ(problems(build(targets, options)), QStringList { c.expected });
@@ -232,7 +246,8 @@ TEST(RenameRows, OnlyChangedRowsWithoutAnotherProblemAreCheckedAgainstTheFolder)
     RenameRowOptions options;
     options.pattern = cameraPattern();
     EXPECT_EQ(problems(build(targets, options)),
-        (QStringList { QStringLiteral("repetido"), QStringLiteral("repetido"), QStringLiteral("-") }));
+        (QStringList {
+            QStringLiteral("repetido"), QStringLiteral("repetido"), QStringLiteral("-") }));
 }
 
 TEST(RenameRows, SidecarsAreNotAmongTheExtensionsButCountAsSources)
@@ -243,8 +258,8 @@ TEST(RenameRows, SidecarsAreNotAmongTheExtensionsButCountAsSources)
     const RenameTarget pair = target(dir, QStringLiteral("a"),
         { QStringLiteral("DSC_1.NEF"), QStringLiteral("DSC_1.JPG") }, QStringLiteral("Boda"),
         QStringLiteral("DSC_1.XMP"));
-    RenameTarget shared = target(dir, QStringLiteral("a"), { QStringLiteral("V.mov") }, QStringLiteral("Dsc_1"),
-        QStringLiteral("V.xmp"));
+    RenameTarget shared = target(dir, QStringLiteral("a"), { QStringLiteral("V.mov") },
+        QStringLiteral("Dsc_1"), QStringLiteral("V.xmp"));
     shared.sidecarShared = true;
     const QList<RenameTarget> targets { pair, shared };
     const RenameListing listing = RenameListing::of(targets);
@@ -259,7 +274,8 @@ TEST(RenameRows, SidecarsAreNotAmongTheExtensionsButCountAsSources)
     const QList<RenameRow> rows = build(targets, options);
     EXPECT_EQ(rows[0].oldExts, (QStringList { QStringLiteral("NEF"), QStringLiteral("JPG") }));
     EXPECT_EQ(rows[0].newExts, (QStringList { QStringLiteral("nef"), QStringLiteral("jpg") }));
-    EXPECT_EQ(RenameRows::displayName(rows[0].newName, rows[0].newExts), QStringLiteral("Boda.nef + .jpg"));
+    EXPECT_EQ(RenameRows::displayName(rows[0].newName, rows[0].newExts),
+        QStringLiteral("Boda.nef + .jpg"));
     EXPECT_EQ(RenameRows::displayName(QStringLiteral("sin"), {}), QStringLiteral("sin"));
     EXPECT_EQ(problems(rows), (QStringList { QStringLiteral("-"), QStringLiteral("-") }));
 }
@@ -268,16 +284,20 @@ TEST(RenameRows, NumbersRunFromTheStartInTargetOrder)
 {
     TempDir dir;
     QList<RenameTarget> targets;
-    for (const QString &name : { QStringLiteral("c.jpg"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg") })
+    for (const QString &name :
+        { QStringLiteral("c.jpg"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg") })
         targets.append(target(dir, QStringLiteral("a"), { name }));
     RenameRowOptions options;
-    options.pattern = pattern({ NameToken::make(Kind::text, QStringLiteral("Boda")), NameToken::make(Kind::counter) });
+    options.pattern = pattern(
+        { NameToken::make(Kind::text, QStringLiteral("Boda")), NameToken::make(Kind::counter) });
     options.start = 98;
     options.digits = 3;
     QStringList names;
     for (const RenameRow &row : build(targets, options))
         names.append(row.newName);
-    EXPECT_EQ(names, (QStringList { QStringLiteral("Boda_098"), QStringLiteral("Boda_099"), QStringLiteral("Boda_100") }));
+    EXPECT_EQ(names,
+        (QStringList {
+            QStringLiteral("Boda_098"), QStringLiteral("Boda_099"), QStringLiteral("Boda_100") }));
 }
 
 TEST(RenameRows, DateFallsBackToTheTimeOfTheRows)

@@ -38,14 +38,16 @@ TEST(RenameSession, EveryFileOfEachPhotoTakesTheNewNameAndTheMarksFollow)
     const TempDir &home = app.home();
     const QString dir = home.mkdir(QStringLiteral("boda"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QStringLiteral("/IMG_1.jpg"), {}));
-    home.write(QStringLiteral("boda/IMG_1.NEF"), FileOpsTest::fixtureBytes(QStringLiteral("exiftool/Nikon.nef")));
+    home.write(QStringLiteral("boda/IMG_1.NEF"),
+        FileOpsTest::fixtureBytes(QStringLiteral("exiftool/Nikon.nef")));
     home.write(QStringLiteral("boda/IMG_1.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QStringLiteral("/IMG_2.jpg"), {}));
     home.write(QStringLiteral("boda/.kavlo.json"),
         R"({"app":"Kavlo","marks":{"img_1":{"r":4},"img_2":{"c":2}},"version":1})");
 
     const ToolResult session = app.run(QStringLiteral("app/rename-session.sh"),
-        { dir, app.preferencesFile(), closeWindowScript(), QStringLiteral("Fiesta"), QStringLiteral("all") });
+        { dir, app.preferencesFile(), closeWindowScript(), QStringLiteral("Fiesta"),
+            QStringLiteral("all") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());
@@ -53,16 +55,18 @@ TEST(RenameSession, EveryFileOfEachPhotoTakesTheNewNameAndTheMarksFollow)
     EXPECT_FALSE(seen.contains(QStringLiteral("after_return")));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 
-    EXPECT_EQ(visibleNames(dir), (QStringList { QStringLiteral("Fiesta_001.NEF"),
-                                     QStringLiteral("Fiesta_001.jpg"), QStringLiteral("Fiesta_001.xmp"),
-                                     QStringLiteral("Fiesta_002.jpg") }));
+    EXPECT_EQ(visibleNames(dir),
+        (QStringList { QStringLiteral("Fiesta_001.NEF"), QStringLiteral("Fiesta_001.jpg"),
+            QStringLiteral("Fiesta_001.xmp"), QStringLiteral("Fiesta_002.jpg") }));
     const QJsonObject marks = QJsonDocument::fromJson(home.read(QStringLiteral("boda/.kavlo.json")))
                                   .object()
                                   .value(QStringLiteral("marks"))
                                   .toObject();
-    EXPECT_EQ(marks.value(QStringLiteral("fiesta_001")).toObject().value(QStringLiteral("r")).toInt(), 4)
+    EXPECT_EQ(
+        marks.value(QStringLiteral("fiesta_001")).toObject().value(QStringLiteral("r")).toInt(), 4)
         << QJsonDocument(marks).toJson().toStdString();
-    EXPECT_EQ(marks.value(QStringLiteral("fiesta_002")).toObject().value(QStringLiteral("c")).toInt(), 2);
+    EXPECT_EQ(
+        marks.value(QStringLiteral("fiesta_002")).toObject().value(QStringLiteral("c")).toInt(), 2);
     EXPECT_FALSE(marks.contains(QStringLiteral("img_1")));
     EXPECT_FALSE(marks.contains(QStringLiteral("img_2")));
 }
@@ -92,5 +96,6 @@ TEST(RenameSession, ASheetWhoseOnlyRowConflictsRenamesNothing)
         << "Return does nothing while the only row conflicts";
     EXPECT_EQ(seen.value(QStringLiteral("sheet")), QStringLiteral("closed")) << "Escape cancels";
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
-    EXPECT_EQ(visibleNames(dir), (QStringList { QStringLiteral("IMG_1.jpg"), QStringLiteral("IMG_2.jpg") }));
+    EXPECT_EQ(visibleNames(dir),
+        (QStringList { QStringLiteral("IMG_1.jpg"), QStringLiteral("IMG_2.jpg") }));
 }

@@ -131,27 +131,33 @@ TEST(RenameSheetSummary, EachOutcome)
     RenameReport singles { 3, 3, {}, {}, std::nullopt };
     RenameReport nothing { 0, 0, {}, {}, std::nullopt };
     RenameReport many { 1234, 2468, {}, {}, std::nullopt };
-    RenameReport oneFailure { 4, 4, { QStringLiteral("DSC_5.JPG: Permiso denegado") }, {}, std::nullopt };
+    RenameReport oneFailure { 4, 4, { QStringLiteral("DSC_5.JPG: Permiso denegado") }, {},
+        std::nullopt };
     RenameReport twoFailures { 1, 1, { QStringLiteral("a: x"), QStringLiteral("b: y") },
         { QStringLiteral("b-recuperado.jpg") }, std::nullopt };
     const QList<Case> cases {
         { stopped, 3, QStringLiteral("No se ha renombrado nada"), *stopped.stopped },
         { pair, 1, QStringLiteral("Renombrado completado"),
-            QStringLiteral("Se han renombrado 1 imagen correctamente (2 archivos, con sus parejas "
-                           "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado.") },
+            QStringLiteral(
+                "Se han renombrado 1 imagen correctamente (2 archivos, con sus parejas "
+                "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado.") },
         { singles, 3, QStringLiteral("Renombrado completado"),
-            QStringLiteral("Se han renombrado 3 imágenes correctamente. No ha habido ningún error y "
-                           "las marcas se han conservado.") },
+            QStringLiteral(
+                "Se han renombrado 3 imágenes correctamente. No ha habido ningún error y "
+                "las marcas se han conservado.") },
         { nothing, 2, QStringLiteral("Renombrado completado"),
-            QStringLiteral("Se han renombrado 0 imágenes correctamente. No ha habido ningún error y "
-                           "las marcas se han conservado.") },
+            QStringLiteral(
+                "Se han renombrado 0 imágenes correctamente. No ha habido ningún error y "
+                "las marcas se han conservado.") },
         { many, 1234, QStringLiteral("Renombrado completado"),
-            QStringLiteral("Se han renombrado 1.234 imágenes correctamente (2.468 archivos, con sus "
-                           "parejas RAW/JPG y .xmp). No ha habido ningún error y las marcas se han "
-                           "conservado.") },
+            QStringLiteral(
+                "Se han renombrado 1.234 imágenes correctamente (2.468 archivos, con sus "
+                "parejas RAW/JPG y .xmp). No ha habido ningún error y las marcas se han "
+                "conservado.") },
         { oneFailure, 5, QStringLiteral("Renombrado con errores"),
-            QStringLiteral("Se han renombrado 4 imágenes de 5. 1 imagen no se ha podido renombrar y "
-                           "conserva su nombre:") },
+            QStringLiteral(
+                "Se han renombrado 4 imágenes de 5. 1 imagen no se ha podido renombrar y "
+                "conserva su nombre:") },
         { twoFailures, 1500, QStringLiteral("Renombrado con errores"),
             QStringLiteral("Se han renombrado 1 imagen de 1.500. 2 imágenes no se han podido "
                            "renombrar y conservan su nombre:") },
@@ -186,7 +192,8 @@ TEST_F(RenameSheetTest, HeaderFooterAndButton)
     Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("DSC"));
     m_prefs->setValue(RenameOptions::kDigitsKey, 1);
     EXPECT_EQ(model().changeCount(), 0) << "DSC_1..3 are the names the photos have";
-    EXPECT_EQ(m_sheet->footerLabel()->text(), QStringLiteral("Con estas opciones no cambia ningún nombre."));
+    EXPECT_EQ(m_sheet->footerLabel()->text(),
+        QStringLiteral("Con estas opciones no cambia ningún nombre."));
     EXPECT_FALSE(m_sheet->renameButton()->isEnabled());
     m_prefs->setValue(RenameOptions::kStartKey, 2);
     EXPECT_EQ(model().changeCount(), 3);
@@ -270,12 +277,14 @@ TEST_F(RenameSheetTest, ARunThatStopsGoesBackToTheSameOptions)
     EXPECT_EQ(m_sheet->progressBar()->value(), 0);
     waitForPhase(RenameSheetModel::Phase::finished);
     EXPECT_EQ(m_sheet->phaseTitle()->text(), QStringLiteral("No se ha renombrado nada"));
-    EXPECT_EQ(m_sheet->phaseSummary()->text(), QStringLiteral("Ya existe «Fiesta-002.JPG» en la carpeta."));
+    EXPECT_EQ(m_sheet->phaseSummary()->text(),
+        QStringLiteral("Ya existe «Fiesta-002.JPG» en la carpeta."));
     EXPECT_FALSE(m_sheet->backButton()->isHidden());
     EXPECT_FALSE(m_sheet->closeButton()->isHidden());
     EXPECT_TRUE(m_sheet->doneButton()->isHidden());
     EXPECT_EQ(visibleNames(m_folder),
-        (QStringList { QStringLiteral("DSC_1.JPG"), QStringLiteral("DSC_2.JPG"), QStringLiteral("Fiesta-002.JPG") }));
+        (QStringList { QStringLiteral("DSC_1.JPG"), QStringLiteral("DSC_2.JPG"),
+            QStringLiteral("Fiesta-002.JPG") }));
 
     // Escape is "Volver": the same photos and options, the typed name kept.
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
@@ -306,11 +315,13 @@ TEST_F(RenameSheetTest, NoWayOutWhileRunningThenListoOnReturn)
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_EQ(m_sheet->phaseTitle()->text(), QStringLiteral("Renombrado completado"));
     EXPECT_EQ(m_sheet->phaseSummary()->text(),
-        QStringLiteral("Se han renombrado 1 imagen correctamente (2 archivos, con sus parejas "
-                       "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado."));
+        QStringLiteral(
+            "Se han renombrado 1 imagen correctamente (2 archivos, con sus parejas "
+            "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado."));
     EXPECT_TRUE(m_sheet->backButton()->isHidden());
     EXPECT_FALSE(m_sheet->doneButton()->isHidden());
-    EXPECT_EQ(visibleNames(m_folder), (QStringList { QStringLiteral("Boda_001.JPG"), QStringLiteral("Boda_001.NEF") }));
+    EXPECT_EQ(visibleNames(m_folder),
+        (QStringList { QStringLiteral("Boda_001.JPG"), QStringLiteral("Boda_001.NEF") }));
     // Escape has no button to act on; Return is "Listo".
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     EXPECT_TRUE(m_dialog->isVisible());
@@ -336,22 +347,25 @@ TEST_F(RenameSheetTest, QuittingWaitsForTheRun)
     });
     QCoreApplication::exec();
     EXPECT_EQ(model().phase(), RenameSheetModel::Phase::finished);
-    EXPECT_EQ(visibleNames(m_folder), (QStringList { QStringLiteral("Boda_001.JPG"),
-                                          QStringLiteral("Boda_001.NEF"), QStringLiteral("Boda_002.JPG") }));
+    EXPECT_EQ(visibleNames(m_folder),
+        (QStringList { QStringLiteral("Boda_001.JPG"), QStringLiteral("Boda_001.NEF"),
+            QStringLiteral("Boda_002.JPG") }));
     EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
 }
 
 TEST_F(RenameSheetTest, AnExitDuringTheRunWaitsForItsEnd)
 {
     write(QStringLiteral("DSC_1.JPG"));
-    m_dir.write(QStringLiteral("Boda/.kavlo.json"), R"({"app":"Kavlo","marks":{"dsc_1":{"r":4}},"version":1})");
+    m_dir.write(QStringLiteral("Boda/.kavlo.json"),
+        R"({"app":"Kavlo","marks":{"dsc_1":{"r":4}},"version":1})");
     ASSERT_TRUE(openFolder(*m_state, m_folder));
     const std::shared_ptr<Photo> photo = m_state->visible().constFirst();
     std::optional<RenameReport> report;
     // The event loop ends without the usual quit: the run ends while the application exits.
     QTimer::singleShot(0, m_state.get(), [&] {
-        m_state->renamePhotos({ RenameItem { photo, QStringLiteral("Boda_001") } }, NameCase::keep,
-            [](int, int) {}, [&report](const RenameReport &result) { report = result; });
+        m_state->renamePhotos(
+            { RenameItem { photo, QStringLiteral("Boda_001") } }, NameCase::keep, [](int, int) {},
+            [&report](const RenameReport &result) { report = result; });
         QCoreApplication::exit(0);
     });
     QCoreApplication::exec();

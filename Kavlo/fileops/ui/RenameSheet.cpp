@@ -58,8 +58,8 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
-QLabel *textLabel(const QString &text, double points, QFont::Weight weight, const QColor &color,
-    QWidget *parent)
+QLabel *textLabel(
+    const QString &text, double points, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -86,8 +86,7 @@ public:
         , m_radius(radius)
         , m_fill(std::move(fill))
         , m_outline(std::move(outline))
-    {
-    }
+    { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -115,8 +114,7 @@ public:
     FilledWidget(QColor fill, QWidget *parent)
         : QWidget(parent)
         , m_fill(std::move(fill))
-    {
-    }
+    { }
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_fill); }
@@ -174,8 +172,8 @@ protected:
         painter.setFont(titleFont);
         painter.setPen(chosen ? QColor(Qt::white) : SymbolDrawing::white(0.85));
         const int width = this->width() - 20;
-        painter.drawText(QRect(10, 8, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            ElidedText::atEnd(text(), titleMetrics, width));
+        painter.drawText(QRect(10, 8, width, titleMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, ElidedText::atEnd(text(), titleMetrics, width));
         const QFont exampleFont = monoFont(11);
         const QFontMetrics exampleMetrics(exampleFont);
         painter.setFont(exampleFont);
@@ -224,8 +222,9 @@ SegmentedPicker *casePicker(bool forExtensions, QWidget *parent)
 
 QString RenameRowDelegate::beforeText(const RenameRow &row)
 {
-    return row.changed ? QStringLiteral("antes: ") + RenameRows::displayName(row.oldName, row.oldExts)
-                       : QStringLiteral("sin cambios");
+    return row.changed
+        ? QStringLiteral("antes: ") + RenameRows::displayName(row.oldName, row.oldExts)
+        : QStringLiteral("sin cambios");
 }
 
 void RenameRowDelegate::paint(
@@ -237,10 +236,13 @@ void RenameRowDelegate::paint(
     const QFont first = monoFont(13, row.changed ? QFont::Medium : QFont::Normal);
     const QFontMetrics firstMetrics(first);
     painter->setFont(first);
-    painter->setPen(row.problem ? orange() : row.changed ? QColor(Qt::white) : secondaryTextColor());
+    painter->setPen(row.problem ? orange()
+            : row.changed       ? QColor(Qt::white)
+                                : secondaryTextColor());
     painter->drawText(QRect(box.left(), box.top(), box.width(), firstMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
-        ElidedText::inMiddle(RenameRows::displayName(row.newName, row.newExts), firstMetrics, box.width()));
+        ElidedText::inMiddle(
+            RenameRows::displayName(row.newName, row.newExts), firstMetrics, box.width()));
 
     const QFont second = SymbolDrawing::uiFont(11.5);
     const QFontMetrics secondMetrics(second);
@@ -504,7 +506,8 @@ QWidget *RenameSheet::makeOptionsColumn()
     connect(m_digits, &SegmentedPicker::chosen, this,
         [this](double value) { m_model.setDigits(qint64(value)); });
     numberingRow->addWidget(m_digits);
-    simple->addWidget(optionRow(QStringLiteral("Inicio de numeración"), numbering, m_simpleOptions));
+    simple->addWidget(
+        optionRow(QStringLiteral("Inicio de numeración"), numbering, m_simpleOptions));
     layout->addWidget(m_simpleOptions);
 
     // The custom mode: the block editor, without its templates and without the warning about
@@ -527,11 +530,13 @@ QWidget *RenameSheet::makeOptionsColumn()
     layout->addWidget(m_editor);
 
     // The result box.
-    m_resultBox = new RoundedBox(10, SymbolDrawing::white(0.04), SymbolDrawing::white(0.08), content);
+    m_resultBox
+        = new RoundedBox(10, SymbolDrawing::white(0.04), SymbolDrawing::white(0.08), content);
     auto *result = new QVBoxLayout(m_resultBox);
     result->setContentsMargins(18, 18, 18, 18);
     result->setSpacing(8);
-    result->addWidget(textLabel(QStringLiteral("Resultado"), 12, QFont::Medium, secondaryTextColor(), m_resultBox));
+    result->addWidget(textLabel(
+        QStringLiteral("Resultado"), 12, QFont::Medium, secondaryTextColor(), m_resultBox));
     m_resultFirst = new ElidedLabel(m_resultBox, ElidedText::inMiddle);
     m_resultFirst->setObjectName(QStringLiteral("renameResultFirst"));
     m_resultFirst->setFont(monoFont(20, QFont::DemiBold));
@@ -541,7 +546,8 @@ QWidget *RenameSheet::makeOptionsColumn()
     auto *range = new QHBoxLayout(m_resultRange);
     range->setContentsMargins(0, 0, 0, 0);
     range->setSpacing(6);
-    range->addWidget(textLabel(QStringLiteral("hasta"), 13, QFont::Normal, secondaryTextColor(), m_resultRange));
+    range->addWidget(
+        textLabel(QStringLiteral("hasta"), 13, QFont::Normal, secondaryTextColor(), m_resultRange));
     m_resultLast = new ElidedLabel(m_resultRange, ElidedText::inMiddle);
     m_resultLast->setObjectName(QStringLiteral("renameResultLast"));
     m_resultLast->setFont(monoFont(13));
@@ -588,7 +594,8 @@ QWidget *RenameSheet::makePreviewColumn()
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 22, 20, 10);
     header->setSpacing(8);
-    header->addWidget(textLabel(QStringLiteral("Vista previa"), 12, QFont::Medium, secondaryTextColor(), column));
+    header->addWidget(
+        textLabel(QStringLiteral("Vista previa"), 12, QFont::Medium, secondaryTextColor(), column));
     m_conflicts = textLabel(QString(), 12, QFont::Medium, orange(), column);
     m_conflicts->setObjectName(QStringLiteral("renameConflicts"));
     header->addWidget(m_conflicts);
@@ -608,7 +615,8 @@ QWidget *RenameSheet::makePreviewColumn()
     layout->addWidget(m_previewList, 1);
 
     QLabel *note = textLabel(
-        QStringLiteral("También se renombran la pareja RAW/JPG y el .xmp. Las marcas se conservan."),
+        QStringLiteral(
+            "También se renombran la pareja RAW/JPG y el .xmp. Las marcas se conservan."),
         11.5, QFont::Normal, tertiaryTextColor(), column);
     note->setWordWrap(true);
     note->setContentsMargins(20, 12, 20, 12);
@@ -688,7 +696,8 @@ QWidget *RenameSheet::makePhaseView()
     problems->setMaximumHeight(200);
     problems->setWidgetResizable(true);
     problems->setFrameShape(QFrame::NoFrame);
-    auto *lines = new RoundedBox(10, SymbolDrawing::white(0.04), SymbolDrawing::white(0.08), problems);
+    auto *lines
+        = new RoundedBox(10, SymbolDrawing::white(0.04), SymbolDrawing::white(0.08), problems);
     m_problemLines = new QVBoxLayout(lines);
     m_problemLines->setContentsMargins(14, 14, 14, 14);
     m_problemLines->setSpacing(6);
@@ -758,15 +767,17 @@ void RenameSheet::showRows()
     m_conflicts->setText(m_model.conflictText());
     m_resultBox->setVisible(!rows.isEmpty());
     if (!rows.isEmpty()) {
-        m_resultFirst->setText(RenameRows::displayName(rows.constFirst().newName, rows.constFirst().newExts));
+        m_resultFirst->setText(
+            RenameRows::displayName(rows.constFirst().newName, rows.constFirst().newExts));
         m_resultRange->setVisible(rows.size() >= 2);
-        m_resultLast->setText(RenameRows::displayName(rows.constLast().newName, rows.constLast().newExts));
+        m_resultLast->setText(
+            RenameRows::displayName(rows.constLast().newName, rows.constLast().newExts));
     }
     const std::optional<RenameSheetModel::FooterMessage> message = m_model.footerMessage();
     m_footer->setText(message ? message->text : QString());
-    setTextColor(m_footer, message && message->tone == RenameSheetModel::Tone::warning
-            ? orange()
-            : secondaryTextColor());
+    setTextColor(m_footer,
+        message && message->tone == RenameSheetModel::Tone::warning ? orange()
+                                                                    : secondaryTextColor());
     m_renameButton->setText(m_model.buttonText());
     m_renameButton->setEnabled(m_model.canRename());
     // The examples of the templates follow the first photo and the typed name.
@@ -835,9 +846,9 @@ void RenameSheet::showPhase()
         m_problemLines->addWidget(line);
     }
     if (!report.recovered.isEmpty()) {
-        QLabel *heading = textLabel(
-            QStringLiteral("No pudieron volver a su nombre y se han guardado como:"), 12,
-            QFont::Normal, secondaryTextColor(), lines);
+        QLabel *heading
+            = textLabel(QStringLiteral("No pudieron volver a su nombre y se han guardado como:"),
+                12, QFont::Normal, secondaryTextColor(), lines);
         heading->setContentsMargins(0, 6, 0, 0);
         m_problemLines->addWidget(heading);
         for (const QString &name : std::as_const(report.recovered)) {
