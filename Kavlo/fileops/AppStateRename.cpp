@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -89,13 +90,20 @@ void AppState::renamePhotos(const QList<RenameItem> &items, NameCase extCase,
     }
     QCoreApplication *const application = QCoreApplication::instance();
     const QPointer<AppState> self(this);
-    fileJobsPool().start([=] {
+    // Quitting waits for the run: its files would otherwise be left under hidden names, and the
+    // marks of the renamed photos under their old ones.
+    auto *quitWait = new QObject(application);
+    const auto finished = [quitWait, done](const RenameReport &report) {
+        quitWait->deleteLater();
+        done(report);
+    };
+    const QFuture<void> run = QtConcurrent::run(&fileJobsPool(), [=] {
         const auto planned = BatchRename::plan(sources, extCase);
         if (const QString *stopped = std::get_if<QString>(&planned)) {
             RenameReport report;
             report.stopped = *stopped;
             QMetaObject::invokeMethod(
-                application, [done, report] { done(report); }, Qt::QueuedConnection);
+                application, [finished, report] { finished(report); }, Qt::QueuedConnection);
             return;
         }
         const QList<RenamePlan> plans = std::get<QList<RenamePlan>>(planned);
@@ -111,15 +119,21 @@ void AppState::renamePhotos(const QList<RenameItem> &items, NameCase extCase,
         const RenameMoves moves = BatchRename::move(plans, report);
         QMetaObject::invokeMethod(
             application,
-            [self, items, plans, moves, extCase, done] {
+            [self, items, plans, moves, extCase, finished] {
                 RenameReport result;
                 if (moves.stopped)
                     result.stopped = moves.stopped;
                 else if (self)
                     finishRename(*self, items, plans, moves, extCase, result);
                 RenameJournal::prune();
-                done(result);
+                finished(result);
             },
             Qt::QueuedConnection);
+    });
+    QObject::connect(application, &QCoreApplication::aboutToQuit, quitWait, [run, application] {
+        QFuture<void>(run).waitForFinished();
+        // The run's last steps, queued to the main thread, and the marks they save.
+        QCoreApplication::sendPostedEvents(application, QEvent::MetaCall);
+        flushMarkWrites();
     });
 }

@@ -1,5 +1,6 @@
 #include "views/SheetRouter.h"
 
+#include "fileops/ui/RenameSheet.h"
 #include "ingest/ui/IngestSheet.h"
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
@@ -66,9 +67,10 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     switch (kind) {
     case SheetKind::iptc:
         return new IPTCSheet(state, dialog);
+    case SheetKind::rename:
+        return new RenameSheet(state, dialog);
     case SheetKind::ingest:
         return new IngestSheet(state, dialog);
-    case SheetKind::rename:
     case SheetKind::cameraSync:
     case SheetKind::export_:
     case SheetKind::clientSelection:

@@ -428,6 +428,12 @@ void NamePatternEditor::setShowPresets(bool show)
     syncControls();
 }
 
+void NamePatternEditor::setShowWarning(bool show)
+{
+    m_showWarning = show;
+    syncControls();
+}
+
 void NamePatternEditor::add(NameToken::Kind kind)
 {
     QUuid id;
@@ -669,7 +675,7 @@ void NamePatternEditor::syncControls()
         m_startField->setText(counterLocale().toString(m_startNumber));
     if (m_digitsStepper->value() != m_digits)
         m_digitsStepper->setValue(int(m_digits));
-    m_warning->setHidden(!NamePatternEdit::showsWarning(m_pattern));
+    m_warning->setHidden(!m_showWarning || !NamePatternEdit::showsWarning(m_pattern));
 }
 
 void NamePatternEditor::rebuildPalette()

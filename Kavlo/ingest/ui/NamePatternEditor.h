@@ -81,6 +81,9 @@ public:
     // Draws chips and palette without the kind colours.
     void setMonochrome(bool monochrome);
     void setShowPresets(bool show);
+    // Whether the warning that names may repeat can show (on by default). A caller that refuses
+    // repeated names itself, rather than numbering them, turns it off.
+    void setShowWarning(bool show);
 
     // The block whose text field has the keyboard focus, if any.
     std::optional<QUuid> focusedBlock() const { return m_focused; }
@@ -134,6 +137,7 @@ private:
     QList<NameToken::Kind> m_kinds;
     bool m_monochrome = false;
     bool m_showPresets = true;
+    bool m_showWarning = true;
     std::optional<QUuid> m_focused;
 
     QHash<QUuid, TokenChip *> m_chips;

@@ -1,0 +1,379 @@
+// The rename sheet as the user meets it: its size, header, footer and button, the name field's
+// focus, the run's phases with their summaries, "Volver" after a stop, and no way out while a
+// run goes on.
+
+#include "FileOpsTestSupport.h"
+
+#include "support/TempDir.h"
+
+#include "fileops/RenameJournal.h"
+#include "fileops/ui/RenameSheet.h"
+#include "imaging/ImagePipeline.h"
+#include "ingest/ui/NamePatternEditor.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace FileOpsTest;
+
+namespace {
+
+QStringList visibleNames(const QString &folder)
+{
+    QStringList names = namesIn(folder);
+    names.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
+    return names;
+}
+
+class RenameSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        m_state = std::make_unique<AppState>(*m_prefs);
+        m_folder = m_dir.mkdir(QStringLiteral("Boda"));
+    }
+    void TearDown() override
+    {
+        m_sheet = nullptr;
+        m_dialog.reset();
+        m_state.reset();
+        flushMarkWrites();
+        ImagePipeline::shared().purge();
+        ImagePipeline::shared().shutDown();
+    }
+
+    void write(const QString &name, const QString &fixture = QStringLiteral("exiftool/Canon.jpg"))
+    {
+        m_dir.write(QStringLiteral("Boda/") + name, fixtureBytes(fixture));
+    }
+    // Opens the folder, selects the photos of the named files (all when none) and opens the
+    // sheet over a window, waiting for its folder listing.
+    void open(const QStringList &names = {})
+    {
+        ASSERT_TRUE(openFolder(*m_state, m_folder));
+        QSet<QUuid> selection;
+        for (const std::shared_ptr<Photo> &photo : m_state->visible()) {
+            if (names.isEmpty() || names.contains(photo->name()))
+                selection.insert(photo->id());
+        }
+        m_state->setSelection(selection);
+        m_dialog = std::make_unique<QDialog>(&m_window);
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_sheet = new RenameSheet(*m_state, *m_dialog);
+        m_window.show();
+        m_dialog->show();
+        ASSERT_TRUE(waitUntil([this] { return m_sheet->model().isListed(); }));
+    }
+    RenameSheetModel &model() { return m_sheet->model(); }
+    void waitForPhase(RenameSheetModel::Phase phase)
+    {
+        ASSERT_TRUE(waitUntil([&] { return model().phase() == phase; }));
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppState> m_state;
+    QString m_folder;
+    QWidget m_window;
+    std::unique_ptr<QDialog> m_dialog;
+    RenameSheet *m_sheet = nullptr;
+};
+
+} // namespace
+
+TEST(RenameSheetSize, FromTheVisibleFrame)
+{
+    struct Case
+    {
+        std::optional<QSize> frame;
+        QSize expected;
+    };
+    const QList<Case> cases {
+        { QSize(1440, 875), QSize(1320, 780) },
+        { QSize(1280, 775), QSize(1200, 705) },
+        { QSize(1024, 700), QSize(1120, 640) },
+        { QSize(1512, 944), QSize(1320, 780) },
+        { std::nullopt, QSize(1320, 780) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frame ? c.frame->width() : 0);
+        EXPECT_EQ(RenameOptions::initialSize(c.frame), c.expected);
+    }
+}
+
+TEST(RenameSheetSummary, EachOutcome)
+{
+    struct Case
+    {
+        RenameReport report;
+        int runCount;
+        QString title;
+        QString summary;
+    };
+    RenameReport stopped;
+    stopped.stopped = QStringLiteral("Ya existe «Boda_001.jpg» en la carpeta.");
+    RenameReport pair { 1, 2, {}, {}, std::nullopt };
+    RenameReport singles { 3, 3, {}, {}, std::nullopt };
+    RenameReport nothing { 0, 0, {}, {}, std::nullopt };
+    RenameReport many { 1234, 2468, {}, {}, std::nullopt };
+    RenameReport oneFailure { 4, 4, { QStringLiteral("DSC_5.JPG: Permiso denegado") }, {},
+        std::nullopt };
+    RenameReport twoFailures { 1, 1, { QStringLiteral("a: x"), QStringLiteral("b: y") },
+        { QStringLiteral("b-recuperado.jpg") }, std::nullopt };
+    const QList<Case> cases {
+        { stopped, 3, QStringLiteral("No se ha renombrado nada"), *stopped.stopped },
+        { pair, 1, QStringLiteral("Renombrado completado"),
+            QStringLiteral(
+                "Se han renombrado 1 imagen correctamente (2 archivos, con sus parejas "
+                "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado.") },
+        { singles, 3, QStringLiteral("Renombrado completado"),
+            QStringLiteral(
+                "Se han renombrado 3 imágenes correctamente. No ha habido ningún error y "
+                "las marcas se han conservado.") },
+        { nothing, 2, QStringLiteral("Renombrado completado"),
+            QStringLiteral(
+                "Se han renombrado 0 imágenes correctamente. No ha habido ningún error y "
+                "las marcas se han conservado.") },
+        { many, 1234, QStringLiteral("Renombrado completado"),
+            QStringLiteral(
+                "Se han renombrado 1.234 imágenes correctamente (2.468 archivos, con sus "
+                "parejas RAW/JPG y .xmp). No ha habido ningún error y las marcas se han "
+                "conservado.") },
+        { oneFailure, 5, QStringLiteral("Renombrado con errores"),
+            QStringLiteral(
+                "Se han renombrado 4 imágenes de 5. 1 imagen no se ha podido renombrar y "
+                "conserva su nombre:") },
+        { twoFailures, 1500, QStringLiteral("Renombrado con errores"),
+            QStringLiteral("Se han renombrado 1 imagen de 1.500. 2 imágenes no se han podido "
+                           "renombrar y conservan su nombre:") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.summary.toStdString());
+        EXPECT_EQ(RenameSheetModel::resultTitle(c.report), c.title);
+        EXPECT_EQ(RenameSheetModel::summary(c.report, c.runCount), c.summary);
+    }
+}
+
+TEST_F(RenameSheetTest, HeaderFooterAndButton)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_2.JPG"));
+    write(QStringLiteral("DSC_3.JPG"));
+    open();
+    EXPECT_EQ(m_dialog->size(), RenameSheet::initialSize(&m_window));
+    EXPECT_EQ(m_sheet->titleLabel()->text(), QStringLiteral("Renombrar 3 imágenes"));
+    EXPECT_EQ(m_sheet->nameField()->text(), QStringLiteral("Boda"));
+    EXPECT_EQ(m_sheet->previewList()->model()->rowCount(), 3);
+    EXPECT_TRUE(m_sheet->footerLabel()->text().isEmpty());
+    EXPECT_EQ(m_sheet->renameButton()->text(), QStringLiteral("Renombrar 3 imágenes"));
+    EXPECT_TRUE(m_sheet->renameButton()->isEnabled());
+    EXPECT_EQ(m_sheet->resultFirst()->text(), QStringLiteral("Boda_001.JPG"));
+    EXPECT_EQ(m_sheet->resultLast()->text(), QStringLiteral("Boda_003.JPG"));
+    EXPECT_TRUE(m_sheet->conflictLabel()->text().isEmpty());
+
+    // Options under which no name changes, then a shift of the numbers: each target is a file
+    // being renamed, so no conflict.
+    m_sheet->nameField()->setText(QStringLiteral("DSC"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("DSC"));
+    m_prefs->setValue(RenameOptions::kDigitsKey, 1);
+    EXPECT_EQ(model().changeCount(), 0) << "DSC_1..3 are the names the photos have";
+    EXPECT_EQ(m_sheet->footerLabel()->text(),
+        QStringLiteral("Con estas opciones no cambia ningún nombre."));
+    EXPECT_FALSE(m_sheet->renameButton()->isEnabled());
+    m_prefs->setValue(RenameOptions::kStartKey, 2);
+    EXPECT_EQ(model().changeCount(), 3);
+    EXPECT_EQ(model().conflictCount(), 0);
+    EXPECT_TRUE(m_sheet->footerLabel()->text().isEmpty());
+    EXPECT_TRUE(m_sheet->renameButton()->isEnabled());
+}
+
+TEST_F(RenameSheetTest, ConflictsInTheFooterAndTheButton)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_2.JPG"));
+    write(QStringLiteral("DSC_3.JPG"));
+    write(QStringLiteral("Playa_001.jpg"));
+    write(QStringLiteral("PLAYA_002.JPG"));
+    open({ QStringLiteral("DSC_1.JPG"), QStringLiteral("DSC_2.JPG"), QStringLiteral("DSC_3.JPG") });
+    m_sheet->nameField()->setText(QStringLiteral("Playa"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Playa"));
+    EXPECT_EQ(model().conflictCount(), 2);
+    EXPECT_EQ(m_sheet->conflictLabel()->text(), QStringLiteral("2 conflictos"));
+    EXPECT_EQ(m_sheet->footerLabel()->text(),
+        QStringLiteral("Corrige los 2 nombres en conflicto para poder renombrar."));
+    EXPECT_FALSE(m_sheet->renameButton()->isEnabled());
+    m_prefs->setValue(RenameOptions::kStartKey, 2);
+    EXPECT_EQ(m_sheet->conflictLabel()->text(), QStringLiteral("1 conflicto"));
+    EXPECT_EQ(m_sheet->footerLabel()->text(),
+        QStringLiteral("Corrige el nombre en conflicto para poder renombrar."));
+    EXPECT_FALSE(m_sheet->renameButton()->isEnabled());
+    m_prefs->setValue(RenameOptions::kStartKey, 3);
+    EXPECT_TRUE(m_sheet->footerLabel()->text().isEmpty());
+    EXPECT_TRUE(m_sheet->renameButton()->isEnabled());
+}
+
+TEST_F(RenameSheetTest, NoTargets)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    m_state->setCurrentIndex(-1);
+    m_state->setSelection({});
+    QDialog dialog(&m_window);
+    auto *sheet = new RenameSheet(*m_state, dialog);
+    ASSERT_TRUE(waitUntil([sheet] { return sheet->model().isListed(); }));
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Renombrar 0 imágenes"));
+    EXPECT_TRUE(sheet->footerLabel()->text().isEmpty());
+    EXPECT_FALSE(sheet->renameButton()->isEnabled());
+    EXPECT_EQ(sheet->previewList()->model()->rowCount(), 0);
+}
+
+TEST_F(RenameSheetTest, TheNameFieldTakesTheFocusInTheSimpleModeOnly)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    for (const bool custom : { false, true }) {
+        SCOPED_TRACE(custom ? "custom" : "simple");
+        RenameOptions::setCustom(*m_prefs, custom);
+        open();
+        m_dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_sheet->nameField()->hasFocus(), !custom);
+        EXPECT_EQ(m_sheet->patternEditor()->isVisible(), custom);
+        EXPECT_FALSE(m_sheet->patternEditor()->isWarningShown())
+            << "the sheet refuses repeated names instead of numbering them";
+        m_dialog.reset();
+    }
+}
+
+TEST_F(RenameSheetTest, ARunThatStopsGoesBackToTheSameOptions)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_2.JPG"));
+    open();
+    m_prefs->setValue(RenameOptions::kSeparatorKey, QStringLiteral("-"));
+    m_sheet->nameField()->setText(QStringLiteral("Fiesta"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Fiesta"));
+    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
+    // A file that arrived after the folder was listed: the preview cannot know, the run refuses.
+    write(QStringLiteral("Fiesta-002.JPG"));
+    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+    EXPECT_EQ(model().phase(), RenameSheetModel::Phase::running);
+    EXPECT_EQ(m_sheet->progressBar()->maximum(), 1);
+    EXPECT_EQ(m_sheet->progressBar()->value(), 0);
+    waitForPhase(RenameSheetModel::Phase::finished);
+    EXPECT_EQ(m_sheet->phaseTitle()->text(), QStringLiteral("No se ha renombrado nada"));
+    EXPECT_EQ(m_sheet->phaseSummary()->text(),
+        QStringLiteral("Ya existe «Fiesta-002.JPG» en la carpeta."));
+    EXPECT_FALSE(m_sheet->backButton()->isHidden());
+    EXPECT_FALSE(m_sheet->closeButton()->isHidden());
+    EXPECT_TRUE(m_sheet->doneButton()->isHidden());
+    EXPECT_EQ(visibleNames(m_folder),
+        (QStringList { QStringLiteral("DSC_1.JPG"), QStringLiteral("DSC_2.JPG"),
+            QStringLiteral("Fiesta-002.JPG") }));
+
+    // Escape is "Volver": the same photos and options, the typed name kept.
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(model().phase(), RenameSheetModel::Phase::editing);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_sheet->nameField()->text(), QStringLiteral("Fiesta"));
+    EXPECT_EQ(model().targets().size(), 2);
+    EXPECT_EQ(RenameOptions::separator(*m_prefs), QStringLiteral("-"));
+    EXPECT_EQ(m_sheet->renameButton()->text(), QStringLiteral("Renombrar 2 imágenes"));
+}
+
+TEST_F(RenameSheetTest, NoWayOutWhileRunningThenListoOnReturn)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_1.NEF"), QStringLiteral("exiftool/Nikon.nef"));
+    open();
+    m_sheet->nameField()->setText(QStringLiteral("Boda"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Boda"));
+    ASSERT_EQ(model().rows().size(), 1);
+    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+    ASSERT_EQ(model().phase(), RenameSheetModel::Phase::running);
+    EXPECT_FALSE(m_dialog->close()) << "the close button does nothing while running";
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(model().phase(), RenameSheetModel::Phase::running);
+    waitForPhase(RenameSheetModel::Phase::finished);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_sheet->phaseTitle()->text(), QStringLiteral("Renombrado completado"));
+    EXPECT_EQ(m_sheet->phaseSummary()->text(),
+        QStringLiteral(
+            "Se han renombrado 1 imagen correctamente (2 archivos, con sus parejas "
+            "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado."));
+    EXPECT_TRUE(m_sheet->backButton()->isHidden());
+    EXPECT_FALSE(m_sheet->doneButton()->isHidden());
+    EXPECT_EQ(visibleNames(m_folder),
+        (QStringList { QStringLiteral("Boda_001.JPG"), QStringLiteral("Boda_001.NEF") }));
+    // Escape has no button to act on; Return is "Listo".
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(m_dialog->isVisible());
+    QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(RenameSheetTest, QuittingWaitsForTheRun)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_1.NEF"), QStringLiteral("exiftool/Nikon.nef"));
+    write(QStringLiteral("DSC_2.JPG"));
+    open();
+    m_sheet->nameField()->setText(QStringLiteral("Boda"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Boda"));
+    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
+    // The run starts and the application is asked to quit at once: it quits after the run.
+    QTimer::singleShot(0, m_sheet, [this] {
+        QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+        QCoreApplication::quit();
+        EXPECT_EQ(model().phase(), RenameSheetModel::Phase::running);
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(model().phase(), RenameSheetModel::Phase::finished);
+    EXPECT_EQ(visibleNames(m_folder),
+        (QStringList { QStringLiteral("Boda_001.JPG"), QStringLiteral("Boda_001.NEF"),
+            QStringLiteral("Boda_002.JPG") }));
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+}
+
+TEST_F(RenameSheetTest, AnExitDuringTheRunWaitsForItsEnd)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    m_dir.write(QStringLiteral("Boda/.kavlo.json"),
+        R"({"app":"Kavlo","marks":{"dsc_1":{"r":4}},"version":1})");
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const std::shared_ptr<Photo> photo = m_state->visible().constFirst();
+    std::optional<RenameReport> report;
+    // The event loop ends without the usual quit: the run ends while the application exits.
+    QTimer::singleShot(0, m_state.get(), [&] {
+        m_state->renamePhotos(
+            { RenameItem { photo, QStringLiteral("Boda_001") } }, NameCase::keep, [](int, int) {},
+            [&report](const RenameReport &result) { report = result; });
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->renamed, 1);
+    EXPECT_EQ(photo->name(), QStringLiteral("Boda_001.JPG"));
+    EXPECT_EQ(visibleNames(m_folder), QStringList { QStringLiteral("Boda_001.JPG") });
+    EXPECT_TRUE(m_dir.read(QStringLiteral("Boda/.kavlo.json")).contains("boda_001"))
+        << "the marks are saved under the new name";
+    EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+}
