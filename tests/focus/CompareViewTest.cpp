@@ -114,6 +114,15 @@ struct CompareFixture : BurstTest::StateFixture
     std::unique_ptr<CompareView> view;
 };
 
+// Zooms the pane's view and waits until the pane has heard of it.
+void zoomTo(ComparePane &pane, double percent)
+{
+    pane.zoomView()->setZoom(percent, QPointF(0.5, 0.5));
+    EXPECT_TRUE(QTest::qWaitFor([&pane, percent] {
+        return pane.paneZoom() && std::abs(*pane.paneZoom() - percent) < 0.01;
+    }, 5000));
+}
+
 } // namespace
 
 TEST(CompareView, Arrangement)
@@ -194,16 +203,19 @@ TEST(CompareView, LoadsFullImagesAndDropsThemOnAQuarterTurn)
     ASSERT_TRUE(fixture.source.answerPreview(path, FakeSource::picture(1000, 600, Qt::red)));
     ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.image().isNull(); }, 5000));
 
-    pane.reportZoom(105, 40);
+    // The pane's own zoom view zooms: 105 % of a photo of unknown size wants nothing more.
+    zoomTo(pane, 105);
     EXPECT_TRUE(fixture.source.fullAsks.isEmpty());
-    pane.reportZoom(200, 40);
+    zoomTo(pane, 200);
     ASSERT_EQ(fixture.source.fullAsks, QStringList { path });
     ASSERT_TRUE(fixture.source.answerFull(path, FakeSource::picture(4000, 2400, Qt::blue)));
     ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.full().isNull(); }, 5000));
     EXPECT_EQ(pane.zoomView()->params().image.width(), 4000);
     // Zooming back out keeps it.
-    pane.reportZoom(40, 40);
+    pane.zoomView()->setZoom(std::nullopt, QPointF(0.5, 0.5));
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.paneZoom(); }, 5000));
     EXPECT_EQ(pane.full().width(), 4000);
+    EXPECT_EQ(fixture.source.fullAsks.size(), 1);
 
     // A quarter turn: the full image goes, the turned preview in memory is shown at once.
     fixture.source.previews.insert(path, FakeSource::picture(600, 1000, Qt::green));
@@ -260,7 +272,7 @@ TEST(CompareView, OfflinePhotosTakeTheirThumbnailForTheFullImage)
     ComparePane &pane = fixture.pane(1);
     ASSERT_TRUE(fixture.source.answerPreview(photo->previewURL(), FakeSource::picture(300, 200, Qt::red)));
     ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.image().isNull(); }, 5000));
-    pane.reportZoom(300, 40);
+    zoomTo(pane, 300);
     EXPECT_TRUE(fixture.source.fullAsks.isEmpty());
     ASSERT_TRUE(fixture.source.answerThumbnail(photo->previewURL(), FakeSource::picture(420, 280, Qt::red)));
     ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.full().width() == 420; }, 5000));

@@ -6,8 +6,8 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
-#include "focus/SharpnessCache.h"
-
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,7 +53,7 @@ TEST(FocusProbe, SubSecondTimesBurstsCommandsAndTheCache)
 {
     TempDir dir;
     const QString folder = dir.mkdir(QStringLiteral("fotos"));
-    const auto file = [&folder](const char *name) { return folder + QLatin1Char('/') + QLatin1String(name); };
+    const auto file = [&folder](const char *name) -> QString { return folder + QLatin1Char('/') + QLatin1String(name); };
     // a, b and c are a second apart by their whole seconds, but 1.5 s and 0.5 s by their
     // sub-seconds: no burst of three. IMG_10 comes before IMG_2 only by its sub-seconds.
     ASSERT_TRUE(writeFrame(file("a.jpg"), QStringLiteral("10:00:00"), QStringLiteral("00")));
@@ -108,8 +108,17 @@ TEST(FocusProbe, SubSecondTimesBurstsCommandsAndTheCache)
     EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("a.jpg · "))) << lines.at(2).toStdString();
     EXPECT_TRUE(lines.at(3).startsWith(QStringLiteral("   "))) << lines.at(3).toStdString();
 
-    // One cache entry per still image.
-    QFile cache(SharpnessCache::standardFilePath());
-    ASSERT_TRUE(cache.open(QIODevice::ReadOnly)) << cache.fileName().toStdString();
+    // One cache entry per still image, in the probe's caches folder under this test's home.
+    QStringList caches;
+    QDirIterator found(QDir::homePath(), { QStringLiteral("nitidez-v6.json") }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QString path = found.next();
+        if (!path.contains(QLatin1String("/.qttest/")))
+            caches.append(path);
+    }
+    ASSERT_EQ(caches.size(), 1) << caches.join(QLatin1Char(' ')).toStdString();
+    QFile cache(caches.first());
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(cache.readAll()).object().size(), 6);
 }
