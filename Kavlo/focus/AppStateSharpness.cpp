@@ -68,7 +68,7 @@ void finish(const std::shared_ptr<SharpPass> &pass)
             if (!state || state->sharpRun() != pass->token)
                 return;
             state->setSharpTotal(0);
-            const PhotoFilter &filter = state->filter();
+            const PhotoFilter filter = state->filter();
             if (filter.sharp != SharpFilter::any || filter.burstBestOnly)
                 state->applyFilter(filter);
         });
