@@ -107,10 +107,12 @@ void BM_FocusPass(benchmark::State &state)
         app.analyzeSharpness(true);
         const double passSeconds = waitForPass(app, timer);
 
-        const QString script = QStringLiteral("ls '%1'/*.jpg | xargs -P %2 -n 10 vipsthumbnail --size 4200 "
-                                              "-o '%3/%%s.jpg'")
-                                   .arg(folder, QString::number(workers), dir.filePath(QStringLiteral("out")));
-        const double vipsSeconds = BenchSupport::timeCommand(QStringLiteral("sh"), { QStringLiteral("-c"), script });
+        const QString script
+            = QStringLiteral("ls '%1'/*.jpg | xargs -P %2 -n 10 vipsthumbnail --size 4200 "
+                             "-o '%3/%%s.jpg'")
+                  .arg(folder, QString::number(workers), dir.filePath(QStringLiteral("out")));
+        const double vipsSeconds
+            = BenchSupport::timeCommand(QStringLiteral("sh"), { QStringLiteral("-c"), script });
 
         // The second pass: every file is a cache hit.
         timer.restart();
@@ -125,10 +127,11 @@ void BM_FocusPass(benchmark::State &state)
         BenchSupport::printComparison(
             QStringLiteral("sharpness pass, %1 JPEGs (24 MP), %2 workers").arg(kFiles).arg(workers),
             passSeconds, QStringLiteral("vipsthumbnail --size 4200"), vipsSeconds);
-        BenchSupport::printComparison(QStringLiteral("second pass, %1 cache hits").arg(kFiles), hitSeconds,
-            QStringLiteral("stat"), statSeconds);
-        QTextStream(stdout) << "  images per second: kavlo " << kFiles / passSeconds << ", vipsthumbnail "
-                            << (vipsSeconds > 0 ? kFiles / vipsSeconds : 0) << " (goal: kavlo at least 0.8 times)\n";
+        BenchSupport::printComparison(QStringLiteral("second pass, %1 cache hits").arg(kFiles),
+            hitSeconds, QStringLiteral("stat"), statSeconds);
+        QTextStream(stdout) << "  images per second: kavlo " << kFiles / passSeconds
+                            << ", vipsthumbnail " << (vipsSeconds > 0 ? kFiles / vipsSeconds : 0)
+                            << " (goal: kavlo at least 0.8 times)\n";
     }
     environment = {};
 }

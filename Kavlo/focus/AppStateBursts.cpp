@@ -70,7 +70,8 @@ void AppState::detectBursts()
     for (const std::shared_ptr<Photo> &photo : std::as_const(candidates)) {
         if (!group.isEmpty()) {
             const Photo &last = *group.constLast();
-            const double seconds = double(last.meta()->date->msecsTo(*photo->meta()->date)) / 1000.0;
+            const double seconds
+                = double(last.meta()->date->msecsTo(*photo->meta()->date)) / 1000.0;
             const bool joins = seconds <= gap + kGapTolerance
                 && cameraID(photo->rawMeta()) == cameraID(last.rawMeta());
             if (!joins)

@@ -18,7 +18,8 @@
 namespace {
 
 const QString kNotInBurst = QStringLiteral("Esta imagen no forma parte de una ráfaga");
-const QString kNoneBlurred = QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)");
+const QString kNoneBlurred
+    = QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)");
 constexpr qsizetype kCompareLimit = 4;
 constexpr qsizetype kReportLimit = 300;
 
@@ -132,7 +133,8 @@ void AppState::colorBlurred(ColorClass color)
         return;
     }
     setColor(color, picked);
-    showToast(QString::number(picked.size()) + QStringLiteral(" desenfocadas en ") + labelName(color));
+    showToast(
+        QString::number(picked.size()) + QStringLiteral(" desenfocadas en ") + labelName(color));
 }
 
 void AppState::colorBurstBests(ColorClass color)
@@ -159,15 +161,17 @@ void AppState::copyFocusReport()
             break;
         if (isVideo(*photo))
             continue;
-        items.append({ QFileInfo(photo->url()).fileName(), photo->previewURL(), photo->previewIsRaw(),
-            photo->sharpnessCaption().value_or(QStringLiteral("sin analizar")),
-            labelName(photo->colorClass()) });
+        items.append(
+            { QFileInfo(photo->url()).fileName(), photo->previewURL(), photo->previewIsRaw(),
+                photo->sharpnessCaption().value_or(QStringLiteral("sin analizar")),
+                labelName(photo->colorClass()) });
     }
     if (items.isEmpty())
         return;
     showToast(QStringLiteral("Preparando el informe de enfoque de ") + QString::number(items.size())
         + QStringLiteral(" imágenes…"));
-    BackgroundTask::run(this, BackgroundTask::userInitiated(),
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
         [items] { return FocusReport::text(items, &Sharpness::faceDetail); },
         [this](const QString &text) {
             FocusReport::receiver()(text);

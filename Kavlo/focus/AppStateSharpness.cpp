@@ -58,7 +58,8 @@ void applyResult(Photo &photo, const SharpResult &result)
 void finish(const std::shared_ptr<SharpPass> &pass)
 {
     SharpnessCache *cache = pass->cache;
-    BackgroundTask::run(QCoreApplication::instance(), BackgroundTask::utility(),
+    BackgroundTask::run(
+        QCoreApplication::instance(), BackgroundTask::utility(),
         [cache] {
             cache->save();
             return true;
@@ -87,7 +88,8 @@ void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
     SharpnessCache *cache = pass->cache;
     // The application object is the context, not the state: a pass whose state is gone still
     // comes back to save the cache.
-    BackgroundTask::run(QCoreApplication::instance(), BackgroundTask::utility(),
+    BackgroundTask::run(
+        QCoreApplication::instance(), BackgroundTask::utility(),
         [chunk, workers, measure, cache] {
             return SharpnessPass::measureChunk(chunk, workers, measure, *cache);
         },

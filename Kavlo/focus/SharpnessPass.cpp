@@ -36,14 +36,15 @@ std::optional<SharpResult> measureFile(const QString &path, bool raw)
     return Sharpness::measureImage(image, Sharpness::fileLoader(path, raw));
 }
 
-std::optional<SharpResult> measureJob(const Job &job, const Measurer &measure, SharpnessCache &cache)
+std::optional<SharpResult> measureJob(
+    const Job &job, const Measurer &measure, SharpnessCache &cache)
 {
     if (const std::optional<QString> key = fileCacheKey(job.path)) {
         if (const std::optional<SharpResult> known = cache.lookup(*key))
             return known;
     }
-    const std::optional<SharpResult> result = measure ? measure(job.path, job.raw)
-                                                      : measureFile(job.path, job.raw);
+    const std::optional<SharpResult> result
+        = measure ? measure(job.path, job.raw) : measureFile(job.path, job.raw);
     if (!result)
         return std::nullopt;
     // The key again: a file changed while it was measured is stored under its new state.
@@ -52,8 +53,8 @@ std::optional<SharpResult> measureJob(const Job &job, const Measurer &measure, S
     return result;
 }
 
-QList<std::optional<SharpResult>> measureChunk(const QList<Job> &jobs, int workers,
-    const Measurer &measure, SharpnessCache &cache)
+QList<std::optional<SharpResult>> measureChunk(
+    const QList<Job> &jobs, int workers, const Measurer &measure, SharpnessCache &cache)
 {
     QList<std::optional<SharpResult>> measured(jobs.size());
     if (jobs.isEmpty())

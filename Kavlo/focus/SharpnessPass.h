@@ -35,10 +35,10 @@ using Measurer = std::function<std::optional<SharpResult>(const QString &path, b
 // (a fake measurer, a cache of their own, a disk kind or a processor count).
 struct Environment
 {
-    Measurer measure;                    // unset: the image measure of Sharpness
-    SharpnessCache *cache = nullptr;     // unset: SharpnessCache::shared()
-    std::optional<DiskKind> diskKind;    // unset: the image pipeline's disk kind of the folder
-    std::optional<int> cores;            // unset: the active processors
+    Measurer measure; // unset: the image measure of Sharpness
+    SharpnessCache *cache = nullptr; // unset: SharpnessCache::shared()
+    std::optional<DiskKind> diskKind; // unset: the image pipeline's disk kind of the folder
+    std::optional<int> cores; // unset: the active processors
 };
 
 // The environment of the passes started from now on (main thread).
@@ -54,11 +54,12 @@ std::optional<SharpResult> measureFile(const QString &path, bool raw);
 
 // One job: the cached result when the file is known, else the measure, stored in the cache
 // when the file has a key.
-std::optional<SharpResult> measureJob(const Job &job, const Measurer &measure, SharpnessCache &cache);
+std::optional<SharpResult> measureJob(
+    const Job &job, const Measurer &measure, SharpnessCache &cache);
 
 // The results of `jobs`, one slot each, measured by `workers` workers: worker w takes the jobs
 // w, w + workers, w + 2 × workers… one after the other. Blocks until all are done.
-QList<std::optional<SharpResult>> measureChunk(const QList<Job> &jobs, int workers,
-    const Measurer &measure, SharpnessCache &cache);
+QList<std::optional<SharpResult>> measureChunk(
+    const QList<Job> &jobs, int workers, const Measurer &measure, SharpnessCache &cache);
 
 } // namespace SharpnessPass

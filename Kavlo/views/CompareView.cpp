@@ -56,7 +56,8 @@ void whenReady(QObject *context, const QFuture<QImage> &future,
 class CompareHeader final : public QWidget
 {
 public:
-    explicit CompareHeader(QWidget *parent) : QWidget(parent)
+    explicit CompareHeader(QWidget *parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -75,7 +76,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics name(headerFont(m_active));
-        int width = (m_label > 0 ? 4 + kBadge + kSpacing : kInset) + name.horizontalAdvance(m_name) + kInset;
+        int width = (m_label > 0 ? 4 + kBadge + kSpacing : kInset) + name.horizontalAdvance(m_name)
+            + kInset;
         if (m_rating > 0)
             width += kSpacing + QFontMetrics(headerFont(false)).horizontalAdvance(stars());
         const int height = std::max(m_label > 0 ? kBadge : 0, name.height()) + 8;
@@ -106,8 +108,8 @@ protected:
         painter.setPen(Qt::white);
         painter.setFont(headerFont(m_active));
         const int nameWidth = QFontMetrics(headerFont(m_active)).horizontalAdvance(m_name);
-        painter.drawText(QRectF(x, 0, nameWidth + 1, box.height()), Qt::AlignVCenter | Qt::TextSingleLine,
-            m_name);
+        painter.drawText(QRectF(x, 0, nameWidth + 1, box.height()),
+            Qt::AlignVCenter | Qt::TextSingleLine, m_name);
         if (m_rating > 0) {
             painter.setPen(QColor(Qt::yellow));
             painter.setFont(headerFont(false));
@@ -132,7 +134,8 @@ private:
 class PaneOutline final : public QWidget
 {
 public:
-    explicit PaneOutline(QWidget *parent) : QWidget(parent)
+    explicit PaneOutline(QWidget *parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -162,16 +165,19 @@ private:
 class CompareLinkButton final : public QAbstractButton
 {
 public:
-    CompareLinkButton(AppState &state, QWidget *parent) : QAbstractButton(parent), m_state(state)
+    CompareLinkButton(AppState &state, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_state(state)
     {
         setObjectName(QStringLiteral("CompareLinkButton"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         connect(this, &QAbstractButton::clicked, this, [this] { m_state.toggleCompareLink(); });
-        connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
-            if (key == kCompareLinked)
-                follow();
-        });
+        connect(
+            &m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
+                if (key == kCompareLinked)
+                    follow();
+            });
         follow();
     }
 
@@ -219,10 +225,11 @@ private:
     {
         const bool on = linked();
         setText(on ? QStringLiteral("Sincronizadas") : QStringLiteral("Libres"));
-        setToolTip(on ? QStringLiteral("Zoom y desplazamiento a la vez en todas. Pulsa (o S) para "
-                                       "mover cada una por su cuenta.")
-                      : QStringLiteral("Cada imagen se mueve por su cuenta. Pulsa (o S) para volver "
-                                       "a moverlas todas a la vez."));
+        setToolTip(on
+                ? QStringLiteral("Zoom y desplazamiento a la vez en todas. Pulsa (o S) para "
+                                 "mover cada una por su cuenta.")
+                : QStringLiteral("Cada imagen se mueve por su cuenta. Pulsa (o S) para volver "
+                                 "a moverlas todas a la vez."));
         resize(sizeHint());
         if (auto *view = parentWidget())
             move(view->width() - width() - kInset, kInset);
@@ -295,7 +302,8 @@ void ComparePane::watchPhoto()
     }
 }
 
-bool ComparePane::needsFull(const Photo &photo, const QImage &image, const std::optional<double> &zoom)
+bool ComparePane::needsFull(
+    const Photo &photo, const QImage &image, const std::optional<double> &zoom)
 {
     // The large preview's rule, taken before any full image is there.
     return PreviewView::needsFull(&photo, image, QImage(), zoom);
@@ -305,7 +313,8 @@ void ComparePane::startLoads()
 {
     if (!m_photo)
         return;
-    const QString key = m_photo->previewURL() + QLatin1Char('|') + QString::number(m_photo->rotation());
+    const QString key
+        = m_photo->previewURL() + QLatin1Char('|') + QString::number(m_photo->rotation());
     if (key == m_loadKey)
         return;
     m_loadKey = key;
@@ -407,8 +416,7 @@ void ComparePane::resizeEvent(QResizeEvent *event)
 
 CompareView::CompareView(AppState &state, QWidget *parent)
     : CompareView(state, PipelinePreviewSource::shared(), parent)
-{
-}
+{ }
 
 CompareView::CompareView(AppState &state, PreviewSource &source, QWidget *parent)
     : QWidget(parent)

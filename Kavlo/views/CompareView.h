@@ -46,7 +46,8 @@ public:
 
     // The full image is wanted once the zoom shows the photo more than 5 % larger than the
     // screen-size image's pixels (the photo's size from its metadata, else the image's).
-    static bool needsFull(const Photo &photo, const QImage &image, const std::optional<double> &zoom);
+    static bool needsFull(
+        const Photo &photo, const QImage &image, const std::optional<double> &zoom);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

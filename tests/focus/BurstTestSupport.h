@@ -42,8 +42,8 @@ inline std::shared_ptr<Photo> frame(const QString &name, std::optional<QDateTime
 }
 
 // Sets the focus fields as the sharpness pass would.
-inline void measure(Photo &photo, double score, std::optional<double> face = std::nullopt,
-    bool eyesClosed = false)
+inline void measure(
+    Photo &photo, double score, std::optional<double> face = std::nullopt, bool eyesClosed = false)
 {
     photo.setSharpness(score);
     photo.setFaceSharpness(face);

@@ -32,7 +32,10 @@ public:
 
     QImage cachedPreview(const Photo &photo) override { return previews.value(photo.previewURL()); }
     QImage cachedThumbnail(const Photo &photo) override { return thumbs.value(photo.previewURL()); }
-    bool hasPreview(const Photo &photo) const override { return previews.contains(photo.previewURL()); }
+    bool hasPreview(const Photo &photo) const override
+    {
+        return previews.contains(photo.previewURL());
+    }
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo) override
     {
         return pending(m_thumbs, photo->previewURL());
@@ -52,11 +55,20 @@ public:
         return photo.rotation() % 2 ? image.transformed(QTransform().rotate(90)) : image;
     }
     int previewTarget() const override { return 2560; }
-    void updateViewport(double, double) override {}
+    void updateViewport(double, double) override { }
 
-    bool answerPreview(const QString &path, const QImage &image) { return answer(m_previews, path, image); }
-    bool answerFull(const QString &path, const QImage &image) { return answer(m_fulls, path, image); }
-    bool answerThumbnail(const QString &path, const QImage &image) { return answer(m_thumbs, path, image); }
+    bool answerPreview(const QString &path, const QImage &image)
+    {
+        return answer(m_previews, path, image);
+    }
+    bool answerFull(const QString &path, const QImage &image)
+    {
+        return answer(m_fulls, path, image);
+    }
+    bool answerThumbnail(const QString &path, const QImage &image)
+    {
+        return answer(m_thumbs, path, image);
+    }
 
     static QImage picture(int width, int height, QColor colour)
     {
@@ -118,9 +130,9 @@ struct CompareFixture : BurstTest::StateFixture
 void zoomTo(ComparePane &pane, double percent)
 {
     pane.zoomView()->setZoom(percent, QPointF(0.5, 0.5));
-    EXPECT_TRUE(QTest::qWaitFor([&pane, percent] {
-        return pane.paneZoom() && std::abs(*pane.paneZoom() - percent) < 0.01;
-    }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&pane, percent] { return pane.paneZoom() && std::abs(*pane.paneZoom() - percent) < 0.01; },
+        5000));
 }
 
 } // namespace
@@ -136,8 +148,9 @@ TEST(CompareView, Arrangement)
         { 1, { QRectF(0, 0, 1203, 800) } },
         { 2, { QRectF(0, 0, 600, 800), QRectF(603, 0, 600, 800) } },
         { 3, { QRectF(0, 0, 399, 800), QRectF(402, 0, 399, 800), QRectF(804, 0, 399, 800) } },
-        { 4, { QRectF(0, 0, 600, 398.5), QRectF(603, 0, 600, 398.5), QRectF(0, 401.5, 600, 398.5),
-               QRectF(603, 401.5, 600, 398.5) } },
+        { 4,
+            { QRectF(0, 0, 600, 398.5), QRectF(603, 0, 600, 398.5), QRectF(0, 401.5, 600, 398.5),
+                QRectF(603, 401.5, 600, 398.5) } },
         { 0, {} },
     };
     for (const Case &test : cases)
@@ -239,7 +252,8 @@ TEST(CompareView, LateAnswersForAnotherPhotoAreDropped)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(pane.image().size(), QSize(420, 280));
-    ASSERT_TRUE(fixture.source.answerPreview(other->previewURL(), FakeSource::picture(900, 600, Qt::red)));
+    ASSERT_TRUE(
+        fixture.source.answerPreview(other->previewURL(), FakeSource::picture(900, 600, Qt::red)));
     ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.image().width() == 900; }, 5000));
 }
 
@@ -270,10 +284,12 @@ TEST(CompareView, OfflinePhotosTakeTheirThumbnailForTheFullImage)
     const std::shared_ptr<Photo> &photo = fixture.photos.at(1);
     photo->setOffline(true);
     ComparePane &pane = fixture.pane(1);
-    ASSERT_TRUE(fixture.source.answerPreview(photo->previewURL(), FakeSource::picture(300, 200, Qt::red)));
+    ASSERT_TRUE(
+        fixture.source.answerPreview(photo->previewURL(), FakeSource::picture(300, 200, Qt::red)));
     ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.image().isNull(); }, 5000));
     zoomTo(pane, 300);
     EXPECT_TRUE(fixture.source.fullAsks.isEmpty());
-    ASSERT_TRUE(fixture.source.answerThumbnail(photo->previewURL(), FakeSource::picture(420, 280, Qt::red)));
+    ASSERT_TRUE(fixture.source.answerThumbnail(
+        photo->previewURL(), FakeSource::picture(420, 280, Qt::red)));
     ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.full().width() == 420; }, 5000));
 }

@@ -79,16 +79,17 @@ TEST(BurstCommands, CompareShowsTheBestFourInShootingOrder)
     {
         const char *title;
         int count;
-        std::vector<double> scores;     // per frame; 0: not measured
+        std::vector<double> scores; // per frame; 0: not measured
         QStringList compared;
     };
     const std::vector<Case> cases = {
         { "three frames", 3, { 0, 0, 0 }, { "f1.jpg", "f2.jpg", "f3.jpg" } },
         { "7, 2, 5 and 4 score highest", 8, { 100, 800, 10, 500, 600, 20, 900, 30 },
-          { "f2.jpg", "f4.jpg", "f5.jpg", "f7.jpg" } },
-        { "none measured", 8, { 0, 0, 0, 0, 0, 0, 0, 0 }, { "f1.jpg", "f2.jpg", "f3.jpg", "f4.jpg" } },
+            { "f2.jpg", "f4.jpg", "f5.jpg", "f7.jpg" } },
+        { "none measured", 8, { 0, 0, 0, 0, 0, 0, 0, 0 },
+            { "f1.jpg", "f2.jpg", "f3.jpg", "f4.jpg" } },
         { "a tie for the fourth place goes to the earlier frame", 6, { 900, 800, 700, 0, 300, 300 },
-          { "f1.jpg", "f2.jpg", "f3.jpg", "f5.jpg" } },
+            { "f1.jpg", "f2.jpg", "f3.jpg", "f5.jpg" } },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.title);
@@ -158,7 +159,8 @@ TEST(SharpnessCommands, BlurredByTheSensitivity)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.title);
-        Preferences::shared().setValue(QStringLiteral("sharpSensitivity"), QString::fromUtf8(test.sensitivity));
+        Preferences::shared().setValue(
+            QStringLiteral("sharpSensitivity"), QString::fromUtf8(test.sensitivity));
         BurstFixture fixture(0);
         const std::shared_ptr<Photo> photo = fixture.solo;
         measure(*photo, test.tile, test.face);
@@ -175,9 +177,11 @@ TEST(SharpnessCommands, SelectionsTakeVisiblePhotosOnly)
     // Nothing measured yet: the toast, and the selection stays.
     fixture.state.setSelection({ f.at(4)->id() });
     fixture.state.selectBlurred();
-    EXPECT_EQ(fixture.message(), QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)"));
+    EXPECT_EQ(fixture.message(),
+        QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)"));
     fixture.state.selectEyesClosed();
-    EXPECT_EQ(fixture.message(), QStringLiteral("No hay imágenes con ojos cerrados (o aún se están analizando)"));
+    EXPECT_EQ(fixture.message(),
+        QStringLiteral("No hay imágenes con ojos cerrados (o aún se están analizando)"));
     EXPECT_EQ(fixture.state.selection(), QSet<QUuid> { f.at(4)->id() });
 
     measure(*f.at(0), 500, 1.3, true);
@@ -199,7 +203,8 @@ TEST(SharpnessCommands, ColoursIncludeHiddenPhotosAndNeverToggle)
 {
     BurstFixture fixture(3);
     fixture.state.colorBlurred(ColorClass::c1);
-    EXPECT_EQ(fixture.message(), QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)"));
+    EXPECT_EQ(fixture.message(),
+        QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)"));
     measure(*fixture.frames.at(1), 30);
     measure(*fixture.solo, 40);
     fixture.state.setVisible({ fixture.frames.at(0) });
@@ -250,7 +255,8 @@ TEST(FocusReportText, Layout)
         { "b.CR3", "/x/b.CR3", true, "sin analizar", "Rojo" },
     };
     const auto detail = [](const QString &path, bool raw) {
-        return raw ? QStringLiteral("cara 1: nítida\n   cara 2: movida") : QStringLiteral("sin caras que medir:") + path;
+        return raw ? QStringLiteral("cara 1: nítida\n   cara 2: movida")
+                   : QStringLiteral("sin caras que medir:") + path;
     };
     EXPECT_EQ(FocusReport::text(items, detail),
         QStringLiteral("Informe de enfoque de Kavlo · 2 imágenes\n"
@@ -260,7 +266,8 @@ TEST(FocusReportText, Layout)
                        "b.CR3 · sin analizar · color: Rojo\n"
                        "   cara 1: nítida\n"
                        "   cara 2: movida"));
-    EXPECT_EQ(FocusReport::text({}, detail), QStringLiteral("Informe de enfoque de Kavlo · 0 imágenes\n"));
+    EXPECT_EQ(FocusReport::text({}, detail),
+        QStringLiteral("Informe de enfoque de Kavlo · 0 imágenes\n"));
 }
 
 TEST(FocusReportCommand, TheFirst300StillsInVisibleOrder)
@@ -271,18 +278,21 @@ TEST(FocusReportCommand, TheFirst300StillsInVisibleOrder)
     for (int i = 0; i < 450; ++i) {
         // Every twentieth is a video, 20 of the first 400.
         const bool video = i % 20 == 7 && i < 400;
-        photos.append(frame(QStringLiteral("p%1.%2").arg(i).arg(video ? "mp4" : "jpg"), at(i * 5.0)));
+        photos.append(
+            frame(QStringLiteral("p%1.%2").arg(i).arg(video ? "mp4" : "jpg"), at(i * 5.0)));
     }
     measure(*photos.at(0), 500);
     fixture.show(photos);
     fixture.state.copyFocusReport();
-    EXPECT_EQ(fixture.state.toast()->message, QStringLiteral("Preparando el informe de enfoque de 300 imágenes…"));
+    EXPECT_EQ(fixture.state.toast()->message,
+        QStringLiteral("Preparando el informe de enfoque de 300 imágenes…"));
     ASSERT_TRUE(QTest::qWaitFor([&catcher] { return !catcher.texts.isEmpty(); }, 60000));
     const QStringList lines = catcher.texts.first().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2 + 600);
     EXPECT_EQ(lines.at(0), QStringLiteral("Informe de enfoque de Kavlo · 300 imágenes"));
-    EXPECT_EQ(lines.at(2), QStringLiteral("p0.jpg · ") + *photos.at(0)->sharpnessCaption()
-        + QStringLiteral(" · color: Sin color"));
+    EXPECT_EQ(lines.at(2),
+        QStringLiteral("p0.jpg · ") + *photos.at(0)->sharpnessCaption()
+            + QStringLiteral(" · color: Sin color"));
     EXPECT_EQ(lines.at(3), QStringLiteral("   no se pudo leer"));
     EXPECT_EQ(lines.at(4), QStringLiteral("p1.jpg · sin analizar · color: Sin color"));
     QStringList reported;
@@ -294,9 +304,12 @@ TEST(FocusReportCommand, TheFirst300StillsInVisibleOrder)
             expected.append(photo->name());
     }
     EXPECT_EQ(reported, expected);
-    EXPECT_TRUE(QTest::qWaitFor([&fixture] {
-        return fixture.state.toast()->message == QStringLiteral("Informe de enfoque copiado: pégalo en la conversación");
-    }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&fixture] {
+            return fixture.state.toast()->message
+                == QStringLiteral("Informe de enfoque copiado: pégalo en la conversación");
+        },
+        5000));
 }
 
 TEST(FocusReportCommand, EachRequestCopiesItsOwnAndNothingWithoutPhotos)
@@ -317,6 +330,7 @@ TEST(FocusReportCommand, EachRequestCopiesItsOwnAndNothingWithoutPhotos)
     for (const QString &text : std::as_const(catcher.texts))
         heads.append(text.section(QLatin1Char('\n'), 0, 0));
     heads.sort();
-    EXPECT_EQ(heads, (QStringList { QStringLiteral("Informe de enfoque de Kavlo · 1 imágenes"),
-                                    QStringLiteral("Informe de enfoque de Kavlo · 2 imágenes") }));
+    EXPECT_EQ(heads,
+        (QStringList { QStringLiteral("Informe de enfoque de Kavlo · 1 imágenes"),
+            QStringLiteral("Informe de enfoque de Kavlo · 2 imágenes") }));
 }

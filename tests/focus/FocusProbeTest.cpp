@@ -53,7 +53,9 @@ TEST(FocusProbe, SubSecondTimesBurstsCommandsAndTheCache)
 {
     TempDir dir;
     const QString folder = dir.mkdir(QStringLiteral("fotos"));
-    const auto file = [&folder](const char *name) -> QString { return folder + QLatin1Char('/') + QLatin1String(name); };
+    const auto file = [&folder](const char *name) -> QString {
+        return folder + QLatin1Char('/') + QLatin1String(name);
+    };
     // a, b and c are a second apart by their whole seconds, but 1.5 s and 0.5 s by their
     // sub-seconds: no burst of three. IMG_10 comes before IMG_2 only by its sub-seconds.
     ASSERT_TRUE(writeFrame(file("a.jpg"), QStringLiteral("10:00:00"), QStringLiteral("00")));
@@ -65,8 +67,9 @@ TEST(FocusProbe, SubSecondTimesBurstsCommandsAndTheCache)
 
     const ToolResult result = runProbe({ QStringLiteral("focus"), folder, QStringLiteral("--disk"),
         QStringLiteral("ssd"), QStringLiteral("--then"), QStringLiteral("selectBurst:IMG_3.jpg"),
-        QStringLiteral("--then"), QStringLiteral("compareBurst:IMG_2.jpg"), QStringLiteral("--then"),
-        QStringLiteral("colorBurstBests:3"), QStringLiteral("--then"), QStringLiteral("report") });
+        QStringLiteral("--then"), QStringLiteral("compareBurst:IMG_2.jpg"),
+        QStringLiteral("--then"), QStringLiteral("colorBurstBests:3"), QStringLiteral("--then"),
+        QStringLiteral("report") });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject record = QJsonDocument::fromJson(result.out).object();
     SCOPED_TRACE(result.out.toStdString());
@@ -75,10 +78,11 @@ TEST(FocusProbe, SubSecondTimesBurstsCommandsAndTheCache)
     const QHash<QString, QJsonObject> photos = photosByName(record);
     ASSERT_EQ(photos.size(), 6);
     for (const char *name : { "a.jpg", "b.jpg", "c.jpg" })
-        EXPECT_TRUE(photos.value(QLatin1String(name)).value(QStringLiteral("burstID")).isNull()) << name;
+        EXPECT_TRUE(photos.value(QLatin1String(name)).value(QStringLiteral("burstID")).isNull())
+            << name;
     int bests = 0;
-    for (const auto &[name, index] : { std::pair("IMG_10.jpg", 1), std::pair("IMG_2.jpg", 2),
-             std::pair("IMG_3.jpg", 3) }) {
+    for (const auto &[name, index] :
+        { std::pair("IMG_10.jpg", 1), std::pair("IMG_2.jpg", 2), std::pair("IMG_3.jpg", 3) }) {
         const QJsonObject photo = photos.value(QLatin1String(name));
         EXPECT_EQ(photo.value(QStringLiteral("burstID")).toInt(), 1) << name;
         EXPECT_EQ(photo.value(QStringLiteral("burstIndex")).toInt(), index) << name;
@@ -100,9 +104,11 @@ TEST(FocusProbe, SubSecondTimesBurstsCommandsAndTheCache)
     const QStringList toasts = strings(record.value(QStringLiteral("toasts")));
     EXPECT_TRUE(toasts.contains(QStringLiteral("Ráfaga de 3 imágenes seleccionada")));
     EXPECT_TRUE(toasts.contains(QStringLiteral("1 imágenes (la mejor de cada ráfaga) en Verde")));
-    EXPECT_TRUE(toasts.contains(QStringLiteral("Informe de enfoque copiado: pégalo en la conversación")));
+    EXPECT_TRUE(
+        toasts.contains(QStringLiteral("Informe de enfoque copiado: pégalo en la conversación")));
 
-    const QStringList lines = record.value(QStringLiteral("report")).toString().split(QLatin1Char('\n'));
+    const QStringList lines
+        = record.value(QStringLiteral("report")).toString().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 14);
     EXPECT_EQ(lines.at(0), QStringLiteral("Informe de enfoque de Kavlo · 6 imágenes"));
     EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("a.jpg · "))) << lines.at(2).toStdString();

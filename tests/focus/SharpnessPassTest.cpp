@@ -29,15 +29,16 @@ namespace {
 class FakeMeasurer
 {
 public:
-    explicit FakeMeasurer(double score) : m_score(score) {}
+    explicit FakeMeasurer(double score)
+        : m_score(score)
+    { }
 
     SharpnessPass::Measurer measurer()
     {
         return [this](const QString &path, bool) -> std::optional<SharpResult> {
             const int now = ++m_running;
             int seen = m_most.load();
-            while (now > seen && !m_most.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !m_most.compare_exchange_weak(seen, now)) { }
             {
                 std::unique_lock lock(m_mutex);
                 m_paths.append(path);
@@ -88,7 +89,8 @@ class SharpnessPassTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_cache = std::make_unique<SharpnessCache>(m_fixture.dir.filePath(QStringLiteral("cache.json")));
+        m_cache = std::make_unique<SharpnessCache>(
+            m_fixture.dir.filePath(QStringLiteral("cache.json")));
         SharpnessPass::Environment &environment = SharpnessPass::environment();
         environment.cache = m_cache.get();
         environment.diskKind = DiskKind::ssd;
@@ -112,7 +114,8 @@ protected:
             if (bad.contains(i))
                 name += QStringLiteral("_unreadable");
             name += i >= count ? QStringLiteral(".mov") : QStringLiteral(".jpg");
-            const QString path = m_fixture.dir.write(QStringLiteral("fotos/") + name, name.toUtf8());
+            const QString path
+                = m_fixture.dir.write(QStringLiteral("fotos/") + name, name.toUtf8());
             std::shared_ptr<Photo> photo = BurstTest::frame(name, at(i * 10.0));
             photo->setUrl(path);
             photo->setPreviewURL(path);

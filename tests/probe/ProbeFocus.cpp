@@ -57,7 +57,8 @@ bool waitFor(AppState &state, Signal signal, const std::function<bool()> &done)
 
 bool waitForPass(AppState &state)
 {
-    return waitFor(state, &AppState::sharpTotalChanged, [&state] { return state.sharpTotal() == 0; });
+    return waitFor(
+        state, &AppState::sharpTotalChanged, [&state] { return state.sharpTotal() == 0; });
 }
 
 QJsonObject photoJson(const Photo &photo)
@@ -65,7 +66,8 @@ QJsonObject photoJson(const Photo &photo)
     const std::optional<QString> caption = photo.sharpnessCaption();
     return QJsonObject {
         { QStringLiteral("name"), photo.name() },
-        { QStringLiteral("burstID"), photo.burstID() ? QJsonValue(*photo.burstID()) : QJsonValue() },
+        { QStringLiteral("burstID"),
+            photo.burstID() ? QJsonValue(*photo.burstID()) : QJsonValue() },
         { QStringLiteral("burstIndex"), photo.burstIndex() },
         { QStringLiteral("burstCount"), photo.burstCount() },
         { QStringLiteral("best"), photo.isBurstBest() },
@@ -118,7 +120,8 @@ std::optional<QString> run(AppState &state, const QString &command, std::optiona
         const std::optional<ColorClass> color = colorArgument(argument);
         if (!color)
             return QStringLiteral("not a colour: %1").arg(argument);
-        verb == QLatin1String("colorBlurred") ? state.colorBlurred(*color) : state.colorBurstBests(*color);
+        verb == QLatin1String("colorBlurred") ? state.colorBlurred(*color)
+                                              : state.colorBurstBests(*color);
     } else if (verb == QLatin1String("selectBlurred")) {
         state.selectBlurred();
     } else if (verb == QLatin1String("selectEyesClosed")) {
@@ -151,8 +154,8 @@ int focusCommand(const QStringList &arguments)
 {
     const QString usage = QStringLiteral("usage: focus DIR [--disk ssd|rotational|network|unknown] "
                                          "[--then CMD]...");
-    const QStringList positional =
-        positionalArguments(arguments, { QStringLiteral("--disk"), QStringLiteral("--then") });
+    const QStringList positional
+        = positionalArguments(arguments, { QStringLiteral("--disk"), QStringLiteral("--then") });
     if (positional.size() != 1)
         return fail(usage, 2);
     const QString folder = absolutePath(positional.first());
@@ -210,6 +213,7 @@ int focusCommand(const QStringList &arguments)
 }
 
 const bool registered = registerProbeCommand(QStringLiteral("focus"),
-    QStringLiteral("focus DIR [--disk ssd|rotational|network|unknown] [--then CMD]..."), &focusCommand);
+    QStringLiteral("focus DIR [--disk ssd|rotational|network|unknown] [--then CMD]..."),
+    &focusCommand);
 
 } // namespace
