@@ -165,7 +165,7 @@ void PhotoCommands::buildBursts(QMenu *menu)
     item(menu, QStringLiteral("Seleccionar la ráfaga"), QString(),
         [&state] { state.selectBurst(); });
     item(menu, QStringLiteral("Seleccionar las desenfocadas"), QString(),
-        [&state] { state.selectBlurry(); });
+        [&state] { state.selectBlurred(); });
     item(menu, QStringLiteral("Seleccionar las de ojos cerrados"), QString(),
         [&state] { state.selectEyesClosed(); });
     item(menu, QStringLiteral("Copiar informe de enfoque"), QString(),
@@ -181,7 +181,7 @@ void PhotoCommands::buildBursts(QMenu *menu)
     colourList(submenu(menu, QStringLiteral("Poner color a la más nítida de cada ráfaga")),
         [&state](ColorClass color) { state.colorBurstBests(color); });
     colourList(submenu(menu, QStringLiteral("Poner color a las desenfocadas")),
-        [&state](ColorClass color) { state.colorBlurry(color); });
+        [&state](ColorClass color) { state.colorBlurred(color); });
     menu->addSeparator();
     item(menu, QStringLiteral("Volver a medir la nitidez"), QString(),
         [&state] { state.remeasureSharpness(); });

@@ -569,6 +569,9 @@ public:
     void activateCompare(int pane);
     // Shows the previous (-1) or next (+1) visible photo not already compared in the active pane.
     void stepComparePane(int direction);
+    // Links or frees the compare panes' zoom (stored as "compareLinked"); linking copies the
+    // active pane's zoom and position to the others at once.
+    void toggleCompareLink();          // focus
     void reportZoom(double shown, double fit);
     void zoomTo(const std::optional<double> &percent);
     // Arrow or loupe in the grid: switches the tool, closes an open loupe when going back to
@@ -622,6 +625,7 @@ public:
     void trashOtherFile(const QString &url);
     void trashFolder(const QString &url);   // navigation: askToTrashFolder
     void detectBursts();               // focus
+    void markBurstBests();             // focus
     void analyzeSharpness(bool force); // focus
     void compareBurst();               // focus
     void cycleFaceFocus();             // focus
@@ -859,11 +863,11 @@ public:
                           const std::optional<PhotoList> &photos = std::nullopt,
                           bool confirmed = false); // fileops
     void selectBurst();                // focus
-    void selectBlurry();               // focus
+    void selectBlurred();              // focus
     void selectEyesClosed();           // focus
     void copyFocusReport();            // focus
     void colorBurstBests(ColorClass color); // focus
-    void colorBlurry(ColorClass color);     // focus
+    void colorBlurred(ColorClass color);    // focus
     void remeasureSharpness();         // focus
 
 Q_SIGNALS:

@@ -113,18 +113,8 @@ bool AppState::handleKey(const KeyPress &key)
             stepComparePane(1);
             return true;
         case Code::sKey:
-            if (!repeat) {
-                ZoomSyncGroup &group = *d->compareSync;
-                group.setLinked(!group.linked());
-                d->preferences->setValue(QStringLiteral("compareLinked"), group.linked());
-                // The panes' zoom views join the group with the compare view; a linked group
-                // makes them follow the active pane from then on.
-                showToast(group.linked()
-                              ? QStringLiteral("Comparación sincronizada: zoom y desplazamiento "
-                                               "a la vez en todas")
-                              : QStringLiteral("Comparación libre: cada imagen se mueve por su "
-                                               "cuenta"));
-            }
+            if (!repeat)
+                toggleCompareLink();
             return true;
         default:
             break;

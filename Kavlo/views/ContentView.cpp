@@ -10,6 +10,7 @@
 #include "search/ui/BrowseBanner.h"
 #include "views/Accent.h"
 #include "views/BottomBar.h"
+#include "views/CompareView.h"
 #include "views/EmptyStateView.h"
 #include "views/GridView.h"
 #include "views/LoupeOverlay.h"
@@ -187,8 +188,7 @@ QWidget *ContentView::makeCentre()
     previewLayout->addWidget(preview, 1);
     previewLayout->addWidget(m_facePanel);
 
-    m_compare = new RegionPlaceholder(QStringLiteral("CompareView"), m_centreStack);
-    fillWith(*m_compare, windowFillColor());
+    m_compare = new CompareView(m_state, m_centreStack);
 
     m_toast = new ToastView(m_state, false, m_centreStack);
     m_toastOpacity = new QGraphicsOpacityEffect(m_toast);

@@ -76,6 +76,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("internaldrive.fill"), QStringLiteral("storage")},
         {QStringLiteral("level"), QStringLiteral("straighten")},
         {QStringLiteral("line.3.horizontal.decrease.circle.fill"), QStringLiteral("filter_alt")},
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("link.badge.plus"), QStringLiteral("link_off")},
         {QStringLiteral("lock.fill"), QStringLiteral("lock")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
         {QStringLiteral("map"), QStringLiteral("map")},

@@ -1,0 +1,134 @@
+// Bursts: frames shot by one camera at most "burstGap" seconds apart, at least "burstMin" of them,
+// numbered in capture order, and the frame of each burst with the highest burst score.
+
+#include "model/AppState.h"
+
+#include "marks/CameraID.h"
+#include "model/FileKinds.h"
+#include "model/NameOrder.h"
+#include "model/Photo.h"
+#include "settings/Prefs.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// Two frames closer than this much beyond the gap still join: capture times are stored in
+// milliseconds, so a gap of exactly the setting must not split on rounding.
+constexpr double kGapTolerance = 0.0005;
+
+bool isVideo(const Photo &photo)
+{
+    return FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo.url()));
+}
+
+// Where grouping puts a photo: its burst, its frame number and its burst's size.
+struct BurstPlace
+{
+    int burst = 0;
+    int index = 0;
+    int count = 0;
+};
+
+} // namespace
+
+void AppState::detectBursts()
+{
+    const double gap = Prefs::burstGap(preferences());
+    const qint64 minimum = std::max<qint64>(2, Prefs::burstMin(preferences()));
+
+    PhotoList candidates;
+    for (const std::shared_ptr<Photo> &photo : photos()) {
+        if (photo->meta() && photo->meta()->date && !isVideo(*photo))
+            candidates.append(photo);
+    }
+    const QCollator collator = nameCollator();
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [&collator](const std::shared_ptr<Photo> &a, const std::shared_ptr<Photo> &b) {
+            const QDateTime &left = *a->meta()->date;
+            const QDateTime &right = *b->meta()->date;
+            if (left != right)
+                return left < right;
+            return collator.compare(a->name(), b->name()) < 0;
+        });
+
+    // The places are found first and written once, so that a photo keeping its place is not
+    // cleared and set again (which would wake its views twice).
+    QHash<const Photo *, BurstPlace> places;
+    int bursts = 0;
+    PhotoList group;
+    const auto close = [&group, &bursts, &places, minimum] {
+        if (group.size() >= minimum) {
+            ++bursts;
+            for (qsizetype k = 0; k < group.size(); ++k)
+                places.insert(group.at(k).get(), { bursts, int(k + 1), int(group.size()) });
+        }
+        group.clear();
+    };
+    for (const std::shared_ptr<Photo> &photo : std::as_const(candidates)) {
+        if (!group.isEmpty()) {
+            const Photo &last = *group.constLast();
+            const double seconds
+                = double(last.meta()->date->msecsTo(*photo->meta()->date)) / 1000.0;
+            const bool joins = seconds <= gap + kGapTolerance
+                && cameraID(photo->rawMeta()) == cameraID(last.rawMeta());
+            if (!joins)
+                close();
+        }
+        group.append(photo);
+    }
+    close();
+    for (const std::shared_ptr<Photo> &photo : photos()) {
+        const auto place = places.constFind(photo.get());
+        if (place == places.cend()) {
+            photo->setBurstID(std::nullopt);
+            photo->setBurstIndex(0);
+            photo->setBurstCount(0);
+            photo->setBurstBest(false);
+        } else {
+            photo->setBurstID(place->burst);
+            photo->setBurstIndex(place->index);
+            photo->setBurstCount(place->count);
+        }
+    }
+    setBurstTotal(bursts);
+    markBurstBests();
+}
+
+void AppState::markBurstBests()
+{
+    // Each burst's members in the order of photos(), which is the folder's sort order.
+    QHash<int, PhotoList> groups;
+    QList<int> order;
+    for (const std::shared_ptr<Photo> &photo : photos()) {
+        if (const std::optional<int> &burst = photo->burstID()) {
+            if (!groups.contains(*burst))
+                order.append(*burst);
+            groups[*burst].append(photo);
+        }
+    }
+    for (const int burst : std::as_const(order)) {
+        const PhotoList &members = groups.value(burst);
+        std::shared_ptr<Photo> best;
+        double bestScore = 0;
+        for (const std::shared_ptr<Photo> &photo : members) {
+            if (!photo->sharpness())
+                continue;
+            const double score = photo->burstScore();
+            if (!best || score > bestScore) {
+                best = photo;
+                bestScore = score;
+            }
+        }
+        if (!best) {
+            for (const std::shared_ptr<Photo> &photo : members) {
+                if (!best || photo->burstIndex() < best->burstIndex())
+                    best = photo;
+            }
+        }
+        for (const std::shared_ptr<Photo> &photo : members)
+            photo->setBurstBest(photo == best);
+    }
+}

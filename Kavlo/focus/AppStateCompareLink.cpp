@@ -1,0 +1,24 @@
+// The link of the compare panes: linked, every pane shows the active pane's zoom and position;
+// free, each pane moves on its own.
+
+#include "model/AppState.h"
+
+#include "platform/prefs/Preferences.h"
+#include "zoom/ZoomSyncGroup.h"
+#include "zoom/ZoomTarget.h"
+
+void AppState::toggleCompareLink()
+{
+    ZoomSyncGroup &group = compareSync();
+    const bool linked = !group.linked();
+    group.setLinked(linked);
+    preferences().setValue(QStringLiteral("compareLinked"), linked);
+    if (!linked) {
+        showToast(QStringLiteral("Comparación libre: cada imagen se mueve por su cuenta"));
+        return;
+    }
+    // The panes drifted apart while free: they take the active pane's zoom and place at once.
+    if (ZoomTarget *source = group.activeView())
+        group.propagate(*source);
+    showToast(QStringLiteral("Comparación sincronizada: zoom y desplazamiento a la vez en todas"));
+}

@@ -1,0 +1,193 @@
+// The commands of the "Ráfagas y nitidez" menu: the current photo's burst compared or selected,
+// the blurred and closed-eyed photos selected or labelled, the best frames labelled, the focus
+// report copied and everything measured again.
+
+#include "model/AppState.h"
+
+#include "focus/FocusReport.h"
+#include "focus/Sharpness.h"
+#include "model/BackgroundTask.h"
+#include "model/FileKinds.h"
+#include "model/Photo.h"
+#include "settings/Appearance.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString kNotInBurst = QStringLiteral("Esta imagen no forma parte de una ráfaga");
+const QString kNoneBlurred
+    = QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)");
+constexpr qsizetype kCompareLimit = 4;
+constexpr qsizetype kReportLimit = 300;
+
+bool isBlurred(const Photo &photo)
+{
+    return photo.sharpnessVerdict() == 1;
+}
+
+bool isVideo(const Photo &photo)
+{
+    return FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo.url()));
+}
+
+bool byBurstIndex(const std::shared_ptr<Photo> &a, const std::shared_ptr<Photo> &b)
+{
+    return a->burstIndex() < b->burstIndex();
+}
+
+QString labelName(ColorClass color)
+{
+    return Appearance::shared().labelName(ColorClasses::rawValue(color));
+}
+
+// The frames of the current photo's burst among the state's photos, in shooting order.
+AppState::PhotoList currentBurst(const AppState &state)
+{
+    const std::shared_ptr<Photo> photo = state.current();
+    if (!photo || !photo->burstID())
+        return {};
+    AppState::PhotoList burst;
+    for (const std::shared_ptr<Photo> &other : state.photos()) {
+        if (other->burstID() == photo->burstID())
+            burst.append(other);
+    }
+    std::stable_sort(burst.begin(), burst.end(), byBurstIndex);
+    return burst;
+}
+
+} // namespace
+
+void AppState::compareBurst()
+{
+    PhotoList burst = currentBurst(*this);
+    if (burst.size() < 2) {
+        showToast(kNotInBurst);
+        return;
+    }
+    std::stable_sort(burst.begin(), burst.end(),
+        [](const std::shared_ptr<Photo> &a, const std::shared_ptr<Photo> &b) {
+            return a->burstScore() > b->burstScore();
+        });
+    burst = burst.mid(0, kCompareLimit);
+    std::stable_sort(burst.begin(), burst.end(), byBurstIndex);
+    compare(burst);
+}
+
+void AppState::selectBurst()
+{
+    const PhotoList burst = currentBurst(*this);
+    if (burst.size() < 2) {
+        showToast(kNotInBurst);
+        return;
+    }
+    QSet<QUuid> ids;
+    for (const std::shared_ptr<Photo> &photo : burst)
+        ids.insert(photo->id());
+    setSelection(ids);
+    showToast(QStringLiteral("Ráfaga de ") + QString::number(burst.size())
+        + QStringLiteral(" imágenes seleccionada"));
+}
+
+void AppState::selectBlurred()
+{
+    QSet<QUuid> ids;
+    for (const std::shared_ptr<Photo> &photo : visible()) {
+        if (isBlurred(*photo))
+            ids.insert(photo->id());
+    }
+    if (ids.isEmpty()) {
+        showToast(kNoneBlurred);
+        return;
+    }
+    setSelection(ids);
+    showToast(QString::number(ids.size()) + QStringLiteral(" desenfocadas seleccionadas"));
+}
+
+void AppState::selectEyesClosed()
+{
+    QSet<QUuid> ids;
+    for (const std::shared_ptr<Photo> &photo : visible()) {
+        if (photo->eyesClosed())
+            ids.insert(photo->id());
+    }
+    if (ids.isEmpty()) {
+        showToast(QStringLiteral("No hay imágenes con ojos cerrados (o aún se están analizando)"));
+        return;
+    }
+    setSelection(ids);
+    showToast(QString::number(ids.size()) + QStringLiteral(" con ojos cerrados seleccionadas"));
+}
+
+void AppState::colorBlurred(ColorClass color)
+{
+    PhotoList picked;
+    for (const std::shared_ptr<Photo> &photo : photos()) {
+        if (isBlurred(*photo))
+            picked.append(photo);
+    }
+    if (picked.isEmpty()) {
+        showToast(kNoneBlurred);
+        return;
+    }
+    setColor(color, picked);
+    showToast(
+        QString::number(picked.size()) + QStringLiteral(" desenfocadas en ") + labelName(color));
+}
+
+void AppState::colorBurstBests(ColorClass color)
+{
+    PhotoList picked;
+    for (const std::shared_ptr<Photo> &photo : photos()) {
+        if (photo->burstID() && photo->isBurstBest())
+            picked.append(photo);
+    }
+    if (picked.isEmpty()) {
+        showToast(QStringLiteral("No hay ráfagas en esta carpeta"));
+        return;
+    }
+    setColor(color, picked);
+    showToast(QString::number(picked.size())
+        + QStringLiteral(" imágenes (la mejor de cada ráfaga) en ") + labelName(color));
+}
+
+void AppState::copyFocusReport()
+{
+    QList<FocusReportItem> items;
+    for (const std::shared_ptr<Photo> &photo : visible()) {
+        if (items.size() >= kReportLimit)
+            break;
+        if (isVideo(*photo))
+            continue;
+        items.append(
+            { QFileInfo(photo->url()).fileName(), photo->previewURL(), photo->previewIsRaw(),
+                photo->sharpnessCaption().value_or(QStringLiteral("sin analizar")),
+                labelName(photo->colorClass()) });
+    }
+    if (items.isEmpty())
+        return;
+    showToast(QStringLiteral("Preparando el informe de enfoque de ") + QString::number(items.size())
+        + QStringLiteral(" imágenes…"));
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [items] { return FocusReport::text(items, &Sharpness::faceDetail); },
+        [this](const QString &text) {
+            FocusReport::receiver()(text);
+            showToast(QStringLiteral("Informe de enfoque copiado: pégalo en la conversación"));
+        });
+}
+
+void AppState::remeasureSharpness()
+{
+    for (const std::shared_ptr<Photo> &photo : photos()) {
+        photo->setSharpness(std::nullopt);
+        photo->setFaceSharpness(std::nullopt);
+        photo->setEyeOpen(std::nullopt);
+        photo->setFocusPoint(std::nullopt);
+        photo->setEyesClosed(false);
+    }
+    markBurstBests();
+    analyzeSharpness(true);
+}

@@ -1,0 +1,146 @@
+// The folder's sharpness pass: every unmeasured still photo of the open folder is measured in the
+// background (from the sharpness cache when the file is known there), in chunks of 24 whose
+// results reach the photos on the main thread while the pass is still the current one.
+
+#include "model/AppState.h"
+
+#include "focus/SharpnessCache.h"
+#include "focus/SharpnessPass.h"
+#include "imaging/ImagePipeline.h"
+#include "model/BackgroundTask.h"
+#include "model/FileKinds.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "settings/Prefs.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+// One pass. Lives on the main thread: the workers get only its plain jobs.
+struct SharpPass
+{
+    QPointer<AppState> state;
+    QUuid token;
+    QString folder;
+    QList<std::shared_ptr<Photo>> photos;
+    QList<SharpnessPass::Job> jobs;
+    int workers = 1;
+    SharpnessPass::Measurer measure;
+    SharpnessCache *cache = nullptr;
+};
+
+// Whether the pass may still write into its state: the state exists, its run is this pass and
+// its folder has not changed.
+bool isCurrent(const SharpPass &pass)
+{
+    return pass.state && pass.state->sharpRun() == pass.token
+        && pass.state->folder() == pass.folder;
+}
+
+void applyResult(Photo &photo, const SharpResult &result)
+{
+    photo.setSharpness(result.best);
+    photo.setFaceSharpness(result.face);
+    photo.setEyesClosed(result.eyesClosed.value_or(false));
+    photo.setEyeOpen(result.eyeOpen);
+    photo.setFocusPoint(result.focusX && result.focusY
+            ? std::optional<QPointF>(QPointF(*result.focusX, *result.focusY))
+            : std::nullopt);
+}
+
+// After the last chunk or a stop: the cache is saved off the main thread, then a pass that is
+// still current ends and refreshes a filter that depends on its results.
+void finish(const std::shared_ptr<SharpPass> &pass)
+{
+    SharpnessCache *cache = pass->cache;
+    BackgroundTask::run(
+        QCoreApplication::instance(), BackgroundTask::utility(),
+        [cache] {
+            cache->save();
+            return true;
+        },
+        [pass](bool) {
+            AppState *state = pass->state;
+            if (!state || state->sharpRun() != pass->token)
+                return;
+            state->setSharpTotal(0);
+            const PhotoFilter filter = state->filter();
+            if (filter.sharp != SharpFilter::any || filter.burstBestOnly)
+                state->applyFilter(filter);
+        });
+}
+
+void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
+{
+    const qsizetype total = pass->jobs.size();
+    if (start >= total) {
+        finish(pass);
+        return;
+    }
+    const QList<SharpnessPass::Job> chunk = pass->jobs.mid(start, SharpnessPass::chunkSize);
+    const int workers = pass->workers;
+    const SharpnessPass::Measurer measure = pass->measure;
+    SharpnessCache *cache = pass->cache;
+    // The application object is the context, not the state: a pass whose state is gone still
+    // comes back to save the cache.
+    BackgroundTask::run(
+        QCoreApplication::instance(), BackgroundTask::utility(),
+        [chunk, workers, measure, cache] {
+            return SharpnessPass::measureChunk(chunk, workers, measure, *cache);
+        },
+        [pass, start, total](const QList<std::optional<SharpResult>> &results) {
+            if (!isCurrent(*pass)) {
+                finish(pass);
+                return;
+            }
+            for (qsizetype i = 0; i < results.size(); ++i) {
+                if (const std::optional<SharpResult> &result = results.at(i))
+                    applyResult(*pass->photos.at(start + i), *result);
+            }
+            const qsizetype done = std::min(total, start + results.size());
+            pass->state->setSharpDone(int(done));
+            pass->state->markBurstBests();
+            runChunk(pass, done);
+        });
+}
+
+} // namespace
+
+void AppState::analyzeSharpness(bool force)
+{
+    if (!force && !Prefs::analyzeSharpness(preferences()))
+        return;
+    if (!folder())
+        return;
+    auto pass = std::make_shared<SharpPass>();
+    for (const std::shared_ptr<Photo> &photo : photos()) {
+        if (photo->sharpness())
+            continue;
+        if (FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo->url())))
+            continue;
+        pass->photos.append(photo);
+        pass->jobs.append({ photo->previewURL(), photo->previewIsRaw() });
+    }
+    if (pass->jobs.isEmpty())
+        return;
+
+    pass->state = this;
+    pass->token = QUuid::createUuid();
+    pass->folder = *folder();
+    setSharpRun(pass->token);
+    setSharpTotal(int(pass->jobs.size()));
+    setSharpDone(0);
+
+    const SharpnessPass::Environment &environment = SharpnessPass::environment();
+    const DiskKind disk = environment.diskKind.value_or(ImagePipeline::shared().diskKind());
+    const int cores = environment.cores.value_or(QThread::idealThreadCount());
+    pass->workers = SharpnessPass::workerCount(disk == DiskKind::rotational, cores);
+    pass->measure = environment.measure;
+    pass->cache = environment.cache ? environment.cache : &SharpnessCache::shared();
+    runChunk(pass, 0);
+}

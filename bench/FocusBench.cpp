@@ -1,0 +1,141 @@
+// The folder's sharpness pass over 300 face-free 24-megapixel JPEGs with 1 to 4 workers (the
+// analysis image of at most 4200 pixels, the tile measure and the face search of each), beside
+// vipsthumbnail --size 4200 over the same files through xargs -P of the same count; goal at
+// least 0.8 times its images per second. Then a second pass over the same files, every one a
+// cache hit, beside `stat` of them.
+
+#include "BenchSupport.h"
+
+#include "focus/SharpnessCache.h"
+#include "focus/SharpnessPass.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/ScannedItem.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFiles = 300;
+
+// A 6000x4000 JPEG with detail and no face.
+bool makeJpeg(const QString &path)
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 6000, 4000);
+    gradient.setColorAt(0, QColor(40, 90, 150));
+    gradient.setColorAt(1, QColor(210, 170, 70));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 3000; ++i)
+        painter.fillRect((i * 197) % 6000, (i * 113) % 4000, 7 + i % 40, 5 + i % 30,
+            QColor((i * 7) % 255, (i * 13) % 255, (i * 29) % 255));
+    painter.end();
+    return image.save(path, "JPEG", 90);
+}
+
+// Waits until the state's pass has ended; the seconds since `timer` started.
+double waitForPass(AppState &state, const QElapsedTimer &timer)
+{
+    QEventLoop loop;
+    QObject::connect(&state, &AppState::sharpTotalChanged, &loop, [&state, &loop] {
+        if (state.sharpTotal() == 0)
+            loop.quit();
+    });
+    QTimer::singleShot(1800000, &loop, &QEventLoop::quit);
+    if (state.sharpTotal() != 0)
+        loop.exec();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void BM_FocusPass(benchmark::State &state)
+{
+    const int workers = int(state.range(0));
+    QTemporaryDir dir;
+    const QString seed = dir.filePath(QStringLiteral("seed.jpg"));
+    const QString folder = dir.filePath(QStringLiteral("fotos"));
+    QDir().mkpath(folder);
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    if (!makeJpeg(seed)) {
+        state.SkipWithError("cannot write the JPEG");
+        return;
+    }
+    QStringList files;
+    AppState::PhotoList photos;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        // Hard links: one file's data, 300 names (and 300 cache keys).
+        if (::link(seed.toLocal8Bit().constData(), path.toLocal8Bit().constData()) != 0) {
+            state.SkipWithError("cannot link the files");
+            return;
+        }
+        files.append(path);
+        ScannedItem item;
+        item.url = path;
+        item.previewURL = path;
+        item.files = { path };
+        photos.append(Photo::make(item));
+    }
+
+    Preferences preferences(dir.filePath(QStringLiteral("settings.json")));
+    SharpnessCache cache(dir.filePath(QStringLiteral("nitidez.json")));
+    SharpnessPass::Environment &environment = SharpnessPass::environment();
+    environment.cache = &cache;
+    // The processor count that gives the wanted workers (a spinning disk for one).
+    environment.diskKind = workers == 1 ? DiskKind::rotational : DiskKind::ssd;
+    environment.cores = workers == 4 ? 12 : workers == 3 ? 9 : 4;
+
+    for (auto _ : state) {
+        AppState app(preferences);
+        app.setFolder(folder);
+        app.setPhotos(photos);
+        app.setVisible(photos);
+        QElapsedTimer timer;
+        timer.start();
+        app.analyzeSharpness(true);
+        const double passSeconds = waitForPass(app, timer);
+
+        const QString script
+            = QStringLiteral("ls '%1'/*.jpg | xargs -P %2 -n 10 vipsthumbnail --size 4200 "
+                             "-o '%3/%%s.jpg'")
+                  .arg(folder, QString::number(workers), dir.filePath(QStringLiteral("out")));
+        const double vipsSeconds
+            = BenchSupport::timeCommand(QStringLiteral("sh"), { QStringLiteral("-c"), script });
+
+        // The second pass: every file is a cache hit.
+        timer.restart();
+        app.remeasureSharpness();
+        const double hitSeconds = waitForPass(app, timer);
+        QStringList statArguments { QStringLiteral("-c"), QStringLiteral("%s %Y") };
+        statArguments.append(files);
+        const double statSeconds = BenchSupport::timeCommand(QStringLiteral("stat"), statArguments);
+
+        state.counters["pass_per_s"] = kFiles / passSeconds;
+        state.counters["vips_per_s"] = vipsSeconds > 0 ? kFiles / vipsSeconds : 0;
+        BenchSupport::printComparison(
+            QStringLiteral("sharpness pass, %1 JPEGs (24 MP), %2 workers").arg(kFiles).arg(workers),
+            passSeconds, QStringLiteral("vipsthumbnail --size 4200"), vipsSeconds);
+        BenchSupport::printComparison(QStringLiteral("second pass, %1 cache hits").arg(kFiles),
+            hitSeconds, QStringLiteral("stat"), statSeconds);
+        QTextStream(stdout) << "  images per second: kavlo " << kFiles / passSeconds
+                            << ", vipsthumbnail " << (vipsSeconds > 0 ? kFiles / vipsSeconds : 0)
+                            << " (goal: kavlo at least 0.8 times)\n";
+    }
+    environment = {};
+}
+
+} // namespace
+
+BENCHMARK(BM_FocusPass)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# One session of the real application on an X server (run under xvfb-run by FocusSessionTest):
+# kavlo DIR, where DIR holds two 3000 x 2000 photos (IMG_1 green, IMG_2 magenta) with a
+# 100-pixel yellow square in the same place. The folder's sharpness pass fills the cache file;
+# Ctrl+A and C compare both photos; a click on the active (left) pane's square zooms both panes
+# while they are linked; S frees them and stores "compareLinked" false; the same click then
+# zooms the left pane alone. Prints what it saw as key=value lines; boxes are "W H X Y".
+#
+# usage: focus-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT CACHE_FILE
+set -u
+kavlo=$1 dir=$2 prefs=$3 close_window=$4 cache=$5
+work=$(mktemp -d)
+shot=$work/shot.png
+
+. "$(dirname "$0")/session-start.sh"
+
+# The box of a colour on the screen, or in the part of it given as WxH+X+Y, as "W H X Y".
+find_colour() {
+    import -window root "$shot" 2>/dev/null || return 1
+    local crop=${2:-} ox=0 oy=0 source=$shot
+    if [ -n "$crop" ]; then
+        convert "$shot" -crop "$crop" +repage "$work/part.png" 2>/dev/null || return 1
+        source=$work/part.png
+        ox=$(sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+([0-9]+)$/\1/' <<<"$crop")
+        oy=$(sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+([0-9]+)$/\2/' <<<"$crop")
+    fi
+    convert "$source" -fuzz 12% -fill black +opaque "$1" -format '%@' info: 2>/dev/null \
+        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' \
+        | awk -v ox="$ox" -v oy="$oy" 'NF == 4 && $1 > 0 { print $1, $2, $3 + ox, $4 + oy }'
+}
+
+# Waits until the colour's box (in CROP, if given) is between MIN and MAX pixels wide; prints
+# the last box seen.
+wait_box() {
+    local box=""
+    for _ in $(seq 80); do
+        box=$(find_colour "$1" "${4:-}")
+        read -r w h x y <<<"${box:-0 0 0 0}"
+        if [ "${w:-0}" -ge "$2" ] && [ "${w:-0}" -le "$3" ] && [ "${h:-0}" -gt 0 ]; then
+            echo "$box"
+            return 0
+        fi
+        sleep 0.25
+    done
+    echo "$box"
+    return 1
+}
+
+centre_of() {
+    read -r w h x y <<<"$1"
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# The part of the screen a pane's box covers, as WxH+X+Y.
+region_of() {
+    read -r w h x y <<<"$1"
+    echo "${w}x${h}+${x}+${y}"
+}
+
+start_kavlo "$dir"
+
+entries=0
+for _ in $(seq 120); do
+    entries=$(jq 'length' "$cache" 2>/dev/null || echo 0)
+    [ "${entries:-0}" -ge 2 ] && break
+    sleep 0.25
+done
+echo "cache_entries=$entries"
+
+xdotool windowfocus --sync "$window" key ctrl+a
+sleep 0.3
+xdotool key c
+left=$(wait_box '#00a000' 200 800)
+right=$(wait_box '#ff00ff' 200 800)
+echo "left_pane=$left"
+echo "right_pane=$right"
+left_region=$(region_of "$left")
+right_region=$(region_of "$right")
+
+square=$(wait_box '#ffff00' 4 60 "$left_region")
+echo "fit_left_square=$square"
+read -r cx cy <<<"$(centre_of "$square")"
+xdotool mousemove "$cx" "$cy" click 1
+sleep 0.5
+echo "linked_left_square=$(wait_box '#ffff00' 90 110 "$left_region")"
+echo "linked_right_square=$(wait_box '#ffff00' 90 110 "$right_region")"
+
+# Back to fit (a click on the active pane), then free the panes.
+xdotool mousemove "$cx" "$cy" click 1
+wait_box '#ffff00' 4 60 "$right_region" >/dev/null
+xdotool key s
+stored=""
+for _ in $(seq 40); do
+    stored=$(jq -r '.compareLinked' "$prefs" 2>/dev/null)
+    [ "$stored" = "false" ] && break
+    sleep 0.25
+done
+echo "stored_linked=$stored"
+
+square=$(wait_box '#ffff00' 4 60 "$left_region")
+read -r cx cy <<<"$(centre_of "$square")"
+xdotool mousemove "$cx" "$cy" click 1
+sleep 0.5
+echo "free_left_square=$(wait_box '#ffff00' 90 110 "$left_region")"
+sleep 0.5
+echo "free_right_square=$(find_colour '#ffff00' "$right_region")"
+
+close_kavlo "$close_window"
+rm -rf "$work"
