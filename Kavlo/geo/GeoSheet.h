@@ -2,6 +2,7 @@
 
 #include "geo/GeoCoordinate.h"
 #include "geo/TrackPoint.h"
+#include "platform/maps/MapProjection.h"
 
 #include <QList>
 #include <QString>
@@ -12,16 +13,6 @@
 #include <utility>
 
 class Photo;
-
-// A visible map area: centre and spans in degrees.
-struct GeoRegion {
-    double centerLat = 0;
-    double centerLon = 0;
-    double latSpan = 0;
-    double lonSpan = 0;
-
-    bool operator==(const GeoRegion &) const = default;
-};
 
 // Photos grouped under one map pin or one row of places.
 struct GeoCluster {
