@@ -131,6 +131,8 @@ public:
         QSet<QUuid> openCard;
         std::optional<GeoCoordinate> hovered;
         QList<GeoCoordinate> photoTrackLine;
+        QList<QList<GeoCoordinate>> trackLines; // each loaded track, thinned
+        QList<TrackEnd> trackEnds;
         QList<std::shared_ptr<Photo>> shown;
     };
 

@@ -127,6 +127,9 @@ void GeoSheet::update()
     }
     if (d.route.photoTrack.size() >= 2)
         d.photoTrackLine = trackCoordinates(d.route.photoTrack);
+    for (const GPXTrack &track : std::as_const(tracks))
+        d.trackLines.append(trackCoordinates(track.points));
+    d.trackEnds = trackEnds(tracks);
     d.shown = stripPhotos(d.sheetPhotos);
     m_derived = std::move(d);
     watchPhotos();
