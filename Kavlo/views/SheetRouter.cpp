@@ -1,5 +1,6 @@
 #include "views/SheetRouter.h"
 
+#include "geo/ui/GeoSheetView.h"
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
 #include "zoom/ui/CropSheet.h"
@@ -76,12 +77,13 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::people:
     case SheetKind::catalog:
     case SheetKind::contactSheet:
-    case SheetKind::map:
     case SheetKind::camera:
     case SheetKind::taste:
         return placeholderSheet(kind, dialog);
     case SheetKind::crop:
         return new CropSheet(state, dialog);
+    case SheetKind::map:
+        return new GeoSheetView(state, dialog);
     }
     return placeholderSheet(kind, dialog);
 }
