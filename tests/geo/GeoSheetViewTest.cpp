@@ -3,6 +3,7 @@
 #include "GeoTestSupport.h"
 #include "fileops/OpProgress.h"
 #include "geo/GeoSheet.h"
+#include "geo/ui/ClusterCard.h"
 #include "geo/ui/GeoFooter.h"
 #include "geo/ui/GeoSheetView.h"
 #include "geo/ui/PhotoStrip.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QPainter>
 #include <QScreen>
+#include <QTcpServer>
 #include <QPushButton>
 #include <QTest>
 
@@ -178,6 +180,60 @@ TEST_F(GeoSheetViewTest, SizedFromTheMainWindow)
     EXPECT_EQ(m_view->sheet().size, expected);
     EXPECT_GE(expected.width(), 1120);
     EXPECT_GE(expected.height(), 760);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClusterCard, TextsOfTheCard)
+{
+    EXPECT_EQ(ClusterCard::title(1), "1 imagen");
+    EXPECT_EQ(ClusterCard::title(7), "7 imágenes");
+    EXPECT_EQ(ClusterCard::lockedText(3, 3), "GPS de la cámara");
+    EXPECT_EQ(ClusterCard::lockedText(1, 3), "1 con GPS de la cámara");
+    const PhotoList photos = {geoPhoto("a.jpg", locatedMeta(43.0, -8.0)), geoPhoto("b.jpg"),
+                              geoPhoto("c.jpg", locatedMeta(43.00001, -8.00003))};
+    const auto centre = ClusterCard::center(photos);
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(ClusterCard::coordinateText(*centre), "43.00001, -8.00002");
+    EXPECT_EQ(ClusterCard::lookupKey(*centre), "43.000,-8.000");
+    EXPECT_FALSE(ClusterCard::center({geoPhoto("d.jpg")}));
+}
+
+TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
+{
+    QTcpServer closed; // no place names here
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
+                                   QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
+    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    sheet.stripFilter = StripFilter::without;
+    sheet.update();
+    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    EXPECT_FALSE(m_view->card()->isVisible());
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    EXPECT_TRUE(m_view->card()->isVisible());
+    EXPECT_EQ(m_view->card()->placeLine(), "43.00000, -8.00000");
+    const auto button = [&](const QString &text) {
+        for (QPushButton *b : m_view->card()->findChildren<QPushButton *>()) {
+            if (b->text() == text)
+                return b;
+        }
+        return static_cast<QPushButton *>(nullptr);
+    };
+    ASSERT_TRUE(button("Seleccionar en la tira"));
+    button("Seleccionar en la tira")->click();
+    EXPECT_EQ(sheet.stripSel, ids({1, 2}));
+    EXPECT_EQ(sheet.stripFilter, StripFilter::with);
+    button("Seleccionar en Kavlo")->click();
+    EXPECT_EQ(m_state->selection(), ids({1, 2}));
+    EXPECT_EQ(m_state->currentIndex(), 1);
+    EXPECT_FALSE(m_dialog->isVisible());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "fileops/OpProgress.h"
 #include "geo/GeoSheet.h"
+#include "geo/ui/ClusterCard.h"
 #include "geo/ui/GeoFooter.h"
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
@@ -82,6 +83,12 @@ GeoSheetView::GeoSheetView(AppState &state, QDialog &dialog)
     column->addWidget(divider(this));
     m_map = new MapView(*m_sheet, *m_thumbs, this);
     column->addWidget(m_map, 1);
+    // The card lies over the bottom of the map, 14 points in.
+    m_card = new ClusterCard(*m_sheet, *m_thumbs, m_map);
+    auto *overMap = new QVBoxLayout(m_map);
+    overMap->setContentsMargins(14, 14, 14, 14);
+    overMap->addStretch(1);
+    overMap->addWidget(m_card);
     column->addWidget(divider(this));
     column->addWidget(makeStripArea());
     column->addWidget(divider(this));

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppState;
+class ClusterCard;
 class GeoFooter;
 class GeoSheet;
 class GeoThumbs;
@@ -33,6 +34,7 @@ public:
     MapView *map() const { return m_map; }
     PhotoStrip *strip() const { return m_strip; }
     GeoFooter *footer() const { return m_footer; }
+    ClusterCard *card() const { return m_card; }
     QString headerLine() const;
 
 protected:
@@ -50,6 +52,7 @@ private:
     MapView *m_map = nullptr;
     PhotoStrip *m_strip = nullptr;
     GeoFooter *m_footer = nullptr;
+    ClusterCard *m_card = nullptr;
     QLabel *m_subtitle = nullptr;
     QButtonGroup *m_styles = nullptr;
     QButtonGroup *m_filters = nullptr;
