@@ -77,7 +77,7 @@ void BM_MapPaint(benchmark::State &state)
         }
     }
     Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-                                   QUrl::fromLocalFile(tiles.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png"));
+                                   QString(QUrl::fromLocalFile(tiles.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
 
     AppState app;
     AppState::PhotoList photos;
@@ -88,7 +88,7 @@ void BM_MapPaint(benchmark::State &state)
     GeoSheet sheet(app);
     GPXTrack track;
     for (int i = 0; i < 200'000; ++i)
-        track.points.append({QDateTime(QDate(2024, 5, 1), QTime(6, 0), QTimeZone::UTC).addSecs(i),
+        track.points.append({QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC).addSecs(i),
                              40.3 + 0.2 * std::sin(i / 9000.0), -3.9 + i * 0.000003});
     sheet.tracks = {track};
     sheet.stripFilter = StripFilter::all;

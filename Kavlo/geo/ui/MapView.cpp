@@ -228,11 +228,20 @@ void MapView::paintLayers(QPainter &painter)
     const QSizeF view = size();
     const QRectF visibleArea = QRectF(rect()).adjusted(-60, -60, 60, 60);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Track lines in view pixels, points closer than a pixel and a half to the last kept one left
+    // out: a long track costs what it shows, not what it holds.
     const auto polyline = [&](const QList<GeoCoordinate> &line) {
         QPolygonF points;
         points.reserve(line.size());
-        for (const GeoCoordinate &c : line)
-            points.append(m_camera.toView(c.lat, c.lon, view));
+        for (const GeoCoordinate &c : line) {
+            const QPointF p = m_camera.toView(c.lat, c.lon, view);
+            if (!points.isEmpty() && std::abs(p.x() - points.last().x()) < 1.5
+                && std::abs(p.y() - points.last().y()) < 1.5)
+                continue;
+            points.append(p);
+        }
+        if (!line.isEmpty() && points.size() > 1)
+            points.last() = m_camera.toView(line.last().lat, line.last().lon, view);
         return points;
     };
 
