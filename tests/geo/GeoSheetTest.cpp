@@ -7,6 +7,7 @@
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 #include "platform/prefs/Preferences.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
@@ -32,6 +33,8 @@ protected:
     }
     void TearDown() override
     {
+        // Place-name lookups still running finish while the application is there.
+        BackgroundTask::utility().waitForDone(60000);
         m_sheet.reset();
         m_state.reset();
         flushMarkWrites();

@@ -11,6 +11,7 @@
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 #include "platform/prefs/Preferences.h"
 #include "support/TempDir.h"
 
@@ -91,6 +92,8 @@ protected:
     }
     void TearDown() override
     {
+        // Place-name lookups still running finish while the application is there.
+        BackgroundTask::utility().waitForDone(60000);
         delete m_dialog;
         m_state.reset();
         flushMarkWrites();

@@ -10,6 +10,7 @@
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
 #include "support/FixtureMaker.h"
@@ -57,6 +58,8 @@ protected:
     }
     void TearDown() override
     {
+        // Place-name lookups still running finish while the application is there.
+        BackgroundTask::utility().waitForDone(60000);
         m_view.reset();
         m_sheet.reset();
         m_state.reset();
