@@ -6,6 +6,7 @@
 #include "platform/maps/TileLoader.h"
 #include "support/TempDir.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -142,7 +143,9 @@ TEST_F(MapTiles, TilesComeFromTheServerWithTheUserAgent)
     loader.setUrlTemplate(m_server.urlTemplate());
     const QList<TileKey> keys = {{3, 2, 1}, {3, 5, 4}, {17, 0, 0}};
     const auto got = load(loader, keys);
-    EXPECT_EQ(got, (QList<TileKey>{{3, 2, 1}, {3, 5, 4}}));
+    // They arrive in any order.
+    EXPECT_EQ(QSet<TileKey>(got.begin(), got.end()), (QSet<TileKey>{{3, 2, 1}, {3, 5, 4}}));
+    EXPECT_EQ(got.size(), 2);
     const QImage *tile = loader.tile({3, 5, 4});
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(tile->size(), QSize(256, 256));
