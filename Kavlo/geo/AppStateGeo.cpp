@@ -76,6 +76,13 @@ QList<GeoUndo::Item> GeoUndo::makeItems(
     return items;
 }
 
+void AppState::openMap()
+{
+    // Not over another sheet, not while an operation runs, not in a folder without photos.
+    if (!activeSheet() && !progress() && !photos().isEmpty())
+        setActiveSheet(SheetKind::map);
+}
+
 void AppState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan,
                         bool fillPlace,
                         const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done)

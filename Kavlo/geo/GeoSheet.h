@@ -1,27 +1,31 @@
 #pragma once
 
 #include "geo/GeoCoordinate.h"
+#include "geo/GeoUndo.h"
+#include "geo/RouteMatching.h"
+#include "geo/SavedPlace.h"
 #include "geo/TrackPoint.h"
+#include "platform/maps/MapProjection.h"
 
 #include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSize>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
+class AppState;
 class Photo;
 
-// A visible map area: centre and spans in degrees.
-struct GeoRegion {
-    double centerLat = 0;
-    double centerLon = 0;
-    double latSpan = 0;
-    double lonSpan = 0;
-
-    bool operator==(const GeoRegion &) const = default;
-};
+// The side panel's tabs.
+enum class GeoTab { place, route, places };
+// Which photos the strip lists.
+enum class StripFilter { all, without, with, inView };
 
 // Photos grouped under one map pin or one row of places.
 struct GeoCluster {
@@ -37,10 +41,18 @@ struct GeoClusterItem {
     double lon = 0;
 };
 
-// The map sheet's logic that needs no window: clustering, framing, the remembered region, the
-// route's ends and segments, the clock and zone labels, and what a click on the map does.
-class GeoSheet
+// The map sheet without its window: its state (the fields below, which last while the sheet is
+// open; "geo.style" and "geo.fillPlace" are settings), the values derived from it (recomputed
+// when the state or the photos change, not on every paint), and its operations. The widgets
+// read the fields, call the operations and repaint on changed(). Main thread.
+//
+// The static part is the logic shared with the rest of the program: clustering, framing, the
+// remembered region, the route's ends and segments, the clock and zone labels, and what a click
+// on the map does.
+class GeoSheet : public QObject
 {
+    Q_OBJECT
+
 public:
     // A flag at one end of a loaded track.
     struct TrackEnd {
@@ -100,6 +112,159 @@ public:
         TapModes &modes, const QList<TrackPoint> &points, GeoCoordinate coordinate,
         const std::function<void(const QList<TrackPoint> &, GeoCoordinate)> &adjustClock,
         const std::function<void(GeoCoordinate)> &pickPoint);
+
+    // ---- The open sheet ----------------------------------------------------------------------
+
+    static constexpr int kMaxUndos = 20;
+    static constexpr int kNoticeMs = 7000;
+    static constexpr double kMaxClockShift = 86400;
+    static inline const QString kDragPrefix = QStringLiteral("kavlo-geo:");
+
+    // Lists from the state, in the order the pieces use them.
+    struct Derived {
+        QList<std::shared_ptr<Photo>> sheetPhotos;
+        QList<GeoClusterItem> located;
+        RouteState route;
+        QSet<QUuid> planned;
+        QList<GeoCluster> locatedClusters;
+        QList<GeoCluster> plannedClusters;
+        QSet<QUuid> openCard;
+        std::optional<GeoCoordinate> hovered;
+        QList<GeoCoordinate> photoTrackLine;
+        QList<QList<GeoCoordinate>> trackLines; // each loaded track, thinned
+        QList<TrackEnd> trackEnds;
+        QList<std::shared_ptr<Photo>> shown;
+    };
+
+    // Runs `action` after `ms` milliseconds (the notices' clock; tests give their own).
+    using Timer = std::function<void(int ms, const std::function<void()> &action)>;
+
+    explicit GeoSheet(AppState &state, QObject *parent = nullptr);
+
+    // The sheet's content size from the main window's frame and its screen's available area.
+    static QSize sheetSize(std::optional<QSize> window, std::optional<QSize> screen);
+    static std::optional<GeoCoordinate> photoCoordinate(const Photo &photo);
+    static bool isLocked(const Photo &photo);
+    // "kavlo-geo:" and the identifiers, upper-case, joined by ",".
+    static QString dragText(const QList<QUuid> &ids);
+    // The identifiers of the dropped texts that carry the prefix; other texts and pieces skipped.
+    static QSet<QUuid> droppedIDs(const QStringList &texts);
+
+    AppState &state() const { return m_state; }
+    const Derived &derived() const { return m_derived; }
+    // Recomputes the derived lists and tells the views; call after changing fields directly.
+    void update();
+    void setTimer(Timer timer) { m_timer = std::move(timer); }
+
+    // The fields, as the views read them.
+    std::function<void()> dismiss;
+    std::optional<GeoRegion> position; // the camera asked for; none lets the map choose
+    std::optional<GeoRegion> region;   // what the map reported last
+    int mapStyleIndex = 0;
+    QList<std::shared_ptr<Photo>> clusterPhotos;
+    bool dropTargeted = false;
+    std::optional<QUuid> hoverID;
+    GeoTab tab = GeoTab::place;
+    bool fillPlace = true;
+    QStringList suggestions; // the place completer's results
+    QString search;
+    bool searching = false;
+    bool picking = false;
+    std::optional<GeoCoordinate> picked;
+    std::optional<QString> pickedName;
+    QList<SavedPlace> places;
+    bool naming = false;
+    QString newPlaceName;
+    QList<GPXTrack> tracks;
+    bool readingGPX = false;
+    bool usePhotoTrack = false;
+    qint64 zone = kAutomaticZone;
+    qint64 shiftSec = 0;
+    qint64 maxGapMin = 5;
+    bool keepExisting = true;
+    bool onlySelection = false;
+    bool syncing = false;
+    StripFilter stripFilter = StripFilter::without;
+    QSet<QUuid> stripSel;
+    std::optional<QUuid> activeID;
+    bool loading = true;
+    QList<GeoUndo> undos;
+    std::optional<QString> notice;
+    QSize size;
+
+    // Settings-bound fields: stored as they change.
+    void setMapStyleIndex(int index);
+    void setFillPlace(bool on);
+
+    QList<std::shared_ptr<Photo>> selectedStripPhotos() const;
+    std::shared_ptr<Photo> activePhoto() const;
+    QList<std::shared_ptr<Photo>> routeCandidates(const QList<std::shared_ptr<Photo>> &photos) const;
+    QList<std::shared_ptr<Photo>> stripPhotos(const QList<std::shared_ptr<Photo>> &photos) const;
+
+    // Seeds the strip selection and the active photo from the main window, then reads the
+    // missing metadata and frames everything.
+    void sheetAppeared();
+    void frameAll(bool animated);
+    void cameraToPoint(double lat, double lon, double metres, bool animated);
+    void cameraToRegion(const GeoRegion &region, bool animated);
+    // The map's movement ended on `shown`: kept and remembered in "geo.lastRegion".
+    void cameraChanged(const GeoRegion &shown);
+
+    // A click on the map with the coordinate under it (none beyond the map).
+    void mapTapped(std::optional<GeoCoordinate> coordinate);
+    // Whether a drop of these texts at that coordinate placed photos.
+    bool dropOnMap(const QStringList &texts, std::optional<GeoCoordinate> coordinate);
+    void setDropTargeted(bool targeted);
+    std::optional<QString> hintText() const;
+    void openCluster(const GeoCluster &cluster);
+    void pickInCluster(const std::shared_ptr<Photo> &photo);
+    void selectClusterInStrip();
+    void zoomToPhotos(const QList<std::shared_ptr<Photo>> &photos);
+    void closeCluster();
+
+    void setPicked(double lat, double lon);
+    void placePhotos(const QList<std::shared_ptr<Photo>> &photos, double lat, double lon);
+
+    void setStripFilter(StripFilter filter);
+    void selectShown();
+    void clearStripSelection();
+    void stripClick(const std::shared_ptr<Photo> &photo, Qt::KeyboardModifiers modifiers);
+    void stripHover(const std::shared_ptr<Photo> &photo, bool inside);
+    QString stripDragPayload(const std::shared_ptr<Photo> &photo) const;
+    void locatePhoto(const std::shared_ptr<Photo> &photo, double lat, double lon);
+
+    void showNotice(const QString &text);
+    void applyPlan(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan, bool fill);
+    void undoLast();
+    void selectStripInMain();
+    void selectInMainWindow(const QList<std::shared_ptr<Photo>> &photos);
+    void closeOrCancel();
+    void adjustClock(const QList<TrackPoint> &points, GeoCoordinate clicked);
+    void namePicked(double lat, double lon);
+
+    // Footer and strip texts.
+    QString undoLabel() const;
+    QString undoHelp() const;
+    QString selectionCountText() const;
+    QString emptyStripMessage() const;
+    QStringList filterTitles() const;
+
+Q_SIGNALS:
+    void changed();
+    // The camera should show `region`, at once or over 0.6 s.
+    void cameraRequested(const GeoRegion &region, bool animated);
+    // The strip should centre this photo's cell.
+    void scrollToActiveRequested(const QUuid &id);
+
+private:
+    void setActive(const std::optional<QUuid> &id);
+    void watchPhotos();
+
+    AppState &m_state;
+    Timer m_timer;
+    Derived m_derived;
+    QList<std::shared_ptr<Photo>> m_watched;
+    bool m_updateQueued = false;
 };
 
 // "HH:mm:ss" in the local zone, as the map sheet writes times of day.

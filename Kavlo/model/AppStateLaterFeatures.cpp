@@ -158,10 +158,3 @@ void AppState::openPeople()
     startFaceScan();
 }
 
-// ---- Geotagging -----------------------------------------------------------------------------
-
-void AppState::openMap()
-{
-    if (isFree(*this) && !d->photos.isEmpty())
-        setActiveSheet(SheetKind::map);
-}

@@ -1,6 +1,7 @@
 #include "views/SheetRouter.h"
 
 #include "fileops/ui/RenameSheet.h"
+#include "geo/ui/GeoSheetView.h"
 #include "ingest/ui/IngestSheet.h"
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
@@ -80,12 +81,13 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::people:
     case SheetKind::catalog:
     case SheetKind::contactSheet:
-    case SheetKind::map:
     case SheetKind::camera:
     case SheetKind::taste:
         return placeholderSheet(kind, dialog);
     case SheetKind::crop:
         return new CropSheet(state, dialog);
+    case SheetKind::map:
+        return new GeoSheetView(state, dialog);
     }
     return placeholderSheet(kind, dialog);
 }

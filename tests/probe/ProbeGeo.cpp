@@ -12,11 +12,16 @@
 //   placename [--allow-cell] [--together] LAT,LON...    [PlaceName|null,...]
 //   places [add NAME LAT LON]                     the saved places
 //   coordinate TEXT                               {"lat","lon"}|null
+//   mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]
+//       Opens DIR, makes the map sheet's state with that strip selection, drops the strip's drag
+//       payload of NAME on the map at the point, waits for the placement (and its undo) and
+//       prints {"payload","taken","notice","undoNotice"?}.
 
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
 #include "geo/GPXParser.h"
+#include "geo/GeoSheet.h"
 #include "geo/GeoUndo.h"
 #include "geo/PlaceNamer.h"
 #include "geo/RouteMatching.h"
@@ -273,12 +278,68 @@ int coordinateCommand(const QStringList &arguments)
     return 0;
 }
 
+// Runs the event loop until the sheet shows a notice.
+QJsonValue awaitNotice(GeoSheet &sheet)
+{
+    QEventLoop loop;
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    QObject::connect(&sheet, &GeoSheet::changed, &loop, [&] {
+        if (sheet.notice)
+            loop.quit();
+    });
+    if (!sheet.notice)
+        loop.exec();
+    return sheet.notice ? QJsonValue(*sheet.notice) : QJsonValue(QJsonValue::Null);
+}
+
+int mapDropCommand(const QStringList &arguments)
+{
+    const QStringList positional = positionalArguments(arguments, {"--drag", "--select", "--at"});
+    const QStringList at = optionValue(arguments, "--at").split(u',');
+    bool latOk = false;
+    bool lonOk = false;
+    const GeoCoordinate point{at.value(0).toDouble(&latOk), at.value(1).toDouble(&lonOk)};
+    if (positional.size() != 1 || !latOk || !lonOk || optionValue(arguments, "--drag").isEmpty())
+        return fail("usage: mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]", 2);
+    AppState state;
+    if (!openWithMetadata(state, absolutePath(positional.first())))
+        return fail("the folder could not be read");
+    GeoSheet sheet(state);
+    sheet.setTimer([](int, const std::function<void()> &) {}); // notices stay until read
+    const QStringList selected = optionValue(arguments, "--select").split(u',', Qt::SkipEmptyParts);
+    std::shared_ptr<Photo> dragged;
+    for (const auto &photo : state.photos()) {
+        if (selected.contains(photo->name()))
+            sheet.stripSel.insert(photo->id());
+        if (photo->name() == optionValue(arguments, "--drag"))
+            dragged = photo;
+    }
+    if (!dragged)
+        return fail("no photo of that name");
+    sheet.update();
+    const QString payload = sheet.stripDragPayload(dragged);
+    const bool taken = sheet.dropOnMap({payload}, point);
+    QJsonObject result{{"payload", payload}, {"taken", taken}, {"notice", QJsonValue::Null}};
+    if (taken) {
+        result.insert("notice", awaitNotice(sheet));
+        if (hasFlag(arguments, "--undo")) {
+            sheet.notice.reset();
+            sheet.undoLast();
+            result.insert("undoNotice", awaitNotice(sheet));
+        }
+    }
+    flushMarkWrites();
+    printJson(result);
+    return 0;
+}
+
 const bool registered
     = registerProbeCommand("geo", "geo write|read|apply ...", &geoCommand)
     && registerProbeCommand("track", "track FILE...", &trackCommand)
     && registerProbeCommand("match", "match DIR [--track F]... [--photo-track] [--zone auto|S] [--shift S] [--gap MIN] [--no-keep]", &matchCommand)
     && registerProbeCommand("placename", "placename [--allow-cell] [--together] LAT,LON...", &placeNameCommand)
     && registerProbeCommand("places", "places [add NAME LAT LON]", &placesCommand)
-    && registerProbeCommand("coordinate", "coordinate TEXT", &coordinateCommand);
+    && registerProbeCommand("coordinate", "coordinate TEXT", &coordinateCommand)
+    && registerProbeCommand("mapdrop", "mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]", &mapDropCommand);
 
 } // namespace

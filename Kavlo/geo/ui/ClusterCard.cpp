@@ -1,0 +1,206 @@
+#include "geo/ui/ClusterCard.h"
+
+#include "geo/GeoSheet.h"
+#include "geo/PlaceNamer.h"
+#include "geo/ui/GeoThumbs.h"
+#include "model/BackgroundTask.h"
+#include "model/Photo.h"
+#include "views/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kThumb(104, 78);
+constexpr int kGap = 6;
+
+// The row of thumbnails, painted; a click picks the photo under it.
+class ThumbRow : public QWidget
+{
+public:
+    ThumbRow(GeoSheet &sheet, GeoThumbs &thumbs, const QList<std::shared_ptr<Photo>> &photos, QWidget *parent)
+        : QWidget(parent), m_sheet(sheet), m_thumbs(thumbs), m_photos(photos.mid(0, ClusterCard::kMaxThumbs))
+    {
+        setFixedSize(int(m_photos.size()) * (kThumb.width() + kGap), kThumb.height());
+        connect(&thumbs, &GeoThumbs::arrived, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < m_photos.size(); ++i) {
+            const QRectF box(i * (kThumb.width() + kGap), 0, kThumb.width(), kThumb.height());
+            if (!event->rect().intersects(box.toAlignedRect()))
+                continue;
+            QPainterPath tile;
+            tile.addRoundedRect(box, 6, 6);
+            painter.fillPath(tile, QColor(255, 255, 255, 15));
+            if (const QImage *image = m_thumbs.image(m_photos[i])) {
+                const QSizeF fitted = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatio);
+                painter.drawImage(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *image);
+            }
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const int index = int(event->position().x()) / (kThumb.width() + kGap);
+        if (index >= 0 && index < m_photos.size())
+            m_sheet.pickInCluster(m_photos[index]);
+    }
+
+private:
+    GeoSheet &m_sheet;
+    GeoThumbs &m_thumbs;
+    QList<std::shared_ptr<Photo>> m_photos;
+};
+
+} // namespace
+
+ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
+    : QFrame(parent), m_sheet(sheet), m_thumbs(thumbs)
+{
+    setObjectName(QStringLiteral("clusterCard"));
+    setStyleSheet(QStringLiteral("#clusterCard { background: rgba(28,28,28,247); border: 1px solid rgba(255,255,255,26);"
+                                 " border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    m_title = new QLabel(this);
+    QFont font = m_title->font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    m_title->setFont(font);
+    m_place = new QLabel(this);
+    m_place->setTextFormat(Qt::PlainText);
+    m_locked = new QLabel(this);
+    m_locked->setTextFormat(Qt::PlainText);
+    header->addWidget(m_title);
+    header->addWidget(m_place);
+    header->addWidget(m_locked);
+    header->addStretch(1);
+    auto *zoom = new QPushButton(QStringLiteral("Acercar"), this);
+    auto *inStrip = new QPushButton(QStringLiteral("Seleccionar en la tira"), this);
+    auto *inKavlo = new QPushButton(QStringLiteral("Seleccionar en Kavlo"), this);
+    auto *close = new QToolButton(this);
+    close->setIcon(Symbol::icon(QStringLiteral("xmark"), QColor(200, 200, 200), 14));
+    close->setAutoRaise(true);
+    header->addWidget(zoom);
+    header->addWidget(inStrip);
+    header->addWidget(inKavlo);
+    header->addWidget(close);
+    column->addLayout(header);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFixedHeight(kThumb.height());
+    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    column->addWidget(m_scroll);
+
+    connect(zoom, &QPushButton::clicked, this, [this] { m_sheet.zoomToPhotos(m_sheet.clusterPhotos); });
+    connect(inStrip, &QPushButton::clicked, &sheet, &GeoSheet::selectClusterInStrip);
+    connect(inKavlo, &QPushButton::clicked, this, [this] { m_sheet.selectInMainWindow(m_sheet.clusterPhotos); });
+    connect(close, &QToolButton::clicked, &sheet, &GeoSheet::closeCluster);
+    connect(&sheet, &GeoSheet::changed, this, &ClusterCard::refresh);
+    refresh();
+}
+
+QString ClusterCard::title(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 imagen") : QString::number(count) + QStringLiteral(" imágenes");
+}
+
+QString ClusterCard::lockedText(qsizetype locked, qsizetype count)
+{
+    return locked == count ? QStringLiteral("GPS de la cámara")
+                           : QString::number(locked) + QStringLiteral(" con GPS de la cámara");
+}
+
+std::optional<GeoCoordinate> ClusterCard::center(const QList<std::shared_ptr<Photo>> &photos)
+{
+    double lat = 0;
+    double lon = 0;
+    int n = 0;
+    for (const auto &photo : photos) {
+        if (const auto at = GeoSheet::photoCoordinate(*photo)) {
+            lat += at->lat;
+            lon += at->lon;
+            ++n;
+        }
+    }
+    if (n == 0)
+        return std::nullopt;
+    return GeoCoordinate{lat / n, lon / n};
+}
+
+QString ClusterCard::coordinateText(const GeoCoordinate &c)
+{
+    return QString::number(c.lat, 'f', 5) + QStringLiteral(", ") + QString::number(c.lon, 'f', 5);
+}
+
+QString ClusterCard::lookupKey(const GeoCoordinate &c)
+{
+    return QString::number(c.lat, 'f', 3) + u',' + QString::number(c.lon, 'f', 3);
+}
+
+QString ClusterCard::placeLine() const
+{
+    return m_place->text();
+}
+
+void ClusterCard::refresh()
+{
+    const auto &photos = m_sheet.clusterPhotos;
+    setVisible(!photos.isEmpty());
+    if (photos.isEmpty()) {
+        m_photos.clear();
+        return;
+    }
+    m_title->setText(title(photos.size()));
+    qsizetype locked = 0;
+    for (const auto &photo : photos)
+        locked += GeoSheet::isLocked(*photo);
+    m_locked->setVisible(locked > 0);
+    m_locked->setText(lockedText(locked, photos.size()));
+    const auto centre = center(photos);
+    const QString key = centre ? lookupKey(*centre) : QString();
+    if (key != m_key) {
+        m_key = key;
+        m_placeName.reset();
+        if (centre)
+            lookUp(*centre);
+    }
+    m_place->setText(m_placeName ? *m_placeName : centre ? coordinateText(*centre) : QString());
+    if (photos != m_photos) {
+        m_photos = photos;
+        m_row = new ThumbRow(m_sheet, m_thumbs, photos, m_scroll);
+        m_scroll->setWidget(m_row); // the old row goes with it
+    }
+}
+
+void ClusterCard::lookUp(const GeoCoordinate &at)
+{
+    const QString key = m_key;
+    BackgroundTask::run(
+        this, BackgroundTask::utility(), [at] { return PlaceNamer::shared().name(at.lat, at.lon, false); },
+        [this, key](const std::optional<PlaceName> &place) {
+            if (key != m_key || !place)
+                return;
+            const QString joined = joinPlaceParts({place->sublocation, place->city, place->state, place->country});
+            if (!joined.isEmpty())
+                m_placeName = joined;
+            refresh();
+        });
+}

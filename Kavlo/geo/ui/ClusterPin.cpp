@@ -1,0 +1,105 @@
+#include "geo/ui/ClusterPin.h"
+
+#include "model/Photo.h"
+#include "views/Accent.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+QString ClusterPin::badgeText(qsizetype count)
+{
+    if (count <= 1)
+        return {};
+    return count >= 1000 ? QStringLiteral("999+") : QString::number(count);
+}
+
+QString ClusterPin::toolTip(const QList<std::shared_ptr<Photo>> &photos)
+{
+    if (photos.size() == 1)
+        return photos.first()->name();
+    return QString::number(photos.size()) + QStringLiteral(" imágenes");
+}
+
+QRectF ClusterPin::frame(QPointF tip, bool selected)
+{
+    const double scale = selected ? 1.12 : 1.0;
+    const double height = (kTile + kTipHeight) * scale;
+    const double width = kTile * scale;
+    return {tip.x() - width / 2, tip.y() - height, width, height};
+}
+
+void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsizetype count,
+                       bool selected)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Scale about the pin's centre, as one piece.
+    const QPointF centre(tip.x(), tip.y() - (kTile + kTipHeight) / 2);
+    painter.translate(centre);
+    if (selected)
+        painter.scale(1.12, 1.12);
+    painter.translate(-centre);
+    const QRectF tile(tip.x() - kTile / 2, tip.y() - kTipHeight - kTile, kTile, kTile);
+    const QColor accent = accentColor();
+
+    // Shadow: black at 40 %, 2 points down.
+    QPainterPath body;
+    body.addRoundedRect(tile, 7, 7);
+    painter.fillPath(body.translated(0, 2), QColor(0, 0, 0, 102));
+
+    painter.fillPath(body, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
+    if (image && !image->isNull()) {
+        painter.save();
+        painter.setClipPath(body);
+        const QSizeF scaled = QSizeF(image->size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(tile.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled),
+                          *image);
+        painter.restore();
+    }
+    const double border = selected ? 3 : 2;
+    painter.setPen(QPen(selected ? accent : QColor(Qt::white), border));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(tile.adjusted(border / 2, border / 2, -border / 2, -border / 2), 7, 7);
+
+    QPainterPath tipPath;
+    tipPath.moveTo(tip.x() - kTipWidth / 2, tip.y() - kTipHeight);
+    tipPath.lineTo(tip.x() + kTipWidth / 2, tip.y() - kTipHeight);
+    tipPath.lineTo(tip);
+    tipPath.closeSubpath();
+    painter.fillPath(tipPath, selected ? accent : QColor(Qt::white));
+
+    const QString badge = badgeText(count);
+    if (!badge.isEmpty()) {
+        QFont font = painter.font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        const QSizeF size(metrics.horizontalAdvance(badge) + 10, metrics.height() + 3);
+        const QRectF capsule(QPointF(tile.right() + 8 - size.width() / 2, tile.top() - 8 - size.height() / 2), size);
+        painter.setPen(QPen(Qt::white, 1.2));
+        painter.setBrush(accent);
+        painter.drawRoundedRect(capsule.adjusted(0.6, 0.6, -0.6, -0.6), size.height() / 2, size.height() / 2);
+        painter.setPen(Qt::white);
+        painter.drawText(capsule, Qt::AlignCenter, badge);
+    }
+    painter.restore();
+}
+
+void ClusterPin::paintPulse(QPainter &painter, QPointF centre, double phase)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = accentColor();
+    const double eased = 1 - (1 - phase) * (1 - phase);
+    const double radius = 15 * (0.6 + 1.1 * eased);
+    QColor ring = accent;
+    ring.setAlphaF(float(1 - eased));
+    painter.setPen(QPen(ring, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, radius, radius);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(accent);
+    painter.drawEllipse(centre, 5, 5);
+    painter.restore();
+}

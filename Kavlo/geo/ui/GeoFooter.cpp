@@ -1,0 +1,73 @@
+#include "geo/ui/GeoFooter.h"
+
+#include "fileops/OpProgress.h"
+#include "geo/GeoSheet.h"
+#include "model/AppState.h"
+#include "views/Accent.h"
+#include "views/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+GeoFooter::GeoFooter(GeoSheet &sheet, QWidget *parent) : QWidget(parent), m_sheet(sheet)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    m_progress = new QProgressBar(this);
+    m_progress->setFixedWidth(220);
+    m_progress->setTextVisible(false);
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(Symbol::pixmap(QStringLiteral("checkmark.circle.fill"), accentColor(), 16));
+    m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
+    row->addWidget(m_progress);
+    row->addWidget(m_icon);
+    row->addWidget(m_status);
+    row->addStretch(1);
+    m_undo = new QPushButton(Symbol::icon(QStringLiteral("arrow.uturn.backward"), QColor(230, 230, 230), 16),
+                             QString(), this);
+    m_select = new QPushButton(QStringLiteral("Seleccionar en Kavlo"), this);
+    m_select->setToolTip(QStringLiteral("Deja seleccionadas en Kavlo las imágenes seleccionadas en la tira"));
+    m_close = new QPushButton(QStringLiteral("Cerrar"), this);
+    row->addWidget(m_undo);
+    row->addWidget(m_select);
+    row->addWidget(m_close);
+    connect(m_undo, &QPushButton::clicked, &sheet, &GeoSheet::undoLast);
+    connect(m_select, &QPushButton::clicked, &sheet, &GeoSheet::selectStripInMain);
+    connect(m_close, &QPushButton::clicked, &sheet, &GeoSheet::closeOrCancel);
+    connect(&sheet, &GeoSheet::changed, this, &GeoFooter::refresh);
+    connect(&sheet.state(), &AppState::progressChanged, this, &GeoFooter::refresh);
+    refresh();
+}
+
+QString GeoFooter::statusText() const
+{
+    return m_status->text();
+}
+
+void GeoFooter::refresh()
+{
+    const auto &progress = m_sheet.state().progress();
+    m_progress->setVisible(progress.has_value());
+    m_icon->setVisible(!progress && m_sheet.notice);
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, progress || !m_sheet.notice ? QColor(160, 160, 160) : QColor(235, 235, 235));
+    m_status->setPalette(palette);
+    if (progress) {
+        m_progress->setMaximum(int(std::max<qint64>(progress->total, 1)));
+        m_progress->setValue(int(progress->done));
+        m_status->setText(progress->title);
+    } else if (m_sheet.notice) {
+        m_status->setText(*m_sheet.notice);
+    } else {
+        m_status->setText(QStringLiteral("Arrastra imágenes al mapa, busca un lugar o carga una ruta."));
+    }
+    m_undo->setVisible(!m_sheet.undos.isEmpty());
+    m_undo->setText(m_sheet.undoLabel());
+    m_undo->setToolTip(m_sheet.undoHelp());
+    m_undo->setEnabled(!progress);
+    m_select->setEnabled(!m_sheet.stripSel.isEmpty());
+}

@@ -1,0 +1,241 @@
+#include "geo/ui/GeoSheetView.h"
+
+#include "fileops/OpProgress.h"
+#include "geo/GeoSheet.h"
+#include "geo/ui/ClusterCard.h"
+#include "geo/ui/GeoFooter.h"
+#include "geo/ui/GeoThumbs.h"
+#include "geo/ui/MapView.h"
+#include "geo/ui/PhotoStrip.h"
+#include "model/AppState.h"
+#include "views/Accent.h"
+#include "views/Symbol.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,30)"));
+    return line;
+}
+
+// Checkable buttons side by side standing for a segmented control.
+QButtonGroup *segments(const QStringList &titles, QHBoxLayout *row, QWidget *parent)
+{
+    auto *group = new QButtonGroup(parent);
+    group->setExclusive(true);
+    auto *box = new QHBoxLayout;
+    box->setSpacing(0);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto *button = new QToolButton(parent);
+        button->setText(titles[i]);
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        group->addButton(button, i);
+        box->addWidget(button);
+    }
+    row->addLayout(box);
+    return group;
+}
+
+QLabel *secondary(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(160, 160, 160));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+GeoSheetView::GeoSheetView(AppState &state, QDialog &dialog)
+    : QWidget(&dialog), m_state(state), m_sheet(new GeoSheet(state, this)), m_thumbs(new GeoThumbs(this))
+{
+    setObjectName(QStringLiteral("geoSheet"));
+    m_sheet->size = sheetSize(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr);
+    setFixedSize(m_sheet->size);
+    m_sheet->dismiss = [&dialog] { dialog.reject(); };
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(divider(this));
+    m_map = new MapView(*m_sheet, *m_thumbs, this);
+    column->addWidget(m_map, 1);
+    // The card lies over the bottom of the map, 14 points in.
+    m_card = new ClusterCard(*m_sheet, *m_thumbs, m_map);
+    auto *overMap = new QVBoxLayout(m_map);
+    overMap->setContentsMargins(14, 14, 14, 14);
+    overMap->addStretch(1);
+    overMap->addWidget(m_card);
+    column->addWidget(divider(this));
+    column->addWidget(makeStripArea());
+    column->addWidget(divider(this));
+    m_footer = new GeoFooter(*m_sheet, this);
+    column->addWidget(m_footer);
+
+    // Esc leaves a mode first; the dialog's own reject is not used for it.
+    dialog.installEventFilter(this);
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, [this] {
+        if (!m_state.progress())
+            m_sheet->undoLast();
+    });
+
+    connect(m_sheet, &GeoSheet::changed, this, &GeoSheetView::refresh);
+    connect(&state, &AppState::progressChanged, this, &GeoSheetView::refresh);
+    refresh();
+}
+
+GeoSheetView::~GeoSheetView() = default;
+
+QSize GeoSheetView::sheetSize(const QWidget *window)
+{
+    std::optional<QSize> frame;
+    std::optional<QSize> screen;
+    if (window) {
+        frame = window->frameGeometry().size();
+        if (const QScreen *on = window->screen())
+            screen = on->availableGeometry().size();
+    } else if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        screen = primary->availableGeometry().size();
+    }
+    return GeoSheet::sheetSize(frame, screen);
+}
+
+QWidget *GeoSheetView::makeHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(14);
+    auto *icon = new QLabel(header);
+    icon->setPixmap(Symbol::pixmap(QStringLiteral("map"), accentColor(), 26));
+    row->addWidget(icon);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto *title = new QLabel(QStringLiteral("Mapa"), header);
+    QFont font = title->font();
+    font.setPointSizeF(17);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    titles->addWidget(title);
+    m_subtitle = secondary(header);
+    titles->addWidget(m_subtitle);
+    row->addLayout(titles);
+    row->addStretch(1);
+    m_styles = segments({QStringLiteral("Mapa"), QStringLiteral("Satélite"), QStringLiteral("Híbrido")}, row, header);
+    connect(m_styles, &QButtonGroup::idClicked, m_sheet, &GeoSheet::setMapStyleIndex);
+    auto *frameAll = new QPushButton(Symbol::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
+                                                  QColor(230, 230, 230), 16),
+                                     QStringLiteral("Ver todas"), header);
+    frameAll->setToolTip(QStringLiteral("Encuadrar todas las imágenes situadas"));
+    connect(frameAll, &QPushButton::clicked, m_sheet, [this] { m_sheet->frameAll(true); });
+    row->addWidget(frameAll);
+    return header;
+}
+
+QWidget *GeoSheetView::makeStripArea()
+{
+    auto *area = new QWidget(this);
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(16, 10, 16, 6);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_filters = segments(m_sheet->filterTitles(), row, area);
+    connect(m_filters, &QButtonGroup::idClicked, m_sheet, [this](int id) {
+        static constexpr StripFilter order[] = {StripFilter::without, StripFilter::with, StripFilter::inView,
+                                                StripFilter::all};
+        m_sheet->setStripFilter(order[id]);
+    });
+    row->addStretch(1);
+    m_count = secondary(area);
+    row->addWidget(m_count);
+    m_selectShown = new QPushButton(QStringLiteral("Seleccionar las que se ven"), area);
+    connect(m_selectShown, &QPushButton::clicked, m_sheet, &GeoSheet::selectShown);
+    row->addWidget(m_selectShown);
+    m_clear = new QPushButton(QStringLiteral("Ninguna"), area);
+    connect(m_clear, &QPushButton::clicked, m_sheet, &GeoSheet::clearStripSelection);
+    row->addWidget(m_clear);
+    column->addLayout(row);
+
+    m_stripStack = new QStackedWidget(area);
+    m_strip = new PhotoStrip(*m_sheet, *m_thumbs, m_stripStack);
+    m_empty = secondary(m_stripStack);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setMinimumHeight(110);
+    m_stripStack->addWidget(m_strip);
+    m_stripStack->addWidget(m_empty);
+    m_stripStack->setFixedHeight(PhotoStrip::kHeight);
+    column->addWidget(m_stripStack);
+    return area;
+}
+
+QString GeoSheetView::headerLine() const
+{
+    return m_subtitle->text();
+}
+
+void GeoSheetView::refresh()
+{
+    const GeoSheet::Derived &d = m_sheet->derived();
+    const QString folder = m_state.folder() ? QDir(*m_state.folder()).dirName() : QString();
+    m_subtitle->setText(m_sheet->loading ? QStringLiteral("Leyendo los datos de las imágenes…")
+                                         : QString::number(d.located.size()) + QStringLiteral(" de ")
+                                               + QString::number(d.sheetPhotos.size())
+                                               + QStringLiteral(" imágenes situadas · ") + folder);
+    if (QAbstractButton *style = m_styles->button(m_sheet->mapStyleIndex >= 0 && m_sheet->mapStyleIndex <= 2 ? m_sheet->mapStyleIndex : 0))
+        style->setChecked(true);
+    const QStringList titles = m_sheet->filterTitles();
+    static constexpr StripFilter order[] = {StripFilter::without, StripFilter::with, StripFilter::inView,
+                                            StripFilter::all};
+    for (int i = 0; i < 4; ++i) {
+        m_filters->button(i)->setText(titles[i]);
+        m_filters->button(i)->setChecked(order[i] == m_sheet->stripFilter);
+    }
+    m_count->setText(m_sheet->selectionCountText());
+    m_selectShown->setEnabled(!d.shown.isEmpty());
+    m_clear->setEnabled(!m_sheet->stripSel.isEmpty());
+    m_empty->setText(m_sheet->emptyStripMessage());
+    m_stripStack->setCurrentWidget(d.shown.isEmpty() ? static_cast<QWidget *>(m_empty) : m_strip);
+}
+
+bool GeoSheetView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        m_sheet->closeOrCancel();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GeoSheetView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_appeared, true))
+        m_sheet->sheetAppeared();
+}

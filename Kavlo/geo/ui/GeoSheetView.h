@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+class AppState;
+class ClusterCard;
+class GeoFooter;
+class GeoSheet;
+class GeoThumbs;
+class MapView;
+class PhotoStrip;
+class QButtonGroup;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+// The map sheet in its window-modal dialog: header, map, strip with its header, footer. Sized
+// once from the main window and its screen; Esc leaves a mode before it closes the sheet and
+// Ctrl+Z undoes the last placement. Everything late (metadata, names, thumbnails) is bound to
+// the dialog and dropped when it goes.
+class GeoSheetView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    GeoSheetView(AppState &state, QDialog &dialog);
+    ~GeoSheetView() override;
+
+    // The sheet's size for a dialog over `window` (none: no window).
+    static QSize sheetSize(const QWidget *window);
+
+    GeoSheet &sheet() const { return *m_sheet; }
+    MapView *map() const { return m_map; }
+    PhotoStrip *strip() const { return m_strip; }
+    GeoFooter *footer() const { return m_footer; }
+    ClusterCard *card() const { return m_card; }
+    QString headerLine() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *makeHeader();
+    QWidget *makeStripArea();
+    void refresh();
+
+    AppState &m_state;
+    GeoSheet *m_sheet = nullptr;
+    GeoThumbs *m_thumbs = nullptr;
+    MapView *m_map = nullptr;
+    PhotoStrip *m_strip = nullptr;
+    GeoFooter *m_footer = nullptr;
+    ClusterCard *m_card = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QButtonGroup *m_styles = nullptr;
+    QButtonGroup *m_filters = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_selectShown = nullptr;
+    QPushButton *m_clear = nullptr;
+    QStackedWidget *m_stripStack = nullptr;
+    QLabel *m_empty = nullptr;
+    bool m_appeared = false;
+};

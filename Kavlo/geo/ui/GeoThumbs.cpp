@@ -1,0 +1,40 @@
+#include "geo/ui/GeoThumbs.h"
+
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "model/Photo.h"
+
+#include <QFutureWatcher>
+
+GeoThumbs::GeoThumbs(QObject *parent) : QObject(parent) {}
+
+const QImage *GeoThumbs::image(const std::shared_ptr<Photo> &photo)
+{
+    const QUuid id = photo->id();
+    if (const QImage *kept = m_images.object(id))
+        return kept;
+    ImagePipeline &pipeline = ImagePipeline::shared();
+    QImage cached = ImageBox::rotatedImage(pipeline.thumbCache().object(photo->previewURL()), *photo);
+    if (!cached.isNull()) {
+        m_images.insert(id, new QImage(std::move(cached)));
+        return m_images.object(id);
+    }
+    if (m_asked.contains(id))
+        return nullptr;
+    m_asked.insert(id);
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
+        watcher->deleteLater();
+        if (watcher->future().isCanceled() || watcher->future().resultCount() == 0)
+            return;
+        const QImage answer = watcher->result();
+        if (answer.isNull())
+            return;
+        m_asked.remove(id);
+        m_images.insert(id, new QImage(answer));
+        Q_EMIT arrived(id);
+    });
+    watcher->setFuture(pipeline.thumbnail(photo));
+    return nullptr;
+}

@@ -1,0 +1,483 @@
+#include "geo/ui/MapView.h"
+
+#include "geo/ui/ClusterPin.h"
+#include "geo/ui/GeoThumbs.h"
+#include "model/Photo.h"
+#include "platform/maps/TileLoader.h"
+#include "platform/prefs/Preferences.h"
+#include "views/Accent.h"
+#include "views/Symbol.h"
+
+#include <QDragEnterEvent>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+
+const QColor kOrange(255, 149, 0);
+const QColor kGreen(52, 199, 89);
+const QColor kRed(255, 59, 48);
+const QColor kGrid(0xc8, 0xc8, 0xc8);
+const QColor kGround(0xdd, 0xdd, 0xdd);
+
+// A filled circle with a white border drawn inside its edge and a symbol in the middle.
+void badgeCircle(QPainter &painter, QPointF centre, double size, const QColor &fill,
+                 const QString &symbol, int symbolPx)
+{
+    const QRectF box(centre.x() - size / 2, centre.y() - size / 2, size, size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(box);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
+    if (!symbol.isEmpty()) {
+        painter.setFont(Symbol::font(symbolPx));
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, Symbol::glyph(symbol));
+    }
+}
+
+QString niceDistance(double metres)
+{
+    if (metres >= 1000)
+        return QString::number(metres / 1000, 'f', 0) + QStringLiteral(" km");
+    return QString::number(metres, 'f', 0) + QStringLiteral(" m");
+}
+
+} // namespace
+
+MapView::MapView(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
+    : QWidget(parent), m_sheet(sheet), m_thumbs(thumbs), m_tiles(new TileLoader({}, this))
+{
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setMinimumSize(200, 200);
+    m_tiles->setUrlTemplate(tileTemplate(sheet.mapStyleIndex));
+    connect(m_tiles, &TileLoader::tileArrived, this, qOverload<>(&QWidget::update));
+    connect(&m_thumbs, &GeoThumbs::arrived, this, qOverload<>(&QWidget::update));
+    connect(&sheet, &GeoSheet::changed, this, &MapView::onSheetChanged);
+    connect(&sheet, &GeoSheet::cameraRequested, this, &MapView::setCamera);
+
+    m_camera = MapProjection::fitting(GeoSheet::kDefaultRegion, QSizeF(800, 600));
+    m_move.setDuration(kAnimationMs);
+    m_move.setEasingCurve(QEasingCurve::InOutQuad);
+    m_move.setStartValue(0.0);
+    m_move.setEndValue(1.0);
+    connect(&m_move, &QVariantAnimation::finished, this, &MapView::reportRegion);
+
+    m_pulse.setDuration(1100);
+    m_pulse.setStartValue(0.0);
+    m_pulse.setEndValue(1.0);
+    m_pulse.setLoopCount(-1);
+    connect(&m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+
+    m_wheelSettle.setSingleShot(true);
+    m_wheelSettle.setInterval(kWheelSettleMs);
+    connect(&m_wheelSettle, &QTimer::timeout, this, &MapView::reportRegion);
+
+    const auto button = [this](const QString &text, double steps) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setFixedSize(28, 28);
+        b->setCursor(Qt::ArrowCursor);
+        connect(b, &QToolButton::clicked, this, [this, steps] {
+            zoomBy(steps, QPointF(width() / 2.0, height() / 2.0));
+            reportRegion();
+        });
+        return b;
+    };
+    m_zoomIn = button(QStringLiteral("+"), 1);
+    m_zoomOut = button(QStringLiteral("−"), -1);
+}
+
+MapView::~MapView() = default;
+
+QString MapView::tileTemplate(int style)
+{
+    const Preferences &prefs = Preferences::shared();
+    if (style == 1 || style == 2) {
+        const QString imagery = prefs.string(QStringLiteral("geo.imageryURL")).value_or(QString());
+        if (!imagery.isEmpty())
+            return imagery;
+    }
+    const QString standard = prefs.string(QStringLiteral("geo.tileURL")).value_or(QString());
+    return standard.isEmpty() ? kDefaultTileURL : standard;
+}
+
+void MapView::setCamera(const GeoRegion &region, bool animated)
+{
+    if (width() <= 0 || height() <= 0 || !isVisible()) {
+        m_pendingRegion = region;
+        m_camera = MapProjection::fitting(region, size().isEmpty() ? QSizeF(800, 600) : QSizeF(size()));
+        if (!animated)
+            return;
+    }
+    const MapProjection target = MapProjection::fitting(region, size());
+    m_move.stop();
+    if (!animated) {
+        m_camera = target;
+        update();
+        reportRegion();
+        return;
+    }
+    const MapProjection from = m_camera;
+    disconnect(&m_move, &QVariantAnimation::valueChanged, this, nullptr);
+    connect(&m_move, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant &value) {
+        const double t = value.toDouble();
+        // Longitudes take the short way round.
+        double dLon = target.centerLon - from.centerLon;
+        if (dLon > 180)
+            dLon -= 360;
+        if (dLon < -180)
+            dLon += 360;
+        m_camera = {from.centerLat + (target.centerLat - from.centerLat) * t, from.centerLon + dLon * t,
+                    from.zoom + (target.zoom - from.zoom) * t};
+        update();
+    });
+    m_move.start();
+}
+
+std::optional<GeoCoordinate> MapView::coordinateAt(QPointF point) const
+{
+    const auto at = m_camera.toCoordinate(point, size());
+    if (!at)
+        return std::nullopt;
+    return GeoCoordinate{at->first, at->second};
+}
+
+QPointF MapView::pointOf(const GeoCoordinate &coordinate) const
+{
+    return m_camera.toView(coordinate.lat, coordinate.lon, size());
+}
+
+void MapView::reportRegion()
+{
+    if (m_move.state() == QAbstractAnimation::Running || m_dragging || width() <= 0)
+        return;
+    m_sheet.cameraChanged(m_camera.region(size()));
+}
+
+void MapView::zoomBy(double steps, QPointF anchor)
+{
+    m_move.stop();
+    m_camera = m_camera.zoomed(steps, anchor, size());
+    update();
+}
+
+void MapView::onSheetChanged()
+{
+    m_tiles->setUrlTemplate(tileTemplate(m_sheet.mapStyleIndex));
+    const bool hovering = m_sheet.derived().hovered.has_value();
+    if (hovering && m_pulse.state() != QAbstractAnimation::Running)
+        m_pulse.start();
+    else if (!hovering)
+        m_pulse.stop();
+    update();
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_zoomIn->move(width() - 40, 12);
+    m_zoomOut->move(width() - 40, 44);
+    if (m_pendingRegion && !size().isEmpty()) {
+        const GeoRegion region = *std::exchange(m_pendingRegion, std::nullopt);
+        m_camera = MapProjection::fitting(region, size());
+        reportRegion();
+    }
+}
+
+void MapView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintTiles(painter);
+    paintLayers(painter);
+    paintControls(painter);
+}
+
+void MapView::paintTiles(QPainter &painter)
+{
+    painter.fillRect(rect(), kGround);
+    const QList<PlacedTile> placed = m_camera.visibleTiles(size());
+    QList<TileKey> wanted;
+    wanted.reserve(placed.size());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(m_camera.zoom - std::round(m_camera.zoom)) > 1e-6);
+    for (const PlacedTile &tile : placed) {
+        wanted.append(tile.key);
+        if (const QImage *image = m_tiles->tile(tile.key)) {
+            painter.drawImage(tile.rect, *image);
+        } else {
+            // Where a tile is missing: the grey grid, never an error.
+            painter.setPen(QPen(kGrid, 1));
+            painter.drawRect(tile.rect);
+        }
+    }
+    m_tiles->setWanted(wanted);
+}
+
+void MapView::paintLayers(QPainter &painter)
+{
+    const GeoSheet::Derived &d = m_sheet.derived();
+    const QSizeF view = size();
+    const QRectF visibleArea = QRectF(rect()).adjusted(-60, -60, 60, 60);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Track lines in view pixels, points closer than a pixel and a half to the last kept one left
+    // out: a long track costs what it shows, not what it holds.
+    const auto polyline = [&](const QList<GeoCoordinate> &line) {
+        QPolygonF points;
+        points.reserve(line.size());
+        for (const GeoCoordinate &c : line) {
+            const QPointF p = m_camera.toView(c.lat, c.lon, view);
+            if (!points.isEmpty() && std::abs(p.x() - points.last().x()) < 1.5
+                && std::abs(p.y() - points.last().y()) < 1.5)
+                continue;
+            points.append(p);
+        }
+        if (!line.isEmpty() && points.size() > 1)
+            points.last() = m_camera.toView(line.last().lat, line.last().lon, view);
+        return points;
+    };
+
+    // 1. Loaded tracks.
+    painter.setPen(QPen(kOrange, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const auto &line : d.trackLines)
+        painter.drawPolyline(polyline(line));
+    // 2. The photo track: dashes of 6 and gaps of 5 points at 2.5 points (Qt counts in widths).
+    if (!d.photoTrackLine.isEmpty()) {
+        QColor dashed = kOrange;
+        dashed.setAlphaF(0.75f);
+        QPen pen(dashed, 2.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        pen.setDashPattern({6 / 2.5, 5 / 2.5});
+        pen.setDashOffset(0);
+        painter.setPen(pen);
+        painter.drawPolyline(polyline(d.photoTrackLine));
+    }
+    // 3. Track ends.
+    for (const GeoSheet::TrackEnd &end : d.trackEnds) {
+        const QPointF at = pointOf(end.coord);
+        if (visibleArea.contains(at))
+            badgeCircle(painter, at, 22, end.isStart ? kGreen : kRed,
+                        end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 13);
+    }
+    // 4. Saved places, on their tab only.
+    if (m_sheet.tab == GeoTab::places) {
+        for (const SavedPlace &place : std::as_const(m_sheet.places)) {
+            const QPointF at = pointOf({place.lat, place.lon});
+            if (visibleArea.contains(at))
+                badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), QStringLiteral("star.fill"), 12);
+        }
+    }
+    // 5. Planned positions.
+    for (const GeoCluster &cluster : d.plannedClusters) {
+        const QPointF at = pointOf(cluster.coord);
+        if (visibleArea.contains(at))
+            badgeCircle(painter, at, 13, kOrange, {}, 0);
+    }
+    // 6. Located clusters, tips on their positions; their frames are the hit areas.
+    m_pinAreas.clear();
+    for (const GeoCluster &cluster : d.locatedClusters) {
+        const QPointF tip = pointOf(cluster.coord);
+        if (!visibleArea.adjusted(0, 0, 0, 80).contains(tip))
+            continue;
+        bool selected = false;
+        for (const auto &photo : cluster.photos)
+            selected = selected || d.openCard.contains(photo->id());
+        const QImage *image = cluster.photos.isEmpty() ? nullptr : m_thumbs.image(cluster.photos.first());
+        ClusterPin::paint(painter, tip, image, cluster.photos.size(), selected);
+        m_pinAreas.append({ClusterPin::frame(tip, selected), cluster});
+    }
+    // 7. The hover ring.
+    if (d.hovered)
+        ClusterPin::paintPulse(painter, pointOf(*d.hovered), m_pulse.currentValue().toDouble());
+    // 8. The picked place.
+    if (m_sheet.picked) {
+        const QPointF at = pointOf(*m_sheet.picked);
+        painter.setFont(Symbol::font(30));
+        painter.setPen(kRed);
+        painter.drawText(QRectF(at.x() - 20, at.y() - 36, 40, 40), Qt::AlignCenter, Symbol::glyph(QStringLiteral("mappin")));
+        const QString label = m_sheet.pickedName.value_or(QStringLiteral("Lugar elegido"));
+        QFont font = this->font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(at.x() - 150, at.y() + 2, 300, 20), Qt::AlignHCenter | Qt::AlignTop,
+                         label.isEmpty() ? QStringLiteral("Lugar elegido") : label);
+    }
+}
+
+void MapView::paintControls(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Drop border.
+    if (m_sheet.dropTargeted) {
+        painter.setPen(QPen(accentColor(), 4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+    }
+    // Instruction banner.
+    if (const auto hint = m_sheet.hintText()) {
+        QFont font = this->font();
+        font.setPixelSize(13);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        const QSizeF size(metrics.horizontalAdvance(*hint) + 28, metrics.height() + 14);
+        const QRectF capsule(QPointF((width() - size.width()) / 2, 14), size);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 89));
+        painter.drawRoundedRect(capsule.translated(0, 2), size.height() / 2, size.height() / 2);
+        painter.setBrush(m_sheet.syncing ? kOrange : accentColor());
+        painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
+        painter.setPen(Qt::white);
+        painter.drawText(capsule, Qt::AlignCenter, *hint);
+    }
+    // Scale bar: the longest round distance under 100 pixels.
+    const double metresPerPixel = m_camera.metresPerPixel();
+    double metres = std::pow(10, std::floor(std::log10(metresPerPixel * 100)));
+    for (const double factor : {5.0, 2.0}) {
+        if (metres * factor / metresPerPixel <= 100) {
+            metres *= factor;
+            break;
+        }
+    }
+    const double barWidth = metres / metresPerPixel;
+    QFont small = font();
+    small.setPixelSize(11);
+    painter.setFont(small);
+    const QPointF origin(12, height() - 14);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(origin, origin + QPointF(barWidth, 0));
+    painter.drawLine(origin, origin - QPointF(0, 5));
+    painter.drawLine(origin + QPointF(barWidth, 0), origin + QPointF(barWidth, -5));
+    painter.drawText(QRectF(origin.x(), origin.y() - 20, 120, 14), Qt::AlignLeft | Qt::AlignBottom,
+                     niceDistance(metres));
+    // Attribution, always.
+    const QString credit = QStringLiteral("© OpenStreetMap");
+    const QFontMetricsF metrics(small);
+    const QRectF creditBox(width() - metrics.horizontalAdvance(credit) - 14, height() - metrics.height() - 6,
+                           metrics.horizontalAdvance(credit) + 10, metrics.height() + 4);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 200));
+    painter.drawRect(creditBox);
+    painter.setPen(Qt::black);
+    painter.drawText(creditBox, Qt::AlignCenter, credit);
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressed = true;
+    m_dragging = false;
+    m_pressAt = m_lastDrag = event->position();
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    if (!m_dragging && (event->position() - m_pressAt).manhattanLength() < 4)
+        return;
+    m_dragging = true;
+    m_move.stop();
+    m_camera = m_camera.panned(event->position() - m_lastDrag, size());
+    m_lastDrag = event->position();
+    update();
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressed = false;
+    if (m_dragging) {
+        m_dragging = false;
+        reportRegion();
+        return;
+    }
+    // The last pin drawn is on top.
+    for (auto it = m_pinAreas.crbegin(); it != m_pinAreas.crend(); ++it) {
+        if (it->first.contains(event->position())) {
+            m_sheet.openCluster(it->second);
+            return;
+        }
+    }
+    m_sheet.mapTapped(coordinateAt(event->position()));
+}
+
+void MapView::wheelEvent(QWheelEvent *event)
+{
+    const double steps = event->angleDelta().y() / 120.0 * 0.5;
+    if (steps == 0)
+        return;
+    zoomBy(steps, event->position());
+    m_wheelSettle.start();
+}
+
+bool MapView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        for (auto it = m_pinAreas.crbegin(); it != m_pinAreas.crend(); ++it) {
+            if (it->first.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), ClusterPin::toolTip(it->second.photos).toHtmlEscaped(), this);
+                return true;
+            }
+        }
+        for (const GeoCluster &cluster : m_sheet.derived().plannedClusters) {
+            if (QLineF(pointOf(cluster.coord), help->pos()).length() <= 6.5) {
+                const qsizetype n = cluster.photos.size();
+                QToolTip::showText(help->globalPos(),
+                                   QString::number(n) + (n == 1 ? QStringLiteral(" imagen irá") : QStringLiteral(" imágenes irán"))
+                                       + QStringLiteral(" aquí (aún sin guardar)"),
+                                   this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool MapView::dropTexts(const QStringList &texts, QPointF point)
+{
+    m_sheet.setDropTargeted(false);
+    return m_sheet.dropOnMap(texts, coordinateAt(point));
+}
+
+void MapView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+        m_sheet.setDropTargeted(true);
+    }
+}
+
+void MapView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void MapView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_sheet.setDropTargeted(false);
+}
+
+void MapView::dropEvent(QDropEvent *event)
+{
+    const bool taken = dropTexts({event->mimeData()->text()}, event->position());
+    if (taken)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "geo/GeoSheet.h"
+#include "platform/maps/MapProjection.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class GeoThumbs;
+class QToolButton;
+class TileLoader;
+
+// The map pane of the map sheet: raster tiles under the sheet's layers (tracks, the photo
+// track, track ends, saved places, planned positions, cluster pins, the hover ring, the picked
+// point), the drop border and the instruction banner. Drag to pan, the wheel or the buttons to
+// zoom; the region goes to the sheet when a movement ends. A click on a pin opens its card;
+// any other click is the sheet's map tap. Drops of "kavlo-geo:" texts place photos.
+class MapView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kAnimationMs = 600;
+    static constexpr int kWheelSettleMs = 250;
+    static inline const QString kDefaultTileURL = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+
+    MapView(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent = nullptr);
+    ~MapView() override;
+
+    // The tile template of a style: imagery ("geo.imageryURL") for styles 1 and 2 when it is
+    // set, else the standard tiles ("geo.tileURL", else OpenStreetMap's).
+    static QString tileTemplate(int style);
+
+    const MapProjection &camera() const { return m_camera; }
+    // Shows `region` at once or over 0.6 s; the region is reported when the move ends.
+    void setCamera(const GeoRegion &region, bool animated);
+    std::optional<GeoCoordinate> coordinateAt(QPointF point) const;
+    QPointF pointOf(const GeoCoordinate &coordinate) const;
+    // Handles a drop of texts at a point as a real drop does; whether it was taken.
+    bool dropTexts(const QStringList &texts, QPointF point);
+    TileLoader &tiles() const { return *m_tiles; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void paintTiles(QPainter &painter);
+    void paintLayers(QPainter &painter);
+    void paintControls(QPainter &painter);
+    void reportRegion();
+    void zoomBy(double steps, QPointF anchor);
+    void onSheetChanged();
+
+    GeoSheet &m_sheet;
+    GeoThumbs &m_thumbs;
+    TileLoader *m_tiles = nullptr;
+    MapProjection m_camera;
+    std::optional<GeoRegion> m_pendingRegion;
+    QVariantAnimation m_move;
+    QVariantAnimation m_pulse;
+    QTimer m_wheelSettle;
+    QToolButton *m_zoomIn = nullptr;
+    QToolButton *m_zoomOut = nullptr;
+    QPointF m_pressAt;
+    QPointF m_lastDrag;
+    bool m_dragging = false;
+    bool m_pressed = false;
+    QList<std::pair<QRectF, GeoCluster>> m_pinAreas;
+    std::optional<QString> m_pinToolTip;
+};

@@ -1,0 +1,148 @@
+#include "geo/ui/StripThumb.h"
+
+#include "views/Accent.h"
+#include "views/Symbol.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// A thumbnail fitted inside a rounded tile, the tile faint white behind it.
+void smallThumb(QPainter &painter, const QRectF &box, const QImage *image)
+{
+    QPainterPath tile;
+    tile.addRoundedRect(box, 6, 6);
+    painter.fillPath(tile, QColor(255, 255, 255, 15));
+    if (!image || image->isNull())
+        return;
+    const QSizeF fitted = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    QPainterPath clip;
+    clip.addRoundedRect(target, 5, 5);
+    painter.save();
+    painter.setClipPath(clip);
+    painter.drawImage(target, *image);
+    painter.restore();
+}
+
+} // namespace
+
+StripThumb::Badge StripThumb::badge(const Cell &cell)
+{
+    if (cell.located)
+        return cell.locked ? Badge::locked : Badge::placed;
+    return cell.planned ? Badge::planned : Badge::none;
+}
+
+QString StripThumb::badgeSymbol(Badge badge)
+{
+    switch (badge) {
+    case Badge::locked: return QStringLiteral("lock.circle.fill");
+    case Badge::placed: return QStringLiteral("mappin.circle.fill");
+    case Badge::planned: return QStringLiteral("clock.fill");
+    case Badge::none: break;
+    }
+    return {};
+}
+
+QString StripThumb::badgeToolTip(Badge badge)
+{
+    switch (badge) {
+    case Badge::locked: return QStringLiteral("GPS de la cámara (protegido, no se mueve): verla en el mapa");
+    case Badge::placed:
+        return QStringLiteral("Situada en Kavlo (se puede corregir arrastrándola): verla en el mapa");
+    case Badge::planned: return QStringLiteral("La ruta la va a situar");
+    case Badge::none: break;
+    }
+    return {};
+}
+
+QRectF StripThumb::badgeRect(QPointF origin)
+{
+    return {origin.x() + kThumb.width() - 28, origin.y(), 28, 28};
+}
+
+void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, const QImage *image)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (cell.offline)
+        painter.setOpacity(0.45);
+    const QRectF box(origin, QSizeF(kThumb));
+    smallThumb(painter, box, image);
+    if (cell.selected) {
+        const QColor accent = accentColor();
+        if (cell.active) {
+            QColor glow = accent;
+            glow.setAlphaF(0.7f);
+            painter.setPen(QPen(glow, 8));
+            painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), 6, 6);
+        }
+        const double width = cell.active ? 3.5 : 2.0;
+        painter.setPen(QPen(accent, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(width / 2, width / 2, -width / 2, -width / 2), 6, 6);
+    }
+    const Badge kind = badge(cell);
+    if (kind != Badge::none) {
+        const QRectF at = badgeRect(origin);
+        if (kind == Badge::planned) {
+            const QRectF circle(at.center() - QPointF(11, 11), QSizeF(22, 22));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 149, 0));
+            painter.drawEllipse(circle);
+            painter.setFont(Symbol::font(12));
+            painter.setPen(Qt::white);
+            painter.drawText(circle, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(at.center(), 9, 9);
+            painter.setFont(Symbol::font(21));
+            painter.setPen(kind == Badge::locked ? QColor::fromRgbF(0.42f, 0.42f, 0.42f) : accentColor());
+            painter.drawText(at, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
+        }
+    }
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QRectF caption(origin.x(), origin.y() + kThumb.height() + 3, kThumb.width(), metrics.height());
+    const double timeWidth = cell.time ? metrics.horizontalAdvance(*cell.time) + 4 : 0;
+    painter.setPen(QColor(235, 235, 235));
+    painter.drawText(caption.adjusted(0, 0, -timeWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(cell.name, Qt::ElideMiddle, caption.width() - timeWidth - 2));
+    if (cell.time) {
+        painter.setPen(QColor(160, 160, 160));
+        painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter, *cell.time);
+    }
+    painter.restore();
+}
+
+QPixmap StripThumb::dragBadge(const QImage *image, qsizetype count)
+{
+    QPixmap pixmap(96 + 16 + 8, 72 + 16 + 8);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(8, 16, 96, 72);
+    smallThumb(painter, box, image);
+    if (count >= 2) {
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        painter.setFont(font);
+        const QString text = QString::number(count);
+        const QFontMetricsF metrics(font);
+        const QSizeF size(metrics.horizontalAdvance(text) + 14, metrics.height() + 4);
+        const QRectF capsule(QPointF(box.right() + 6 - size.width(), box.top() - 6), size);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accentColor());
+        painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
+        painter.setPen(Qt::white);
+        painter.drawText(capsule, Qt::AlignCenter, text);
+    }
+    return pixmap;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class Photo;
+class QPainter;
+
+// One cell of the map sheet's photo strip: a 120 × 90 thumbnail with the selection border and a
+// badge (camera GPS, placed, about to be placed by the route), and the name and time under it;
+// offline photos at 0.45. Also the drag badge that follows the pointer.
+class StripThumb final
+{
+public:
+    StripThumb() = delete;
+
+    static constexpr QSize kThumb{120, 90};
+    static constexpr QSize kCell{120, 108};
+
+    enum class Badge { none, locked, placed, planned };
+
+    struct Cell {
+        bool located = false;
+        bool locked = false;
+        bool selected = false;
+        bool active = false;
+        bool planned = false;
+        bool offline = false;
+        QString name;
+        std::optional<QString> time;
+    };
+
+    // Precedence: a located photo's lock or pin, else the route's clock, else nothing.
+    static Badge badge(const Cell &cell);
+    static QString badgeSymbol(Badge badge);
+    static QString badgeToolTip(Badge badge);
+    // Where the badge sits in a cell whose top-left is `origin` (the locate button's hit area).
+    static QRectF badgeRect(QPointF origin);
+    static void paint(QPainter &painter, QPointF origin, const Cell &cell, const QImage *image);
+    // The drag preview: the photo at 96 × 72 with the count when two or more are dragged.
+    static QPixmap dragBadge(const QImage *image, qsizetype count);
+};

@@ -1,0 +1,161 @@
+// Painting the map sheet: a map with 350 pins and a 200,000-point track panned frame by frame,
+// and a 5,000-photo strip scrolled, beside the same tiles drawn as plain QImages.
+
+#include "geo/GeoSheet.h"
+#include "geo/ui/GeoThumbs.h"
+#include "geo/ui/MapView.h"
+#include "geo/ui/PhotoStrip.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/ScannedItem.h"
+#include "platform/maps/TileLoader.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr QSize kView(1400, 800);
+constexpr int kFrames = 200;
+
+struct Figures {
+    double worst = 0;
+    double p95 = 0;
+};
+
+Figures figures(QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms.last(), ms[qsizetype(ms.size() * 0.95) - 1]};
+}
+
+void send(QWidget &widget, QEvent::Type type, QPoint at)
+{
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+std::shared_ptr<Photo> located(int i, double lat, double lon)
+{
+    ScannedItem item;
+    item.url = QStringLiteral("/bench/%1.jpg").arg(i);
+    item.previewURL = item.url;
+    item.files = {item.url};
+    auto photo = Photo::make(item);
+    PhotoMeta meta;
+    meta.lat = lat;
+    meta.lon = lon;
+    meta.date = QDateTime(QDate(2024, 5, 1), QTime(8, 0)).addSecs(i * 7);
+    photo->setMeta(meta);
+    return photo;
+}
+
+void BM_MapPaint(benchmark::State &state)
+{
+    // Tiles as files, fetched through the loader like any others.
+    QTemporaryDir tiles;
+    const int z = 12;
+    const QPointF centre = MapProjection::project(40.4, -3.7, z) / 256;
+    for (int x = int(centre.x()) - 6; x <= int(centre.x()) + 7; ++x) {
+        for (int y = int(centre.y()) - 4; y <= int(centre.y()) + 4; ++y) {
+            QImage tile(256, 256, QImage::Format_RGB32);
+            tile.fill(QColor(200 + x % 40, 210 + y % 30, 190));
+            QDir().mkpath(tiles.filePath(QStringLiteral("%1/%2").arg(z).arg(x)));
+            tile.save(tiles.filePath(QStringLiteral("%1/%2/%3.png").arg(z).arg(x).arg(y)));
+        }
+    }
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+                                   QString(QUrl::fromLocalFile(tiles.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+
+    AppState app;
+    AppState::PhotoList photos;
+    for (int i = 0; i < 5000; ++i)
+        photos.append(located(i, 40.2 + (i % 70) * 0.006, -4.0 + (i / 70) * 0.009));
+    app.setPhotos(photos);
+    app.setVisible(photos);
+    GeoSheet sheet(app);
+    GPXTrack track;
+    for (int i = 0; i < 200'000; ++i)
+        track.points.append({QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC).addSecs(i),
+                             40.3 + 0.2 * std::sin(i / 9000.0), -3.9 + i * 0.000003});
+    sheet.tracks = {track};
+    sheet.stripFilter = StripFilter::all;
+    sheet.update();
+    GeoThumbs thumbs;
+    MapView map(sheet, thumbs);
+    map.resize(kView);
+    map.show();
+    map.setCamera({40.4, -3.7, 0.35, 0.75}, false);
+    const int pins = int(sheet.derived().locatedClusters.size());
+    QImage frame(kView, QImage::Format_ARGB32_Premultiplied);
+    map.render(&frame);
+    QElapsedTimer waited;
+    waited.start();
+    while (map.tiles().pendingCount() > 0 && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    QList<double> mapMs;
+    QList<double> plainMs;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        mapMs.clear();
+        plainMs.clear();
+        send(map, QEvent::MouseButtonPress, QPoint(1000, 400));
+        for (int i = 0; i < kFrames; ++i) {
+            send(map, QEvent::MouseMove, QPoint(1000 - 4 * i, 400 + (i % 20)));
+            timer.start();
+            map.render(&frame);
+            mapMs.append(timer.nsecsElapsed() / 1e6);
+
+            // The floor: the same tiles as plain images, nothing over them.
+            timer.start();
+            QPainter painter(&frame);
+            for (const PlacedTile &tile : map.camera().visibleTiles(kView)) {
+                if (const QImage *image = map.tiles().tile(tile.key))
+                    painter.drawImage(tile.rect, *image);
+            }
+            painter.end();
+            plainMs.append(timer.nsecsElapsed() / 1e6);
+        }
+        send(map, QEvent::MouseButtonRelease, QPoint(1000 - 4 * kFrames, 400));
+    }
+    const Figures mapFigures = figures(mapMs);
+    const Figures plainFigures = figures(plainMs);
+
+    PhotoStrip strip(sheet, thumbs);
+    strip.resize(kView.width(), PhotoStrip::kHeight);
+    strip.show();
+    QImage stripFrame(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    QList<double> stripMs;
+    for (int i = 0; i < kFrames; ++i) {
+        strip.horizontalScrollBar()->setValue(i * 97);
+        timer.start();
+        strip.render(&stripFrame);
+        stripMs.append(timer.nsecsElapsed() / 1e6);
+    }
+    const Figures stripFigures = figures(stripMs);
+    std::printf("map with %d pins and a 200,000-point track: worst %.2f ms, p95 %.2f ms per frame; "
+                "plain tiles: worst %.2f ms, p95 %.2f ms; goal under 8 ms\n",
+                pins, mapFigures.worst, mapFigures.p95, plainFigures.worst, plainFigures.p95);
+    std::printf("strip of 5,000 photos scrolled: worst %.2f ms, p95 %.2f ms per frame\n", stripFigures.worst,
+                stripFigures.p95);
+    state.counters["map_p95_ms"] = mapFigures.p95;
+    state.counters["strip_p95_ms"] = stripFigures.p95;
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"), QVariant());
+}
+
+} // namespace
+
+BENCHMARK(BM_MapPaint)->Iterations(1)->Unit(benchmark::kMillisecond);

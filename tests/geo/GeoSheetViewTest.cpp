@@ -1,0 +1,242 @@
+// The map sheet's window offscreen: the strip's cells and clicks, the footer and the keys.
+
+#include "GeoTestSupport.h"
+#include "fileops/OpProgress.h"
+#include "geo/GeoSheet.h"
+#include "geo/ui/ClusterCard.h"
+#include "geo/ui/GeoFooter.h"
+#include "geo/ui/GeoSheetView.h"
+#include "geo/ui/PhotoStrip.h"
+#include "geo/ui/StripThumb.h"
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "model/BackgroundTask.h"
+#include "platform/prefs/Preferences.h"
+#include "support/TempDir.h"
+
+#include <QDialog>
+#include <QPainter>
+#include <QScreen>
+#include <QTcpServer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PhotoList = AppState::PhotoList;
+
+TEST(StripThumb, BadgePrecedence)
+{
+    using Badge = StripThumb::Badge;
+    struct Case { bool located, locked, planned; Badge badge; QString tip; };
+    const QList<Case> cases = {
+        {true, true, true, Badge::locked, "GPS de la cámara (protegido, no se mueve): verla en el mapa"},
+        {true, false, true, Badge::placed, "Situada en Kavlo (se puede corregir arrastrándola): verla en el mapa"},
+        {false, false, true, Badge::planned, "La ruta la va a situar"},
+        {false, true, false, Badge::none, ""},
+    };
+    for (const Case &c : cases) {
+        StripThumb::Cell cell;
+        cell.located = c.located;
+        cell.locked = c.locked;
+        cell.planned = c.planned;
+        EXPECT_EQ(StripThumb::badge(cell), c.badge);
+        EXPECT_EQ(StripThumb::badgeToolTip(c.badge), c.tip);
+    }
+}
+
+TEST(StripThumb, OfflineCellsAreFadedAndTheDragBadgeCounts)
+{
+    QImage red(40, 30, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    const auto cellAt = [&](bool offline) {
+        QImage canvas(StripThumb::kCell, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        StripThumb::Cell cell;
+        cell.offline = offline;
+        cell.name = QStringLiteral("a.jpg");
+        StripThumb::paint(painter, {0, 0}, cell, &red);
+        painter.end();
+        return canvas.pixelColor(60, 45);
+    };
+    EXPECT_EQ(cellAt(false).red(), 255);
+    EXPECT_NEAR(cellAt(true).red(), 0.45 * 255, 6); // the faint tile shows through a little
+    // The badge's capsule is drawn only from two photos on.
+    const QImage one = StripThumb::dragBadge(&red, 1).toImage();
+    const QImage three = StripThumb::dragBadge(&red, 3).toImage();
+    EXPECT_EQ(one.pixelColor(one.width() - 10, 14).alpha(), 0);
+    EXPECT_GT(three.pixelColor(three.width() - 14, 14).alpha(), 0);
+}
+
+class GeoSheetViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        m_state = std::make_unique<AppState>(*m_prefs);
+        for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
+            m_photos.append(geoPhoto(QString::fromLatin1(name)));
+        m_state->setPhotos(m_photos);
+        m_state->setVisible(m_photos);
+        m_window.resize(1600, 1000);
+        m_dialog = new QDialog(&m_window);
+        m_view = new GeoSheetView(*m_state, *m_dialog);
+        m_view->sheet().setTimer([](int, const std::function<void()> &) {});
+        m_view->sheet().stripFilter = StripFilter::all;
+        m_view->sheet().update();
+    }
+    void TearDown() override
+    {
+        // Place-name lookups still running finish while the application is there.
+        BackgroundTask::utility().waitForDone(60000);
+        delete m_dialog;
+        m_state.reset();
+        flushMarkWrites();
+        ImagePipeline::shared().purge();
+        ImagePipeline::shared().shutDown();
+    }
+
+    void click(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        PhotoStrip *strip = m_view->strip();
+        const QPoint at = strip->cellRect(row).center() + QPoint(0, 20);
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, modifiers, at);
+    }
+
+    QSet<QUuid> ids(std::initializer_list<int> rows) const
+    {
+        QSet<QUuid> set;
+        for (int row : rows)
+            set.insert(m_photos[row]->id());
+        return set;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppState> m_state;
+    PhotoList m_photos;
+    QWidget m_window;
+    QDialog *m_dialog = nullptr;
+    GeoSheetView *m_view = nullptr;
+};
+
+TEST_F(GeoSheetViewTest, StripClicksReadTheModifiers)
+{
+    m_dialog->resize(m_view->size());
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    EXPECT_EQ(m_view->strip()->model()->rowCount(), 4);
+    click(1);
+    EXPECT_EQ(sheet.stripSel, ids({1}));
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(sheet.stripSel, ids({1, 2, 3}));
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(sheet.stripSel, ids({1, 3}));
+    EXPECT_EQ(sheet.activeID, m_photos[2]->id());
+    EXPECT_TRUE(m_view->footer()->selectButton()->isEnabled());
+    click(0);
+    EXPECT_EQ(sheet.stripSel, ids({0}));
+}
+
+TEST_F(GeoSheetViewTest, FooterStatesAndKeys)
+{
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    GeoFooter *footer = m_view->footer();
+    EXPECT_EQ(footer->statusText(), "Arrastra imágenes al mapa, busca un lugar o carga una ruta.");
+    EXPECT_FALSE(footer->undoButton()->isVisible());
+    EXPECT_EQ(sheet.stripSel, ids({0})); // the main window's current photo
+    EXPECT_TRUE(footer->selectButton()->isEnabled());
+    sheet.clearStripSelection();
+    EXPECT_FALSE(footer->selectButton()->isEnabled());
+    sheet.showNotice(QStringLiteral("1 imagen situada"));
+    EXPECT_EQ(footer->statusText(), "1 imagen situada");
+    sheet.undos = {GeoUndo{}, GeoUndo{}};
+    sheet.update();
+    EXPECT_TRUE(footer->undoButton()->isVisible());
+    EXPECT_EQ(footer->undoButton()->text(), "Deshacer (2 pasos)");
+    m_state->setProgress(OpProgress{QStringLiteral("Situando las imágenes"), 1, 3});
+    EXPECT_EQ(footer->statusText(), "Situando las imágenes");
+    EXPECT_FALSE(footer->undoButton()->isEnabled());
+    m_state->setProgress(std::nullopt);
+
+    // Esc leaves pick mode first, then closes.
+    sheet.picking = true;
+    QTest::keyClick(m_dialog, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.picking);
+    EXPECT_TRUE(m_dialog->isVisible());
+    QTest::keyClick(m_dialog, Qt::Key_Escape);
+    EXPECT_FALSE(m_dialog->isVisible());
+}
+
+TEST_F(GeoSheetViewTest, SizedFromTheMainWindow)
+{
+    // The offscreen screen's available area is at least 800 × 600; the window decides here.
+    const QSize expected = GeoSheet::sheetSize(m_window.frameGeometry().size(),
+                                               m_window.screen()->availableGeometry().size());
+    EXPECT_EQ(m_view->size(), expected);
+    EXPECT_EQ(m_view->sheet().size, expected);
+    EXPECT_GE(expected.width(), 1120);
+    EXPECT_GE(expected.height(), 760);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClusterCard, TextsOfTheCard)
+{
+    EXPECT_EQ(ClusterCard::title(1), "1 imagen");
+    EXPECT_EQ(ClusterCard::title(7), "7 imágenes");
+    EXPECT_EQ(ClusterCard::lockedText(3, 3), "GPS de la cámara");
+    EXPECT_EQ(ClusterCard::lockedText(1, 3), "1 con GPS de la cámara");
+    const PhotoList photos = {geoPhoto("a.jpg", locatedMeta(43.0, -8.0)), geoPhoto("b.jpg"),
+                              geoPhoto("c.jpg", locatedMeta(43.00001, -8.00003))};
+    const auto centre = ClusterCard::center(photos);
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(ClusterCard::coordinateText(*centre), "43.00001, -8.00002");
+    EXPECT_EQ(ClusterCard::lookupKey(*centre), "43.000,-8.000");
+    EXPECT_FALSE(ClusterCard::center({geoPhoto("d.jpg")}));
+}
+
+TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
+{
+    QTcpServer closed; // no place names here
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
+                                   QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
+    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    sheet.stripFilter = StripFilter::without;
+    sheet.update();
+    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    EXPECT_FALSE(m_view->card()->isVisible());
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    EXPECT_TRUE(m_view->card()->isVisible());
+    EXPECT_EQ(m_view->card()->placeLine(), "43.00000, -8.00000");
+    const auto button = [&](const QString &text) {
+        for (QPushButton *b : m_view->card()->findChildren<QPushButton *>()) {
+            if (b->text() == text)
+                return b;
+        }
+        return static_cast<QPushButton *>(nullptr);
+    };
+    ASSERT_TRUE(button("Seleccionar en la tira"));
+    button("Seleccionar en la tira")->click();
+    EXPECT_EQ(sheet.stripSel, ids({1, 2}));
+    EXPECT_EQ(sheet.stripFilter, StripFilter::with);
+    button("Seleccionar en Kavlo")->click();
+    EXPECT_EQ(m_state->selection(), ids({1, 2}));
+    EXPECT_EQ(m_state->currentIndex(), 1);
+    EXPECT_FALSE(m_dialog->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// The map widget offscreen: tiles from a loopback server, camera moves reported when they end,
+// drops that write positions, and the pins' badges and tooltips.
+
+#include "GeoTestSupport.h"
+#include "geo/GeoSheet.h"
+#include "geo/TileServer.h"
+#include "geo/ui/ClusterPin.h"
+#include "geo/ui/GeoThumbs.h"
+#include "geo/ui/MapView.h"
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "model/BackgroundTask.h"
+#include "platform/maps/TileLoader.h"
+#include "platform/prefs/Preferences.h"
+#include "support/FixtureMaker.h"
+#include "support/TempDir.h"
+#include "support/Tools.h"
+
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PhotoList = AppState::PhotoList;
+
+TEST(ClusterPin, BadgesAndTooltips)
+{
+    struct Case { int count; QString badge; QString tip; };
+    const QList<Case> cases = {{1, "", "uno.jpg"}, {2, "2", "2 imágenes"}, {999, "999", "999 imágenes"},
+                               {1000, "999+", "1000 imágenes"}, {12345, "999+", "12345 imágenes"}};
+    for (const Case &c : cases) {
+        PhotoList photos = {geoPhoto("uno.jpg")};
+        while (photos.size() < c.count)
+            photos.append(photos.first());
+        EXPECT_EQ(ClusterPin::badgeText(c.count), c.badge);
+        EXPECT_EQ(ClusterPin::toolTip(photos), c.tip);
+    }
+    // A selected pin is 12 % larger, its tip still on the position.
+    const QRectF plain = ClusterPin::frame({100, 100}, false);
+    const QRectF selected = ClusterPin::frame({100, 100}, true);
+    EXPECT_DOUBLE_EQ(plain.bottom(), 100);
+    EXPECT_DOUBLE_EQ(selected.bottom(), 100);
+    EXPECT_NEAR(selected.width(), plain.width() * 1.12, 1e-9);
+}
+
+class MapViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        m_state = std::make_unique<AppState>(*m_prefs);
+        Preferences::shared().setValue(QStringLiteral("geo.tileURL"), m_server.urlTemplate());
+    }
+    void TearDown() override
+    {
+        // Place-name lookups still running finish while the application is there.
+        BackgroundTask::utility().waitForDone(60000);
+        m_view.reset();
+        m_sheet.reset();
+        m_state.reset();
+        flushMarkWrites();
+        ImagePipeline::shared().purge();
+        ImagePipeline::shared().shutDown();
+        Preferences::shared().setValue(QStringLiteral("geo.tileURL"), QVariant());
+    }
+
+    MapView &viewOver(const PhotoList &photos)
+    {
+        m_state->setPhotos(photos);
+        m_state->setVisible(photos);
+        m_sheet = std::make_unique<GeoSheet>(*m_state);
+        m_view = std::make_unique<MapView>(*m_sheet, m_thumbs);
+        m_view->resize(800, 600);
+        m_view->show();
+        return *m_view;
+    }
+
+    TempDir m_dir;
+    TileServer m_server{m_dir.filePath(QStringLiteral("peticiones.jsonl"))};
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<GeoSheet> m_sheet;
+    GeoThumbs m_thumbs;
+    std::unique_ptr<MapView> m_view;
+};
+
+TEST_F(MapViewTest, PaintsTheServersTilesAndTheCredit)
+{
+    ASSERT_TRUE(m_server.isRunning());
+    MapView &view = viewOver({});
+    EXPECT_EQ(MapView::tileTemplate(0), m_server.urlTemplate());
+    EXPECT_EQ(MapView::tileTemplate(1), m_server.urlTemplate()); // no imagery set
+    view.setCamera({40.4, -3.7, 2, 2}, false);
+    const QImage first = view.grab().toImage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tiles().pendingCount() == 0; }, 20000));
+    const QImage painted = view.grab().toImage();
+    // The tile under the centre, as the server paints it (red = x, green = y, blue = z × 10).
+    const int z = int(std::lround(view.camera().zoom));
+    const QPointF world = MapProjection::project(40.4, -3.7, z);
+    const QColor expected(int(world.x() / 256) % 256, int(world.y() / 256) % 256, z * 10 % 256);
+    const QColor centre = painted.pixelColor(painted.width() / 2 + 30, painted.height() / 2 + 30);
+    EXPECT_EQ(centre, expected);
+    EXPECT_NE(first.pixelColor(first.width() / 2 + 30, first.height() / 2 + 30), expected);
+    for (const QJsonObject &request : m_server.requests())
+        EXPECT_EQ(request.value("agent").toString(), TileLoader::userAgent());
+}
+
+TEST_F(MapViewTest, TheRegionIsReportedWhenAMovementEnds)
+{
+    MapView &view = viewOver({});
+    view.setCamera({10, 20, 4, 4}, false); // an instant set reports at once
+    ASSERT_TRUE(m_sheet->region);
+    EXPECT_NEAR(m_sheet->region->centerLat, 10, 1e-9);
+    EXPECT_EQ(GeoSheet::loadLastRegion(), m_sheet->region);
+
+    // A drag: nothing while it moves, the new region when it is released.
+    const GeoRegion before = *m_sheet->region;
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(&view, QPoint(450, 320));
+    QTest::mouseMove(&view, QPoint(500, 340));
+    EXPECT_EQ(m_sheet->region, before);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(500, 340));
+    ASSERT_TRUE(m_sheet->region);
+    EXPECT_LT(m_sheet->region->centerLon, before.centerLon);
+    EXPECT_GT(m_sheet->region->centerLat, before.centerLat);
+    EXPECT_EQ(GeoSheet::loadLastRegion(), m_sheet->region);
+
+    // An animated move reports once, at its end.
+    QSignalSpy changed(m_sheet.get(), &GeoSheet::changed);
+    const GeoRegion dragged = *m_sheet->region;
+    view.setCamera({-20, 100, 1, 1}, true);
+    EXPECT_EQ(m_sheet->region, dragged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->region->centerLon != dragged.centerLon; }, 5000));
+    EXPECT_NEAR(m_sheet->region->centerLat, -20, 1e-6);
+    EXPECT_NEAR(m_sheet->region->centerLon, 100, 1e-6);
+
+    // A click outside the pick modes changes nothing; in pick mode it picks the point under it.
+    view.setCamera({0, 0, 10, 10}, false);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_FALSE(m_sheet->picked);
+    m_sheet->picking = true;
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), QStringLiteral("http://127.0.0.1:9"));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(400, 300));
+    ASSERT_TRUE(m_sheet->picked);
+    EXPECT_NEAR(m_sheet->picked->lat, 0, 1e-6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_sheet->pickedName.has_value(); }, 30000));
+}
+
+TEST_F(MapViewTest, ADropOnTheMapWritesThePosition)
+{
+    if (!hasTool("exiftool"))
+        GTEST_SKIP() << "exiftool is missing";
+    const QString folder = m_dir.mkdir(QStringLiteral("fotos"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(folder + QStringLiteral("/a.jpg"), {}));
+    QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
+    m_state->goToFolder(folder, false, false);
+    ASSERT_TRUE(loaded.wait(60000));
+    MapView &view = viewOver(m_state->photos());
+    m_sheet->fillPlace = false;
+    view.setCamera({43.0, -7.5, 1, 1}, false);
+    const auto photo = m_state->photos().first();
+
+    QMimeData refused;
+    refused.setText(QStringLiteral("otra cosa"));
+    QDropEvent wrong(QPointF(300, 200), Qt::CopyAction, &refused, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &wrong);
+    EXPECT_FALSE(wrong.isAccepted());
+
+    QMimeData mime;
+    mime.setText(m_sheet->stripDragPayload(photo));
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &enter);
+    EXPECT_TRUE(m_sheet->dropTargeted);
+    EXPECT_EQ(m_sheet->hintText(), "Suelta para situar las imágenes aquí");
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(m_sheet->dropTargeted);
+    const auto at = view.coordinateAt({300, 200});
+    ASSERT_TRUE(at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->notice.has_value(); }, 60000));
+    EXPECT_EQ(m_sheet->notice, "1 imagen situada");
+    const QStringList written = QString::fromUtf8(
+        runTool("exiftool", {"-n", "-s3", "-XMP-exif:GPSLatitude", "-XMP-exif:GPSLongitude", photo->url()}).out)
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_NEAR(written[0].toDouble(), at->lat, 1e-6);
+    EXPECT_NEAR(written[1].toDouble(), at->lon, 1e-6);
+    EXPECT_EQ(m_sheet->undos.size(), 1);
+}
+
+} // namespace
