@@ -18,6 +18,29 @@ find_colour() {
         | awk -v ox="$ox" -v oy="$oy" 'NF == 4 && $1 > 0 { print $1, $2, $3 + ox, $4 + oy }'
 }
 
+# Waits until the colour's box (in CROP, if given) is between MIN and MAX pixels wide; prints
+# the last box seen.
+wait_box() {
+    local box=""
+    for _ in $(seq 80); do
+        box=$(find_colour "$1" "${4:-}")
+        read -r w h x y <<<"${box:-0 0 0 0}"
+        if [ "${w:-0}" -ge "$2" ] && [ "${w:-0}" -le "$3" ] && [ "${h:-0}" -gt 0 ]; then
+            echo "$box"
+            return 0
+        fi
+        sleep 0.25
+    done
+    echo "$box"
+    return 1
+}
+
+# The middle of a box "W H X Y", as "X Y".
+centre_of() {
+    read -r w h x y <<<"$1"
+    echo "$((x + w / 2)) $((y + h / 2))"
+}
+
 # Waits until the colour is gone; prints "gone" or the box still seen.
 wait_gone() {
     local box=""

@@ -15,28 +15,6 @@ shot=$work/shot.png
 . "$(dirname "$0")/session-start.sh"
 . "$(dirname "$0")/screen-colours.sh"
 
-# Waits until the colour's box is between MIN and MAX pixels wide (in CROP, if given); prints
-# the last box seen.
-wait_box() {
-    local box=""
-    for _ in $(seq 80); do
-        box=$(find_colour "$1" "${4:-}")
-        read -r w h x y <<<"${box:-0 0 0 0}"
-        if [ "${w:-0}" -ge "$2" ] && [ "${w:-0}" -le "$3" ] && [ "${h:-0}" -gt 0 ]; then
-            echo "$box"
-            return 0
-        fi
-        sleep 0.25
-    done
-    echo "$box"
-    return 1
-}
-
-centre_of() {
-    read -r w h x y <<<"$1"
-    echo "$((x + w / 2)) $((y + h / 2))"
-}
-
 # The navigator's thumbnail outside its frame: the magenta darkened by 45 %.
 shaded='#8c008c'
 
