@@ -200,8 +200,10 @@ QImage ExportRunner::loadSource(
     const Geometry geometry = geometryOf(*source);
     qint64 maximum = target > 0 ? target : std::max<qint64>(geometry.longSide(), 1);
     maximum = std::min<qint64>(maximum, ImagePipeline::fullDecodeLimit(item.source));
+    const int denominator = scaleDenominator(geometry.longSide(), target);
     if (source->typeIdentifier() == ImageType::jpeg && geometry.longSide() > 0
-        && geometry.longSide() <= maximum) {
+        && (geometry.longSide() + denominator - 1) / denominator
+            <= ImagePipeline::fullDecodeLimit(item.source)) {
         const QImage decoded = decodeJpeg(*source, geometry, item.source, target);
         if (!decoded.isNull())
             return decoded;

@@ -5,6 +5,8 @@
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/WebPWriter.h"
 
+#include <limits>
+
 namespace {
 
 constexpr double lowestQuality = 0.05;
@@ -43,7 +45,10 @@ std::optional<QByteArray> ExportRunner::searchWithinLimit(
         return std::nullopt;
     if (!ExportFormats::isLossy(settings.format) || !settings.limitKB)
         return first;
-    const qint64 limit = settings.maxKB * 1024;
+    // A cap too large to count in bytes caps nothing.
+    const qint64 limit = settings.maxKB > std::numeric_limits<qint64>::max() / 1024
+        ? std::numeric_limits<qint64>::max()
+        : settings.maxKB * 1024;
     if (first->size() <= limit)
         return first;
 

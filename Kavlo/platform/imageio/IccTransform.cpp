@@ -71,6 +71,19 @@ QByteArray buildProfile(IccTransform::Space space)
     return bytes;
 }
 
+// A grey profile with sRGB's tone curve, for grey pixels that carry no grey profile.
+ProfileHandle greyProfile()
+{
+    const cmsFloat64Number parameters[5]
+        = { 2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045 };
+    cmsToneCurve *curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+    if (!curve)
+        return nullptr;
+    ProfileHandle handle(cmsCreateGrayProfileTHR(nullptr, cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    return handle;
+}
+
 bool isGreyFormat(QImage::Format format)
 {
     return format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16;
@@ -140,7 +153,7 @@ QImage IccTransform::convert(
     // RGB) counts as absent.
     if (!input || cmsGetColorSpace(input.get()) != wanted) {
         if (grey)
-            input.reset(cmsCreateGrayProfileTHR(nullptr, cmsD50_xyY(), nullptr));
+            input = greyProfile();
         if (!grey || !input) {
             if (fromBytes == to)
                 input.reset();
@@ -158,7 +171,7 @@ QImage IccTransform::convert(
         if (source.isNull())
             return {};
         if (!input) // grey pixels without a usable grey profile
-            input.reset(cmsCreateGrayProfileTHR(nullptr, cmsD50_xyY(), nullptr));
+            input = greyProfile();
         const TransformHandle transform(cmsCreateTransformTHR(nullptr, input.get(),
             grey ? TYPE_GRAY_8 : TYPE_RGBA_8, output.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL,
             grey ? 0 : cmsFLAGS_COPY_ALPHA));
