@@ -50,10 +50,12 @@ Geometry geometryOf(const ImageSource &source)
     return geometry;
 }
 
-// The largest of 8, 4 and 2 that keeps the long side at or above half the target, else 1.
+// The largest of 8, 4 and 2 that keeps the long side at or above half the target, else 1. The
+// target is twice the largest copy's side only while it is below the source's long side; at or
+// above it the largest copy may need more than half, so the image is decoded whole.
 int scaleDenominator(qint64 longSide, qint64 target)
 {
-    if (target <= 0 || longSide <= 0)
+    if (target <= 0 || longSide <= 0 || target >= longSide)
         return 1;
     const qint64 needed = (target + 1) / 2;
     for (const int factor : { 8, 4, 2 }) {
@@ -185,10 +187,12 @@ QImage ExportRunner::loadSource(
     }
     if (item.isRaw) {
         // The pipeline keeps at least 90 % of the size it is asked for: asking for 10/9 of half
-        // the target keeps the long side at or above target / 2.
-        const int asked = target > 0
-            ? int(std::min<qint64>((target * 10 + 17) / 18, embeddedFullSize))
-            : int(embeddedFullSize);
+        // the target keeps the long side at or above target / 2. That is enough only while
+        // the target is below the RAW's long side (as in scaleDenominator).
+        const bool whole = target <= 0 || target >= ImagePipeline::pixelLongSide(item.source);
+        const int asked = whole
+            ? int(embeddedFullSize)
+            : int(std::min<qint64>((target * 10 + 17) / 18, embeddedFullSize));
         const DecodedImage embedded = ImagePipeline::embeddedJPEG(item.source, asked, 0,
             ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed);
         if (!embedded.image.isNull())
@@ -241,6 +245,14 @@ QSize ExportRunner::outputSize(QSize target, QSize image, bool noUpscale)
     }
     const double height = std::max(1.0, std::round(width * image.height() / imageWidth));
     return QSize(int(width), int(height));
+}
+
+QSize ExportRunner::copySize(const ExportSize &size, QSize source, QSize image, bool noUpscale)
+{
+    const QSize target = source.width() > 0 && source.height() > 0
+        ? size.pixelSize(source.width(), source.height(), noUpscale)
+        : size.pixelSize(image.width(), image.height(), noUpscale);
+    return outputSize(target, image, noUpscale);
 }
 
 QImage ExportRunner::loadCGImage(const QString &path)

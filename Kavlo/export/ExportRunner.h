@@ -50,6 +50,9 @@ public:
     // The size of one copy of `image` for a target computed from the source size: shrunk to fit
     // the image under `noUpscale`, the height then following the image's own aspect.
     static QSize outputSize(QSize target, QSize image, bool noUpscale);
+    // The size of one copy in `size`: its target from the source size when that is known, else
+    // from the image's, then outputSize.
+    static QSize copySize(const ExportSize &size, QSize source, QSize image, bool noUpscale);
 
     // The logo of a watermark: the first image of the file, as stored; null when the path is
     // empty or nothing decodes.
