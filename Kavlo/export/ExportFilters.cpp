@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
@@ -58,9 +59,15 @@ QImage gaussianBlur(const QImage &image, double sigma)
     const int height = image.height();
 
     // Rows first into 16-bit values (8 fraction bits), then columns back to 8 bits; edges
-    // repeat the border pixel.
-    std::vector<quint16> rows(size_t(width) * size_t(height) * size_t(channels));
-    std::vector<int> sums(size_t(width) * size_t(channels));
+    // repeat the border pixel. Without the memory for it the image stays as it is.
+    std::vector<quint16> rows;
+    std::vector<int> sums;
+    try {
+        rows.resize(size_t(width) * size_t(height) * size_t(channels));
+        sums.resize(size_t(width) * size_t(channels));
+    } catch (const std::bad_alloc &) {
+        return image;
+    }
     for (int y = 0; y < height; ++y) {
         const uchar *line = image.constScanLine(y);
         quint16 *out = rows.data() + size_t(y) * size_t(width) * size_t(channels);
