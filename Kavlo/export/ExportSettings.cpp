@@ -300,7 +300,8 @@ std::optional<ExportSize> ExportSize::fromJson(const QJsonValue &value)
     if (!id)
         return std::nullopt;
     size.id = *id;
-    if (!read(object, "enabled", size.enabled, readBool) || !read(object, "name", size.name, readString)
+    if (!read(object, "enabled", size.enabled, readBool)
+        || !read(object, "name", size.name, readString)
         || !read(object, "mode", size.mode, readEnum<SizeMode>)
         || !read(object, "value", size.value, readInteger))
         return std::nullopt;

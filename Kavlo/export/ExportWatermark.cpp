@@ -82,7 +82,8 @@ void drawText(QPainter &painter, qint64 width, qint64 height, const ExportSettin
     line.replace(u'\n', u' ').replace(u'\r', u' ');
     QPainterPath laidOut;
     laidOut.addText(0, 0, font, line);
-    const QPainterPath path = QTransform::fromScale(size / layoutSize, size / layoutSize).map(laidOut);
+    const double scale = size / layoutSize;
+    const QPainterPath path = QTransform::fromScale(scale, scale).map(laidOut);
     const QRectF bounds = path.boundingRect();
     if (bounds.isEmpty())
         return;

@@ -261,7 +261,8 @@ TEST(ExportDecoding, DecodeSizeRules)
     ExportSize original = web;
     original.mode = SizeMode::original;
     EXPECT_EQ(ExportRunner::decodeSize(QSize(6000, 4000), { web }, true, std::nullopt), 4096);
-    EXPECT_EQ(ExportRunner::decodeSize(QSize(6000, 4000), { web, original }, true, std::nullopt), 0);
+    EXPECT_EQ(
+        ExportRunner::decodeSize(QSize(6000, 4000), { web, original }, true, std::nullopt), 0);
     EXPECT_EQ(ExportRunner::decodeSize(QSize(0, 0), { web }, true, std::nullopt), 0);
     EXPECT_EQ(ExportRunner::decodeSize(QSize(1000, 800), { web }, true, std::nullopt), 1000);
     const CropSpec half { 0.1, 0.1, 0.5, 0.8, 0 };

@@ -119,7 +119,8 @@ TEST(ExportSettingsJson, RoundTripKeepsEveryField)
     settings.wmSize = 2.5;
     settings.markColor = 3;
     settings.maxKB = std::numeric_limits<qint64>::max();
-    const std::optional<ExportSettings> read = ExportSettings::fromJsonBytes(settings.toJsonBytes());
+    const std::optional<ExportSettings> read
+        = ExportSettings::fromJsonBytes(settings.toJsonBytes());
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, settings);
 }

@@ -107,8 +107,9 @@ TEST(ExportProbe, FormatsSettingsAndSizes)
     two.sizes.append(off);
     two.sizes.append(half);
     const QString path = dir.write("two.json", two.toJsonBytes());
-    const QJsonArray sizes
-        = probeJson({ "export-sizes", "3001", "2000", "--settings", path }).value("sizes").toArray();
+    const QJsonArray sizes = probeJson({ "export-sizes", "3001", "2000", "--settings", path })
+                                 .value("sizes")
+                                 .toArray();
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_EQ(sizes[0].toObject(),
         QJsonObject({ { "name", "Web" }, { "label", "lado largo 2048 px" }, { "width", 2048 },
@@ -168,8 +169,9 @@ TEST(ExportProbe, CopyDecodesOnceAtTheScaleItNeeds)
         EXPECT_DOUBLE_EQ(qualities.last().toDouble(), 0.05);
         if (hasTool("identify")) {
             const ToolResult identify = runTool("identify", { "-format", "%w %h", out });
-            EXPECT_EQ(identify.out.trimmed(),
-                QByteArray::number(test.copy.width()) + ' ' + QByteArray::number(test.copy.height()));
+            const QByteArray expected = QByteArray::number(test.copy.width()) + ' '
+                + QByteArray::number(test.copy.height());
+            EXPECT_EQ(identify.out.trimmed(), expected);
         }
     }
 }

@@ -6,7 +6,8 @@
 //       Prints {"ok":true,"settings":{...}} with the settings read strictly from FILE (the
 //       defaults without one), or {"ok":false} when FILE does not decode.
 //   export-sizes W H --settings S.json
-//       Prints {"sizes":[{"name","label","width","height"}]}: each enabled size for a W × H source.
+//       Prints {"sizes":[{"name","label","width","height"}]}: each enabled size of a W × H
+//       source.
 //   export-copy FILE --settings S.json [--raw] [--rotation R] [--crop x,y,w,h,angle] -o OUT
 //       Makes the copy of FILE in the first enabled size, without metadata, and writes it to
 //       OUT. Prints {"source":[W,H],"decode":T,"decoded":[w,h],"width","height","bytes",

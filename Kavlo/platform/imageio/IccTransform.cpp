@@ -145,33 +145,26 @@ QImage IccTransform::convert(
     if (!output || cmsGetColorSpace(output.get()) != cmsSigRgbData)
         return {};
 
-    const QByteArray fromBytes = from.isEmpty() ? profile(Space::sRGB) : from;
-    ProfileHandle input = openProfile(fromBytes);
     const bool grey = isGreyFormat(image.format());
-    const cmsColorSpaceSignature wanted = grey ? cmsSigGrayData : cmsSigRgbData;
+    QByteArray fromBytes = from.isEmpty() ? profile(Space::sRGB) : from;
+    ProfileHandle input = openProfile(fromBytes);
     // A profile that does not describe these pixels (a CMYK profile on pixels already turned to
-    // RGB) counts as absent.
-    if (!input || cmsGetColorSpace(input.get()) != wanted) {
-        if (grey)
-            input = greyProfile();
-        if (!grey || !input) {
-            if (fromBytes == to)
-                input.reset();
-            else
-                input = openProfile(profile(Space::sRGB));
-        }
+    // RGB) counts as absent: grey pixels then take sRGB's tone curve, RGB ones sRGB.
+    if (!input || cmsGetColorSpace(input.get()) != (grey ? cmsSigGrayData : cmsSigRgbData)) {
+        fromBytes = grey ? QByteArray() : profile(Space::sRGB);
+        input = grey ? greyProfile() : openProfile(fromBytes);
     }
+    if (!input)
+        return {};
 
     QImage result;
-    if (!grey && (fromBytes == to || !input)) {
+    if (!grey && fromBytes == to) {
         result = image.convertToFormat(outputFormat);
     } else {
         const QImage source = grey ? image.convertToFormat(QImage::Format_Grayscale8)
                                    : image.convertToFormat(QImage::Format_RGBA8888);
         if (source.isNull())
             return {};
-        if (!input) // grey pixels without a usable grey profile
-            input = greyProfile();
         const TransformHandle transform(cmsCreateTransformTHR(nullptr, input.get(),
             grey ? TYPE_GRAY_8 : TYPE_RGBA_8, output.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL,
             grey ? 0 : cmsFLAGS_COPY_ALPHA));
