@@ -143,7 +143,9 @@ QList<ExportFormat> available(const QStringList &writableTypes)
 
 QList<ExportFormat> available()
 {
-    return available(ImageDestination::typeIdentifiers());
+    // The writer's types do not change while the program runs.
+    static const QList<ExportFormat> formats = available(ImageDestination::typeIdentifiers());
+    return formats;
 }
 
 } // namespace ExportFormats

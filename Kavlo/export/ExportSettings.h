@@ -86,7 +86,7 @@ bool isLossy(ExportFormat format);
 QString fileExtension(ExportFormat format);
 
 // The formats offered: JPEG, HEIC, PNG and TIFF when the image writer lists their type (HEIC
-// only with an HEVC encoder installed), WebP always; in case order.
+// only with an HEVC encoder installed), WebP always; in case order. Asked once per process.
 QList<ExportFormat> available();
 // The same for a given list of writable types.
 QList<ExportFormat> available(const QStringList &writableTypes);
