@@ -72,15 +72,15 @@ QImage ExportRunner::renderOutput(const QImage &image, qint64 width, qint64 heig
     if (image.isNull() || width <= 0 || height <= 0)
         return {};
     const QSize size = boundedSize(width, height, formatSideLimit(settings.format));
-    const bool alpha = settings.format == ExportFormat::png;
+    // Only PNG carries alpha, and only when the source has it: an opaque source gives RGB.
+    const bool alpha = settings.format == ExportFormat::png && image.hasAlphaChannel();
     const QByteArray from = IccTransform::profileOf(image);
     const QByteArray to = outputProfile(settings.color, image);
 
     // One scaling, in the source's own colours.
     QImage scaled = image;
     if (scaled.size() != size) {
-        const QImage::Format working = alpha && image.hasAlphaChannel()
-            ? QImage::Format_ARGB32_Premultiplied
+        const QImage::Format working = alpha ? QImage::Format_ARGB32_Premultiplied
             : image.format() == QImage::Format_Grayscale8 ? QImage::Format_Grayscale8
                                                           : QImage::Format_RGB32;
         const QImage source = image.format() == working ? image : image.convertToFormat(working);

@@ -65,7 +65,7 @@ public:
 
     // The copy: the image scaled once to width × height (less when the format's side limit or
     // ImageSource::maximumPixels asks for it), converted to the output colour, sharpened, then
-    // watermarked. Alpha only for PNG. Null when no canvas can be made.
+    // watermarked. Alpha only for PNG of a source with alpha. Null when no canvas can be made.
     static QImage renderOutput(const QImage &image, qint64 width, qint64 height,
         const ExportSettings &settings, const QImage &logo);
 

@@ -80,6 +80,44 @@ TEST(ExportOutsideTools, EveryFormatReadsBackInDisplayP3)
     }
 }
 
+TEST(ExportOutsideTools, PngKeepsAlphaOnlyFromTransparentSources)
+{
+    if (!hasTool("identify"))
+        GTEST_SKIP() << "identify is not installed";
+    TempDir dir;
+    QImage opaque = sourceWithAlpha().convertToFormat(QImage::Format_RGB32);
+    opaque.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    QImage grey(300, 200, QImage::Format_Grayscale8);
+    grey.fill(90);
+    struct Case
+    {
+        const char *what;
+        QImage source;
+        bool watermark;
+        QByteArray channels;
+    };
+    const Case cases[] = {
+        { "transparent", sourceWithAlpha(), false, "srgba" },
+        { "transparent, watermarked", sourceWithAlpha(), true, "srgba" },
+        { "opaque", opaque, false, "srgb" },
+        { "opaque, watermarked", opaque, true, "srgb" },
+        { "grey", grey, false, "srgb" },
+    };
+    ExportSettings settings;
+    settings.format = ExportFormat::png;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        settings.wmKind = test.watermark ? WatermarkKind::text : WatermarkKind::none;
+        const QImage copy = ExportRunner::renderOutput(test.source, 150, 100, settings, {});
+        const std::optional<QByteArray> bytes = ExportRunner::encodeWithinLimit(copy, settings, {});
+        ASSERT_TRUE(bytes);
+        const QString path = dir.write(QStringLiteral("copy.png"), *bytes);
+        const ToolResult identify = runTool("identify", { "-format", "%[channels]", path });
+        ASSERT_EQ(identify.exitCode, 0) << identify.err.toStdString();
+        EXPECT_EQ(identify.out.trimmed(), test.channels);
+    }
+}
+
 TEST(ExportProbe, FormatsSettingsAndSizes)
 {
     TempDir dir;
