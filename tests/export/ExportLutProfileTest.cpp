@@ -103,11 +103,20 @@ TEST(ExportLookupTableProfile, ColoursFollowTheTableNotSrgb)
     const QImage kept = ExportRunner::renderOutput(image, 32, 24, settings, {});
     EXPECT_NEAR(kept.pixelColor(16, 12).green(), stored.green(), 3);
     EXPECT_EQ(IccTransform::profileOf(kept), table);
-    const std::optional<QByteArray> file = ExportRunner::encodeWithinLimit(kept, settings, {});
-    ASSERT_TRUE(file);
-    const QString path = dir.write("kept.jpg", *file);
-    if (hasTool("exiftool")) {
+    if (!hasTool("exiftool"))
+        return;
+    // Every format embeds the table.
+    for (const ExportFormat format : ExportFormats::available()) {
+        settings.format = format;
+        const QString name = QStringLiteral("kept.") + ExportFormats::fileExtension(format);
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<QByteArray> file = ExportRunner::encodeWithinLimit(
+            ExportRunner::renderOutput(image, 32, 24, settings, {}), settings, {});
+        ASSERT_TRUE(file);
+        const QString path = dir.write(name, *file);
         const ToolResult tool = runTool("exiftool", { "-s3", "-ProfileDescription", path });
         EXPECT_EQ(tool.out.trimmed(), "Kavlo table");
+        const ToolResult icc = runTool("exiftool", { "-b", "-ICC_Profile", path });
+        EXPECT_EQ(icc.out, table);
     }
 }

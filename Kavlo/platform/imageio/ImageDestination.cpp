@@ -52,6 +52,8 @@ ImageMetadata::WriteTarget targetFor(
     const QColorSpace space = image.colorSpace();
     target.sRGB = image.text(IccTransform::profileKey).isEmpty()
         && (!space.isValid() || space == QColorSpace(QColorSpace::SRgb));
+    if (!space.isValid())
+        target.iccProfile = IccTransform::profileOf(image);
     return target;
 }
 
