@@ -94,7 +94,22 @@ QImage shrunkTo(const QImage &image, qint64 longSide)
     return scaled;
 }
 
-QImage developRaw(const QString &path, qint64 target)
+// The space a RAW file is developed into: the output colour's, sRGB for `keep`.
+IccTransform::Space developmentSpace(OutputColor color)
+{
+    switch (color) {
+    case OutputColor::p3:
+        return IccTransform::Space::displayP3;
+    case OutputColor::adobe:
+        return IccTransform::Space::adobeRGB;
+    case OutputColor::srgb:
+    case OutputColor::keep:
+        break;
+    }
+    return IccTransform::Space::sRGB;
+}
+
+QImage developRaw(const QString &path, qint64 target, OutputColor color)
 {
     const std::optional<ImageBytes> bytes = ImageBytes::map(path);
     if (!bytes)
@@ -106,12 +121,13 @@ QImage developRaw(const QString &path, qint64 target)
     const qint64 longSide = std::max(native.width(), native.height());
     const double factor
         = target > 0 && longSide > 0 ? std::min(double(target) / double(longSide), 1.0) : 1.0;
-    QImage developed = raw->develop(factor <= 0.5, ImageSource::maximumPixels);
+    const IccTransform::Space space = developmentSpace(color);
+    QImage developed = raw->develop(factor <= 0.5, ImageSource::maximumPixels, space);
     if (developed.isNull())
         return {};
     developed = shrunkTo(developed, qint64(std::lround(double(longSide) * factor)));
     developed = ImageOrientation::apply(developed, raw->orientation());
-    developed.setColorSpace(IccTransform::colorSpace(IccTransform::Space::sRGB));
+    developed.setColorSpace(IccTransform::colorSpace(space));
     return developed;
 }
 
@@ -179,9 +195,8 @@ qint64 ExportRunner::decodeSize(QSize source, const QList<ExportSize> &sizes, bo
 QImage ExportRunner::loadSource(
     const ExportItem &item, qint64 target, RawMode rawMode, OutputColor color)
 {
-    Q_UNUSED(color); // development gives sRGB; the output colour is made when rendering
     if (item.isRaw && rawMode == RawMode::develop) {
-        const QImage developed = developRaw(item.source, target);
+        const QImage developed = developRaw(item.source, target, color);
         if (!developed.isNull())
             return developed;
     }

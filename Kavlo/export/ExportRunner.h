@@ -39,7 +39,8 @@ public:
     // The source decoded upright with at most `target` pixels on its long side (0: full size):
     // RAW files developed (`develop`) or from their embedded JPEG, JPEG files by DCT scaling at
     // the smallest scale whose long side still reaches target / 2, other files through the
-    // image source. The pixels keep the file's colour profile. Null when nothing decodes.
+    // image source. The pixels keep the file's colour profile; a developed RAW is in the space
+    // of `color` (sRGB for `keep`). Null when nothing decodes.
     static QImage loadSource(
         const ExportItem &item, qint64 target, RawMode rawMode, OutputColor color);
 

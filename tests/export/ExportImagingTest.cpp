@@ -305,3 +305,57 @@ TEST(ExportDecoding, RawFilesUseTheirPreviewOrDevelop)
         = ExportRunner::loadSource(item, 800, RawMode::develop, OutputColor::srgb);
     EXPECT_EQ(developed.size(), quarter.size());
 }
+
+TEST(ExportDecoding, RawFilesDevelopIntoTheOutputColour)
+{
+    // A camera that sees in Adobe RGB, and a green patch that sRGB cannot hold.
+    FixtureMaker::DngOptions options;
+    options.xyzToCamera = { 2.0414, -0.5649, -0.3447, -0.9693, 1.8760, 0.0416, 0.0134, -0.1184,
+        1.0154 };
+    options.patch = { 500, 40000, 500 };
+    TempDir dir;
+    ExportItem item;
+    item.source = dir.write(QStringLiteral("wide.dng"), FixtureMaker::dng(options));
+    item.isRaw = true;
+    ExportSettings settings;
+    settings.rawMode = RawMode::develop;
+    settings.format = ExportFormat::tiff;
+    settings.sharpen = Sharpen::none;
+
+    struct Case
+    {
+        OutputColor color;
+        const char *profile;
+        int red; // of the patch, seen in Adobe RGB
+    };
+    std::vector<Case> cases { { OutputColor::keep, "sRGB IEC61966-2.1", 0 },
+        { OutputColor::srgb, "sRGB IEC61966-2.1", 0 }, { OutputColor::p3, "Display P3", 0 },
+        { OutputColor::adobe, "Adobe RGB (1998)", 0 } };
+    const QByteArray adobe = IccTransform::profile(IccTransform::Space::adobeRGB);
+    for (Case &test : cases) {
+        settings.color = test.color;
+        SCOPED_TRACE(test.profile);
+        const QImage developed = ExportRunner::loadSource(item, 0, RawMode::develop, test.color);
+        ASSERT_EQ(developed.size(), QSize(96, 64));
+        EXPECT_EQ(IccProfile::description(IccTransform::profileOf(developed)), test.profile);
+        const QImage copy = ExportRunner::renderOutput(developed, 96, 64, settings, {});
+        const QImage seen = IccTransform::convert(
+            copy, IccTransform::profileOf(copy), adobe, IccTransform::Alpha::drop);
+        ASSERT_FALSE(seen.isNull());
+        const QColor patch = seen.pixelColor(24, 16);
+        EXPECT_GT(patch.green(), 200);
+        test.red = patch.red();
+        if (hasTool("exiftool")) {
+            const std::optional<QByteArray> file
+                = ExportRunner::encodeWithinLimit(copy, settings, {});
+            ASSERT_TRUE(file);
+            const QString path = dir.write(QStringLiteral("copy.tif"), *file);
+            const ToolResult tool = runTool("exiftool", { "-s3", "-ProfileDescription", path });
+            EXPECT_EQ(tool.out.trimmed(), test.profile);
+        }
+    }
+    // sRGB clips the green towards its own primary, P3 less, Adobe RGB keeps it.
+    EXPECT_EQ(cases[0].red, cases[1].red);
+    EXPECT_GT(cases[1].red, cases[2].red + 15);
+    EXPECT_GT(cases[2].red, cases[3].red + 15);
+}

@@ -44,6 +44,11 @@ QByteArray buildProfile(IccTransform::Space space)
             const cmsFloat64Number parameters[5]
                 = { 2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045 };
             curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+        } else if (space == IccTransform::Space::proPhoto) {
+            description = "ProPhoto RGB D65";
+            primaries = { { 0.7347, 0.2653, 1.0 }, { 0.1596, 0.8404, 1.0 },
+                { 0.0366, 0.0001, 1.0 } };
+            curve = cmsBuildGamma(nullptr, 1.8);
         } else {
             description = "Adobe RGB (1998)";
             primaries = { { 0.64, 0.33, 1.0 }, { 0.21, 0.71, 1.0 }, { 0.15, 0.06, 1.0 } };
@@ -93,17 +98,18 @@ bool isGreyFormat(QImage::Format format)
 
 QByteArray IccTransform::profile(Space space)
 {
-    static const QByteArray profiles[3]
+    static const QByteArray profiles[4]
         = { buildProfile(Space::sRGB), buildProfile(Space::displayP3),
-              buildProfile(Space::adobeRGB) };
+              buildProfile(Space::adobeRGB), buildProfile(Space::proPhoto) };
     return profiles[int(space)];
 }
 
 QColorSpace IccTransform::colorSpace(Space space)
 {
-    static const QColorSpace spaces[3] = { QColorSpace::fromIccProfile(profile(Space::sRGB)),
+    static const QColorSpace spaces[4] = { QColorSpace::fromIccProfile(profile(Space::sRGB)),
         QColorSpace::fromIccProfile(profile(Space::displayP3)),
-        QColorSpace::fromIccProfile(profile(Space::adobeRGB)) };
+        QColorSpace::fromIccProfile(profile(Space::adobeRGB)),
+        QColorSpace::fromIccProfile(profile(Space::proPhoto)) };
     return spaces[int(space)];
 }
 

@@ -13,13 +13,14 @@ class IccTransform final
 public:
     IccTransform() = delete;
 
-    enum class Space { sRGB, displayP3, adobeRGB };
+    // proPhoto: ProPhoto's primaries with a D65 white and a 1.8 gamma, as LibRaw develops into.
+    enum class Space { sRGB, displayP3, adobeRGB, proPhoto };
     enum class Alpha { drop, keep };
 
     static constexpr QLatin1String profileKey { "kavlo.icc" };
 
     // The profile of the space, built once ("sRGB IEC61966-2.1", "Display P3",
-    // "Adobe RGB (1998)"), and the QColorSpace made from it.
+    // "Adobe RGB (1998)", "ProPhoto RGB D65"), and the QColorSpace made from it.
     static QByteArray profile(Space space);
     static QColorSpace colorSpace(Space space);
 
