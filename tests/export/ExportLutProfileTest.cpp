@@ -105,18 +105,26 @@ TEST(ExportLookupTableProfile, ColoursFollowTheTableNotSrgb)
     EXPECT_EQ(IccTransform::profileOf(kept), table);
     if (!hasTool("exiftool"))
         return;
-    // Every format embeds the table.
+    // Every format embeds the table, without metadata and beside it.
+    const ImagePropertyDictionary metadata { { ImageProperty::Orientation, 6 },
+        { ImageProperty::IPTCDictionary,
+            QVariantMap { { ImageProperty::IPTCCity, QStringLiteral("Lugo") } } } };
     for (const ExportFormat format : ExportFormats::available()) {
-        settings.format = format;
-        const QString name = QStringLiteral("kept.") + ExportFormats::fileExtension(format);
-        SCOPED_TRACE(name.toStdString());
-        const std::optional<QByteArray> file = ExportRunner::encodeWithinLimit(
-            ExportRunner::renderOutput(image, 32, 24, settings, {}), settings, {});
-        ASSERT_TRUE(file);
-        const QString path = dir.write(name, *file);
-        const ToolResult tool = runTool("exiftool", { "-s3", "-ProfileDescription", path });
-        EXPECT_EQ(tool.out.trimmed(), "Kavlo table");
-        const ToolResult icc = runTool("exiftool", { "-b", "-ICC_Profile", path });
-        EXPECT_EQ(icc.out, table);
+        for (const bool withMetadata : { false, true }) {
+            settings.format = format;
+            const QString name = QStringLiteral("kept.") + ExportFormats::fileExtension(format);
+            SCOPED_TRACE(name.toStdString() + (withMetadata ? " with metadata" : ""));
+            const std::optional<QByteArray> file = ExportRunner::encodeWithinLimit(
+                ExportRunner::renderOutput(image, 32, 24, settings, {}), settings,
+                withMetadata ? metadata : ImagePropertyDictionary());
+            ASSERT_TRUE(file);
+            const QString path = dir.write(name, *file);
+            const ToolResult tool
+                = runTool("exiftool", { "-s3", "-ProfileDescription", "-City", path });
+            const QByteArray city = withMetadata && format != ExportFormat::webp ? "\nLugo" : "";
+            EXPECT_EQ(tool.out.trimmed(), "Kavlo table" + city);
+            const ToolResult icc = runTool("exiftool", { "-b", "-ICC_Profile", path });
+            EXPECT_EQ(icc.out, table);
+        }
     }
 }
