@@ -80,7 +80,7 @@ QImage ExportRunner::renderOutput(const QImage &image, qint64 width, qint64 heig
     // One scaling, in the source's own colours.
     QImage scaled = image;
     if (scaled.size() != size) {
-        const QImage::Format working = alpha ? QImage::Format_ARGB32_Premultiplied
+        const QImage::Format working = alpha              ? QImage::Format_ARGB32_Premultiplied
             : image.format() == QImage::Format_Grayscale8 ? QImage::Format_Grayscale8
                                                           : QImage::Format_RGB32;
         const QImage source = image.format() == working ? image : image.convertToFormat(working);

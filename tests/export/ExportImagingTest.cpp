@@ -310,8 +310,8 @@ TEST(ExportDecoding, RawFilesDevelopIntoTheOutputColour)
 {
     // A camera that sees in Adobe RGB, and a green patch that sRGB cannot hold.
     FixtureMaker::DngOptions options;
-    options.xyzToCamera = { 2.0414, -0.5649, -0.3447, -0.9693, 1.8760, 0.0416, 0.0134, -0.1184,
-        1.0154 };
+    options.xyzToCamera
+        = { 2.0414, -0.5649, -0.3447, -0.9693, 1.8760, 0.0416, 0.0134, -0.1184, 1.0154 };
     options.patch = { 500, 40000, 500 };
     TempDir dir;
     ExportItem item;

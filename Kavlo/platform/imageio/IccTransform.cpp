@@ -46,8 +46,8 @@ QByteArray buildProfile(IccTransform::Space space)
             curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
         } else if (space == IccTransform::Space::proPhoto) {
             description = "ProPhoto RGB D65";
-            primaries = { { 0.7347, 0.2653, 1.0 }, { 0.1596, 0.8404, 1.0 },
-                { 0.0366, 0.0001, 1.0 } };
+            primaries
+                = { { 0.7347, 0.2653, 1.0 }, { 0.1596, 0.8404, 1.0 }, { 0.0366, 0.0001, 1.0 } };
             curve = cmsBuildGamma(nullptr, 1.8);
         } else {
             description = "Adobe RGB (1998)";

@@ -141,9 +141,9 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels, IccTransform::Space
     // converted, which takes two more copies of four bytes a pixel.
     const bool convertToP3 = space == IccTransform::Space::displayP3;
     // The sensor data, LibRaw's four 16-bit channels a pixel, its 8-bit output and our copy.
-    const DecodeBudget::Reservation reservation = DecodeBudget::shared().reserve(
-        qint64(sizes.raw_width) * sizes.raw_height * 2
-        + developed * (8 + 3 + 3 + (convertToP3 ? 8 : 0)));
+    const DecodeBudget::Reservation reservation
+        = DecodeBudget::shared().reserve(qint64(sizes.raw_width) * sizes.raw_height * 2
+            + developed * (8 + 3 + 3 + (convertToP3 ? 8 : 0)));
     if (!reservation)
         return {};
     // Development changes LibRaw's state, so it runs on an instance of its own. Data that ends

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace ImageProperty;
 using namespace ImageTestSupport;
 
@@ -385,7 +384,8 @@ TEST(ImageSource, JpegColourProfileTravelsWithTheDecodedImage)
 TEST(ImageSource, RawSensorDataIsDevelopedWhenAsked)
 {
     TempDir dir;
-    const QString path = dir.write(QStringLiteral("sensor.dng"), FixtureMaker::dng({ QSize(96, 64), 6 }));
+    const QString path
+        = dir.write(QStringLiteral("sensor.dng"), FixtureMaker::dng({ QSize(96, 64), 6 }));
     const std::unique_ptr<ImageSource> source = open(path);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->typeIdentifier(), QString(ImageType::adobeDNG));
