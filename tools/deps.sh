@@ -21,6 +21,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libimage-exiftool-perl exiv2 attr jq xvfb xauth xdotool imagemagick python3-xlib
     ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples locales
+    webp  # cwebp and webpinfo, beside the WebP writer
     curl python3  # FTP clients against the built-in server
     opencv-data  # the cascade face finder the face tests compare with
     gpsbabel  # track files in other formats, for the track reader's tests

@@ -2,6 +2,7 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/imageio/HeifFile.h"
+#include "platform/imageio/IccTransform.h"
 #include "platform/imageio/ImageMetadata.h"
 #include "platform/imageio/ImageType.h"
 #include "platform/imageio/JpegCodec.h"
@@ -39,8 +40,7 @@ int orientationOf(const ImagePropertyDictionary &properties)
 
 QByteArray iccProfileOf(const QImage &image)
 {
-    const QColorSpace space = image.colorSpace();
-    return space.isValid() ? space.iccProfile() : QByteArray();
+    return IccTransform::profileOf(image);
 }
 
 ImageMetadata::WriteTarget targetFor(
@@ -50,7 +50,10 @@ ImageMetadata::WriteTarget targetFor(
     target.format = format;
     target.imageSize = image.size();
     const QColorSpace space = image.colorSpace();
-    target.sRGB = !space.isValid() || space == QColorSpace(QColorSpace::SRgb);
+    target.sRGB = image.text(IccTransform::profileKey).isEmpty()
+        && (!space.isValid() || space == QColorSpace(QColorSpace::SRgb));
+    if (!space.isValid())
+        target.iccProfile = IccTransform::profileOf(image);
     return target;
 }
 

@@ -15,9 +15,10 @@ class ImageDestinationPrivate;
 // desktop image framework: the image is added with a property dictionary of the same shape an
 // ImageSource gives (top-level Orientation and DPIWidth/DPIHeight, "{TIFF}", "{Exif}", "{GPS}",
 // "{IPTC}"; the lens and serial of "{ExifAux}" go to the standard Exif tags), and the image's
-// colour space is embedded as its ICC profile. JPEG and HEIC take
-// ImageDestinationProperty::LossyCompressionQuality (0 to 1). The pixels are written as given:
-// the orientation only tells readers how to turn them. A file is written whole or not at all.
+// colour profile is embedded (its colour space, or the profile IccTransform attached). JPEG and
+// HEIC take ImageDestinationProperty::LossyCompressionQuality (0 to 1). The pixels are written as
+// given: the orientation only tells readers how to turn them. A file is written whole or not at
+// all.
 class ImageDestination final
 {
 public:

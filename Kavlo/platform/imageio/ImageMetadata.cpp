@@ -1349,7 +1349,8 @@ bool ImageMetadata::writeIntoFile(
         const bool png = target.format == WriteFormat::Png;
         const Exiv2::ExifData exif = png ? Exiv2::ExifData() : exifData(properties, target);
         const Exiv2::IptcData iptc = iptcData(properties.value(IPTCDictionary).toMap());
-        if (!exif.empty() || !iptc.empty()) {
+        const bool tiffProfile = !png && !target.iccProfile.isEmpty();
+        if (!exif.empty() || !iptc.empty() || tiffProfile) {
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
                 reinterpret_cast<const Exiv2::byte *>(file.constData()), long(file.size()));
             if (!image.get())
@@ -1364,6 +1365,12 @@ bool ImageMetadata::writeIntoFile(
                 existing.add(datum);
             }
             image->setIptcData(iptc);
+            if (tiffProfile) {
+                Exiv2::DataBuf profile(
+                    reinterpret_cast<const Exiv2::byte *>(target.iccProfile.constData()),
+                    long(target.iccProfile.size()));
+                image->setIccProfile(profile);
+            }
             image->writeMetadata();
             Exiv2::BasicIo &io = image->io();
             if (io.open() != 0)
@@ -1380,6 +1387,12 @@ bool ImageMetadata::writeIntoFile(
         if (png) {
             const QByteArray block = exifBlock(properties, target);
             if (!block.isEmpty() && !insertPngChunk(file, "eXIf", block))
+                return false;
+            // The profile's name, its compression method (zlib) and the zlib stream, which is
+            // what qCompress gives after its four-byte length.
+            if (!target.iccProfile.isEmpty()
+                && !insertPngChunk(file, "iCCP",
+                    QByteArray("ICC Profile\0\0", 13) + qCompress(target.iccProfile).mid(4)))
                 return false;
         }
         return true;

@@ -62,6 +62,9 @@ public:
         Format format = Format::Jpeg;
         QSize imageSize;
         bool sRGB = true; // the image's colours are sRGB (Exif colour space 1, else uncalibrated)
+        // A colour profile the image encoder could not embed itself (one QColorSpace cannot
+        // read), written into PNG ("iCCP") and TIFF (tag 34675) files; empty for none.
+        QByteArray iccProfile;
     };
 
     // The Exif TIFF structure (little-endian) for the top-level Orientation and resolution and
@@ -74,8 +77,8 @@ public:
     static QByteArray photoshopIptcBlock(const ImagePropertyDictionary &properties);
     // An XMP packet with the "{IPTC}" fields. Empty when there are none.
     static QByteArray xmpIptcPacket(const ImagePropertyDictionary &properties);
-    // Puts Exif and IPTC into a PNG (an "eXIf" chunk) or TIFF file held in memory. False when
-    // that failed.
+    // Puts Exif, IPTC and the target's colour profile into a PNG (an "eXIf" chunk) or TIFF file
+    // held in memory. False when that failed.
     static bool writeIntoFile(
         QByteArray &file, const ImagePropertyDictionary &properties, const WriteTarget &target);
 };

@@ -126,7 +126,7 @@ QByteArray RawFile::thumbnailJpeg() const
     }
 }
 
-QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
+QImage RawFile::develop(bool halfSize, qint64 maximumPixels, IccTransform::Space space) const
 {
     if (d->undevelopable)
         return {};
@@ -137,9 +137,13 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
     if (qint64(sizes.raw_width) * sizes.raw_height > 2 * maximumPixels
         || developed > maximumPixels)
         return {};
+    // Display P3 is not among LibRaw's spaces: it is developed into the wider ProPhoto and
+    // converted, which takes two more copies of four bytes a pixel.
+    const bool convertToP3 = space == IccTransform::Space::displayP3;
     // The sensor data, LibRaw's four 16-bit channels a pixel, its 8-bit output and our copy.
-    const DecodeBudget::Reservation reservation = DecodeBudget::shared().reserve(
-        qint64(sizes.raw_width) * sizes.raw_height * 2 + developed * (8 + 3 + 3));
+    const DecodeBudget::Reservation reservation
+        = DecodeBudget::shared().reserve(qint64(sizes.raw_width) * sizes.raw_height * 2
+            + developed * (8 + 3 + 3 + (convertToP3 ? 8 : 0)));
     if (!reservation)
         return {};
     // Development changes LibRaw's state, so it runs on an instance of its own. Data that ends
@@ -151,7 +155,23 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
     libraw_output_params_t &params = raw->imgdata.params;
     params.output_bps = 8;
     params.use_camera_wb = 1;
-    params.output_color = 1;
+    // LibRaw's spaces, with the tone curve of their profiles where it is not LibRaw's own.
+    switch (space) {
+    case IccTransform::Space::sRGB:
+        params.output_color = 1;
+        break;
+    case IccTransform::Space::adobeRGB:
+        params.output_color = 2;
+        params.gamm[0] = 256.0 / 563.0;
+        params.gamm[1] = 0;
+        break;
+    case IccTransform::Space::displayP3:
+    case IccTransform::Space::proPhoto:
+        params.output_color = 4;
+        params.gamm[0] = 1 / 1.8;
+        params.gamm[1] = 0;
+        break;
+    }
     params.user_flip = 0;
     params.half_size = halfSize ? 1 : 0;
     QImage result;
@@ -183,7 +203,14 @@ QImage RawFile::develop(bool halfSize, qint64 maximumPixels) const
         d->undevelopable = true;
         return {};
     }
-    if (result.isNull())
+    if (result.isNull()) {
         d->undevelopable = true;
+        return {};
+    }
+    if (convertToP3) {
+        return IccTransform::convert(result, IccTransform::profile(IccTransform::Space::proPhoto),
+            IccTransform::profile(space), IccTransform::Alpha::drop);
+    }
+    IccTransform::attach(result, IccTransform::profile(space));
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/imageio/IccTransform.h"
 #include "platform/imageio/ImageBytes.h"
 
 #include <QByteArray>
@@ -27,9 +28,11 @@ public:
     // The JPEG bytes of the embedded thumbnail LibRaw chooses, empty when it is no JPEG.
     QByteArray thumbnailJpeg() const;
 
-    // Develops the sensor data (camera white balance, sRGB, 8 bits); at half size when asked,
-    // which is several times faster. Null when it fails or exceeds `maximumPixels`.
-    QImage develop(bool halfSize, qint64 maximumPixels) const;
+    // Develops the sensor data (camera white balance, 8 bits) into the colour space, tagged with
+    // it; at half size when asked, which is several times faster. Null when it fails or exceeds
+    // `maximumPixels`.
+    QImage develop(bool halfSize, qint64 maximumPixels,
+        IccTransform::Space space = IccTransform::Space::sRGB) const;
 
 private:
     RawFile();

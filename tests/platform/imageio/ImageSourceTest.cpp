@@ -17,11 +17,8 @@
 #include <QJsonObject>
 #include <QtConcurrent>
 #include <QFile>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 using namespace ImageProperty;
 using namespace ImageTestSupport;
@@ -43,103 +40,6 @@ QImage thumbnailOf(const QString &path, int maxPixelSize, ThumbnailSource from, 
     options.source = from;
     options.withTransform = transform;
     return source->thumbnail(0, options);
-}
-
-// A small uncompressed DNG: a Bayer mosaic (RGGB) of a grey picture with a red top-left
-// quadrant, in a camera whose colours are linear sRGB, so that LibRaw can develop it.
-QByteArray makeDng(int width, int height, int orientation)
-{
-    struct Entry
-    {
-        quint16 tag;
-        quint16 type; // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, 10 SRATIONAL
-        QList<qint64> values; // numbers; rationals as numerator, denominator pairs
-        QByteArray text;
-    };
-    const quint32 pixelBytes = quint32(width * height * 2);
-    // XYZ to linear sRGB, as the colour matrix from XYZ to this camera.
-    const QList<qint64> matrix { 32406, 10000, -15372, 10000, -4986, 10000, -9689, 10000, 18758,
-        10000, 415, 10000, 557, 10000, -2040, 10000, 10570, 10000 };
-    QList<Entry> entries {
-        { 254, 4, { 0 }, {} },
-        { 256, 4, { width }, {} },
-        { 257, 4, { height }, {} },
-        { 258, 3, { 16 }, {} },
-        { 259, 3, { 1 }, {} },
-        { 262, 3, { 32803 }, {} },
-        { 271, 2, {}, QByteArray("Kavlo", 6) },
-        { 272, 2, {}, QByteArray("Sensor 1", 9) },
-        { 273, 4, { 0 }, {} },
-        { 274, 3, { orientation }, {} },
-        { 277, 3, { 1 }, {} },
-        { 278, 4, { height }, {} },
-        { 279, 4, { pixelBytes }, {} },
-        { 284, 3, { 1 }, {} },
-        { 33421, 3, { 2, 2 }, {} },
-        { 33422, 1, { 0, 1, 1, 2 }, {} },
-        { 50706, 1, { 1, 4, 0, 0 }, {} },
-        { 50708, 2, {}, QByteArray("Kavlo Sensor 1", 15) },
-        { 50717, 4, { 65535 }, {} },
-        { 50721, 10, matrix, {} },
-        { 50728, 5, { 1, 1, 1, 1, 1, 1 }, {} },
-        { 50778, 3, { 21 }, {} },
-    };
-    auto itemSize = [](quint16 type) { return type == 3 ? 2 : type == 4 ? 4 : type >= 5 ? 8 : 1; };
-    const qsizetype ifdSize = 2 + 12 * entries.size() + 4;
-    QByteArray extra; // values that do not fit in their entries
-    QByteArray ifd(ifdSize, '\0');
-    qToLittleEndian<quint16>(quint16(entries.size()), ifd.data());
-    const quint32 extraStart = quint32(8 + ifdSize);
-    QList<qsizetype> stripEntry;
-    for (int i = 0; i < entries.size(); ++i) {
-        const Entry &entry = entries.at(i);
-        QByteArray value;
-        quint32 count = 0;
-        if (entry.type == 2) {
-            value = entry.text;
-            count = quint32(value.size());
-        } else if (entry.type >= 5) {
-            count = quint32(entry.values.size() / 2);
-            for (const qint64 number : entry.values) {
-                char bytes[4];
-                qToLittleEndian<quint32>(quint32(number), bytes);
-                value.append(bytes, 4);
-            }
-        } else {
-            count = quint32(entry.values.size());
-            for (const qint64 number : entry.values) {
-                char bytes[4];
-                qToLittleEndian<quint32>(quint32(number), bytes);
-                value.append(bytes, itemSize(entry.type));
-            }
-        }
-        char *field = ifd.data() + 2 + 12 * i;
-        qToLittleEndian<quint16>(entry.tag, field);
-        qToLittleEndian<quint16>(entry.type, field + 2);
-        qToLittleEndian<quint32>(count, field + 4);
-        if (value.size() <= 4) {
-            std::memcpy(field + 8, value.constData(), size_t(value.size()));
-        } else {
-            qToLittleEndian<quint32>(extraStart + quint32(extra.size()), field + 8);
-            extra.append(value);
-            if (extra.size() % 2)
-                extra.append('\0');
-        }
-        if (entry.tag == 273)
-            stripEntry.append(2 + 12 * i + 8);
-    }
-    const quint32 stripOffset = extraStart + quint32(extra.size());
-    qToLittleEndian<quint32>(stripOffset, ifd.data() + stripEntry.first());
-    QByteArray pixels(pixelBytes, '\0');
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool red = x < width / 2 && y < height / 2;
-            const int channel = (y % 2) * 2 + (x % 2); // 0 R, 1 and 2 G, 3 B
-            const quint16 value = red ? (channel == 0 ? 40000 : 1500) : 12000;
-            qToLittleEndian<quint16>(value, pixels.data() + 2 * (y * width + x));
-        }
-    }
-    return QByteArray("II*\0\x08\0\0\0", 8) + ifd + extra + pixels;
 }
 
 } // namespace
@@ -484,7 +384,8 @@ TEST(ImageSource, JpegColourProfileTravelsWithTheDecodedImage)
 TEST(ImageSource, RawSensorDataIsDevelopedWhenAsked)
 {
     TempDir dir;
-    const QString path = dir.write(QStringLiteral("sensor.dng"), makeDng(96, 64, 6));
+    const QString path
+        = dir.write(QStringLiteral("sensor.dng"), FixtureMaker::dng({ QSize(96, 64), 6 }));
     const std::unique_ptr<ImageSource> source = open(path);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->typeIdentifier(), QString(ImageType::adobeDNG));
