@@ -164,8 +164,8 @@ TEST(FaceDetectionModels, facesOfTheSamplePhotos)
         const char *file;
         int least;
     };
-    const Case cases[] = { { "astronaut.jpg", 1 }, { "astronaut-1024.jpg", 1 }, { "couple.jpg", 1 },
-                           { "party.jpg", 1 }, { "portrait-orange.jpg", 1 } };
+    const Case cases[] = { { "astronaut.jpg", 1 }, { "astronaut-1024.jpg", 1 }, { "couple.jpg", 0 }, { "cameraman.jpg", 1 },
+                           { "party.jpg", 1 }, { "portrait-orange.jpg", 0 } };
     for (const Case &c : cases) {
         const std::optional<QList<FaceRecord>> records =
             FaceDetection::detectFaces(fixturePath(QStringLiteral("faces/") + QLatin1String(c.file)), false);

@@ -142,7 +142,7 @@ TEST_F(FacePassTest, abandonedPassStopsAfterItsChunk)
     TempDir dir;
     const AppState::PhotoList photos = photosIn(dir, 40);
     for (const std::shared_ptr<Photo> &photo : photos)
-        writeJpeg(photo->url(), {});
+        FixtureMaker::writeJpeg(photo->url(), {});
     AppState state;
     state.setPhotos(photos);
     QSignalSpy version(&state, &AppState::peopleVersionChanged);
@@ -174,7 +174,7 @@ TEST_F(FacePassTest, unchangedFilesComeFromTheCache)
     TempDir dir;
     const AppState::PhotoList photos = photosIn(dir, 3);
     for (const std::shared_ptr<Photo> &photo : photos)
-        ASSERT_TRUE(writeJpeg(photo->url(), {}));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(photo->url(), {}));
     {
         AppState state;
         state.setPhotos(photos);
@@ -211,7 +211,7 @@ TEST_F(FacePassTest, noModelsKeepsNothing)
     TempDir dir;
     const AppState::PhotoList photos = photosIn(dir, 2);
     for (const std::shared_ptr<Photo> &photo : photos)
-        ASSERT_TRUE(writeJpeg(photo->url(), {}));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(photo->url(), {}));
     AppState state;
     state.setPhotos(photos);
     state.startFaceScan();

@@ -84,7 +84,7 @@ TEST_F(PeopleIPTCWriteTest, underAnotherOperationTheWindowStaysOpen)
 {
     TempDir dir;
     const QString file = dir.filePath(QStringLiteral("a.jpg"));
-    ASSERT_TRUE(writeJpeg(file, {}));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(file, {}));
     const QByteArray before = dir.read(QStringLiteral("a.jpg"));
     const QUuid ana = PeopleLibrary::shared().create(QStringLiteral("Ana"));
     AppState state;
@@ -107,7 +107,7 @@ TEST_F(PeopleIPTCWriteTest, exiftoolReadsTheMergedNames)
     const QString other = dir.filePath(QStringLiteral("other.jpg"));
     const QString nobody = dir.filePath(QStringLiteral("nobody.jpg"));
     for (const QString &file : { both, other, nobody })
-        ASSERT_TRUE(writeJpeg(file, {}));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(file, {}));
     runTool(QStringLiteral("exiftool"), { QStringLiteral("-overwrite_original"),
                                           QStringLiteral("-XMP-iptcExt:PersonInImage=p"), both });
     PeopleLibrary &library = PeopleLibrary::shared();

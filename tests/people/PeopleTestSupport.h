@@ -18,6 +18,7 @@ inline std::shared_ptr<Photo> photoAt(const QString &path)
     ScannedItem item;
     item.url = path;
     item.previewURL = path;
+    item.files = { path };
     return std::make_shared<Photo>(item);
 }
 

@@ -46,7 +46,7 @@ TEST_F(ProbePeopleTest, faceRecordsAreCachedUnderTheFileKey)
     if (!hasTool(QStringLiteral("identify")))
         GTEST_SKIP() << "ImageMagick missing";
     TempDir dir;
-    const QString photo = dir.copy(fixturePath(QStringLiteral("faces/couple.jpg")));
+    const QString photo = dir.copy(fixturePath(QStringLiteral("faces/party.jpg")));
     const QString thumbs = dir.filePath(QStringLiteral("thumbs"));
     const QJsonObject answer = probe({ QStringLiteral("facerecords"), photo, QStringLiteral("--thumbs"), thumbs }).object();
     EXPECT_TRUE(answer.value(QLatin1String("available")).toBool());
@@ -99,7 +99,7 @@ TEST_F(ProbePeopleTest, aFolderPassRecognisesAndGroups)
     if (!FaceDetection::available())
         GTEST_SKIP() << "face models missing";
     TempDir dir;
-    for (const char *name : { "astronaut.jpg", "astronaut-mirrored.jpg", "astronaut-small-dark.jpg",
+    for (const char *name : { "astronaut.jpg", "astronaut-mirrored.jpg", "astronaut-blurred.jpg",
                               "couple.jpg", "party.jpg" })
         dir.copy(fixturePath(QStringLiteral("faces/") + QLatin1String(name)));
     TempDir samples;
@@ -114,7 +114,7 @@ TEST_F(ProbePeopleTest, aFolderPassRecognisesAndGroups)
     EXPECT_EQ(pass.value(QLatin1String("progress")).toArray(), QJsonArray { 5 });
     EXPECT_EQ(pass.value(QLatin1String("cached")).toInt(), 0);
     const QJsonObject named = pass.value(QLatin1String("people")).toObject();
-    for (const char *name : { "astronaut.jpg", "astronaut-mirrored.jpg", "astronaut-small-dark.jpg" })
+    for (const char *name : { "astronaut.jpg", "astronaut-mirrored.jpg", "astronaut-blurred.jpg" })
         EXPECT_EQ(named.value(QLatin1String(name)).toArray(), QJsonArray { "Eileen" }) << name;
     for (const char *name : { "couple.jpg", "party.jpg" })
         EXPECT_TRUE(named.value(QLatin1String(name)).toArray().isEmpty()) << name;
