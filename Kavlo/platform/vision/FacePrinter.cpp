@@ -77,6 +77,9 @@ FacePrinter::FacePrinter(const QString &folder)
     d->model.assign(bytes.begin(), bytes.end());
     if (d->model.empty())
         return;
+    // The network runs one per calling thread; OpenCV's own threads would only compete with
+    // the callers' pools.
+    cv::setNumThreads(1);
     try {
         d->network();
         d->available = true;
