@@ -888,12 +888,12 @@ void AppState::setFaceIndex(const QHash<QUuid, QList<FaceRecord>> &value)
     d->faceIndex = value;
 }
 
-const QHash<FaceRef, QByteArray> &AppState::facePrints() const
+const QHash<FaceRef, FeaturePrint> &AppState::facePrints() const
 {
     return d->facePrints;
 }
 
-void AppState::setFacePrints(const QHash<FaceRef, QByteArray> &value)
+void AppState::setFacePrints(const QHash<FaceRef, FeaturePrint> &value)
 {
     d->facePrints = value;
 }

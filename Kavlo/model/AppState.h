@@ -45,6 +45,8 @@ struct EditorApp;
 struct FaceRecord;
 struct FacetCount;
 struct FaceRef;
+struct FeaturePrint;
+template <typename T> class QFuture;
 struct FocusTarget;
 struct FolderDiff;
 struct IPTCData;
@@ -307,8 +309,8 @@ public:
     void setFolderBeforeSearch(const std::optional<QString> &folder);
     const QHash<QUuid, QList<FaceRecord>> &faceIndex() const;
     void setFaceIndex(const QHash<QUuid, QList<FaceRecord>> &index);
-    const QHash<FaceRef, QByteArray> &facePrints() const;
-    void setFacePrints(const QHash<FaceRef, QByteArray> &prints);
+    const QHash<FaceRef, FeaturePrint> &facePrints() const;
+    void setFacePrints(const QHash<FaceRef, FeaturePrint> &prints);
     const std::optional<QUuid> &faceRun() const;
     void setFaceRun(const std::optional<QUuid> &run);
     TaskHandle keyMonitor() const;
@@ -610,6 +612,17 @@ public:
 
     void resetFaces();                 // people
     void startFaceScan();              // people
+    // people: the end of a face pass, recognition of the named people in the faces found, and
+    // their names written into the photos' IPTC (people/AppStateFaces.cpp, AppStatePeople.cpp).
+    void finishFaceScan(const QUuid &run);
+    std::optional<FaceRecord> faceRecord(const FaceRef &ref) const;
+    std::optional<FeaturePrint> facePrint(const FaceRef &ref);
+    std::optional<float> faceDistance(const FaceRef &ref, const QUuid &person);
+    QList<FaceRef> allFaceRefs() const;
+    QHash<FaceRef, QUuid> matchFaces();
+    void applyOwners();
+    // The write's future, or a finished one when nothing was written.
+    QFuture<void> writePeopleToIPTC(const std::optional<QUuid> &person);
     void stopWatching();               // navigation
     void startWatching(const QString &folder); // navigation
     void loadOtherFiles();             // fileops

@@ -20,6 +20,7 @@
 #include "navigation/Navigator.h"
 #include "people/FaceRecord.h"
 #include "people/FaceRef.h"
+#include "platform/vision/FeaturePrint.h"
 #include "search/QuickFinder.h"
 #include "search/SearchQuery.h"
 #include "zoom/ZoomSyncGroup.h"
@@ -102,7 +103,7 @@ struct AppStatePrivate
     std::optional<QString> resultsPlace;
     std::optional<QString> folderBeforeSearch;
     QHash<QUuid, QList<FaceRecord>> faceIndex;
-    QHash<FaceRef, QByteArray> facePrints;
+    QHash<FaceRef, FeaturePrint> facePrints;
     std::optional<QUuid> faceRun;
     int facesDone = 0;
     int facesTotal = 0;

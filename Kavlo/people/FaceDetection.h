@@ -1,0 +1,48 @@
+#pragma once
+
+#include "people/FaceRecord.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+// Finding the faces of one image and making their records: at most the twelve widest faces of
+// the upright image reduced to 2000 pixels, those at least 48 pixels wide, each with the print
+// and the 112 x 112 JPEG of a square 1.4 times the face's larger side, clamped to the image.
+namespace FaceDetection {
+
+constexpr int analysisSize = 2000;
+constexpr int smallestPreview = 800;
+constexpr int facesExamined = 12;
+constexpr double smallestFace = 48;
+constexpr double cropEnlargement = 1.4;
+constexpr int smallestCrop = 24;     // a crop must be wider and higher than this
+constexpr int thumbSide = 112;
+constexpr int thumbQuality = 80;
+
+// Whether faces can be found and printed: the detector's and the printer's models are there.
+bool available();
+
+// The face records of an image file (`isRaw`: read its embedded preview first). Empty for a file
+// that cannot be read or has no usable face; none when detection is not available.
+std::optional<QList<FaceRecord>> detectFaces(const QString &path, bool isRaw);
+
+// The records of an upright image, as above.
+QList<FaceRecord> facesIn(const QImage &image);
+
+// The face boxes of the shared detector in the image, in its pixels (top-left origin), searched
+// in overlapping tiles so that faces down to 48 pixels wide are seen in a 2000-pixel image.
+QList<QRectF> findFaces(const QImage &image);
+
+// The crop rectangle of a face box (pixels, top-left origin) in a width x height image: the
+// enlarged square made integral and clamped to the image; none when 24 pixels or less a side.
+std::optional<QRect> cropRect(const QRectF &face, int width, int height);
+
+// The image stretched to a side x side square, as JPEG of quality 0.8; empty on failure.
+QByteArray faceJPEG(const QImage &image, int side);
+
+} // namespace FaceDetection

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "people/FaceRecord.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+// The work of a face pass over the open folder, apart from AppState: the photos' files are
+// looked up in the face cache, else analysed, several at a time, in chunks of 16.
+namespace FacePass {
+
+constexpr int chunkSize = 16;
+
+// One photo of a pass, taken on the main thread.
+struct Item
+{
+    QUuid photo;
+    QString path;   // the file the viewer previews
+    bool isRaw = false;
+};
+
+// How many photos are analysed at once: 1 on a rotational disk, else 4 above 11 processors, 2
+// under 6, and a third of them (2 or 3) in between.
+int workerCount(int processors, bool rotational);
+
+// The face records of a file, or none when detection is not available.
+using Detect = std::function<std::optional<QList<FaceRecord>>(const QString &path, bool isRaw)>;
+
+// The detection the passes use: FaceDetection::detectFaces unless tests install another
+// (an empty function goes back to it).
+Detect detect();
+void setDetectForTesting(Detect detect);
+
+// The records of one item: the cached ones of its file's key, else detected and stored under the
+// key (when the file has one). None when the file is not cached and detection is not available:
+// nothing is stored then.
+std::optional<QList<FaceRecord>> scanItem(const Item &item);
+
+} // namespace FacePass

@@ -1,0 +1,103 @@
+// The face pass over a folder of 300 24-megapixel JPEGs with faces, on the pass's own worker
+// count, beside `djpeg -scale 1/2` of the same files through `xargs -P` of the same width (the
+// decode a pass cannot do without); then a second pass over the same folder, from the face cache.
+
+#include "BenchSupport.h"
+
+#include "imaging/ImagePipeline.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/ScannedItem.h"
+#include "people/FaceCache.h"
+#include "people/FacePass.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kPhotos = 300;
+
+// A 6000 x 4000 photo with six copies of the astronaut's portrait, faces 150 to 600 pixels wide.
+QImage photoWithFaces()
+{
+    QImage image = BenchSupport::photoLike(QSize(6000, 4000));
+    const QImage face(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/faces/astronaut.jpg"));
+    QPainter painter(&image);
+    int x = 100;
+    for (const int side : { 800, 1200, 1600, 2400, 1000, 700 }) {
+        painter.drawImage(QRect(x % 5200, (x / 5200) * 1800 + 200, side, side), face);
+        x += side + 100;
+    }
+    return image;
+}
+
+double passSeconds(const AppState::PhotoList &photos)
+{
+    AppState state;
+    state.setPhotos(photos);
+    QEventLoop loop;
+    QObject::connect(&state, &AppState::facesTotalChanged, &loop, [&] {
+        if (!state.faceRun())
+            loop.quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    state.startFaceScan();
+    if (state.faceRun())
+        loop.exec();
+    return timer.elapsed() / 1000.0;
+}
+
+void BM_FacePass(benchmark::State &benchmarkState)
+{
+    QTemporaryDir root;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+    const QString source = root.filePath(QStringLiteral("source.jpg"));
+    photoWithFaces().save(source, "JPEG", 92);
+    AppState::PhotoList photos;
+    QByteArray list;
+    for (int i = 0; i < kPhotos; ++i) {
+        const QString file = root.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        QFile::copy(source, file);
+        ScannedItem item;
+        item.url = file;
+        item.previewURL = file;
+        item.files = { file };
+        photos.append(Photo::make(item));
+        list += QFile::encodeName(file) + '\n';
+    }
+    const QString listFile = root.filePath(QStringLiteral("files.txt"));
+    QFile listOut(listFile);
+    listOut.open(QIODevice::WriteOnly);
+    listOut.write(list);
+    listOut.close();
+    const bool rotational = ImagePipeline::shared().diskKind() == DiskKind::rotational;
+    const int workers = FacePass::workerCount(QThread::idealThreadCount(), rotational);
+
+    for (auto _ : benchmarkState) {
+        FaceCache::shared().clear();
+        const double pass = passSeconds(photos);
+        const double decode = BenchSupport::timeCommand(
+            QStringLiteral("xargs"),
+            { QStringLiteral("-a"), listFile, QStringLiteral("-P"), QString::number(workers),
+              QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("djpeg"), QStringLiteral("-scale"),
+              QStringLiteral("1/2"), QStringLiteral("-outfile"), QStringLiteral("/dev/null") });
+        BenchSupport::printComparison(
+            QStringLiteral("face pass over %1 JPEGs of 24 MP on %2 workers").arg(kPhotos).arg(workers), pass,
+            QStringLiteral("xargs -P %1 djpeg -scale 1/2").arg(workers), decode);
+        const double cached = passSeconds(photos);
+        BenchSupport::printComparison(QStringLiteral("the same pass from the face cache"), cached,
+                                      QStringLiteral("xargs -P %1 djpeg -scale 1/2").arg(workers), decode);
+        benchmarkState.SetIterationTime(pass);
+    }
+}
+BENCHMARK(BM_FacePass)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace

@@ -1,0 +1,212 @@
+// Face detection: which faces become records, their boxes, crops and thumbnails; a detector
+// that answers from a list, and the bundled models on the sample photos.
+
+#include "PeopleTestSupport.h"
+#include "support/TempDir.h"
+
+#include "people/FaceDetection.h"
+#include "platform/vision/FaceDetector.h"
+#include "platform/vision/FacePrinter.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Finds the listed boxes (pixels) in an image of the listed size, nothing in any other (the
+// tiles of the small-face search), in list order.
+class ListedFaces final : public FaceDetector
+{
+public:
+    ListedFaces(QSize size, QList<QRectF> boxes)
+        : m_size(size)
+        , m_boxes(std::move(boxes))
+    { }
+    bool available() const override { return true; }
+    QList<DetectedFace> detect(const QImage &image) const override
+    {
+        QList<DetectedFace> faces;
+        if (image.size() == m_size) {
+            for (const QRectF &box : m_boxes)
+                faces.append({ box, 0.9f });
+        }
+        return faces;
+    }
+    QList<QPointF> landmarks(const QImage &, const QRectF &) const override { return {}; }
+    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override { return {}; }
+
+private:
+    QSize m_size;
+    QList<QRectF> m_boxes;
+};
+
+class FaceDetectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!FacePrinter::shared()->available())
+            GTEST_SKIP() << "face print model missing";
+    }
+    void TearDown() override { FaceDetector::setShared(nullptr); }
+
+    QList<FaceRecord> recordsOf(QSize size, const QList<QRectF> &boxes)
+    {
+        FaceDetector::setShared(std::make_shared<ListedFaces>(size, boxes));
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        return FaceDetection::facesIn(image);
+    }
+};
+
+QSize thumbSize(const QByteArray &jpeg)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    QImageReader reader(&buffer, "jpeg");
+    return reader.size();
+}
+
+TEST_F(FaceDetectionTest, widestTwelveInStableOrder)
+{
+    const QSize size(600, 450);
+    QList<QRectF> boxes;
+    // Fifteen faces 50 to 64 pixels wide, listed narrowest first; two of 70 in a row.
+    for (int i = 0; i < 15; ++i)
+        boxes.append(QRectF(10 + i * 38, 20 + (i % 3) * 140, 50 + i, 60));
+    boxes.append(QRectF(100, 380, 70, 60));
+    boxes.append(QRectF(300, 380, 70, 60));
+    const QList<FaceRecord> records = recordsOf(size, boxes);
+    ASSERT_EQ(records.size(), 12);
+    EXPECT_DOUBLE_EQ(records[0].x, 100.0 / 600);
+    EXPECT_DOUBLE_EQ(records[1].x, 300.0 / 600);
+    for (int i = 2; i < 12; ++i)
+        EXPECT_DOUBLE_EQ(records[i].w * 600, 64 - (i - 2)) << i;
+}
+
+// The cap comes before the skips: the faces past the twelve widest are never looked at, even
+// when some of the twelve are too narrow.
+TEST_F(FaceDetectionTest, capComesBeforeTheSkips)
+{
+    QList<QRectF> boxes;
+    for (int i = 0; i < 12; ++i)
+        boxes.append(QRectF(10 + (i % 6) * 95, 20 + (i / 6) * 200, i < 10 ? 60 : 47, 60));
+    boxes.append(QRectF(300, 380, 46, 60));
+    EXPECT_EQ(recordsOf(QSize(600, 450), boxes).size(), 10);
+}
+
+TEST_F(FaceDetectionTest, smallestFaceAndCropRules)
+{
+    const QSize size(600, 450);
+    struct Case
+    {
+        const char *what;
+        QRectF box;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "47 pixels wide", QRectF(200, 200, 47, 80), false },
+        { "48 pixels wide", QRectF(200, 200, 48, 48), true },
+        // 50 x 50 boxes reaching past the left edge: the 70-pixel square keeps 24 or 25 pixels.
+        { "clamped to 24 pixels", QRectF(-36, 200, 50, 50), false },
+        { "clamped to 25 pixels", QRectF(-35, 200, 50, 50), true },
+        { "clamped to 24 pixels high", QRectF(200, 436, 50, 50), false },
+        { "clamped to 25 pixels high", QRectF(200, 435, 50, 50), true },
+        { "top-left corner", QRectF(0, 0, 50, 50), true },
+    };
+    for (const Case &c : cases) {
+        const std::optional<QRect> crop = FaceDetection::cropRect(c.box, size.width(), size.height());
+        const QList<FaceRecord> records = recordsOf(size, { c.box });
+        EXPECT_EQ(records.size(), c.kept ? 1 : 0) << c.what;
+        if (c.kept && !records.isEmpty()) {
+            ASSERT_TRUE(crop || c.box.width() < 48) << c.what;
+            EXPECT_EQ(thumbSize(records.first().thumb), QSize(112, 112)) << c.what;
+            EXPECT_TRUE(FeaturePrint::unarchive(records.first().print)) << c.what;
+        }
+    }
+    EXPECT_EQ(FaceDetection::cropRect(QRectF(0, 0, 50, 50), 600, 450), QRect(0, 0, 60, 60));
+    EXPECT_EQ(FaceDetection::cropRect(QRectF(-36, 200, 50, 50), 600, 450), std::nullopt);
+    EXPECT_EQ(FaceDetection::cropRect(QRectF(-35, 200, 50, 50), 600, 450)->width(), 25);
+    EXPECT_EQ(FaceDetection::cropRect(QRectF(200, 200, 50, 50), 600, 450), QRect(190, 190, 70, 70));
+}
+
+// The record keeps the detector's box, as fractions with the origin at the lower-left corner.
+TEST_F(FaceDetectionTest, recordKeepsTheDetectorsBox)
+{
+    const QList<FaceRecord> records = recordsOf(QSize(600, 400), { QRectF(240, 140, 120, 120) });
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_DOUBLE_EQ(records[0].x, 0.4);
+    EXPECT_DOUBLE_EQ(records[0].y, 0.35);
+    EXPECT_DOUBLE_EQ(records[0].w, 0.2);
+    EXPECT_DOUBLE_EQ(records[0].h, 0.3);
+}
+
+TEST_F(FaceDetectionTest, unreadableFilesHaveNoFaces)
+{
+    TempDir dir;
+    FaceDetector::setShared(std::make_shared<ListedFaces>(QSize(600, 400), QList<QRectF> { QRectF(0, 0, 100, 100) }));
+    for (const QString &path : { dir.write(QStringLiteral("text.jpg"), "not an image"),
+                                 dir.filePath(QStringLiteral("missing.jpg")) }) {
+        const std::optional<QList<FaceRecord>> records = FaceDetection::detectFaces(path, false);
+        ASSERT_TRUE(records);
+        EXPECT_TRUE(records->isEmpty());
+    }
+}
+
+TEST(FaceDetectionModels, facesOfTheSamplePhotos)
+{
+    if (!FaceDetection::available())
+        GTEST_SKIP() << "face models missing";
+    struct Case
+    {
+        const char *file;
+        int least;
+    };
+    const Case cases[] = { { "astronaut.jpg", 1 }, { "astronaut-1024.jpg", 1 }, { "couple.jpg", 0 }, { "cameraman.jpg", 1 },
+                           { "party.jpg", 1 }, { "portrait-orange.jpg", 0 } };
+    for (const Case &c : cases) {
+        const std::optional<QList<FaceRecord>> records =
+            FaceDetection::detectFaces(fixturePath(QStringLiteral("faces/") + QLatin1String(c.file)), false);
+        ASSERT_TRUE(records) << c.file;
+        EXPECT_GE(records->size(), c.least) << c.file;
+        for (int i = 0; i < records->size(); ++i) {
+            const FaceRecord &record = records->at(i);
+            EXPECT_EQ(thumbSize(record.thumb), QSize(112, 112)) << c.file;
+            EXPECT_EQ(FeaturePrint::unarchive(record.print)->kind, FeaturePrint::Kind::face) << c.file;
+            EXPECT_TRUE(record.x >= 0 && record.y >= 0 && record.x + record.w <= 1.0001
+                        && record.y + record.h <= 1.0001) << c.file;
+            if (i > 0)
+                EXPECT_LE(record.w, records->at(i - 1).w) << c.file;
+        }
+    }
+    // The astronaut's face, about 100 pixels wide, in the upper half (y counts from the bottom).
+    const QList<FaceRecord> astronaut =
+        *FaceDetection::detectFaces(fixturePath(QStringLiteral("faces/astronaut.jpg")), false);
+    EXPECT_GT(astronaut.first().y, 0.4);
+    EXPECT_NEAR(astronaut.first().w * 512, 100, 40);
+}
+
+// A 48-pixel face in a 2000-pixel photo is found: the search runs in tiles.
+TEST(FaceDetectionModels, smallFacesInLargePhotos)
+{
+    if (!FaceDetection::available())
+        GTEST_SKIP() << "face models missing";
+    QImage face(fixturePath(QStringLiteral("faces/astronaut.jpg")));
+    const QList<FaceRecord> alone = FaceDetection::facesIn(face);
+    ASSERT_FALSE(alone.isEmpty());
+    // The astronaut's face scaled so that its box is about 52 pixels wide, on a grey 2000 x 1500.
+    const double scale = 52 / (alone.first().w * face.width());
+    const QImage small = face.scaled(face.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage large(2000, 1500, QImage::Format_RGB32);
+    large.fill(QColor(128, 128, 128));
+    for (const QPoint at : { QPoint(300, 200), QPoint(1500, 1100) }) {
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x)
+                large.setPixel(at.x() + x, at.y() + y, small.pixel(x, y));
+    }
+    EXPECT_EQ(FaceDetection::facesIn(large).size(), 2);
+}
+
+} // namespace

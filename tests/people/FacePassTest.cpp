@@ -1,0 +1,229 @@
+// The face pass over the open folder: its workers, its chunks, its cache and its end.
+
+#include "PeopleTestSupport.h"
+#include "support/FixtureMaker.h"
+#include "support/TempDir.h"
+
+#include "focus/SharpnessCache.h"
+#include "model/AppState.h"
+#include "people/FaceCache.h"
+#include "people/FacePass.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+class FacePassTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { FaceCache::shared().clear(); }
+    void TearDown() override
+    {
+        FacePass::setDetectForTesting({});
+        FaceCache::shared().clear();
+    }
+
+    // Installs a detection that counts its calls and finds one face per file.
+    void countDetections()
+    {
+        FacePass::setDetectForTesting([this](const QString &, bool) -> std::optional<QList<FaceRecord>> {
+            ++detections;
+            return QList<FaceRecord> { PeopleTest::recordWith(PeopleTest::facePrint(0)) };
+        });
+    }
+
+    static AppState::PhotoList photosIn(const TempDir &dir, int count, const QString &extension = QStringLiteral("jpg"))
+    {
+        AppState::PhotoList photos;
+        for (int i = 0; i < count; ++i)
+            photos.append(PeopleTest::photoAt(dir.filePath(QStringLiteral("IMG_%1.%2").arg(i).arg(extension))));
+        return photos;
+    }
+
+    static bool passEnds(const AppState &state)
+    {
+        return QTest::qWaitFor([&state] { return !state.faceRun(); }, 60000);
+    }
+
+    std::atomic<int> detections { 0 };
+};
+
+TEST_F(FacePassTest, workerCounts)
+{
+    struct Case
+    {
+        int processors;
+        bool rotational;
+        int workers;
+    };
+    const Case cases[] = { { 1, false, 2 },  { 4, false, 2 },  { 5, false, 2 }, { 6, false, 2 },
+                           { 8, false, 2 },  { 9, false, 3 },  { 10, false, 3 }, { 11, false, 3 },
+                           { 12, false, 4 }, { 64, false, 4 }, { 4, true, 1 },  { 64, true, 1 } };
+    for (const Case &c : cases)
+        EXPECT_EQ(FacePass::workerCount(c.processors, c.rotational), c.workers)
+            << c.processors << (c.rotational ? " rotational" : "");
+}
+
+TEST_F(FacePassTest, seventeenPhotosComeInTwoChunks)
+{
+    countDetections();
+    TempDir dir;
+    AppState state;
+    state.setPhotos(photosIn(dir, 17));
+    QList<int> done;
+    QList<int> totals;
+    QObject::connect(&state, &AppState::facesDoneChanged, [&] { done.append(state.facesDone()); });
+    QObject::connect(&state, &AppState::facesTotalChanged, [&] { totals.append(state.facesTotal()); });
+    QSignalSpy version(&state, &AppState::peopleVersionChanged);
+    state.startFaceScan();
+    ASSERT_TRUE(state.faceRun());
+    // A second start while the pass runs changes nothing.
+    const std::optional<QUuid> run = state.faceRun();
+    state.startFaceScan();
+    EXPECT_EQ(state.faceRun(), run);
+    ASSERT_TRUE(passEnds(state));
+    EXPECT_EQ(done, (QList<int> { 16, 17 }));
+    EXPECT_EQ(totals, (QList<int> { 17, 0 }));
+    EXPECT_EQ(state.facesDone(), 17);
+    EXPECT_EQ(state.faceIndex().size(), 17);
+    EXPECT_EQ(detections, 17);
+    // Recognition ran at the end.
+    EXPECT_EQ(version.count(), 1);
+    // Photos once analysed are not analysed again.
+    state.startFaceScan();
+    EXPECT_FALSE(state.faceRun());
+}
+
+TEST_F(FacePassTest, videosStartNoPass)
+{
+    countDetections();
+    TempDir dir;
+    AppState state;
+    AppState::PhotoList photos = photosIn(dir, 2, QStringLiteral("MP4"));
+    photos += photosIn(dir, 1, QStringLiteral("mts"));
+    state.setPhotos(photos);
+    state.startFaceScan();
+    EXPECT_FALSE(state.faceRun());
+    EXPECT_EQ(state.facesTotal(), 0);
+    // Beside a photo, the videos are left out.
+    photos.append(PeopleTest::photoAt(dir.filePath(QStringLiteral("still.jpg"))));
+    state.setPhotos(photos);
+    state.startFaceScan();
+    EXPECT_EQ(state.facesTotal(), 1);
+    ASSERT_TRUE(passEnds(state));
+    EXPECT_EQ(state.faceIndex().keys(), QList<QUuid> { photos.last()->id() });
+}
+
+// Opening another folder abandons the pass: the chunk under way reaches the cache, nothing more
+// is analysed and nothing reaches the state.
+TEST_F(FacePassTest, abandonedPassStopsAfterItsChunk)
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    bool entered = false;
+    bool released = false;
+    FacePass::setDetectForTesting([&](const QString &, bool) -> std::optional<QList<FaceRecord>> {
+        std::unique_lock guard(lock);
+        ++detections;
+        entered = true;
+        wake.notify_all();
+        wake.wait(guard, [&] { return released; });
+        return QList<FaceRecord> {};
+    });
+    TempDir dir;
+    const AppState::PhotoList photos = photosIn(dir, 40);
+    for (const std::shared_ptr<Photo> &photo : photos)
+        FixtureMaker::writeJpeg(photo->url(), {});
+    AppState state;
+    state.setPhotos(photos);
+    QSignalSpy version(&state, &AppState::peopleVersionChanged);
+    state.startFaceScan();
+    {
+        std::unique_lock guard(lock);
+        wake.wait(guard, [&] { return entered; });
+    }
+    state.resetFaces();
+    {
+        std::lock_guard guard(lock);
+        released = true;
+    }
+    wake.notify_all();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detections, 16);
+    EXPECT_TRUE(state.faceIndex().isEmpty());
+    EXPECT_EQ(state.facesDone(), 0);
+    EXPECT_EQ(version.count(), 0);
+    // The chunk's results were cached and saved.
+    FaceCache reread(FaceCache::shared().filePath());
+    EXPECT_EQ(reread.count(), 16);
+}
+
+TEST_F(FacePassTest, unchangedFilesComeFromTheCache)
+{
+    countDetections();
+    TempDir dir;
+    const AppState::PhotoList photos = photosIn(dir, 3);
+    for (const std::shared_ptr<Photo> &photo : photos)
+        ASSERT_TRUE(FixtureMaker::writeJpeg(photo->url(), {}));
+    {
+        AppState state;
+        state.setPhotos(photos);
+        state.startFaceScan();
+        ASSERT_TRUE(passEnds(state));
+    }
+    EXPECT_EQ(detections, 3);
+    const std::optional<QString> key = fileCacheKey(photos[0]->url());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size(), 24);
+    EXPECT_TRUE(FaceCache(FaceCache::shared().filePath()).lookup(*key));
+
+    // A later folder opening: the cache answers; a touched file is analysed again.
+    QFile touched(photos[1]->url());
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    touched.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
+    touched.close();
+    AppState state;
+    state.setPhotos(photos);
+    state.startFaceScan();
+    ASSERT_TRUE(passEnds(state));
+    EXPECT_EQ(detections, 4);
+    EXPECT_EQ(state.faceIndex().size(), 3);
+    EXPECT_EQ(state.faceIndex().value(photos[0]->id()).size(), 1);
+}
+
+// Without the models nothing is kept: an empty list would hide the photo's faces for good.
+TEST_F(FacePassTest, noModelsKeepsNothing)
+{
+    FacePass::setDetectForTesting([this](const QString &, bool) -> std::optional<QList<FaceRecord>> {
+        ++detections;
+        return std::nullopt;
+    });
+    TempDir dir;
+    const AppState::PhotoList photos = photosIn(dir, 2);
+    for (const std::shared_ptr<Photo> &photo : photos)
+        ASSERT_TRUE(FixtureMaker::writeJpeg(photo->url(), {}));
+    AppState state;
+    state.setPhotos(photos);
+    state.startFaceScan();
+    ASSERT_TRUE(passEnds(state));
+    EXPECT_EQ(detections, 2);
+    EXPECT_TRUE(state.faceIndex().isEmpty());
+    EXPECT_EQ(FaceCache::shared().count(), 0);
+    EXPECT_FALSE(QFile::exists(FaceCache::shared().filePath()));
+    // The next pass asks again.
+    state.startFaceScan();
+    ASSERT_TRUE(passEnds(state));
+    EXPECT_EQ(detections, 4);
+}
+
+} // namespace
