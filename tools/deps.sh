@@ -20,6 +20,7 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libimage-exiftool-perl exiv2 attr jq xvfb xauth xdotool imagemagick python3-xlib
+    xclip  # what a session copied to the clipboard
     ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples locales
     webp  # cwebp and webpinfo, beside the WebP writer
     curl python3  # FTP clients against the built-in server

@@ -7,6 +7,7 @@
 #include "focus/SharpnessCache.h"
 #include "focus/SharpnessPass.h"
 #include "imaging/ImagePipeline.h"
+#include "model/AppState_p.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
@@ -31,6 +32,7 @@ struct SharpPass
     QList<SharpnessPass::Job> jobs;
     int workers = 1;
     SharpnessPass::Measurer measure;
+    std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
     SharpnessCache *cache = nullptr;
 };
 
@@ -84,7 +86,13 @@ void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
     }
     const QList<SharpnessPass::Job> chunk = pass->jobs.mid(start, SharpnessPass::chunkSize);
     const int workers = pass->workers;
-    const SharpnessPass::Measurer measure = pass->measure;
+    // Once stopped, the files not yet begun are passed over.
+    const SharpnessPass::Measurer measure
+        = [inner = pass->measure, stop = pass->stop](const QString &path, bool raw) -> std::optional<SharpResult> {
+        if (stop->load())
+            return std::nullopt;
+        return inner ? inner(path, raw) : SharpnessPass::measureFile(path, raw);
+    };
     SharpnessCache *cache = pass->cache;
     // The application object is the context, not the state: a pass whose state is gone still
     // comes back to save the cache.
@@ -131,6 +139,9 @@ void AppState::analyzeSharpness(bool force)
 
     pass->state = this;
     pass->token = QUuid::createUuid();
+    if (d->sharpStop)
+        d->sharpStop->store(true);
+    d->sharpStop = pass->stop;
     pass->folder = *folder();
     setSharpRun(pass->token);
     setSharpTotal(int(pass->jobs.size()));

@@ -1,6 +1,7 @@
 #include "model/AppState.h"
 
 #include "model/AppState_p.h"
+#include "model/BackgroundTask.h"
 #include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
 
@@ -46,7 +47,16 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->dragSource = std::make_unique<PhotoDragSource>();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The sharpness pass runs on the shared utility pool: its files not yet begun are passed
+    // over and its running chunk is waited for, so that nothing of it outlives the state (nor,
+    // at the end of the process, the libraries it measures with).
+    if (d->sharpStop) {
+        d->sharpStop->store(true);
+        BackgroundTask::utility().waitForDone();
+    }
+}
 
 template<typename T>
 void AppState::assign(T &member, const T &value, void (AppState::*changed)())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // The data of AppState, for the units that define its operations (in this folder and in the
 // folders of the features that add operations to it).
 
@@ -56,6 +58,8 @@ struct AppStatePrivate
     int sharpDone = 0;
     int sharpTotal = 0;
     std::optional<QUuid> sharpRun;
+    // Raised to make the running sharpness pass skip the files it has not begun.
+    std::shared_ptr<std::atomic_bool> sharpStop;
     bool showSidebar = true;
     QStringList subfolders;
     std::optional<QString> selectedFolderCell;

@@ -20,10 +20,10 @@ int widthOf(const QString &box)
 
 } // namespace
 
-TEST(FocusSession, CacheFilledComparePanesAndTheLink)
+TEST(FocusSession, CacheFilledComparePanesTheLinkAndTheReportOnTheClipboard)
 {
-    if (!AppSession::screenToolsPresent())
-        GTEST_SKIP() << "xvfb-run, xdotool, jq, ImageMagick or python3 is not installed";
+    if (!AppSession::screenToolsPresent() || !hasTool(QStringLiteral("xclip")))
+        GTEST_SKIP() << "xvfb-run, xdotool, jq, ImageMagick, python3 or xclip is not installed";
     AppSession app;
     const QString dir = app.home().mkdir(QStringLiteral("fotos"));
     for (const auto &[name, colour] : { std::pair("IMG_1.jpg", QColor(0, 160, 0)),
@@ -58,5 +58,9 @@ TEST(FocusSession, CacheFilledComparePanesAndTheLink)
     EXPECT_EQ(seen.value(QStringLiteral("stored_linked")), QStringLiteral("false"));
     EXPECT_NEAR(widthOf(seen.value(QStringLiteral("free_left_square"))), 100, 10);
     EXPECT_LT(widthOf(seen.value(QStringLiteral("free_right_square"))), 60);
+    // Two photos: the header, then a blank line and two lines each (no final line break).
+    EXPECT_EQ(seen.value(QStringLiteral("report_first_line")),
+              QStringLiteral("Informe de enfoque de Kavlo · 2 imágenes"));
+    EXPECT_EQ(seen.value(QStringLiteral("report_lines")), QStringLiteral("6"));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 }

@@ -85,11 +85,12 @@ TEST(ZoomSession, ClickZoomsOnTheSquareWithTheNavigatorAndBackAndTheZoomKey)
     EXPECT_NEAR(boxOf(seen.value(QStringLiteral("fit_again_square"))).w, fitSquare.w, 2);
     EXPECT_EQ(seen.value(QStringLiteral("fit_again_navigator")), QStringLiteral("gone"));
 
-    // Z: 100 % on the middle of the photo, with the navigator, the square out of sight.
+    // Z: 100 % with the navigator, on the focus point the folder's sharpness pass found: the
+    // square, the photo's only detail, is in sight at full size.
     const Box keyNavigator = boxOf(seen.value(QStringLiteral("key_navigator")));
     EXPECT_NEAR(keyNavigator.right(), view.right() - 16, 4);
     const Box keyView = boxOf(seen.value(QStringLiteral("key_view")));
     EXPECT_EQ(keyView.w, view.w);
-    EXPECT_TRUE(seen.value(QStringLiteral("key_square")).isEmpty());
+    EXPECT_NEAR(boxOf(seen.value(QStringLiteral("key_square"))).w, 200, 4);
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 }

@@ -4,7 +4,8 @@
 # 100-pixel yellow square in the same place. The folder's sharpness pass fills the cache file;
 # Ctrl+A and C compare both photos; a click on the active (left) pane's square zooms both panes
 # while they are linked; S frees them and stores "compareLinked" false; the same click then
-# zooms the left pane alone. Prints what it saw as key=value lines; boxes are "W H X Y".
+# zooms the left pane alone; the focus report copied from the menu is on the clipboard while
+# the application runs. Prints what it saw as key=value lines; boxes are "W H X Y".
 #
 # usage: focus-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT CACHE_FILE
 set -u
@@ -68,6 +69,21 @@ sleep 0.5
 echo "free_left_square=$(wait_box '#ffff00' 90 110 "$left_region")"
 sleep 0.5
 echo "free_right_square=$(find_colour '#ffff00' "$right_region")"
+
+# "Imágenes" › "Ráfagas y nitidez" › "Copiar informe de enfoque": the menu's title sits at
+# (248, 8) in the window's menu bar; from the bottom of the menu, the submenu is the third item
+# up and the report its fifth line.
+xdotool mousemove 248 8 click 1
+sleep 0.5
+xdotool key Up Up Up Right Down Down Down Down Return
+report=""
+for _ in $(seq 40); do
+    report=$(xclip -o -selection clipboard 2>/dev/null)
+    [ -n "$report" ] && break
+    sleep 0.25
+done
+echo "report_first_line=$(head -n 1 <<<"$report")"
+echo "report_lines=$(grep -c '' <<<"$report")"
 
 close_kavlo "$close_window"
 rm -rf "$work"

@@ -3,8 +3,9 @@
 # kavlo DIR, where DIR holds one 6000 x 4000 magenta photo with a 200-pixel yellow square. The
 # thumbnail double-clicked opens the large view at fit; a click on the square zooms to 100 % with
 # the square in the middle and the navigator in the bottom-right corner; a second click returns
-# to fit without the navigator; Z zooms to 100 % on the middle of the photo. Prints what it saw
-# as key=value lines; boxes are "W H X Y" in screen pixels.
+# to fit without the navigator; once the folder's sharpness pass has measured the photo, Z zooms
+# to 100 % on its focus point, the square. Prints what it saw as key=value lines; boxes are
+# "W H X Y" in screen pixels.
 #
 # usage: zoom-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT
 set -u
@@ -45,11 +46,15 @@ xdotool mousemove $((ax + aw / 2)) $((ay + ah / 2)) click 1
 echo "fit_again_square=$(wait_box '#ffff00' 4 120)"
 echo "fit_again_navigator=$(wait_gone "$shaded")"
 
+# The pass has measured the photo once its cache file holds it.
+for _ in $(seq 120); do
+    [ "$(jq 'length' "$XDG_CACHE_HOME/kavlo/nitidez-v6.json" 2>/dev/null || echo 0)" -ge 1 ] && break
+    sleep 0.25
+done
 xdotool key z
 sleep 0.5
 echo "key_navigator=$(wait_box "$shaded" 100 260)"
 echo "key_view=$(wait_box '#ff00ff' 500 5000)"
-# The zoom key centres on the middle of the photo, far from the square.
 echo "key_square=$(find_colour '#ffff00' "$above")"
 
 close_kavlo "$close_window"
