@@ -35,6 +35,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        // The folder's sharpness pass would look for faces with the same fake detector.
+        m_prefs->setValue(QStringLiteral("analyzeSharpness"), false);
         const QString folder = m_dir.mkdir(QStringLiteral("fotos"));
         FixtureMaker::JpegOptions options;
         options.size = QSize(320, 240);
