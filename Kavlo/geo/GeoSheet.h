@@ -120,7 +120,7 @@ public:
     static constexpr double kMaxClockShift = 86400;
     static inline const QString kDragPrefix = QStringLiteral("kavlo-geo:");
 
-    // Lists from the state, in the order the pieces use them.
+    // Lists from the state, in the order the sheet uses them.
     struct Derived {
         QList<std::shared_ptr<Photo>> sheetPhotos;
         QList<GeoClusterItem> located;

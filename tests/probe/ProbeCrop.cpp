@@ -1,11 +1,11 @@
 // Crops: a crop record applied to a real image, and the crop command run on a folder.
 //
-//   crop FILE --spec JSON [-o OUT.png]
+//   crop FILE --crop JSON [-o OUT.png]
 //       Decodes the file upright and applies the record read from JSON (leniently, as stored
-//       marks are read). Prints {"spec" (as read),"identity","pixelSize":[w,h],"size":[w,h],
+//       marks are read). Prints {"crop" (as read),"identity","pixelSize":[w,h],"size":[w,h],
 //       "same"}: "pixelSize" is the planned size, "size" the size of the image made, "same"
 //       whether the decoded image came back untouched.
-//   setcrop DIR --spec JSON|none [--storage folderFile|xmp] FILE...
+//   setcrop DIR --crop JSON|none [--storage folderFile|xmp] FILE...
 //       Opens the folder as `load` does, stores the crop (none removes it) on the photos of the
 //       files (any file of a photo) through the crop command and flushes the writes as at quit.
 //       Prints {"toast","marks":{name:record}}; the toast is the last one shown, a failed write
@@ -35,7 +35,7 @@ namespace {
 
 std::optional<CropSpec> cropOption(const QStringList &arguments)
 {
-    const QByteArray text = optionValue(arguments, QStringLiteral("--spec")).toUtf8();
+    const QByteArray text = optionValue(arguments, QStringLiteral("--crop")).toUtf8();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
@@ -45,13 +45,13 @@ std::optional<CropSpec> cropOption(const QStringList &arguments)
 
 int cropCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--spec"), QStringLiteral("-o")};
+    const QStringList valued{QStringLiteral("--crop"), QStringLiteral("-o")};
     const QStringList files = positionalArguments(arguments, valued);
-    if (files.size() != 1 || !hasFlag(arguments, QStringLiteral("--spec")))
-        return fail(QStringLiteral("usage: crop FILE --spec JSON [-o OUT.png]"), 2);
+    if (files.size() != 1 || !hasFlag(arguments, QStringLiteral("--crop")))
+        return fail(QStringLiteral("usage: crop FILE --crop JSON [-o OUT.png]"), 2);
     const std::optional<CropSpec> crop = cropOption(arguments);
     if (!crop)
-        return fail(QStringLiteral("--spec is not a JSON object"), 2);
+        return fail(QStringLiteral("--crop is not a JSON object"), 2);
     const QString file = absolutePath(files.first());
     const QImage image
         = ImagePipeline::loadImage(file, false, ImagePipeline::fullDecodeLimit(file)).image;
@@ -63,7 +63,7 @@ int cropCommand(const QStringList &arguments)
         return fail(QStringLiteral("cannot write %1").arg(out));
     const QSize planned = CropSpec::pixelSize(image.width(), image.height(), crop);
     printJson(QJsonObject{
-        {QStringLiteral("spec"), crop->toJson()},
+        {QStringLiteral("crop"), crop->toJson()},
         {QStringLiteral("identity"), crop->isIdentity()},
         {QStringLiteral("pixelSize"), QJsonArray{planned.width(), planned.height()}},
         {QStringLiteral("size"), QJsonArray{cropped.width(), cropped.height()}},
@@ -74,17 +74,17 @@ int cropCommand(const QStringList &arguments)
 
 int setcropCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--spec"), QStringLiteral("--storage")};
+    const QStringList valued{QStringLiteral("--crop"), QStringLiteral("--storage")};
     const QStringList positional = positionalArguments(arguments, valued);
-    if (positional.size() < 2 || !hasFlag(arguments, QStringLiteral("--spec")))
-        return fail(QStringLiteral("usage: setcrop DIR --spec JSON|none "
+    if (positional.size() < 2 || !hasFlag(arguments, QStringLiteral("--crop")))
+        return fail(QStringLiteral("usage: setcrop DIR --crop JSON|none "
                                    "[--storage folderFile|xmp] FILE..."),
                     2);
     std::optional<CropSpec> crop;
-    if (optionValue(arguments, QStringLiteral("--spec")) != QLatin1String("none")) {
+    if (optionValue(arguments, QStringLiteral("--crop")) != QLatin1String("none")) {
         crop = cropOption(arguments);
         if (!crop)
-            return fail(QStringLiteral("--spec is neither none nor a JSON object"), 2);
+            return fail(QStringLiteral("--crop is neither none nor a JSON object"), 2);
     }
     const QString storage = optionValue(arguments, QStringLiteral("--storage"));
     if (!validStorage(storage))
@@ -128,10 +128,10 @@ int setcropCommand(const QStringList &arguments)
 }
 
 const bool registered
-    = registerProbeCommand(QStringLiteral("crop"), QStringLiteral("crop FILE --spec JSON [-o OUT.png]"),
+    = registerProbeCommand(QStringLiteral("crop"), QStringLiteral("crop FILE --crop JSON [-o OUT.png]"),
                            &cropCommand)
       && registerProbeCommand(QStringLiteral("setcrop"),
-                              QStringLiteral("setcrop DIR --spec JSON|none "
+                              QStringLiteral("setcrop DIR --crop JSON|none "
                                              "[--storage folderFile|xmp] FILE..."),
                               &setcropCommand);
 

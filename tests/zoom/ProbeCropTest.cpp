@@ -43,7 +43,7 @@ TEST(ProbeCrop, CropsTheUprightImage)
     ASSERT_TRUE(FixtureMaker::writeJpeg(file, options));
 
     const QString out = dir.filePath(QStringLiteral("out.png"));
-    const QJsonObject cut = probe({QStringLiteral("crop"), file, QStringLiteral("--spec"),
+    const QJsonObject cut = probe({QStringLiteral("crop"), file, QStringLiteral("--crop"),
                                    QStringLiteral(R"({"x":0.5,"y":0,"w":0.5,"h":0.5})"),
                                    QStringLiteral("-o"), out});
     EXPECT_EQ(cut.value(QStringLiteral("identity")).toBool(), false);
@@ -58,9 +58,9 @@ TEST(ProbeCrop, CropsTheUprightImage)
     EXPECT_LT(centre.green(), 60);
 
     // A lenient crop is repaired as read; the identity keeps the decoded image.
-    const QJsonObject whole = probe({QStringLiteral("crop"), file, QStringLiteral("--spec"),
+    const QJsonObject whole = probe({QStringLiteral("crop"), file, QStringLiteral("--crop"),
                                      QStringLiteral(R"({"x":-1,"w":"wide","angle":0.004})")});
-    EXPECT_EQ(whole.value(QStringLiteral("spec")).toObject(),
+    EXPECT_EQ(whole.value(QStringLiteral("crop")).toObject(),
               (QJsonObject{{QStringLiteral("x"), 0}, {QStringLiteral("y"), 0},
                            {QStringLiteral("w"), 1}, {QStringLiteral("h"), 1},
                            {QStringLiteral("angle"), 0.004}}));
@@ -83,7 +83,7 @@ TEST(ProbeCrop, SetCropInSidecarStorage)
         == ExtendedAttributes::Status::NotSupported)
         GTEST_SKIP() << "no user attributes here";
     const QString crop = QStringLiteral(R"({"x":0.1,"y":0.2,"w":0.5,"h":0.6,"angle":2.5})");
-    const QJsonObject set = probe({QStringLiteral("setcrop"), dir.path(), QStringLiteral("--spec"),
+    const QJsonObject set = probe({QStringLiteral("setcrop"), dir.path(), QStringLiteral("--crop"),
                                    crop, QStringLiteral("--storage"), QStringLiteral("xmp"),
                                    raw});
     EXPECT_EQ(set.value(QStringLiteral("toast")).toString(),
@@ -104,7 +104,7 @@ TEST(ProbeCrop, SetCropInSidecarStorage)
 
     // Removing it takes the attribute away (the record is empty).
     const QJsonObject removed = probe({QStringLiteral("setcrop"), dir.path(),
-                                       QStringLiteral("--spec"), QStringLiteral("none"),
+                                       QStringLiteral("--crop"), QStringLiteral("none"),
                                        QStringLiteral("--storage"), QStringLiteral("xmp"), jpeg});
     EXPECT_EQ(removed.value(QStringLiteral("toast")).toString(), QStringLiteral("Recorte quitado"));
     EXPECT_EQ(ExtendedAttributes::get(jpeg, MarksStore::attributeName()).status,
@@ -126,7 +126,7 @@ TEST(ProbeCrop, SetCropInFolderStorageComesBackAtTheNextLoad)
     TempDir dir;
     const QString jpeg = dir.filePath(QStringLiteral("A.JPG"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(jpeg, {}));
-    const QJsonObject set = probe({QStringLiteral("setcrop"), dir.path(), QStringLiteral("--spec"),
+    const QJsonObject set = probe({QStringLiteral("setcrop"), dir.path(), QStringLiteral("--crop"),
                                    QStringLiteral(R"({"x":0,"y":0,"w":0.5,"h":0.5})"),
                                    QStringLiteral("--storage"), QStringLiteral("folderFile"),
                                    jpeg});

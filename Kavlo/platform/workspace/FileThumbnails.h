@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QString>
 
-// The desktop's thumbnails of files of any kind, after the freedesktop thumbnail specification:
+// The desktop's thumbnails of files of any kind, as the freedesktop thumbnail cache keeps them:
 // the shared cache under $XDG_CACHE_HOME/thumbnails, trusted only while the Thumb::URI and
 // Thumb::MTime it records still match the file, and the desktop's thumbnailer
 // (org.freedesktop.thumbnails.Thumbnailer1 on the session bus), which writes into that cache.
