@@ -1,7 +1,7 @@
 #include "catalog/CatalogRecords.h"
 
 #include "model/NameOrder.h"
-#include "platform/files/JsonInteger.h"
+#include "platform/files/JsonValues.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QDir>

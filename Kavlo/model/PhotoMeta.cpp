@@ -1,6 +1,6 @@
 #include "model/PhotoMeta.h"
 
-#include "platform/files/JsonInteger.h"
+#include "platform/files/JsonValues.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

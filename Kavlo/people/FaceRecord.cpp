@@ -1,21 +1,8 @@
 #include "people/FaceRecord.h"
 
+#include "platform/files/JsonValues.h"
+
 #include <QJsonValue>
-
-namespace {
-
-std::optional<QByteArray> base64(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
-}
-
-} // namespace
 
 QJsonObject FaceRecord::toJson() const
 {
@@ -39,8 +26,8 @@ std::optional<FaceRecord> FaceRecord::fromJson(const QJsonObject &object)
             return std::nullopt;
         *field = value.toDouble();
     }
-    const std::optional<QByteArray> print = base64(object.value(QLatin1String("print")));
-    const std::optional<QByteArray> thumb = base64(object.value(QLatin1String("thumb")));
+    const std::optional<QByteArray> print = jsonBytes(object.value(QLatin1String("print")));
+    const std::optional<QByteArray> thumb = jsonBytes(object.value(QLatin1String("thumb")));
     if (!print || !thumb)
         return std::nullopt;
     record.print = *print;

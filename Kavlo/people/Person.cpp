@@ -1,22 +1,9 @@
 #include "people/Person.h"
 
+#include "platform/files/JsonValues.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
-
-namespace {
-
-std::optional<QByteArray> base64(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
-}
-
-} // namespace
 
 QJsonObject Person::toJson() const
 {
@@ -46,13 +33,13 @@ std::optional<Person> Person::fromJson(const QJsonObject &object)
         return std::nullopt;
     person.name = name.toString();
     for (const QJsonValue &sample : samples.toArray()) {
-        const std::optional<QByteArray> bytes = base64(sample);
+        const std::optional<QByteArray> bytes = jsonBytes(sample);
         if (!bytes)
             return std::nullopt;
         person.samples.append(*bytes);
     }
     if (object.contains(QLatin1String("thumb"))) {
-        const std::optional<QByteArray> thumb = base64(object.value(QLatin1String("thumb")));
+        const std::optional<QByteArray> thumb = jsonBytes(object.value(QLatin1String("thumb")));
         if (!thumb)
             return std::nullopt;
         person.thumb = *thumb;

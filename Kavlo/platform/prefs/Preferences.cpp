@@ -1,6 +1,6 @@
 #include "platform/prefs/Preferences.h"
 
-#include "platform/files/JsonInteger.h"
+#include "platform/files/JsonValues.h"
 
 #include "platform/files/AtomicFile.h"
 #include "platform/log/ArchivosLog.h"

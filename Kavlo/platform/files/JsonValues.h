@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QVariant>
 
@@ -20,4 +21,16 @@ inline std::optional<qint64> jsonInteger(const QJsonValue &value)
     if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) > kMaxExactInteger)
         return std::nullopt;
     return qint64(number);
+}
+
+// The bytes of a JSON string in strict Base64; nothing for another kind of value or a text that
+// is not Base64.
+inline std::optional<QByteArray> jsonBytes(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(*decoded);
 }
