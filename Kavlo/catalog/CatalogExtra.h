@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// The catalogue data of one search-result item, carried in ScanResult::extras by the path of
-// the item's file. Only the catalogue's search results fill it.
+// The catalogue data of one search-result item, carried in ScanResult::extras by the item's
+// index. Only the catalogue's search results fill it.
 struct CatalogExtra
 {
     PhotoMeta meta;

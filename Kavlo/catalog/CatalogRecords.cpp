@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -153,7 +154,58 @@ std::optional<MountedVolume> MountedVolume::forURL(const QString &path, const Vo
     return MountedVolume{identity->mountPoint, identity->uuid, identity->name};
 }
 
+ThumbnailPack::ThumbnailPack(const QString &path, const QList<CatalogEntry> &entries)
+    : m_file(path)
+{
+    qint64 expected = 0;
+    for (const CatalogEntry &entry : entries) {
+        if (entry.tl > 0)
+            expected += entry.tl;
+    }
+    m_open = m_file.open(QIODevice::ReadOnly) && m_file.size() == expected;
+    if (!m_open)
+        m_file.close();
+}
+
+std::optional<QByteArray> ThumbnailPack::read(const CatalogEntry &entry)
+{
+    if (!m_open || entry.tl <= 0 || entry.to < 0 || !m_file.seek(entry.to))
+        return std::nullopt;
+    QByteArray bytes = m_file.read(entry.tl);
+    if (bytes.size() != entry.tl)
+        return std::nullopt;
+    return bytes;
+}
+
 namespace Catalog {
+
+namespace {
+
+std::mutex &sourcesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+VolumeIdentities::Sources &storedSources()
+{
+    static VolumeIdentities::Sources sources;
+    return sources;
+}
+
+} // namespace
+
+VolumeIdentities::Sources volumeSources()
+{
+    const std::lock_guard guard(sourcesLock());
+    return storedSources();
+}
+
+void setVolumeSources(const VolumeIdentities::Sources &sources)
+{
+    const std::lock_guard guard(sourcesLock());
+    storedSources() = sources;
+}
 
 QString catalogFolder()
 {
@@ -224,6 +276,20 @@ std::optional<QString> mountedVolumeURL(const QString &uuid, const VolumeIdentit
             return identity.mountPoint;
     }
     return std::nullopt;
+}
+
+QList<MountedVolume> mountedVolumes(const VolumeIdentities::Sources &sources)
+{
+    QList<MountedVolume> volumes;
+    for (const VolumeIdentity &identity : VolumeIdentities::mounted(sources))
+        volumes.append(MountedVolume{identity.mountPoint, identity.uuid, identity.name});
+    return volumes;
+}
+
+void deleteCatalog(const QString &uuid)
+{
+    QFile::remove(volumeFilePath(uuid));
+    QFile::remove(packPath(uuid));
 }
 
 } // namespace Catalog

@@ -4,6 +4,7 @@
 #include "platform/volumes/VolumeIdentity.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -88,6 +89,24 @@ struct MountedVolume
     friend bool operator==(const MountedVolume &, const MountedVolume &) = default;
 };
 
+// A volume's thumbnail pack, read by offset. It counts as absent when it cannot be opened or its
+// length is not the sum of the entries' lengths: a run stopped between writing the volume file
+// and moving the new pack into place leaves a pack of other offsets, which must give no
+// thumbnail rather than another image's.
+class ThumbnailPack final
+{
+public:
+    ThumbnailPack(const QString &path, const QList<CatalogEntry> &entries);
+
+    bool isOpen() const { return m_open; }
+    // The entry's thumbnail bytes; nothing without a pack, a thumbnail or a whole read.
+    std::optional<QByteArray> read(const CatalogEntry &entry);
+
+private:
+    QFile m_file;
+    bool m_open = false;
+};
+
 namespace Catalog {
 
 // "<application data>/Catalogo", worked out and created once per process, on first use (a
@@ -96,6 +115,11 @@ QString catalogFolder();
 QString volumeFilePath(const QString &uuid);
 QString packPath(const QString &uuid);
 QString newPackPath(const QString &uuid);
+
+// Where the catalogue's operations read the mounted volumes' identities: the system's, unless
+// a test or the probe has pointed them elsewhere (before any run starts). Any thread.
+VolumeIdentities::Sources volumeSources();
+void setVolumeSources(const VolumeIdentities::Sources &sources);
 
 // The uuids of the catalogued volumes: the folder's "*.json" names without the ending, in the
 // listing's order; empty when the folder cannot be listed.
@@ -106,6 +130,10 @@ std::optional<CatalogSummary> catalogSummary(const QString &uuid);
 // Every readable volume's summary, by name (numbers by value, letter case aside), stable.
 QList<CatalogSummary> catalogSummaries();
 // Where the volume with that uuid is mounted now (exact comparison), if it is.
-std::optional<QString> mountedVolumeURL(const QString &uuid, const VolumeIdentities::Sources &sources = {});
+std::optional<QString> mountedVolumeURL(const QString &uuid, const VolumeIdentities::Sources &sources = volumeSources());
+// The mounted volumes that can be catalogued, in the mount table's order.
+QList<MountedVolume> mountedVolumes(const VolumeIdentities::Sources &sources = volumeSources());
+// Removes a volume's file, then its pack; failures are ignored.
+void deleteCatalog(const QString &uuid);
 
 } // namespace Catalog

@@ -89,42 +89,6 @@ private:
     QHash<QString, FolderMarks> m_folders;
 };
 
-// The previous pack, read by offset; absent when it cannot be opened or does not hold exactly
-// the thumbnails the previous volume file describes (a run stopped between writing the volume
-// file and moving the pack into place leaves a pack of other offsets).
-class OldPack
-{
-public:
-    OldPack(const QString &path, const QList<CatalogEntry> &entries)
-        : m_file(path)
-    {
-        qint64 expected = 0;
-        for (const CatalogEntry &entry : entries) {
-            if (entry.tl > 0)
-                expected += entry.tl;
-        }
-        m_open = m_file.open(QIODevice::ReadOnly) && m_file.size() == expected;
-        if (!m_open)
-            m_file.close();
-    }
-
-    bool isOpen() const { return m_open; }
-
-    std::optional<QByteArray> read(const CatalogEntry &entry)
-    {
-        if (!m_open || entry.tl <= 0 || entry.to < 0 || !m_file.seek(entry.to))
-            return std::nullopt;
-        QByteArray bytes = m_file.read(entry.tl);
-        if (bytes.size() != entry.tl)
-            return std::nullopt;
-        return bytes;
-    }
-
-private:
-    QFile m_file;
-    bool m_open = false;
-};
-
 QImage sourceImage(const ScannedItem &image)
 {
     const QString &preview = image.previewURL;
@@ -206,7 +170,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                 previous = std::move(volume->entries);
         }
     }
-    OldPack oldPack(Catalog::packPath(uuid), previous);
+    ThumbnailPack oldPack(Catalog::packPath(uuid), previous);
     QHash<QString, const CatalogEntry *> oldEntries;
     for (const CatalogEntry &entry : previous)
         oldEntries.insert(entry.rel, &entry);

@@ -309,7 +309,9 @@ QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
 {
     if (!photo)
         return readyFuture({});
-    const QString url = photo->previewURL();
+    // An offline photo's thumbnail is its own stored one: two catalogue hits may share a path.
+    const QString url = photo->offline() ? QStringLiteral("catalog:") + photo->id().toString()
+                                         : photo->previewURL();
     if (const std::shared_ptr<ImageBox> box = d->thumbCache.object(url))
         return readyFuture(ImageBox::rotatedImage(box, *photo));
 

@@ -32,16 +32,6 @@ void AppState::openClientSelection()
         setActiveSheet(SheetKind::clientSelection);
 }
 
-// ---- Disk catalogue -------------------------------------------------------------------------
-
-void AppState::openCatalog()
-{
-    if (isFree(*this))
-        setActiveSheet(SheetKind::catalog);
-}
-
-void AppState::searchCatalog(bool, const QList<SearchRule> &) { }
-
 // ---- Contact sheets -------------------------------------------------------------------------
 
 void AppState::openContactSheet()

@@ -68,10 +68,11 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                 list.append(Photo::make(item));
             // 5.
             if (!result.extras.isEmpty()) {
-                for (const std::shared_ptr<Photo> &photo : std::as_const(list)) {
-                    const auto extra = result.extras.constFind(photo->url());
+                for (qsizetype index = 0; index < list.size(); ++index) {
+                    const auto extra = result.extras.constFind(index);
                     if (extra == result.extras.cend())
                         continue;
+                    const std::shared_ptr<Photo> &photo = list.at(index);
                     photo->applyMeta(extra->meta, 0);
                     const bool labelled = extra->color >= 1 && extra->color <= 8;
                     photo->setColorClass(labelled ? ColorClass(extra->color) : ColorClass::none);

@@ -25,6 +25,7 @@ struct ScanResult
     int folderCount = 0;
     // A tree scan stopped at its file limit.
     bool truncated = false;
-    // Catalogue data of items that come from the disk catalogue, by the path of the item's url.
-    QHash<QString, CatalogExtra> extras;
+    // Catalogue data of items that come from the disk catalogue, by the item's index in `items`
+    // (two catalogued cards mounted at one place may give two hits of one path).
+    QHash<qsizetype, CatalogExtra> extras;
 };

@@ -9,25 +9,44 @@
 //   catalog list
 //       The catalogued volumes' summaries, by name:
 //       [{"uuid","name","count","date","bytes"}], dates in ISO 8601 (UTC).
+//   catalog start PATH [--mountinfo F] [--by-uuid DIR] [--auto]
+//       Catalogues the volume of PATH as the application does (with --auto, as when the volume
+//       is mounted: only with "catalogAutoUpdate" on and a catalogue of it present), waits for
+//       the run's end and prints its toast: {"toast": text or null}.
+//   catalog search [--any] [--rule JSON]... [--mountinfo F] [--by-uuid DIR]
+//       The advanced search over the catalogue as the results view shows it:
+//       {"items":[{"url","badge","offline","volume","color","rating","thumb"}],"folderCount"},
+//       "thumb" the stored thumbnail in Base64 or null.
+//   folders TEXT [--scope DIR] [--home DIR] [--volumes DIR,...]
+//       The folder search of TEXT once every source has reported:
+//       {"hits":[{"path","name","parent","volume","online","photos"?}]}. --home and --volumes
+//       stand for the home folder and the mounted volumes the search walks.
 
 #include "ProbeRegistry.h"
 
+#include "ProbeSupport.h"
+
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
+#include "catalog/FolderSearchCenter.h"
+#include "fileops/Toast.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "search/SearchRule.h"
 
 #include <unistd.h>
 
+#include <QEventLoop>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 namespace {
 
-int volumeCommand(const QStringList &arguments)
+// The volume sources the options name; with --by-uuid UDisks is not asked.
+VolumeIdentities::Sources sourcesOf(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("--mountinfo"), QStringLiteral("--by-uuid")};
-    const QStringList paths = positionalArguments(arguments, valued);
-    if (paths.size() != 1)
-        return fail(QStringLiteral("usage: catalog volume PATH [--mountinfo F] [--by-uuid DIR]"), 2);
     VolumeIdentities::Sources sources;
     if (hasFlag(arguments, QStringLiteral("--mountinfo")))
         sources.mountInfo = optionValue(arguments, QStringLiteral("--mountinfo"));
@@ -35,7 +54,29 @@ int volumeCommand(const QStringList &arguments)
         sources.byUUID = optionValue(arguments, QStringLiteral("--by-uuid"));
         sources.disks = nullptr;
     }
-    const std::optional<MountedVolume> volume = MountedVolume::forURL(paths.first(), sources);
+    return sources;
+}
+
+// Runs the event loop until `done` holds, checking after every change `signal` tells.
+template<typename Signal>
+void waitFor(QObject *sender, Signal signal, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, [&loop, &done] {
+        if (done())
+            loop.quit();
+    });
+    if (!done())
+        loop.exec();
+}
+
+int volumeCommand(const QStringList &arguments)
+{
+    const QStringList valued{QStringLiteral("--mountinfo"), QStringLiteral("--by-uuid")};
+    const QStringList paths = positionalArguments(arguments, valued);
+    if (paths.size() != 1)
+        return fail(QStringLiteral("usage: catalog volume PATH [--mountinfo F] [--by-uuid DIR]"), 2);
+    const std::optional<MountedVolume> volume = MountedVolume::forURL(paths.first(), sourcesOf(arguments));
     if (!volume) {
         printJson(QJsonValue::Null);
         return 0;
@@ -77,6 +118,97 @@ int listCommand()
     return 0;
 }
 
+int startCommand(const QStringList &arguments)
+{
+    const QStringList valued{QStringLiteral("--mountinfo"), QStringLiteral("--by-uuid")};
+    const QStringList paths = positionalArguments(arguments, valued);
+    if (paths.size() != 1)
+        return fail(QStringLiteral("usage: catalog start PATH [--mountinfo F] [--by-uuid DIR] [--auto]"), 2);
+    Catalog::setVolumeSources(sourcesOf(arguments));
+    AppState state;
+    std::optional<QString> toast;
+    QObject::connect(&state, &AppState::toastChanged, &state, [&state, &toast] {
+        if (state.toast())
+            toast = state.toast()->message;
+    });
+    const QString path = absolutePath(paths.first());
+    if (hasFlag(arguments, QStringLiteral("--auto")))
+        state.autoUpdateCatalog(path);
+    else
+        state.startCatalog(path);
+    waitFor(&state, &AppState::catalogProgressChanged, [&state] { return !state.catalogProgress(); });
+    printJson(QJsonObject{{QStringLiteral("toast"), toast ? QJsonValue(*toast) : QJsonValue::Null}});
+    return 0;
+}
+
+int searchCommand(const QStringList &arguments)
+{
+    QList<SearchRule> rules;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) != QLatin1String("--rule"))
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(arguments.value(i + 1).toUtf8());
+        const std::optional<SearchRule> rule = SearchRule::fromJson(document.object());
+        if (!rule)
+            return fail(QStringLiteral("not a rule: ") + arguments.value(i + 1), 2);
+        rules.append(*rule);
+    }
+    Catalog::setVolumeSources(sourcesOf(arguments));
+    AppState state;
+    const bool all = !hasFlag(arguments, QStringLiteral("--any"));
+    if (!loadAfter(state, [&state, all, &rules] { state.searchCatalog(all, rules); }))
+        return fail(QStringLiteral("the search did not finish"));
+    QJsonArray items;
+    for (const std::shared_ptr<Photo> &photo : state.photos()) {
+        const std::optional<QByteArray> &thumb = photo->catalogThumb();
+        items.append(QJsonObject{
+            {QStringLiteral("url"), photo->url()},
+            {QStringLiteral("badge"), photo->badge()},
+            {QStringLiteral("offline"), photo->offline()},
+            {QStringLiteral("volume"), photo->volumeName().value_or(QString())},
+            {QStringLiteral("color"), int(photo->colorClass())},
+            {QStringLiteral("rating"), photo->rating()},
+            {QStringLiteral("thumb"), thumb ? QJsonValue(QString::fromLatin1(thumb->toBase64())) : QJsonValue::Null}});
+    }
+    printJson(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("folderCount"), state.folderCount()}});
+    return 0;
+}
+
+int foldersCommand(const QStringList &arguments)
+{
+    const QStringList valued{QStringLiteral("--scope"), QStringLiteral("--home"), QStringLiteral("--volumes")};
+    const QStringList texts = positionalArguments(arguments, valued);
+    if (texts.size() != 1)
+        return fail(QStringLiteral("usage: folders TEXT [--scope DIR] [--home DIR] [--volumes DIR,...]"), 2);
+    FolderSearchCenter center;
+    if (hasFlag(arguments, QStringLiteral("--home")) || hasFlag(arguments, QStringLiteral("--volumes"))) {
+        FolderSearchCenter::Places places;
+        places.home = hasFlag(arguments, QStringLiteral("--home"))
+            ? absolutePath(optionValue(arguments, QStringLiteral("--home")))
+            : QString();
+        for (const QString &volume :
+             optionValue(arguments, QStringLiteral("--volumes")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            places.volumes.append(absolutePath(volume));
+        center.setPlaces(places);
+    }
+    std::optional<QString> scope;
+    if (hasFlag(arguments, QStringLiteral("--scope")))
+        scope = absolutePath(optionValue(arguments, QStringLiteral("--scope")));
+    center.search(texts.first(), scope, 0);
+    waitFor(&center, &FolderSearchCenter::searchingChanged, [&center] { return !center.searching(); });
+    QJsonArray hits;
+    for (const FolderHit &hit : center.hits()) {
+        QJsonObject object{{QStringLiteral("path"), hit.path},     {QStringLiteral("name"), hit.name},
+                           {QStringLiteral("parent"), hit.parent}, {QStringLiteral("volume"), hit.volume},
+                           {QStringLiteral("online"), hit.online}};
+        if (hit.photos)
+            object.insert(QStringLiteral("photos"), *hit.photos);
+        hits.append(object);
+    }
+    printJson(QJsonObject{{QStringLiteral("hits"), hits}});
+    return 0;
+}
+
 int catalogCommand(const QStringList &arguments)
 {
     const QString verb = arguments.value(0);
@@ -86,15 +218,24 @@ int catalogCommand(const QStringList &arguments)
         return runCommand(arguments.mid(1));
     if (verb == QLatin1String("list") && arguments.size() == 1)
         return listCommand();
+    if (verb == QLatin1String("start"))
+        return startCommand(arguments.mid(1));
+    if (verb == QLatin1String("search"))
+        return searchCommand(arguments.mid(1));
     return fail(QStringLiteral("usage: catalog volume PATH [--mountinfo F] [--by-uuid DIR] | run DIR --uuid U "
-                               "--name N [--crash-before-pack-rename] | list"),
+                               "--name N [--crash-before-pack-rename] | list | start PATH [--auto] | search "
+                               "[--any] [--rule JSON]..."),
                 2);
 }
 
 const bool registered = registerProbeCommand(
     QStringLiteral("catalog"),
     QStringLiteral("catalog volume PATH [--mountinfo F] [--by-uuid DIR] | run DIR --uuid U --name N "
-                   "[--crash-before-pack-rename] | list"),
-    &catalogCommand);
+                   "[--crash-before-pack-rename] | list | start PATH [--mountinfo F] [--by-uuid DIR] [--auto] | "
+                   "search [--any] [--rule JSON]... [--mountinfo F] [--by-uuid DIR]"),
+    &catalogCommand)
+    && registerProbeCommand(QStringLiteral("folders"),
+                            QStringLiteral("folders TEXT [--scope DIR] [--home DIR] [--volumes DIR,...]"),
+                            &foldersCommand);
 
 } // namespace

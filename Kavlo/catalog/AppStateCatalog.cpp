@@ -1,0 +1,125 @@
+// The disk catalogue's runs and search as the state starts them: one run at a time, its
+// progress carried to the main thread while it is the current one, its end told in a toast; the
+// update of a catalogued volume when it is mounted; the catalogue sheet; and the advanced search
+// over the catalogue, shown as search results.
+
+#include "model/AppState.h"
+
+#include "catalog/CatalogProgress.h"
+#include "catalog/CatalogRecords.h"
+#include "catalog/CatalogRun.h"
+#include "catalog/CatalogSearch.h"
+#include "model/BackgroundTask.h"
+#include "model/GroupedNumber.h"
+#include "model/LoadToken.h"
+#include "model/PhotoFilter.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QPointer>
+#include <QThread>
+
+namespace {
+
+// The runs, one after another: a run started right after a cancel begins only once the
+// cancelled one has returned (it notices the cancel within one batch), so the two never write
+// one volume's new pack at the same time.
+QThreadPool &catalogRuns()
+{
+    struct Pool
+    {
+        Pool()
+        {
+            pool.setMaxThreadCount(1);
+            pool.setThreadPriority(QThread::LowPriority);
+        }
+        QThreadPool pool;
+    };
+    static Pool pool;
+    return pool.pool;
+}
+
+} // namespace
+
+void AppState::startCatalog(const QString &url)
+{
+    // 1.
+    if (catalogProgress()) {
+        showToast(QStringLiteral("Ya se está catalogando un disco"));
+        return;
+    }
+    // 2.
+    const std::optional<MountedVolume> volume = MountedVolume::forURL(url, Catalog::volumeSources());
+    if (!volume)
+        return;
+    // 3, 4.
+    const std::shared_ptr<LoadToken> token = LoadToken::make();
+    setCatalogToken(token);
+    setCatalogProgress(CatalogProgress{volume->name, QStringLiteral("Empezando"), 0, 0});
+
+    // 6.
+    const QPointer<AppState> weak(this);
+    const auto progress = [weak, token](const CatalogProgress &value) {
+        QMetaObject::invokeMethod(
+            weak.data(),
+            [weak, token, value] {
+                if (weak && weak->catalogToken() == token)
+                    weak->setCatalogProgress(value);
+            },
+            Qt::QueuedConnection);
+    };
+    // 5.
+    const MountedVolume run = *volume;
+    BackgroundTask::run(
+        this, catalogRuns(),
+        [run, token, progress] { return CatalogRun::runCatalog(run.url, run.uuid, run.name, *token, progress); },
+        [this, token, name = run.name](const std::optional<int> &count) {
+            if (catalogToken() != token)
+                return;
+            setCatalogToken(nullptr);
+            setCatalogProgress(std::nullopt);
+            setCatalogVersion(catalogVersion() + 1);
+            if (count) {
+                showToast(QStringLiteral("Catálogo de «") + name + QStringLiteral("» al día: ")
+                          + groupedNumber(*count) + QStringLiteral(" imágenes"));
+            } else if (!token->cancelled()) {
+                showToast(QStringLiteral("No se pudo catalogar «") + name + QStringLiteral("»"));
+            }
+        });
+}
+
+void AppState::cancelCatalog()
+{
+    if (const std::shared_ptr<LoadToken> token = catalogToken())
+        token->cancel();
+    setCatalogToken(nullptr);
+    setCatalogProgress(std::nullopt);
+}
+
+void AppState::autoUpdateCatalog(const QString &url)
+{
+    if (preferences().boolValue(QStringLiteral("catalogAutoUpdate")) != true)
+        return;
+    const std::optional<MountedVolume> volume = MountedVolume::forURL(url, Catalog::volumeSources());
+    if (!volume || !Catalog::catalogVolumeIDs().contains(volume->uuid))
+        return;
+    startCatalog(url);
+}
+
+void AppState::openCatalog()
+{
+    if (!activeSheet() && !progress())
+        setActiveSheet(SheetKind::catalog);
+}
+
+void AppState::searchCatalog(bool all, const QList<SearchRule> &rules)
+{
+    PhotoFilter filter;
+    filter.advanced = SearchQuery{all, rules, {}};
+    setPendingFilter(filter);
+    cancelSearch();
+    setResultsPlace(QStringLiteral("el catálogo de discos"));
+    openFolder(QStringLiteral("/"), BrowseMode::results, QStringLiteral("búsqueda avanzada"),
+               [all, rules](const LoadToken &token, const std::function<void(int)> &) {
+                   return Catalog::searchCatalogEntries(all, rules, token);
+               });
+}

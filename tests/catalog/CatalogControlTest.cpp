@@ -1,0 +1,188 @@
+// Starting, cancelling and ending catalogue runs through the state: one run at a time, the
+// progress named after the volume, the end told in a toast, a cancel that leaves no message and
+// a restart right after it that keeps its pack; the update when a catalogued volume is mounted;
+// the catalogue sheet; and the catalogue search opened as search results.
+
+#include "CatalogTestSupport.h"
+
+#include "catalog/CatalogProgress.h"
+#include "catalog/CatalogRecords.h"
+#include "fileops/Toast.h"
+#include "model/AppState.h"
+#include "model/LoadToken.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+struct Session
+{
+    CatalogTest::Machine machine;
+    TempDir settings;
+    Preferences preferences{settings.filePath("settings.json")};
+    AppState state{preferences};
+    QStringList toasts;
+
+    Session()
+    {
+        QObject::connect(&state, &AppState::toastChanged, &state, [this] {
+            if (state.toast())
+                toasts.append(state.toast()->message);
+        });
+        for (int i = 1; i <= 3; ++i)
+            machine.photo(QStringLiteral("DCIM/100CANON/IMG_%1.JPG").arg(i));
+    }
+
+    bool waitForEnd()
+    {
+        return QTest::qWaitFor([this] { return !state.catalogProgress(); }, kWaitMs);
+    }
+};
+
+qint64 thumbnailBytes(const CatalogVolume &volume)
+{
+    qint64 sum = 0;
+    for (const CatalogEntry &entry : volume.entries)
+        sum += entry.tl;
+    return sum;
+}
+
+} // namespace
+
+TEST(CatalogControl, ARunStartedDeepOnAVolumeCataloguesItAndEndsWithTheCount)
+{
+    Session session;
+    session.state.startCatalog(session.machine.card + "/DCIM/100CANON");
+    ASSERT_TRUE(session.state.catalogProgress());
+    EXPECT_EQ(*session.state.catalogProgress(), (CatalogProgress{"EOS_DIGITAL", "Empezando", 0, 0}));
+    ASSERT_TRUE(session.state.catalogToken());
+
+    // A second start only says that one is going.
+    session.state.startCatalog(session.machine.card);
+    EXPECT_EQ(session.toasts, QStringList{"Ya se está catalogando un disco"});
+
+    ASSERT_TRUE(session.waitForEnd());
+    EXPECT_EQ(session.toasts.last(), QStringLiteral("Catálogo de «EOS_DIGITAL» al día: 3 imágenes"));
+    EXPECT_FALSE(session.state.catalogToken());
+    EXPECT_EQ(session.state.catalogVersion(), 1);
+    const std::optional<CatalogSummary> summary = Catalog::catalogSummary(session.machine.uuid);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->count, 3);
+}
+
+TEST(CatalogControl, AVolumeWithoutIdentityStartsNothing)
+{
+    Session session;
+    TempDir elsewhere;
+    session.state.startCatalog(elsewhere.path());
+    EXPECT_FALSE(session.state.catalogProgress());
+    EXPECT_FALSE(session.state.catalogToken());
+    EXPECT_TRUE(session.toasts.isEmpty());
+}
+
+TEST(CatalogControl, ACancelSaysNothingAndARestartRightAfterKeepsItsPack)
+{
+    Session session;
+    for (int i = 4; i <= 120; ++i)
+        session.machine.photo(QStringLiteral("DCIM/101CANON/IMG_%1.JPG").arg(i));
+    session.state.startCatalog(session.machine.card);
+    const std::shared_ptr<LoadToken> first = session.state.catalogToken();
+    session.state.cancelCatalog();
+    ASSERT_TRUE(first->cancelled());
+    EXPECT_FALSE(session.state.catalogProgress());
+    EXPECT_FALSE(session.state.catalogToken());
+    EXPECT_EQ(session.state.catalogVersion(), 0);
+
+    // The same volume again at once: it waits for the cancelled run, whose clean-up therefore
+    // never removes the new pack being written.
+    session.state.startCatalog(session.machine.card);
+    ASSERT_TRUE(session.waitForEnd());
+    EXPECT_EQ(session.toasts, QStringList{"Catálogo de «EOS_DIGITAL» al día: 120 imágenes"});
+    EXPECT_EQ(session.state.catalogVersion(), 1);
+    const std::optional<CatalogVolume> volume =
+        CatalogVolume::decode(CatalogTest::fileBytes(Catalog::volumeFilePath(session.machine.uuid)));
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->entries.size(), 120);
+    EXPECT_GT(thumbnailBytes(*volume), 0);
+    EXPECT_EQ(QFileInfo(Catalog::packPath(session.machine.uuid)).size(), thumbnailBytes(*volume));
+    EXPECT_FALSE(QFileInfo::exists(Catalog::newPackPath(session.machine.uuid)));
+}
+
+TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QVariant> setting;
+        bool catalogued;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"on, catalogued", QVariant(true), true, true},
+        {"on, new volume", QVariant(true), false, false},
+        {"off, catalogued", QVariant(false), true, false},
+        {"never set", std::nullopt, true, false},
+        {"not a Bool", QVariant(QStringLiteral("true")), true, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        Session session;
+        if (test.setting)
+            session.preferences.setValue("catalogAutoUpdate", *test.setting);
+        Catalog::deleteCatalog(session.machine.uuid);
+        if (test.catalogued) {
+            CatalogVolume volume{session.machine.uuid, "EOS_DIGITAL", session.machine.card,
+                                 QDateTime::currentDateTimeUtc(), {}};
+            QFile file(Catalog::volumeFilePath(session.machine.uuid));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*volume.encoded());
+        }
+        session.state.autoUpdateCatalog(session.machine.card);
+        EXPECT_EQ(bool(session.state.catalogProgress()), test.starts);
+        if (test.starts) {
+            // Mounted again while it runs: the one-run rule speaks.
+            session.state.autoUpdateCatalog(session.machine.card);
+            EXPECT_EQ(session.toasts, QStringList{"Ya se está catalogando un disco"});
+            ASSERT_TRUE(session.waitForEnd());
+        }
+    }
+}
+
+TEST(CatalogControl, TheSheetOpensOnlyWhenNothingElseIsShown)
+{
+    Session session;
+    session.state.setActiveSheet(SheetKind::export_);
+    session.state.openCatalog();
+    EXPECT_EQ(session.state.activeSheet(), SheetKind::export_);
+    session.state.setActiveSheet(std::nullopt);
+    session.state.openCatalog();
+    EXPECT_EQ(session.state.activeSheet(), SheetKind::catalog);
+}
+
+TEST(CatalogControl, TheCatalogueSearchShowsOfflineHitsWithTheirThumbnails)
+{
+    Session session;
+    session.state.startCatalog(session.machine.card);
+    ASSERT_TRUE(session.waitForEnd());
+    session.machine.unmount();
+
+    QSignalSpy loaded(&session.state, &AppState::folderLoaded);
+    session.state.searchCatalog(true, {});
+    ASSERT_TRUE(loaded.wait(kWaitMs));
+    EXPECT_EQ(session.state.resultsPlace(), QStringLiteral("el catálogo de discos"));
+    ASSERT_EQ(session.state.visible().size(), 3);
+    EXPECT_EQ(session.state.folderCount(), 1);
+    for (const std::shared_ptr<Photo> &photo : session.state.visible()) {
+        EXPECT_TRUE(photo->offline());
+        EXPECT_EQ(photo->volumeName(), QStringLiteral("EOS_DIGITAL"));
+        ASSERT_TRUE(photo->catalogThumb());
+        EXPECT_FALSE(QImage::fromData(*photo->catalogThumb(), "JPEG").isNull());
+    }
+}
