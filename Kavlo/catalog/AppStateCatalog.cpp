@@ -5,6 +5,8 @@
 
 #include "model/AppState.h"
 
+#include "catalog/CatalogControl.h"
+
 #include "catalog/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
@@ -40,11 +42,13 @@ QThreadPool &catalogRuns()
 
 } // namespace
 
-void AppState::startCatalog(const QString &url)
+namespace CatalogControl {
+
+void startCatalog(AppState &state, const QString &url)
 {
     // 1.
-    if (catalogProgress()) {
-        showToast(QStringLiteral("Ya se está catalogando un disco"));
+    if (state.catalogProgress()) {
+        state.showToast(QStringLiteral("Ya se está catalogando un disco"));
         return;
     }
     // 2.
@@ -53,11 +57,11 @@ void AppState::startCatalog(const QString &url)
         return;
     // 3, 4.
     const std::shared_ptr<LoadToken> token = LoadToken::make();
-    setCatalogToken(token);
-    setCatalogProgress(CatalogProgress{volume->name, QStringLiteral("Empezando"), 0, 0});
+    state.setCatalogToken(token);
+    state.setCatalogProgress(CatalogProgress{volume->name, QStringLiteral("Empezando"), 0, 0});
 
     // 6.
-    const QPointer<AppState> weak(this);
+    const QPointer<AppState> weak(&state);
     const auto progress = [weak, token](const CatalogProgress &value) {
         QMetaObject::invokeMethod(
             weak.data(),
@@ -70,30 +74,32 @@ void AppState::startCatalog(const QString &url)
     // 5.
     const MountedVolume run = *volume;
     BackgroundTask::run(
-        this, catalogRuns(),
+        &state, catalogRuns(),
         [run, token, progress] { return CatalogRun::runCatalog(run.url, run.uuid, run.name, *token, progress); },
-        [this, token, name = run.name](const std::optional<int> &count) {
-            if (catalogToken() != token)
+        [&state, token, name = run.name](const std::optional<int> &count) {
+            if (state.catalogToken() != token)
                 return;
-            setCatalogToken(nullptr);
-            setCatalogProgress(std::nullopt);
-            setCatalogVersion(catalogVersion() + 1);
+            state.setCatalogToken(nullptr);
+            state.setCatalogProgress(std::nullopt);
+            state.setCatalogVersion(state.catalogVersion() + 1);
             if (count) {
-                showToast(QStringLiteral("Catálogo de «") + name + QStringLiteral("» al día: ")
+                state.showToast(QStringLiteral("Catálogo de «") + name + QStringLiteral("» al día: ")
                           + groupedNumber(*count) + QStringLiteral(" imágenes"));
             } else if (!token->cancelled()) {
-                showToast(QStringLiteral("No se pudo catalogar «") + name + QStringLiteral("»"));
+                state.showToast(QStringLiteral("No se pudo catalogar «") + name + QStringLiteral("»"));
             }
         });
 }
 
-void AppState::cancelCatalog()
+void cancelCatalog(AppState &state)
 {
-    if (const std::shared_ptr<LoadToken> token = catalogToken())
+    if (const std::shared_ptr<LoadToken> token = state.catalogToken())
         token->cancel();
-    setCatalogToken(nullptr);
-    setCatalogProgress(std::nullopt);
+    state.setCatalogToken(nullptr);
+    state.setCatalogProgress(std::nullopt);
 }
+
+} // namespace CatalogControl
 
 void AppState::autoUpdateCatalog(const QString &url)
 {
@@ -102,7 +108,7 @@ void AppState::autoUpdateCatalog(const QString &url)
     const std::optional<MountedVolume> volume = MountedVolume::forURL(url, Catalog::volumeSources());
     if (!volume || !Catalog::catalogVolumeIDs().contains(volume->uuid))
         return;
-    startCatalog(url);
+    CatalogControl::startCatalog(*this, url);
 }
 
 void AppState::openCatalog()

@@ -647,10 +647,6 @@ public:
     // offline photos are left alone but counted.
     void setCrop(const std::optional<CropSpec> &crop, const PhotoList &photos); // zoom
     void autoUpdateCatalog(const QString &volume); // catalog
-    // Catalogues the whole volume that holds `url` in the background (one run at a time).
-    void startCatalog(const QString &url); // catalog
-    // Stops the running catalogue run, if any; the catalogue stays as it was.
-    void cancelCatalog();              // catalog
 
     // ---- Folder column (navigation) -------------------------------------------------------
 

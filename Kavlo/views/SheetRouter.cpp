@@ -1,5 +1,6 @@
 #include "views/SheetRouter.h"
 
+#include "catalog/ui/CatalogPanel.h"
 #include "fileops/ui/RenameSheet.h"
 #include "geo/ui/GeoSheetView.h"
 #include "ingest/ui/IngestSheet.h"
@@ -79,11 +80,12 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::advancedSearch:
     case SheetKind::preselect:
     case SheetKind::people:
-    case SheetKind::catalog:
     case SheetKind::contactSheet:
     case SheetKind::camera:
     case SheetKind::taste:
         return placeholderSheet(kind, dialog);
+    case SheetKind::catalog:
+        return new CatalogPanel(state, false, &dialog);
     case SheetKind::crop:
         return new CropSheet(state, dialog);
     case SheetKind::map:

@@ -5,6 +5,7 @@
 
 #include "CatalogTestSupport.h"
 
+#include "catalog/CatalogControl.h"
 #include "catalog/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "fileops/Toast.h"
@@ -59,13 +60,13 @@ qint64 thumbnailBytes(const CatalogVolume &volume)
 TEST(CatalogControl, ARunStartedDeepOnAVolumeCataloguesItAndEndsWithTheCount)
 {
     Session session;
-    session.state.startCatalog(session.machine.card + "/DCIM/100CANON");
+    CatalogControl::startCatalog(session.state, session.machine.card + "/DCIM/100CANON");
     ASSERT_TRUE(session.state.catalogProgress());
     EXPECT_EQ(*session.state.catalogProgress(), (CatalogProgress{"EOS_DIGITAL", "Empezando", 0, 0}));
     ASSERT_TRUE(session.state.catalogToken());
 
     // A second start only says that one is going.
-    session.state.startCatalog(session.machine.card);
+    CatalogControl::startCatalog(session.state, session.machine.card);
     EXPECT_EQ(session.toasts, QStringList{"Ya se está catalogando un disco"});
 
     ASSERT_TRUE(session.waitForEnd());
@@ -81,7 +82,7 @@ TEST(CatalogControl, AVolumeWithoutIdentityStartsNothing)
 {
     Session session;
     TempDir elsewhere;
-    session.state.startCatalog(elsewhere.path());
+    CatalogControl::startCatalog(session.state, elsewhere.path());
     EXPECT_FALSE(session.state.catalogProgress());
     EXPECT_FALSE(session.state.catalogToken());
     EXPECT_TRUE(session.toasts.isEmpty());
@@ -92,9 +93,9 @@ TEST(CatalogControl, ACancelSaysNothingAndARestartRightAfterKeepsItsPack)
     Session session;
     for (int i = 4; i <= 120; ++i)
         session.machine.photo(QStringLiteral("DCIM/101CANON/IMG_%1.JPG").arg(i));
-    session.state.startCatalog(session.machine.card);
+    CatalogControl::startCatalog(session.state, session.machine.card);
     const std::shared_ptr<LoadToken> first = session.state.catalogToken();
-    session.state.cancelCatalog();
+    CatalogControl::cancelCatalog(session.state);
     ASSERT_TRUE(first->cancelled());
     EXPECT_FALSE(session.state.catalogProgress());
     EXPECT_FALSE(session.state.catalogToken());
@@ -102,7 +103,7 @@ TEST(CatalogControl, ACancelSaysNothingAndARestartRightAfterKeepsItsPack)
 
     // The same volume again at once: it waits for the cancelled run, whose clean-up therefore
     // never removes the new pack being written.
-    session.state.startCatalog(session.machine.card);
+    CatalogControl::startCatalog(session.state, session.machine.card);
     ASSERT_TRUE(session.waitForEnd());
     EXPECT_EQ(session.toasts, QStringList{"Catálogo de «EOS_DIGITAL» al día: 120 imágenes"});
     EXPECT_EQ(session.state.catalogVersion(), 1);
@@ -169,7 +170,7 @@ TEST(CatalogControl, TheSheetOpensOnlyWhenNothingElseIsShown)
 TEST(CatalogControl, TheCatalogueSearchShowsOfflineHitsWithTheirThumbnails)
 {
     Session session;
-    session.state.startCatalog(session.machine.card);
+    CatalogControl::startCatalog(session.state, session.machine.card);
     ASSERT_TRUE(session.waitForEnd());
     session.machine.unmount();
 

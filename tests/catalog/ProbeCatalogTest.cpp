@@ -13,6 +13,27 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+// A block device of this machine ("major:minor" and its path), for a by-uuid link to name.
+std::optional<std::pair<QByteArray, QString>> someBlockDevice()
+{
+    const QDir dev(QStringLiteral("/dev"));
+    for (const QString &name : dev.entryList(QDir::System | QDir::Files)) {
+        struct stat info {};
+        const QString path = dev.filePath(name);
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISBLK(info.st_mode))
+            return std::pair(QByteArray::number(major(info.st_rdev)) + ':' + QByteArray::number(minor(info.st_rdev)),
+                             path);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 TEST(ProbeCatalog, ListsTheSummariesAndRefusesVolumesWithoutIdentity)
 {
     TempDir data;
@@ -99,4 +120,61 @@ TEST(ProbeCatalog, ASecondRunOpensNoImageAndACrashBeforeThePackMovesIsRepaired)
         sum += entry.tl;
     }
     EXPECT_EQ(bytes.size(), sum);
+}
+
+TEST(ProbeCatalog, StartSearchAndFolderSearchThroughTheProbe)
+{
+    const auto device = someBlockDevice();
+    if (!device)
+        GTEST_SKIP() << "no block device in /dev to link to";
+    TempDir dir;
+    const QString card = dir.mkdir("CARD");
+    dir.mkdir("CARD/DCIM/100CANON");
+    dir.mkdir("home/Fotos DCIM viejas");
+    for (const char *name : {"Canon.jpg", "Nikon.jpg"})
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + "/DCIM/100CANON/" + name));
+    const QString mounted = dir.write("mountinfo", "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n41 20 " + device->first
+                                                      + " / " + QFile::encodeName(card) + " rw - vfat /dev/sdb1 rw\n");
+    const QString bare = dir.write("mountinfo-bare", "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n");
+    const QString links = dir.mkdir("by-uuid");
+    ASSERT_TRUE(QFile::link(device->second, links + "/4A21-0C7E"));
+    const QStringList environment{"XDG_DATA_HOME=" + dir.filePath("data"), "ASAN_OPTIONS=detect_leaks=0"};
+
+    const ToolResult start = runProbe({"catalog", "start", card + "/DCIM", "--mountinfo", mounted, "--by-uuid", links},
+                                      environment);
+    ASSERT_EQ(start.exitCode, 0) << start.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(start.out).object(),
+              (QJsonObject{{"toast", QStringLiteral("Catálogo de «CARD» al día: 2 imágenes")}}));
+
+    // The card taken out: both hits offline, each with its own stored thumbnail.
+    const ToolResult search = runProbe({"catalog", "search", "--mountinfo", bare, "--by-uuid", links}, environment);
+    ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
+    const QJsonObject found = QJsonDocument::fromJson(search.out).object();
+    EXPECT_EQ(found.value("folderCount"), QJsonValue(1));
+    const QJsonArray items = found.value("items").toArray();
+    ASSERT_EQ(items.size(), 2);
+    QSet<QByteArray> thumbs;
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        EXPECT_TRUE(item.value("offline").toBool());
+        EXPECT_EQ(item.value("volume"), QJsonValue("CARD"));
+        EXPECT_EQ(item.value("badge"), QJsonValue("JPG"));
+        const QByteArray thumb = QByteArray::fromBase64(item.value("thumb").toString().toLatin1());
+        const QImage image = QImage::fromData(thumb, "JPEG");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_LE(std::max(image.width(), image.height()), 180);
+        thumbs.insert(thumb);
+    }
+    EXPECT_EQ(thumbs.size(), 2);
+
+    // Folders by name: the card walked as a volume, the home folder, and the catalogue's own.
+    const ToolResult folders =
+        runProbe({"folders", "dcim", "--home", dir.filePath("home"), "--volumes", card}, environment);
+    ASSERT_EQ(folders.exitCode, 0) << folders.err.toStdString();
+    const QJsonArray hits = QJsonDocument::fromJson(folders.out).object().value("hits").toArray();
+    ASSERT_EQ(hits.size(), 2);
+    EXPECT_EQ(hits.at(0).toObject().value("path"), QJsonValue(card + "/DCIM"));
+    EXPECT_EQ(hits.at(0).toObject().value("volume"), QJsonValue("CARD"));
+    EXPECT_EQ(hits.at(0).toObject().value("parent"), QJsonValue("/"));
+    EXPECT_EQ(hits.at(1).toObject().value("name"), QJsonValue("Fotos DCIM viejas"));
 }

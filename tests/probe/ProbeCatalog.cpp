@@ -26,6 +26,7 @@
 
 #include "ProbeSupport.h"
 
+#include "catalog/CatalogControl.h"
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
 #include "catalog/FolderSearchCenter.h"
@@ -135,7 +136,7 @@ int startCommand(const QStringList &arguments)
     if (hasFlag(arguments, QStringLiteral("--auto")))
         state.autoUpdateCatalog(path);
     else
-        state.startCatalog(path);
+        CatalogControl::startCatalog(state, path);
     waitFor(&state, &AppState::catalogProgressChanged, [&state] { return !state.catalogProgress(); });
     printJson(QJsonObject{{QStringLiteral("toast"), toast ? QJsonValue(*toast) : QJsonValue::Null}});
     return 0;

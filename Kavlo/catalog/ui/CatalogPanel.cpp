@@ -1,0 +1,371 @@
+#include "catalog/ui/CatalogPanel.h"
+
+#include "catalog/CatalogControl.h"
+#include "model/AppState.h"
+#include "model/BackgroundTask.h"
+#include "model/GroupedNumber.h"
+#include "navigation/ui/FolderColors.h"
+#include "platform/prefs/Preferences.h"
+#include "views/Accent.h"
+#include "views/Symbol.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAutoUpdateKey = QStringLiteral("catalogAutoUpdate");
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString secondaryStyle()
+{
+    return QStringLiteral("color: rgba(255,255,255,140)");
+}
+
+} // namespace
+
+CatalogPanel::CatalogPanel(AppState &state, bool embedded, QDialog *dialog, QWidget *parent)
+    : QWidget(parent ? parent : dialog)
+    , m_state(state)
+    , m_embedded(embedded)
+    , m_dialog(dialog)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(14);
+    const int margin = embedded ? 24 : 22;
+    column->setContentsMargins(margin, margin, margin, margin);
+    if (!embedded)
+        setFixedSize(760, 600);
+
+    // 1. Header.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(Symbol::pixmap(QStringLiteral("externaldrive.fill.badge.magnifyingglass"), accentColor(), 24,
+                                   devicePixelRatioF()));
+    header->addWidget(icon);
+    auto *title = new QLabel(QStringLiteral("Catálogo de discos"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(embedded ? 15 : 17);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch(1);
+    if (!embedded && dialog) {
+        auto *close = new QPushButton(QStringLiteral("Cerrar"), this);
+        close->setShortcut(QKeySequence::Cancel);
+        connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+        header->addWidget(close);
+    }
+    column->addLayout(header);
+
+    // 2. Explanation.
+    QLabel *explanation = plainLabel(
+        QStringLiteral("Kavlo guarda un índice ligero de cada disco (datos de las imágenes, color, estrellas y "
+                       "una miniatura). Así la búsqueda avanzada encuentra imágenes aunque el disco no esté "
+                       "conectado y te dice en qué disco y carpeta están."),
+        this);
+    explanation->setWordWrap(true);
+    explanation->setStyleSheet(secondaryStyle());
+    column->addWidget(explanation);
+
+    // 3. Progress row.
+    m_progressRow = new QFrame(this);
+    m_progressRow->setObjectName(QStringLiteral("catalogProgress"));
+    QColor wash = accentColor();
+    wash.setAlphaF(0.12f);
+    m_progressRow->setStyleSheet(QStringLiteral("#catalogProgress { background: %1; border-radius: 10px }")
+                                     .arg(wash.name(QColor::HexArgb)));
+    auto *progress = new QHBoxLayout(m_progressRow);
+    progress->setSpacing(12);
+    progress->setContentsMargins(12, 12, 12, 12);
+    m_progressBar = new QProgressBar(m_progressRow);
+    m_progressBar->setFixedWidth(220);
+    m_progressBar->setTextVisible(false);
+    progress->addWidget(m_progressBar);
+    m_progressLabel = plainLabel(QString(), m_progressRow);
+    progress->addWidget(m_progressLabel);
+    progress->addStretch(1);
+    auto *stop = new QPushButton(QStringLiteral("Detener"), m_progressRow);
+    connect(stop, &QPushButton::clicked, this, [this] { CatalogControl::cancelCatalog(m_state); });
+    progress->addWidget(stop);
+    column->addWidget(m_progressRow);
+
+    // 4. Volume list.
+    m_listBox = new QFrame(this);
+    m_listBox->setObjectName(QStringLiteral("catalogList"));
+    m_listBox->setStyleSheet(QStringLiteral("#catalogList { background: rgba(255,255,255,10); border-radius: 10px }"));
+    m_rows = new QVBoxLayout(m_listBox);
+    m_rows->setSpacing(0);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_listBox);
+
+    // 5. Actions.
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    m_add = new QToolButton(this);
+    m_add->setText(QStringLiteral("Añadir un disco al catálogo"));
+    m_add->setIcon(Symbol::icon(QStringLiteral("plus.circle.fill"), accentColor(), 16));
+    m_add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_add->setPopupMode(QToolButton::InstantPopup);
+    m_add->setMenu(new QMenu(m_add));
+    actions->addWidget(m_add);
+    actions->addStretch(1);
+    m_search = new QPushButton(Symbol::icon(QStringLiteral("magnifyingglass"), palette().text().color(), 14),
+                               QStringLiteral("Buscar en el catálogo…"), this);
+    connect(m_search, &QPushButton::clicked, this, &CatalogPanel::searchInCatalog);
+    actions->addWidget(m_search);
+    column->addLayout(actions);
+
+    // 6, 7.
+    m_autoUpdate = new QCheckBox(QStringLiteral("Poner al día el catálogo de un disco al conectarlo"), this);
+    m_autoUpdate->setChecked(m_state.preferences().boolValue(kAutoUpdateKey).value_or(false));
+    connect(m_autoUpdate, &QCheckBox::toggled, this,
+            [this](bool on) { m_state.preferences().setValue(kAutoUpdateKey, on); });
+    column->addWidget(m_autoUpdate);
+    QLabel *caption = plainLabel(
+        QStringLiteral("Se cataloga el disco entero (sin las carpetas del sistema). La primera vez tarda; después "
+                       "solo se leen las imágenes nuevas o cambiadas. Las miniaturas ocupan unos 4 KB por imagen."),
+        this);
+    caption->setWordWrap(true);
+    caption->setStyleSheet(secondaryStyle());
+    QFont captionFont = caption->font();
+    captionFont.setPointSizeF(captionFont.pointSizeF() - 1);
+    caption->setFont(captionFont);
+    column->addWidget(caption);
+    // 8.
+    column->addStretch(1);
+
+    connect(&m_state, &AppState::catalogProgressChanged, this, &CatalogPanel::rebuild);
+    connect(&m_state, &AppState::catalogVersionChanged, this, &CatalogPanel::reload);
+    rebuild();
+    reload();
+}
+
+CatalogPanel::~CatalogPanel() = default;
+
+QList<MountedVolume> CatalogPanel::uncatalogued() const
+{
+    QList<MountedVolume> result;
+    for (const MountedVolume &volume : m_volumes) {
+        const bool listed = std::any_of(m_list.cbegin(), m_list.cend(),
+                                        [&volume](const CatalogSummary &s) { return s.uuid == volume.uuid; });
+        if (!listed)
+            result.append(volume);
+    }
+    return result;
+}
+
+void CatalogPanel::reload()
+{
+    BackgroundTask::run(this, BackgroundTask::userInitiated(), [] { return Catalog::catalogSummaries(); },
+                        [this](const QList<CatalogSummary> &summaries) {
+                            m_list = summaries;
+                            m_volumes = Catalog::mountedVolumes();
+                            rebuild();
+                            Q_EMIT reloaded();
+                        });
+}
+
+void CatalogPanel::setConfirmDelete(const std::optional<QString> &uuid)
+{
+    m_confirmDelete = uuid;
+    rebuild();
+}
+
+void CatalogPanel::removeVolume(const QString &uuid)
+{
+    Catalog::deleteCatalog(uuid);
+    m_confirmDelete.reset();
+    rebuild();
+    reload();
+}
+
+void CatalogPanel::searchInCatalog()
+{
+    if (m_state.advancedScope() != SearchScope::catalog)
+        m_state.setAdvancedScope(SearchScope::catalog);
+    AppState *state = &m_state;
+    if (!m_embedded) {
+        m_state.setActiveSheet(std::nullopt);
+        QTimer::singleShot(0, state, [state] { state->openAdvancedSearch(); });
+        return;
+    }
+    if (QWidget *settings = window())
+        settings->close();
+    state->openAdvancedSearch();
+}
+
+void CatalogPanel::addFromFolder()
+{
+    auto *chooser = new QFileDialog(this, QStringLiteral("Elige el disco (o cualquier carpeta suya): se cataloga el "
+                                                         "disco entero"));
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Catalogar este disco"));
+    connect(chooser, &QFileDialog::fileSelected, this,
+            [this](const QString &folder) {
+                if (!folder.isEmpty())
+                    CatalogControl::startCatalog(m_state, folder);
+            });
+    chooser->open();
+}
+
+void CatalogPanel::rebuild()
+{
+    const std::optional<CatalogProgress> &progress = m_state.catalogProgress();
+    const bool running = progress.has_value();
+    m_progressRow->setVisible(running);
+    if (progress) {
+        m_progressBar->setRange(0, progress->total > 0 ? int(std::max<qint64>(progress->total, 1)) : 0);
+        m_progressBar->setValue(progress->total > 0 ? int(progress->done) : 0);
+        m_progressLabel->setText(progressText(*progress));
+    }
+
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_list.isEmpty()) {
+        QLabel *empty = plainLabel(QStringLiteral("Aún no hay discos en el catálogo."), m_listBox);
+        empty->setStyleSheet(secondaryStyle() + QStringLiteral("; padding: 14px"));
+        m_rows->addWidget(empty);
+    }
+    for (const CatalogSummary &summary : std::as_const(m_list)) {
+        std::optional<MountedVolume> mounted;
+        for (const MountedVolume &volume : std::as_const(m_volumes)) {
+            if (volume.uuid == summary.uuid) {
+                mounted = volume;
+                break;
+            }
+        }
+        auto *row = new QWidget(m_listBox);
+        row->setObjectName(summary.uuid);
+        auto *layout = new QHBoxLayout(row);
+        layout->setSpacing(12);
+        layout->setContentsMargins(14, 10, 14, 10);
+        auto *icon = new QLabel(row);
+        icon->setFixedWidth(30);
+        icon->setPixmap(Symbol::pixmap(mounted ? QStringLiteral("externaldrive.fill") : QStringLiteral("externaldrive"),
+                                       mounted ? accentColor() : accentSoftColor(), 20, devicePixelRatioF()));
+        layout->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *name = plainLabel(summary.name, row);
+        QFont nameFont = name->font();
+        nameFont.setWeight(QFont::DemiBold);
+        name->setFont(nameFont);
+        texts->addWidget(name);
+        QLabel *detail = plainLabel(rowDetailText(summary), row);
+        detail->setStyleSheet(secondaryStyle());
+        texts->addWidget(detail);
+        layout->addLayout(texts);
+        layout->addStretch(1);
+        QLabel *connected = plainLabel(mounted ? QStringLiteral("Conectado") : QStringLiteral("No conectado"), row);
+        connected->setStyleSheet(mounted ? QStringLiteral("color: %1").arg(accentColor().name()) : secondaryStyle());
+        layout->addWidget(connected);
+        if (mounted) {
+            auto *update = new QPushButton(QStringLiteral("Poner al día"), row);
+            update->setEnabled(!running);
+            const QString url = mounted->url;
+            connect(update, &QPushButton::clicked, this, [this, url] { CatalogControl::startCatalog(m_state, url); });
+            layout->addWidget(update);
+        }
+        // The volume being catalogued cannot be removed: its run would write it back.
+        const bool beingCatalogued = running && progress->name == summary.name;
+        const QString uuid = summary.uuid;
+        if (m_confirmDelete == summary.uuid) {
+            auto *remove = new QPushButton(QStringLiteral("Quitar del catálogo"), row);
+            remove->setObjectName(QStringLiteral("remove"));
+            remove->setEnabled(!beingCatalogued);
+            connect(remove, &QPushButton::clicked, this, [this, uuid] { removeVolume(uuid); });
+            layout->addWidget(remove);
+            auto *no = new QPushButton(QStringLiteral("No"), row);
+            no->setObjectName(QStringLiteral("keep"));
+            connect(no, &QPushButton::clicked, this, [this] { setConfirmDelete(std::nullopt); });
+            layout->addWidget(no);
+        } else {
+            auto *trash = new QToolButton(row);
+            trash->setObjectName(QStringLiteral("trash"));
+            trash->setAutoRaise(true);
+            trash->setIcon(Symbol::icon(QStringLiteral("trash"), palette().text().color(), 16));
+            trash->setToolTip(QStringLiteral("Quitar este disco del catálogo (no toca las imágenes)"));
+            trash->setEnabled(!beingCatalogued);
+            connect(trash, &QToolButton::clicked, this, [this, uuid] { setConfirmDelete(uuid); });
+            layout->addWidget(trash);
+        }
+        m_rows->addWidget(row);
+        auto *divider = new QFrame(m_listBox);
+        divider->setFrameShape(QFrame::HLine);
+        m_rows->addWidget(divider);
+    }
+
+    QMenu *menu = m_add->menu();
+    menu->clear();
+    const QList<MountedVolume> free = uncatalogued();
+    for (const MountedVolume &volume : free) {
+        QString text = volume.name;
+        QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        const QString url = volume.url;
+        connect(action, &QAction::triggered, this, [this, url] { CatalogControl::startCatalog(m_state, url); });
+    }
+    if (!free.isEmpty())
+        menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Elegir una carpeta o disco…")), &QAction::triggered, this,
+            &CatalogPanel::addFromFolder);
+    m_add->setEnabled(!running);
+    m_search->setEnabled(!m_list.isEmpty());
+}
+
+QString CatalogPanel::progressText(const CatalogProgress &progress)
+{
+    QString text = QStringLiteral("Catalogando «") + progress.name + QStringLiteral("»: ") + progress.phase.toLower();
+    if (progress.total > 0)
+        text += QStringLiteral(" · ") + groupedNumber(progress.done) + QStringLiteral(" de ") + groupedNumber(progress.total);
+    else if (progress.done > 0)
+        text += QStringLiteral(" · ") + groupedNumber(progress.done);
+    return text;
+}
+
+QString CatalogPanel::rowDetailText(const CatalogSummary &summary)
+{
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    return groupedNumber(summary.count) + QStringLiteral(" imágenes · al día el ")
+        + spanish.toString(summary.date.toLocalTime(), QLocale::ShortFormat) + QStringLiteral(" · ")
+        + byteCount(summary.bytes);
+}
+
+QString CatalogPanel::byteCount(qint64 bytes)
+{
+    if (bytes < 1000)
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    static const char *const units[] = {"KB", "MB", "GB", "TB", "PB"};
+    double value = double(bytes) / 1000.0;
+    int unit = 0;
+    while (value >= 999.95 && unit < 4) {
+        value /= 1000.0;
+        ++unit;
+    }
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const QString number = unit == 0 ? spanish.toString(qRound64(value)) : spanish.toString(value, 'f', 1);
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}

@@ -1,0 +1,175 @@
+// The catalogue panel offscreen: the empty catalogue, a catalogued volume that is mounted and
+// one that is not, the menu of volumes to add, the removal with its confirmation (never for the
+// volume being catalogued), the progress row and its texts.
+
+#include "CatalogTestSupport.h"
+
+#include "catalog/CatalogControl.h"
+#include "catalog/ui/CatalogPanel.h"
+#include "model/AppState.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+void writeVolume(const QString &uuid, const QString &name, int count)
+{
+    CatalogVolume volume{uuid, name, "/media/" + name, QDateTime::currentDateTimeUtc(), {}};
+    CatalogEntry entry;
+    entry.rel = "DCIM/1.jpg";
+    entry.files = {"1.jpg"};
+    for (int i = 0; i < count; ++i)
+        volume.entries.append(entry);
+    QFile file(Catalog::volumeFilePath(uuid));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*volume.encoded());
+}
+
+struct Session
+{
+    CatalogTest::Machine machine;
+    TempDir settings;
+    Preferences preferences{settings.filePath("settings.json")};
+    AppState state{preferences};
+
+    Session()
+    {
+        for (const QString &uuid : Catalog::catalogVolumeIDs())
+            Catalog::deleteCatalog(uuid);
+    }
+
+    bool reloaded(CatalogPanel &panel)
+    {
+        QSignalSpy spy(&panel, &CatalogPanel::reloaded);
+        return spy.wait(kWaitMs);
+    }
+};
+
+QStringList menuTexts(const CatalogPanel &panel)
+{
+    QStringList texts;
+    for (const QAction *action : panel.addMenuButton()->menu()->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+} // namespace
+
+TEST(CatalogPanel, AnEmptyCatalogueOffersTheMountedVolumeAndNoSearch)
+{
+    Session session;
+    CatalogPanel panel(session.state, true);
+    ASSERT_TRUE(session.reloaded(panel));
+    EXPECT_TRUE(panel.list().isEmpty());
+    EXPECT_FALSE(panel.searchButton()->isEnabled());
+    EXPECT_FALSE(panel.progressRow()->isVisibleTo(&panel));
+    const QList<QLabel *> labels = panel.listBox()->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first()->text(), QStringLiteral("Aún no hay discos en el catálogo."));
+    EXPECT_EQ(menuTexts(panel), (QStringList{"EOS_DIGITAL", "—", "Elegir una carpeta o disco…"}));
+
+    // The switch is the stored setting.
+    panel.autoUpdateSwitch()->setChecked(true);
+    EXPECT_EQ(session.preferences.boolValue("catalogAutoUpdate"), true);
+}
+
+TEST(CatalogPanel, RowsShowConnectionAndRemovalNeedsAConfirmation)
+{
+    Session session;
+    writeVolume(session.machine.uuid, "EOS_DIGITAL", 1);
+    writeVolume("GONE-1", "Viejo", 2500);
+    CatalogPanel panel(session.state, true);
+    ASSERT_TRUE(session.reloaded(panel));
+    ASSERT_EQ(panel.list().size(), 2);
+    EXPECT_TRUE(panel.searchButton()->isEnabled());
+    EXPECT_EQ(menuTexts(panel), QStringList{"Elegir una carpeta o disco…"});
+
+    QWidget *mounted = panel.listBox()->findChild<QWidget *>(session.machine.uuid);
+    QWidget *gone = panel.listBox()->findChild<QWidget *>("GONE-1");
+    ASSERT_TRUE(mounted && gone);
+    const auto texts = [](QWidget *row) {
+        QStringList list;
+        for (const QLabel *label : row->findChildren<QLabel *>())
+            list.append(label->text());
+        for (const QPushButton *button : row->findChildren<QPushButton *>())
+            list.append(button->text());
+        return list;
+    };
+    EXPECT_TRUE(texts(mounted).contains("Conectado"));
+    EXPECT_TRUE(texts(mounted).contains("Poner al día"));
+    EXPECT_TRUE(texts(gone).contains("No conectado"));
+    EXPECT_FALSE(texts(gone).contains("Poner al día"));
+    EXPECT_TRUE(texts(gone).filter("2.500 imágenes · al día el ").size() == 1);
+
+    // "No" takes the request back; "Quitar del catálogo" removes the row, and the mounted
+    // volume is offered again.
+    panel.setConfirmDelete(session.machine.uuid);
+    mounted = panel.listBox()->findChild<QWidget *>(session.machine.uuid);
+    ASSERT_TRUE(mounted->findChild<QPushButton *>("keep"));
+    mounted->findChild<QPushButton *>("keep")->click();
+    EXPECT_FALSE(panel.confirmDelete());
+    EXPECT_TRUE(QFileInfo::exists(Catalog::volumeFilePath(session.machine.uuid)));
+    panel.setConfirmDelete(session.machine.uuid);
+    mounted = panel.listBox()->findChild<QWidget *>(session.machine.uuid);
+    QSignalSpy reloads(&panel, &CatalogPanel::reloaded);
+    mounted->findChild<QPushButton *>("remove")->click();
+    ASSERT_TRUE(reloads.wait(kWaitMs));
+    EXPECT_FALSE(QFileInfo::exists(Catalog::volumeFilePath(session.machine.uuid)));
+    ASSERT_EQ(panel.list().size(), 1);
+    EXPECT_EQ(menuTexts(panel), (QStringList{"EOS_DIGITAL", "—", "Elegir una carpeta o disco…"}));
+}
+
+TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
+{
+    Session session;
+    writeVolume(session.machine.uuid, "EOS_DIGITAL", 0);
+    session.machine.photo("DCIM/IMG_1.JPG");
+    CatalogPanel panel(session.state, true);
+    ASSERT_TRUE(session.reloaded(panel));
+    panel.setConfirmDelete(session.machine.uuid);
+    CatalogControl::startCatalog(session.state, session.machine.card);
+    ASSERT_TRUE(panel.progressRow()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.progressLabel()->text(), QStringLiteral("Catalogando «EOS_DIGITAL»: empezando"));
+    EXPECT_EQ(panel.progressBar()->maximum(), 0);
+    EXPECT_FALSE(panel.addMenuButton()->isEnabled());
+    QWidget *row = panel.listBox()->findChild<QWidget *>(session.machine.uuid);
+    EXPECT_FALSE(row->findChild<QPushButton *>("remove")->isEnabled());
+
+    // Its end reloads the list with the new count.
+    QSignalSpy reloads(&panel, &CatalogPanel::reloaded);
+    ASSERT_TRUE(QTest::qWaitFor([&session] { return !session.state.catalogProgress(); }, kWaitMs));
+    ASSERT_TRUE(reloads.count() > 0 || reloads.wait(kWaitMs));
+    EXPECT_FALSE(panel.progressRow()->isVisibleTo(&panel));
+    ASSERT_EQ(panel.list().size(), 1);
+    EXPECT_EQ(panel.list().first().count, 1);
+}
+
+TEST(CatalogPanel, ProgressAndSizeTexts)
+{
+    const std::pair<CatalogProgress, const char *> progress[] = {
+        {{"EOS", "Buscando imágenes", 0, 0}, "Catalogando «EOS»: buscando imágenes"},
+        {{"EOS", "Buscando imágenes", 5, 0}, "Catalogando «EOS»: buscando imágenes · 5"},
+        {{"EOS", "Leyendo datos y miniaturas", 3, 40}, "Catalogando «EOS»: leyendo datos y miniaturas · 3 de 40"},
+        {{"EOS", "Leyendo datos y miniaturas", 1200, 2500},
+         "Catalogando «EOS»: leyendo datos y miniaturas · 1.200 de 2.500"},
+    };
+    for (const auto &[value, text] : progress)
+        EXPECT_EQ(CatalogPanel::progressText(value), QString::fromUtf8(text));
+    const std::pair<qint64, const char *> sizes[] = {
+        {0, "0 bytes"}, {999, "999 bytes"}, {48'000, "48 KB"}, {1'234'000, "1,2 MB"}, {3'500'000'000, "3,5 GB"},
+    };
+    for (const auto &[bytes, text] : sizes)
+        EXPECT_EQ(CatalogPanel::byteCount(bytes), QString::fromUtf8(text));
+}

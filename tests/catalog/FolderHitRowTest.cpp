@@ -1,0 +1,58 @@
+// The row of a found folder offscreen: the count, the offline state and its tooltip, the reveal
+// button only over an online row, and the click that opens only an online folder.
+
+#include "catalog/ui/FolderHitRow.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+TEST(FolderHitRow, CountsAndTitles)
+{
+    EXPECT_EQ(FolderHitRow::photoCountText(std::nullopt), QString());
+    EXPECT_EQ(FolderHitRow::photoCountText(0), QString());
+    EXPECT_EQ(FolderHitRow::photoCountText(1), QStringLiteral("1 imagen"));
+    EXPECT_EQ(FolderHitRow::photoCountText(1250), QStringLiteral("1.250 imágenes"));
+    EXPECT_EQ(FolderHitRow::dropdownTitle(0), QStringLiteral("Buscando carpetas…"));
+    EXPECT_EQ(FolderHitRow::dropdownTitle(299), QStringLiteral("Carpetas · 299"));
+    EXPECT_EQ(FolderHitRow::dropdownTitle(300), QStringLiteral("Carpetas · 300+"));
+    EXPECT_EQ(FolderHitRow::dropdownTitle(450), QStringLiteral("Carpetas · 450+"));
+}
+
+TEST(FolderHitRow, OnlineRowsOpenAndRevealOfflineOnesDoNot)
+{
+    struct Case
+    {
+        FolderHit hit;
+        QString tooltip;
+        QString icon;
+    };
+    const Case cases[] = {
+        {{"/media/ana/EOS/DCIM", "DCIM", "/", "EOS", true, 1250}, "Abrir «DCIM» en Kavlo", "folder.fill"},
+        {{"/media/gone/Fotos", "Fotos", "/", "", false, 3}, "El disco «» no está conectado",
+         "externaldrive.badge.xmark"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.hit.path.toStdString());
+        int opened = 0;
+        FolderHitRow row(test.hit, true, [&opened] { ++opened; });
+        row.resize(460, 40);
+        row.show();
+        EXPECT_EQ(row.toolTip(), test.tooltip);
+        EXPECT_EQ(row.iconName(), test.icon);
+        EXPECT_EQ(row.offlineLabel()->isVisibleTo(&row), !test.hit.online);
+        EXPECT_EQ(row.countLabel()->text(), FolderHitRow::photoCountText(test.hit.photos));
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&row, &enter);
+        EXPECT_EQ(row.revealButton()->isVisibleTo(&row), test.hit.online);
+        QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(opened, test.hit.online ? 1 : 0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&row, &leave);
+        EXPECT_FALSE(row.revealButton()->isVisibleTo(&row));
+    }
+}
