@@ -11,6 +11,7 @@
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
 #include "catalog/CatalogSearch.h"
+#include "fileops/OpProgress.h"
 #include "model/BackgroundTask.h"
 #include "model/GroupedNumber.h"
 #include "model/LoadToken.h"

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTimeZone>
 
 #include <deque>
 
@@ -45,7 +46,9 @@ QString folderPart(const QString &path)
 
 QString childPath(const QString &folder, const QString &name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
 }
 
 // The subfolders of a folder, hidden ones and links left out; nothing when it cannot be listed.
@@ -103,8 +106,8 @@ QList<CatalogFolderIndex::Volume> CatalogFolderIndex::volumes()
     for (const QString &uuid : Catalog::catalogVolumeIDs()) {
         const QString path = Catalog::volumeFilePath(uuid);
         const QFileInfo info(path);
-        const QDateTime modified = info.lastModified(QTimeZone::UTC);
-        const QDateTime stamp = modified.isValid() ? modified : QDateTime::fromMSecsSinceEpoch(0, QTimeZone::UTC);
+        const QDateTime modified = info.lastModified().toUTC();
+        const QDateTime stamp = modified.isValid() ? modified : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
         {
             const std::lock_guard guard(m_lock);
             const auto cached = m_cache.constFind(uuid);
@@ -257,7 +260,7 @@ QList<FolderHit> matchCatalogFolders(const QStringList &words, const LoadToken &
                 continue;
             const QString path = QDir::cleanPath(base + QLatin1Char('/') + stored);
             const QString above = folderPart(stored);
-            const QString parent = above.startsWith(QLatin1Char('/')) ? above : QLatin1Char('/') + above;
+            const QString parent = above.startsWith(QLatin1Char('/')) ? above : QString(QLatin1Char('/') + above);
             hits.append(FolderHit{path, name, parent, record.name, mounted && QFileInfo::exists(path), folder.value()});
             if (hits.size() >= limit)
                 break;

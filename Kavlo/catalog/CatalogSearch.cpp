@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimeZone>
 
 namespace Catalog {
 
@@ -56,7 +57,7 @@ ScannedItem catalogItem(const CatalogEntry &entry, const QString &base)
     item.badge = QFileInfo(item.url).suffix().toUpper();
     if (hasRaw && !jpeg.isEmpty() && jpeg != item.url)
         item.badge += QLatin1Char('+') + QFileInfo(jpeg).suffix().toUpper();
-    item.modified = QDateTime::fromMSecsSinceEpoch(qint64(entry.mtime * 1000.0), QTimeZone::UTC);
+    item.modified = QDateTime::fromMSecsSinceEpoch(qint64(entry.mtime * 1000.0), Qt::UTC);
     item.size = entry.size;
     return item;
 }
