@@ -13,6 +13,7 @@
 #include "model/LoadToken.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchRule.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -83,7 +83,7 @@ TEST(FolderIndex, TheCatalogueMatchFindsFoldersOfDisksThatAreNotConnected)
 
     LoadToken token;
     QList<FolderHit> hits = FolderFinding::matchCatalogFolders(searchWords("fot"), token, 300);
-    ASSERT_EQ(paths(hits), (QStringList{machine.card + "/Fotos", "/Users/x/Fotos"}));
+    ASSERT_EQ(paths(hits), (QStringList{"/Users/x/Fotos", machine.card + "/Fotos"}));
     for (const FolderHit &hit : hits) {
         if (hit.volume == "EOS_DIGITAL")
             EXPECT_EQ(hit, (FolderHit{machine.card + "/Fotos", "Fotos", "/", "EOS_DIGITAL", true, 1}));
@@ -102,8 +102,10 @@ TEST(FolderIndex, TheCatalogueMatchFindsFoldersOfDisksThatAreNotConnected)
 
     // A rewritten volume file is read again.
     writeCatalogue(machine.uuid, "EOS_DIGITAL", "/media/old", {"Fotos/Boda/1.jpg"});
-    QFile::setFileTime(Catalog::volumeFilePath(machine.uuid), QDateTime::currentDateTimeUtc().addSecs(60),
-                       QFileDevice::FileModificationTime);
+    QFile stamped(Catalog::volumeFilePath(machine.uuid));
+    ASSERT_TRUE(stamped.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(stamped.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    stamped.close();
     hits = FolderFinding::matchCatalogFolders(searchWords("boda"), token, 300);
     ASSERT_EQ(hits.size(), 1);
     EXPECT_EQ(hits.first().photos, 1);
@@ -138,10 +140,12 @@ TEST(FolderIndex, TheWalkSkipsHiddenExcludedPackagesAndLinks)
     expected.sort();
     EXPECT_EQ(paths(hits), expected);
     for (const FolderHit &hit : hits) {
-        if (hit.path == root + "/DCIM/Fotos 1")
+        if (hit.path == root + "/DCIM/Fotos 1") {
             EXPECT_EQ(hit, (FolderHit{root + "/DCIM/Fotos 1", "Fotos 1", "/DCIM", "CARD", true, std::nullopt}));
-        if (hit.path == root + "/Fotos")
+        }
+        if (hit.path == root + "/Fotos") {
             EXPECT_EQ(hit.parent, "/");
+        }
     }
 
     // The limits are checked before each folder is listed.

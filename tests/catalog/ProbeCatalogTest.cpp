@@ -131,7 +131,8 @@ TEST(ProbeCatalog, StartSearchAndFolderSearchThroughTheProbe)
     const QString card = dir.mkdir("CARD");
     dir.mkdir("CARD/DCIM/100CANON");
     dir.mkdir("home/Fotos DCIM viejas");
-    for (const char *name : {"Canon.jpg", "Nikon.jpg"})
+    // Two images of different pixels, so that each hit's thumbnail can be told apart.
+    for (const char *name : {"Canon.jpg", "GPS.jpg"})
         ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + "/DCIM/100CANON/" + name));
     const QString mounted = dir.write("mountinfo", "20 1 0:30 / / rw - ext4 /dev/vda1 rw\n41 20 " + device->first
                                                       + " / " + QFile::encodeName(card) + " rw - vfat /dev/sdb1 rw\n");

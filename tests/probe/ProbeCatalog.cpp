@@ -59,8 +59,8 @@ VolumeIdentities::Sources sourcesOf(const QStringList &arguments)
 }
 
 // Runs the event loop until `done` holds, checking after every change `signal` tells.
-template<typename Signal>
-void waitFor(QObject *sender, Signal signal, const std::function<bool()> &done)
+template<typename Sender, typename Signal>
+void waitFor(Sender *sender, Signal signal, const std::function<bool()> &done)
 {
     QEventLoop loop;
     QObject::connect(sender, signal, &loop, [&loop, &done] {
