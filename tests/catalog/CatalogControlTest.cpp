@@ -9,12 +9,14 @@
 #include "catalog/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "fileops/Toast.h"
+#include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchRule.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -186,5 +188,51 @@ TEST(CatalogControl, TheCatalogueSearchShowsOfflineHitsWithTheirThumbnails)
         EXPECT_EQ(photo->volumeName(), QStringLiteral("EOS_DIGITAL"));
         ASSERT_TRUE(photo->catalogThumb());
         EXPECT_FALSE(QImage::fromData(*photo->catalogThumb(), "JPEG").isNull());
+    }
+}
+
+TEST(CatalogControl, TwoOfflineHitsOfOnePathShowTheirOwnDataAndThumbnails)
+{
+    Session session;
+    session.machine.unmount();
+    const auto jpeg = [](const QColor &colour) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        return bytes;
+    };
+    const std::pair<const char *, QColor> cards[] = {{"Tarjeta A", Qt::red}, {"Tarjeta B", Qt::blue}};
+    for (const auto &[name, colour] : cards) {
+        const QByteArray thumb = jpeg(colour);
+        CatalogEntry entry;
+        entry.rel = "DCIM/IMG_1.JPG";
+        entry.files = {"IMG_1.JPG"};
+        entry.tl = thumb.size();
+        const CatalogVolume volume{name, name, "/media/ana/CARD", QDateTime::currentDateTimeUtc(), {entry}};
+        const QString uuid = QString::fromUtf8(name).replace(' ', '-');
+        QFile file(Catalog::volumeFilePath(uuid));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*volume.encoded());
+        QFile pack(Catalog::packPath(uuid));
+        ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+        pack.write(thumb);
+    }
+
+    QSignalSpy loaded(&session.state, &AppState::folderLoaded);
+    session.state.searchCatalog(true, {});
+    ASSERT_TRUE(loaded.wait(kWaitMs));
+    ASSERT_EQ(session.state.visible().size(), 2);
+    for (const std::shared_ptr<Photo> &photo : session.state.visible()) {
+        SCOPED_TRACE(photo->volumeName().value_or(QString()).toStdString());
+        const QImage thumbnail = ImagePipeline::shared().thumbnail(photo).result();
+        ASSERT_FALSE(thumbnail.isNull());
+        const QColor centre = thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2);
+        if (photo->volumeName() == QStringLiteral("Tarjeta A"))
+            EXPECT_GT(centre.red(), 200);
+        else
+            EXPECT_GT(centre.blue(), 200);
     }
 }
