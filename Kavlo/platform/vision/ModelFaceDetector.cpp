@@ -383,13 +383,15 @@ QList<DetectedFace> ModelFaceDetector::detectDownTo(const QImage &image, double 
         std::vector<Candidate> found;
         d->findIn(rgb, whole, float(rgb.rows) + 1, found);
         // The second view, never enlarged, only when it is finer than the first along a side.
+        // Like a quarter it keeps only faces lower than a share of the image height: the whole
+        // view sees larger ones well, and the finer view takes parts of bodies for them.
         const double scale = std::min(1.0, fineFacePixels / std::max(1.0, smallestWidth));
         const auto side = [scale](int pixels) {
             return int(std::ceil(pixels * scale / kFineStep)) * kFineStep;
         };
         const cv::Size fine(std::min(side(rgb.cols), rgb.cols), std::min(side(rgb.rows), rgb.rows));
         if (fine.width > kDetectWidth || fine.height > kDetectHeight)
-            d->findIn(rgb, whole, float(rgb.rows) + 1, found, fine);
+            d->findIn(rgb, whole, float(tileFaceHeight * rgb.rows), found, fine);
         return distinctFaces(std::move(found));
     } catch (const cv::Exception &) {
         return {};

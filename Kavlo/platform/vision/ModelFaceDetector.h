@@ -47,7 +47,8 @@ public:
     static constexpr double insideLimit = 0.6;
     // Images whose long side reaches this are searched again in four overlapping quarters, for
     // faces too small for the whole view. A quarter keeps only faces lower than this share of
-    // the image height (larger ones the whole view sees well) and none cut by its inner edges.
+    // the image height (larger ones the whole view sees well) and none cut by its inner edges;
+    // detectDownTo's finer view keeps the same faces.
     static constexpr int tileFromPixels = 640;
     static constexpr double tileFaceHeight = 0.2;
     // detectDownTo's second view is scaled so that the smallest face asked for is this many
