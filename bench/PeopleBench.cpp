@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kPhotos = 300;
 
-// A 6000 x 4000 photo with six copies of the astronaut's portrait, faces 150 to 600 pixels wide.
+// A 6000 x 4000 photo with six copies of the astronaut's portrait 700 to 2400 pixels wide: faces
+// about 120 to 410 pixels wide, 40 to 140 in the 2000-pixel copy the pass analyses (four of them
+// 48 or more).
 QImage photoWithFaces()
 {
     QImage image = BenchSupport::photoLike(QSize(6000, 4000));

@@ -10,51 +10,6 @@
 
 namespace FaceDetection {
 
-namespace {
-
-// Tiles smaller than the detector's own quarter search (640 pixels), so each runs as one pass
-// of fr_detect at 320 x 240: a 600 x 450 tile is halved, and a 48-pixel face still covers about
-// 26 of the detector's pixels. Tiles overlap by more than the largest face they keep, so such a
-// face lies whole in at least one; larger faces are the whole image's.
-constexpr int kTileLong = 600;
-constexpr int kTileShort = 450;
-constexpr int kTileOverlap = 140;
-constexpr int kTileFaceLimit = 120;
-// Two boxes are one face when they overlap this much (intersection over union), or when one lies
-// mostly (this share of its area) inside the other.
-constexpr double kSameOverlap = 0.3;
-constexpr double kSameInside = 0.6;
-
-struct Found
-{
-    QRectF rect;
-    float confidence = 0;
-};
-
-bool sameFace(const QRectF &a, const QRectF &b)
-{
-    const QRectF common = a & b;
-    const double shared = common.isEmpty() ? 0 : common.width() * common.height();
-    const double areaA = a.width() * a.height();
-    const double areaB = b.width() * b.height();
-    const double all = areaA + areaB - shared;
-    return (all > 0 && shared / all > kSameOverlap)
-        || (std::min(areaA, areaB) > 0 && shared / std::min(areaA, areaB) > kSameInside);
-}
-
-QList<int> tileStarts(int length, int tile)
-{
-    if (length <= tile)
-        return { 0 };
-    const int count = int(std::ceil(double(length - kTileOverlap) / (tile - kTileOverlap)));
-    QList<int> starts;
-    for (int i = 0; i < count; ++i)
-        starts.append(int(std::lround(double(length - tile) * i / (count - 1))));
-    return starts;
-}
-
-} // namespace
-
 bool available()
 {
     return FaceDetector::shared()->available() && FacePrinter::shared()->available();
@@ -62,41 +17,10 @@ bool available()
 
 QList<QRectF> findFaces(const QImage &image)
 {
-    const std::shared_ptr<const FaceDetector> detector = FaceDetector::shared();
-    QList<Found> found;
-    for (const DetectedFace &face : detector->detect(image))
-        found.append({ face.rect, face.confidence });
-    const bool wide = image.width() >= image.height();
-    const int tileWidth = std::min(image.width(), wide ? kTileLong : kTileShort);
-    const int tileHeight = std::min(image.height(), wide ? kTileShort : kTileLong);
-    if (tileWidth < image.width() || tileHeight < image.height()) {
-        for (const int top : tileStarts(image.height(), tileHeight)) {
-            for (const int left : tileStarts(image.width(), tileWidth)) {
-                const QRect tile(left, top, tileWidth, tileHeight);
-                const double margin = 2;
-                for (const DetectedFace &face : detector->detect(image.copy(tile))) {
-                    const QRectF rect = face.rect.translated(left, top);
-                    // Faces cut by an inner edge of the tile are another tile's.
-                    if (face.rect.height() >= kTileFaceLimit
-                        || (left > 0 && face.rect.left() < margin)
-                        || (top > 0 && face.rect.top() < margin)
-                        || (tile.right() + 1 < image.width() && face.rect.right() > tileWidth - margin)
-                        || (tile.bottom() + 1 < image.height() && face.rect.bottom() > tileHeight - margin))
-                        continue;
-                    found.append({ rect, face.confidence });
-                }
-            }
-        }
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found &a, const Found &b) { return a.confidence > b.confidence; });
-    QList<QRectF> kept;
-    for (const Found &face : found) {
-        if (std::none_of(kept.begin(), kept.end(),
-                         [&](const QRectF &rect) { return sameFace(rect, face.rect); }))
-            kept.append(face.rect);
-    }
-    return kept;
+    QList<QRectF> faces;
+    for (const DetectedFace &face : FaceDetector::shared()->detectDownTo(image, smallestFace))
+        faces.append(face.rect);
+    return faces;
 }
 
 std::optional<QRect> cropRect(const QRectF &face, int width, int height)

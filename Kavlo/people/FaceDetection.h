@@ -34,8 +34,8 @@ std::optional<QList<FaceRecord>> detectFaces(const QString &path, bool isRaw);
 // The records of an upright image, as above.
 QList<FaceRecord> facesIn(const QImage &image);
 
-// The face boxes of the shared detector in the image, in its pixels (top-left origin), searched
-// in overlapping tiles so that faces down to 48 pixels wide are seen in a 2000-pixel image.
+// The face boxes of the shared detector in the image, in its pixels (top-left origin), most
+// confident first, searched so that faces down to 48 pixels wide are seen in a 2000-pixel image.
 QList<QRectF> findFaces(const QImage &image);
 
 // The crop rectangle of a face box (pixels, top-left origin) in a width x height image: the

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -188,25 +189,52 @@ TEST(FaceDetectionModels, facesOfTheSamplePhotos)
     EXPECT_NEAR(astronaut.first().w * 512, 100, 40);
 }
 
-// A 48-pixel face in a 2000-pixel photo is found: the search runs in tiles.
-TEST(FaceDetectionModels, smallFacesInLargePhotos)
+// A face from 50 to 600 pixels wide anywhere in a 2000 x 1333 photo is found, with its box:
+// the small ones need the detector's finer second view, the largest its whole view.
+TEST(FaceDetectionModels, facesOfEverySizeInLargePhotos)
 {
     if (!FaceDetection::available())
         GTEST_SKIP() << "face models missing";
-    QImage face(fixturePath(QStringLiteral("faces/astronaut.jpg")));
+    const QImage face = QImage(fixturePath(QStringLiteral("faces/astronaut.jpg"))).convertToFormat(QImage::Format_RGB32);
     const QList<FaceRecord> alone = FaceDetection::facesIn(face);
-    ASSERT_FALSE(alone.isEmpty());
-    // The astronaut's face scaled so that its box is about 52 pixels wide, on a grey 2000 x 1500.
-    const double scale = 52 / (alone.first().w * face.width());
-    const QImage small = face.scaled(face.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImage large(2000, 1500, QImage::Format_RGB32);
-    large.fill(QColor(128, 128, 128));
-    for (const QPoint at : { QPoint(300, 200), QPoint(1500, 1100) }) {
-        for (int y = 0; y < small.height(); ++y)
-            for (int x = 0; x < small.width(); ++x)
-                large.setPixel(at.x() + x, at.y() + y, small.pixel(x, y));
+    ASSERT_EQ(alone.size(), 1);
+    // The astronaut's box in her photo's pixels (top-left origin), and a square of twice its
+    // width around it: the part of the photo pasted, scaled, into the large one.
+    const FaceRecord &own = alone.first();
+    const QRectF box(own.x * face.width(), (1 - own.y - own.h) * face.height(), own.w * face.width(),
+                     own.h * face.height());
+    const double side = 2 * box.width();
+    const QRectF patch(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    struct Case
+    {
+        double width;   // the face box's width in the large photo
+        QPointF centre; // its centre, as fractions of the large photo
+    };
+    const Case cases[] = {
+        { 50, { 0.5, 0.5 } },   { 50, { 0.03, 0.04 } }, { 52, { 0.97, 0.95 } }, { 56, { 0.31, 0.77 } },
+        { 70, { 0.62, 0.21 } }, { 110, { 0.08, 0.5 } }, { 250, { 0.5, 0.3 } },  { 600, { 0.4, 0.6 } },
+    };
+    for (const Case &c : cases) {
+        const double scale = c.width / box.width();
+        QImage large(2000, 1333, QImage::Format_RGB32);
+        large.fill(QColor(128, 128, 128));
+        const QPointF centre(c.centre.x() * large.width(), c.centre.y() * large.height());
+        const QRectF target(centre - QPointF(side, side) * scale / 2, QSizeF(side, side) * scale);
+        {
+            QPainter painter(&large);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, face, patch);
+        }
+        const QRectF expected(centre - QPointF(box.width(), box.height()) * scale / 2, box.size() * scale);
+        const QList<FaceRecord> records = FaceDetection::facesIn(large);
+        ASSERT_EQ(records.size(), 1) << c.width << " px at " << c.centre.x() << ", " << c.centre.y();
+        const FaceRecord &found = records.first();
+        const QRectF seen(found.x * 2000, (1 - found.y - found.h) * 1333, found.w * 2000, found.h * 1333);
+        const double allowed = std::max(4.0, 0.12 * c.width);
+        EXPECT_NEAR(seen.center().x(), expected.center().x(), allowed) << c.width;
+        EXPECT_NEAR(seen.center().y(), expected.center().y(), allowed) << c.width;
+        EXPECT_NEAR(seen.width(), expected.width(), allowed) << c.width;
     }
-    EXPECT_EQ(FaceDetection::facesIn(large).size(), 2);
 }
 
 } // namespace

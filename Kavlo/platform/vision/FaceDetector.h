@@ -29,6 +29,14 @@ public:
     virtual bool available() const = 0;
     // The faces in `image`, most confident first.
     virtual QList<DetectedFace> detect(const QImage &image) const = 0;
+    // The faces in `image` down to `smallestWidth` pixels wide, most confident first: the
+    // bundled detector looks at the whole image once more, at a scale where such a face is large
+    // enough for it. By default this is detect().
+    virtual QList<DetectedFace> detectDownTo(const QImage &image, double smallestWidth) const
+    {
+        Q_UNUSED(smallestWidth);
+        return detect(image);
+    }
     // The 68 landmark points (iBUG order: eye A is 36–41, eye B 42–47) of the face in `rect`,
     // in image pixels; empty when none are found.
     virtual QList<QPointF> landmarks(const QImage &image, const QRectF &rect) const = 0;

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,6 +26,15 @@ const QString kEyeModel = QStringLiteral("fr_eye.onnx");
 constexpr int kDetectWidth = 320;
 constexpr int kDetectHeight = 240;
 constexpr int kPriors = 4420;
+// fr_detect decodes its boxes from fixed priors (anchor boxes) made for 320 x 240: one per
+// smallest box below and cell of each of its four feature maps (strides 8, 16, 32 and 64). The
+// network itself is convolutional, so with priors for another input size it runs on that size.
+const std::array<std::vector<float>, 4> kPriorSides { std::vector<float> { 10, 16, 24 }, { 32, 48 },
+                                                      { 64, 96 }, { 128, 192, 256 } };
+// The larger inputs have sides that are multiples of this.
+constexpr int kFineStep = 32;
+// Larger inputs each have their own networks; a thread keeps those of this many sizes.
+constexpr size_t kFineSizesKept = 4;
 // fr_landmark: a 64 x 64 grey square / 256 around the face; 68 points in fractions of it.
 constexpr int kLandmarkSide = 64;
 constexpr int kLandmarkPoints = 68;
@@ -43,6 +54,8 @@ struct Networks
     cv::dnn::Net detect;
     cv::dnn::Net landmark;
     cv::dnn::Net eye;
+    // fr_detect on larger inputs, by width and height.
+    std::map<std::pair<int, int>, cv::dnn::Net> fine;
 };
 
 struct Candidate
@@ -65,6 +78,66 @@ cv::dnn::Net makeNetwork(const std::vector<uchar> &model)
     cv::dnn::Net net = cv::dnn::readNetFromONNX(model);
     net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
     net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    return net;
+}
+
+// fr_detect's priors for an input of width x height: the centres (1 x count x 2) and the sizes
+// (1 x 2 count) in fractions of the input, clamped to 0..1, in the network's order (feature map,
+// then row, then column, then box size).
+std::pair<cv::Mat, cv::Mat> priorsFor(int width, int height)
+{
+    // Each stride halves the map, rounding up as the network's padded convolutions do.
+    const auto half = [](int n) { return (n + 1) / 2; };
+    int columns = half(half(half(width)));
+    int rows = half(half(half(height)));
+    std::vector<float> centres;
+    std::vector<float> sizes;
+    for (size_t level = 0; level < kPriorSides.size(); ++level) {
+        if (level > 0) {
+            columns = half(columns);
+            rows = half(rows);
+        }
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                for (const float side : kPriorSides[level]) {
+                    centres.push_back(std::min(1.f, (column + 0.5f) / columns));
+                    centres.push_back(std::min(1.f, (row + 0.5f) / rows));
+                    sizes.push_back(std::min(1.f, side / width));
+                    sizes.push_back(std::min(1.f, side / height));
+                }
+            }
+        }
+    }
+    const int count = int(centres.size() / 2);
+    const std::array<int, 3> centreShape { 1, count, 2 };
+    return { cv::Mat(3, centreShape.data(), CV_32F, centres.data()).clone(),
+             cv::Mat(1, 2 * count, CV_32F, sizes.data()).clone() };
+}
+
+// fr_detect for an input of `size`: its priors (the constant added to the box centres and the
+// two scales of the box sizes) replaced by those of that size. Throws when the network does not
+// hold them as expected.
+cv::dnn::Net makeDetectNetwork(const std::vector<uchar> &model, cv::Size size)
+{
+    cv::dnn::Net net = makeNetwork(model);
+    if (size == cv::Size(kDetectWidth, kDetectHeight))
+        return net;
+    const auto [centres, sizes] = priorsFor(size.width, size.height);
+    int replaced = 0;
+    for (const std::string &name : net.getLayerNames()) {
+        const cv::Ptr<cv::dnn::Layer> layer = net.getLayer(name);
+        if (layer->blobs.size() != 1 || layer->blobs[0].total() != size_t(kPriors) * 2)
+            continue;
+        if (layer->type == "Const")
+            layer->blobs[0] = centres;
+        else if (layer->type == "Scale")
+            layer->blobs[0] = sizes;
+        else
+            continue;
+        ++replaced;
+    }
+    if (replaced != 3)
+        CV_Error(cv::Error::StsBadArg, "fr_detect: priors not found");
     return net;
 }
 
@@ -112,6 +185,27 @@ bool sameFace(const cv::Rect2f &kept, const cv::Rect2f &box)
         || (smaller > 0 && common / smaller > ModelFaceDetector::insideLimit);
 }
 
+// The candidates, most confident first, without those that are the same face as a more
+// confident one.
+QList<DetectedFace> distinctFaces(std::vector<Candidate> found)
+{
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+    QList<DetectedFace> faces;
+    std::vector<cv::Rect2f> kept;
+    for (const Candidate &candidate : found) {
+        const bool covered = std::any_of(kept.begin(), kept.end(), [&](const cv::Rect2f &box) {
+            return sameFace(box, candidate.box);
+        });
+        if (covered)
+            continue;
+        kept.push_back(candidate.box);
+        faces.append({ QRectF(candidate.box.x, candidate.box.y, candidate.box.width, candidate.box.height),
+                       candidate.score });
+    }
+    return faces;
+}
+
 } // namespace
 
 struct ModelFaceDetectorPrivate
@@ -121,6 +215,22 @@ struct ModelFaceDetectorPrivate
     std::vector<uchar> landmarkModel;
     std::vector<uchar> eyeModel;
     QString error;
+
+    // fr_detect for an input of `size` on this thread.
+    cv::dnn::Net &detectNetwork(cv::Size size) const
+    {
+        Networks &held = networks();
+        if (size == cv::Size(kDetectWidth, kDetectHeight))
+            return held.detect;
+        const std::pair<int, int> key(size.width, size.height);
+        auto found = held.fine.find(key);
+        if (found == held.fine.end()) {
+            if (held.fine.size() >= kFineSizesKept)
+                held.fine.clear();
+            found = held.fine.emplace(key, makeDetectNetwork(detectModel, size)).first;
+        }
+        return found->second;
+    }
 
     // This thread's networks on these models, built on first use. A thread keeps the networks
     // of the last detector it ran.
@@ -140,25 +250,27 @@ struct ModelFaceDetectorPrivate
         return *held;
     }
 
-    // The faces in `region` of the image, in image pixels, with their confidence. A region
-    // smaller than the image (a quarter) keeps only faces lower than `tallest` and none within
-    // a few pixels of an edge it shares with the rest of the image, as those are cut by it.
+    // The faces in `region` of the image, in image pixels, with their confidence, seen by
+    // fr_detect on an input of `input` (320 x 240 unless given). A region smaller than the image
+    // (a quarter) keeps only faces lower than `tallest` and none within a few pixels of an edge
+    // it shares with the rest of the image, as those are cut by it.
     void findIn(const cv::Mat &rgb, const cv::Rect &region, float tallest,
-                std::vector<Candidate> &found) const
+                std::vector<Candidate> &found,
+                cv::Size input = cv::Size(kDetectWidth, kDetectHeight)) const
     {
         cv::Mat sized;
-        const bool shrinking = region.width > kDetectWidth || region.height > kDetectHeight;
-        cv::resize(rgb(region), sized, cv::Size(kDetectWidth, kDetectHeight), 0, 0,
-                   shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+        const bool shrinking = region.width > input.width || region.height > input.height;
+        cv::resize(rgb(region), sized, input, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
         const cv::Mat blob = cv::dnn::blobFromImage(sized, 1.0 / 128, cv::Size(),
                                                     cv::Scalar(127, 127, 127), false, false);
-        cv::dnn::Net &net = networks().detect;
+        cv::dnn::Net &net = detectNetwork(input);
         net.setInput(blob);
         std::vector<cv::Mat> outputs;
         net.forward(outputs, std::vector<cv::String> { "boxes", "scores" });
-        if (outputs.size() != 2 || outputs[0].total() != size_t(kPriors) * 4
-            || outputs[1].total() != size_t(kPriors) * 2)
+        if (outputs.size() != 2 || outputs[1].total() % 2 != 0
+            || outputs[0].total() != outputs[1].total() * 2)
             return;
+        const int priors = int(outputs[1].total() / 2);
         const auto *boxes = outputs[0].ptr<float>();
         const auto *scores = outputs[1].ptr<float>();
         const float margin = std::max(2.f, 0.015f * std::max(region.width, region.height));
@@ -166,7 +278,7 @@ struct ModelFaceDetectorPrivate
         const bool innerTop = region.y > 0;
         const bool innerRight = region.br().x < rgb.cols;
         const bool innerBottom = region.br().y < rgb.rows;
-        for (int i = 0; i < kPriors; ++i) {
+        for (int i = 0; i < priors; ++i) {
             const float confidence = ModelFaceDetector::confidence(scores[i * 2 + 1]);
             if (!(confidence >= ModelFaceDetector::confidenceFloor))
                 continue;
@@ -203,6 +315,7 @@ ModelFaceDetector::ModelFaceDetector(const QString &folder)
     // Parsing the models here finds damaged files at once, not at the first face.
     try {
         d->networks();
+        d->detectNetwork(cv::Size(2 * kDetectWidth, 2 * kDetectHeight));
     } catch (const cv::Exception &error) {
         d->error = QStringLiteral("modelos de caras ilegibles: %1").arg(QString::fromStdString(error.msg));
     } catch (const std::exception &error) {
@@ -251,23 +364,35 @@ QList<DetectedFace> ModelFaceDetector::detect(const QImage &image) const
                     d->findIn(rgb, cv::Rect(x, y, width, height), tallest, found);
             }
         }
-        std::stable_sort(found.begin(), found.end(), [](const Candidate &a, const Candidate &b) {
-            return a.score > b.score;
-        });
-        QList<DetectedFace> faces;
-        std::vector<cv::Rect2f> kept;
-        for (const Candidate &candidate : found) {
-            const bool covered = std::any_of(kept.begin(), kept.end(), [&](const cv::Rect2f &box) {
-                return sameFace(box, candidate.box);
-            });
-            if (covered)
-                continue;
-            kept.push_back(candidate.box);
-            faces.append({ QRectF(candidate.box.x, candidate.box.y, candidate.box.width,
-                                  candidate.box.height),
-                           candidate.score });
-        }
-        return faces;
+        return distinctFaces(std::move(found));
+    } catch (const cv::Exception &) {
+        return {};
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QList<DetectedFace> ModelFaceDetector::detectDownTo(const QImage &image, double smallestWidth) const
+{
+    if (!available() || image.width() < 2 || image.height() < 2)
+        return {};
+    try {
+        QImage keep;
+        const cv::Mat rgb = rgbMat(image, keep);
+        const cv::Rect whole(0, 0, rgb.cols, rgb.rows);
+        std::vector<Candidate> found;
+        d->findIn(rgb, whole, float(rgb.rows) + 1, found);
+        // The second view, never enlarged, only when it is finer than the first along a side.
+        // Like a quarter it keeps only faces lower than a share of the image height: the whole
+        // view sees larger ones well, and the finer view takes parts of bodies for them.
+        const double scale = std::min(1.0, fineFacePixels / std::max(1.0, smallestWidth));
+        const auto side = [scale](int pixels) {
+            return int(std::ceil(pixels * scale / kFineStep)) * kFineStep;
+        };
+        const cv::Size fine(std::min(side(rgb.cols), rgb.cols), std::min(side(rgb.rows), rgb.rows));
+        if (fine.width > kDetectWidth || fine.height > kDetectHeight)
+            d->findIn(rgb, whole, float(tileFaceHeight * rgb.rows), found, fine);
+        return distinctFaces(std::move(found));
     } catch (const cv::Exception &) {
         return {};
     } catch (const std::exception &) {

@@ -23,6 +23,7 @@ public:
 
     bool available() const override;
     QList<DetectedFace> detect(const QImage &image) const override;
+    QList<DetectedFace> detectDownTo(const QImage &image, double smallestWidth) const override;
     QList<QPointF> landmarks(const QImage &image, const QRectF &rect) const override;
     std::optional<bool> eyeOpen(const QImage &image, const QList<QPointF> &eye) const override;
 
@@ -46,9 +47,14 @@ public:
     static constexpr double insideLimit = 0.6;
     // Images whose long side reaches this are searched again in four overlapping quarters, for
     // faces too small for the whole view. A quarter keeps only faces lower than this share of
-    // the image height (larger ones the whole view sees well) and none cut by its inner edges.
+    // the image height (larger ones the whole view sees well) and none cut by its inner edges;
+    // detectDownTo's finer view keeps the same faces.
     static constexpr int tileFromPixels = 640;
     static constexpr double tileFaceHeight = 0.2;
+    // detectDownTo's second view is scaled so that the smallest face asked for is this many
+    // pixels wide in it (fr_detect's smallest boxes are 10 to 24 pixels), each side rounded up
+    // to a multiple of 32.
+    static constexpr double fineFacePixels = 20;
     // Eyes narrower than this many pixels are not judged.
     static constexpr double smallestEyeWidth = 8;
 
