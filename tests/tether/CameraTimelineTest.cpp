@@ -30,7 +30,8 @@ QImage rendered(CameraTimeline &timeline, int width)
     timeline.resize(width, timeline.height());
     QImage image(timeline.size(), QImage::Format_ARGB32);
     image.fill(Qt::black);
-    timeline.render(&image);
+    // The canvas alone, over black: not the window's background colour.
+    timeline.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 
