@@ -47,11 +47,16 @@ protected:
             return;
         s_template = new TempDir;
         QDir().mkpath(s_template->filePath(QStringLiteral("sub")));
+        // One exiftool run dates all the files, each with its own camera.
+        QStringList arguments;
         for (const Shot &shot : kShots) {
             const QString path = s_template->filePath(QString::fromLatin1(shot.name));
             ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
-            QStringList arguments { QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                QStringLiteral("-DateTimeOriginal=2026:10:06 %1").arg(QLatin1String(shot.time)) };
+            if (!arguments.isEmpty())
+                arguments << QStringLiteral("-execute");
+            arguments << QStringLiteral("-q") << QStringLiteral("-overwrite_original")
+                      << QStringLiteral("-DateTimeOriginal=2026:10:06 %1")
+                             .arg(QLatin1String(shot.time));
             if (shot.sony) {
                 arguments << QStringLiteral("-Make=SONY") << QStringLiteral("-Model=ILCE-7M4")
                           << QStringLiteral("-SerialNumber=123");
@@ -59,9 +64,10 @@ protected:
                 arguments << QStringLiteral("-Make=Canon")
                           << QStringLiteral("-Model=Canon EOS R5");
             }
-            const ToolResult result = runTool(QStringLiteral("exiftool"), arguments << path);
-            ASSERT_EQ(result.exitCode, 0) << result.err.constData();
+            arguments << path;
         }
+        const ToolResult result = runTool(QStringLiteral("exiftool"), arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err.constData();
     }
 
     static void TearDownTestSuite()
@@ -183,13 +189,20 @@ TEST_F(CameraSyncApplyTest, DateOrderFollowsTheOffsetsAndTheyAreStored)
     EXPECT_EQ(reopened.value(QStringLiteral("order")).toArray(),
         applied.value(QStringLiteral("order")).toArray());
 
-    // The empty set removes them.
+    EXPECT_EQ(imageDigests(), before);
+}
+
+TEST_F(CameraSyncApplyTest, TheEmptySetRemovesThem)
+{
+    const QHash<QString, QByteArray> before = imageDigests();
+    sync({ QStringLiteral("--set"), set(kSonyKey, "3600") });
+    ASSERT_EQ(storedOffsets(), (QJsonObject { { kSonyKey, 3600 } }));
     const QJsonObject cleared = sync({ QStringLiteral("--sort"), QStringLiteral("date"),
         QStringLiteral("--clear") });
     EXPECT_EQ(cleared.value(QStringLiteral("toast")).toString(), QStringLiteral("Sin ajustes de hora"));
     EXPECT_TRUE(cleared.value(QStringLiteral("offsets")).toObject().isEmpty());
     EXPECT_EQ(cleared.value(QStringLiteral("order")).toArray(),
-        loaded.value(QStringLiteral("order")).toArray());
+        names({ "b1.jpg", "b2.jpg", "a1.jpg", "a2.jpg", "a3.jpg" }));
     EXPECT_EQ(storedOffsets(), std::nullopt);
 
     EXPECT_EQ(imageDigests(), before);
@@ -222,7 +235,13 @@ TEST_F(CameraSyncApplyTest, WhatIsKept)
     EXPECT_EQ(nothing.value(QStringLiteral("toast")).toString(), QStringLiteral("Sin ajustes de hora"));
     EXPECT_EQ(storedOffsets(), std::nullopt);
 
-    // Beyond 48 h is held to 48 h, and so survives the next opening.
+    EXPECT_EQ(imageDigests(), before);
+}
+
+TEST_F(CameraSyncApplyTest, BeyondTwoDaysIsHeldToTwoDays)
+{
+    const QHash<QString, QByteArray> before = imageDigests();
+    // Held to 48 h, it survives the next opening (which drops larger offsets).
     const QJsonObject large = sync({ QStringLiteral("--set"), set(kSonyKey, "200000"),
         QStringLiteral("--set"), set(kCanonKey, "-1e300") });
     EXPECT_EQ(large.value(QStringLiteral("offsets")).toObject(),
