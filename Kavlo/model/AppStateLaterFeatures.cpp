@@ -40,14 +40,6 @@ void AppState::openContactSheet()
         setActiveSheet(SheetKind::contactSheet);
 }
 
-// ---- Camera tethering -----------------------------------------------------------------------
-
-void AppState::openCameraSync()
-{
-    if (canAct() && d->folder && !d->photos.isEmpty())
-        setActiveSheet(SheetKind::cameraSync);
-}
-
 // ---- Upload and send-to-editor --------------------------------------------------------------
 
 void AppState::openUpload()

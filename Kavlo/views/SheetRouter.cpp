@@ -6,6 +6,7 @@
 #include "ingest/ui/IngestSheet.h"
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
+#include "tether/ui/CameraSyncSheet.h"
 #include "zoom/ui/CropSheet.h"
 
 #include <QDialog>
@@ -74,6 +75,7 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::ingest:
         return new IngestSheet(state, dialog);
     case SheetKind::cameraSync:
+        return new CameraSyncSheet(state, dialog);
     case SheetKind::export_:
     case SheetKind::clientSelection:
     case SheetKind::upload:

@@ -1,0 +1,11 @@
+// The command that opens the camera clock synchronisation window.
+
+#include "model/AppState.h"
+
+#include "fileops/SheetKind.h"
+
+void AppState::openCameraSync()
+{
+    if (canAct() && folder() && !photos().isEmpty())
+        setActiveSheet(SheetKind::cameraSync);
+}

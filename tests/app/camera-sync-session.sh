@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# One session of the real application on an X server (run under xvfb-run by
+# CameraSyncSessionTest): kavlo DIR, then Ctrl+Alt+Shift+T in the main window opens the camera
+# clock synchronisation window (its size is printed), Escape closes it, and the main window is
+# closed. Prints what it saw as key=value lines.
+#
+# usage: camera-sync-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT
+set -u
+kavlo=$1 dir=$2 prefs=$3 close_window=$4
+
+. "$(dirname "$0")/session-start.sh"
+
+sync_window() {
+    xdotool search --onlyvisible --name '^Sincronizar hora de cámaras$' 2>/dev/null | head -n 1
+}
+
+# Waits until the window is shown (and prints its id) or, given "hidden", gone.
+wait_sync() {
+    local id
+    for _ in $(seq 100); do
+        id=$(sync_window)
+        if [ "$1" = shown ] && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        [ "$1" = hidden ] && [ -z "$id" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_kavlo "$dir"
+
+xdotool windowfocus --sync "$window" key ctrl+alt+shift+t
+if sheet=$(wait_sync shown); then
+    echo "sync=shown"
+    eval "$(xdotool getwindowgeometry --shell "$sheet")"
+    echo "size=${WIDTH}x${HEIGHT}"
+    xdotool windowfocus --sync "$sheet" key Escape
+    wait_sync hidden && echo "escape=hidden"
+else
+    echo "sync=none"
+fi
+
+close_kavlo "$close_window"

@@ -1,0 +1,228 @@
+// The synchronisation window offscreen: its loading, empty and camera states, the enabled states
+// of the row and footer buttons, the two-photo rule, and that "Cancelar" changes nothing while
+// "Aplicar" hands the working set over.
+
+#include "CameraSyncTestSupport.h"
+#include "support/FixtureMaker.h"
+#include "support/TempDir.h"
+
+#include "fileops/Toast.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "platform/prefs/Preferences.h"
+#include "tether/ui/CameraSyncSheet.h"
+#include "tether/ui/CameraTimeline.h"
+#include "tether/ui/OffsetEditor.h"
+#include "views/SegmentedPicker.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace CameraSyncTest;
+
+class CameraSyncSheetTest : public ::testing::Test
+{
+protected:
+    TempDir m_dir;
+    Preferences m_preferences { m_dir.filePath(QStringLiteral("prefs.json")) };
+    AppState m_state { m_preferences };
+    QDialog m_dialog;
+
+    void show(const PhotoList &photos, const CameraOffsets &stored = {},
+              const PhotoList &selected = {})
+    {
+        m_state.setFolder(m_dir.path());
+        m_state.setPhotos(photos);
+        m_state.setVisible(photos);
+        m_state.setCameraOffsets(stored);
+        QSet<QUuid> ids;
+        for (const std::shared_ptr<Photo> &photo : selected)
+            ids.insert(photo->id());
+        m_state.setSelection(ids);
+    }
+
+    std::shared_ptr<Photo> photo(const QString &name, const Body &body, double seconds)
+    {
+        return shot(name, body, at(seconds), m_dir.path());
+    }
+
+    void TearDown() override { flushMarkWrites(); }
+};
+
+TEST_F(CameraSyncSheetTest, LoadingThenOneCamera)
+{
+    // A real file whose metadata is still unread: the window reads it without blocking.
+    FixtureMaker::JpegOptions options;
+    options.tags = { { QStringLiteral("Exif.Image.Make"), QStringLiteral("FUJIFILM") },
+        { QStringLiteral("Exif.Image.Model"), QStringLiteral("X-T4") },
+        { QStringLiteral("Exif.Photo.DateTimeOriginal"), QStringLiteral("2026:10:06 14:30:05") } };
+    const QString path = m_dir.filePath(QStringLiteral("one.jpg"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(path, options));
+    ScannedItem item;
+    item.url = path;
+    item.previewURL = path;
+    item.files = { path };
+    show({ Photo::make(item) });
+
+    CameraSyncSheet sheet(m_state, m_dialog);
+    EXPECT_EQ(sheet.page(), CameraSyncSheet::Page::loading);
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    EXPECT_EQ(sheet.progressText()->text(), QStringLiteral("0 de 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&sheet] { return sheet.page() != CameraSyncSheet::Page::loading; },
+        30000));
+    EXPECT_EQ(sheet.page(), CameraSyncSheet::Page::empty);
+    EXPECT_EQ(sheet.emptyTitle()->text(),
+        QStringLiteral("Todas las imágenes de esta carpeta son de la misma cámara"));
+    ASSERT_NE(sheet.singleEditor(), nullptr);
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    QTest::keyClicks(sheet.singleEditor()->hoursField(), QStringLiteral("2"));
+    EXPECT_EQ(sheet.syncState().offset(QStringLiteral("FUJIFILM|X-T4")), 7200);
+    EXPECT_TRUE(sheet.applyButton()->isEnabled());
+    EXPECT_TRUE(sheet.clearAllButton()->isEnabled());
+}
+
+TEST_F(CameraSyncSheetTest, NoCameraData)
+{
+    show({ photo(QStringLiteral("a.jpg"), Body {}, 0), photo(QStringLiteral("b.jpg"), Body {}, 5) });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    EXPECT_EQ(sheet.page(), CameraSyncSheet::Page::empty);
+    EXPECT_EQ(sheet.emptyTitle()->text(), QStringLiteral("No hay datos de cámara en estas imágenes"));
+    EXPECT_EQ(sheet.singleEditor(), nullptr);
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    EXPECT_FALSE(sheet.clearAllButton()->isEnabled());
+}
+
+TEST_F(CameraSyncSheetTest, RowButtonsFollowTheWorkingOffsets)
+{
+    show({ photo(QStringLiteral("a1.jpg"), kCanon, 0), photo(QStringLiteral("a2.jpg"), kCanon, 10),
+             photo(QStringLiteral("b1.jpg"), kSony, 4) },
+        { { kSonyKey, 3600 } });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    ASSERT_EQ(sheet.page(), CameraSyncSheet::Page::cameras);
+    ASSERT_EQ(sheet.rows().size(), 2);
+    const CameraSyncSheet::Row &canon = sheet.rows().at(0);
+    const CameraSyncSheet::Row &sony = sheet.rows().at(1);
+    EXPECT_EQ(canon.key, kCanonKey);
+    EXPECT_EQ(sheet.pairSection(), nullptr);
+    // The camera without a stored offset is the reference.
+    EXPECT_FALSE(canon.reference->isEnabled());
+    EXPECT_EQ(canon.reference->text(), QStringLiteral("Es la referencia"));
+    EXPECT_FALSE(canon.badge->isHidden());
+    EXPECT_TRUE(sony.reference->isEnabled());
+    EXPECT_EQ(sony.reference->text(), QStringLiteral("Usar como referencia"));
+    EXPECT_TRUE(sony.badge->isHidden());
+    EXPECT_FALSE(canon.clear->isEnabled());
+    EXPECT_TRUE(sony.clear->isEnabled());
+    EXPECT_TRUE(sheet.clearAllButton()->isEnabled());
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    EXPECT_TRUE(canon.summary->text().startsWith(QStringLiteral("2 imágenes · ")));
+    EXPECT_EQ(sony.editor->hoursField()->text(), QStringLiteral("1"));
+    EXPECT_EQ(sheet.timeline()->series().size(), 2);
+
+    // "+1 h" twice, then "Sin ajuste".
+    canon.plusHour->click();
+    canon.plusHour->click();
+    EXPECT_EQ(sheet.syncState().offset(kCanonKey), 7200);
+    EXPECT_EQ(canon.editor->hoursField()->text(), QStringLiteral("2"));
+    EXPECT_TRUE(canon.clear->isEnabled());
+    EXPECT_TRUE(sheet.applyButton()->isEnabled());
+    canon.clear->click();
+    EXPECT_FALSE(canon.clear->isEnabled());
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+
+    // Another reference.
+    sony.reference->click();
+    EXPECT_FALSE(sony.reference->isEnabled());
+    EXPECT_TRUE(canon.reference->isEnabled());
+
+    // "Quitar todos los ajustes" disables itself and enables "Aplicar" (the stored 3600 goes).
+    sheet.clearAllButton()->click();
+    EXPECT_FALSE(sheet.clearAllButton()->isEnabled());
+    EXPECT_FALSE(sony.clear->isEnabled());
+    EXPECT_TRUE(sheet.applyButton()->isEnabled());
+
+    // The editor writes whole seconds through: minutes beyond 59 count as 59.
+    QTest::keyClicks(canon.editor->minutesField(), QStringLiteral("75"));
+    EXPECT_EQ(sheet.syncState().offset(kCanonKey), 3540);
+    canon.editor->signPicker()->segment(1)->click();
+    EXPECT_EQ(sheet.syncState().offset(kCanonKey), -3540);
+}
+
+TEST_F(CameraSyncSheetTest, RoundedStoredOffsetsAreNoChange)
+{
+    for (const double stored : { 0.4, 0.6 }) {
+        SCOPED_TRACE(stored);
+        show({ photo(QStringLiteral("a.jpg"), kCanon, 0), photo(QStringLiteral("b.jpg"), kSony, 4) },
+            { { kSonyKey, stored } });
+        CameraSyncSheet sheet(m_state, m_dialog);
+        ASSERT_EQ(sheet.rows().size(), 2);
+        const CameraSyncSheet::Row &sony = sheet.rows().at(1);
+        ASSERT_EQ(sony.key, kSonyKey);
+        EXPECT_TRUE(sony.clear->isEnabled());
+        sony.clear->click();
+        EXPECT_EQ(sheet.applyButton()->isEnabled(), stored > 0.5);
+    }
+}
+
+TEST_F(CameraSyncSheetTest, CancelLeavesEverythingAsItWas)
+{
+    const auto a = photo(QStringLiteral("a.jpg"), kCanon, 0);
+    const auto b = photo(QStringLiteral("b.jpg"), kSony, 4);
+    const CameraOffsets stored { { kSonyKey, 60 }, { QStringLiteral("elsewhere"), 30 } };
+    show({ a, b }, stored);
+    const QDateTime before = *b->meta()->date;
+    CameraSyncSheet sheet(m_state, m_dialog);
+    sheet.rows().at(0).plusHour->click();
+    sheet.clearAllButton()->click();
+    QTest::keyClicks(sheet.rows().at(1).editor->secondsField(), QStringLiteral("9"));
+    QSignalSpy rejected(&m_dialog, &QDialog::rejected);
+    sheet.cancelButton()->click();
+    EXPECT_EQ(rejected.size(), 1);
+    EXPECT_EQ(m_state.cameraOffsets(), stored);
+    EXPECT_EQ(*b->meta()->date, before);
+    EXPECT_EQ(b->timeOffset(), 0);
+    EXPECT_FALSE(m_state.toast());
+}
+
+TEST_F(CameraSyncSheetTest, PairRuleThenApply)
+{
+    const auto a = photo(QStringLiteral("a.jpg"), kCanon, 100);
+    const auto b = photo(QStringLiteral("b.jpg"), kSony, 40);
+    const auto a2 = photo(QStringLiteral("a2.jpg"), kCanon, 130);
+    show({ a, b, a2 }, { { QStringLiteral("elsewhere"), 30 } }, { a, b });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    ASSERT_NE(sheet.pairSection(), nullptr);
+    ASSERT_NE(sheet.syncPairButton(), nullptr);
+    sheet.syncPairButton()->click();
+    EXPECT_EQ(sheet.syncState().offset(kSonyKey), 60);
+    EXPECT_EQ(sheet.rows().at(1).editor->minutesField()->text(), QStringLiteral("1"));
+    sheet.swapButton()->click();
+    EXPECT_EQ(sheet.syncState().reference, kSonyKey);
+    sheet.syncPairButton()->click();
+    EXPECT_EQ(sheet.syncState().offset(kCanonKey), 0);
+    sheet.rows().at(1).plusHour->click();
+    sheet.syncPairButton()->click();
+    EXPECT_EQ(sheet.syncState().offset(kCanonKey), 3600);
+
+    QSignalSpy accepted(&m_dialog, &QDialog::accepted);
+    sheet.applyButton()->click();
+    EXPECT_EQ(accepted.size(), 1);
+    // The whole working set went over, also the key of a camera outside this folder.
+    EXPECT_EQ(m_state.cameraOffsets(),
+        (CameraOffsets { { kCanonKey, 3600 }, { kSonyKey, 3660 },
+            { QStringLiteral("elsewhere"), 30 } }));
+    EXPECT_EQ(*a->meta()->date, at(3700));
+    EXPECT_EQ(*b->meta()->date, at(3700));
+    ASSERT_TRUE(m_state.toast());
+    EXPECT_EQ(m_state.toast()->message, QStringLiteral("Hora de las cámaras sincronizada"));
+}
+
+} // namespace
