@@ -5,6 +5,7 @@
 #include "ingest/ui/IngestSheet.h"
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
+#include "people/ui/PeopleSheet.h"
 #include "zoom/ui/CropSheet.h"
 
 #include <QDialog>
@@ -78,7 +79,6 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::upload:
     case SheetKind::advancedSearch:
     case SheetKind::preselect:
-    case SheetKind::people:
     case SheetKind::catalog:
     case SheetKind::contactSheet:
     case SheetKind::camera:
@@ -86,6 +86,8 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return placeholderSheet(kind, dialog);
     case SheetKind::crop:
         return new CropSheet(state, dialog);
+    case SheetKind::people:
+        return new PeopleSheet(state, dialog);
     case SheetKind::map:
         return new GeoSheetView(state, dialog);
     }
