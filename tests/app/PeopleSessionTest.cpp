@@ -39,7 +39,7 @@ TEST(PeopleSession, NameAGroupAndWriteTheName)
     const TempDir &home = app.home();
     const QString dir = home.mkdir(QStringLiteral("retratos"));
     const QStringList astronaut { QStringLiteral("astronaut.jpg"), QStringLiteral("astronaut-1024.jpg"),
-                                  QStringLiteral("astronaut-small-dark.jpg") };
+                                  QStringLiteral("astronaut-mirrored.jpg") };
     for (const QString &name : astronaut + QStringList { QStringLiteral("party.jpg") }) {
         const QString copy = dir + QLatin1Char('/') + name;
         ASSERT_TRUE(QFile::copy(QStringLiteral(KAVLO_FIXTURES_DIR "/faces/") + name, copy));

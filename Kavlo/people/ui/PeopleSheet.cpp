@@ -79,14 +79,15 @@ QFrame *divider(Qt::Orientation orientation, QWidget *parent)
     return line;
 }
 
-// A widget that is being replaced: out of sight and of the tree now, deleted once the event that
-// replaced it (perhaps one of its own) has been handled.
-void discard(QWidget *widget)
+// A widget that is being replaced: out of sight now, deleted once the event that replaced it
+// (perhaps one of its own) has been handled, and with `keeper` if that comes first.
+void discard(QWidget *widget, QWidget *keeper)
 {
     if (!widget)
         return;
     widget->hide();
-    widget->setParent(nullptr);
+    if (widget->parentWidget() != keeper)
+        widget->setParent(keeper);
     widget->deleteLater();
 }
 
@@ -668,8 +669,10 @@ void PeopleSheet::dismiss()
 
 void PeopleSheet::updateRows()
 {
-    for (PeopleRow *row : std::as_const(m_rows))
-        discard(row);
+    for (PeopleRow *row : std::as_const(m_rows)) {
+        m_rowsLayout->removeWidget(row);
+        discard(row, this);
+    }
     m_rows.clear();
     QWidget *list = m_rowsLayout->parentWidget();
     int unnamedCount = 0;
@@ -695,6 +698,7 @@ void PeopleSheet::updateRows()
     for (int i = 0; i < m_rows.size(); ++i) {
         PeopleRow *row = m_rows.at(i);
         m_rowsLayout->insertWidget(i, row);
+        row->show();
         const std::optional<QUuid> person = row->person();
         connect(row, &QAbstractButton::clicked, this, [this, person] { selectRow(person); });
     }
@@ -702,11 +706,15 @@ void PeopleSheet::updateRows()
 
 void PeopleSheet::updateHeader()
 {
-    discard(m_header);
+    if (m_header) {
+        m_headerLayout->removeWidget(m_header);
+        discard(m_header, this);
+    }
     const Person *person = m_selected ? m_library.person(*m_selected) : nullptr;
     m_header = person ? PersonPage::makeHeader(*this, *person)
                       : UnnamedFacesPage::makeHeader(*this);
     m_headerLayout->addWidget(m_header);
+    m_header->show();
 }
 
 void PeopleSheet::updateProgress()
@@ -737,8 +745,7 @@ void PeopleSheet::updateMiddle()
         m_middle->setCurrentWidget(m_messageLabel);
         return;
     }
-    QWidget *old = m_scroll->takeWidget();
-    discard(old);
+    discard(m_scroll->takeWidget(), this);
     m_content = m_selected ? PersonPage::makeContent(*this, *m_selected)
                            : UnnamedFacesPage::makeContent(*this);
     m_scroll->setWidget(m_content);
