@@ -40,6 +40,10 @@ people_file() {
     find "$XDG_DATA_HOME" -name personas.json 2>/dev/null | head -n 1
 }
 
+# Places in the people window (1000 x 700): the first group's menu button, the second row of
+# the list, a person's "Escribir en IPTC".
+ES_X=357 ES_Y=105 ROW_Y=98 IPTC_X=746 IPTC_Y=38
+
 start_kavlo "$dir"
 
 # "Imágenes" › "Personas…": from the bottom of the menu, the seventh item that can be chosen.
@@ -66,7 +70,44 @@ done
 echo "group_colours=$colours"
 sleep 0.5
 import -window root "$shots-groups.png" 2>/dev/null
-echo "KEEP_SHOT=$shots-groups.png"
+
+# The first group's "Es…" › "Una persona nueva…", then the name and Return.
+click_at "$ES_X" "$ES_Y"
+sleep 0.5
+[ -n "${DEBUG_SHOTS:-}" ] && import -window root "$shots-menu.png"
+xdotool key Down Return
+sleep 0.5
+[ -n "${DEBUG_SHOTS:-}" ] && import -window root "$shots-naming.png"
+click_at 400 "$ES_Y"
+xdotool type --delay 50 Ana
+xdotool key Return
+samples=""
+for _ in $(seq 100); do
+    samples=$(jq -r '.[] | select(.name == "Ana") | .samples | length' "$(people_file)" 2>/dev/null)
+    [ -n "$samples" ] && break
+    sleep 0.2
+done
+echo "ana_samples=$samples"
+
+# Her row (the second of the list) opens her page.
+sleep 1
+click_at 120 "$ROW_Y"
+sleep 1.5
+import -window root "$shots-person.png" 2>/dev/null
+
+# "Escribir en IPTC" closes the window and writes her name into her photos.
+click_at "$IPTC_X" "$IPTC_Y"
+written=0
+for _ in $(seq 120); do
+    written=0
+    for file in "$dir"/astronaut*.jpg; do
+        [ "$(exiftool -s3 -XMP-iptcExt:PersonInImage "$file" 2>/dev/null)" = "Ana" ] && written=$((written + 1))
+    done
+    [ "$written" -ge 3 ] && break
+    sleep 0.5
+done
+echo "iptc_written=$written"
+sleep 1
 
 close_kavlo "$close_window"
 rm -rf "$work"

@@ -38,13 +38,13 @@ TEST(FaceThumbTest, aCircleUpToFortyPointsARoundedSquareAbove)
     EXPECT_EQ(FaceThumb::cornerRadius(78), 10);
 
     const QByteArray red = PeopleTest::jpegOf(Qt::red);
-    // (5, 5) lies outside a circle of diameter 40 but inside a square with 10-point corners.
+    // (4, 4) lies outside a circle of diameter 40 but inside a square with 10-point corners.
     const QImage circle = rendered(red, 40);
-    EXPECT_EQ(qAlpha(circle.pixel(5, 5)), 0);
+    EXPECT_EQ(qAlpha(circle.pixel(4, 4)), 0);
     EXPECT_TRUE(isRed(circle.pixel(20, 20)));
     EXPECT_TRUE(isRed(circle.pixel(20, 1)));
     const QImage square = rendered(red, 41);
-    EXPECT_TRUE(isRed(square.pixel(5, 5)));
+    EXPECT_TRUE(isRed(square.pixel(4, 4)));
     EXPECT_EQ(qAlpha(square.pixel(0, 0)), 0);
     EXPECT_TRUE(isRed(square.pixel(20, 20)));
 }

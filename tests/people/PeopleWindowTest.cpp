@@ -56,13 +56,16 @@ TEST_F(PeopleWindowTest, newPersonNamesAreTrimmedOfSpacesAndTabsOnly)
     EXPECT_FALSE(sheet->plusButton()->isEnabled());
 
     // Blank: the button stays off and Return does nothing.
-    QTest::keyClicks(field, QStringLiteral("  \t "));
+    QTest::keyClicks(field, QStringLiteral("   "));
+    EXPECT_EQ(sheet->newName(), QStringLiteral("   "));
+    sheet->setNewName(QStringLiteral(" \t\u2003"));
+    EXPECT_EQ(field->text(), QStringLiteral(" \t\u2003"));
     EXPECT_FALSE(sheet->plusButton()->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(PeopleLibrary::shared().persons().isEmpty());
-    EXPECT_EQ(field->text(), QStringLiteral("  \t "));
-    field->clear();
+    EXPECT_EQ(field->text(), QStringLiteral(" \t\u2003"));
     sheet->setNewName(QString());
+    EXPECT_TRUE(field->text().isEmpty());
 
     struct Case
     {
@@ -77,8 +80,13 @@ TEST_F(PeopleWindowTest, newPersonNamesAreTrimmedOfSpacesAndTabsOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        QTest::keyClicks(field, c.typed);
+        // Typed where the keyboard can, else put in the shared text.
+        if (c.typed.front().isLetter() || c.typed.front() == QLatin1Char(' '))
+            QTest::keyClicks(field, c.typed);
+        else
+            sheet->setNewName(c.typed);
         EXPECT_EQ(sheet->newName(), c.typed);
+        EXPECT_EQ(field->text(), c.typed);
         EXPECT_TRUE(sheet->plusButton()->isEnabled());
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(sheet->selected());

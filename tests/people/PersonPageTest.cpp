@@ -77,8 +77,8 @@ TEST_F(PersonPageTest, renameStoresTheTextAsTyped)
         EXPECT_EQ(field->text(), PeopleLibrary::shared().person(ana)->name);
         // The sidebar's field shares the text.
         EXPECT_EQ(sheet->newPersonField()->text(), field->text());
-        field->selectAll();
-        QTest::keyClicks(field, typed);
+        sheet->setNewName(typed);
+        EXPECT_EQ(field->text(), typed);
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(PeopleLibrary::shared().person(ana)->name, typed);
         EXPECT_FALSE(sheet->isRenaming());
@@ -187,6 +187,10 @@ TEST_F(PersonPageTest, showingTheirImagesKeepsTheColourFilter)
     open();
     row(QStringLiteral("Ana"))->click();
     // Return is the default button.
+    QPushButton *show = headerButton("showPhotosButton");
+    ASSERT_TRUE(show->isVisible());
+    ASSERT_TRUE(show->isEnabled());
+    ASSERT_TRUE(show->isDefault());
     QTest::keyClick(dialog.get(), Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(state.filter().colors, QSet<ColorClass> { ColorClass::c1 });

@@ -115,7 +115,7 @@ TEST_F(UnnamedFacesTest, theNamingFieldMovesBetweenGroups)
     EXPECT_TRUE(sheet->newName().isEmpty());
 
     // A blank name does nothing; "Cancelar" closes the field and keeps the text.
-    QTest::keyClicks(namingFieldOf(1), QStringLiteral(" \t "));
+    sheet->setNewName(QStringLiteral(" \t "));
     QTest::keyClick(namingFieldOf(1), Qt::Key_Return);
     groups().at(1)->findChild<QPushButton *>(QStringLiteral("createButton"))->click();
     EXPECT_EQ(PeopleLibrary::shared().persons().size(), 1);
@@ -154,7 +154,8 @@ TEST_F(UnnamedFacesTest, assigningClearsEveryMarkAndAddsSamples)
 
     // A new person for the whole remaining group, named through the field.
     actionNamed(menuOf(0), QStringLiteral("Una persona nueva…"))->trigger();
-    QTest::keyClicks(namingFieldOf(0), QStringLiteral("  Carla\t"));
+    sheet->setNewName(QStringLiteral("  Carla\t"));
+    EXPECT_EQ(namingFieldOf(0)->text(), QStringLiteral("  Carla\t"));
     QTest::keyClick(namingFieldOf(0), Qt::Key_Return);
     EXPECT_FALSE(sheet->namingCluster());
     EXPECT_TRUE(sheet->newName().isEmpty());

@@ -715,6 +715,8 @@ void PeopleSheet::updateHeader()
                       : UnnamedFacesPage::makeHeader(*this);
     m_headerLayout->addWidget(m_header);
     m_header->show();
+    if (auto *field = m_header->findChild<NameField *>(QStringLiteral("renameField")))
+        field->setFocus();
 }
 
 void PeopleSheet::updateProgress()
@@ -750,6 +752,9 @@ void PeopleSheet::updateMiddle()
                            : UnnamedFacesPage::makeContent(*this);
     m_scroll->setWidget(m_content);
     m_middle->setCurrentWidget(m_scroll);
+    // The naming field, once made, is where the name is typed.
+    if (auto *field = m_content->findChild<NameField *>(QStringLiteral("namingField")))
+        field->setFocus();
 }
 
 QWidget *PeopleSheet::middlePage() const
