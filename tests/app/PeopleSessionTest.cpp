@@ -60,6 +60,8 @@ TEST(PeopleSession, NameAGroupAndWriteTheName)
     EXPECT_EQ(seen.value(QStringLiteral("people")), QStringLiteral("up"));
     EXPECT_GT(seen.value(QStringLiteral("group_colours")).toInt(), 400);
     EXPECT_EQ(seen.value(QStringLiteral("ana_samples")), QStringLiteral("3"));
+    EXPECT_GT(seen.value(QStringLiteral("person_picture_colours")).toInt(), 100);
+    EXPECT_EQ(seen.value(QStringLiteral("iptc_written")), QStringLiteral("3"));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
     EXPECT_FALSE(QImage(shots + QStringLiteral("-groups.png")).isNull());
     EXPECT_FALSE(QImage(shots + QStringLiteral("-person.png")).isNull());

@@ -92,7 +92,15 @@ echo "ana_samples=$samples"
 # Her row (the second of the list) opens her page.
 sleep 1
 click_at 120 "$ROW_Y"
-sleep 1.5
+# Her page: her picture at the left of the header.
+picture=0
+for _ in $(seq 80); do
+    picture=$(colours_in 44 44 257 16)
+    [ "${picture:-0}" -gt 100 ] && break
+    sleep 0.25
+done
+echo "person_picture_colours=$picture"
+sleep 0.5
 import -window root "$shots-person.png" 2>/dev/null
 
 # "Escribir en IPTC" closes the window and writes her name into her photos.
