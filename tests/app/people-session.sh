@@ -74,10 +74,8 @@ import -window root "$shots-groups.png" 2>/dev/null
 # The first group's "Es…" › "Una persona nueva…", then the name and Return.
 click_at "$ES_X" "$ES_Y"
 sleep 0.5
-[ -n "${DEBUG_SHOTS:-}" ] && import -window root "$shots-menu.png"
 xdotool key Down Return
 sleep 0.5
-[ -n "${DEBUG_SHOTS:-}" ] && import -window root "$shots-naming.png"
 click_at 400 "$ES_Y"
 xdotool type --delay 50 Ana
 xdotool key Return
