@@ -6,6 +6,7 @@
 #include "ingest/ui/IngestSheet.h"
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
+#include "people/ui/PeopleSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "zoom/ui/CropSheet.h"
 
@@ -81,7 +82,6 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::upload:
     case SheetKind::advancedSearch:
     case SheetKind::preselect:
-    case SheetKind::people:
     case SheetKind::contactSheet:
     case SheetKind::camera:
     case SheetKind::taste:
@@ -90,6 +90,8 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new CatalogPanel(state, false, &dialog);
     case SheetKind::crop:
         return new CropSheet(state, dialog);
+    case SheetKind::people:
+        return new PeopleSheet(state, dialog);
     case SheetKind::map:
         return new GeoSheetView(state, dialog);
     }

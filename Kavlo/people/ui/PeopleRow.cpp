@@ -1,0 +1,69 @@
+#include "people/ui/PeopleRow.h"
+
+#include "people/ui/FaceThumb.h"
+#include "views/Accent.h"
+#include "views/ControlColors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int thumbSize = 26;
+constexpr int padX = 8;
+constexpr int padY = 5;
+constexpr int gap = 8;
+
+} // namespace
+
+PeopleRow::PeopleRow(const std::optional<QUuid> &person, const QByteArray &picture,
+                     const QString &fallback, const QString &title, int count, bool chosen,
+                     QWidget *parent)
+    : QAbstractButton(parent)
+    , m_person(person)
+    , m_picture(picture)
+    , m_fallback(fallback)
+    , m_title(title)
+    , m_count(count)
+    , m_chosen(chosen)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(title);
+}
+
+QSize PeopleRow::sizeHint() const
+{
+    return { 212, thumbSize + 2 * padY };
+}
+
+void PeopleRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_chosen) {
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), 7, 7);
+        painter.fillPath(background, withOpacity(accentColor(), 0.3));
+    }
+    const QRectF thumb(padX, (height() - thumbSize) / 2.0, thumbSize, thumbSize);
+    FaceThumb::paint(painter, thumb, m_picture, m_fallback);
+
+    QFont countFont = font();
+    countFont.setPointSizeF(10);
+    const QString count = QString::number(m_count);
+    const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+    const int countLeft = width() - padX - countWidth;
+    painter.setFont(countFont);
+    painter.setPen(secondaryTextColor());
+    painter.drawText(QRect(countLeft, 0, countWidth, height()), Qt::AlignVCenter | Qt::AlignRight,
+                     count);
+
+    const int titleLeft = padX + thumbSize + gap;
+    const int titleWidth = std::max(0, countLeft - 4 - titleLeft);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QString title = fontMetrics().elidedText(m_title, Qt::ElideRight, titleWidth);
+    painter.drawText(QRect(titleLeft, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     title);
+}

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# One session of the real application on an X server (run under xvfb-run by PeopleSessionTest):
+# kavlo DIR, where DIR holds three copies of the astronaut's portrait and a party photo.
+# "Imágenes" › "Personas…" opens the people window, whose face pass finds the faces and whose
+# grouping then shows them; the astronaut's group, the largest and first, is named "Ana" through
+# its menu "Es…" › "Una persona nueva…" and Return; "personas.json" then holds Ana with her
+# samples; her row opens her page, whose "Escribir en IPTC" writes her name into her photos.
+# A screenshot of each page is kept as SHOTS-groups.png and SHOTS-person.png. Prints what it saw
+# as key=value lines.
+#
+# usage: people-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT SHOTS
+set -u
+kavlo=$1 dir=$2 prefs=$3 close_window=$4 shots=$5
+work=$(mktemp -d)
+shot=$work/shot.png
+
+. "$(dirname "$0")/session-start.sh"
+. "$(dirname "$0")/screen-colours.sh"
+
+# The people window's place on the screen, as "X Y".
+sheet_origin() {
+    xdotool getwindowgeometry "$sheet" | sed -nE 's/^ *Position: ([0-9]+),([0-9]+).*/\1 \2/p'
+}
+
+# Clicks at X Y inside the people window.
+click_at() {
+    read -r ox oy <<<"$(sheet_origin)"
+    xdotool mousemove $((ox + $1)) $((oy + $2)) click 1
+}
+
+# The number of distinct colours in a part of the people window (W H X Y inside it): a page of
+# face pictures has many, an empty page or a progress text few.
+colours_in() {
+    read -r ox oy <<<"$(sheet_origin)"
+    import -window root "$shot" 2>/dev/null
+    convert "$shot" -crop "$1x$2+$((ox + $3))+$((oy + $4))" +repage -format '%k' info: 2>/dev/null
+}
+
+people_file() {
+    find "$XDG_DATA_HOME" -name personas.json 2>/dev/null | head -n 1
+}
+
+# Places in the people window (1000 x 700): the first group's menu button, the second row of
+# the list, a person's "Escribir en IPTC".
+ES_X=357 ES_Y=105 ROW_Y=98 IPTC_X=746 IPTC_Y=38
+
+start_kavlo "$dir"
+
+# "Imágenes" › "Personas…": from the bottom of the menu, the seventh item that can be chosen.
+xdotool windowfocus --sync "$window"
+xdotool mousemove 248 8 click 1
+sleep 0.5
+xdotool key Up Up Up Up Up Up Up Return
+sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Personas$' | head -n 1)
+if [ -z "$sheet" ]; then
+    echo "people=none"
+    close_kavlo "$close_window"
+    exit 1
+fi
+echo "people=up"
+echo "sheet_geometry=$(xdotool getwindowgeometry "$sheet" | tr '\n' ' ')"
+
+# The groups: the first group's faces fill the top of the middle area with colours.
+colours=0
+for _ in $(seq 240); do
+    colours=$(colours_in 300 78 260 120)
+    [ "${colours:-0}" -gt 400 ] && break
+    sleep 0.5
+done
+echo "group_colours=$colours"
+sleep 0.5
+import -window root "$shots-groups.png" 2>/dev/null
+
+# The first group's "Es…" › "Una persona nueva…", then the name and Return.
+click_at "$ES_X" "$ES_Y"
+sleep 0.5
+xdotool key Down Return
+sleep 0.5
+click_at 400 "$ES_Y"
+xdotool type --delay 50 Ana
+xdotool key Return
+samples=""
+for _ in $(seq 100); do
+    samples=$(jq -r '.[] | select(.name == "Ana") | .samples | length' "$(people_file)" 2>/dev/null)
+    [ -n "$samples" ] && break
+    sleep 0.2
+done
+echo "ana_samples=$samples"
+
+# Her row (the second of the list) opens her page.
+sleep 1
+click_at 120 "$ROW_Y"
+# Her page: her picture at the left of the header.
+picture=0
+for _ in $(seq 80); do
+    picture=$(colours_in 44 44 257 16)
+    [ "${picture:-0}" -gt 100 ] && break
+    sleep 0.25
+done
+echo "person_picture_colours=$picture"
+sleep 0.5
+import -window root "$shots-person.png" 2>/dev/null
+
+# "Escribir en IPTC" closes the window and writes her name into her photos.
+click_at "$IPTC_X" "$IPTC_Y"
+written=0
+for _ in $(seq 120); do
+    written=0
+    for file in "$dir"/astronaut*.jpg; do
+        [ "$(exiftool -s3 -XMP-iptcExt:PersonInImage "$file" 2>/dev/null)" = "Ana" ] && written=$((written + 1))
+    done
+    [ "$written" -ge 3 ] && break
+    sleep 0.5
+done
+echo "iptc_written=$written"
+sleep 1
+
+close_kavlo "$close_window"
+rm -rf "$work"
