@@ -56,7 +56,7 @@ TEST(ProbeIPTCTabs, aLatin1FileNamesTheNewListAndAPasteKeepsTheEntry)
     writeProbeLibrary({ { list, QStringLiteral("Lista nueva"), true, {} } }, {});
     TempDir dir;
     const QString file = dir.write(QStringLiteral("Sur cadetes.csv"),
-        QByteArray("7;Jos\xe9 P\xe9rez (CD Sur)\r\n8;Luc\xeda Gil (CD Sur)\r\n9;Iv\xe1n Rey\r\n"));
+        QByteArray("7;Jos\xe9 P\xe9rez (CD Sur)\r\n8;Luc\xed" "a Gil (CD Sur)\r\n9;Iv\xe1n Rey\r\n"));
 
     const QJsonObject imported = probe({ QStringLiteral("codes"), QStringLiteral("import"),
         QStringLiteral("--list"), idText(list), file });
