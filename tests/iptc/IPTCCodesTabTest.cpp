@@ -414,8 +414,9 @@ TEST_F(IPTCCodesTab, theSearchFiltersTheRowsNotTheCountsAndSurvivesAChangeOfList
         { QStringLiteral("L7=Luis Gil"), QStringLiteral("8=Eva"), QStringLiteral("9=Ana (L7 club)") });
     const QUuid b = makeList(QStringLiteral("B"), { QStringLiteral("l7=Otro"), QStringLiteral("1=x") });
     const auto tab = showTab();
-    QTest::keyClicks(tab->searchField(), QStringLiteral(" l"));
-    EXPECT_EQ(tab->entryRowCount(), 3);
+    QTest::keyClicks(tab->searchField(), QStringLiteral(" E"));
+    EXPECT_EQ(tab->entryRowCount(), 1);
+    EXPECT_EQ(tab->codeField(0)->text(), QStringLiteral("8"));
     // Typed: a tab would move the focus.
     tab->setSearch(QStringLiteral(" l7\t"));
     EXPECT_EQ(tab->searchField()->text(), QStringLiteral(" l7\t"));
