@@ -293,7 +293,10 @@ void IPTCCodesTab::showPane()
 {
     const bool found = m_selected && Edits::list(m_library, *m_selected).has_value();
     if (!found || m_editorID != m_selected) {
-        delete m_editor;
+        if (m_editor) {
+            m_pane->removeWidget(m_editor);
+            m_editor->deleteLater();
+        }
         m_editor = nullptr;
         m_editorID.reset();
         m_name = nullptr;
@@ -479,8 +482,12 @@ void IPTCCodesTab::showRows()
                 rows.append(makeEntryRow(*m_editorID, entry.id));
             }
         }
-        for (const EntryRow &gone : std::as_const(m_rows))
-            delete gone.row;
+        // Later: the row may be the one whose delete button or field is reporting now.
+        for (const EntryRow &gone : std::as_const(m_rows)) {
+            m_rowsLayout->removeWidget(gone.row);
+            gone.row->hide();
+            gone.row->deleteLater();
+        }
         m_rows = rows;
         for (const EntryRow &row : std::as_const(m_rows))
             m_rowsLayout->removeWidget(row.row);

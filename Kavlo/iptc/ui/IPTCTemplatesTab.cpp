@@ -257,7 +257,11 @@ void IPTCTemplatesTab::showPane()
 {
     const bool found = m_library.templateWithID(m_selected).has_value();
     if (!found || m_editorID != m_selected) {
-        delete m_editor;
+        // Later: the change may come from one of its own controls.
+        if (m_editor) {
+            m_pane->removeWidget(m_editor);
+            m_editor->deleteLater();
+        }
         m_editor = nullptr;
         m_editorID.reset();
         m_name = nullptr;
