@@ -387,7 +387,9 @@ TEST_F(IPTCCodesTab, typingInTheRowsStoresEachKeystroke)
     ASSERT_EQ(tab->entryRowCount(), 1);
     EXPECT_EQ(tab->rowCount(0), QStringLiteral("1"));
     QLineEdit *code = tab->codeField(0);
-    QTest::keyClicks(code, QStringLiteral("# 7"));
+    QTest::keyClicks(code, QStringLiteral("# "));
+    EXPECT_EQ(code->text(), QString());
+    QTest::keyClicks(code, QStringLiteral("7"));
     EXPECT_EQ(code->text(), QStringLiteral("7"));
     EXPECT_EQ(storedEntries(0), QStringList { QStringLiteral("7=") });
     QTest::keyClicks(tab->textField(0), QStringLiteral("Ana (A)"));

@@ -7,6 +7,7 @@
 
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
+#include "iptc/IPTCJson.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTemplateEdits.h"
 #include "iptc/ui/IPTCFieldRow.h"
@@ -144,9 +145,10 @@ protected:
     std::unique_ptr<IPTCLibrary> m_library;
 };
 
+// An id as the library file writes it.
 QString text(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces);
+    return IPTCJson::uuidText(id);
 }
 
 TEST_F(IPTCTemplatesTab, aNewTemplateIsAppendedEmptyInAddModeAndStored)

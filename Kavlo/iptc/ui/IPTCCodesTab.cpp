@@ -442,6 +442,10 @@ IPTCCodesTab::EntryRow IPTCCodesTab::makeEntryRow(const QUuid &listID, const QUu
     made.code->setFont(mono);
     connect(made.code, &QLineEdit::textEdited, this, [this, listID, entryID](const QString &code) {
         Edits::setEntryCode(m_library, listID, entryID, code);
+        // "#" typed into an empty code stores nothing new and notifies nothing: show what is
+        // stored.
+        if (m_editorID)
+            showRows();
     });
     layout->addWidget(made.code);
     made.text = new QLineEdit(made.row);

@@ -374,6 +374,7 @@ QWidget *IPTCTemplatesTab::makeForm(const QUuid &id, QWidget *parent)
                     connect(list, &IPTCListRow::itemsEdited, this,
                         [this, id, key](const QStringList &items) {
                             Edits::setList(m_library, id, key, items);
+                            showValues();
                         });
                     card->content()->addWidget(list);
                     m_listRows.insert(key, list);
@@ -383,6 +384,9 @@ QWidget *IPTCTemplatesTab::makeForm(const QUuid &id, QWidget *parent)
                     connect(field, &IPTCFieldRow::textEdited, this,
                         [this, id, key](const QString &text) {
                             Edits::setText(m_library, id, key, text);
+                            // A write that leaves the template as it was (spaces typed into
+                            // an empty field) notifies nothing: show what is stored.
+                            showValues();
                         });
                     card->content()->addWidget(field);
                     m_fieldRows.insert(key, field);
