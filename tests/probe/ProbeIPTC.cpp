@@ -32,6 +32,13 @@
 //       The code entries of the text: [{"code", "text"}].
 //   codes expand TEXT
 //       TEXT with the library's person codes replaced: {"text", "names"}.
+//   codes import --list ID FILE
+//   codes paste --list ID  (the text on standard input stands for the clipboard)
+//       The codes tab's import of FILE, or paste, into the list ID; prints the list as stored:
+//       {"id", "name", "enabled", "entries": [{"id", "code", "text"}]}.
+//   templates add | duplicate ID | delete ID | ingest ID|none
+//       The templates tab's operation on the library: {"selected": the template selected
+//       afterwards or null, "templates": [{"id", "name"}], "ingestTemplate": ID or null}.
 //   expand TEXT FILE [--filename]
 //       TEXT with its variables replaced for FILE (capture date, camera, lens and focal length
 //       from the file, IPTC values as loaded for it); --filename makes every value safe for a
@@ -42,8 +49,10 @@
 
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
+#include "iptc/IPTCCodeEdits.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTemplateEdits.h"
 #include "iptc/IPTCTyping.h"
 #include "iptc/WriteIPTC.h"
 #include "marks/FlushMarkWrites.h"
@@ -473,7 +482,76 @@ int codesCommand(const QStringList &arguments)
                               {QStringLiteral("names"), QJsonArray::fromStringList(expanded.names)}});
         return 0;
     }
-    return fail(QStringLiteral("codes parse < TEXT | codes expand TEXT"), 2);
+    const QString verb = arguments.value(0);
+    const QStringList positional
+        = positionalArguments(arguments.mid(1), { QStringLiteral("--list") });
+    const QUuid list = QUuid::fromString(optionValue(arguments, QStringLiteral("--list")));
+    if ((verb == QLatin1String("import") && positional.size() == 1)
+        || (verb == QLatin1String("paste") && positional.isEmpty())) {
+        IPTCLibrary &library = IPTCLibrary::shared();
+        if (!IPTCCodeEdits::list(library, list))
+            return fail(QStringLiteral("no code list has the id ")
+                        + optionValue(arguments, QStringLiteral("--list")));
+        if (verb == QLatin1String("import")) {
+            IPTCCodeEdits::importFile(library, list, absolutePath(positional.first()));
+        } else {
+            QFile input;
+            if (!input.open(stdin, QIODevice::ReadOnly))
+                return fail(QStringLiteral("cannot read standard input"));
+            const QByteArray bytes = input.readAll();
+            // No input stands for a clipboard without text.
+            IPTCCodeEdits::pasteText(library, list,
+                                     bytes.isEmpty() ? QString() : QString::fromUtf8(bytes));
+        }
+        printJson(IPTCCodeEdits::list(library, list)->toJson());
+        return 0;
+    }
+    return fail(QStringLiteral("codes parse < TEXT | codes expand TEXT | codes import --list ID "
+                               "FILE | codes paste --list ID < TEXT"),
+                2);
+}
+
+QJsonValue idJson(const std::optional<QUuid> &id)
+{
+    return id ? QJsonValue(id->toString(QUuid::WithoutBraces)) : QJsonValue(QJsonValue::Null);
+}
+
+int templatesCommand(const QStringList &arguments)
+{
+    const QString usage = QStringLiteral("templates add | duplicate ID | delete ID | ingest ID|none");
+    IPTCLibrary &library = IPTCLibrary::shared();
+    const QString verb = arguments.value(0);
+    const QString argument = arguments.value(1);
+    const std::optional<QUuid> id = QUuid::fromString(argument).isNull()
+                                        ? std::nullopt
+                                        : std::optional<QUuid>(QUuid::fromString(argument));
+    std::optional<QUuid> selected;
+    if (verb == QLatin1String("add") && arguments.size() == 1) {
+        selected = IPTCTemplateEdits::addTemplate(library);
+    } else if (verb == QLatin1String("duplicate") && id && arguments.size() == 2) {
+        selected = IPTCTemplateEdits::duplicateTemplate(library, id);
+        if (!selected)
+            selected = id;
+    } else if (verb == QLatin1String("delete") && id && arguments.size() == 2) {
+        selected = IPTCTemplateEdits::deleteTemplate(library, id);
+    } else if (verb == QLatin1String("ingest") && arguments.size() == 2
+               && (id || argument == QLatin1String("none"))) {
+        if (id)
+            IPTCTemplateEdits::setIngest(library, *id, true);
+        else
+            library.setIngestTemplate(std::nullopt);
+        selected = IPTCTemplateEdits::selectFirstIfNone(library, id);
+    } else {
+        return fail(usage, 2);
+    }
+    QJsonArray templates;
+    for (const IPTCTemplate &item : library.templates())
+        templates.append(QJsonObject{{QStringLiteral("id"), idJson(item.id)},
+                                     {QStringLiteral("name"), item.name}});
+    printJson(QJsonObject{{QStringLiteral("selected"), idJson(selected)},
+                          {QStringLiteral("templates"), templates},
+                          {QStringLiteral("ingestTemplate"), idJson(library.ingestTemplate())}});
+    return 0;
 }
 
 // What the variables need of a file's metadata, read as a folder load reads it.
@@ -519,8 +597,13 @@ const bool registered = registerProbeCommand(
                                                 QStringLiteral("iptclib"), &iptclibCommand)
                         && registerProbeCommand(QStringLiteral("codes"),
                                                 QStringLiteral("codes parse < TEXT | codes expand "
-                                                               "TEXT"),
+                                                               "TEXT | codes import --list ID FILE "
+                                                               "| codes paste --list ID < TEXT"),
                                                 &codesCommand)
+                        && registerProbeCommand(QStringLiteral("templates"),
+                                                QStringLiteral("templates add | duplicate ID | "
+                                                               "delete ID | ingest ID|none"),
+                                                &templatesCommand)
                         && registerProbeCommand(QStringLiteral("expand"),
                                                 QStringLiteral("expand TEXT FILE [--filename]"),
                                                 &expandCommand);

@@ -1,7 +1,9 @@
 #include "iptc/ui/IPTCSheet.h"
 
 #include "iptc/IPTCLibrary.h"
+#include "iptc/ui/IPTCCodesTab.h"
 #include "iptc/ui/IPTCPhotosTab.h"
+#include "iptc/ui/IPTCTemplatesTab.h"
 #include "model/AppState.h"
 #include "settings/ui/HelpButton.h"
 #include "views/Accent.h"
@@ -124,8 +126,12 @@ void IPTCSheet::showTab()
         QDialog *dialog = &m_dialog;
         m_content = new IPTCPhotosTab(
             m_state, IPTCLibrary::shared(), [dialog] { dialog->reject(); }, this);
+    } else if (tab == IPTCTab::templates) {
+        QDialog *dialog = &m_dialog;
+        m_content = new IPTCTemplatesTab(
+            m_state, IPTCLibrary::shared(), [dialog] { dialog->reject(); }, this);
     } else {
-        m_content = new QWidget(this);
+        m_content = new IPTCCodesTab(IPTCLibrary::shared(), this);
     }
     m_content->setObjectName(tabObjectName(tab));
     m_content->setAccessibleName(label(tab));

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "views/ControlColors.h"
+#include "views/Symbol.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+#include <QToolButton>
+
+// The pieces the templates and codes tabs draw alike: dividers, plain-text labels in the
+// secondary and tertiary greys, the borderless symbol buttons of their columns and the centred
+// empty state's big symbol.
+namespace IPTCLibraryTabLook {
+
+inline QFrame *divider(Qt::Orientation orientation, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+inline void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+// Outside text (names) included: never read as markup.
+inline QLabel *label(const QString &text, double points, QWidget *parent)
+{
+    auto *made = new QLabel(text, parent);
+    made->setTextFormat(Qt::PlainText);
+    QFont font = made->font();
+    font.setPointSizeF(points);
+    made->setFont(font);
+    return made;
+}
+
+inline QToolButton *symbolButton(const QString &symbol, const QString &help, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(Symbol::icon(symbol, Qt::white, 16));
+    button->setAutoRaise(true);
+    button->setToolTip(help);
+    return button;
+}
+
+// The 40-point light symbol over an empty state.
+inline QLabel *bigSymbol(const QString &symbol, QWidget *parent)
+{
+    auto *made = new QLabel(parent);
+    QFont font = made->font();
+    font.setPointSizeF(40);
+    const int px = QFontMetrics(font).height();
+    made->setPixmap(Symbol::pixmap(symbol, secondaryTextColor(), px, made->devicePixelRatioF()));
+    made->setAlignment(Qt::AlignCenter);
+    return made;
+}
+
+} // namespace IPTCLibraryTabLook
