@@ -10,6 +10,7 @@
 #include "geo/ui/GeoThumbs.h"
 #include "settings/ui/Hint.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

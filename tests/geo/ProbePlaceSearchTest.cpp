@@ -39,7 +39,7 @@ protected:
         EXPECT_TRUE(prefs.open(QIODevice::WriteOnly));
         QJsonObject values;
         if (ours)
-            values.insert(QStringLiteral("geo.geocoderURL"), QStringLiteral("http://127.0.0.1:") + m_port);
+            values.insert(QStringLiteral("geo.geocoderURL"), QString(QStringLiteral("http://127.0.0.1:") + m_port));
         prefs.write(QJsonDocument(values).toJson());
         return {QStringLiteral("XDG_CONFIG_HOME=") + config, QStringLiteral("XDG_CACHE_HOME=") + m_dir.filePath("cache")};
     }

@@ -7,6 +7,7 @@
 #include "geo/ui/RouteTimeline.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,5 +1,6 @@
 #include "geo/ui/PlaceTab.h"
 
+#include "fileops/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "model/AppState.h"
@@ -193,7 +194,8 @@ void PlaceTab::refresh()
     const bool canTake = active && GeoSheet::photoCoordinate(*active);
     m_take->setVisible(canTake);
     if (canTake)
-        m_take->setText((QStringLiteral("Tomar el de «") + active->name() + QStringLiteral("»")).replace(u'&', QStringLiteral("&&")));
+        m_take->setText(QString(QStringLiteral("Tomar el de «") + active->name() + QStringLiteral("»"))
+                            .replace(u'&', QStringLiteral("&&")));
 
     m_point->setVisible(m_sheet.picked.has_value());
     if (!m_sheet.picked)
