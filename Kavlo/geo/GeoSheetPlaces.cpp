@@ -46,9 +46,10 @@ void GeoSheet::clearSearch()
 
 void GeoSheet::chooseSuggestion(const PlaceSuggestion &suggestion)
 {
+    const PlaceSuggestion chosen = suggestion; // it may be one of the results emptied here
     completer->cancel();
-    searchTextChanged(suggestion.title);
-    runPlaceSearch({suggestion.title, region, suggestion.place}, suggestion.title);
+    searchTextChanged(chosen.title);
+    runPlaceSearch({chosen.title, region, chosen.place}, chosen.title);
 }
 
 void GeoSheet::submitSearch()

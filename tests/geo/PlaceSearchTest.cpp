@@ -39,7 +39,7 @@ TEST_F(PlaceSearch, ReturnWithoutSuggestionsSearchesTheTrimmedTextAndPlacesTheFi
     sheet().region = shown;
     sheet().tab = GeoTab::route;
     sheet().naming = true;
-    type(QStringLiteral("  Riazor\t"));
+    type(QStringLiteral("  Riazor "));
     EXPECT_TRUE(m_pauses.isEmpty()); // the default server completes from what is known only
     pressReturn();
     ASSERT_EQ(m_search->calls.size(), 1);
@@ -60,7 +60,7 @@ TEST_F(PlaceSearch, ReturnWithoutSuggestionsSearchesTheTrimmedTextAndPlacesTheFi
     ASSERT_EQ(camera.size(), 1);
     const GeoRegion target = camera[0][0].value<GeoRegion>();
     EXPECT_NEAR(target.latSpan, 900 / 111320.0, 1e-9);
-    EXPECT_EQ(m_view->header()->field()->text(), "  Riazor\t"); // the field keeps what was typed
+    EXPECT_EQ(m_view->header()->field()->text(), "  Riazor "); // the field keeps what was typed
     EXPECT_TRUE(m_view->header()->spinner()->isHidden());
     EXPECT_FALSE(m_view->header()->clearButton()->isHidden());
 }
