@@ -138,7 +138,7 @@ TEST_F(PlaceSearch, TypedCoordinatesSetThePointWithoutAnySearch)
 {
     m_search->remote = true;
     m_dialog->show();
-    type(QStringLiteral("Coruña"));
+    type(QStringLiteral("Coru"));
     endPauses();
     m_search->answer(0, placesNamed(QStringLiteral("Coruña"), 2));
     ASSERT_FALSE(sheet().completer->results().isEmpty());
