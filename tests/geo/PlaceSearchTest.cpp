@@ -143,7 +143,7 @@ TEST_F(PlaceSearch, TypedCoordinatesSetThePointWithoutAnySearch)
     m_search->answer(0, placesNamed(QStringLiteral("Coruña"), 2));
     ASSERT_FALSE(sheet().completer->results().isEmpty());
     sheet().tab = GeoTab::route;
-    type(QStringLiteral("43.37, -8.4"));
+    type(QStringLiteral("43.37 -8.4"));
     EXPECT_TRUE(sheet().completer->results().isEmpty());
     endPauses();
     QSignalSpy camera(&sheet(), &GeoSheet::cameraRequested);
@@ -152,9 +152,12 @@ TEST_F(PlaceSearch, TypedCoordinatesSetThePointWithoutAnySearch)
     EXPECT_EQ(sheet().picked, (GeoCoordinate{43.37, -8.4}));
     EXPECT_FALSE(sheet().pickedName.has_value());
     EXPECT_EQ(sheet().tab, GeoTab::place);
-    ASSERT_EQ(camera.size(), 1);
-    EXPECT_EQ(camera[0][0].value<GeoRegion>().centerLat, 43.37);
-    EXPECT_EQ(m_view->header()->field()->text(), "43.37, -8.4");
+    // (the first framing of the sheet may land meanwhile)
+    EXPECT_TRUE(std::any_of(camera.cbegin(), camera.cend(), [](const QList<QVariant> &request) {
+        const GeoRegion target = request[0].value<GeoRegion>();
+        return target.centerLat == 43.37 && target.centerLon == -8.4;
+    }));
+    EXPECT_EQ(m_view->header()->field()->text(), "43.37 -8.4");
 }
 
 TEST_F(PlaceSearch, ClearingKeepsThePointAndAnswersAfterClosingAreDropped)

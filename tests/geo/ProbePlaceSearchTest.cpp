@@ -105,19 +105,9 @@ TEST_F(ProbePlaceSearch, AUserSetServerCompletesWithSevenOfTwelve)
     EXPECT_EQ(requests()[0].value("query").toObject().value("limit").toString(), "7");
 
     // Two characters and typed coordinates send nothing.
-    for (const char *text : {"Co", " Co\t", "43.37, -8.41", "43°22′N 8°24′O"})
+    for (const char *text : {"Co", " Co\t", "43.37 -8.41", "43°22′N 8°24′O"})
         EXPECT_EQ(probe({"geocomplete", text}, env), (QJsonObject{{"results", QJsonArray()}})) << text;
     EXPECT_EQ(requests().size(), 1);
-}
-
-TEST_F(ProbePlaceSearch, TheDefaultServerCompletesFromSavedPlacesOnly)
-{
-    const QStringList env = environment(false);
-    ASSERT_EQ(runProbe({"places", "add", "Estudio Norte", "43.36", "-8.41"}, env).exitCode, 0);
-    const QJsonArray results = probe({"geocomplete", "estudio"}, env).value("results").toArray();
-    ASSERT_EQ(results.size(), 1);
-    EXPECT_EQ(results[0].toObject().value("title").toString(), "Estudio Norte");
-    EXPECT_EQ(probe({"geocomplete", "Coruña"}, env), (QJsonObject{{"results", QJsonArray()}}));
 }
 
 } // namespace

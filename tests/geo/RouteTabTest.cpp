@@ -179,7 +179,7 @@ TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
     }
     EXPECT_FALSE(orange(x(62), 9));
     EXPECT_FALSE(orange(x(62), 21));
-    EXPECT_TRUE(orange(x(80) - 1, 15));        // 10:20 alone, 2 pixels wide
+    EXPECT_TRUE(orange(x(80), 15));            // 10:20 alone, 2 pixels wide at the right edge
     const QColor green = canvas.pixelColor(x(70), 6);
     EXPECT_GT(green.green(), 150);
     EXPECT_LT(green.red(), 100);

@@ -301,6 +301,8 @@ void RouteTab::refresh()
     m_photoRoute->setChecked(m_sheet.usePhotoTrack);
     m_photoRoute->setEnabled(withDate >= 2);
 
+    m_keep->setChecked(m_sheet.keepExisting);
+    m_keep->setEnabled(!m_sheet.usePhotoTrack);
     const bool hasRoute = d.route.hasRoute;
     m_clock->setVisible(hasRoute);
     m_what->setVisible(hasRoute);
@@ -323,8 +325,6 @@ void RouteTab::refresh()
     m_images->setItemText(1, QStringLiteral("Las seleccionadas (") + QString::number(m_sheet.stripSel.size()) + u')');
     m_images->setCurrentIndex(m_sheet.onlySelection ? 1 : 0);
     m_gap->setCurrentIndex(std::max(0, m_gap->findData(QVariant::fromValue(m_sheet.maxGapMin))));
-    m_keep->setChecked(m_sheet.keepExisting);
-    m_keep->setEnabled(!m_sheet.usePhotoTrack);
     const qsizetype matches = d.route.matches.size();
     m_count->setText(countText(matches, m_sheet.routeCandidates(d.sheetPhotos).size()));
     GeoForm::setColor(m_count, matches == 0 ? kOrange : secondaryTextColor());
