@@ -2,6 +2,8 @@
 
 #include "geo/GeoCoordinate.h"
 #include "geo/GeoUndo.h"
+#include "geo/PlaceCompleter.h"
+#include "geo/PlaceSearch.h"
 #include "geo/RouteMatching.h"
 #include "geo/SavedPlace.h"
 #include "geo/TrackPoint.h"
@@ -166,7 +168,7 @@ public:
     std::optional<QUuid> hoverID;
     GeoTab tab = GeoTab::place;
     bool fillPlace = true;
-    QStringList suggestions; // the place completer's results
+    PlaceCompleter *completer = nullptr; // the search field's suggestions
     QString search;
     bool searching = false;
     bool picking = false;
@@ -242,6 +244,48 @@ public:
     void adjustClock(const QList<TrackPoint> &points, GeoCoordinate clicked);
     void namePicked(double lat, double lon);
 
+    // The header's place search.
+    void setPlaceSearch(std::shared_ptr<PlaceSearchService> service);
+    void searchTextChanged(const QString &text);
+    void clearSearch();
+    void chooseSuggestion(const PlaceSuggestion &suggestion);
+    void submitSearch();
+    void runPlaceSearch(const PlaceRequest &request, const QString &label);
+    // The dialog closed: answers still on their way change nothing.
+    void sheetClosed() { m_closed = true; }
+
+    // Placing by hand and the saved places.
+    void togglePicking();
+    void startNaming();
+    void savePlace();
+    // The selected photos the place buttons move: those without camera GPS.
+    QList<std::shared_ptr<Photo>> movableSelected() const;
+    void selectPlace(const SavedPlace &place);
+    void removePlace(const QUuid &id);
+    void openSpot(const GeoCluster &spot);
+    // Where the located photos were taken, by position to two decimals, the 20 largest.
+    QList<GeoCluster> spots() const;
+
+    // The route tab.
+    static constexpr qint64 kStepperRange = 86400;
+    // Reads the files off the main thread and adds the tracks they give.
+    void loadTracks(const QStringList &paths);
+    // One track per file that has timed points, in the order given. Any thread.
+    static QList<GPXTrack> readTrackFiles(const QStringList &paths);
+    void removeTrack(const QUuid &id);
+    // The hour buttons: no bound.
+    void shiftBy(qint64 seconds);
+    // The steppers: a step that would leave ±86400 is not taken, unless it comes back towards it.
+    bool canStepShift(qint64 seconds) const;
+    void stepShift(qint64 seconds);
+    void resetShift();
+    void toggleSync();
+    void applyRoute();
+    // Each candidate with a date: its corrected instant and whether the route places it.
+    QList<std::pair<QDateTime, bool>> timelineImages() const;
+    // Sheet photos with a position and a date: the photos that can serve as a route.
+    qsizetype photosWithPositionAndDate() const;
+
     // Footer and strip texts.
     QString undoLabel() const;
     QString undoHelp() const;
@@ -265,6 +309,8 @@ private:
     Derived m_derived;
     QList<std::shared_ptr<Photo>> m_watched;
     bool m_updateQueued = false;
+    bool m_closed = false;
+    std::shared_ptr<PlaceSearchService> m_placeSearch;
 };
 
 // "HH:mm:ss" in the local zone, as the map sheet writes times of day.

@@ -38,6 +38,9 @@ GeoSheet::GeoSheet(AppState &state, QObject *parent)
     mapStyleIndex = int(Preferences::shared().integer(kStyleKey).value_or(0));
     fillPlace = Preferences::shared().boolValue(kFillPlaceKey).value_or(true);
     places = loadSavedPlaces();
+    m_placeSearch = std::make_shared<NominatimPlaceSearch>();
+    completer = new PlaceCompleter(m_placeSearch, [this] { return places; }, this);
+    connect(completer, &PlaceCompleter::resultsChanged, this, &GeoSheet::changed);
     const auto later = [this] {
         if (m_updateQueued)
             return;
@@ -543,10 +546,10 @@ void GeoSheet::selectInMainWindow(const QList<std::shared_ptr<Photo>> &photos)
 
 void GeoSheet::closeOrCancel()
 {
-    if (picking || syncing || !suggestions.isEmpty()) {
+    if (picking || syncing || !completer->results().isEmpty()) {
         picking = false;
         syncing = false;
-        suggestions.clear();
+        completer->cancel();
         update();
         return;
     }

@@ -3,6 +3,7 @@
 #include "platform/prefs/Preferences.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -10,6 +11,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <cmath>
 
 const QString NominatimGeocoder::kDefaultURL = QStringLiteral("https://nominatim.openstreetmap.org");
 
@@ -27,6 +30,44 @@ std::optional<QString> firstOf(const QJsonObject &object, Keys... keys)
     std::optional<QString> found;
     ((found = found ? found : field(object, keys)), ...);
     return found;
+}
+
+// The service's address for an endpoint, with the query; invalid unless http or https.
+QUrl serviceURL(const QString &endpoint, const QUrlQuery &query)
+{
+    const QString base = Preferences::shared().string(QStringLiteral("geo.geocoderURL"))
+                             .value_or(NominatimGeocoder::kDefaultURL);
+    QUrl url(base.endsWith(u'/') ? QString(base + endpoint) : QString(base + u'/' + endpoint));
+    url.setQuery(query);
+    if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http"))
+        return {};
+    return url;
+}
+
+// One GET with the application's User-Agent, waited for here.
+struct Reply {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool answered = false; // an HTTP status came back
+    QByteArray body;
+};
+
+Reply get(const QUrl &url)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kavlo/" KAVLO_VERSION));
+    request.setTransferTimeout(20000);
+    QNetworkReply *reply = network.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    Reply result;
+    result.error = reply->error();
+    result.answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (result.error == QNetworkReply::NoError)
+        result.body = reply->readAll();
+    return result;
 }
 
 } // namespace
@@ -65,34 +106,65 @@ std::optional<PlaceName> NominatimGeocoder::placeFromAnswer(const QByteArray &js
 
 ReverseGeocoder::Answer NominatimGeocoder::reverse(double lat, double lon)
 {
-    const QString base = Preferences::shared().string(QStringLiteral("geo.geocoderURL")).value_or(kDefaultURL);
-    QUrl url(base.endsWith(u'/') ? base + QStringLiteral("reverse") : base + QStringLiteral("/reverse"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
     query.addQueryItem(QStringLiteral("lat"), QString::number(lat, 'f', 7));
     query.addQueryItem(QStringLiteral("lon"), QString::number(lon, 'f', 7));
     query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("1"));
     query.addQueryItem(QStringLiteral("accept-language"), QStringLiteral("es"));
-    url.setQuery(query);
-    if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http"))
+    const QUrl url = serviceURL(QStringLiteral("reverse"), query);
+    if (url.isEmpty())
         return Failure{false};
+    const Reply reply = get(url);
+    // A reply with an HTTP status came from the service: it found nothing.
+    if (reply.error != QNetworkReply::NoError)
+        return Failure{!reply.answered};
+    return placeFromAnswer(reply.body);
+}
 
-    QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Kavlo/" KAVLO_VERSION));
-    request.setTransferTimeout(20000);
-    QNetworkReply *reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError) {
-        // A reply with an HTTP status came from the service: it found nothing.
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        return Failure{!answered};
+PlaceSearchService::Answer NominatimGeocoder::placesFromAnswer(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<PlaceItem> places;
+    for (const QJsonValue &value : document.array()) {
+        const QJsonObject object = value.toObject();
+        bool latOk = false;
+        bool lonOk = false;
+        const double lat = object.value(QStringLiteral("lat")).toString().toDouble(&latOk);
+        const double lon = object.value(QStringLiteral("lon")).toString().toDouble(&lonOk);
+        if (!latOk || !lonOk || !(std::fabs(lat) <= 90) || !(std::fabs(lon) <= 180))
+            continue;
+        places.append({object.value(QStringLiteral("name")).toString(),
+                       object.value(QStringLiteral("display_name")).toString(), {lat, lon}});
     }
-    return placeFromAnswer(reply->readAll());
+    return places;
+}
+
+PlaceSearchService::Answer NominatimGeocoder::search(const QString &text,
+                                                     const std::optional<GeoRegion> &region, int limit)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("q"), text);
+    query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
+    query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+    query.addQueryItem(QStringLiteral("accept-language"), QStringLiteral("es"));
+    if (region) {
+        // left, top, right, bottom
+        const QList<double> box = {region->centerLon - region->lonSpan / 2, region->centerLat + region->latSpan / 2,
+                                   region->centerLon + region->lonSpan / 2, region->centerLat - region->latSpan / 2};
+        QStringList texts;
+        for (double value : box)
+            texts.append(QString::number(value, 'f', 6));
+        query.addQueryItem(QStringLiteral("viewbox"), texts.join(u','));
+    }
+    const QUrl url = serviceURL(QStringLiteral("search"), query);
+    if (url.isEmpty())
+        return std::nullopt;
+    const Reply reply = get(url);
+    if (reply.error != QNetworkReply::NoError)
+        return std::nullopt;
+    return placesFromAnswer(reply.body);
 }

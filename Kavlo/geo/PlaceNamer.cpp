@@ -61,6 +61,23 @@ std::optional<PlaceName> PlaceNamer::cached(const QString &fine, const QString &
     return std::nullopt;
 }
 
+void PlaceNamer::waitTurn()
+{
+    std::lock_guard turn(m_turnMutex);
+    Clock::duration wait{};
+    std::function<void(Clock::duration)> sleep;
+    {
+        std::lock_guard lock(m_mutex);
+        wait = m_anyRequest ? m_lastStart + kSpacing - m_now() : Clock::duration::zero();
+        sleep = m_sleep;
+    }
+    if (wait > Clock::duration::zero())
+        sleep(wait);
+    std::lock_guard lock(m_mutex);
+    m_lastStart = m_now();
+    m_anyRequest = true;
+}
+
 std::optional<PlaceName> PlaceNamer::name(double lat, double lon, bool allowCell)
 {
     const QString fine = QString::asprintf("%.3f,%.3f", lat, lon);

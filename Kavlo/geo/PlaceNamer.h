@@ -56,6 +56,9 @@ public:
     explicit PlaceNamer(std::shared_ptr<ReverseGeocoder> geocoder);
 
     std::optional<PlaceName> name(double lat, double lon, bool allowCell);
+    // Waits for a turn at the service's pace and takes it, for other requests to the same
+    // service (the place search). Blocks.
+    void waitTurn();
 
     // Tests: the clock and the pause between requests.
     void setClockForTesting(std::function<Clock::time_point()> now,

@@ -282,9 +282,13 @@ TEST_F(GeoSheetTest, ModesHintsAndClosing)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.pickedName.has_value(); }, 30000));
     EXPECT_EQ(sheet.pickedName, "");
 
-    sheet.suggestions = {"Lugo"};
+    // An open suggestion list closes first (the default server completes from saved places).
+    Preferences::shared().remove(QStringLiteral("geo.geocoderURL"));
+    sheet.places = {{QUuid::createUuid(), QStringLiteral("Lugo"), 43.01, -7.55}};
+    sheet.completer->update(QStringLiteral("Lugo"), std::nullopt);
+    EXPECT_EQ(sheet.completer->results().size(), 1);
     sheet.closeOrCancel();
-    EXPECT_TRUE(sheet.suggestions.isEmpty());
+    EXPECT_TRUE(sheet.completer->results().isEmpty());
     EXPECT_EQ(m_dismissed, 0);
     sheet.closeOrCancel();
     EXPECT_EQ(m_dismissed, 1);

@@ -12,6 +12,9 @@
 //   placename [--allow-cell] [--together] LAT,LON...    [PlaceName|null,...]
 //   places [add NAME LAT LON]                     the saved places
 //   coordinate TEXT                               {"lat","lon"}|null
+//   geosearch TEXT [--region LAT,LON,DLAT,DLON]   {"items":[{"name","lat","lon"}]} or {"error":true}
+//   geocomplete TEXT [--region LAT,LON,DLAT,DLON] {"results":[{"title","subtitle"}]}, once the
+//       place completer has answered (at once when it asks nothing)
 //   mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]
 //       Opens DIR, makes the map sheet's state with that strip selection, drops the strip's drag
 //       payload of NAME on the map at the point, waits for the placement (and its undo) and
@@ -23,6 +26,8 @@
 #include "geo/GPXParser.h"
 #include "geo/GeoSheet.h"
 #include "geo/GeoUndo.h"
+#include "geo/PlaceCompleter.h"
+#include "geo/PlaceSearch.h"
 #include "geo/PlaceNamer.h"
 #include "geo/RouteMatching.h"
 #include "geo/SavedPlace.h"
@@ -333,6 +338,75 @@ int mapDropCommand(const QStringList &arguments)
     return 0;
 }
 
+// "--region LAT,LON,DLAT,DLON": the region; none when absent; false when malformed.
+bool regionOption(const QStringList &arguments, std::optional<GeoRegion> &region)
+{
+    const QString text = optionValue(arguments, "--region");
+    if (text.isEmpty())
+        return true;
+    const QStringList parts = text.split(u',');
+    double values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts.value(i).toDouble(&ok);
+        if (!ok || parts.size() != 4)
+            return false;
+    }
+    region = GeoRegion{values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+int geoSearchCommand(const QStringList &arguments)
+{
+    const QStringList positional = positionalArguments(arguments, {"--region"});
+    std::optional<GeoRegion> region;
+    if (positional.size() != 1 || !regionOption(arguments, region))
+        return fail("usage: geosearch TEXT [--region LAT,LON,DLAT,DLON]", 2);
+    const QString text = positional.first();
+    NominatimPlaceSearch service;
+    QObject context;
+    QEventLoop loop;
+    PlaceSearchService::Answer answer;
+    service.search(text, region, 1, &context, [&](const PlaceSearchService::Answer &reply) {
+        answer = reply;
+        loop.quit();
+    });
+    loop.exec();
+    if (!answer) {
+        printJson(QJsonObject{{"error", true}});
+        return 0;
+    }
+    QJsonArray items;
+    for (const PlaceItem &place : *answer) {
+        items.append(QJsonObject{{"name", place.name.isEmpty() ? text : place.name},
+                                 {"lat", place.coordinate.lat}, {"lon", place.coordinate.lon}});
+    }
+    printJson(QJsonObject{{"items", items}});
+    return 0;
+}
+
+int geoCompleteCommand(const QStringList &arguments)
+{
+    const QStringList positional = positionalArguments(arguments, {"--region"});
+    std::optional<GeoRegion> region;
+    if (positional.size() != 1 || !regionOption(arguments, region))
+        return fail("usage: geocomplete TEXT [--region LAT,LON,DLAT,DLON]", 2);
+    PlaceCompleter completer(std::make_shared<NominatimPlaceSearch>(), [] { return loadSavedPlaces(); });
+    QEventLoop loop;
+    QObject::connect(&completer, &PlaceCompleter::answered, &loop, [&] {
+        if (!completer.isAsking())
+            loop.quit();
+    });
+    completer.update(positional.first(), region);
+    if (completer.isAsking())
+        loop.exec();
+    QJsonArray results;
+    for (const PlaceSuggestion &suggestion : completer.results())
+        results.append(QJsonObject{{"title", suggestion.title}, {"subtitle", suggestion.subtitle}});
+    printJson(QJsonObject{{"results", results}});
+    return 0;
+}
+
 const bool registered
     = registerProbeCommand("geo", "geo write|read|apply ...", &geoCommand)
     && registerProbeCommand("track", "track FILE...", &trackCommand)
@@ -340,6 +414,8 @@ const bool registered
     && registerProbeCommand("placename", "placename [--allow-cell] [--together] LAT,LON...", &placeNameCommand)
     && registerProbeCommand("places", "places [add NAME LAT LON]", &placesCommand)
     && registerProbeCommand("coordinate", "coordinate TEXT", &coordinateCommand)
+    && registerProbeCommand("geosearch", "geosearch TEXT [--region LAT,LON,DLAT,DLON]", &geoSearchCommand)
+    && registerProbeCommand("geocomplete", "geocomplete TEXT [--region LAT,LON,DLAT,DLON]", &geoCompleteCommand)
     && registerProbeCommand("mapdrop", "mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]", &mapDropCommand);
 
 } // namespace

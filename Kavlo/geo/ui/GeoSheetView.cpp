@@ -4,6 +4,8 @@
 #include "geo/GeoSheet.h"
 #include "geo/ui/ClusterCard.h"
 #include "geo/ui/GeoFooter.h"
+#include "geo/ui/GeoHeader.h"
+#include "geo/ui/GeoSidePanel.h"
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
 #include "geo/ui/PhotoStrip.h"
@@ -75,14 +77,26 @@ GeoSheetView::GeoSheetView(AppState &state, QDialog &dialog)
     m_sheet->size = sheetSize(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr);
     setFixedSize(m_sheet->size);
     m_sheet->dismiss = [&dialog] { dialog.reject(); };
+    connect(&dialog, &QDialog::finished, m_sheet, &GeoSheet::sheetClosed);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(makeHeader());
+    m_header = new GeoHeader(*m_sheet, state, this, this);
+    column->addWidget(m_header);
     column->addWidget(divider(this));
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    m_side = new GeoSidePanel(*m_sheet, state, *m_thumbs, this);
+    middle->addWidget(m_side);
+    auto *upright = new QFrame(this);
+    upright->setFrameShape(QFrame::VLine);
+    upright->setFrameShadow(QFrame::Plain);
+    upright->setStyleSheet(QStringLiteral("color: rgba(255,255,255,30)"));
+    middle->addWidget(upright);
     m_map = new MapView(*m_sheet, *m_thumbs, this);
-    column->addWidget(m_map, 1);
+    middle->addWidget(m_map, 1);
+    column->addLayout(middle, 1);
     // The card lies over the bottom of the map, 14 points in.
     m_card = new ClusterCard(*m_sheet, *m_thumbs, m_map);
     auto *overMap = new QVBoxLayout(m_map);
@@ -125,38 +139,6 @@ QSize GeoSheetView::sheetSize(const QWidget *window)
     return GeoSheet::sheetSize(frame, screen);
 }
 
-QWidget *GeoSheetView::makeHeader()
-{
-    auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(20, 12, 20, 12);
-    row->setSpacing(14);
-    auto *icon = new QLabel(header);
-    icon->setPixmap(Symbol::pixmap(QStringLiteral("map"), accentColor(), 26));
-    row->addWidget(icon);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(1);
-    auto *title = new QLabel(QStringLiteral("Mapa"), header);
-    QFont font = title->font();
-    font.setPointSizeF(17);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    titles->addWidget(title);
-    m_subtitle = secondary(header);
-    titles->addWidget(m_subtitle);
-    row->addLayout(titles);
-    row->addStretch(1);
-    m_styles = segments({QStringLiteral("Mapa"), QStringLiteral("Satélite"), QStringLiteral("Híbrido")}, row, header);
-    connect(m_styles, &QButtonGroup::idClicked, m_sheet, &GeoSheet::setMapStyleIndex);
-    auto *frameAll = new QPushButton(Symbol::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
-                                                  QColor(230, 230, 230), 16),
-                                     QStringLiteral("Ver todas"), header);
-    frameAll->setToolTip(QStringLiteral("Encuadrar todas las imágenes situadas"));
-    connect(frameAll, &QPushButton::clicked, m_sheet, [this] { m_sheet->frameAll(true); });
-    row->addWidget(frameAll);
-    return header;
-}
-
 QWidget *GeoSheetView::makeStripArea()
 {
     auto *area = new QWidget(this);
@@ -196,19 +178,13 @@ QWidget *GeoSheetView::makeStripArea()
 
 QString GeoSheetView::headerLine() const
 {
-    return m_subtitle->text();
+    return m_header->countLine();
 }
 
 void GeoSheetView::refresh()
 {
     const GeoSheet::Derived &d = m_sheet->derived();
-    const QString folder = m_state.folder() ? QDir(*m_state.folder()).dirName() : QString();
-    m_subtitle->setText(m_sheet->loading ? QStringLiteral("Leyendo los datos de las imágenes…")
-                                         : QString::number(d.located.size()) + QStringLiteral(" de ")
-                                               + QString::number(d.sheetPhotos.size())
-                                               + QStringLiteral(" imágenes situadas · ") + folder);
-    if (QAbstractButton *style = m_styles->button(m_sheet->mapStyleIndex >= 0 && m_sheet->mapStyleIndex <= 2 ? m_sheet->mapStyleIndex : 0))
-        style->setChecked(true);
+    m_header->refresh();
     const QStringList titles = m_sheet->filterTitles();
     static constexpr StripFilter order[] = {StripFilter::without, StripFilter::with, StripFilter::inView,
                                             StripFilter::all};

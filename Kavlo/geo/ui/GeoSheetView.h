@@ -5,6 +5,8 @@
 class AppState;
 class ClusterCard;
 class GeoFooter;
+class GeoHeader;
+class GeoSidePanel;
 class GeoSheet;
 class GeoThumbs;
 class MapView;
@@ -15,7 +17,8 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 
-// The map sheet in its window-modal dialog: header, map, strip with its header, footer. Sized
+// The map sheet in its window-modal dialog: header, side panel and map, strip with its header,
+// footer. Sized
 // once from the main window and its screen; Esc leaves a mode before it closes the sheet and
 // Ctrl+Z undoes the last placement. Everything late (metadata, names, thumbnails) is bound to
 // the dialog and dropped when it goes.
@@ -35,6 +38,8 @@ public:
     PhotoStrip *strip() const { return m_strip; }
     GeoFooter *footer() const { return m_footer; }
     ClusterCard *card() const { return m_card; }
+    GeoHeader *header() const { return m_header; }
+    GeoSidePanel *sidePanel() const { return m_side; }
     QString headerLine() const;
 
 protected:
@@ -42,7 +47,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *makeHeader();
     QWidget *makeStripArea();
     void refresh();
 
@@ -53,8 +57,8 @@ private:
     PhotoStrip *m_strip = nullptr;
     GeoFooter *m_footer = nullptr;
     ClusterCard *m_card = nullptr;
-    QLabel *m_subtitle = nullptr;
-    QButtonGroup *m_styles = nullptr;
+    GeoHeader *m_header = nullptr;
+    GeoSidePanel *m_side = nullptr;
     QButtonGroup *m_filters = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_selectShown = nullptr;

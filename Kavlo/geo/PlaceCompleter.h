@@ -1,0 +1,81 @@
+#pragma once
+
+#include "geo/PlaceSearch.h"
+#include "geo/SavedPlace.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One suggestion under the search field: a title, the rest of the place's description, and the
+// place it stands for.
+struct PlaceSuggestion {
+    QString title;
+    QString subtitle;
+    PlaceItem place;
+
+    bool operator==(const PlaceSuggestion &) const = default;
+};
+
+// The suggestions of the map sheet's search field. From 3 characters (trimmed of spaces and
+// tabs) of a text that is not a typed coordinate it offers at most 7 places: with a search
+// service that allows it, the service's answer once typing has paused for 0.6 s (one request
+// at a time, answers to older texts dropped); otherwise the saved places and the places found
+// since the application started whose names contain the text, folded. Failures only empty the
+// list. Main thread.
+class PlaceCompleter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxResults = 7;
+    static constexpr int kPauseMs = 600;
+
+    // Runs `action` after `ms` milliseconds (tests give their own clock).
+    using Timer = std::function<void(int ms, const std::function<void()> &action)>;
+
+    PlaceCompleter(std::shared_ptr<PlaceSearchService> service,
+                   std::function<QList<SavedPlace>()> savedPlaces, QObject *parent = nullptr);
+
+    const QList<PlaceSuggestion> &results() const { return m_results; }
+    // Whether a request is on its way (tests and the probe wait for it).
+    bool isAsking() const { return m_inFlight || m_waiting; }
+    void setTimer(Timer timer) { m_timer = std::move(timer); }
+    void setService(std::shared_ptr<PlaceSearchService> service) { m_service = std::move(service); }
+
+    // Starts or stops completion for the text the field now holds; the region narrows the
+    // service's answers.
+    void update(const QString &text, const std::optional<GeoRegion> &region);
+    // Empties the list and forgets the text being completed.
+    void cancel();
+
+    // A place a search found, offered again while the application runs.
+    static void rememberFound(const PlaceItem &place);
+    // A found place's suggestion: the name, and the description without the name.
+    static PlaceSuggestion suggestionFor(const PlaceItem &place);
+
+Q_SIGNALS:
+    void resultsChanged();
+    // A request ended (answered, failed or dropped as stale).
+    void answered();
+
+private:
+    void setResults(QList<PlaceSuggestion> results);
+    void ask();
+    QList<PlaceSuggestion> localSuggestions(const QString &text) const;
+
+    std::shared_ptr<PlaceSearchService> m_service;
+    std::function<QList<SavedPlace>()> m_savedPlaces;
+    Timer m_timer;
+    QList<PlaceSuggestion> m_results;
+    QString m_text;                    // the text being completed; empty when none
+    std::optional<GeoRegion> m_region;
+    quint64 m_generation = 0;          // changes with every update and cancel
+    bool m_waiting = false;            // a pause is running
+    bool m_inFlight = false;
+    bool m_askAgain = false;           // the text changed while a request was out
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "views/ControlColors.h"
+
+#include <QLabel>
+
+// Plain-text labels of the map sheet's side panel tabs.
+namespace GeoForm {
+
+// Text in a colour, at a pixel size (0: the surroundings' size).
+inline QLabel *label(const QString &text, QWidget *parent, const QColor &color = QColor(), int px = 0)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (color.isValid()) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, color);
+        l->setPalette(p);
+    }
+    if (px > 0) {
+        QFont f = l->font();
+        f.setPixelSize(px);
+        l->setFont(f);
+    }
+    return l;
+}
+
+inline void setColor(QLabel *l, const QColor &color)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+}
+
+} // namespace GeoForm

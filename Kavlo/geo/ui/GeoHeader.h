@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class GeoSheet;
+class AppState;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QToolButton;
+class QVBoxLayout;
+
+// The map sheet's top row: icon, title and count line, the place search box, the map style
+// picker, "Ver todas" and the help button. The suggestion list hangs below the search box over
+// the rest of the sheet (`overlayParent`), open exactly while the completer has results.
+class GeoHeader final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    GeoHeader(GeoSheet &sheet, AppState &state, QWidget *overlayParent, QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return m_field; }
+    QWidget *suggestionList() const { return m_list; }
+    QToolButton *clearButton() const { return m_clear; }
+    QProgressBar *spinner() const { return m_spinner; }
+    QString countLine() const;
+    // The suggestion rows, in order (each a button).
+    QList<QWidget *> suggestionRows() const;
+
+    void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *makeSearchBox();
+    void rebuildSuggestions();
+    void placeList();
+
+    GeoSheet &m_sheet;
+    AppState &m_state;
+    QLabel *m_subtitle = nullptr;
+    QWidget *m_box = nullptr;
+    QLineEdit *m_field = nullptr;
+    QProgressBar *m_spinner = nullptr;
+    QToolButton *m_clear = nullptr;
+    QButtonGroup *m_styles = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+};

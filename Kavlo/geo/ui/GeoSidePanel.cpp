@@ -1,0 +1,79 @@
+#include "geo/ui/GeoSidePanel.h"
+
+#include "geo/GeoSheet.h"
+#include "geo/ui/PlaceTab.h"
+#include "geo/ui/PlacesTab.h"
+#include "geo/ui/RouteTab.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+GeoSidePanel::GeoSidePanel(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, QWidget *parent)
+    : QWidget(parent), m_sheet(sheet)
+{
+    setFixedWidth(kWidth);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(16, 14, 16, 4);
+    pickerRow->setSpacing(0);
+    m_picker = new QButtonGroup(this);
+    const QStringList titles = {QStringLiteral("Situar"), QStringLiteral("Ruta GPS"), QStringLiteral("Lugares")};
+    for (int i = 0; i < titles.size(); ++i) {
+        auto *button = new QToolButton(this);
+        button->setText(titles[i]);
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_picker->addButton(button, i);
+        pickerRow->addWidget(button);
+    }
+    connect(m_picker, &QButtonGroup::idClicked, &m_sheet, [this](int id) {
+        m_sheet.tab = GeoTab(id);
+        m_sheet.update();
+    });
+    column->addLayout(pickerRow);
+
+    m_stack = new QStackedWidget;
+    m_place = new PlaceTab(sheet, state, m_stack);
+    m_route = new RouteTab(sheet, state, m_stack);
+    m_places = new PlacesTab(sheet, state, thumbs, m_stack);
+    for (QWidget *tab : {static_cast<QWidget *>(m_place), static_cast<QWidget *>(m_route),
+                         static_cast<QWidget *>(m_places)}) {
+        auto *page = new QWidget;
+        auto *inset = new QVBoxLayout(page);
+        inset->setContentsMargins(16, 10, 16, 16);
+        inset->addWidget(tab);
+        m_stack->addWidget(page);
+    }
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_stack);
+    column->addWidget(scroll, 1);
+
+    connect(&m_sheet, &GeoSheet::changed, this, &GeoSidePanel::refresh);
+    refresh();
+}
+
+QWidget *GeoSidePanel::currentTab() const
+{
+    switch (m_sheet.tab) {
+    case GeoTab::place: return m_place;
+    case GeoTab::route: return m_route;
+    case GeoTab::places: return m_places;
+    }
+    return m_place;
+}
+
+void GeoSidePanel::refresh()
+{
+    const int index = int(m_sheet.tab);
+    m_picker->button(index)->setChecked(true);
+    m_stack->setCurrentIndex(index);
+}

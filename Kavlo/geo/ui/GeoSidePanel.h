@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class AppState;
+class GeoSheet;
+class GeoThumbs;
+class PlaceTab;
+class PlacesTab;
+class QButtonGroup;
+class QStackedWidget;
+class RouteTab;
+
+// The column beside the map: the tab picker ("Situar", "Ruta GPS", "Lugares") over the chosen
+// tab, which scrolls when it is taller than the sheet.
+class GeoSidePanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 350;
+
+    GeoSidePanel(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, QWidget *parent = nullptr);
+
+    PlaceTab *placeTab() const { return m_place; }
+    RouteTab *routeTab() const { return m_route; }
+    PlacesTab *placesTab() const { return m_places; }
+    QButtonGroup *picker() const { return m_picker; }
+    QWidget *currentTab() const;
+
+    void refresh();
+
+private:
+    GeoSheet &m_sheet;
+    QButtonGroup *m_picker = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    PlaceTab *m_place = nullptr;
+    RouteTab *m_route = nullptr;
+    PlacesTab *m_places = nullptr;
+};

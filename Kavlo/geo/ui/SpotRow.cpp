@@ -1,0 +1,129 @@
+#include "geo/ui/SpotRow.h"
+
+#include "geo/PlaceNamer.h"
+#include "geo/ui/GeoThumbs.h"
+#include "model/BackgroundTask.h"
+#include "model/Photo.h"
+#include "views/ControlColors.h"
+#include "views/Symbol.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr QSize kThumb{44, 33};
+
+} // namespace
+
+SpotRow::SpotRow(GeoThumbs &thumbs, QWidget *parent)
+    : QAbstractButton(parent), m_thumbs(thumbs)
+{
+    setCursor(Qt::PointingHandCursor);
+    connect(&m_thumbs, &GeoThumbs::arrived, this, [this](const QUuid &id) {
+        if (!m_cluster.photos.isEmpty() && m_cluster.photos.first()->id() == id)
+            update();
+    });
+}
+
+QString SpotRow::coordinateText(GeoCoordinate coordinate)
+{
+    return QString::asprintf("%.4f, %.4f", coordinate.lat, coordinate.lon);
+}
+
+QString SpotRow::countText(qsizetype photos)
+{
+    return photos == 1 ? QStringLiteral("1 imagen") : QString::number(photos) + QStringLiteral(" imágenes");
+}
+
+void SpotRow::setCluster(const GeoCluster &cluster)
+{
+    const bool moved = cluster.id != m_cluster.id;
+    m_cluster = cluster;
+    setToolTip(m_cluster.photos.isEmpty() ? QString() : m_cluster.photos.first()->name().toHtmlEscaped());
+    if (moved && isVisible())
+        lookUp();
+    update();
+}
+
+QString SpotRow::title() const
+{
+    return m_name.value_or(coordinateText(m_cluster.coord));
+}
+
+QString SpotRow::countLine() const
+{
+    return countText(m_cluster.photos.size());
+}
+
+void SpotRow::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    lookUp();
+}
+
+void SpotRow::lookUp()
+{
+    if (m_cluster.id.isEmpty() || m_lookedUp == m_cluster.id)
+        return;
+    m_lookedUp = m_cluster.id;
+    const GeoCoordinate at = m_cluster.coord;
+    BackgroundTask::run(
+        this, BackgroundTask::utility(), [at] { return PlaceNamer::shared().name(at.lat, at.lon, false); },
+        [this](const std::optional<PlaceName> &place) {
+            if (!place)
+                return;
+            const QString joined = joinPlaceParts({place->sublocation, place->city});
+            if (joined.isEmpty())
+                return;
+            m_name = joined;
+            update();
+        });
+}
+
+QSize SpotRow::sizeHint() const
+{
+    return {300, kThumb.height() + 10};
+}
+
+void SpotRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect area = rect();
+    const int thumbTop = (area.height() - kThumb.height()) / 2;
+    const QRect thumbRect(QPoint(0, thumbTop), kThumb);
+    const QImage *image = m_cluster.photos.isEmpty() ? nullptr : m_thumbs.image(m_cluster.photos.first());
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(thumbRect, 4, 4);
+    painter.setClipPath(clip);
+    painter.fillRect(thumbRect, QColor(255, 255, 255, 20));
+    if (image && !image->isNull()) {
+        const QSize scaled = image->size().scaled(kThumb, Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRect(thumbRect.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled), *image);
+    }
+    painter.restore();
+
+    const int textLeft = thumbRect.right() + 11;
+    const int chevron = 14;
+    const int textWidth = area.width() - textLeft - chevron - 10;
+    QFont titleFont = font();
+    QFont caption = font();
+    caption.setPixelSize(11);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics captionMetrics(caption);
+    const int block = titleMetrics.height() + 1 + captionMetrics.height();
+    int y = (area.height() - block) / 2;
+    painter.setFont(titleFont);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title(), Qt::ElideRight, textWidth));
+    y += titleMetrics.height() + 1;
+    painter.setFont(caption);
+    painter.setPen(secondaryTextColor());
+    painter.drawText(QRect(textLeft, y, textWidth, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     countLine());
+    painter.drawPixmap(area.width() - chevron, (area.height() - chevron) / 2,
+                       Symbol::pixmap(QStringLiteral("chevron.right"), tertiaryTextColor(), chevron));
+}

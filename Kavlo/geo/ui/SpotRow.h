@@ -1,0 +1,45 @@
+#pragma once
+
+#include "geo/GeoSheet.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+
+class GeoThumbs;
+class QLabel;
+
+// One row of "Dónde se hicieron estas imágenes": the spot's first photo, its place name (looked
+// up once the row is shown; the coordinates until then), the count and a chevron. A click
+// anywhere on it runs the sheet's action. The lookup is bound to the row, so an answer for a
+// closed sheet changes nothing.
+class SpotRow final : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    SpotRow(GeoThumbs &thumbs, QWidget *parent = nullptr);
+
+    // A row given a spot with another id looks its name up again, keeping the old name meanwhile.
+    void setCluster(const GeoCluster &cluster);
+    const GeoCluster &cluster() const { return m_cluster; }
+    QString title() const;
+    QString countLine() const;
+
+    static QString coordinateText(GeoCoordinate coordinate);
+    static QString countText(qsizetype photos);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void lookUp();
+
+    GeoThumbs &m_thumbs;
+    GeoCluster m_cluster;
+    std::optional<QString> m_name;
+    QString m_lookedUp; // the spot id whose name was asked for
+};

@@ -1,0 +1,293 @@
+// The map sheet's place search and its completer, with a fake search service and a test clock.
+
+#include "PlaceSearchSupport.h"
+#include "geo/PlaceCompleter.h"
+#include "geo/ui/GeoHeader.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class PlaceSearch : public MapSheetFixture
+{
+protected:
+    void type(const QString &text)
+    {
+        QLineEdit *field = m_view->header()->field();
+        field->clear();
+        sheet().searchTextChanged(QString()); // as the user's deletion would
+        QTest::keyClicks(field, text);
+    }
+    void pressReturn() { QTest::keyClick(m_view->header()->field(), Qt::Key_Return); }
+};
+
+// The completer's group (the fixture hides the class of that name here).
+class PlaceCompleter : public PlaceSearch
+{
+};
+
+TEST_F(PlaceSearch, ReturnWithoutSuggestionsSearchesTheTrimmedTextAndPlacesTheFirstItem)
+{
+    m_dialog->show();
+    const GeoRegion shown{43.3, -8.4, 0.2, 0.3};
+    sheet().region = shown;
+    sheet().tab = GeoTab::route;
+    sheet().naming = true;
+    type(QStringLiteral("  Riazor "));
+    EXPECT_TRUE(m_pauses.isEmpty()); // the default server completes from what is known only
+    pressReturn();
+    ASSERT_EQ(m_search->calls.size(), 1);
+    EXPECT_EQ(m_search->calls[0].query, "Riazor");
+    EXPECT_EQ(m_search->calls[0].region, shown);
+    EXPECT_TRUE(sheet().searching);
+    EXPECT_FALSE(m_view->header()->spinner()->isHidden());
+    EXPECT_TRUE(m_view->header()->clearButton()->isHidden());
+
+    QSignalSpy camera(&sheet(), &GeoSheet::cameraRequested);
+    m_search->answer(0, QList<PlaceItem>{{QStringLiteral("Estadio de Riazor"), QString(), {43.3686, -8.4176}},
+                                         {QStringLiteral("Otro"), QString(), {1, 1}}});
+    EXPECT_FALSE(sheet().searching);
+    EXPECT_EQ(sheet().picked, (GeoCoordinate{43.3686, -8.4176}));
+    EXPECT_EQ(sheet().pickedName, "Estadio de Riazor");
+    EXPECT_FALSE(sheet().naming);
+    EXPECT_EQ(sheet().tab, GeoTab::place);
+    ASSERT_EQ(camera.size(), 1);
+    const GeoRegion target = camera[0][0].value<GeoRegion>();
+    EXPECT_NEAR(target.latSpan, 900 / 111320.0, 1e-9);
+    EXPECT_EQ(m_view->header()->field()->text(), "  Riazor "); // the field keeps what was typed
+    EXPECT_TRUE(m_view->header()->spinner()->isHidden());
+    EXPECT_FALSE(m_view->header()->clearButton()->isHidden());
+}
+
+TEST_F(PlaceSearch, NothingFoundAndFailuresEndInTheSameNotice)
+{
+    struct Case { PlaceSearchService::Answer answer; };
+    const QList<Case> cases = {{QList<PlaceItem>{}}, {std::nullopt}};
+    for (const Case &c : cases) {
+        sheet().picked = GeoCoordinate{1, 2};
+        sheet().pickedName = QStringLiteral("Antes");
+        sheet().tab = GeoTab::places;
+        sheet().notice.reset();
+        sheet().search = QStringLiteral(" Nada ");
+        sheet().submitSearch();
+        m_search->answer(m_search->calls.size() - 1, c.answer);
+        EXPECT_EQ(sheet().notice, "No se ha encontrado «Nada»");
+        EXPECT_FALSE(sheet().searching);
+        EXPECT_EQ(sheet().picked, (GeoCoordinate{1, 2}));
+        EXPECT_EQ(sheet().pickedName, "Antes");
+        EXPECT_EQ(sheet().tab, GeoTab::places);
+    }
+    // A place without a name takes the label.
+    sheet().search = QStringLiteral("Faro");
+    sheet().submitSearch();
+    m_search->answer(m_search->calls.size() - 1, QList<PlaceItem>{{QString(), QString(), {43.38, -8.40}}});
+    EXPECT_EQ(sheet().pickedName, "Faro");
+    // Only spaces and tabs: nothing at all.
+    const qsizetype calls = m_search->calls.size();
+    sheet().search = QStringLiteral(" \t ");
+    sheet().submitSearch();
+    EXPECT_EQ(m_search->calls.size(), calls);
+}
+
+TEST_F(PlaceSearch, ReturnWithTheListOpenTakesTheFirstSuggestion)
+{
+    m_search->remote = true;
+    m_dialog->show();
+    type(QStringLiteral("Coru"));
+    endPauses();
+    ASSERT_EQ(m_search->calls.size(), 1);
+    EXPECT_EQ(m_search->calls[0].limit, 7);
+    QList<PlaceItem> found = placesNamed(QStringLiteral("Coruña"), 3);
+    found[2].displayName = found[2].name; // nothing but its name: one line
+    m_search->answer(0, found);
+    const QList<QWidget *> rows = m_view->header()->suggestionRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(m_view->header()->suggestionList()->isVisible());
+    EXPECT_EQ(rows[0]->findChildren<QLabel *>().size(), 2);
+    EXPECT_EQ(rows[2]->findChildren<QLabel *>().size(), 1);
+    EXPECT_EQ(rows[0]->findChildren<QLabel *>()[1]->text(), "A Coruña, España");
+
+    pressReturn();
+    EXPECT_EQ(m_search->calls.size(), 1); // the suggestion knows its place
+    EXPECT_EQ(m_view->header()->field()->text(), "Coruña 1");
+    EXPECT_TRUE(sheet().searching);
+    settle();
+    EXPECT_FALSE(sheet().searching);
+    EXPECT_EQ(sheet().picked, found[0].coordinate);
+    EXPECT_EQ(sheet().pickedName, "Coruña 1");
+    EXPECT_TRUE(sheet().completer->results().isEmpty());
+    EXPECT_FALSE(m_view->header()->suggestionList()->isVisible());
+
+    // A click on a row chooses that one.
+    type(QStringLiteral("Coru"));
+    endPauses();
+    m_search->answer(m_search->calls.size() - 1, found);
+    QTest::mouseClick(m_view->header()->suggestionRows()[1], Qt::LeftButton);
+    settle();
+    EXPECT_EQ(sheet().picked, found[1].coordinate);
+    EXPECT_EQ(sheet().search, "Coruña 2");
+}
+
+TEST_F(PlaceSearch, TypedCoordinatesSetThePointWithoutAnySearch)
+{
+    m_search->remote = true;
+    m_dialog->show();
+    type(QStringLiteral("Coru"));
+    endPauses();
+    m_search->answer(0, placesNamed(QStringLiteral("Coruña"), 2));
+    ASSERT_FALSE(sheet().completer->results().isEmpty());
+    sheet().tab = GeoTab::route;
+    type(QStringLiteral("43.37 -8.4"));
+    EXPECT_TRUE(sheet().completer->results().isEmpty());
+    endPauses();
+    QSignalSpy camera(&sheet(), &GeoSheet::cameraRequested);
+    pressReturn();
+    EXPECT_EQ(m_search->calls.size(), 1);
+    EXPECT_EQ(sheet().picked, (GeoCoordinate{43.37, -8.4}));
+    EXPECT_FALSE(sheet().pickedName.has_value());
+    EXPECT_EQ(sheet().tab, GeoTab::place);
+    // (the first framing of the sheet may land meanwhile)
+    EXPECT_TRUE(std::any_of(camera.cbegin(), camera.cend(), [](const QList<QVariant> &request) {
+        const GeoRegion target = request[0].value<GeoRegion>();
+        return target.centerLat == 43.37 && target.centerLon == -8.4;
+    }));
+    EXPECT_EQ(m_view->header()->field()->text(), "43.37 -8.4");
+}
+
+TEST_F(PlaceSearch, ClearingKeepsThePointAndAnswersAfterClosingAreDropped)
+{
+    m_dialog->show();
+    sheet().picked = GeoCoordinate{43, -8};
+    type(QStringLiteral("Casa"));
+    EXPECT_FALSE(m_view->header()->clearButton()->isHidden());
+    m_view->header()->clearButton()->click();
+    EXPECT_TRUE(sheet().search.isEmpty());
+    EXPECT_TRUE(m_view->header()->field()->text().isEmpty());
+    EXPECT_TRUE(m_view->header()->clearButton()->isHidden());
+    EXPECT_EQ(sheet().picked, (GeoCoordinate{43, -8}));
+
+    sheet().search = QStringLiteral("Lejos");
+    sheet().submitSearch();
+    m_dialog->reject();
+    m_search->answer(0, placesNamed(QStringLiteral("Lejos"), 1));
+    EXPECT_EQ(sheet().picked, (GeoCoordinate{43, -8}));
+    EXPECT_FALSE(sheet().notice.has_value());
+}
+
+TEST_F(PlaceSearch, TheCountLine)
+{
+    sheet().loading = true;
+    sheet().update();
+    EXPECT_EQ(m_view->headerLine(), "Leyendo los datos de las imágenes…");
+    m_photos[0]->setMeta(locatedMeta(43, -8));
+    sheet().loading = false;
+    sheet().update();
+    EXPECT_EQ(m_view->headerLine(), "1 de 4 imágenes situadas · ");
+    const QString folder = m_dir.mkdir(QStringLiteral("Boda Ana"));
+    m_state->setFolder(folder);
+    sheet().update();
+    EXPECT_EQ(m_view->headerLine(), "1 de 4 imágenes situadas · Boda Ana");
+}
+
+// ---- The completer ---------------------------------------------------------------------------
+
+TEST_F(PlaceCompleter, ShortTextsAndCoordinatesAskNothing)
+{
+    m_search->remote = true;
+    ::PlaceCompleter &completer = *sheet().completer;
+    for (const QString &text : {QStringLiteral("ab"), QStringLiteral("  ab\t"), QStringLiteral("43.1 -8.2"),
+                                QStringLiteral("40°26′46″N 3°42′13″O")}) {
+        completer.update(text, std::nullopt);
+        EXPECT_TRUE(m_pauses.isEmpty()) << text.toStdString();
+    }
+    // A short text also empties an open list.
+    completer.update(QStringLiteral("abc"), std::nullopt);
+    endPauses();
+    m_search->answer(0, placesNamed(QStringLiteral("abc"), 2));
+    EXPECT_EQ(completer.results().size(), 2);
+    completer.update(QStringLiteral(" ab "), std::nullopt);
+    EXPECT_TRUE(completer.results().isEmpty());
+    EXPECT_EQ(m_search->calls.size(), 1);
+}
+
+TEST_F(PlaceCompleter, AUserServerIsAskedOnceTypingPausesAndSevenAreKept)
+{
+    m_search->remote = true;
+    ::PlaceCompleter &completer = *sheet().completer;
+    const GeoRegion shown{43.3, -8.4, 0.2, 0.3};
+    completer.update(QStringLiteral("Cor"), shown);
+    completer.update(QStringLiteral("Coru"), std::nullopt);
+    ASSERT_EQ(m_pauses.size(), 2);
+    m_pauses.takeFirst()();
+    EXPECT_TRUE(m_search->calls.isEmpty()); // that pause was cut short by the next key
+    endPauses();
+    ASSERT_EQ(m_search->calls.size(), 1);
+    EXPECT_EQ(m_search->calls[0].query, "Coru");
+    EXPECT_EQ(m_search->calls[0].region, shown); // the last region given
+    m_search->answer(0, placesNamed(QStringLiteral("Coruña"), 12));
+    ASSERT_EQ(completer.results().size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(completer.results()[i].title, QStringLiteral("Coruña %1").arg(i + 1));
+        EXPECT_EQ(completer.results()[i].subtitle, "A Coruña, España");
+    }
+    // A failure empties the list silently.
+    completer.update(QStringLiteral("Corux"), std::nullopt);
+    endPauses();
+    m_search->answer(1, std::nullopt);
+    EXPECT_TRUE(completer.results().isEmpty());
+    EXPECT_FALSE(sheet().notice.has_value());
+}
+
+TEST_F(PlaceCompleter, OneRequestAtATimeAndStaleAnswersDropped)
+{
+    m_search->remote = true;
+    ::PlaceCompleter &completer = *sheet().completer;
+    completer.update(QStringLiteral("Bet"), std::nullopt);
+    endPauses();
+    completer.update(QStringLiteral("Betan"), std::nullopt);
+    endPauses();
+    ASSERT_EQ(m_search->calls.size(), 1); // the first is still out
+    m_search->answer(0, placesNamed(QStringLiteral("Bet"), 3));
+    EXPECT_TRUE(completer.results().isEmpty()); // an answer for an older text
+    ASSERT_EQ(m_search->calls.size(), 2);
+    EXPECT_EQ(m_search->calls[1].query, "Betan");
+    m_search->answer(1, placesNamed(QStringLiteral("Betanzos"), 2));
+    EXPECT_EQ(completer.results().size(), 2);
+    // Cancelling drops what is on its way.
+    completer.update(QStringLiteral("Betanzo"), std::nullopt);
+    endPauses();
+    completer.cancel();
+    m_search->answer(2, placesNamed(QStringLiteral("Tarde"), 2));
+    EXPECT_TRUE(completer.results().isEmpty());
+}
+
+TEST_F(PlaceCompleter, TheDefaultServerOffersKnownPlacesWithoutAsking)
+{
+    ::PlaceCompleter &completer = *sheet().completer;
+    sheet().places = {{QUuid::createUuid(), QStringLiteral("Pabellón de Riazor"), 43.368, -8.417},
+                      {QUuid::createUuid(), QStringLiteral("Estudio"), 43.36, -8.41}};
+    completer.update(QStringLiteral("PABELLON"), std::nullopt);
+    ASSERT_EQ(completer.results().size(), 1);
+    EXPECT_EQ(completer.results()[0].title, "Pabellón de Riazor");
+    EXPECT_EQ(completer.results()[0].subtitle, "43.36800, -8.41700");
+    ::PlaceCompleter::rememberFound({QStringLiteral("Torre de Hércules"), QStringLiteral("Torre de Hércules, A Coruña"),
+                                   {43.3858, -8.4064}});
+    completer.update(QStringLiteral("hercul"), std::nullopt);
+    ASSERT_EQ(completer.results().size(), 1);
+    EXPECT_EQ(completer.results()[0].subtitle, "A Coruña");
+    EXPECT_TRUE(m_pauses.isEmpty());
+    EXPECT_TRUE(m_search->calls.isEmpty());
+    // Choosing it places it without asking either.
+    sheet().chooseSuggestion(completer.results()[0]);
+    settle();
+    EXPECT_EQ(sheet().picked, (GeoCoordinate{43.3858, -8.4064}));
+    EXPECT_TRUE(m_search->calls.isEmpty());
+}
+
+} // namespace

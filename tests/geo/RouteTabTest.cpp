@@ -1,0 +1,209 @@
+// The "Ruta GPS" tab offscreen: loading track files, the clock controls, the photo route, and
+// the route timeline's pixels.
+
+#include "PlaceSearchSupport.h"
+#include "geo/ui/GeoSidePanel.h"
+#include "geo/ui/RouteTab.h"
+#include "geo/ui/RouteTimeline.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A GPX file of `count` points a minute apart from 10:00 UTC.
+QByteArray gpx(int count)
+{
+    QByteArray text = "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                      "<trk><trkseg>";
+    const QDateTime start = utc("2024-05-01T10:00:00Z");
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"-8.4\"><time>%2</time></trkpt>")
+                    .arg(43.0 + i * 0.0001)
+                    .arg(start.addSecs(60 * i).toString(Qt::ISODate))
+                    .toUtf8();
+    }
+    return text + "</trkseg></trk></gpx>";
+}
+
+class RouteTab : public MapSheetFixture
+{
+protected:
+    ::RouteTab &tab() const { return *m_view->sidePanel()->routeTab(); }
+    void loadAndWait(const QStringList &files)
+    {
+        tab().setFileChooser([files](QWidget *) { return files; });
+        tab().loadButton()->click();
+        EXPECT_TRUE(sheet().readingGPX);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !sheet().readingGPX; }, 60000));
+    }
+};
+
+TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
+{
+    m_dialog->show();
+    const QString notXML = m_dir.write(QStringLiteral("notas.gpx"), "esto no es XML");
+    const QString timeless = m_dir.write(
+        QStringLiteral("sin-hora.gpx"),
+        "<gpx><trk><trkseg><trkpt lat=\"43\" lon=\"-8\"/><trkpt lat=\"43.1\" lon=\"-8\"/></trkseg></trk></gpx>");
+    const QString valid = m_dir.write(QStringLiteral("ruta.gpx"), gpx(100));
+    const QString shorter = m_dir.write(QStringLiteral("corta.gpx"), gpx(50));
+
+    sheet().tab = GeoTab::places;
+    loadAndWait({notXML, timeless, valid});
+    ASSERT_EQ(sheet().tracks.size(), 1);
+    EXPECT_EQ(sheet().tracks[0].name, "ruta.gpx");
+    EXPECT_EQ(sheet().notice, "Ruta cargada: 100 puntos");
+    EXPECT_EQ(sheet().tab, GeoTab::route);
+    ASSERT_EQ(tab().trackRows().size(), 1);
+    const QList<QLabel *> labels = tab().trackRows()[0]->findChildren<QLabel *>();
+    EXPECT_EQ(labels[1]->text(), "ruta.gpx");
+    EXPECT_EQ(labels[2]->text(), "100 puntos · 1 may 12:00:00 – 1 may 13:39:00"); // Madrid in May
+    EXPECT_FALSE(tab().clockSection()->isHidden());
+
+    // Nothing usable: only the notice.
+    sheet().tab = GeoTab::places;
+    loadAndWait({timeless});
+    EXPECT_EQ(sheet().notice, "Ese archivo no tiene puntos con hora");
+    EXPECT_EQ(sheet().tracks.size(), 1);
+    EXPECT_EQ(sheet().tab, GeoTab::places);
+
+    loadAndWait({valid, shorter});
+    EXPECT_EQ(sheet().notice, "2 rutas cargadas: 150 puntos");
+    ASSERT_EQ(sheet().tracks.size(), 3);
+    EXPECT_EQ(sheet().tracks[2].name, "corta.gpx");
+    EXPECT_EQ(sheet().tracks[0].name, sheet().tracks[1].name);
+
+    // Removing one of two tracks of the same file leaves the other.
+    const QUuid kept = sheet().tracks[1].id;
+    tab().trackRows()[0]->findChildren<QPushButton *>().first()->click();
+    ASSERT_EQ(sheet().tracks.size(), 2);
+    EXPECT_EQ(sheet().tracks[0].id, kept);
+    EXPECT_EQ(tab().trackRows().size(), 2);
+}
+
+TEST_F(RouteTab, TheHourButtonsGoBeyondTheSteppers)
+{
+    m_dialog->show();
+    sheet().tracks = {GeoSheet::readTrackFiles({m_dir.write(QStringLiteral("r.gpx"), gpx(3))})};
+    sheet().update();
+    ASSERT_FALSE(tab().clockSection()->isHidden());
+    EXPECT_EQ(tab().shiftLabel()->text(), "sin corrección");
+    EXPECT_TRUE(tab().resetButton()->isHidden());
+    for (int i = 0; i < 25; ++i)
+        tab().plusHour()->click();
+    EXPECT_EQ(sheet().shiftSec, 90000);
+    EXPECT_EQ(tab().shiftLabel()->text(), "+25 h");
+    EXPECT_FALSE(tab().resetButton()->isHidden());
+    // Over the steppers' range: they only lead back into it.
+    EXPECT_FALSE(tab().minutesUp()->isEnabled());
+    EXPECT_FALSE(tab().secondsUp()->isEnabled());
+    tab().minutesDown()->click();
+    EXPECT_EQ(sheet().shiftSec, 89940);
+    sheet().shiftSec = 86400;
+    sheet().update();
+    tab().secondsUp()->click();
+    EXPECT_EQ(sheet().shiftSec, 86400);
+    tab().secondsDown()->click();
+    tab().minusHour()->click();
+    EXPECT_EQ(sheet().shiftSec, 86399 - 3600);
+    EXPECT_EQ(tab().shiftLabel()->text(), "+22 h 59 min 59 s");
+    tab().resetButton()->click();
+    EXPECT_EQ(sheet().shiftSec, 0);
+    EXPECT_TRUE(tab().resetButton()->isHidden());
+    // No match: the count in orange and a disabled apply button.
+    EXPECT_EQ(tab().countLabel()->text(), "Ninguna coincide con la ruta");
+    EXPECT_EQ(tab().applyButton()->text(), "Situar 0 imágenes");
+    EXPECT_FALSE(tab().applyButton()->isEnabled());
+}
+
+TEST_F(RouteTab, ThePhotoRouteSwitch)
+{
+    m_dialog->show();
+    const auto dated = [](double lat, const char *when) {
+        PhotoMeta meta = locatedMeta(lat, -8.4);
+        meta.date = utc(when).toLocalTime();
+        return meta;
+    };
+    m_photos[0]->setMeta(dated(43.0, "2024-05-01T10:00:00Z"));
+    m_photos[1]->setMeta(locatedMeta(43.1, -8.4)); // no date
+    sheet().update();
+    EXPECT_EQ(tab().photoRouteSwitch()->text(), "Usar como ruta las 1 imágenes que ya tienen ubicación");
+    EXPECT_FALSE(tab().photoRouteSwitch()->isEnabled());
+    EXPECT_TRUE(tab().clockSection()->isHidden());
+    m_photos[1]->setMeta(dated(43.1, "2024-05-01T10:10:00Z"));
+    PhotoMeta between;
+    between.date = utc("2024-05-01T10:05:00Z").toLocalTime();
+    m_photos[2]->setMeta(between);
+    sheet().update();
+    EXPECT_TRUE(tab().photoRouteSwitch()->isEnabled());
+    tab().photoRouteSwitch()->click();
+    EXPECT_TRUE(sheet().usePhotoTrack);
+    EXPECT_FALSE(tab().clockSection()->isHidden());
+    EXPECT_FALSE(tab().whatSection()->isHidden());
+    EXPECT_FALSE(tab().keepSwitch()->isEnabled());
+    EXPECT_TRUE(tab().keepSwitch()->isChecked());
+    EXPECT_EQ(tab().countLabel()->text(), "Se pueden situar 1 de 4");
+    EXPECT_EQ(tab().applyButton()->text(), "Situar 1 imagen");
+    EXPECT_EQ(tab().timeline()->countLine(), "1 de 3 caen en la ruta");
+    tab().photoRouteSwitch()->click();
+    EXPECT_TRUE(tab().keepSwitch()->isEnabled());
+    EXPECT_TRUE(tab().clockSection()->isHidden());
+}
+
+TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
+{
+    const QList<TrackPoint> route = {{utc("2024-05-01T10:00:00Z"), 43, -8, {}},
+                                     {utc("2024-05-01T10:05:00Z"), 43, -8, {}},
+                                     {utc("2024-05-01T10:20:00Z"), 43, -8, {}}};
+    const QList<std::pair<QDateTime, bool>> images = {{utc("2024-05-01T09:00:00Z"), false},
+                                                      {utc("2024-05-01T10:10:00Z"), true}};
+    QImage canvas(402, 30, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    RouteTimeline::drawTimeline(painter, canvas.size(), route, images);
+    painter.end();
+    // 80 minutes over 400 pixels: 5 px a minute, 09:00 at x 1.
+    const auto x = [](double minutes) { return int(1 + minutes * 5); };
+    const auto orange = [&](int px, int py) {
+        const QColor c = canvas.pixelColor(px, py);
+        return c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60;
+    };
+    for (int y = 12; y <= 18; ++y) {
+        EXPECT_TRUE(orange(x(62), y)) << y;    // 10:00–10:05
+        EXPECT_FALSE(orange(x(72), y)) << y;   // the gap
+    }
+    EXPECT_FALSE(orange(x(62), 9));
+    EXPECT_FALSE(orange(x(62), 21));
+    EXPECT_TRUE(orange(x(80), 15));            // 10:20 alone, 2 pixels wide at the right edge
+    const QColor green = canvas.pixelColor(x(70), 6);
+    EXPECT_GT(green.green(), 150);
+    EXPECT_LT(green.red(), 100);
+    EXPECT_EQ(canvas.pixelColor(x(70), 24), QColor(Qt::black)); // nothing under an on-route tick
+    const QColor white = canvas.pixelColor(1, 24);
+    EXPECT_GT(white.red(), 60);
+    EXPECT_EQ(white.red(), white.blue());
+    EXPECT_EQ(canvas.pixelColor(1, 6), QColor(Qt::black));
+
+    RouteTimeline timeline;
+    timeline.setData(route, images);
+    EXPECT_EQ(timeline.countLine(), "1 de 2 caen en la ruta");
+    EXPECT_EQ(timeline.loText(), "1 may 11:00:00");
+    EXPECT_EQ(timeline.hiText(), "1 may 12:20:00");
+    timeline.setData({}, {});
+    EXPECT_EQ(timeline.countLine(), "0 de 0 caen en la ruta");
+    const QColor empty = timeline.countColor(); // green: none of none
+    EXPECT_GT(empty.green(), empty.red());
+    timeline.setData(route, {{utc("2024-05-01T10:01:00Z"), true}});
+    const QColor allOn = timeline.countColor();
+    timeline.setData(route, {{utc("2024-05-01T09:00:00Z"), false}});
+    const QColor noneOn = timeline.countColor();
+    EXPECT_GT(allOn.green(), allOn.red());
+    EXPECT_GT(noneOn.red(), noneOn.green());
+}
+
+} // namespace
