@@ -35,6 +35,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -263,6 +264,8 @@ int placesCommand(const QStringList &arguments)
         QList<SavedPlace> places = loadSavedPlaces();
         places.append({QUuid::createUuid(), arguments.at(1), lat, lon});
         saveSavedPlaces(places);
+        // The probe never runs an event loop to its quit, so the debounced write is made now.
+        Preferences::shared().flush();
     }
     QJsonArray list;
     for (const SavedPlace &place : loadSavedPlaces()) {
