@@ -34,7 +34,7 @@ protected:
         m_state = std::make_unique<AppState>(*m_prefs);
         // The map sheet asks this test's empty folder for its tiles, never a public server.
         Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-            QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png"));
+            QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
         m_window = std::make_unique<MainWindow>(*m_state);
         m_window->resize(1400, 800);
         m_window->show();

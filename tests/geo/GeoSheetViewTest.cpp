@@ -82,7 +82,7 @@ protected:
         m_state = std::make_unique<AppState>(*m_prefs);
         // The map asks this test's empty folder for its tiles, never a public server.
         Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
-                                       QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png"));
+                                       QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
         for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
             m_photos.append(geoPhoto(QString::fromLatin1(name)));
         m_state->setPhotos(m_photos);
