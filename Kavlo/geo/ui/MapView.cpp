@@ -242,15 +242,18 @@ void MapView::paintTiles(QPainter &painter)
         } else if (gliding) {
             painter.drawImage(tile.rect, *image);
         } else {
-            ScaledTile *scaled = m_scaledTiles.object(tile.key);
-            if (!scaled || scaled->source != image->cacheKey()) {
-                scaled = new ScaledTile{image->cacheKey(), image->scaled(scaledSize, scaledSize, Qt::IgnoreAspectRatio,
-                                                                         Qt::SmoothTransformation)};
-                scaled->image.setDevicePixelRatio(ratio);
-                m_scaledTiles.insert(tile.key, scaled);
+            const ScaledTile *kept = m_scaledTiles.object(tile.key);
+            QImage picture;
+            if (kept && kept->source == image->cacheKey()) {
+                picture = kept->image;
+            } else {
+                picture = image->scaled(scaledSize, scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                picture.setDevicePixelRatio(ratio);
+                m_scaledTiles.insert(tile.key, new ScaledTile{image->cacheKey(), picture},
+                                     qsizetype(picture.sizeInBytes() / 1024));
             }
             // Each tile is at least as large as the step to the next one: they meet without a seam.
-            painter.drawImage(snapped(tile.rect.topLeft(), ratio), scaled->image);
+            painter.drawImage(snapped(tile.rect.topLeft(), ratio), picture);
         }
     }
     m_tiles->setWanted(wanted);

@@ -109,10 +109,11 @@ private:
     QList<std::pair<QRectF, GeoCluster>> m_pinAreas;
     QList<ProjectedLine> m_trackLines;
     ProjectedLine m_photoTrackLine;
-    QCache<PinKey, QImage> m_pinSprites{400};
+    QCache<PinKey, QImage> m_pinSprites{256};
     qreal m_pinRatio = 0;
-    // Tiles scaled to the current fractional zoom, so that a pan copies them unscaled.
-    QCache<TileKey, ScaledTile> m_scaledTiles{256};
+    // Tiles scaled to the current fractional zoom, so that a pan copies them unscaled; costs in
+    // kilobytes, 48 MB at most.
+    QCache<TileKey, ScaledTile> m_scaledTiles{48 * 1024};
     int m_scaledSize = 0;
     std::optional<QString> m_pinToolTip;
 };
