@@ -5,6 +5,9 @@
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
 #include "geo/ui/PhotoStrip.h"
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
@@ -22,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -62,20 +66,23 @@ std::shared_ptr<Photo> located(int i, double lat, double lon)
     return photo;
 }
 
+// The same 420-pixel thumbnail for every photo, in the pipeline's memory cache as after a
+// folder's thumbnails were made: pins and strip cells draw real pictures.
+void keepThumbnails(const AppState::PhotoList &photos)
+{
+    QImage thumbnail(420, 280, QImage::Format_RGB32);
+    QPainter painter(&thumbnail);
+    painter.fillRect(thumbnail.rect(), QColor(70, 110, 160));
+    painter.fillRect(QRect(0, 180, 420, 100), QColor(90, 140, 60));
+    painter.end();
+    // All of them share the one buffer: each entry costs the cache next to nothing.
+    for (const auto &photo : photos)
+        ImagePipeline::shared().thumbCache().insert(photo->previewURL(), std::make_shared<ImageBox>(thumbnail, 0), 1);
+}
+
 void BM_MapPaint(benchmark::State &state)
 {
-    // Tiles as files, fetched through the loader like any others.
     QTemporaryDir tiles;
-    const int z = 12;
-    const QPointF centre = MapProjection::project(40.4, -3.7, z) / 256;
-    for (int x = int(centre.x()) - 6; x <= int(centre.x()) + 7; ++x) {
-        for (int y = int(centre.y()) - 4; y <= int(centre.y()) + 4; ++y) {
-            QImage tile(256, 256, QImage::Format_RGB32);
-            tile.fill(QColor(200 + x % 40, 210 + y % 30, 190));
-            QDir().mkpath(tiles.filePath(QStringLiteral("%1/%2").arg(z).arg(x)));
-            tile.save(tiles.filePath(QStringLiteral("%1/%2/%3.png").arg(z).arg(x).arg(y)));
-        }
-    }
     Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
                                    QString(QUrl::fromLocalFile(tiles.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
 
@@ -85,6 +92,7 @@ void BM_MapPaint(benchmark::State &state)
         photos.append(located(i, 40.2 + (i % 70) * 0.006, -4.0 + (i / 70) * 0.009));
     app.setPhotos(photos);
     app.setVisible(photos);
+    keepThumbnails(photos);
     GeoSheet sheet(app);
     GPXTrack track;
     for (int i = 0; i < 200'000; ++i)
@@ -98,20 +106,56 @@ void BM_MapPaint(benchmark::State &state)
     map.resize(kView);
     map.show();
     map.setCamera({40.4, -3.7, 0.35, 0.75}, false);
+    const MapProjection start = map.camera();
     const int pins = int(sheet.derived().locatedClusters.size());
+
+    // Tiles as files at the camera's zoom, over everything the drag below shows (800 pixels to
+    // the east, 20 down), fetched through the loader like any others.
+    const int z = int(std::lround(start.zoom));
+    const double tileSize = MapProjection::kTileSize * std::exp2(start.zoom - z);
+    const QPointF origin = MapProjection::project(start.centerLat, start.centerLon, start.zoom)
+        - QPointF(kView.width() / 2.0, kView.height() / 2.0);
+    int tileCount = 0;
+    for (int x = int(origin.x() / tileSize) - 1; x <= int((origin.x() + kView.width() + 800) / tileSize) + 1; ++x) {
+        for (int y = int(origin.y() / tileSize) - 1; y <= int((origin.y() + kView.height() + 20) / tileSize) + 1; ++y) {
+            QImage tile(256, 256, QImage::Format_RGB32);
+            tile.fill(QColor(200 + x % 40, 210 + y % 30, 190));
+            QPainter painter(&tile);
+            painter.setPen(QPen(QColor(120, 120, 120), 3));
+            painter.drawLine(0, 40 + x % 100, 256, 200 - y % 100);
+            painter.end();
+            QDir().mkpath(tiles.filePath(QStringLiteral("%1/%2").arg(z).arg(x)));
+            tile.save(tiles.filePath(QStringLiteral("%1/%2/%3.png").arg(z).arg(x).arg(y)));
+            ++tileCount;
+        }
+    }
     QImage frame(kView, QImage::Format_ARGB32_Premultiplied);
-    map.render(&frame);
-    QElapsedTimer waited;
-    waited.start();
-    while (map.tiles().pendingCount() > 0 && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const auto settle = [&] {
+        map.render(&frame);
+        QElapsedTimer waited;
+        waited.start();
+        while (map.tiles().pendingCount() > 0 && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    // Every tile of the drag in memory first, as after the map was once looked at there.
+    settle();
+    send(map, QEvent::MouseButtonPress, QPoint(1000, 400));
+    for (int i = 0; i < kFrames; ++i) {
+        send(map, QEvent::MouseMove, QPoint(1000 - 4 * i, 400 + (i % 20)));
+        settle();
+    }
+    send(map, QEvent::MouseButtonRelease, QPoint(1000 - 4 * kFrames, 400));
+    map.setCamera(start.region(kView), false);
+    settle();
 
     QList<double> mapMs;
     QList<double> plainMs;
+    qsizetype plainTiles = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
         mapMs.clear();
         plainMs.clear();
+        plainTiles = 0;
         send(map, QEvent::MouseButtonPress, QPoint(1000, 400));
         for (int i = 0; i < kFrames; ++i) {
             send(map, QEvent::MouseMove, QPoint(1000 - 4 * i, 400 + (i % 20)));
@@ -123,8 +167,10 @@ void BM_MapPaint(benchmark::State &state)
             timer.start();
             QPainter painter(&frame);
             for (const PlacedTile &tile : map.camera().visibleTiles(kView)) {
-                if (const QImage *image = map.tiles().tile(tile.key))
+                if (const QImage *image = map.tiles().tile(tile.key)) {
                     painter.drawImage(tile.rect, *image);
+                    ++plainTiles;
+                }
             }
             painter.end();
             plainMs.append(timer.nsecsElapsed() / 1e6);
@@ -147,8 +193,9 @@ void BM_MapPaint(benchmark::State &state)
     }
     const Figures stripFigures = figures(stripMs);
     std::printf("map with %d pins and a 200,000-point track: worst %.2f ms, p95 %.2f ms per frame; "
-                "plain tiles: worst %.2f ms, p95 %.2f ms; goal under 8 ms\n",
-                pins, mapFigures.worst, mapFigures.p95, plainFigures.worst, plainFigures.p95);
+                "plain tiles (%d files, %.1f drawn a frame): worst %.2f ms, p95 %.2f ms; goal under 8 ms\n",
+                pins, mapFigures.worst, mapFigures.p95, tileCount, double(plainTiles) / kFrames, plainFigures.worst,
+                plainFigures.p95);
     std::printf("strip of 5,000 photos scrolled: worst %.2f ms, p95 %.2f ms per frame\n", stripFigures.worst,
                 stripFigures.p95);
     state.counters["map_p95_ms"] = mapFigures.p95;

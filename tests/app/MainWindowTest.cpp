@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ protected:
     {
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         m_state = std::make_unique<AppState>(*m_prefs);
+        // The map sheet asks this test's empty folder for its tiles, never a public server.
+        Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+            QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
         m_window = std::make_unique<MainWindow>(*m_state);
         m_window->resize(1400, 800);
         m_window->show();
@@ -40,6 +44,7 @@ protected:
     {
         m_window.reset();
         m_state.reset();
+        Preferences::shared().setValue(QStringLiteral("geo.tileURL"), QVariant());
     }
 
     QWidget *region(const char *name) const

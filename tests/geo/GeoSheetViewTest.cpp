@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,9 @@ protected:
     {
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         m_state = std::make_unique<AppState>(*m_prefs);
+        // The map asks this test's empty folder for its tiles, never a public server.
+        Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+                                       QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
         for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"})
             m_photos.append(geoPhoto(QString::fromLatin1(name)));
         m_state->setPhotos(m_photos);
@@ -99,6 +103,7 @@ protected:
         flushMarkWrites();
         ImagePipeline::shared().purge();
         ImagePipeline::shared().shutDown();
+        Preferences::shared().setValue(QStringLiteral("geo.tileURL"), QVariant());
     }
 
     void click(int row, Qt::KeyboardModifiers modifiers = {})

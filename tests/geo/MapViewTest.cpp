@@ -18,6 +18,8 @@
 #include "support/Tools.h"
 
 #include <QMimeData>
+#include <QPainter>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +47,36 @@ TEST(ClusterPin, BadgesAndTooltips)
     EXPECT_DOUBLE_EQ(plain.bottom(), 100);
     EXPECT_DOUBLE_EQ(selected.bottom(), 100);
     EXPECT_NEAR(selected.width(), plain.width() * 1.12, 1e-9);
+}
+
+TEST(ClusterPin, TheSpriteHoldsTheWholePinAsItIsPainted)
+{
+    const QFont font;
+    for (const bool selected : {false, true}) {
+        for (const qsizetype count : {1, 7, 1000}) {
+            SCOPED_TRACE(QString::number(count).toStdString() + (selected ? " selected" : ""));
+            const QImage sprite = ClusterPin::sprite(nullptr, count, selected, font, 1);
+            ASSERT_EQ(sprite.size(), ClusterPin::kSpriteSize);
+            // Nothing of the pin, its badge or its shadow reaches the sprite's edge.
+            int edge = 0;
+            for (int x = 0; x < sprite.width(); ++x)
+                edge += qAlpha(sprite.pixel(x, 0)) + qAlpha(sprite.pixel(x, sprite.height() - 1));
+            for (int y = 0; y < sprite.height(); ++y)
+                edge += qAlpha(sprite.pixel(0, y)) + qAlpha(sprite.pixel(sprite.width() - 1, y));
+            EXPECT_EQ(edge, 0);
+            // The same pixels as the pin painted in place.
+            QImage painted(ClusterPin::kSpriteSize, QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            QPainter painter(&painted);
+            painter.setFont(font);
+            ClusterPin::paint(painter, ClusterPin::kSpriteTip, nullptr, count, selected);
+            painter.end();
+            EXPECT_EQ(sprite, painted);
+            // The grey placeholder fills the middle of the tile.
+            const QPoint middle = (ClusterPin::kSpriteTip - QPointF(0, ClusterPin::kTipHeight + ClusterPin::kTile / 2)).toPoint();
+            EXPECT_EQ(sprite.pixelColor(middle), QColor(51, 51, 51));
+        }
+    }
 }
 
 class MapViewTest : public ::testing::Test
@@ -149,6 +181,89 @@ TEST_F(MapViewTest, TheRegionIsReportedWhenAMovementEnds)
     ASSERT_TRUE(m_sheet->picked);
     EXPECT_NEAR(m_sheet->picked->lat, 0, 1e-6);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_sheet->pickedName.has_value(); }, 30000));
+}
+
+TEST_F(MapViewTest, APanMovesTracksDashesAndPinsByThePanExactly)
+{
+    // No tiles: the grey ground and its grid, which pan as well.
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+                                   QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    PhotoList photos;
+    for (int i = 0; i < 40; ++i) {
+        PhotoMeta meta = locatedMeta(40.0 + (i % 2) * 0.05 + i * 0.002, -3.8 + i * 0.01);
+        meta.date = utc("2024-05-01T08:00:00Z").addSecs(i * 60);
+        photos.append(geoPhoto(QStringLiteral("%1.jpg").arg(i), meta));
+    }
+    MapView &view = viewOver(photos);
+    GPXTrack track;
+    for (int i = 0; i < 20000; ++i)
+        track.points.append({utc("2024-05-01T06:00:00Z").addSecs(i), 40.1 + 0.08 * std::sin(i / 900.0), -3.85 + i * 0.00003});
+    m_sheet->tracks = {track};
+    m_sheet->usePhotoTrack = true; // the dashed line through the photos' own positions
+    m_sheet->update();
+    ASSERT_GT(m_sheet->derived().photoTrackLine.size(), 2);
+    view.setCamera({40.05, -3.6, 0.25, 0.5}, false);
+    const QImage before = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const QPoint shift(-137, 41);
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseMove(&view, QPoint(400, 300) + shift);
+    const QImage after = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(400, 300) + shift);
+
+    // Away from the fixed controls, every pixel moved by the shift; the line colour is there.
+    int orange = 0;
+    int moved = 0;
+    int differ = 0;
+    for (int y = 60; y < view.height() - 40; ++y) {
+        for (int x = 10; x < view.width() - 60; ++x) {
+            const QPoint to = QPoint(x, y) + shift;
+            if (!QRect(10, 60, view.width() - 70, view.height() - 100).contains(to))
+                continue;
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(to);
+            ++moved;
+            orange += a.red() > 200 && a.green() > 100 && a.green() < 190 && a.blue() < 90;
+            // The missing tiles' grid lines are drawn unsmoothed and may round to the next pixel.
+            const QColor grid(200, 200, 200);
+            if (a == grid || b == grid)
+                continue;
+            differ += std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2
+                || std::abs(a.blue() - b.blue()) > 2;
+        }
+    }
+    EXPECT_GT(moved, 100000);
+    EXPECT_GT(orange, 500);
+    // A few pixels where a line crosses a grid line; dashes that restarted at the view's edge
+    // would move thousands.
+    EXPECT_LT(differ, 100);
+}
+
+TEST_F(MapViewTest, TilesBetweenWholeZoomsMeetWithoutSeams)
+{
+    ASSERT_TRUE(m_server.isRunning());
+    MapView &view = viewOver({});
+    view.setCamera({40.4, -3.7, 3, 3}, false);
+    ASSERT_GT(std::abs(view.camera().zoom - std::round(view.camera().zoom)), 0.05);
+    view.grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tiles().pendingCount() == 0; }, 20000));
+    // Where the scaled tiles fall on fractions of a pixel, and after pans, they stay edge to edge.
+    for (const QPoint shift : {QPoint(0, 0), QPoint(33, 17), QPoint(-101, -64)}) {
+        SCOPED_TRACE(shift.x());
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(400, 300));
+        QTest::mouseMove(&view, QPoint(400, 300) + shift);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(400, 300) + shift);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.tiles().pendingCount() == 0; }, 20000));
+        const QImage painted = view.grab().toImage();
+        // Every tile has blue = z × 10: the ground or the grid would show between two of them.
+        const int blue = int(std::lround(view.camera().zoom)) * 10;
+        int gaps = 0;
+        for (int y = 70; y < 540; y += 3) {
+            for (int x = 0; x < 740; ++x)
+                gaps += std::abs(painted.pixelColor(x, y).blue() - blue) > 1;
+        }
+        EXPECT_EQ(gaps, 0);
+    }
 }
 
 TEST_F(MapViewTest, ADropOnTheMapWritesThePosition)

@@ -86,6 +86,20 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
     painter.restore();
 }
 
+QImage ClusterPin::sprite(const QImage *image, qsizetype count, bool selected, const QFont &font,
+                          qreal pixelRatio)
+{
+    QImage canvas(kSpriteSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(pixelRatio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    // Made once, so the thumbnail may be scaled down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paint(painter, kSpriteTip, image, count, selected);
+    return canvas;
+}
+
 void ClusterPin::paintPulse(QPainter &painter, QPointF centre, double phase)
 {
     painter.save();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -31,6 +33,12 @@ public:
     static QRectF frame(QPointF tip, bool selected);
     static void paint(QPainter &painter, QPointF tip, const QImage *image, qsizetype count,
                       bool selected);
+    // The pin painted once into a transparent image of `pixelRatio`, its tip at kSpriteTip: a pin
+    // looks the same wherever it stands, so the map keeps these and copies them into place.
+    static constexpr QSize kSpriteSize{96, 88};
+    static constexpr QPointF kSpriteTip{32, 80};
+    static QImage sprite(const QImage *image, qsizetype count, bool selected, const QFont &font,
+                         qreal pixelRatio);
     // The hover ring: a ring of `phase` (0 to 1 of its pulse) around a 12-point dot.
     static void paintPulse(QPainter &painter, QPointF centre, double phase);
 };

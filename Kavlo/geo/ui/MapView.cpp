@@ -44,6 +44,12 @@ void badgeCircle(QPainter &painter, QPointF centre, double size, const QColor &f
     }
 }
 
+// A point moved to whole device pixels, where an image is copied rather than resampled.
+QPointF snapped(QPointF point, qreal ratio)
+{
+    return {std::round(point.x() * ratio) / ratio, std::round(point.y() * ratio) / ratio};
+}
+
 QString niceDistance(double metres)
 {
     if (metres >= 1000)
@@ -204,22 +210,139 @@ void MapView::paintEvent(QPaintEvent *)
 
 void MapView::paintTiles(QPainter &painter)
 {
-    painter.fillRect(rect(), kGround);
     const QList<PlacedTile> placed = m_camera.visibleTiles(size());
     QList<TileKey> wanted;
     wanted.reserve(placed.size());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(m_camera.zoom - std::round(m_camera.zoom)) > 1e-6);
+    // The ground only where a tile is missing or the world ends: a full view of tiles covers it.
+    bool covered = !placed.isEmpty() && placed.first().rect.top() <= 0 && placed.last().rect.bottom() >= height();
+    for (qsizetype i = 0; covered && i < placed.size(); ++i)
+        covered = m_tiles->tile(placed[i].key) != nullptr;
+    if (!covered)
+        painter.fillRect(rect(), kGround);
+    const bool whole = std::abs(m_camera.zoom - std::round(m_camera.zoom)) <= 1e-6;
+    // Between whole zooms the tiles are scaled. While the camera glides every frame has its own
+    // scale: they are drawn scaled. At rest they are scaled once and kept for the pans that follow.
+    const bool gliding = m_move.state() == QAbstractAnimation::Running;
+    const qreal ratio = devicePixelRatioF();
+    const int scaledSize = placed.isEmpty() ? 0 : int(std::ceil(placed.first().rect.width() * ratio));
+    if (scaledSize != m_scaledSize) {
+        m_scaledTiles.clear();
+        m_scaledSize = scaledSize;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
     for (const PlacedTile &tile : placed) {
         wanted.append(tile.key);
-        if (const QImage *image = m_tiles->tile(tile.key)) {
-            painter.drawImage(tile.rect, *image);
-        } else {
+        const QImage *image = m_tiles->tile(tile.key);
+        if (!image) {
             // Where a tile is missing: the grey grid, never an error.
             painter.setPen(QPen(kGrid, 1));
             painter.drawRect(tile.rect);
+        } else if (whole) {
+            painter.drawImage(snapped(tile.rect.topLeft(), ratio), *image);
+        } else if (gliding) {
+            painter.drawImage(tile.rect, *image);
+        } else {
+            const ScaledTile *kept = m_scaledTiles.object(tile.key);
+            QImage picture;
+            if (kept && kept->source == image->cacheKey()) {
+                picture = kept->image;
+            } else {
+                picture = image->scaled(scaledSize, scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                picture.setDevicePixelRatio(ratio);
+                m_scaledTiles.insert(tile.key, new ScaledTile{image->cacheKey(), picture},
+                                     qsizetype(picture.sizeInBytes() / 1024));
+            }
+            // Each tile is at least as large as the step to the next one: they meet without a seam.
+            painter.drawImage(snapped(tile.rect.topLeft(), ratio), picture);
         }
     }
     m_tiles->setWanted(wanted);
+}
+
+void MapView::prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &source) const
+{
+    if (line.source != source || line.world.size() != source.size()) {
+        line.source = source;
+        line.world.clear();
+        line.world.reserve(source.size());
+        for (const GeoCoordinate &c : source)
+            line.world.append(MapProjection::project(c.lat, c.lon, 0));
+        line.zoom = -1;
+    }
+    if (line.zoom == m_camera.zoom)
+        return;
+    line.zoom = m_camera.zoom;
+    const double scale = std::exp2(line.zoom);
+    line.points.clear();
+    line.lengths.clear();
+    double length = 0;
+    for (qsizetype i = 0; i < line.world.size(); ++i) {
+        const QPointF p = line.world[i] * scale;
+        if (!line.points.isEmpty()) {
+            const QPointF last = line.points.last();
+            const bool isEnd = i == line.world.size() - 1;
+            if (!isEnd && std::abs(p.x() - last.x()) < 1.5 && std::abs(p.y() - last.y()) < 1.5)
+                continue;
+            length += QLineF(last, p).length();
+        }
+        line.points.append(p);
+        line.lengths.append(length);
+    }
+}
+
+void MapView::strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen) const
+{
+    if (line.points.size() < 2)
+        return;
+    const QPointF origin = MapProjection::project(m_camera.centerLat, m_camera.centerLon, m_camera.zoom)
+        - QPointF(width() / 2.0, height() / 2.0);
+    const double margin = pen.widthF() * 2;
+    const QRectF seen = QRectF(rect()).adjusted(-margin, -margin, margin, margin);
+    const bool dashed = pen.style() == Qt::CustomDashLine;
+    // Only the runs of segments that cross the view are stroked. A dashed run starts its pattern
+    // where the whole line would have it, so the dashes stay put while the map pans.
+    QPolygonF run;
+    qsizetype runStart = 0;
+    const auto flush = [&] {
+        if (run.size() >= 2) {
+            if (dashed)
+                pen.setDashOffset(line.lengths[runStart] / pen.widthF());
+            painter.setPen(pen);
+            painter.drawPolyline(run);
+        }
+        run.clear();
+    };
+    for (qsizetype i = 1; i < line.points.size(); ++i) {
+        const QPointF a = line.points[i - 1] - origin;
+        const QPointF b = line.points[i] - origin;
+        const bool crosses = std::max(a.x(), b.x()) >= seen.left() && std::min(a.x(), b.x()) <= seen.right()
+            && std::max(a.y(), b.y()) >= seen.top() && std::min(a.y(), b.y()) <= seen.bottom();
+        if (!crosses) {
+            flush();
+            continue;
+        }
+        if (run.isEmpty()) {
+            run.append(a);
+            runStart = i - 1;
+        }
+        run.append(b);
+    }
+    flush();
+}
+
+const QImage &MapView::pinSprite(const QImage *image, qsizetype count, bool selected)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != m_pinRatio) {
+        m_pinSprites.clear();
+        m_pinRatio = ratio;
+    }
+    const PinKey key{image && !image->isNull() ? image->cacheKey() : 0, std::min<qsizetype>(count, 1000), selected};
+    if (const QImage *kept = m_pinSprites.object(key))
+        return *kept;
+    auto *sprite = new QImage(ClusterPin::sprite(image, count, selected, font(), ratio));
+    m_pinSprites.insert(key, sprite);
+    return *sprite;
 }
 
 void MapView::paintLayers(QPainter &painter)
@@ -228,37 +351,21 @@ void MapView::paintLayers(QPainter &painter)
     const QSizeF view = size();
     const QRectF visibleArea = QRectF(rect()).adjusted(-60, -60, 60, 60);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Track lines in view pixels, points closer than a pixel and a half to the last kept one left
-    // out: a long track costs what it shows, not what it holds.
-    const auto polyline = [&](const QList<GeoCoordinate> &line) {
-        QPolygonF points;
-        points.reserve(line.size());
-        for (const GeoCoordinate &c : line) {
-            const QPointF p = m_camera.toView(c.lat, c.lon, view);
-            if (!points.isEmpty() && std::abs(p.x() - points.last().x()) < 1.5
-                && std::abs(p.y() - points.last().y()) < 1.5)
-                continue;
-            points.append(p);
-        }
-        if (!line.isEmpty() && points.size() > 1)
-            points.last() = m_camera.toView(line.last().lat, line.last().lon, view);
-        return points;
-    };
-
     // 1. Loaded tracks.
-    painter.setPen(QPen(kOrange, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    for (const auto &line : d.trackLines)
-        painter.drawPolyline(polyline(line));
+    m_trackLines.resize(d.trackLines.size());
+    for (qsizetype i = 0; i < d.trackLines.size(); ++i) {
+        prepareLine(m_trackLines[i], d.trackLines[i]);
+        strokeLine(painter, m_trackLines[i], QPen(kOrange, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
     // 2. The photo track: dashes of 6 and gaps of 5 points at 2.5 points (Qt counts in widths).
+    prepareLine(m_photoTrackLine, d.photoTrackLine);
     if (!d.photoTrackLine.isEmpty()) {
         QColor dashed = kOrange;
         dashed.setAlphaF(0.75f);
         QPen pen(dashed, 2.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         pen.setDashPattern({6 / 2.5, 5 / 2.5});
-        pen.setDashOffset(0);
-        painter.setPen(pen);
-        painter.drawPolyline(polyline(d.photoTrackLine));
+        strokeLine(painter, m_photoTrackLine, pen);
     }
     // 3. Track ends.
     for (const GeoSheet::TrackEnd &end : d.trackEnds) {
@@ -288,10 +395,11 @@ void MapView::paintLayers(QPainter &painter)
         if (!visibleArea.adjusted(0, 0, 0, 80).contains(tip))
             continue;
         bool selected = false;
-        for (const auto &photo : cluster.photos)
-            selected = selected || d.openCard.contains(photo->id());
+        for (qsizetype i = 0; !selected && !d.openCard.isEmpty() && i < cluster.photos.size(); ++i)
+            selected = d.openCard.contains(cluster.photos[i]->id());
         const QImage *image = cluster.photos.isEmpty() ? nullptr : m_thumbs.image(cluster.photos.first());
-        ClusterPin::paint(painter, tip, image, cluster.photos.size(), selected);
+        painter.drawImage(snapped(tip - ClusterPin::kSpriteTip, devicePixelRatioF()),
+                          pinSprite(image, cluster.photos.size(), selected));
         m_pinAreas.append({ClusterPin::frame(tip, selected), cluster});
     }
     // 7. The hover ring.

@@ -3,7 +3,9 @@
 #include "geo/GeoSheet.h"
 #include "platform/maps/MapProjection.h"
 
+#include <QCache>
 #include <QPointer>
+#include <QPolygonF>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -56,6 +58,33 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // A line of the map (a loaded track, the photo track) in Web Mercator, kept between frames:
+    // projected once, thinned once per zoom, and only moved when the map pans.
+    struct ProjectedLine {
+        QList<GeoCoordinate> source;
+        QList<QPointF> world;   // at zoom 0
+        double zoom = -1;       // of `points`
+        QPolygonF points;       // world pixels at `zoom`, none closer than 1.5 to the one before
+        QList<double> lengths;  // length along the line up to each of `points`
+    };
+    struct PinKey {
+        qint64 image = 0;
+        qsizetype count = 0;
+        bool selected = false;
+        bool operator==(const PinKey &) const = default;
+        friend size_t qHash(const PinKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.image, key.count, key.selected);
+        }
+    };
+    struct ScaledTile {
+        qint64 source = 0;
+        QImage image;
+    };
+
+    void prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &source) const;
+    void strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen) const;
+    const QImage &pinSprite(const QImage *image, qsizetype count, bool selected);
     void paintTiles(QPainter &painter);
     void paintLayers(QPainter &painter);
     void paintControls(QPainter &painter);
@@ -78,5 +107,13 @@ private:
     bool m_dragging = false;
     bool m_pressed = false;
     QList<std::pair<QRectF, GeoCluster>> m_pinAreas;
+    QList<ProjectedLine> m_trackLines;
+    ProjectedLine m_photoTrackLine;
+    QCache<PinKey, QImage> m_pinSprites{256};
+    qreal m_pinRatio = 0;
+    // Tiles scaled to the current fractional zoom, so that a pan copies them unscaled; costs in
+    // kilobytes, 48 MB at most.
+    QCache<TileKey, ScaledTile> m_scaledTiles{48 * 1024};
+    int m_scaledSize = 0;
     std::optional<QString> m_pinToolTip;
 };

@@ -3,11 +3,47 @@
 #include "views/Accent.h"
 #include "views/Symbol.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
+
+struct FittedKey {
+    qint64 image = 0;
+    QSizeF box;
+    qreal ratio = 1;
+    bool operator==(const FittedKey &) const = default;
+};
+
+size_t qHash(const FittedKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.image, key.box.width(), key.box.height(), key.ratio);
+}
+
+// A thumbnail fitted inside `box` with rounded corners, made once per picture and size: cells
+// are painted on every scroll step, and scaling and clipping each time would cost most of it.
+const QImage &fitted(const QImage &image, QSizeF box, qreal ratio)
+{
+    static QCache<FittedKey, QImage> kept(400);
+    const FittedKey key{image.cacheKey(), box, ratio};
+    if (const QImage *found = kept.object(key))
+        return *found;
+    const QSizeF size = QSizeF(image.size()).scaled(box, Qt::KeepAspectRatio);
+    auto *made = new QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    made->setDevicePixelRatio(ratio);
+    made->fill(Qt::transparent);
+    QPainter painter(made);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), size), 5, 5);
+    painter.setClipPath(clip);
+    painter.drawImage(QRectF(QPointF(0, 0), size), image);
+    painter.end();
+    kept.insert(key, made);
+    return *made;
+}
 
 // A thumbnail fitted inside a rounded tile, the tile faint white behind it.
 void smallThumb(QPainter &painter, const QRectF &box, const QImage *image)
@@ -17,14 +53,9 @@ void smallThumb(QPainter &painter, const QRectF &box, const QImage *image)
     painter.fillPath(tile, QColor(255, 255, 255, 15));
     if (!image || image->isNull())
         return;
-    const QSizeF fitted = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatio);
-    const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-    QPainterPath clip;
-    clip.addRoundedRect(target, 5, 5);
-    painter.save();
-    painter.setClipPath(clip);
-    painter.drawImage(target, *image);
-    painter.restore();
+    const QImage &picture = fitted(*image, box.size(), painter.device()->devicePixelRatioF());
+    const QSizeF size = picture.deviceIndependentSize();
+    painter.drawImage(box.center() - QPointF(size.width() / 2, size.height() / 2), picture);
 }
 
 } // namespace
