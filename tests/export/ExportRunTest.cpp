@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -358,6 +361,20 @@ TEST(ExportRun, OverwriteElsewhereSendsTheOldFileToTheTrash)
     // the folder, so no two names differ only in case.
     EXPECT_EQ(filesIn(out), QStringList { QStringLiteral("IMG_0000.jpg") });
     EXPECT_GT(QFileInfo(out + QStringLiteral("/IMG_0000.jpg")).size(), 100);
+    // The old file is in the home Trash, or in the Trash of the disk the folder is on.
+    const QString home
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    bool trashed = false;
+    for (const QString &trash : { home + QStringLiteral("/Trash/files"),
+             QStringLiteral("/tmp/.Trash-%1/files").arg(::getuid()) }) {
+        for (const QString &name : filesIn(trash)) {
+            QFile file(trash + QLatin1Char('/') + name);
+            if (name.startsWith(QStringLiteral("IMG_0000")) && file.open(QIODevice::ReadOnly)
+                && file.readAll() == "old copy")
+                trashed = true;
+        }
+    }
+    EXPECT_TRUE(trashed);
 }
 
 TEST(ExportRun, AFailedWriteLeavesNoEmptyPlaceholder)

@@ -31,6 +31,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<QByteArray> fileBytes(const QString &path)
@@ -57,7 +59,7 @@ ExportItem itemFor(const QString &argument, qint64 seq, const ExportSettings &se
     const PhotoMeta meta = PhotoMeta::read(info.absoluteFilePath());
     ExportItem item;
     item.source = info.absoluteFilePath();
-    item.isRaw = rawExtensions().contains(info.suffix().toLower());
+    item.isRaw = FileKinds::rawExtensions().contains(info.suffix().toLower());
     item.originalBase = info.completeBaseName();
     item.folder = info.absolutePath();
     item.values.date = meta.date.value_or(info.birthTime().isValid() ? info.birthTime()
