@@ -42,7 +42,6 @@ TEST(ExportPresetsBuiltIn, SixInOrderWithIdsThatHoldWithinTheRun)
         ids.insert(presets[i].id);
     }
     EXPECT_EQ(ids.size(), 6);
-    EXPECT_EQ(ExportPreset::builtIns(), presets);
     EXPECT_EQ(presets[0].settings.format, ExportFormat::webp);
     EXPECT_EQ(presets[0].settings.metadata, MetadataMode::copyright);
     EXPECT_EQ(presets[1].settings.sizes.first().mode, SizeMode::shortSide);

@@ -365,8 +365,9 @@ TEST(ExportRun, OverwriteElsewhereSendsTheOldFileToTheTrash)
     const QString home
         = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     bool trashed = false;
-    for (const QString &trash : { home + QStringLiteral("/Trash/files"),
-             QStringLiteral("/tmp/.Trash-%1/files").arg(::getuid()) }) {
+    const QStringList trashes { home + QStringLiteral("/Trash/files"),
+        QStringLiteral("/tmp/.Trash-%1/files").arg(::getuid()) };
+    for (const QString &trash : trashes) {
         for (const QString &name : filesIn(trash)) {
             QFile file(trash + QLatin1Char('/') + name);
             if (name.startsWith(QStringLiteral("IMG_0000")) && file.open(QIODevice::ReadOnly)
