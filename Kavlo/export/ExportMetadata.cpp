@@ -13,12 +13,13 @@ using namespace ImageProperty;
 
 namespace {
 
-// What a copy never carries: owner names and serial numbers, and pixel dimensions that are the
-// source's, not the copy's.
+// What a copy never carries: owner names and serial numbers, and the pixel dimensions and colour
+// space of the source's pixels, which the writer sets from the copy's own.
 const QSet<QString> &removedExifKeys()
 {
     static const QSet<QString> keys { ExifPixelXDimension, ExifPixelYDimension,
-        ExifBodySerialNumber, ExifLensSerialNumber, ExifCameraOwnerName };
+        ExifBodySerialNumber, ExifLensSerialNumber, ExifCameraOwnerName,
+        QStringLiteral("ColorSpace") };
     return keys;
 }
 

@@ -101,7 +101,8 @@ public:
     // or the item's folder, the subfolder, a folder per size) and the base name (the pattern or
     // the original name, a size suffix), made distinct within the run letter case aside by
     // "-2", "-3"...
-    static QList<QList<Job>> planJobs(const QList<ExportItem> &items, const ExportSettings &settings);
+    static QList<QList<Job>> planJobs(
+        const QList<ExportItem> &items, const ExportSettings &settings);
 
     // The mode a copy is written with: `overwrite` becomes `keepBoth` for a candidate in the
     // item's own folder or named like a source of the run (`sources`: standardized paths in

@@ -17,8 +17,8 @@ using namespace ImageProperty;
 
 namespace {
 
-// A camera-like JPEG: turned (orientation 6), with serials, an owner, GPS, IPTC and an XMP
-// serial number.
+// A camera-like JPEG: turned (orientation 6), with serials, an owner, an uncalibrated colour
+// space, GPS, IPTC and an XMP serial number.
 QString richJpeg(const TempDir &dir, const QString &name = QStringLiteral("IMG_0001.jpg"))
 {
     FixtureMaker::JpegOptions options;
@@ -36,6 +36,7 @@ QString richJpeg(const TempDir &dir, const QString &name = QStringLiteral("IMG_0
         { "Exif.Photo.BodySerialNumber", "BODY123456" },
         { "Exif.Photo.LensSerialNumber", "LENS987" },
         { "Exif.Photo.CameraOwnerName", "Ana Propietaria" },
+        { "Exif.Photo.ColorSpace", "65535" },
         { "Exif.GPSInfo.GPSVersionID", "2 3 0 0" },
         { "Exif.GPSInfo.GPSLatitudeRef", "N" },
         { "Exif.GPSInfo.GPSLatitude", "43/1 30/1 0/1" },
@@ -168,7 +169,8 @@ TEST_F(ExportMetadataFiles, AllDropsSerialsOwnerAndByDefaultGPS)
     EXPECT_TRUE(tagsOf(tags, { "GPS" }).isEmpty());
     for (const char *secret : { "BODY123456", "LENS987", "Ana Propietaria", "XMPSERIAL" })
         EXPECT_FALSE(anyTagContains(tags, secret)) << secret;
-    // The copy's own size, not the source's.
+    // The copy's own size and colour space (sRGB), not the source's.
+    EXPECT_EQ(tags.value("ExifIFD:ColorSpace").toInt(), 1);
     EXPECT_EQ(tags.value("ExifIFD:ExifImageWidth").toInt(), 80);
     EXPECT_EQ(tags.value("ExifIFD:ExifImageHeight").toInt(), 120);
 }

@@ -346,7 +346,8 @@ TEST(ExportRun, ASourceIsNeverReplacedWhateverTheMode)
 TEST(ExportRun, OverwriteElsewhereSendsTheOldFileToTheTrash)
 {
     TempDir dir;
-    const QList<ExportItem> items = photos(dir, QStringLiteral("Fotos"), 1, QStringLiteral("IMG_000"));
+    const QList<ExportItem> items
+        = photos(dir, QStringLiteral("Fotos"), 1, QStringLiteral("IMG_000"));
     const QString out = dir.mkdir(QStringLiteral("out"));
     dir.write(QStringLiteral("out/IMG_0000.JPG"), "old copy");
     ExportSettings settings;
