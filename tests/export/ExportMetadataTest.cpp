@@ -184,6 +184,13 @@ TEST_F(ExportMetadataFiles, MakerNoteSerialAndOwnerNeverReachACopy)
     ASSERT_TRUE(source.contains("Canon:OwnerName"));
     ExportSettings settings;
     settings.removeGPS = false;
+    // Not in the dictionary either, whatever the writer would do with it.
+    const QVariantMap aux = ExportRunner::outputProperties(itemFor(canon), settings)
+                                .value(ExifAuxDictionary)
+                                .toMap();
+    EXPECT_FALSE(aux.isEmpty());
+    for (const QLatin1String key : { ExifAuxSerialNumber, ExifAuxOwnerName })
+        EXPECT_FALSE(aux.contains(key)) << key.data();
     const QJsonObject tags = exiftool(exported(canon, settings));
     EXPECT_EQ(tags.value("IFD0:Make").toString(), "Canon");
     EXPECT_EQ(tags.value("IFD0:Model").toString(), "Canon EOS DIGITAL REBEL");
