@@ -2,24 +2,132 @@
 
 #include "export/ExportItem.h"
 #include "export/ExportSettings.h"
+#include "fileops/CancelFlag.h"
 #include "platform/imageio/ImagePropertyKeys.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-// The export engine's operations: sizing and decoding a source, rendering one copy (scaling,
-// colour, output sharpening, watermark) and encoding it within the file-size cap. They keep no
+class AppState;
+class FolderNames;
+
+// One export run as the export sheet sees it, and the engine the run is made of.
+//
+// The runner lives on the main thread: start() plans every copy, then exports the items on a
+// pool of the run's own with workerCount() workers, each over its own stride of items (one
+// decode and one metadata dictionary per item, then render, encode, name and write per size).
+// Progress and the results reach the runner on the main thread; each property signals only when
+// it changes. The run holds the runner weakly: a runner destroyed mid-run lets the workers
+// finish their files, and nothing is published nor is the completion called.
+//
+// The engine's operations (sizing, decoding, rendering, metadata, encoding, naming) keep no
 // state and run on any number of threads at once; a failure is an empty answer (a null image,
-// nothing), which the caller reports.
-class ExportRunner final
+// nothing), which the run reports as one error line per copy.
+class ExportRunner final : public QObject
 {
+    Q_OBJECT
+
 public:
+    enum class Phase { idle, running, finished };
+
+    // One item in one enabled size: where its copy goes and its name without extension.
+    struct Job
+    {
+        ExportSize size;
+        QString dir;
+        QString base;
+
+        bool operator==(const Job &) const = default;
+    };
+
+    explicit ExportRunner(QObject *parent = nullptr);
+    ~ExportRunner() override;
+
+    Phase phase() const { return m_phase; }
+    qint64 done() const { return m_done; }
+    qint64 total() const { return m_total; }
+    QString currentName() const { return m_currentName; }
+    QStringList written() const { return m_written; }
+    qint64 skipped() const { return m_skipped; }
+    QStringList errors() const { return m_errors; }
+    qint64 bytes() const { return m_bytes; }
+    bool cancelled() const { return m_cancelled; }
+    QDateTime startDate() const { return m_startDate; }
+    QStringList folders() const { return m_folders; }
+    // The cancel flag of the current run: raising it stops the workers at their next item or
+    // copy. Each start makes a new one.
+    std::shared_ptr<CancelFlag> flag() const { return m_flag; }
+    // The workers of the current run.
+    int workers() const { return m_workers; }
+
+    // The application state told about the folders that received copies; none by default.
+    void setAppState(AppState *state);
+
+    using Completion = std::function<void(const QList<qint64> &items)>;
+    // Starts a run of every item in every enabled size and returns at once. `completion` runs
+    // once on the main thread after the results are published, with the indexes of the items
+    // of which at least one file was written (in no particular order).
+    void start(const QList<ExportItem> &items, const ExportSettings &settings,
+        Completion completion = {});
+
+    // Called on a worker's thread each time a copy of a later run is finished, with the count
+    // of finished copies so far and the run's flag. For tests and the probe (raising the flag
+    // after K copies).
+    void setJobFinishedHook(std::function<void(qint64 finished, CancelFlag &flag)> hook);
+
+    // Waits until every run of the process has ended its background work (their results may
+    // still be on their way to the main thread). For tests and the probe.
+    static void waitForRuns();
+
+    // ---- Planning, names and conflicts ---------------------------------------------------
+
+    // The run's workers for `p` processors: p / 2 when p > 3, else 2; at most 4 when a size is
+    // `original` or above 60 %, else at most 6.
+    static int workerCount(const QList<ExportSize> &sizes, int processors);
+
+    // One list of jobs per item, in the order of the enabled sizes: the folder (the destination
+    // or the item's folder, the subfolder, a folder per size) and the base name (the pattern or
+    // the original name, a size suffix), made distinct within the run letter case aside by
+    // "-2", "-3"...
+    static QList<QList<Job>> planJobs(
+        const QList<ExportItem> &items, const ExportSettings &settings);
+
+    // The mode a copy is written with: `overwrite` becomes `keepBoth` for a candidate in the
+    // item's own folder or named like a source of the run (`sources`: standardized paths in
+    // lower case).
+    static ConflictMode effectiveMode(ConflictMode conflict, const QString &candidate,
+        const QString &itemFolder, const QSet<QString> &sources);
+
+    // Where a candidate is written, reading the folder (through `names`, letter case aside) and
+    // writing nothing: the candidate when its name is free; else for `keepBoth` the first free
+    // "name-2.ext", "name-3.ext"..., for `overwrite` the candidate, for `skip` nothing.
+    static std::optional<QString> uniqueURL(
+        const QString &candidate, ConflictMode mode, FolderNames &names);
+
+    // Standardized, lower-case paths of the items' sources.
+    static QSet<QString> sourceSet(const QList<ExportItem> &items);
+
+    // ---- Metadata ------------------------------------------------------------------------
+
+    // The property dictionary every copy of the item carries, built key by key from the
+    // source's properties, the photo's IPTC record and XMP position, and the settings' author
+    // and copyright, as the metadata mode allows; the orientation is always 1. Never fails:
+    // what cannot be read is left out. Reads files only.
+    static ImagePropertyDictionary outputProperties(
+        const ExportItem &item, const ExportSettings &settings);
+
     // The engine's two messages for a failed copy.
     static QString messageUnreadable(); // "no se pudo leer la imagen"
     static QString messageNotMade(); // "no se pudo generar el archivo"
@@ -92,4 +200,47 @@ public:
     // The same search over any encoder.
     static std::optional<QByteArray> searchWithinLimit(
         const ExportSettings &settings, const Encoder &encoder, const QualityHook &tried = {});
+
+Q_SIGNALS:
+    void phaseChanged();
+    void doneChanged();
+    void totalChanged();
+    void currentNameChanged();
+    void writtenChanged();
+    void skippedChanged();
+    void errorsChanged();
+    void bytesChanged();
+    void cancelledChanged();
+    void startDateChanged();
+    void foldersChanged();
+
+private:
+    struct Outcome;
+
+    template<typename T> void set(T &member, const T &value, void (ExportRunner::*changed)())
+    {
+        if (member == value)
+            return;
+        member = value;
+        Q_EMIT(this->*changed)();
+    }
+    void reportProgress(qint64 finished, const QString &name);
+    void finish(const Outcome &outcome, const Completion &completion);
+
+    Phase m_phase = Phase::idle;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+    QString m_currentName;
+    QStringList m_written;
+    qint64 m_skipped = 0;
+    QStringList m_errors;
+    qint64 m_bytes = 0;
+    bool m_cancelled = false;
+    QDateTime m_startDate;
+    QStringList m_folders;
+    std::shared_ptr<CancelFlag> m_flag;
+    int m_workers = 0;
+    QPointer<AppState> m_state;
+    quint64 m_runNumber = 0;
+    std::function<void(qint64 finished, CancelFlag &flag)> m_jobFinishedHook;
 };

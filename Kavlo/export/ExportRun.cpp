@@ -1,0 +1,288 @@
+// The export run: the runner's observable state on the main thread, the run task that plans the
+// copies and waits for its workers, and the workers.
+
+#include "export/ExportRunner.h"
+
+#include "export/ExportAccumulator.h"
+#include "model/AppState.h"
+#include "navigation/FolderPath.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct ExportRunner::Outcome
+{
+    ExportAccumulator::Snapshot results;
+    bool cancelled = false;
+};
+
+namespace {
+
+// The run tasks, which mostly wait for their workers; each run's workers have a pool of their
+// own.
+QThreadPool &runTasks()
+{
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(4);
+        return created;
+    }();
+    return *pool;
+}
+
+// Runs `work` on the main thread later, if the runner still exists then.
+void onMainThread(const QPointer<ExportRunner> &runner, std::function<void(ExportRunner *)> work)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [runner, work = std::move(work)] {
+            if (runner)
+                work(runner.data());
+        },
+        Qt::QueuedConnection);
+}
+
+// Makes the folder and every missing folder above it; 0, or the errno of the step that failed.
+int makeFolders(const QString &path)
+{
+    const QByteArray bytes = FileNames::encode(path);
+    struct stat status {};
+    if (::stat(bytes.constData(), &status) == 0)
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    const QString parent = FolderPath::parent(path);
+    if (parent != path) {
+        if (const int error = makeFolders(parent))
+            return error;
+    }
+    if (::mkdir(bytes.constData(), 0777) == 0 || errno == EEXIST)
+        return 0;
+    return errno;
+}
+
+// Removes the file at `path` when it is empty: the placeholder of a copy that failed.
+void removeEmptyFile(const QString &path)
+{
+    const QByteArray bytes = FileNames::encode(path);
+    struct stat status {};
+    if (::lstat(bytes.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
+        ::unlink(bytes.constData());
+}
+
+// Everything one run's workers share.
+struct Run
+{
+    QList<ExportItem> items;
+    ExportSettings settings;
+    QList<QList<ExportRunner::Job>> jobs;
+    qint64 jobCount = 0;
+    int workers = 0;
+    std::shared_ptr<CancelFlag> flag;
+    QImage logo;
+    QSet<QString> sources;
+    ExportAccumulator results;
+    QPointer<ExportRunner> runner;
+    quint64 runNumber = 0;
+    std::function<void(qint64 finished, const QString &name)> progress;
+    std::function<void(qint64 finished, CancelFlag &flag)> jobFinished;
+};
+
+// One copy of an item: rendered, encoded, named and written; the failure's message, or nothing.
+std::optional<QString> exportJob(Run &run, qint64 index, const ExportRunner::Job &job,
+    const QImage &image, QSize source, const ImagePropertyDictionary &properties)
+{
+    const ExportItem &item = run.items.at(index);
+    const ExportSettings &settings = run.settings;
+    if (image.isNull())
+        return ExportRunner::messageUnreadable();
+    if (const int error = makeFolders(job.dir))
+        return systemErrorText(error);
+    const QSize size = ExportRunner::copySize(job.size, source, image.size(), settings.noUpscale);
+    const QImage copy
+        = ExportRunner::renderOutput(image, size.width(), size.height(), settings, run.logo);
+    if (copy.isNull())
+        return ExportRunner::messageNotMade();
+    const std::optional<QByteArray> data
+        = ExportRunner::encodeWithinLimit(copy, settings, properties);
+    if (!data)
+        return ExportRunner::messageNotMade();
+
+    const QString candidate = job.dir + QLatin1Char('/') + job.base + QLatin1Char('.')
+        + ExportFormats::fileExtension(settings.format);
+    const ConflictMode mode
+        = ExportRunner::effectiveMode(settings.conflict, candidate, item.folder, run.sources);
+    const ExportAccumulator::Reservation reservation = run.results.reserve(candidate, mode);
+    if (!reservation.path) {
+        run.results.addSkip();
+        return std::nullopt;
+    }
+    // A file that cannot go to the Trash is replaced by the write all the same.
+    for (const QString &replaced : reservation.replaced)
+        Workspace::moveToTrash(replaced);
+    const AtomicFile::Result written = AtomicFile::write(*reservation.path, *data);
+    if (!written) {
+        removeEmptyFile(*reservation.path);
+        return written.error > 0 ? systemErrorText(written.error) : written.message;
+    }
+    run.results.addWritten(*reservation.path, data->size(), index, job.dir);
+    return std::nullopt;
+}
+
+// Worker k: the items k, k + n, k + 2n... each decoded once, with its metadata made once, then
+// its copies in size order.
+void exportStride(Run &run, int worker)
+{
+    const ExportSettings &settings = run.settings;
+    for (qint64 index = worker; index < run.items.size(); index += run.workers) {
+        if (run.flag->cancelled())
+            return;
+        const ExportItem &item = run.items.at(index);
+        const QList<ExportRunner::Job> &jobs = run.jobs.at(index);
+        QList<ExportSize> sizes;
+        for (const ExportRunner::Job &job : jobs)
+            sizes.append(job.size);
+        const QSize source = ExportRunner::sourcePixelSize(item);
+        const qint64 decode
+            = ExportRunner::decodeSize(source, sizes, settings.noUpscale, item.crop);
+        const QImage image = ExportRunner::itemImage(item, decode, settings);
+        const ImagePropertyDictionary properties = image.isNull()
+            ? ImagePropertyDictionary()
+            : ExportRunner::outputProperties(item, settings);
+        const QString name = FolderPath::lastComponent(item.source);
+        for (const ExportRunner::Job &job : jobs) {
+            if (run.flag->cancelled())
+                return;
+            const std::optional<QString> failure
+                = exportJob(run, index, job, image, source, properties);
+            if (failure)
+                run.results.addError(name + QStringLiteral(" (") + job.size.name
+                    + QStringLiteral("): ") + *failure);
+            const qint64 finished = run.results.finishJob();
+            if (run.jobFinished)
+                run.jobFinished(finished, *run.flag);
+            if (finished % 2 == 0 || finished == run.jobCount)
+                run.progress(finished, name);
+        }
+    }
+}
+
+} // namespace
+
+ExportRunner::ExportRunner(QObject *parent)
+    : QObject(parent)
+    , m_startDate(QDateTime::currentDateTime())
+    , m_flag(CancelFlag::make())
+{ }
+
+ExportRunner::~ExportRunner() = default;
+
+void ExportRunner::setAppState(AppState *state)
+{
+    m_state = state;
+}
+
+void ExportRunner::setJobFinishedHook(
+    std::function<void(qint64 finished, CancelFlag &flag)> hook)
+{
+    m_jobFinishedHook = std::move(hook);
+}
+
+void ExportRunner::waitForRuns()
+{
+    runTasks().waitForDone();
+}
+
+void ExportRunner::start(
+    const QList<ExportItem> &items, const ExportSettings &settings, Completion completion)
+{
+    m_flag = CancelFlag::make();
+    const QList<ExportSize> sizes = settings.enabledSizes();
+    set(m_phase, Phase::running, &ExportRunner::phaseChanged);
+    set(m_done, qint64(0), &ExportRunner::doneChanged);
+    set(m_total, qint64(items.size()) * sizes.size(), &ExportRunner::totalChanged);
+    set(m_written, QStringList(), &ExportRunner::writtenChanged);
+    set(m_skipped, qint64(0), &ExportRunner::skippedChanged);
+    set(m_errors, QStringList(), &ExportRunner::errorsChanged);
+    set(m_bytes, qint64(0), &ExportRunner::bytesChanged);
+    set(m_cancelled, false, &ExportRunner::cancelledChanged);
+    set(m_startDate, QDateTime::currentDateTime(), &ExportRunner::startDateChanged);
+    set(m_folders, QStringList(), &ExportRunner::foldersChanged);
+    m_workers = workerCount(sizes, QThread::idealThreadCount());
+
+    auto run = std::make_shared<Run>();
+    run->items = items;
+    run->settings = settings;
+    run->workers = m_workers;
+    run->flag = m_flag;
+    run->sources = sourceSet(items);
+    run->runner = this;
+    run->jobFinished = m_jobFinishedHook;
+    run->runNumber = ++m_runNumber;
+    const quint64 runNumber = run->runNumber;
+    const QPointer<ExportRunner> self(this);
+    run->progress = [self, runNumber](qint64 finished, const QString &name) {
+        onMainThread(self, [runNumber, finished, name](ExportRunner *runner) {
+            if (runner->m_runNumber == runNumber)
+                runner->reportProgress(finished, name);
+        });
+    };
+    // The run publishes only to a living runner.
+    auto task = [run, completion = std::move(completion)] {
+        if (run->settings.wmKind == WatermarkKind::image)
+            run->logo = loadCGImage(run->settings.wmImagePath);
+        run->jobs = planJobs(run->items, run->settings);
+        for (const QList<Job> &jobs : std::as_const(run->jobs))
+            run->jobCount += jobs.size();
+        QThreadPool workers;
+        workers.setMaxThreadCount(run->workers);
+        for (int worker = 0; worker < run->workers; ++worker)
+            workers.start([run, worker] { exportStride(*run, worker); });
+        workers.waitForDone();
+        Outcome outcome { run->results.snapshot(), run->flag->cancelled() };
+        const quint64 number = run->runNumber;
+        onMainThread(run->runner, [outcome, completion, number](ExportRunner *runner) {
+            if (runner->m_runNumber == number)
+                runner->finish(outcome, completion);
+        });
+    };
+    // The run goes on to its end on its own; nothing waits for it but waitForRuns().
+    const QFuture<void> work = QtConcurrent::run(&runTasks(), std::move(task));
+}
+
+void ExportRunner::reportProgress(qint64 finished, const QString &name)
+{
+    set(m_done, finished, &ExportRunner::doneChanged);
+    set(m_currentName, name, &ExportRunner::currentNameChanged);
+}
+
+void ExportRunner::finish(const Outcome &outcome, const Completion &completion)
+{
+    set(m_done, m_total, &ExportRunner::doneChanged);
+    set(m_written, outcome.results.urls, &ExportRunner::writtenChanged);
+    set(m_errors, outcome.results.errors, &ExportRunner::errorsChanged);
+    set(m_skipped, outcome.results.skips, &ExportRunner::skippedChanged);
+    set(m_bytes, outcome.results.bytes, &ExportRunner::bytesChanged);
+    set(m_cancelled, outcome.cancelled, &ExportRunner::cancelledChanged);
+    set(m_folders, outcome.results.dirs, &ExportRunner::foldersChanged);
+    if (m_state) {
+        QStringList parents;
+        for (const QString &folder : outcome.results.dirs) {
+            const QString parent = FolderPath::parent(folder);
+            if (!parents.contains(parent))
+                parents.append(parent);
+        }
+        m_state->noteWrittenFiles(parents);
+    }
+    set(m_phase, Phase::finished, &ExportRunner::phaseChanged);
+    if (completion)
+        completion(outcome.results.items);
+}
