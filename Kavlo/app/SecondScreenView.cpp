@@ -148,7 +148,7 @@ void SecondScreenView::load()
     ImagePipeline &pipeline = ImagePipeline::shared();
     std::shared_ptr<ImageBox> box = pipeline.previewCache().object(photo->previewURL());
     if (!box)
-        box = pipeline.thumbCache().object(photo->previewURL());
+        box = pipeline.thumbCache().object(ImagePipeline::thumbKey(*photo));
     const QImage placeholder = ImageBox::rotatedImage(box, *photo);
     if (!placeholder.isNull())
         setImage(placeholder);

@@ -305,13 +305,16 @@ void ImagePipeline::shutDown()
 
 // ---- Thumbnails -----------------------------------------------------------------------------
 
+QString ImagePipeline::thumbKey(const Photo &photo)
+{
+    return photo.offline() ? QStringLiteral("catalog:") + photo.id().toString() : photo.previewURL();
+}
+
 QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
 {
     if (!photo)
         return readyFuture({});
-    // An offline photo's thumbnail is its own stored one: two catalogue hits may share a path.
-    const QString url = photo->offline() ? QStringLiteral("catalog:") + photo->id().toString()
-                                         : photo->previewURL();
+    const QString url = thumbKey(*photo);
     if (const std::shared_ptr<ImageBox> box = d->thumbCache.object(url))
         return readyFuture(ImageBox::rotatedImage(box, *photo));
 

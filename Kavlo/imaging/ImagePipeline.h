@@ -176,6 +176,9 @@ public:
     // requests share one job; cancelling the returned future withdraws the request, and a job
     // whose requests are all withdrawn when its turn comes makes and caches nothing.
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo);
+    // The key of a photo's thumbnail in thumbCache(): its preview file, or for an offline photo
+    // its own stored thumbnail (two catalogue hits may share a path).
+    static QString thumbKey(const Photo &photo);
     // The photo's preview for the current target, turned by its rotation: from the memory cache
     // when a sufficient one is there, else joining the job making it (raised to `priority` when
     // that is higher and the job has not started), else from a new job at `priority`. The job

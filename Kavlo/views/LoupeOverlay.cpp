@@ -30,7 +30,7 @@ constexpr double kCorner = 14;
 QImage cachedThumbnail(const Photo &photo)
 {
     return ImageBox::rotatedImage(
-        ImagePipeline::shared().thumbCache().peek(photo.previewURL()), photo);
+        ImagePipeline::shared().thumbCache().peek(ImagePipeline::thumbKey(photo)), photo);
 }
 
 // A soft shadow under a rounded rectangle: black at 0.55, radius 18, 8 points down.

@@ -33,7 +33,7 @@ QColor thumbBoxColor()
 QImage cachedThumbnail(const Photo &photo)
 {
     return ImageBox::rotatedImage(
-        ImagePipeline::shared().thumbCache().peek(photo.previewURL()), photo);
+        ImagePipeline::shared().thumbCache().peek(ImagePipeline::thumbKey(photo)), photo);
 }
 
 // Draws `image` over `area`, filling it and cut at its edges.

@@ -505,7 +505,7 @@ TEST(ImagePipeline, OfflinePhotosShowTheirCatalogueThumbnailAndNeverTheFile)
     EXPECT_EQ(thumb.size(), QSize(80, 120));
     EXPECT_EQ(
         awaitImage(pipeline.preview(offline, QueuePriority::veryHigh)).size(), QSize(80, 120));
-    EXPECT_TRUE(pipeline.thumbCache().contains(offline->previewURL()));
+    EXPECT_TRUE(pipeline.thumbCache().contains(ImagePipeline::thumbKey(*offline)));
     EXPECT_TRUE(awaitImage(pipeline.thumbnail(bare)).isNull());
     EXPECT_TRUE(awaitImage(pipeline.preview(bare, QueuePriority::veryHigh)).isNull());
     EXPECT_TRUE(awaitImage(pipeline.thumbnail(junk)).isNull());

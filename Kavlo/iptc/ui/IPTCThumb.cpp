@@ -21,7 +21,7 @@ IPTCThumb::IPTCThumb(std::shared_ptr<Photo> photo, QWidget *parent)
 QImage IPTCThumb::picture() const
 {
     const std::shared_ptr<ImageBox> box
-        = ImagePipeline::shared().thumbCache().peek(m_photo->previewURL());
+        = ImagePipeline::shared().thumbCache().peek(ImagePipeline::thumbKey(*m_photo));
     return ImageBox::rotatedImage(box, *m_photo);
 }
 

@@ -127,7 +127,7 @@ QPixmap cardThumbnail(const Photo &photo, qreal ratio)
     painter.setClipPath(clip);
     painter.fillPath(clip, QColor::fromRgbF(0, 0, 0, 0.3f));
     const QImage image = ImageBox::rotatedImage(
-        ImagePipeline::shared().thumbCache().peek(photo.previewURL()), photo);
+        ImagePipeline::shared().thumbCache().peek(ImagePipeline::thumbKey(photo)), photo);
     if (!image.isNull()) {
         const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(frame), Qt::KeepAspectRatio);
         const QRectF target(QPointF((frame.width() - fitted.width()) / 2,

@@ -242,7 +242,7 @@ void CropSheet::load()
     QImage quick = ImageBox::rotatedImage(pipeline.previewCache().object(m_photo->previewURL()),
                                           *m_photo);
     if (quick.isNull())
-        quick = ImageBox::rotatedImage(pipeline.thumbCache().object(m_photo->previewURL()),
+        quick = ImageBox::rotatedImage(pipeline.thumbCache().object(ImagePipeline::thumbKey(*m_photo)),
                                        *m_photo);
     if (!quick.isNull())
         m_canvas->setImage(quick);
