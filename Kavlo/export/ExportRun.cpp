@@ -5,6 +5,7 @@
 
 #include "export/ExportAccumulator.h"
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 #include "navigation/FolderPath.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
@@ -40,17 +41,7 @@ QThreadPool &runTasks()
     return *pool;
 }
 
-// Runs `work` on the main thread later, if the runner still exists then.
-void onMainThread(const QPointer<ExportRunner> &runner, std::function<void(ExportRunner *)> work)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [runner, work = std::move(work)] {
-            if (runner)
-                work(runner.data());
-        },
-        Qt::QueuedConnection);
-}
+using BackgroundTask::onMainThread;
 
 // Makes the folder and every missing folder above it; 0, or the errno of the step that failed.
 int makeFolders(const QString &path)

@@ -1,5 +1,7 @@
 #include "ingest/IngestRunner.h"
 
+#include "model/BackgroundTask.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
@@ -21,17 +23,7 @@ QThreadPool &ingestPool()
     return *pool;
 }
 
-// Runs `work` on the main thread later, if `runner` still exists then.
-void onMainThread(const QPointer<IngestRunner> &runner, std::function<void(IngestRunner *)> work)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [runner, work = std::move(work)] {
-            if (runner)
-                work(runner.data());
-        },
-        Qt::QueuedConnection);
-}
+using BackgroundTask::onMainThread;
 
 } // namespace
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -27,6 +29,20 @@ void run(QObject *context, QThreadPool &pool, Work work, Then then)
                          then(watcher->result());
                      });
     watcher->setFuture(QtConcurrent::run(&pool, std::move(work)));
+}
+
+// Calls `work` with `object` on the main thread later, if `object` still exists then. Callable
+// from any thread: the object is looked at only on the main thread.
+template<typename T, typename Work>
+void onMainThread(const QPointer<T> &object, Work work)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [object, work = std::move(work)]() mutable {
+            if (object)
+                work(object.data());
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace BackgroundTask
