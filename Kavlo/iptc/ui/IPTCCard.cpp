@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 IPTCCard::IPTCCard(const QString &title, const QString &icon, QWidget *parent)
@@ -56,4 +57,43 @@ void IPTCCard::paintEvent(QPaintEvent *)
     painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.04f));
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.07f), 1));
     painter.drawRoundedRect(box, 10, 10);
+}
+
+const QList<QList<IPTCCardPlan>> &iptcFormColumns()
+{
+    using K = IPTCKey;
+    static const QList<QList<IPTCCardPlan>> columns {
+        {
+            { "Descripción", "text.alignleft",
+                { K::headline, K::title, K::caption, K::captionWriter } },
+            { "Palabras clave y personas", "tag", { K::keywords, K::persons, K::event } },
+            { "Lugar", "mappin.and.ellipse",
+                { K::sublocation, K::city, K::state, K::country, K::countryCode } },
+        },
+        {
+            { "Autor y derechos", "person.text.rectangle",
+                { K::creator, K::creatorTitle, K::credit, K::source, K::copyright, K::usageTerms,
+                    K::webStatement } },
+            { "Contacto del autor", "envelope",
+                { K::email, K::phone, K::url, K::address, K::contactCity, K::postalCode,
+                    K::contactRegion, K::contactCountry } },
+            { "Trabajo", "briefcase", { K::jobId, K::instructions } },
+        },
+    };
+    return columns;
+}
+
+IPTCFormFrame makeIPTCFormFrame(QWidget *parent)
+{
+    IPTCFormFrame frame;
+    frame.scroll = new QScrollArea(parent);
+    frame.scroll->setWidgetResizable(true);
+    frame.scroll->setFrameShape(QFrame::NoFrame);
+    frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    frame.content = new QWidget(frame.scroll);
+    frame.row = new QHBoxLayout(frame.content);
+    frame.row->setContentsMargins(20, 20, 20, 20);
+    frame.row->setSpacing(18);
+    return frame;
 }

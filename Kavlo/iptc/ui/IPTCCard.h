@@ -1,8 +1,13 @@
 #pragma once
 
+#include "marks/IPTCKey.h"
+
+#include <QList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 // A titled group of the IPTC form: the symbol and the title in the accent colour over the
@@ -28,3 +33,23 @@ private:
     QLabel *m_title = nullptr;
     QVBoxLayout *m_content = nullptr;
 };
+
+// One card of the IPTC form: its title, its symbol and the fields it holds, in order.
+struct IPTCCardPlan
+{
+    const char *title;
+    const char *icon;
+    QList<IPTCKey> keys;
+};
+
+// The form's two columns of cards, which the photos and templates tabs lay out alike.
+const QList<QList<IPTCCardPlan>> &iptcFormColumns();
+
+// The form's scroll area over `content`, whose `row` takes one layout per column.
+struct IPTCFormFrame
+{
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr;
+    QHBoxLayout *row = nullptr;
+};
+IPTCFormFrame makeIPTCFormFrame(QWidget *parent);

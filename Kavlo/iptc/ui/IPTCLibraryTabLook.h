@@ -9,7 +9,7 @@
 #include <QString>
 #include <QToolButton>
 
-// The pieces the templates and codes tabs draw alike: dividers, plain-text labels in the
+// The elements the templates and codes tabs draw alike: dividers, plain-text labels in the
 // secondary and tertiary greys, the borderless symbol buttons of their columns and the centred
 // empty state's big symbol.
 namespace IPTCLibraryTabLook {

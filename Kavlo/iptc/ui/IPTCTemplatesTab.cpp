@@ -326,45 +326,13 @@ QWidget *IPTCTemplatesTab::makeHeader(const QUuid &id, QWidget *parent)
 
 QWidget *IPTCTemplatesTab::makeForm(const QUuid &id, QWidget *parent)
 {
-    struct CardPlan
-    {
-        const char *title;
-        const char *icon;
-        QList<IPTCKey> keys;
-    };
-    using K = IPTCKey;
-    const QList<QList<CardPlan>> columns {
-        {
-            { "Descripción", "text.alignleft",
-                { K::headline, K::title, K::caption, K::captionWriter } },
-            { "Palabras clave y personas", "tag", { K::keywords, K::persons, K::event } },
-            { "Lugar", "mappin.and.ellipse",
-                { K::sublocation, K::city, K::state, K::country, K::countryCode } },
-        },
-        {
-            { "Autor y derechos", "person.text.rectangle",
-                { K::creator, K::creatorTitle, K::credit, K::source, K::copyright, K::usageTerms,
-                    K::webStatement } },
-            { "Contacto del autor", "envelope",
-                { K::email, K::phone, K::url, K::address, K::contactCity, K::postalCode,
-                    K::contactRegion, K::contactCountry } },
-            { "Trabajo", "briefcase", { K::jobId, K::instructions } },
-        },
-    };
-
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *content = new QWidget(scroll);
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(20, 20, 20, 20);
-    row->setSpacing(18);
-    for (const QList<CardPlan> &cards : columns) {
+    const IPTCFormFrame frame = makeIPTCFormFrame(parent);
+    QWidget *content = frame.content;
+    QHBoxLayout *row = frame.row;
+    for (const QList<IPTCCardPlan> &cards : iptcFormColumns()) {
         auto *stack = new QVBoxLayout;
         stack->setSpacing(14);
-        for (const CardPlan &plan : cards) {
+        for (const IPTCCardPlan &plan : cards) {
             const QString title = QString::fromUtf8(plan.title);
             auto *card = new IPTCCard(title, QString::fromUtf8(plan.icon), content);
             card->content()->setSpacing(10);
@@ -420,8 +388,8 @@ QWidget *IPTCTemplatesTab::makeForm(const QUuid &id, QWidget *parent)
         stack->addStretch(1);
         row->addLayout(stack, 1);
     }
-    scroll->setWidget(content);
-    return scroll;
+    frame.scroll->setWidget(content);
+    return frame.scroll;
 }
 
 void IPTCTemplatesTab::showValues()

@@ -6,7 +6,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-// Small pieces shared by the people window's pages.
+// Small widgets and helpers shared by the people window's pages.
 namespace PeopleWidgets {
 
 // A push button that Return never presses unless it is made the default one.
