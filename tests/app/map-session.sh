@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# One session of the real application on an X server (run under xvfb-run by MapSessionTest):
-# a loopback tile server (map-tiles.py) named in "geo.tileURL", then kavlo DIR, where DIR holds
-# one photo located at LAT,LON. Ctrl+Alt+Shift+L opens the map: the server's tile under LAT,LON
-# is painted and "geo.lastRegion" centres on the photo; a drag across the map rewrites it. Then
-# the application is closed, the server stopped, and a second session opens the map again from
-# the tiles kept on disk. Prints what it saw as key=value lines.
+# One session of the real application on an X server (run under xvfb-run by MapSessionTest): a
+# loopback tile server (tests/geo/tile_fixture.py --every-zoom) named in "geo.tileURL", then kavlo
+# DIR, where DIR holds one photo located at LAT,LON. Ctrl+Alt+Shift+L opens the map: the server's
+# tile under LAT,LON is painted and "geo.lastRegion" centres on the photo; a drag across the map
+# rewrites it. Then the application is closed, the server stopped, and a second session opens the
+# map again from the tiles kept on disk. Prints what it saw as key=value lines.
 #
 # usage: map-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT LAT LON
 set -u
@@ -101,7 +101,7 @@ close_map() {
     done
 }
 
-python3 "$(dirname "$0")/map-tiles.py" "$log" >"$work/port" &
+python3 "$(dirname "$0")/../geo/tile_fixture.py" "$log" --every-zoom >"$work/port" &
 server=$!
 for _ in $(seq 100); do
     [ -s "$work/port" ] && break

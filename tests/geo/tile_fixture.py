@@ -3,8 +3,9 @@
 
 Prints the port it listens on, then answers GET /{z}/{x}/{y}.png with a 256-pixel PNG of one
 colour: red = x % 256, green = y % 256, blue = z * 10, fresh for 60 s. Tiles of zoom 18 are
-held until the client goes away (or 20 s); zoom 17 answers 404. Every request's path and
-User-Agent go, one JSON line each, to the file named as the first argument.
+held until the client goes away (or 20 s); zoom 17 answers 404. With --every-zoom after the
+log file, every zoom answers at once. Every request's path and User-Agent go, one JSON line each,
+to the file named as the first argument.
 """
 import http.server
 import json
@@ -14,6 +15,7 @@ import sys
 import zlib
 
 LOG = sys.argv[1]
+EVERY_ZOOM = "--every-zoom" in sys.argv[2:]
 
 
 def png(red, green, blue):
@@ -35,13 +37,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(LOG, "a", encoding="utf-8") as log:
             log.write(json.dumps({"path": self.path, "agent": self.headers.get("User-Agent", "")}) + "\n")
         match = re.fullmatch(r"/(\d+)/(\d+)/(\d+)\.png", self.path)
-        if not match or match.group(1) == "17":
+        if not match or (match.group(1) == "17" and not EVERY_ZOOM):
             self.send_response(404)
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
         z, x, y = (int(g) for g in match.groups())
-        if z == 18:
+        if z == 18 and not EVERY_ZOOM:
             self.connection.settimeout(20)
             try:
                 self.connection.recv(1)
