@@ -31,8 +31,15 @@ wait_sync() {
 
 start_kavlo "$dir"
 
-xdotool windowfocus --sync "$window" key ctrl+alt+shift+t
-if sheet=$(wait_sync shown); then
+# Under load the first key can come before the window takes shortcuts: it is sent again (at most
+# three times, ten seconds apart); a second press while the window opens is refused, as only one
+# sheet is shown at a time.
+sheet=
+for _ in 1 2 3; do
+    xdotool windowfocus --sync "$window" key ctrl+alt+shift+t
+    sheet=$(wait_sync shown) && break
+done
+if [ -n "$sheet" ]; then
     echo "sync=shown"
     eval "$(xdotool getwindowgeometry --shell "$sheet")"
     echo "size=${WIDTH}x${HEIGHT}"
