@@ -14,6 +14,7 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/BusySpinner.h"
+#include "views/FocusScreen.h"
 #include "views/Symbol.h"
 
 #include <QCheckBox>
@@ -30,12 +31,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -248,11 +247,7 @@ IngestSheet::~IngestSheet() = default;
 
 QSize IngestSheet::defaultSize()
 {
-    const QWindow *window = QGuiApplication::focusWindow();
-    const QScreen *screen
-        = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    return ingestSheetSize(
-        screen ? std::optional<QSize>(screen->availableGeometry().size()) : std::nullopt);
+    return ingestSheetSize(focusScreenAvailableSize());
 }
 
 int IngestSheet::areaIndex() const

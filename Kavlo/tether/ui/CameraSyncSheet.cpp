@@ -11,6 +11,7 @@
 #include "tether/ui/CameraTimeline.h"
 #include "tether/ui/OffsetEditor.h"
 #include "views/ControlColors.h"
+#include "views/FocusScreen.h"
 #include "views/Symbol.h"
 
 #include <QDialog>
@@ -23,11 +24,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -184,11 +183,7 @@ CameraSyncSheet::~CameraSyncSheet() = default;
 
 QSize CameraSyncSheet::defaultSize()
 {
-    const QWindow *window = QGuiApplication::focusWindow();
-    const QScreen *screen
-        = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    return syncWindowSize(
-        screen ? std::optional<QSize>(screen->availableGeometry().size()) : std::nullopt);
+    return syncWindowSize(focusScreenAvailableSize());
 }
 
 CameraSyncSheet::Page CameraSyncSheet::page() const

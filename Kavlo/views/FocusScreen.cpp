@@ -1,0 +1,15 @@
+#include "views/FocusScreen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+std::optional<QSize> focusScreenAvailableSize()
+{
+    const QWindow *window = QGuiApplication::focusWindow();
+    const QScreen *screen
+        = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry().size();
+}

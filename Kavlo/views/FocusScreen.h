@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QSize>
+
+#include <optional>
+
+// The available size of the screen of the window with the keyboard focus, else of the primary
+// screen; none without a screen. Sheets size themselves from it when they open.
+std::optional<QSize> focusScreenAvailableSize();
