@@ -7,6 +7,7 @@
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
 #include "people/ui/PeopleSheet.h"
+#include "search/ui/ClientSelectionSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "zoom/ui/CropSheet.h"
 
@@ -77,8 +78,9 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new IngestSheet(state, dialog);
     case SheetKind::cameraSync:
         return new CameraSyncSheet(state, dialog);
-    case SheetKind::export_:
     case SheetKind::clientSelection:
+        return new ClientSelectionSheet(state, dialog);
+    case SheetKind::export_:
     case SheetKind::upload:
     case SheetKind::advancedSearch:
     case SheetKind::preselect:

@@ -163,6 +163,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("tag"), QStringLiteral("sell")},
         {QStringLiteral("tag.fill"), QStringLiteral("sell")},
         {QStringLiteral("text.alignleft"), QStringLiteral("format_align_left")},
+        {QStringLiteral("text.badge.checkmark"), QStringLiteral("playlist_add_check")},
         {QStringLiteral("text.below.photo"), QStringLiteral("subtitles")},
         {QStringLiteral("text.quote"), QStringLiteral("format_quote")},
         {QStringLiteral("textformat"), QStringLiteral("text_fields")},

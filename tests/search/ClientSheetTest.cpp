@@ -1,0 +1,477 @@
+// The client selection window offscreen and its core: the counters, the chosen photos, copying
+// the missing numbers, the window's size on three screens, when "Aplicar" can be used and what
+// applying does to the marks, the filter, the selection and the stored choices; and the probe's
+// run over real files, read back from the marks attribute and the folder's marks file.
+
+#include "SearchTestSupport.h"
+#include "support/AppSession.h"
+#include "support/FixtureMaker.h"
+#include "support/TempDir.h"
+#include "support/Tools.h"
+
+#include "fileops/OpProgress.h"
+#include "fileops/Toast.h"
+#include "imaging/ImageBox.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "model/PhotoFilter.h"
+#include "platform/prefs/Preferences.h"
+#include "search/ClientSelection.h"
+#include "search/ui/ClientMatchDelegate.h"
+#include "search/ui/ClientSelectionSheet.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PhotoList = QList<std::shared_ptr<Photo>>;
+
+QStringList names(const PhotoList &photos)
+{
+    QStringList list;
+    for (const std::shared_ptr<Photo> &photo : photos)
+        list.append(photo->name());
+    return list;
+}
+
+class ClientSheetTest : public ::testing::Test
+{
+protected:
+    TempDir m_dir;
+    Preferences m_preferences{m_dir.filePath(QStringLiteral("prefs.json"))};
+    AppState m_state{m_preferences};
+    QDialog m_dialog;
+    PhotoList m_photos;
+
+    // Real JPEGs, so that applying stores their marks.
+    void SetUp() override
+    {
+        const QStringList files{"DSC_0412.jpg", "DSC_0415.jpg", "IMG_0533.jpg", "DSC_0533.jpg",
+                                "DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg"};
+        for (const QString &name : files) {
+            const QString path = m_dir.filePath(name);
+            ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
+            m_photos.append(SearchTest::photo({path}));
+        }
+        m_state.setFolder(m_dir.path());
+        m_state.setPhotos(m_photos);
+        m_state.applyFilter(PhotoFilter());
+    }
+
+    void TearDown() override { flushMarkWrites(); }
+
+    std::shared_ptr<Photo> named(const QString &name) const
+    {
+        for (const std::shared_ptr<Photo> &photo : m_photos) {
+            if (photo->name() == name)
+                return photo;
+        }
+        return nullptr;
+    }
+
+    QSet<QUuid> ids(const QStringList &list) const
+    {
+        QSet<QUuid> set;
+        for (const QString &name : list)
+            set.insert(named(name)->id());
+        return set;
+    }
+};
+
+TEST_F(ClientSheetTest, PreferredSizeFollowsTheScreen)
+{
+    struct Case
+    {
+        std::optional<QSize> screen;
+        QSize sheet;
+        int column;
+    };
+    const Case cases[] = {
+        {QSize(1440, 875), QSize(1180, 780), 440},
+        {QSize(1000, 600), QSize(940, 620), 376},
+        {QSize(1100, 800), QSize(1020, 730), 408},
+        {QSize(3840, 2160), QSize(1180, 780), 440},
+        {std::nullopt, QSize(1180, 780), 440},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sheet.width());
+        const QSize size = ClientSelection::preferredSize(c.screen);
+        EXPECT_EQ(size, c.sheet);
+        EXPECT_EQ(ClientSelection::messageColumnWidth(size.width()), c.column);
+    }
+    ClientSelectionSheet sheet(m_state, m_dialog);
+    const QSize expected = ClientSelection::preferredSize(QGuiApplication::primaryScreen()
+        ? std::optional<QSize>(QGuiApplication::primaryScreen()->availableGeometry().size())
+        : std::nullopt);
+    EXPECT_EQ(sheet.size(), expected);
+    EXPECT_EQ(sheet.messageColumn()->width(),
+              ClientSelection::messageColumnWidth(expected.width()));
+}
+
+TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
+{
+    ClientSelectionSheet sheet(m_state, m_dialog);
+    m_dialog.show();
+    EXPECT_FALSE(sheet.showsList());
+    EXPECT_EQ(sheet.numbersTile().value->text(), "0");
+    EXPECT_EQ(sheet.foundTile().value->text(), "0");
+    EXPECT_TRUE(sheet.severalTile().frame->isHidden());
+    EXPECT_TRUE(sheet.missingTile().frame->isHidden());
+    EXPECT_TRUE(sheet.copyButton()->isHidden());
+    EXPECT_FALSE(sheet.clearButton()->isEnabled());
+    EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 0 imágenes"));
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+
+    // All found once: no "Con varias", no "No están", no copy button.
+    QTest::keyClicks(sheet.editor(), QStringLiteral("0412, 415"));
+    EXPECT_TRUE(sheet.showsList());
+    EXPECT_EQ(sheet.numbersTile().value->text(), "2");
+    EXPECT_EQ(sheet.foundTile().value->text(), "2");
+    EXPECT_TRUE(sheet.severalTile().frame->isHidden());
+    EXPECT_TRUE(sheet.copyButton()->isHidden());
+    EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 2 imágenes"));
+
+    // 533 designates two photos, DSC_0533 one of them again, 9999 and 0777 nothing.
+    sheet.editor()->setPlainText(QStringLiteral("533 DSC_0533 9999 600-602 0777"));
+    const ClientSelection &selection = sheet.selection();
+    EXPECT_EQ(selection.matches().size(), 7);
+    EXPECT_EQ(sheet.numbersTile().value->text(), "7");
+    EXPECT_EQ(sheet.foundTile().value->text(), "4");
+    EXPECT_FALSE(sheet.severalTile().frame->isHidden());
+    EXPECT_EQ(sheet.severalTile().value->text(), "1");
+    EXPECT_FALSE(sheet.missingTile().frame->isHidden());
+    EXPECT_EQ(sheet.missingTile().value->text(), "2");
+    EXPECT_FALSE(sheet.copyButton()->isHidden());
+    EXPECT_EQ(names(selection.chosenPhotos()),
+              (QStringList{"DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg", "IMG_0533.jpg",
+                           "DSC_0533.jpg"}));
+    EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 5 imágenes"));
+
+    // Leaving out "533" keeps DSC_0533, which "DSC_0533" still brings; the row dims.
+    const int row533 = 3;
+    ASSERT_EQ(selection.matches().at(row533).token, "533");
+    sheet.list()->scrollTo(selection.index(row533));
+    const QRect rect = sheet.list()->visualRect(selection.index(row533));
+    QTest::mouseClick(sheet.list()->viewport(), Qt::LeftButton, {},
+                      ClientMatchDelegate::checkBoxRect(rect).center());
+    EXPECT_FALSE(selection.matches().at(row533).include);
+    EXPECT_EQ(ClientMatchDelegate::rowOpacity(selection.matches().at(row533)), 0.5);
+    EXPECT_EQ(names(selection.chosenPhotos()),
+              (QStringList{"DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg", "DSC_0533.jpg"}));
+    EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 4 imágenes"));
+    EXPECT_EQ(sheet.foundTile().value->text(), "4");
+
+    // A missing match cannot be left out and stays at full opacity.
+    const int missingRow = 5;
+    ASSERT_TRUE(selection.matches().at(missingRow).photos.isEmpty());
+    const QRect missingRect = sheet.list()->visualRect(selection.index(missingRow));
+    QTest::mouseClick(sheet.list()->viewport(), Qt::LeftButton, {},
+                      ClientMatchDelegate::checkBoxRect(missingRect).center());
+    EXPECT_TRUE(selection.matches().at(missingRow).include);
+    EXPECT_FALSE(selection.flags(selection.index(missingRow)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(ClientMatchDelegate::rowOpacity(selection.matches().at(missingRow)), 1.0);
+
+    // One more character includes everything again.
+    QTest::keyClicks(sheet.editor(), QStringLiteral(" "));
+    for (const ClientMatch &match : selection.matches())
+        EXPECT_TRUE(match.include) << match.token.toStdString();
+    EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 5 imágenes"));
+
+    // A range of 301 numbers gives 301 rows; "Borrar" brings back the empty state.
+    sheet.editor()->setPlainText(QStringLiteral("100-400"));
+    EXPECT_EQ(selection.rowCount(), 301);
+    EXPECT_EQ(sheet.missingTile().value->text(), "301");
+    EXPECT_TRUE(sheet.clearButton()->isEnabled());
+    QTest::mouseClick(sheet.clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet.editor()->toPlainText().isEmpty());
+    EXPECT_FALSE(sheet.showsList());
+    EXPECT_EQ(selection.rowCount(), 0);
+    EXPECT_FALSE(sheet.clearButton()->isEnabled());
+}
+
+TEST_F(ClientSheetTest, RowsShowFourChipsAtMostAndOnlyCachedThumbnails)
+{
+    ClientMatch match;
+    for (int i = 0; i < 6; ++i)
+        match.photos.append(m_photos.at(i));
+    EXPECT_EQ(ClientMatchDelegate::moreText(match), "+2");
+    match.photos.resize(4);
+    EXPECT_EQ(ClientMatchDelegate::moreText(match), "");
+
+    const Photo &photo = *m_photos.first();
+    EXPECT_TRUE(ClientMatchDelegate::chipImage(photo).isNull());
+    EXPECT_FALSE(ImagePipeline::shared().thumbCache().contains(ImagePipeline::thumbKey(photo)));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ImagePipeline::shared().thumbCache().insert(ImagePipeline::thumbKey(photo),
+                                                std::make_shared<ImageBox>(image, 40), 4800);
+    EXPECT_EQ(ClientMatchDelegate::chipImage(photo).size(), QSize(40, 30));
+    ImagePipeline::shared().thumbCache().remove(ImagePipeline::thumbKey(photo));
+}
+
+TEST_F(ClientSheetTest, CopyLeavesTheMissingTokensAndSaysHowMany)
+{
+    ClientSelectionSheet sheet(m_state, m_dialog);
+    m_dialog.show();
+    struct Case
+    {
+        QString message;
+        QString copied;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"0412 0415 0999 DSC_9533 IMG_0533", "0999, DSC_9533",
+         QStringLiteral("Copiado: 2 números que no están")},
+        {"0412 7", "7", QStringLiteral("Copiado: 1 números que no están")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        sheet.editor()->setPlainText(c.message);
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+        QTest::mouseClick(sheet.copyButton(), Qt::LeftButton);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+        ASSERT_TRUE(m_state.toast());
+        EXPECT_EQ(m_state.toast()->message, c.toast);
+        EXPECT_TRUE(m_state.toast()->reveal.isEmpty());
+    }
+
+    // "Pegar" replaces the whole message; the same text again changes nothing.
+    QGuiApplication::clipboard()->setText(QStringLiteral("DSC_0600\n601"));
+    QTest::mouseClick(sheet.pasteButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("DSC_0600\n601"));
+    EXPECT_EQ(sheet.selection().matches().size(), 2);
+    const QUuid first = sheet.selection().matches().first().id;
+    QTest::mouseClick(sheet.pasteButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet.selection().matches().first().id, first);
+}
+
+TEST_F(ClientSheetTest, ApplyIsEnabledOnlyWhenItWouldDoSomething)
+{
+    struct Case
+    {
+        int color;
+        bool select;
+        QString message;
+        bool running;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {3, true, "0412", false, true},
+        {3, false, "0412", false, true},
+        {0, true, "0412", false, true},
+        {0, false, "0412", false, false},
+        {3, true, "9999", false, false},   // nothing chosen
+        {3, true, "", false, false},
+        {3, true, "0412", true, false},    // a long operation runs
+        {42, false, "0412", false, false}, // a stored colour out of range reads as none
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(c.color).arg(c.select).arg(c.message)
+                         .arg(c.running).toStdString());
+        m_preferences.setValue(QStringLiteral("client.color"), c.color);
+        m_preferences.setValue(QStringLiteral("client.select"), c.select);
+        m_state.setProgress(c.running ? std::optional<OpProgress>(OpProgress()) : std::nullopt);
+        ClientSelectionSheet sheet(m_state, m_dialog);
+        sheet.editor()->setPlainText(c.message);
+        EXPECT_EQ(sheet.applyButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(sheet.selection().canApply(), c.enabled);
+        EXPECT_EQ(sheet.colorMenu()->currentData().toInt(), c.color == 42 ? 0 : c.color);
+        EXPECT_EQ(sheet.filterBox()->isEnabled(), c.color == 3);
+    }
+    // The button follows the operation as it starts and ends.
+    m_preferences.setValue(QStringLiteral("client.color"), 3);
+    m_state.setProgress(OpProgress());
+    ClientSelectionSheet sheet(m_state, m_dialog);
+    sheet.editor()->setPlainText(QStringLiteral("0412"));
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    m_state.setProgress(std::nullopt);
+    EXPECT_TRUE(sheet.applyButton()->isEnabled());
+    m_state.setProgress(OpProgress());
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+}
+
+TEST_F(ClientSheetTest, ApplyingMarksFiltersSelectsAndCloses)
+{
+    struct Case
+    {
+        int color;
+        bool select;
+        bool filter;
+        QStringList marked;
+        QStringList visible;
+        QStringList selected;
+    };
+    const QStringList all = names(m_photos);
+    const QStringList chosen{"DSC_0412.jpg", "DSC_0600.jpg"};
+    const Case cases[] = {
+        // DSC_0602 had the colour before: it stays visible and unselected.
+        {3, true, true, {"DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg"},
+         {"DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg"}, chosen},
+        {3, false, false, {"DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg"}, all,
+         {"DSC_0415.jpg"}},
+        // No colour: a stored "Mostrar solo estas" is ignored and only the selection changes.
+        {0, true, true, {"DSC_0602.jpg"}, all, chosen},
+        {42, true, true, {"DSC_0602.jpg"}, all, chosen},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.color).arg(c.select).arg(c.filter)
+                         .toStdString());
+        for (const std::shared_ptr<Photo> &photo : m_photos) {
+            photo->setColorClass(photo->name() == "DSC_0602.jpg" ? ColorClass::c3
+                                                                 : ColorClass::none);
+        }
+        PhotoFilter rated;
+        m_state.applyFilter(rated);
+        m_state.setSelection(ids({"DSC_0415.jpg"}));
+        m_preferences.setValue(QStringLiteral("client.color"), c.color);
+        m_preferences.setValue(QStringLiteral("client.select"), c.select);
+        m_preferences.setValue(QStringLiteral("client.filter"), c.filter);
+        QDialog dialog;
+        ClientSelectionSheet sheet(m_state, dialog);
+        sheet.editor()->setPlainText(QStringLiteral("0412 y la 600, 9999"));
+        bool accepted = false;
+        QObject::connect(&dialog, &QDialog::accepted, [&accepted] { accepted = true; });
+        QTest::mouseClick(sheet.applyButton(), Qt::LeftButton);
+        EXPECT_TRUE(accepted);
+        QStringList marked;
+        for (const std::shared_ptr<Photo> &photo : m_photos) {
+            if (photo->colorClass() == ColorClass::c3)
+                marked.append(photo->name());
+        }
+        EXPECT_EQ(marked, c.marked);
+        EXPECT_EQ(names(m_state.visible()), c.visible);
+        EXPECT_EQ(m_state.selection(), ids(c.selected));
+        if (c.filter && c.color == 3) {
+            EXPECT_EQ(m_state.filter().colors, QSet<ColorClass>{ColorClass::c3});
+            EXPECT_EQ(m_state.filter().minRating, 0);
+        }
+        ASSERT_TRUE(m_state.toast());
+        EXPECT_EQ(m_state.toast()->message, QStringLiteral("Selección del cliente: 2 imágenes"));
+    }
+}
+
+TEST_F(ClientSheetTest, ApplyingDuringALongOperationDoesNothing)
+{
+    PhotoFilter rated;
+    rated.minRating = 2;
+    m_state.applyFilter(rated);
+    m_preferences.setValue(QStringLiteral("client.color"), 3);
+    m_preferences.setValue(QStringLiteral("client.filter"), true);
+    ClientSelection selection(m_state);
+    selection.setText(QStringLiteral("0412"));
+    m_state.setProgress(OpProgress());
+    EXPECT_FALSE(selection.apply());
+    EXPECT_EQ(named("DSC_0412.jpg")->colorClass(), ColorClass::none);
+    EXPECT_EQ(m_state.filter().minRating, 2);
+    EXPECT_TRUE(m_state.filter().colors.isEmpty());
+    EXPECT_FALSE(m_state.toast());
+}
+
+TEST_F(ClientSheetTest, CancelChangesNothingButTheStoredChoicesStay)
+{
+    m_state.setSelection(ids({"DSC_0415.jpg"}));
+    {
+        QDialog dialog;
+        ClientSelectionSheet sheet(m_state, dialog);
+        sheet.editor()->setPlainText(QStringLiteral("0412"));
+        sheet.colorMenu()->setCurrentIndex(5);
+        emit sheet.colorMenu()->activated(5);
+        sheet.selectBox()->setChecked(false);
+        sheet.filterBox()->setChecked(true);
+        bool rejected = false;
+        QObject::connect(&dialog, &QDialog::rejected, [&rejected] { rejected = true; });
+        QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(rejected);
+    }
+    EXPECT_EQ(named("DSC_0412.jpg")->colorClass(), ColorClass::none);
+    EXPECT_EQ(m_state.selection(), ids({"DSC_0415.jpg"}));
+    EXPECT_FALSE(m_state.toast());
+    EXPECT_EQ(m_preferences.integer(QStringLiteral("client.color")), 5);
+    EXPECT_EQ(m_preferences.boolValue(QStringLiteral("client.select")), false);
+    EXPECT_EQ(m_preferences.boolValue(QStringLiteral("client.filter")), true);
+
+    QDialog dialog;
+    ClientSelectionSheet again(m_state, dialog);
+    EXPECT_EQ(again.colorMenu()->currentData().toInt(), 5);
+    EXPECT_FALSE(again.selectBox()->isChecked());
+    EXPECT_TRUE(again.filterBox()->isChecked());
+}
+
+TEST_F(ClientSheetTest, ProbeAppliesTheColourToTheFilesMarks)
+{
+    const QString folder = m_dir.mkdir(QStringLiteral("entrega"));
+    for (const char *name : {"DSC_0412.jpg", "DSC_0533.jpg", "IMG_0533.jpg", "DSC_0700.jpg"})
+        ASSERT_TRUE(FixtureMaker::writeJpeg(folder + '/' + name, {}));
+    const ToolResult result = runProbe({"client", folder, "--message", "0412, 533 y 0999",
+                                        "--color", "3", "--select", "1", "--filter", "1",
+                                        "--apply"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QJsonObject record = QJsonDocument::fromJson(result.out).object();
+    EXPECT_EQ(record.value("tokens").toArray(), (QJsonArray{"0412", "533", "0999"}));
+    EXPECT_EQ(record.value("tiles").toObject(),
+              (QJsonObject{{"Números", 3}, {"Encontradas", 1}, {"Con varias", 1},
+                           {"No están", 1}}));
+    EXPECT_EQ(record.value("missing").toArray(), QJsonArray{"0999"});
+    const QJsonArray chosen{"DSC_0412.jpg", "DSC_0533.jpg", "IMG_0533.jpg"};
+    EXPECT_EQ(record.value("chosen").toArray(), chosen);
+    EXPECT_EQ(record.value("applyTitle").toString(), QStringLiteral("Aplicar a 3 imágenes"));
+    EXPECT_TRUE(record.value("applyEnabled").toBool());
+    EXPECT_EQ(record.value("toast").toString(), QStringLiteral("Selección del cliente: 3 imágenes"));
+    EXPECT_EQ(record.value("selection").toArray(), chosen);
+    EXPECT_EQ(record.value("visible").toArray(), chosen);
+
+    const QJsonObject marks = QJsonDocument::fromJson(m_dir.read(QStringLiteral("entrega/.kavlo.json")))
+                                  .object()
+                                  .value("marks")
+                                  .toObject();
+    for (const QJsonValue &name : chosen) {
+        SCOPED_TRACE(name.toString().toStdString());
+        // The folder's marks file keys a photo by its base name in lower case.
+        const QString key = name.toString().chopped(4).toLower();
+        EXPECT_EQ(marks.value(key).toObject().value("c").toInt(), 3);
+        const ToolResult attribute = runTool("getfattr", {"--only-values", "-n",
+                                                          "user.com.morvek.kavlo.marks",
+                                                          folder + '/' + name.toString()});
+        EXPECT_EQ(QJsonDocument::fromJson(attribute.out).object().value("c").toInt(), 3)
+            << attribute.out.toStdString();
+    }
+    EXPECT_FALSE(marks.value("dsc_0700").toObject().contains("c"));
+}
+
+TEST(ClientSession, CopyingTheMissingNumbersLeavesThemOnTheClipboard)
+{
+    if (!AppSession::toolsPresent() || !hasTool(QStringLiteral("xclip")))
+        GTEST_SKIP() << "xvfb-run, xdotool, jq or xclip is not installed";
+    AppSession app;
+    const QString dir = app.home().mkdir(QStringLiteral("fotos"));
+    for (const char *name : {"DSC_0412.jpg", "DSC_0600.jpg"})
+        ASSERT_TRUE(FixtureMaker::writeJpeg(dir + '/' + name, {}));
+    const ToolResult session = app.run(QStringLiteral("../tools/client-session.sh"),
+        {dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py")});
+    ASSERT_TRUE(session.started);
+    const QHash<QString, QString> seen = sessionValues(session.out);
+    SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());
+    EXPECT_EQ(seen.value(QStringLiteral("window")), QStringLiteral("up"));
+    EXPECT_EQ(seen.value(QStringLiteral("sheet")), QStringLiteral("up"));
+    EXPECT_EQ(seen.value(QStringLiteral("copied")), QStringLiteral("601, 0415, DSC_9533"));
+    EXPECT_EQ(seen.value(QStringLiteral("sheet_closed")), QStringLiteral("yes"));
+    EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+}
+
+} // namespace
