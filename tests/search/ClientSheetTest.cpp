@@ -21,6 +21,7 @@
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
 #include "search/ui/ClientSelectionSheet.h"
+#include "settings/Appearance.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -137,6 +138,9 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
     EXPECT_FALSE(sheet.clearButton()->isEnabled());
     EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 0 imágenes"));
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    EXPECT_EQ(sheet.editor()->placeholderText(),
+              QStringLiteral("Por ejemplo:\n«Hola! Me quedo con la 0412, 415, 433,\n"
+                             "DSC_0533 y de la 600 a la 605»"));
 
     // All found once: no "Con varias", no "No están", no copy button.
     QTest::keyClicks(sheet.editor(), QStringLiteral("0412, 415"));
@@ -162,6 +166,14 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
               (QStringList{"DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg", "IMG_0533.jpg",
                            "DSC_0533.jpg"}));
     EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 5 imágenes"));
+    // The rows draw (a cached thumbnail in one chip, the badge, the missing text).
+    const Photo &cached = *named("DSC_0533.jpg");
+    QImage thumbnail(40, 30, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    ImagePipeline::shared().thumbCache().insert(ImagePipeline::thumbKey(cached),
+                                                std::make_shared<ImageBox>(thumbnail, 40), 4800);
+    EXPECT_FALSE(sheet.list()->grab().isNull());
+    ImagePipeline::shared().thumbCache().remove(ImagePipeline::thumbKey(cached));
 
     // Leaving out "533" keeps DSC_0533, which "DSC_0533" still brings; the row dims.
     const int row533 = 3;
@@ -390,14 +402,23 @@ TEST_F(ClientSheetTest, CancelChangesNothingButTheStoredChoicesStay)
         QDialog dialog;
         ClientSelectionSheet sheet(m_state, dialog);
         sheet.editor()->setPlainText(QStringLiteral("0412"));
-        sheet.colorMenu()->setCurrentIndex(5);
-        emit sheet.colorMenu()->activated(5);
+        ASSERT_EQ(sheet.colorMenu()->count(), 9);
+        EXPECT_EQ(sheet.colorMenu()->itemText(0), QStringLiteral("Sin color"));
+        for (int raw = 1; raw <= 8; ++raw)
+            EXPECT_EQ(sheet.colorMenu()->itemText(raw), Appearance::shared().labelName(raw));
+        // From the third label two down.
+        QTest::keyClick(sheet.colorMenu(), Qt::Key_Down);
+        QTest::keyClick(sheet.colorMenu(), Qt::Key_Down);
         sheet.selectBox()->setChecked(false);
         sheet.filterBox()->setChecked(true);
-        bool rejected = false;
-        QObject::connect(&dialog, &QDialog::rejected, [&rejected] { rejected = true; });
+        EXPECT_TRUE(sheet.applyButton()->isDefault());
+        int rejected = 0;
+        QObject::connect(&dialog, &QDialog::rejected, [&rejected] { ++rejected; });
         QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
-        EXPECT_TRUE(rejected);
+        EXPECT_EQ(rejected, 1);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(rejected, 2);
     }
     EXPECT_EQ(named("DSC_0412.jpg")->colorClass(), ColorClass::none);
     EXPECT_EQ(m_state.selection(), ids({"DSC_0415.jpg"}));
