@@ -33,5 +33,9 @@ for _ in $(seq 100); do
     [ -z "$(xdotool search --onlyvisible --name '^Selección del cliente$' 2>/dev/null)" ] && break
     sleep 0.1
 done
-echo "sheet_closed=$([ -z "$(xdotool search --onlyvisible --name '^Selección del cliente$' 2>/dev/null)" ] && echo yes || echo no)"
+if [ -z "$(xdotool search --onlyvisible --name '^Selección del cliente$' 2>/dev/null)" ]; then
+    echo "sheet_closed=yes"
+else
+    echo "sheet_closed=no"
+fi
 close_kavlo "$close_window"

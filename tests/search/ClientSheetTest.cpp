@@ -453,14 +453,13 @@ TEST_F(ClientSheetTest, ProbeAppliesTheColourToTheFilesMarks)
     EXPECT_EQ(record.value("chosen").toArray(), chosen);
     EXPECT_EQ(record.value("applyTitle").toString(), QStringLiteral("Aplicar a 3 imágenes"));
     EXPECT_TRUE(record.value("applyEnabled").toBool());
-    EXPECT_EQ(record.value("toast").toString(), QStringLiteral("Selección del cliente: 3 imágenes"));
+    EXPECT_EQ(record.value("toast").toString(),
+              QStringLiteral("Selección del cliente: 3 imágenes"));
     EXPECT_EQ(record.value("selection").toArray(), chosen);
     EXPECT_EQ(record.value("visible").toArray(), chosen);
 
-    const QJsonObject marks = QJsonDocument::fromJson(m_dir.read(QStringLiteral("entrega/.kavlo.json")))
-                                  .object()
-                                  .value("marks")
-                                  .toObject();
+    const QByteArray file = m_dir.read(QStringLiteral("entrega/.kavlo.json"));
+    const QJsonObject marks = QJsonDocument::fromJson(file).object().value("marks").toObject();
     for (const QJsonValue &name : chosen) {
         SCOPED_TRACE(name.toString().toStdString());
         // The folder's marks file keys a photo by its base name in lower case.

@@ -73,7 +73,8 @@ TEST(ClientTokensTest, MessagesGiveTheirTokensInOrder)
         {u"a1-3b", {"a1-3b"}},
         {u"10-12, 11-13", {"10", "11", "12", "13"}},
         // Digits of another script match both patterns but are not read as a range.
-        {u"\u0661\u0662-\u0661\u0664", {QString::fromUtf16(u"\u0661\u0662"), QString::fromUtf16(u"\u0661\u0664")}},
+        {u"\u0661\u0662-\u0661\u0664",
+         {QString::fromUtf16(u"\u0661\u0662"), QString::fromUtf16(u"\u0661\u0664")}},
         {u"", {}},
         {u"Sin números, gracias", {}},
     };

@@ -180,10 +180,9 @@ bool ClientMatchDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         return false;
     }
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton
-        || !checkBoxRect(option.rect).adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint())) {
+    const QRect target = checkBoxRect(option.rect).adjusted(-4, -4, 4, 4);
+    if (mouse->button() != Qt::LeftButton || !target.contains(mouse->position().toPoint()))
         return false;
-    }
     if (event->type() == QEvent::MouseButtonRelease && (model->flags(index) & Qt::ItemIsEnabled)) {
         const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);

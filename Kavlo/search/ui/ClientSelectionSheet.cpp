@@ -222,7 +222,8 @@ QWidget *ClientSelectionSheet::makeResultsColumn()
 
     auto *counters = new QHBoxLayout;
     counters->setSpacing(10);
-    m_numbers = makeTile(QStringLiteral("Números"), palette().color(QPalette::WindowText), results);
+    m_numbers
+        = makeTile(QStringLiteral("Números"), palette().color(QPalette::WindowText), results);
     m_found = makeTile(QStringLiteral("Encontradas"), Palette::accent(), results);
     m_several = makeTile(QStringLiteral("Con varias"), orange, results);
     m_missing = makeTile(QStringLiteral("No están"), red, results);
