@@ -215,8 +215,10 @@ QVariant ClientSelection::data(const QModelIndex &index, int role) const
 
 bool ClientSelection::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsEnabled))
+    if (!index.isValid() || role != Qt::CheckStateRole
+        || !(flags(index) & Qt::ItemIsUserCheckable)) {
         return false;
+    }
     setIncluded(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
     return true;
 }
@@ -225,7 +227,8 @@ Qt::ItemFlags ClientSelection::flags(const QModelIndex &index) const
 {
     if (!index.isValid() || index.row() >= m_matches.size())
         return Qt::NoItemFlags;
+    // A match without photos is drawn like the others but cannot be left out.
     if (m_matches.at(index.row()).photos.isEmpty())
-        return Qt::ItemNeverHasChildren;
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
 }

@@ -153,7 +153,7 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
 
     // 533 designates two photos, DSC_0533 one of them again, 9999 and 0777 nothing.
     sheet.editor()->setPlainText(QStringLiteral("533 DSC_0533 9999 600-602 0777"));
-    const ClientSelection &selection = sheet.selection();
+    ClientSelection &selection = sheet.selection();
     EXPECT_EQ(selection.matches().size(), 7);
     EXPECT_EQ(sheet.numbersTile().value->text(), "7");
     EXPECT_EQ(sheet.foundTile().value->text(), "4");
@@ -196,7 +196,9 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
     QTest::mouseClick(sheet.list()->viewport(), Qt::LeftButton, {},
                       ClientMatchDelegate::checkBoxRect(missingRect).center());
     EXPECT_TRUE(selection.matches().at(missingRow).include);
-    EXPECT_FALSE(selection.flags(selection.index(missingRow)) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(selection.flags(selection.index(missingRow)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(selection.setData(selection.index(missingRow), Qt::Unchecked,
+                                   Qt::CheckStateRole));
     EXPECT_EQ(ClientMatchDelegate::rowOpacity(selection.matches().at(missingRow)), 1.0);
 
     // One more character includes everything again.

@@ -99,6 +99,8 @@ void ClientMatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     box.state = (match.include ? QStyle::State_On : QStyle::State_Off)
         | (match.photos.isEmpty() ? QStyle::State_None : QStyle::State_Enabled);
     box.palette = option.palette;
+    if (match.photos.isEmpty())
+        box.palette.setCurrentColorGroup(QPalette::Disabled);
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
@@ -183,7 +185,7 @@ bool ClientMatchDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     const QRect target = checkBoxRect(option.rect).adjusted(-4, -4, 4, 4);
     if (mouse->button() != Qt::LeftButton || !target.contains(mouse->position().toPoint()))
         return false;
-    if (event->type() == QEvent::MouseButtonRelease && (model->flags(index) & Qt::ItemIsEnabled)) {
+    if (event->type() == QEvent::MouseButtonRelease && (model->flags(index) & Qt::ItemIsUserCheckable)) {
         const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
