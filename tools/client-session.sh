@@ -12,20 +12,30 @@ kavlo=$1 dir=$2 prefs=$3 close_window=$4
 . "$(dirname "$0")/../tests/app/session-start.sh"
 
 start_kavlo "$dir"
-xdotool windowfocus --sync "$window" key ctrl+shift+k
-sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Selección del cliente$' | head -n 1)
-echo "sheet=${sheet:+up}"
-[ -n "$sheet" ] && xdotool windowfocus --sync "$sheet"
+# The command is refused until the folder's photos are there: ask again until the window shows.
+sheet=""
+deadline=$((SECONDS + 40))
+while [ -z "$sheet" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    xdotool windowfocus --sync "$window" key ctrl+shift+k
+    sheet=$(timeout 3 xdotool search --sync --onlyvisible --name '^Selección del cliente$' \
+        | head -n 1)
+done
+echo "sheet=${sheet:-none}"
+if [ -z "$sheet" ]; then
+    close_kavlo "$close_window"
+    exit 1
+fi
+xdotool windowfocus --sync "$sheet"
 xdotool type --delay 30 'Me quedo con la 0412, 0415'
 xdotool key Return
 xdotool type --delay 30 'DSC_9533 y la 600-601'
 # From the message: "Pegar", "Borrar", then "Copiar las que no están".
 xdotool key Tab Tab Tab space
 copied=""
-for _ in $(seq 100); do
+deadline=$((SECONDS + 20))
+while [ -z "$copied" ] && [ "$SECONDS" -lt "$deadline" ]; do
     copied=$(timeout 2 xclip -o -selection clipboard 2>/dev/null)
-    [ -n "$copied" ] && break
-    sleep 0.1
+    [ -n "$copied" ] || sleep 0.2
 done
 echo "copied=$copied"
 xdotool key Escape

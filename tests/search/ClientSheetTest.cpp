@@ -490,7 +490,7 @@ TEST(ClientSession, CopyingTheMissingNumbersLeavesThemOnTheClipboard)
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());
     EXPECT_EQ(seen.value(QStringLiteral("window")), QStringLiteral("up"));
-    EXPECT_EQ(seen.value(QStringLiteral("sheet")), QStringLiteral("up"));
+    EXPECT_GT(seen.value(QStringLiteral("sheet")).toULongLong(), 0u); // its window id
     EXPECT_EQ(seen.value(QStringLiteral("copied")), QStringLiteral("601, 0415, DSC_9533"));
     EXPECT_EQ(seen.value(QStringLiteral("sheet_closed")), QStringLiteral("yes"));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
