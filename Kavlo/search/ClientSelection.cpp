@@ -206,8 +206,6 @@ QVariant ClientSelection::data(const QModelIndex &index, int role) const
         return match.token;
     case Qt::CheckStateRole:
         return match.include ? Qt::Checked : Qt::Unchecked;
-    case PhotoCountRole:
-        return int(match.photos.size());
     default:
         return {};
     }

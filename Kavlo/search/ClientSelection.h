@@ -18,9 +18,6 @@ class ClientSelection final : public QAbstractListModel
     Q_OBJECT
 
 public:
-    // The photos of a match, for the delegate that draws its row.
-    static constexpr int PhotoCountRole = Qt::UserRole + 1;
-
     explicit ClientSelection(AppState &state, QObject *parent = nullptr);
     ~ClientSelection() override;
 
