@@ -223,3 +223,101 @@ TEST(InfoFieldTest, RecognisedPeopleByCodePoint)
 }
 
 } // namespace
+
+// ---- The probe on real files, against exiftool's plain numbers ----------------------------
+
+#include "support/TempDir.h"
+#include "support/Tools.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// The number with `digits` decimals, trailing zeros and a bare point removed.
+QString trimmed(double value, int digits)
+{
+    QString text = QString::number(value, 'f', digits);
+    while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
+        text.chop(1);
+    return text;
+}
+
+// What the info lines should read for exiftool's numbers of one file.
+QHash<QString, QString> expectedTexts(const QJsonObject &tags)
+{
+    QHash<QString, QString> texts;
+    if (tags.contains(QStringLiteral("ExposureTime"))) {
+        const double t = tags.value(QStringLiteral("ExposureTime")).toDouble();
+        texts.insert(QStringLiteral("Velocidad"),
+            t >= 0.3 ? QString(trimmed(t, 1) + u'"')
+                     : QString(QStringLiteral("1/") + QString::number(qRound64(1 / t))));
+    }
+    if (tags.contains(QStringLiteral("FNumber")))
+        texts.insert(QStringLiteral("Diafragma"),
+            QStringLiteral("f/") + trimmed(tags.value(QStringLiteral("FNumber")).toDouble(), 1));
+    if (tags.contains(QStringLiteral("ISO")))
+        texts.insert(QStringLiteral("ISO"),
+            QString::number(tags.value(QStringLiteral("ISO")).toInteger()));
+    if (tags.contains(QStringLiteral("ExposureCompensation"))) {
+        const double b = tags.value(QStringLiteral("ExposureCompensation")).toDouble();
+        texts.insert(QString::fromUtf8("Compensación"),
+            std::abs(b) < 0.01 ? QStringLiteral("0 EV")
+                               : QString((b > 0 ? QStringLiteral("+") : QString::fromUtf8("−"))
+                                   + trimmed(std::abs(b), 2).replace(u'.', u',')
+                                   + QStringLiteral(" EV")));
+    }
+    if (tags.contains(QStringLiteral("GPSLatitude")) && tags.contains(QStringLiteral("GPSLongitude")))
+        texts.insert(QStringLiteral("Coordenadas"),
+            QString::number(tags.value(QStringLiteral("GPSLatitude")).toDouble(), 'f', 5)
+                + QStringLiteral(", ")
+                + QString::number(tags.value(QStringLiteral("GPSLongitude")).toDouble(), 'f', 5));
+    return texts;
+}
+
+TEST(InfoFieldTest, ProbeInfoMatchesExiftoolNumbers)
+{
+    if (!hasTool(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    int compared = 0;
+    for (const char *name : { "Canon.jpg", "Nikon.jpg", "Sony.jpg", "Pentax.jpg", "GPS.jpg" }) {
+        SCOPED_TRACE(name);
+        const QString folder = dir.mkdir(QString::fromLatin1(name).section(u'.', 0, 0));
+        const QString file = QDir(folder).filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + QString::fromLatin1(name)), file));
+        const ToolResult exif = runTool(QStringLiteral("exiftool"),
+            { QStringLiteral("-n"), QStringLiteral("-j"), QStringLiteral("-EXIF:ExposureTime"),
+                QStringLiteral("-EXIF:FNumber"), QStringLiteral("-EXIF:ISO"),
+                QStringLiteral("-EXIF:ExposureCompensation"),
+                QStringLiteral("-Composite:GPSLatitude"), QStringLiteral("-Composite:GPSLongitude"),
+                file });
+        ASSERT_EQ(exif.exitCode, 0);
+        const QHash<QString, QString> expected =
+            expectedTexts(QJsonDocument::fromJson(exif.out).array().first().toObject());
+
+        const ToolResult probe = runProbe({ QStringLiteral("info"), file });
+        ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
+        const QJsonObject info = QJsonDocument::fromJson(probe.out).object();
+        QHash<QString, QString> shown;
+        for (const QJsonValue &section : info.value(QStringLiteral("sections")).toArray()) {
+            for (const QJsonValue &row : section.toObject().value(QStringLiteral("rows")).toArray())
+                shown.insert(row[QStringLiteral("title")].toString(), row[QStringLiteral("text")].toString());
+        }
+        EXPECT_EQ(info.value(QStringLiteral("header")).toArray().first().toString(),
+            QString::fromLatin1(name));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            EXPECT_EQ(shown.value(it.key()), it.value());
+            ++compared;
+        }
+        EXPECT_EQ(info.value(QStringLiteral("map")).isNull(),
+            !expected.contains(QStringLiteral("Coordenadas")));
+        EXPECT_FALSE(info.value(QStringLiteral("all")).toArray().isEmpty());
+    }
+    EXPECT_GE(compared, 12);
+}
+
+} // namespace
