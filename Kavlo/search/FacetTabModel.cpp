@@ -49,9 +49,6 @@ void FacetTabModel::invalidate()
     m_scheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
-        if (!m_stale)
-            return;
-        groups();
         Q_EMIT changed();
     });
 }

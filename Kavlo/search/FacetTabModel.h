@@ -24,10 +24,10 @@ struct FacetTabGroup
     friend bool operator==(const FacetTabGroup &, const FacetTabGroup &) = default;
 };
 
-// The counts of all groups for the state's photos and filter. They are worked out again only
-// when the photos, the filter, the other files or some photo's metadata changed, and at most
-// once per turn of the event loop however many changes arrive in it: `changed` is emitted once
-// after a turn that changed something.
+// The counts of all groups for the state's photos and filter, worked out when asked for and
+// kept until the photos, the filter, the other files or some photo's metadata change. However
+// many changes arrive in one turn of the event loop, `changed` is emitted once after it, so a
+// view that asks again then counts once.
 class FacetTabModel final : public QObject
 {
     Q_OBJECT

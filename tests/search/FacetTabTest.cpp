@@ -262,6 +262,8 @@ TEST_F(FacetTabTest, CountsOncePerTurnAndCachedWhileNothingChanges)
     }
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(changed.size(), 1);
+    model.groups();
+    model.groups();
     EXPECT_EQ(model.computations(), before + 1);
 
     // Metadata arriving for a photo counts it again.

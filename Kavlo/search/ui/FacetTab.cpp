@@ -132,7 +132,12 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
 
     connect(m_clearAll, &QPushButton::clicked, this, [this] { FacetRules::clearAll(m_state); });
     connect(m_select, &QPushButton::clicked, this, [this] { FacetRules::selectVisible(m_state); });
-    connect(m_model, &FacetTabModel::changed, this, &FacetTab::refresh);
+    connect(m_model, &FacetTabModel::changed, this, [this] {
+        if (isVisible())
+            refresh();
+        else
+            m_pending = true;
+    });
     for (const auto signal :
         { &AppState::visibleChanged, &AppState::metaDoneChanged, &AppState::metaTotalChanged }) {
         connect(&state, signal, this, &FacetTab::showCounters);
@@ -140,8 +145,16 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
     refresh();
 }
 
+void FacetTab::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (m_pending)
+        refresh();
+}
+
 void FacetTab::refresh()
 {
+    m_pending = false;
     showCounters();
     m_clearAll->setVisible(m_state.filter().metaValueCount() > 0);
 

@@ -28,6 +28,9 @@ public:
     // Shows the model's groups and the state's counters now.
     void refresh();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // The count line, the select button and the reading progress.
     void showCounters();
@@ -42,4 +45,6 @@ private:
     QLabel *m_readingText = nullptr;
     QHash<QString, QWidget *> m_groups;
     QHash<Facet, FacetSectionView *> m_sections;
+    // The model changed while the tab was hidden: it counts again when shown.
+    bool m_pending = false;
 };
