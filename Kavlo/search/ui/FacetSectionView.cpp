@@ -51,7 +51,10 @@ public:
         layout->addWidget(text, 1);
         layout->addSpacing(4);
         auto *number = new QLabel(QString::number(count.count), this);
-        number->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        // Digits of one width, so that the counts line up at the trailing edge.
+        QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        digits.setPointSizeF(11);
+        number->setFont(digits);
         QPalette palette = number->palette();
         palette.setColor(QPalette::WindowText, secondaryTextColor());
         number->setPalette(palette);

@@ -94,7 +94,10 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
     m_select = new QPushButton(content);
     m_select->setObjectName(QStringLiteral("facetSelect"));
     selectLine->addWidget(m_select);
-    selectLine->addWidget(secondaryLabel(FacetRules::hint(), 10, content), 1);
+    QLabel *hint = secondaryLabel(FacetRules::hint(), 10, content);
+    // Wraps rather than widening the tab past the panel.
+    hint->setWordWrap(true);
+    selectLine->addWidget(hint, 1);
     layout->addLayout(selectLine);
 
     m_reading = new QWidget(content);

@@ -259,6 +259,7 @@ QWidget *InfoTab::makeSection(int sectionIndex, const QList<std::shared_ptr<Phot
         grid->setSpacing(8);
         QLabel *name = textLabel(row.field->title, 12, line, true);
         name->setFixedWidth(104);
+        name->setWordWrap(true);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel *text = textLabel(row.text, 12, line);
         text->setObjectName(QStringLiteral("infoValue"));
