@@ -5,6 +5,7 @@
 #include "search/ui/FacetSectionView.h"
 #include "search/ui/FacetTab.h"
 
+#include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
@@ -220,6 +221,28 @@ TEST_F(FacetTabTest, ClickFiltersAndAltClickSelects)
     QTest::mouseClick(r5, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(state.filter().meta.value(Facet::camera), QSet<QString>({ QStringLiteral("Canon EOS R5") }));
     EXPECT_EQ(state.visible().size(), 3);
+}
+
+TEST_F(FacetTabTest, SelectButtonSelectsEveryVisiblePhotoUnlessAnOperationRuns)
+{
+    load(5);
+    state.toggleFacetValue(Facet::camera, QStringLiteral("Canon EOS R5"));
+    state.setCurrentIndex(1);
+    FacetTab tab(state);
+    auto *select = tab.findChild<QPushButton *>(QStringLiteral("facetSelect"));
+    EXPECT_EQ(select->text(), QStringLiteral("Seleccionar las 2"));
+
+    state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 3 });
+    select->click();
+    EXPECT_TRUE(state.selection().isEmpty());
+
+    state.setProgress(std::nullopt);
+    select->click();
+    QSet<QUuid> visible;
+    for (const std::shared_ptr<Photo> &photo : state.visible())
+        visible.insert(photo->id());
+    EXPECT_EQ(state.selection(), visible);
+    EXPECT_EQ(state.currentIndex(), 1);
 }
 
 TEST_F(FacetTabTest, RowMenuActions)
