@@ -5,6 +5,7 @@
 #include "search/InfoLines.h"
 #include "search/ui/AllDataSection.h"
 #include "settings/Appearance.h"
+#include "views/BusySpinner.h"
 #include "views/ControlColors.h"
 #include "views/PlainText.h"
 #include "views/Symbol.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -199,10 +199,8 @@ void InfoTab::refresh()
         auto *row = new QHBoxLayout(reading);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        auto *spinner = new QProgressBar(reading);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(16, 6);
+        auto *spinner = new BusySpinner(12, reading);
+        spinner->setColor(secondaryTextColor());
         row->addWidget(spinner);
         row->addWidget(textLabel(QStringLiteral("Leyendo metadatos…"), 11, reading, true));
         row->addStretch(1);
