@@ -8,6 +8,7 @@
 #include "navigation/ui/SidebarView.h"
 #include "platform/prefs/Preferences.h"
 #include "search/ui/BrowseBanner.h"
+#include "search/ui/InfoPanel.h"
 #include "views/Accent.h"
 #include "views/BottomBar.h"
 #include "views/CompareView.h"
@@ -21,9 +22,6 @@
 #include "views/SheetRouter.h"
 #include "views/ToastView.h"
 #include "views/TopBar.h"
-#include "zoom/ui/ExposureStrip.h"
-#include "zoom/ui/HistogramView.h"
-#include "zoom/ui/ZoomControl.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -140,16 +138,7 @@ QWidget *ContentView::makeRow()
 
     m_infoResizer = new PanelResizer(preferences, kInfoWidth, kDefaultPanelWidth, kInfoRange,
                                      false, row);
-    // The info panel: for now a plain column with the histogram, the exposure and the zoom
-    // control at its top.
-    m_info = new QWidget(row);
-    m_info->setObjectName(QStringLiteral("InfoPanel"));
-    auto *infoColumn = new QVBoxLayout(m_info);
-    infoColumn->setContentsMargins(10, 10, 10, 10);
-    infoColumn->addWidget(new HistogramView(m_state, m_info));
-    infoColumn->addWidget(new ExposureStrip(m_state, m_info));
-    infoColumn->addWidget(new ZoomControl(m_state, m_info));
-    infoColumn->addStretch(1);
+    m_info = new InfoPanel(m_state, row);
     layout->addWidget(m_infoResizer);
     layout->addWidget(m_info);
     return row;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/InfoFormat.h"
+
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -50,9 +52,3 @@ public:
     // until it lands no photo has been sent.
     static bool isSent(const Photo &photo);
 };
-
-// A video's length: the seconds rounded to the nearest whole second (halves away from zero) as
-// "m:ss", or "h:mm:ss" from one hour on ("0:59", "10:00", "1:02:05", "25:01:01"). A length that
-// is not a number, is negative or is beyond a hundred million hours shows as "0:00" or as that
-// limit.
-QString formatDuration(double seconds);

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "model/FacetGroup.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class AppState;
+
+// The facet tab without widgets: which facets and groups it lists with their counts, the rules
+// of its sections (open or closed, how many rows, the "more" link), its texts, and what a
+// click or a menu entry on a value does.
+
+// A group of the tab with the facets it lists; a group that lists none is not shown at all.
+struct FacetTabGroup
+{
+    FacetGroup group;
+    QList<FacetItem> items;
+
+    friend bool operator==(const FacetTabGroup &, const FacetTabGroup &) = default;
+};
+
+// The counts of all groups for the state's photos and filter, worked out when asked for and
+// kept until the photos, the filter, the other files or some photo's metadata change. However
+// many changes arrive in one turn of the event loop, `changed` is emitted once after it, so a
+// view that asks again then counts once.
+class FacetTabModel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FacetTabModel(AppState &state, QObject *parent = nullptr);
+    ~FacetTabModel() override;
+
+    // The groups that list at least one facet, in display order (worked out now when stale).
+    const QList<FacetTabGroup> &groups();
+    // How many times the counts were worked out.
+    int computations() const { return m_computations; }
+
+    // Whether a facet with these counts is listed: some value, and not only "(sin dato)" unless
+    // a value of the facet is chosen.
+    static bool isListed(const QList<FacetCount> &counts, const QSet<QString> &chosen);
+    // The groups that list at least one facet, worked out from the state now.
+    static QList<FacetTabGroup> compute(const AppState &state);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void invalidate();
+    void watchPhotos();
+
+    AppState &m_state;
+    QList<FacetTabGroup> m_groups;
+    bool m_stale = true;
+    bool m_scheduled = false;
+    int m_computations = 0;
+    QObject *m_photoWatch = nullptr;
+};
+
+namespace FacetRules {
+
+// At most this many values are listed while a section is not asked to show all.
+constexpr int rowLimit = 8;
+
+// type, orientation, day, camera, lens, aperture, shutter and iso start open.
+bool isDefaultOpen(Facet facet);
+// The user's own choice when made, else open for a default-open facet or one with a value chosen.
+bool isOpen(Facet facet, std::optional<bool> expanded, bool hasChosen);
+// How many of `total` values are listed.
+int listedCount(int total, bool showAll);
+// "Mostrar todos (n)" or "Mostrar menos" when there are more values than the limit, else nothing.
+std::optional<QString> moreTitle(int total, bool showAll);
+
+// "12 de 40 imágenes".
+QString countLine(const AppState &state);
+// "Seleccionar las 12".
+QString selectTitle(const AppState &state);
+// "Clic: filtrar · Alt+clic: seleccionar".
+QString hint();
+// "Leyendo metadatos… 37 / 200" while the metadata pass runs, else nothing.
+std::optional<QString> readingLine(const AppState &state);
+
+// A click on a value: with Alt it selects the visible photos that have it (Shift+Alt adds them
+// to the selection); any other click ticks or unticks it in the filter.
+void click(AppState &state, Facet facet, const QString &label, Qt::KeyboardModifiers modifiers);
+// Drops every chosen value of one facet, or of all facets (the rest of the filter stays).
+void clearFacet(AppState &state, Facet facet);
+void clearAll(AppState &state);
+// Selects every visible photo, without moving the current one; refused while canAct() is false.
+void selectVisible(AppState &state);
+
+// One entry of a value's context menu; an empty title is a separator.
+struct MenuItem
+{
+    enum class Action {
+        showOnly,
+        toggle,
+        separator,
+        select,
+        addToSelection,
+    };
+
+    Action action = Action::separator;
+    QString title;
+
+    friend bool operator==(const MenuItem &, const MenuItem &) = default;
+};
+
+QList<MenuItem> menu(bool isOn);
+void perform(AppState &state, Facet facet, const QString &label, MenuItem::Action action);
+
+} // namespace FacetRules

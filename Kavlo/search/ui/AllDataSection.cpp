@@ -1,0 +1,80 @@
+#include "search/ui/AllDataSection.h"
+
+#include "search/AllDataList.h"
+#include "views/ControlColors.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+AllDataSection::AllDataSection(QWidget *parent)
+    : QWidget(parent)
+    , m_list(new AllDataList(this))
+{
+    setObjectName(QStringLiteral("allData"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    m_toggle = new QToolButton(this);
+    m_toggle->setText(QStringLiteral("Todos los datos"));
+    m_toggle->setCheckable(true);
+    m_toggle->setAutoRaise(true);
+    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toggle->setArrowType(Qt::RightArrow);
+    QFont font = m_toggle->font();
+    font.setPointSizeF(12);
+    m_toggle->setFont(font);
+    layout->addWidget(m_toggle);
+
+    m_rowsBox = new QWidget(this);
+    m_rows = new QGridLayout(m_rowsBox);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setHorizontalSpacing(8);
+    m_rows->setVerticalSpacing(3);
+    m_rows->setColumnMinimumWidth(0, 140);
+    m_rows->setColumnStretch(1, 1);
+    m_rowsBox->hide();
+    layout->addWidget(m_rowsBox);
+
+    connect(m_toggle, &QToolButton::toggled, this, [this](bool open) {
+        m_toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_rowsBox->setVisible(open);
+        m_list->setExpanded(open);
+    });
+    connect(m_list, &AllDataList::rowsChanged, this, &AllDataSection::showRows);
+}
+
+void AllDataSection::setPath(const QString &path)
+{
+    m_list->setPath(path);
+}
+
+void AllDataSection::showRows()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QFont font = this->font();
+    font.setPointSizeF(11);
+    int line = 0;
+    for (const AllDataList::Row &row : m_list->rows()) {
+        auto *key = new QLabel(row.first, m_rowsBox);
+        key->setTextFormat(Qt::PlainText);
+        key->setFont(font);
+        key->setFixedWidth(140);
+        key->setWordWrap(true);
+        QPalette palette = key->palette();
+        palette.setColor(QPalette::WindowText, secondaryTextColor());
+        key->setPalette(palette);
+        auto *value = new QLabel(row.second, m_rowsBox);
+        value->setTextFormat(Qt::PlainText);
+        value->setFont(font);
+        value->setWordWrap(true);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_rows->addWidget(key, line, 0, Qt::AlignTop | Qt::AlignLeft);
+        m_rows->addWidget(value, line, 1, Qt::AlignTop | Qt::AlignLeft);
+        ++line;
+    }
+}

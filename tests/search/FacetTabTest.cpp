@@ -1,0 +1,310 @@
+// The filter tab: which facets and groups show, the sections' open rule and row limit, clearing
+// the choices, Alt+click selection, and counts worked out once per turn of the event loop.
+
+#include "search/FacetTabModel.h"
+#include "search/ui/FacetSectionView.h"
+#include "search/ui/FacetTab.h"
+
+#include "fileops/OpProgress.h"
+#include "fileops/Toast.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "platform/prefs/Preferences.h"
+
+#include "SearchTestSupport.h"
+#include "support/TempDir.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using PhotoList = QList<std::shared_ptr<Photo>>;
+
+// A state holding photos with one camera each and ISO 100, 200, ... by position.
+class FacetTabTest : public ::testing::Test
+{
+protected:
+    FacetTabTest()
+        : preferences(dir.filePath(QStringLiteral("preferences.json")))
+        , state(preferences)
+    {
+    }
+
+    void load(int count, int isoValues = 3)
+    {
+        PhotoList photos;
+        for (int i = 0; i < count; ++i) {
+            PhotoMeta meta;
+            meta.make = QStringLiteral("Canon");
+            meta.model = i % 2 ? QStringLiteral("EOS R5") : QStringLiteral("EOS R6");
+            meta.iso = 100 * (1 + i % isoValues);
+            meta.width = 600;
+            meta.height = 400;
+            photos.append(SearchTest::photo({ dir.filePath(QStringLiteral("%1.jpg").arg(i)) }, meta));
+        }
+        state.setPhotos(photos);
+        state.applyFilter(PhotoFilter());
+    }
+
+    QStringList shownFacets(FacetTabModel &model)
+    {
+        QStringList facets;
+        for (const FacetTabGroup &group : model.groups()) {
+            for (const FacetItem &item : group.items)
+                facets.append(Facets::rawValue(item.facet));
+        }
+        return facets;
+    }
+
+    QWidget *row(QWidget &tab, const QString &label)
+    {
+        for (QWidget *widget : tab.findChildren<QWidget *>(QStringLiteral("facetRow"))) {
+            if (widget->property("label").toString() == label && widget->isVisibleTo(&tab))
+                return widget;
+        }
+        return nullptr;
+    }
+
+    TempDir dir;
+    Preferences preferences;
+    AppState state;
+};
+
+TEST_F(FacetTabTest, OpenRule)
+{
+    struct Case
+    {
+        Facet facet;
+        std::optional<bool> expanded;
+        bool chosen;
+        bool open;
+    };
+    const QList<Case> cases = {
+        { Facet::type, std::nullopt, false, true },
+        { Facet::iso, std::nullopt, false, true },
+        { Facet::day, std::nullopt, false, true },
+        { Facet::gps, std::nullopt, false, false },
+        { Facet::city, std::nullopt, true, true },
+        { Facet::camera, false, true, false },
+        { Facet::city, true, false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Facets::rawValue(c.facet).toStdString());
+        EXPECT_EQ(FacetRules::isOpen(c.facet, c.expanded, c.chosen), c.open);
+    }
+}
+
+TEST_F(FacetTabTest, EightRowsThenTheLink)
+{
+    EXPECT_EQ(FacetRules::listedCount(8, false), 8);
+    EXPECT_EQ(FacetRules::moreTitle(8, false), std::nullopt);
+    EXPECT_EQ(FacetRules::listedCount(9, false), 8);
+    EXPECT_EQ(FacetRules::moreTitle(9, false), QStringLiteral("Mostrar todos (9)"));
+    EXPECT_EQ(FacetRules::listedCount(9, true), 9);
+    EXPECT_EQ(FacetRules::moreTitle(9, true), QStringLiteral("Mostrar menos"));
+
+    load(9, 9);
+    FacetTab tab(state);
+    FacetSectionView *iso = nullptr;
+    for (FacetSectionView *section : tab.findChildren<FacetSectionView *>()) {
+        if (section->facet() == Facet::iso)
+            iso = section;
+    }
+    ASSERT_TRUE(iso);
+    EXPECT_EQ(iso->findChildren<QWidget *>(QStringLiteral("facetRow")).size(), 8);
+    auto *more = iso->findChild<QPushButton *>(QStringLiteral("facetMore"));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->text(), QStringLiteral("Mostrar todos (9)"));
+    more->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(iso->findChildren<QWidget *>(QStringLiteral("facetRow")).size(), 9);
+    EXPECT_EQ(iso->findChild<QPushButton *>(QStringLiteral("facetMore"))->text(),
+        QStringLiteral("Mostrar menos"));
+}
+
+TEST_F(FacetTabTest, HiddenFacetsAndGroups)
+{
+    load(4);
+    FacetTabModel model(state);
+    const QStringList facets = shownFacets(model);
+    EXPECT_TRUE(facets.contains(QStringLiteral("camera")));
+    EXPECT_TRUE(facets.contains(QStringLiteral("iso")));
+    // No photo has a city, an artist or a copyright.
+    EXPECT_FALSE(facets.contains(QStringLiteral("city")));
+    QStringList groups;
+    for (const FacetTabGroup &group : model.groups())
+        groups.append(group.group.id);
+    EXPECT_FALSE(groups.contains(QString::fromUtf8("Autoría")));
+
+    // A chosen "(sin dato)" keeps its facet listed.
+    state.toggleFacetValue(Facet::city, FacetValue::noData().label);
+    EXPECT_EQ(state.visible().size(), 4);
+    EXPECT_TRUE(shownFacets(model).contains(QStringLiteral("city")));
+
+    FacetTab tab(state);
+    for (QWidget *group : tab.findChildren<QWidget *>(QStringLiteral("facetGroup"))) {
+        SCOPED_TRACE(group->property("groupId").toString().toStdString());
+        EXPECT_EQ(group->isVisibleTo(&tab),
+            group->property("groupId").toString() != QString::fromUtf8("Autoría"));
+    }
+
+    EXPECT_TRUE(FacetTabModel::isListed({ { FacetValue::noData(), 3 } }, { QStringLiteral("x") }));
+    EXPECT_FALSE(FacetTabModel::isListed({ { FacetValue::noData(), 3 } }, {}));
+    EXPECT_FALSE(FacetTabModel::isListed({}, { QStringLiteral("x") }));
+}
+
+TEST_F(FacetTabTest, EmptyFolder)
+{
+    FacetTab tab(state);
+    EXPECT_EQ(tab.findChild<QLabel *>(QStringLiteral("facetCount"))->text(),
+        QStringLiteral("0 de 0 imágenes"));
+    EXPECT_FALSE(tab.findChild<QPushButton *>(QStringLiteral("facetSelect"))->isEnabled());
+    EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("facetReading"))->isVisibleTo(&tab));
+    for (QWidget *group : tab.findChildren<QWidget *>(QStringLiteral("facetGroup")))
+        EXPECT_FALSE(group->isVisibleTo(&tab));
+}
+
+TEST_F(FacetTabTest, QuitarFiltrosKeepsTheRestOfTheFilter)
+{
+    load(4);
+    FacetTab tab(state);
+    auto *clear = tab.findChild<QPushButton *>(QStringLiteral("facetClearAll"));
+    PhotoFilter colours;
+    colours.colors = { ColorClass::c2 };
+    colours.minRating = 2;
+    state.applyFilter(colours);
+    tab.refresh();
+    EXPECT_FALSE(clear->isVisibleTo(&tab));
+
+    state.toggleFacetValue(Facet::camera, QStringLiteral("Canon EOS R5"));
+    tab.refresh();
+    EXPECT_TRUE(clear->isVisibleTo(&tab));
+    clear->click();
+    EXPECT_TRUE(state.filter().meta.isEmpty());
+    EXPECT_EQ(state.filter().colors, colours.colors);
+    EXPECT_EQ(state.filter().minRating, 2);
+}
+
+TEST_F(FacetTabTest, ClickFiltersAndAltClickSelects)
+{
+    load(6);
+    FacetTab tab(state);
+    QWidget *r5 = row(tab, QStringLiteral("Canon EOS R5"));
+    ASSERT_TRUE(r5);
+
+    QTest::mouseClick(r5, Qt::LeftButton, Qt::AltModifier);
+    QSet<QUuid> r5Photos;
+    for (const std::shared_ptr<Photo> &photo : state.visible()) {
+        if (photo->meta()->model == QStringLiteral("EOS R5"))
+            r5Photos.insert(photo->id());
+    }
+    EXPECT_EQ(state.selection(), r5Photos);
+    EXPECT_TRUE(state.filter().meta.isEmpty());
+
+    const QUuid first = state.visible().first()->id(); // an R6
+    state.setSelection({ first });
+    QWidget *iso100 = row(tab, QStringLiteral("ISO 100"));
+    ASSERT_TRUE(iso100);
+    QTest::mouseClick(iso100, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(state.selection().contains(first));
+    EXPECT_EQ(state.selection().size(), 2); // photos 0 and 3 have ISO 100
+
+    // Control is ignored: a plain toggle.
+    QTest::mouseClick(r5, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(state.filter().meta.value(Facet::camera), QSet<QString>({ QStringLiteral("Canon EOS R5") }));
+    EXPECT_EQ(state.visible().size(), 3);
+}
+
+TEST_F(FacetTabTest, SelectButtonSelectsEveryVisiblePhotoUnlessAnOperationRuns)
+{
+    load(5);
+    state.toggleFacetValue(Facet::camera, QStringLiteral("Canon EOS R5"));
+    state.setCurrentIndex(1);
+    FacetTab tab(state);
+    auto *select = tab.findChild<QPushButton *>(QStringLiteral("facetSelect"));
+    EXPECT_EQ(select->text(), QStringLiteral("Seleccionar las 2"));
+
+    state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 3 });
+    select->click();
+    EXPECT_TRUE(state.selection().isEmpty());
+
+    state.setProgress(std::nullopt);
+    select->click();
+    QSet<QUuid> visible;
+    for (const std::shared_ptr<Photo> &photo : state.visible())
+        visible.insert(photo->id());
+    EXPECT_EQ(state.selection(), visible);
+    EXPECT_EQ(state.currentIndex(), 1);
+}
+
+TEST_F(FacetTabTest, RowMenuActions)
+{
+    load(4);
+    state.toggleFacetValue(Facet::iso, QStringLiteral("ISO 100"));
+    state.toggleFacetValue(Facet::iso, QStringLiteral("ISO 200"));
+    state.toggleFacetValue(Facet::camera, QStringLiteral("Canon EOS R6"));
+    const QList<FacetRules::MenuItem> on = FacetRules::menu(true);
+    EXPECT_EQ(on.at(1).title, QStringLiteral("Quitar del filtro"));
+    EXPECT_EQ(FacetRules::menu(false).at(1).title, QString::fromUtf8("Añadir al filtro"));
+    FacetRules::perform(state, Facet::iso, QStringLiteral("ISO 300"),
+        FacetRules::MenuItem::Action::showOnly);
+    EXPECT_EQ(state.filter().meta.value(Facet::iso), QSet<QString>({ QStringLiteral("ISO 300") }));
+    EXPECT_EQ(state.filter().meta.value(Facet::camera),
+        QSet<QString>({ QStringLiteral("Canon EOS R6") }));
+
+    // No visible photo has the value: nothing selected, the toast says so.
+    state.setSelection({});
+    FacetRules::perform(state, Facet::camera, QStringLiteral("Canon EOS R5"),
+        FacetRules::MenuItem::Action::select);
+    EXPECT_TRUE(state.selection().isEmpty());
+    ASSERT_TRUE(state.toast());
+    EXPECT_EQ(state.toast()->message, QStringLiteral("Ninguna imagen visible con ese valor"));
+}
+
+TEST_F(FacetTabTest, CountsOncePerTurnAndCachedWhileNothingChanges)
+{
+    load(10);
+    FacetTabModel model(state);
+    model.groups();
+    const int before = model.computations();
+    model.groups();
+    EXPECT_EQ(model.computations(), before);
+
+    QSignalSpy changed(&model, &FacetTabModel::changed);
+    for (int i = 0; i < 20; ++i) {
+        state.toggleFacetValue(Facet::camera, QStringLiteral("Canon EOS R5"));
+        state.setMetaDone(i);
+    }
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(changed.size(), 1);
+    model.groups();
+    model.groups();
+    EXPECT_EQ(model.computations(), before + 1);
+
+    // Metadata arriving for a photo counts it again.
+    PhotoMeta meta;
+    meta.city = QStringLiteral("Lugo");
+    state.photos().first()->applyMeta(meta, 0);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(shownFacets(model).contains(QStringLiteral("city")));
+}
+
+TEST_F(FacetTabTest, ReadingLine)
+{
+    state.setMetaTotal(200);
+    state.setMetaDone(37);
+    EXPECT_EQ(FacetRules::readingLine(state), QString::fromUtf8("Leyendo metadatos… 37 / 200"));
+    state.setMetaTotal(0);
+    EXPECT_EQ(FacetRules::readingLine(state), std::nullopt);
+    EXPECT_EQ(FacetRules::hint(), QString::fromUtf8("Clic: filtrar · Alt+clic: seleccionar"));
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// The info panel offscreen: its two tabs and the stored choice, the filter count, and the
+// information tab's pieces for no photo, one photo and several.
+
+#include "search/ui/InfoPanel.h"
+#include "search/ui/FacetTab.h"
+#include "search/ui/InfoTab.h"
+
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "platform/prefs/Preferences.h"
+#include "search/InfoLines.h"
+#include "views/SegmentedPicker.h"
+
+#include "SearchTestSupport.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// Receives the links the panel hands to the desktop.
+class OpenedLinks final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+namespace {
+
+using PhotoList = QList<std::shared_ptr<Photo>>;
+
+class InfoPanelTest : public ::testing::Test
+{
+protected:
+    InfoPanelTest()
+        : preferences(dir.filePath(QStringLiteral("preferences.json")))
+        , state(preferences)
+    {
+    }
+
+    std::shared_ptr<Photo> add(const QString &name, const std::optional<PhotoMeta> &meta,
+        qint64 size = 1000)
+    {
+        std::shared_ptr<Photo> photo =
+            SearchTest::photo({ dir.filePath(name) }, meta, std::nullopt, size);
+        photos.append(photo);
+        return photo;
+    }
+
+    void publish()
+    {
+        state.setPhotos(photos);
+        state.applyFilter(PhotoFilter());
+    }
+
+    QStringList sectionIds(QWidget &tab)
+    {
+        QStringList ids;
+        for (QWidget *section : tab.findChildren<QWidget *>(QStringLiteral("infoSection")))
+            ids.append(section->property("sectionId").toString());
+        return ids;
+    }
+
+    QStringList texts(QWidget *widget)
+    {
+        QStringList result;
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            result.append(label->text());
+        return result;
+    }
+
+    TempDir dir;
+    Preferences preferences;
+    AppState state;
+    PhotoList photos;
+};
+
+TEST_F(InfoPanelTest, FilterSegmentCountsChosenValuesAndTheTabIsKept)
+{
+    {
+        InfoPanel panel(state);
+        QAbstractButton *filter = panel.picker()->segment(1);
+        EXPECT_EQ(filter->text(), QStringLiteral("Filtro"));
+        PhotoFilter chosen;
+        chosen.colors = { ColorClass::c1 };
+        state.applyFilter(chosen);
+        EXPECT_EQ(filter->text(), QStringLiteral("Filtro"));
+        chosen.meta.insert(Facet::camera, { QStringLiteral("A"), QStringLiteral("B") });
+        chosen.meta.insert(Facet::lens, { QStringLiteral("L") });
+        state.applyFilter(chosen);
+        EXPECT_EQ(filter->text(), QStringLiteral("Filtro (3)"));
+
+        auto *pages = panel.findChild<QStackedWidget *>();
+        EXPECT_EQ(pages->currentWidget(), panel.infoTab());
+        filter->click();
+        EXPECT_EQ(pages->currentWidget(), panel.facetTab());
+        EXPECT_EQ(preferences.integer(QStringLiteral("infoTab")), 1);
+    }
+    InfoPanel again(state);
+    EXPECT_EQ(again.findChild<QStackedWidget *>()->currentWidget(), again.facetTab());
+    EXPECT_TRUE(again.picker()->segment(1)->isChecked());
+}
+
+TEST_F(InfoPanelTest, NoTargetSaysSinImagenes)
+{
+    InfoTab tab(state);
+    auto *none = tab.findChild<QLabel *>(QStringLiteral("noImages"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text(), QStringLiteral("Sin imágenes"));
+    EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("infoHeader")));
+    EXPECT_TRUE(sectionIds(tab).isEmpty());
+}
+
+TEST_F(InfoPanelTest, SeveralTargetsWithOneStillReading)
+{
+    PhotoMeta meta;
+    meta.lat = 40.4168;
+    meta.lon = -3.7038;
+    meta.city = QStringLiteral("Madrid");
+    add(QStringLiteral("a.jpg"), meta, 0);
+    add(QStringLiteral("b.jpg"), meta, 0);
+    add(QStringLiteral("c.jpg"), std::nullopt, 0);
+    publish();
+    state.setSelection({ photos.at(0)->id(), photos.at(1)->id(), photos.at(2)->id() });
+    InfoTab tab(state);
+    QWidget *header = tab.findChild<QWidget *>(QStringLiteral("infoHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(texts(header), QStringList({ QStringLiteral("3 imágenes seleccionadas"),
+                                 InfoLines::header(photos).at(1) }));
+    EXPECT_TRUE(InfoLines::header(photos).at(1).startsWith(QStringLiteral("Total: ")));
+    EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("infoReading")));
+    // No "Análisis", "Cámara", "Exposición" or "Descripción" line for these photos.
+    EXPECT_EQ(sectionIds(tab),
+        QStringList({ QStringLiteral("Archivo"), QString::fromUtf8("Ubicación") }));
+    EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("infoMap")));
+    EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("allData")));
+
+    // The reading line goes once the last photo has its metadata.
+    photos.at(2)->applyMeta(meta, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.findChild<QWidget *>(QStringLiteral("infoReading")), 5000);
+}
+
+TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)
+{
+    PhotoMeta meta;
+    meta.lat = 40.0;
+    meta.lon = -3.7038;
+    const std::shared_ptr<Photo> photo = add(QStringLiteral("DSC 0001.jpg"), meta);
+    photo->setColorClass(ColorClass::c3);
+    photo->setRating(2);
+    publish();
+    state.setCurrentIndex(0);
+
+    OpenedLinks links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    InfoTab tab(state);
+    QWidget *header = tab.findChild<QWidget *>(QStringLiteral("infoHeader"));
+    ASSERT_TRUE(header);
+    const QStringList headerTexts = texts(header);
+    EXPECT_EQ(headerTexts.first(), QStringLiteral("DSC 0001.jpg"));
+    EXPECT_TRUE(headerTexts.contains(QStringLiteral("★★")));
+    EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("infoReading")));
+
+    auto *map = tab.findChild<QPushButton *>(QStringLiteral("infoMap"));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->text(), QStringLiteral("Abrir en Mapas"));
+    map->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(links.urls.size(), 1);
+    EXPECT_EQ(links.urls.first().toString(QUrl::FullyEncoded),
+        QStringLiteral("https://www.openstreetmap.org/?mlat=40.0&mlon=-3.7038"
+                       "#map=16/40.0/-3.7038"));
+
+    QWidget *allData = tab.findChild<QWidget *>(QStringLiteral("allData"));
+    ASSERT_TRUE(allData);
+    auto *toggle = allData->findChild<QToolButton *>();
+    EXPECT_EQ(toggle->text(), QStringLiteral("Todos los datos"));
+    EXPECT_FALSE(toggle->isChecked());
+
+    // The same photo without a longitude: only the all-metadata list.
+    PhotoMeta noLongitude;
+    noLongitude.lat = 40.0;
+    photo->applyMeta(noLongitude, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.findChild<QWidget *>(QStringLiteral("infoMap")), 5000);
+    EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("allData")));
+
+    // In the large view a selection of several still describes the current photo alone.
+    add(QStringLiteral("b.jpg"), meta);
+    publish();
+    state.setCurrentIndex(0);
+    state.setSelection({ photos.at(0)->id(), photos.at(1)->id() });
+    state.setMode(ViewMode::preview);
+    tab.refresh();
+    EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("allData")));
+    state.setMode(ViewMode::grid);
+    tab.refresh();
+    EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("allData")));
+}
+
+TEST_F(InfoPanelTest, LineMenuUsesTheFacetLabelAndCopiesTheText)
+{
+    PhotoMeta r5;
+    r5.make = QStringLiteral("Canon");
+    r5.model = QStringLiteral("EOS R5");
+    r5.lens = QStringLiteral("RF 50");
+    PhotoMeta noLens = r5;
+    noLens.lens.reset();
+    add(QStringLiteral("a.jpg"), r5);
+    add(QStringLiteral("b.jpg"), noLens);
+    publish();
+    const InfoSection &camera = InfoSection::all().at(2);
+    const QList<InfoRow> rows = InfoLines::rows(camera, photos);
+    ASSERT_EQ(rows.size(), 2);
+    QStringList cameraMenu;
+    for (const InfoMenuItem &item : InfoLines::menu(rows.at(0), photos))
+        cameraMenu.append(item.title);
+    EXPECT_EQ(cameraMenu,
+        QStringList({ QString::fromUtf8("Seleccionar las imágenes con «Canon EOS R5»"),
+            QString::fromUtf8("Filtrar por «Canon EOS R5»"), QStringLiteral("Copiar") }));
+    EXPECT_EQ(rows.at(1).text, QStringLiteral("RF 50  (en 1)"));
+    EXPECT_EQ(InfoLines::menu(rows.at(1), photos).size(), 1);
+
+    // The dimensions line filters by the orientation's label, not by its own text.
+    PhotoMeta sized = r5;
+    sized.width = 6000;
+    sized.height = 4000;
+    photos.first()->applyMeta(sized, 0);
+    const QList<InfoRow> file = InfoLines::rows(InfoSection::all().at(0), { photos.first() });
+    const auto dims = std::find_if(file.cbegin(), file.cend(),
+        [](const InfoRow &row) { return row.field->title == QStringLiteral("Dimensiones"); });
+    ASSERT_NE(dims, file.cend());
+    const QList<InfoMenuItem> menu = InfoLines::menu(*dims, { photos.first() });
+    ASSERT_EQ(menu.size(), 3);
+    EXPECT_EQ(menu.at(1).label, photos.first()->facets().value(Facet::orientation).first().label);
+    EXPECT_NE(menu.at(1).label, dims->text);
+
+    PhotoFilter two;
+    two.meta.insert(Facet::camera, { QStringLiteral("X"), QStringLiteral("Y") });
+    two.meta.insert(Facet::lens, { QStringLiteral("Z") });
+    state.applyFilter(two);
+    InfoLines::perform(state, InfoLines::menu(rows.at(0), photos).at(1));
+    EXPECT_EQ(state.filter().meta.value(Facet::camera),
+        QSet<QString>({ QStringLiteral("Canon EOS R5") }));
+    EXPECT_EQ(state.filter().meta.value(Facet::lens), QSet<QString>({ QStringLiteral("Z") }));
+
+    // "Copiar" from the line's own menu puts the shown text on the clipboard.
+    state.applyFilter(PhotoFilter());
+    state.setSelection({ photos.at(0)->id(), photos.at(1)->id() });
+    InfoTab tab(state);
+    QWidget *lensLine = nullptr;
+    for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
+        if (line->property("fieldTitle").toString() == QStringLiteral("Objetivo"))
+            lensLine = line;
+    }
+    ASSERT_TRUE(lensLine);
+    Q_EMIT lensLine->customContextMenuRequested(QPoint(1, 1));
+    auto *menuWidget = lensLine->findChild<QMenu *>();
+    ASSERT_TRUE(menuWidget);
+    ASSERT_EQ(menuWidget->actions().size(), 1);
+    menuWidget->actions().first()->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("RF 50  (en 1)"));
+    menuWidget->close();
+}
+
+TEST_F(InfoPanelTest, MapLinkNumbers)
+{
+    EXPECT_EQ(InfoLines::shortestDecimal(40.0), QStringLiteral("40.0"));
+    EXPECT_EQ(InfoLines::shortestDecimal(40.4168), QStringLiteral("40.4168"));
+    EXPECT_EQ(InfoLines::shortestDecimal(-3.7038), QStringLiteral("-3.7038"));
+    EXPECT_EQ(InfoLines::shortestDecimal(0.00001), QStringLiteral("0.00001"));
+    EXPECT_EQ(InfoLines::shortestDecimal(0.1 + 0.2), QStringLiteral("0.30000000000000004"));
+    EXPECT_FALSE(InfoLines::mapLink(std::nan(""), 1));
+}
+
+} // namespace
+
+#include "InfoPanelTest.moc"
