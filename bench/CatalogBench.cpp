@@ -115,7 +115,7 @@ void BM_CatalogRun(benchmark::State &state)
 {
     Card &bench = card();
     if (!bench.error.isEmpty()) {
-        state.SkipWithError(bench.error.toStdString());
+        state.SkipWithError(bench.error.toStdString().c_str());
         return;
     }
     const QString cores = QString::number(QThread::idealThreadCount());
@@ -154,7 +154,7 @@ void BM_CatalogSearch(benchmark::State &state)
 {
     Card &bench = card();
     if (!bench.error.isEmpty()) {
-        state.SkipWithError(bench.error.toStdString());
+        state.SkipWithError(bench.error.toStdString().c_str());
         return;
     }
     if (!QFileInfo::exists(Catalog::volumeFilePath(kUUID)) && bench.catalogue() < 0) {
