@@ -1,11 +1,13 @@
 // The probe's catalogue commands: the summaries of the catalogue folder it finds in its data
-// folder, and a path on a volume that cannot be catalogued.
+// folder, a path on a volume that cannot be catalogued, a second run that opens no image, runs
+// killed at every step of replacing the files, and the search and folder search.
 
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
 #include "catalog/CatalogRecords.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +32,32 @@ std::optional<std::pair<QByteArray, QString>> someBlockDevice()
                              path);
     }
     return std::nullopt;
+}
+
+// The thumbnails a volume's files give, by entry; none when the volume file does not parse.
+std::optional<QHash<QString, std::optional<QByteArray>>> storedThumbnails(const QString &folder, const QString &uuid)
+{
+    QFile file(folder + '/' + uuid + ".json");
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll());
+    if (!volume)
+        return std::nullopt;
+    ThumbnailPack pack(folder + '/' + uuid + ".miniaturas", volume->entries);
+    QHash<QString, std::optional<QByteArray>> thumbnails;
+    for (const CatalogEntry &entry : volume->entries)
+        thumbnails.insert(entry.rel, pack.read(entry));
+    return thumbnails;
+}
+
+// Replaces the files of folder `to` by those of folder `from`, hidden ones included.
+void replaceFiles(const QString &from, const QString &to)
+{
+    const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System;
+    for (const QString &name : QDir(to).entryList(files))
+        ASSERT_TRUE(QFile::remove(to + '/' + name)) << name.toStdString();
+    for (const QString &name : QDir(from).entryList(files))
+        ASSERT_TRUE(QFile::copy(from + '/' + name, to + '/' + name)) << name.toStdString();
 }
 
 } // namespace
@@ -178,4 +206,86 @@ TEST(ProbeCatalog, StartSearchAndFolderSearchThroughTheProbe)
     EXPECT_EQ(hits.at(0).toObject().value("volume"), QJsonValue("CARD"));
     EXPECT_EQ(hits.at(0).toObject().value("parent"), QJsonValue("/"));
     EXPECT_EQ(hits.at(1).toObject().value("name"), QJsonValue("Fotos DCIM viejas"));
+}
+
+TEST(ProbeCatalog, ARunKilledAtAnyStepLeavesAVolumeFileThatParsesAndNoWrongThumbnail)
+{
+    if (!hasTool("strace"))
+        GTEST_SKIP() << "strace is missing";
+    TempDir dir;
+    const QString card = dir.mkdir("card/DCIM");
+    for (const char *name : {"Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg"})
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + '/' + name));
+    const QStringList environment{"XDG_DATA_HOME=" + dir.filePath("data"), "ASAN_OPTIONS=detect_leaks=0"};
+    const QStringList run{"catalog", "run", dir.filePath("card"), "--uuid", "C-1", "--name", "Tarjeta"};
+    const auto count = [](const ToolResult &result) {
+        return QJsonDocument::fromJson(result.out).object().value("count");
+    };
+    ASSERT_EQ(count(runProbe(run, environment)), QJsonValue(4));
+
+    // The run to stop takes in a new first image, so that every offset of the pack moves. Each
+    // stopped run starts from the catalogue as it is now.
+    const QString added = card + "/Aa.jpg";
+    ASSERT_TRUE(QFile::copy(fixturePath("exiftool/Olympus.jpg"), added));
+    const QString folder = dir.filePath("data/kavlo/Catalogo");
+    const QString before = dir.mkdir("before");
+    replaceFiles(folder, before);
+    const QString trace = dir.filePath("trace");
+    const auto traced = [&](const QStringList &options) {
+        return runTool("strace", QStringList{"-f", "-qq", "-o", trace} + options + QStringList{KAVLO_PROBE_PATH} + run,
+                       {}, environment);
+    };
+
+    // What the whole run leaves: a thumbnail for every image.
+    ASSERT_EQ(count(runProbe(run, environment)), QJsonValue(5));
+    const auto complete = storedThumbnails(folder, "C-1");
+    ASSERT_TRUE(complete);
+    ASSERT_EQ(complete->size(), 5);
+    for (const auto &thumbnail : *complete)
+        ASSERT_TRUE(thumbnail.has_value());
+
+    // The steps: reading the new image, creating, each write to and closing the new pack, making the volume file durable, moving it into place, removing the old pack and
+    // moving the new one into place.
+    const QString newPack = folder + "/C-1.miniaturas.nuevo";
+    replaceFiles(before, folder);
+    ASSERT_EQ(count(traced({"-P", newPack, "-e", "trace=write"})), QJsonValue(5));
+    const qsizetype packWrites = dir.read("trace").count("write(");
+    ASSERT_GT(packWrites, 0);
+    QList<QStringList> steps;
+    const auto killAt = [&steps](const QString &call, qsizetype when, const QString &path = {}) {
+        QStringList options{"-e", "trace=" + call, "-e", QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(when)};
+        if (!path.isEmpty())
+            options += QStringList{"-P", path};
+        steps.append(options);
+    };
+    killAt("openat", 1, added);
+    killAt("openat", 1, newPack);
+    for (qsizetype when = 1; when <= packWrites; ++when)
+        killAt("write", when, newPack);
+    killAt("close", 1, newPack);
+    for (const char *call : {"fsync", "rename", "unlink", "renameat2"})
+        killAt(call, 1);
+
+    QSet<qsizetype> entryCounts;
+    for (const QStringList &step : std::as_const(steps)) {
+        SCOPED_TRACE(step.join(' ').toStdString());
+        replaceFiles(before, folder);
+        const ToolResult killed = traced(step);
+        ASSERT_TRUE(killed.started);
+        // Killed: the run never got to say its count.
+        EXPECT_EQ(killed.exitCode, -1) << killed.out.toStdString();
+        const auto left = storedThumbnails(folder, "C-1");
+        ASSERT_TRUE(left) << "the volume file does not parse";
+        entryCounts.insert(left->size());
+        for (auto each = left->cbegin(); each != left->cend(); ++each) {
+            if (each.value())
+                EXPECT_EQ(*each.value(), complete->value(each.key())) << each.key().toStdString();
+        }
+    }
+    // Stopped both before and after the volume file was replaced.
+    EXPECT_EQ(entryCounts, (QSet<qsizetype>{4, 5}));
+
+    // The next run, after the last stop, leaves every thumbnail again.
+    ASSERT_EQ(count(runProbe(run, environment)), QJsonValue(5));
+    EXPECT_EQ(storedThumbnails(folder, "C-1"), complete);
 }

@@ -1,11 +1,16 @@
 #include "search/ui/QuickSearchField.h"
 
+#include "catalog/FolderSearchCenter.h"
+#include "catalog/ui/FolderHitRow.h"
+#include "catalog/ui/FolderResultsDropdown.h"
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
 
 #include "support/TempDir.h"
 
+#include <QEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -95,6 +100,86 @@ TEST(QuickSearchFieldTest, SubfolderToggleStaysWhileOnAndSwitchesTheSetting)
     EXPECT_TRUE(field.subfolderToggle()->isHidden());
     field.advancedButton()->click();
     EXPECT_EQ(session.state.activeSheet(), SheetKind::advancedSearch);
+}
+
+TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePointerIsOverThem)
+{
+    FieldSession session;
+    session.window.resize(900, 600);
+    QuickSearchField &field = *session.field;
+    FolderResultsDropdown *dropdown = field.dropdown();
+    const QString home = session.dir.mkdir("home");
+    session.dir.mkdir("home/Fotos boda");
+    session.dir.mkdir("home/Trabajo");
+    FolderSearchCenter &center = FolderSearchCenter::shared();
+    center.setPlaces(FolderSearchCenter::Places{home, {}});
+    const auto focus = [&] {
+        session.state.setSearchFocusTick(session.state.searchFocusTick() + 1);
+        return QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000);
+    };
+    const auto searched = [&] { return QTest::qWaitFor([&] { return !center.searching(); }, 30000); };
+    const auto hidden = [&] { return QTest::qWaitFor([&] { return dropdown->isHidden(); }, 5000); };
+    const auto hover = [&](bool over) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(dropdown, over ? static_cast<QEvent *>(&enter) : &leave);
+    };
+
+    // Focused without a text: nothing to show.
+    ASSERT_TRUE(focus());
+    EXPECT_FALSE(field.showsDropdown());
+    EXPECT_TRUE(dropdown->isHidden());
+
+    // A text: the panel shows at once while the search waits and runs, over the window, under the field.
+    QTest::keyClicks(field.textField(), QStringLiteral("boda"));
+    EXPECT_TRUE(center.searching());
+    EXPECT_TRUE(field.showsDropdown());
+    EXPECT_TRUE(dropdown->isVisible());
+    EXPECT_EQ(dropdown->parentWidget(), &session.window);
+    EXPECT_EQ(dropdown->titleLabel()->text(), QStringLiteral("Buscando carpetas…"));
+    EXPECT_GT(dropdown->y(), field.mapTo(&session.window, QPoint(0, field.height() - 1)).y());
+    EXPECT_LE(dropdown->x() + dropdown->width(), session.window.width());
+    ASSERT_TRUE(searched());
+    EXPECT_TRUE(field.showsDropdown());
+    ASSERT_EQ(dropdown->rows().size(), 1);
+    EXPECT_EQ(dropdown->titleLabel()->text(), QStringLiteral("Carpetas · 1"));
+
+    // The focus gone, the panel fades out; the pointer over it keeps it until it leaves.
+    QTest::keyClick(field.textField(), Qt::Key_Return);
+    EXPECT_FALSE(field.showsDropdown());
+    ASSERT_TRUE(hidden());
+    ASSERT_TRUE(focus());
+    EXPECT_TRUE(dropdown->isVisible());
+    hover(true);
+    field.textField()->clearFocus();
+    EXPECT_TRUE(field.showsDropdown());
+    hover(false);
+    EXPECT_FALSE(field.showsDropdown());
+    ASSERT_TRUE(hidden());
+
+    // A text that finds no folder: shown while searching, gone once the search ends empty.
+    ASSERT_TRUE(focus());
+    QTest::keyClick(field.textField(), Qt::Key_End);
+    QTest::keyClicks(field.textField(), QStringLiteral("zz"));
+    EXPECT_EQ(session.state.searchText(), QStringLiteral("bodazz"));
+    EXPECT_TRUE(field.showsDropdown());
+    ASSERT_TRUE(searched());
+    EXPECT_TRUE(center.hits().isEmpty());
+    EXPECT_FALSE(field.showsDropdown());
+    ASSERT_TRUE(hidden());
+
+    // Back to the folder's name; a click on its row ends the search and opens it.
+    QTest::keyClick(field.textField(), Qt::Key_Backspace);
+    QTest::keyClick(field.textField(), Qt::Key_Backspace);
+    ASSERT_TRUE(searched());
+    ASSERT_EQ(dropdown->rows().size(), 1);
+    ASSERT_TRUE(dropdown->isVisible());
+    QTest::mouseClick(dropdown->rows().first(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(session.state.folder(), std::optional<QString>(home + "/Fotos boda"));
+    EXPECT_TRUE(session.state.searchText().isEmpty());
+    EXPECT_TRUE(field.textField()->text().isEmpty());
+    EXPECT_FALSE(field.showsDropdown());
+    EXPECT_TRUE(hidden());
 }
 
 } // namespace

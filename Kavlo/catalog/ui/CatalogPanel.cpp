@@ -4,8 +4,8 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/GroupedNumber.h"
-#include "navigation/ui/FolderColors.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Palette.h"
 #include "views/Accent.h"
 #include "views/Symbol.h"
 
@@ -266,7 +266,7 @@ void CatalogPanel::rebuild()
         auto *icon = new QLabel(row);
         icon->setFixedWidth(30);
         icon->setPixmap(Symbol::pixmap(mounted ? QStringLiteral("externaldrive.fill") : QStringLiteral("externaldrive"),
-                                       mounted ? accentColor() : accentSoftColor(), 20, devicePixelRatioF()));
+                                       mounted ? accentColor() : Palette::accentMuted(), 20, devicePixelRatioF()));
         layout->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -1,8 +1,8 @@
 #include "catalog/ui/FolderHitRow.h"
 
 #include "model/GroupedNumber.h"
-#include "navigation/ui/FolderColors.h"
 #include "platform/workspace/Workspace.h"
+#include "settings/Palette.h"
 #include "views/Accent.h"
 #include "views/Symbol.h"
 
@@ -73,7 +73,7 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     auto *icon = new QLabel(this);
     icon->setFixedWidth(24);
     icon->setAlignment(Qt::AlignCenter);
-    const QColor iconColor = hit.online ? accentSoftColor() : secondaryColor();
+    const QColor iconColor = hit.online ? Palette::accentMuted() : secondaryColor();
     icon->setPixmap(Symbol::pixmap(iconName(), iconColor, compact ? 15 : 18, devicePixelRatioF()));
     row->addWidget(icon);
 

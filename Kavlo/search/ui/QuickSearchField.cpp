@@ -1,5 +1,7 @@
 #include "search/ui/QuickSearchField.h"
 
+#include "catalog/FolderSearchCenter.h"
+#include "catalog/ui/FolderResultsDropdown.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/PhotoFilter.h"
@@ -14,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,7 +91,31 @@ QuickSearchField::QuickSearchField(AppState &state, QWidget *parent)
                               &AppState::searchRunningChanged, &AppState::filterChanged}) {
         connect(&m_state, signal, this, &QuickSearchField::refresh);
     }
+
+    FolderSearchCenter &center = FolderSearchCenter::shared();
+    m_dropdown = new FolderResultsDropdown(m_state, center, this);
+    m_dropdown->hide();
+    m_fade = new QPropertyAnimation(m_dropdown, "opacity", this);
+    m_fade->setDuration(150);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_dropdownShown && m_dropdown)
+            m_dropdown->hide();
+    });
+    connect(&center, &FolderSearchCenter::hitsChanged, this, &QuickSearchField::refreshDropdown);
+    connect(&center, &FolderSearchCenter::searchingChanged, this, &QuickSearchField::refreshDropdown);
+    connect(m_dropdown, &FolderResultsDropdown::hoveringChanged, this, &QuickSearchField::refreshDropdown);
     refresh();
+}
+
+QuickSearchField::~QuickSearchField()
+{
+    delete m_dropdown.data();
+}
+
+FolderResultsDropdown *QuickSearchField::dropdown() const
+{
+    return m_dropdown;
 }
 
 bool QuickSearchField::isActive() const
@@ -96,6 +125,8 @@ bool QuickSearchField::isActive() const
 
 bool QuickSearchField::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_dropdown && watched == m_dropdown->parentWidget() && watched != this && event->type() == QEvent::Resize)
+        placeDropdown();
     if (watched == m_text) {
         switch (event->type()) {
         case QEvent::FocusIn:
@@ -123,6 +154,59 @@ bool QuickSearchField::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void QuickSearchField::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_dropdownShown)
+        placeDropdown();
+}
+
+void QuickSearchField::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_dropdownShown)
+        placeDropdown();
+}
+
+void QuickSearchField::refreshDropdown()
+{
+    if (!m_dropdown)
+        return;
+    const FolderSearchCenter &center = FolderSearchCenter::shared();
+    const bool wanted = (m_text->hasFocus() || m_dropdown->isHovering()) && !m_state.searchText().isEmpty()
+        && (!center.hits().isEmpty() || center.searching());
+    if (wanted == m_dropdownShown)
+        return;
+    m_dropdownShown = wanted;
+    m_fade->stop();
+    if (wanted) {
+        if (m_dropdown->isHidden())
+            m_dropdown->setOpacity(0);
+        placeDropdown();
+        m_dropdown->show();
+    }
+    m_fade->setStartValue(m_dropdown->opacity());
+    m_fade->setEndValue(wanted ? 1.0 : 0.0);
+    m_fade->start();
+}
+
+void QuickSearchField::placeDropdown()
+{
+    // Over the window's content, which a child of the field could not reach.
+    QWidget *host = window();
+    if (m_dropdown->parentWidget() != host) {
+        m_dropdown->parentWidget()->removeEventFilter(this);
+        m_dropdown->setParent(host);
+        if (host != this)
+            host->installEventFilter(this);
+    }
+    m_dropdown->adjustSize();
+    const QPoint below = mapTo(host, QPoint(0, height()));
+    const int x = std::clamp(below.x(), 0, std::max(0, host->width() - m_dropdown->width()));
+    m_dropdown->move(x, below.y() + 4);
+    m_dropdown->raise();
 }
 
 void QuickSearchField::refresh()
@@ -153,4 +237,5 @@ void QuickSearchField::refresh()
                                      m_state.filter().advanced ? accentColor()
                                                                : secondaryTextColor(),
                                      14));
+    refreshDropdown();
 }

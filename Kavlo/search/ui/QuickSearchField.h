@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class AppState;
+class FolderResultsDropdown;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPropertyAnimation;
 class QToolButton;
 
 // The search box of the top bar: every edit goes to the state's quick search, which filters the
 // open folder or searches its subfolders. Beside the text: a spinner while a search runs or the
 // clear button, the "Subcarpetas" toggle while the field is in use (or the toggle is on) and the
-// button of the advanced search. Narrow (58) until it is focused or holds text (170).
+// button of the advanced search. Narrow (58) until it is focused or holds text (170). Under it,
+// over the window's content, the folders found for the text, while the field is focused or the
+// pointer is over them.
 class QuickSearchField final : public QWidget
 {
     Q_OBJECT
@@ -22,20 +27,29 @@ public:
     static constexpr int kIdleWidth = 58;
 
     explicit QuickSearchField(AppState &state, QWidget *parent = nullptr);
+    ~QuickSearchField() override;
 
     QLineEdit *textField() const { return m_text; }
     QToolButton *clearButton() const { return m_clear; }
     QProgressBar *spinner() const { return m_spinner; }
     QToolButton *subfolderToggle() const { return m_subfolders; }
     QToolButton *advancedButton() const { return m_advanced; }
+    FolderResultsDropdown *dropdown() const;
     // Focused, or text typed.
     bool isActive() const;
+    // Whether the folders found are shown (or fading in): the field focused or the pointer over
+    // them, a text, and hits or a search running.
+    bool showsDropdown() const { return m_dropdownShown; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void refreshDropdown();
+    void placeDropdown();
 
     AppState &m_state;
     QLabel *m_symbol = nullptr;
@@ -45,4 +59,8 @@ private:
     QToolButton *m_subfolders = nullptr;
     QFrame *m_separator = nullptr;
     QToolButton *m_advanced = nullptr;
+    // Shown over the window, so owned by it; deleted with the field.
+    QPointer<FolderResultsDropdown> m_dropdown;
+    QPropertyAnimation *m_fade = nullptr;
+    bool m_dropdownShown = false;
 };

@@ -1,0 +1,177 @@
+// The drop-down of found folders offscreen: its header while the search runs and once it has
+// ended, the first 60 hits as rows in the center's order, a list that stops growing at its
+// height limit, the click that ends the search and opens the folder with a history entry, the
+// offline row that opens nothing, and the pointer over the panel.
+
+#include "CatalogTestSupport.h"
+
+#include "catalog/FolderSearchCenter.h"
+#include "catalog/ui/FolderHitRow.h"
+#include "catalog/ui/FolderResultsDropdown.h"
+#include "model/AppState.h"
+#include "navigation/FolderHistory.h"
+#include "platform/prefs/Preferences.h"
+#include "views/BusySpinner.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+struct Session
+{
+    TempDir dir;
+    Preferences preferences{dir.filePath("settings.json")};
+    AppState state{preferences};
+    FolderSearchCenter center;
+    FolderResultsDropdown dropdown{state, center};
+
+    explicit Session(const QStringList &folders)
+    {
+        for (const QString &uuid : Catalog::catalogVolumeIDs())
+            Catalog::deleteCatalog(uuid);
+        for (const QString &folder : folders)
+            dir.mkdir("home/" + folder);
+        center.setPlaces(FolderSearchCenter::Places{dir.filePath("home"), {}});
+        FolderHistory::shared().clear();
+        dropdown.show();
+    }
+
+    bool searched(const QString &text)
+    {
+        center.search(text, std::nullopt, 0);
+        return QTest::qWaitFor([this] { return !center.searching(); }, kWaitMs);
+    }
+
+    QStringList rowPaths() const
+    {
+        QStringList paths;
+        for (const FolderHitRow *row : dropdown.rows()) {
+            EXPECT_TRUE(row->isVisibleTo(dropdown.scrollArea()->widget()));
+            paths.append(row->hit().path);
+        }
+        return paths;
+    }
+};
+
+QStringList hitPaths(const QList<FolderHit> &hits, qsizetype count)
+{
+    QStringList paths;
+    for (const FolderHit &hit : hits.first(std::min(count, hits.size())))
+        paths.append(hit.path);
+    return paths;
+}
+
+} // namespace
+
+TEST(FolderResultsDropdown, TheHeaderCountsEveryHitAndTheListShowsTheFirst60)
+{
+    QStringList folders;
+    for (int i = 0; i < 320; ++i)
+        folders.append(QStringLiteral("Fotos %1").arg(i));
+    Session session(folders);
+    FolderResultsDropdown &dropdown = session.dropdown;
+    EXPECT_EQ(dropdown.width(), FolderResultsDropdown::kWidth);
+
+    // Searching without hits yet: the spinner, no rows.
+    session.center.search("fotos", std::nullopt, 0);
+    EXPECT_EQ(dropdown.titleLabel()->text(), QStringLiteral("Buscando carpetas…"));
+    EXPECT_TRUE(dropdown.spinner()->isVisibleTo(&dropdown));
+    EXPECT_TRUE(dropdown.rows().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.center.searching(); }, kWaitMs));
+
+    // Every hit of one folder's listing: the header counts all of them, the list holds the first
+    // 60 and scrolls.
+    ASSERT_EQ(session.center.hits().size(), 320);
+    EXPECT_EQ(dropdown.titleLabel()->text(), QStringLiteral("Carpetas · 320+"));
+    EXPECT_FALSE(dropdown.spinner()->isVisibleTo(&dropdown));
+    EXPECT_EQ(session.rowPaths(), hitPaths(session.center.hits(), FolderResultsDropdown::kRowLimit));
+    EXPECT_EQ(dropdown.scrollArea()->height(), FolderResultsDropdown::kListHeight);
+    QCoreApplication::processEvents();
+    EXPECT_GT(dropdown.scrollArea()->verticalScrollBar()->maximum(), 0);
+
+    // A narrower search: the rows follow the new hits in their order.
+    ASSERT_TRUE(session.searched("fotos 31"));
+    // 31, 131, 231 and 310 to 319; the shortest path first.
+    ASSERT_EQ(session.center.hits().size(), 13);
+    EXPECT_EQ(session.rowPaths().first(), session.dir.filePath("home/Fotos 31"));
+    EXPECT_EQ(session.rowPaths(), hitPaths(session.center.hits(), 60));
+    EXPECT_EQ(dropdown.titleLabel()->text(), QStringLiteral("Carpetas · 13"));
+
+    // One hit: the list shrinks to its row and does not scroll.
+    ASSERT_TRUE(session.searched("fotos 319"));
+    EXPECT_EQ(session.rowPaths(), QStringList{session.dir.filePath("home/Fotos 319")});
+    EXPECT_LT(dropdown.scrollArea()->height(), 2 * dropdown.rows().first()->height() + 12);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dropdown.scrollArea()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(FolderResultsDropdown, AClickEndsTheSearchAndOpensTheFolderWithAHistoryEntry)
+{
+    Session session({"Fotos boda", "Trabajo"});
+    const QString before = session.dir.filePath("home/Trabajo");
+    session.state.goToFolder(before, false, false);
+    session.state.setQuickSearchText("boda");
+    ASSERT_TRUE(session.searched("boda"));
+    ASSERT_EQ(session.dropdown.rows().size(), 1);
+
+    FolderHitRow *row = session.dropdown.rows().first();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
+    const QString target = session.dir.filePath("home/Fotos boda");
+    EXPECT_EQ(session.state.folder(), std::optional<QString>(target));
+    EXPECT_EQ(FolderHistory::shared().back(), QStringList{before});
+    EXPECT_TRUE(session.state.searchText().isEmpty());
+    EXPECT_TRUE(session.center.hits().isEmpty());
+    EXPECT_FALSE(session.center.searching());
+    EXPECT_TRUE(session.center.text().isEmpty());
+    EXPECT_TRUE(session.dropdown.rows().isEmpty());
+    EXPECT_EQ(session.dropdown.titleLabel()->text(), QStringLiteral("Buscando carpetas…"));
+}
+
+TEST(FolderResultsDropdown, AFolderOfADiskNotConnectedCannotBeOpened)
+{
+    Session session({});
+    CatalogEntry entry;
+    entry.rel = "DCIM/Viaje/1.jpg";
+    entry.files = {"1.jpg"};
+    const CatalogVolume gone{"GONE-1", "Viejo", "/media/gone", QDateTime::currentDateTimeUtc(), {entry}};
+    QFile file(Catalog::volumeFilePath(gone.uuid));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*gone.encoded());
+    file.close();
+
+    ASSERT_TRUE(session.searched("viaje"));
+    ASSERT_EQ(session.dropdown.rows().size(), 1);
+    FolderHitRow *row = session.dropdown.rows().first();
+    EXPECT_FALSE(row->hit().online);
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(row->toolTip(), QStringLiteral("El disco «Viejo» no está conectado"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(session.state.folder().has_value());
+    EXPECT_EQ(session.center.hits().size(), 1);
+}
+
+TEST(FolderResultsDropdown, ThePointerOverThePanelIsReportedUntilItLeavesOrThePanelHides)
+{
+    Session session({});
+    QSignalSpy hovering(&session.dropdown, &FolderResultsDropdown::hoveringChanged);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&session.dropdown, &enter);
+    EXPECT_TRUE(session.dropdown.isHovering());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&session.dropdown, &leave);
+    EXPECT_FALSE(session.dropdown.isHovering());
+    QCoreApplication::sendEvent(&session.dropdown, &enter);
+    session.dropdown.hide();
+    EXPECT_FALSE(session.dropdown.isHovering());
+    ASSERT_EQ(hovering.size(), 4);
+    EXPECT_EQ(hovering.at(3).at(0), QVariant(false));
+}
