@@ -56,7 +56,10 @@ QByteArray plist(const QVariantMap &values)
     return *PropertyList::writeBinary(values);
 }
 
-const QByteArray kEmptyPlist = plist({});
+QByteArray emptyPlist()
+{
+    return plist({});
+}
 
 QStringList entriesOf(const QString &folder)
 {
@@ -95,7 +98,7 @@ TEST(BackupListing, CraftedArchivesAreRefusedBeforeAnythingIsWritten)
 {
     TempDir dir;
     const QString temporary = dir.mkdir(QStringLiteral("tmp"));
-    const QByteArray prefs = kEmptyPlist;
+    const QByteArray prefs = emptyPlist();
     struct Case
     {
         const char *name;
@@ -154,7 +157,7 @@ TEST(BackupListing, RootAtTheTopOrOneLevelDown)
     const QString temporary = dir.mkdir(QStringLiteral("tmp"));
     dir.write(QStringLiteral("tmp/neighbour.txt"), "stays");
 
-    const QString top = makeZip(dir, QStringLiteral("top.zip"), {{QStringLiteral("preferencias.plist"), kEmptyPlist}});
+    const QString top = makeZip(dir, QStringLiteral("top.zip"), {{QStringLiteral("preferencias.plist"), emptyPlist()}});
     BackupOpenResult opened = BackupRestore::open(top, temporary);
     ASSERT_TRUE(opened.ok()) << opened.error.toStdString();
     EXPECT_EQ(opened.root, opened.extraction);
@@ -162,13 +165,13 @@ TEST(BackupListing, RootAtTheTopOrOneLevelDown)
     BackupRestore::removeExtraction(opened);
     EXPECT_EQ(entriesOf(temporary), QStringList{QStringLiteral("neighbour.txt")});
 
-    const QString nested = makeZip(dir, QStringLiteral("nested.zip"), {{QStringLiteral("Otra/preferencias.plist"), kEmptyPlist}});
+    const QString nested = makeZip(dir, QStringLiteral("nested.zip"), {{QStringLiteral("Otra/preferencias.plist"), emptyPlist()}});
     opened = BackupRestore::open(nested, temporary);
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened.root, opened.extraction + QStringLiteral("/Otra"));
     BackupRestore::removeExtraction(opened);
 
-    const QString deeper = makeZip(dir, QStringLiteral("deeper.zip"), {{QStringLiteral("a/b/preferencias.plist"), kEmptyPlist}});
+    const QString deeper = makeZip(dir, QStringLiteral("deeper.zip"), {{QStringLiteral("a/b/preferencias.plist"), emptyPlist()}});
     opened = BackupRestore::open(deeper, temporary);
     EXPECT_EQ(opened.error, QStringLiteral("Ese archivo no es una copia de Kavlo"));
     BackupRestore::removeExtraction(opened);
@@ -283,7 +286,7 @@ TEST_F(BackupRestoreApply, DataFilesComeBackConfinedAndWhole)
     m_dir.write(QStringLiteral("support/iptc.json"), "old");
     m_dir.write(QStringLiteral("support/onlyHere.json"), "mine");
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
-    const BackupOpenResult opened = open({{QStringLiteral("Kavlo copia/preferencias.plist"), kEmptyPlist},
+    const BackupOpenResult opened = open({{QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist()},
                                           {QStringLiteral("Kavlo copia/Datos/"), {}},
                                           {QStringLiteral("Kavlo copia/Datos/iptc.json"), "restored"},
                                           {QStringLiteral("Kavlo copia/Datos/Catalogo/vol.json"), "catalogue"},
@@ -309,7 +312,7 @@ TEST_F(BackupRestoreApply, PasswordsAreStoredUnderUpperCaseAccounts)
         {upper, QString(1023, QLatin1Char('a'))},
         {lower, QStringLiteral("ñ")},
         {emptied, QString()},
-        {tooLong, QString(1022, QLatin1Char('a')) + QStringLiteral("ñ")}, // 1024 bytes
+        {tooLong, QString(QString(1022, QLatin1Char('a')) + QStringLiteral("ñ"))}, // 1024 bytes
         {QStringLiteral("not-a-uuid"), QStringLiteral("x")},
         {QStringLiteral("{4E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"), QStringLiteral("x")},
     };
@@ -322,7 +325,7 @@ TEST_F(BackupRestoreApply, PasswordsAreStoredUnderUpperCaseAccounts)
     EXPECT_FALSE(m_memory->read(QStringLiteral("4E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")));
 
     // A table with a value that is not text is no table at all.
-    EXPECT_EQ(BackupRestore::restorePasswords(QJsonObject{{upper, QStringLiteral("b")}, {emptied, 3}}), 0);
+    EXPECT_EQ(BackupRestore::restorePasswords(QJsonObject{{upper, QJsonValue(QStringLiteral("b"))}, {emptied, QJsonValue(3)}}), 0);
     EXPECT_EQ(m_memory->read(upper), QString(1023, QLatin1Char('a')));
 }
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("bplist00");
+constexpr char kMagic[] = "bplist00";
+constexpr qint64 kMagicSize = 8;
 constexpr qint64 kTrailerSize = 32;
 // Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 kReferenceDateMSecs = 978307200LL * 1000;
@@ -240,7 +241,7 @@ public:
 
     std::optional<QVariant> read()
     {
-        if (m_size < qint64(kMagic.size()) + kTrailerSize + 1)
+        if (m_size < kMagicSize + kTrailerSize + 1)
             return std::nullopt;
         const qint64 trailer = m_size - kTrailerSize;
         m_offsetSize = m_data[trailer + 6];
@@ -252,7 +253,7 @@ public:
             return std::nullopt;
         if (count == 0 || count > quint64(m_size) || top >= count)
             return std::nullopt;
-        if (tableStart <= quint64(kMagic.size()) || tableStart > quint64(trailer))
+        if (tableStart <= quint64(kMagicSize) || tableStart > quint64(trailer))
             return std::nullopt;
         if ((quint64(trailer) - tableStart) / quint64(m_offsetSize) < count)
             return std::nullopt;
@@ -276,7 +277,7 @@ private:
         if (ref >= quint64(m_count))
             return std::nullopt;
         const quint64 offset = unsignedAt(m_tableStart + qint64(ref) * m_offsetSize, m_offsetSize);
-        if (offset < quint64(kMagic.size()) || offset >= quint64(m_tableStart))
+        if (offset < quint64(kMagicSize) || offset >= quint64(m_tableStart))
             return std::nullopt;
         return qint64(offset);
     }
@@ -562,7 +563,7 @@ std::optional<QByteArray> PropertyList::writeBinary(const QVariant &root)
     if (!flatten(root, nodes, 0))
         return std::nullopt;
     const int refSize = widthFor(quint64(nodes.size() - 1));
-    QByteArray out = kMagic;
+    QByteArray out(kMagic, kMagicSize);
     QList<quint64> offsets;
     offsets.reserve(nodes.size());
     for (const Node &node : std::as_const(nodes)) {
@@ -587,7 +588,7 @@ std::optional<QVariant> PropertyList::read(const QByteArray &bytes, const Limits
 {
     if (bytes.size() > limits.maxBytes)
         return std::nullopt;
-    if (bytes.startsWith(kMagic))
+    if (bytes.startsWith(QByteArrayView(kMagic, kMagicSize)))
         return BinaryReader(bytes, limits).read();
     return XmlReader(bytes, limits).read();
 }
