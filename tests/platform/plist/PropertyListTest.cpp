@@ -164,11 +164,12 @@ sys.stdout.buffer.write(plistlib.dumps(v, fmt=fmt))
     };
     for (const QString format : {QStringLiteral("binary"), QStringLiteral("xml")}) {
         SCOPED_TRACE(format.toStdString());
-        const ToolResult result = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), format});
+        const ToolResult result = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), format});
         ASSERT_EQ(result.exitCode, 0) << result.err.constData();
         const auto read = PropertyList::read(result.out);
         ASSERT_TRUE(read);
-        EXPECT_EQ(describe(*read), describe(expected));
+        EXPECT_EQ(QJsonDocument(describe(*read).toArray()).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument(describe(expected).toArray()).toJson(QJsonDocument::Compact).toStdString());
     }
 }
 
