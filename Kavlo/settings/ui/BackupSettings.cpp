@@ -142,6 +142,7 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     // 3. The daily copy.
     auto *automatic = new QWidget;
     auto *autoLayout = new QVBoxLayout(automatic);
+    m_peopleText->setObjectName(QStringLiteral("peopleText"));
     m_auto = new QCheckBox(QStringLiteral("Hacer una copia cada día"), automatic);
     autoLayout->addWidget(m_auto);
     auto *where = new QWidget;
@@ -166,6 +167,7 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     auto *buttons = new QHBoxLayout;
     m_copyNow = new QPushButton(QStringLiteral("Hacer copia ahora"), automatic);
     m_reveal = new QPushButton(QStringLiteral("Ver las copias"), automatic);
+    m_copyNow->setObjectName(QStringLiteral("copyNow"));
     m_busy = new QProgressBar(automatic);
     m_busy->setRange(0, 0);
     m_busy->setMaximumWidth(60);
