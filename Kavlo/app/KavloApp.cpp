@@ -71,7 +71,10 @@ void KavloApp::showWindows()
                                   [this] { return new ThumbSettings(*m_state); });
         m_settingsWindow->addPane({QStringLiteral("copia"), QStringLiteral("Copia"),
                                    QStringLiteral("arrow.clockwise.icloud.fill")},
-                                  [this] { return new BackupSettings(BackupCenter::shared(), m_state->preferences()); });
+                                  [this] {
+                                      return new BackupSettings(BackupCenter::shared(),
+                                                                m_state->preferences());
+                                  });
         connect(m_mainWindow.get(), &MainWindow::shown, m_state.get(), &AppState::start);
         connect(m_mainWindow.get(), &MainWindow::closed, this, &KavloApp::quit);
     }
