@@ -15,6 +15,8 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     libopencv-dev libopencv-contrib-dev npm  # faces: DNN on the face models, image prints
     libicu-dev  # dates in file names
+    libzip-dev  # settings backups
+    libsecret-1-dev gnome-keyring libsecret-tools  # upload passwords in the keychain
     # icons
     fonts-material-design-icons-iconfont
     # tests and benchmarks

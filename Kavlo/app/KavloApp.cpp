@@ -3,6 +3,8 @@
 #include "model/AppState.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/BackupCenter.h"
+#include "settings/ui/BackupSettings.h"
 #include "settings/ui/SettingsWindow.h"
 #include "views/MainWindow.h"
 #include "views/ThumbSettings.h"
@@ -67,6 +69,12 @@ void KavloApp::showWindows()
         m_settingsWindow->addPane({QStringLiteral("miniaturas"), QStringLiteral("Miniaturas"),
                                    QStringLiteral("square.grid.2x2.fill")},
                                   [this] { return new ThumbSettings(*m_state); });
+        m_settingsWindow->addPane({QStringLiteral("copia"), QStringLiteral("Copia"),
+                                   QStringLiteral("arrow.clockwise.icloud.fill")},
+                                  [this] {
+                                      return new BackupSettings(BackupCenter::shared(),
+                                                                m_state->preferences());
+                                  });
         connect(m_mainWindow.get(), &MainWindow::shown, m_state.get(), &AppState::start);
         connect(m_mainWindow.get(), &MainWindow::closed, this, &KavloApp::quit);
     }

@@ -1,9 +1,12 @@
+#include "app/AfterPid.h"
 #include "app/AppDelegate.h"
 #include "app/KavloApp.h"
 #include "app/KavloStyle.h"
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "settings/BackupCenter.h"
+#include "settings/ui/BackupAlerts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -36,7 +39,10 @@ int main(int argc, char *argv[])
     // Before any widget: Qt's dialogs and context menus read their texts when they are made.
     QtTranslations::install(application);
 
-    const QStringList items = handedItems(QApplication::arguments().mid(1));
+    QStringList arguments = QApplication::arguments().mid(1);
+    // Started by a restore: the old process must be gone before the single-instance check.
+    AfterPid::waitForExit(AfterPid::take(arguments));
+    const QStringList items = handedItems(arguments);
     SingleInstance instance(SingleInstance::defaultSocketPath());
     if (instance.handToRunning(items))
         return 0;
@@ -49,6 +55,8 @@ int main(int argc, char *argv[])
                      &AppDelegate::handleOpen);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
+    BackupCenter::shared().setPrompts(std::make_shared<BackupAlerts>());
+    BackupCenter::shared().setQuitHandler([&app] { app.quit(); });
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &KavloApp::quit);
 

@@ -1,20 +1,88 @@
 #pragma once
 
-#include <QString>
+#include "settings/BackupArchive.h"
+#include "settings/BackupRestore.h"
 
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
-struct BackupInfo;
+class Preferences;
+class QTimer;
 
-// The automatic daily backup of the settings. The backup feature makes the copies; until then
-// start() only records that it was started.
-class BackupCenter final
+// The questions and failure notices of a restore, asked by the window layer. Each answer comes
+// back through its callback on the main thread.
+class BackupPrompts
 {
 public:
+    virtual ~BackupPrompts() = default;
+
+    // "¿Recuperar esta copia?" with `text`; true for "Recuperar".
+    virtual void confirmRestore(const QString &text, std::function<void(bool)> answer) = 0;
+    // The start-up offer of a copy found in the copies folder; true for "Recuperar".
+    virtual void offerRestore(const QString &text, std::function<void(bool)> answer) = 0;
+    // A failed opening or restore: `message` with the reason as its detail.
+    virtual void showFailure(const QString &message, const QString &detail) = 0;
+};
+
+// The settings backups: the copies folder and its copies, the daily automatic copy, the
+// start-up offer of a copy made on another computer, and the copy and restore runs, one at a
+// time. Lives on the main thread; archives are written, opened and applied on background tasks
+// that take plain values.
+class BackupCenter final : public QObject
+{
+    Q_OBJECT
+
+public:
     static BackupCenter &shared();
-    // Starts the automatic backup once; later calls do nothing.
-    void start();
-    bool isStarted() const { return m_started; }
+    explicit BackupCenter(Preferences &preferences, QObject *parent = nullptr);
+    ~BackupCenter() override;
+
+    // ---- the folder, names and copies ----
+
+    static QString supportFolder();
+    // The chosen folder ("backup.folder"); nothing when none is chosen (there is no default).
+    std::optional<QString> copiesFolder() const;
+    QString folderDescription() const;
+    // "Kavlo copia yyyy-MM-dd HHmm.zip" in local time.
+    static QString copyName(const QDateTime &date);
+    // The copies in `folder` (names beginning with "Kavlo copia" and ending in ".zip" in any
+    // case), newest first by name; empty when the folder cannot be listed.
+    static QStringList listCopies(const QString &folder);
+    QStringList listCopies() const;
+    // Deletes the dated copies ("Kavlo copia yyyy-MM-dd HHmm.zip") beyond the ten newest; other
+    // names never count and are never deleted, nor is `keep`.
+    static void pruneCopies(const QString &folder, const QString &keep = {});
+    static constexpr int keptCopies = 10;
+
+    bool includePasswords() const;
+    bool includeThumbs() const;
+    // A stored Boolean; true when unset or of another kind.
+    bool boolSetting(const QString &key) const;
+    // The upload servers' passwords when "backup.passwords" is on, keyed by upper-case UUID text.
+    QMap<QString, QString> serverPasswords() const;
+    // Everything a copy to `destination` takes, gathered now.
+    BackupArchiveRequest archiveRequest(const QString &destination) const;
+    // The copy made before a restore: "Kavlo copia antes de recuperar <date>.zip" in the copies
+    // folder (no destination without one), readable by the user only.
+    BackupArchiveRequest safetyCopyRequest() const;
+    // The work of a restore once the copy is open and accepted: the safety copy (a failure
+    // does not stop the restore), then the copy applied and its unpacked folder removed.
+    // Returns the error, empty on success. Blocks; for a background task.
+    static QString applyOpened(const BackupArchiveRequest &safetyCopy, const BackupOpenResult &opened,
+                               Preferences &preferences);
+
+    // A copy is due when more than 20 hours have passed since the last automatic one.
+    static bool isCopyDue(double lastAutoSeconds, double nowSeconds);
+    // The command line of the process that takes over after a restore: it waits for `pid` to
+    // end, then starts as usual.
+    static QStringList relaunchArguments(qint64 pid);
 
     // The sentence that tells a copy apart before it is restored: "Copia del 1 de marzo de 2026,
     // 10:15, hecha en «estudio» con Kavlo 1.2." and whether it holds the upload servers'
@@ -22,6 +90,62 @@ public:
     // record.
     static QString describe(const std::optional<BackupInfo> &info);
 
+    // ---- the runs ----
+
+    // Starts the checks once: the start-up offer after 2 s, the daily copy 90 s later and
+    // then every hour. Later calls do nothing.
+    void start();
+    bool isStarted() const { return m_started; }
+    void checkFirstLaunch();
+    void autoBackupIfDue();
+    // A copy to `destination`, or an automatic copy into the copies folder when it is empty.
+    // `completion` is called on the main thread unless the run is dropped because another runs.
+    void makeCopy(const QString &destination, std::function<void(bool)> completion = {});
+    void restore(const QString &archive, bool confirm);
+
+    bool isWorking() const { return m_working; }
+    QString lastMessage() const { return m_lastMessage; }
+
+    // ---- for tests ----
+
+    struct Delays
+    {
+        int firstCheckMs = 2000;
+        int autoCheckMs = 90000;
+        int hourlyMs = 3600 * 1000;
+    };
+    void setDelays(const Delays &delays) { m_delays = delays; }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setPrompts(std::shared_ptr<BackupPrompts> prompts) { m_prompts = std::move(prompts); }
+    // What the relaunch does after starting the new process; quitting by default.
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+    // The program started by the relaunch; this executable by default.
+    void setRelaunchProgram(const QString &program) { m_relaunchProgram = program; }
+
+Q_SIGNALS:
+    void workingChanged(bool working);
+    void lastMessageChanged(const QString &message);
+    // A restore was applied and the relaunch started.
+    void relaunched();
+    // A copy run ended; `path` is its archive.
+    void copyFinished(bool ok, const QString &path);
+
 private:
+    void setWorking(bool working);
+    void setLastMessage(const QString &message);
+    QDateTime now() const;
+    void offerRestore(const QString &copy);
+    void applyRestore(const BackupOpenResult &opened);
+    void relaunch();
+
+    Preferences &m_preferences;
+    bool m_working = false;
+    QString m_lastMessage;
     bool m_started = false;
+    QTimer *m_timer = nullptr;
+    Delays m_delays;
+    std::function<QDateTime()> m_clock;
+    std::shared_ptr<BackupPrompts> m_prompts;
+    std::function<void()> m_quit;
+    QString m_relaunchProgram;
 };

@@ -175,6 +175,16 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("wand.and.stars"), QStringLiteral("auto_fix_high")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
+        // The backup pane.
+        {QStringLiteral("arrow.clockwise.icloud.fill"), QStringLiteral("backup")},
+        {QStringLiteral("arrow.down.app.fill"), QStringLiteral("system_update")},
+        {QStringLiteral("arrow.up.arrow.down.square.fill"), QStringLiteral("import_export")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("desktop_windows")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("description")},
+        {QStringLiteral("laptopcomputer.and.arrow.down"), QStringLiteral("laptop")},
+        {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb")},
+        {QStringLiteral("person.2"), QStringLiteral("people")},
+        {QStringLiteral("shippingbox.fill"), QStringLiteral("inventory_2")},
     };
     return table;
 }

@@ -42,6 +42,7 @@ struct Preferences::Private
     mutable std::mutex mutex;
     QJsonObject root;
     bool dirty = false;
+    bool writingStopped = false;
     QTimer *timer = nullptr;
     std::unique_ptr<SerialQueue> writer;
 };
@@ -275,7 +276,7 @@ void Preferences::writeNow()
     QByteArray bytes;
     {
         std::lock_guard lock(d->mutex);
-        if (!d->dirty)
+        if (!d->dirty || d->writingStopped)
             return;
         d->dirty = false;
         bytes = QJsonDocument(d->root).toJson(QJsonDocument::Indented);
@@ -295,6 +296,60 @@ void Preferences::flush()
         d->timer->stop();
     writeNow();
     d->writer->sync();
+}
+
+QVariantMap Preferences::values() const
+{
+    QJsonObject root;
+    {
+        std::lock_guard lock(d->mutex);
+        root = d->root;
+    }
+    QVariantMap result;
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it)
+        result.insert(it.key(), fromJson(it.value()));
+    return result;
+}
+
+bool Preferences::replaceAll(const QVariantMap &values)
+{
+    QJsonObject root;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const std::optional<QJsonValue> json = toJson(it.value());
+        if (!json)
+            return false;
+        root.insert(it.key(), *json);
+    }
+    QStringList changed;
+    {
+        std::lock_guard lock(d->mutex);
+        for (auto it = d->root.constBegin(); it != d->root.constEnd(); ++it) {
+            if (root.value(it.key()) != it.value())
+                changed.append(it.key());
+        }
+        for (auto it = root.constBegin(); it != root.constEnd(); ++it) {
+            if (!d->root.contains(it.key()))
+                changed.append(it.key());
+        }
+        d->root = root;
+        d->dirty = true;
+    }
+    flush();
+    // Listeners live on the store's thread; a replace made elsewhere tells them there.
+    QMetaObject::invokeMethod(
+        this,
+        [this, changed] {
+            for (const QString &key : changed)
+                Q_EMIT valueChanged(key);
+        },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    return true;
+}
+
+void Preferences::stopWriting()
+{
+    std::lock_guard lock(d->mutex);
+    d->writingStopped = true;
 }
 
 std::optional<QJsonValue> Preferences::toJson(const QVariant &value)

@@ -67,6 +67,15 @@ public:
     // Writes pending changes now and waits until they are on disk.
     void flush();
 
+    // Every stored value, in the kinds value() gives.
+    QVariantMap values() const;
+    // Replaces the whole store with `values` in one step and writes it out at once; nothing
+    // changes when one of the values has no stored form.
+    bool replaceAll(const QVariantMap &values);
+    // From now on changes stay in memory and the file is never written again: the file holds
+    // settings that this process must not overwrite on its way out.
+    void stopWriting();
+
     // The JSON form of a value and back, as the file stores them.
     static std::optional<QJsonValue> toJson(const QVariant &value);
     static QVariant fromJson(const QJsonValue &value);

@@ -1,0 +1,61 @@
+#include "platform/prefs/Preferences.h"
+#include "settings/BackupCenter.h"
+#include "settings/ui/BackupSettings.h"
+
+#include "support/TempDir.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString labelText(const QWidget &pane, const char *name)
+{
+    const auto *label = pane.findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+TEST(BackupSettingsPane, ShowsTheFolderTheCopiesAndTheOptions)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    QSignalSpy refilled(&pane, &BackupSettings::copiesRefilled);
+
+    pane.show();
+    ASSERT_TRUE(refilled.wait(10000));
+    EXPECT_EQ(labelText(pane, "folder"), QStringLiteral("Elige una carpeta para las copias"));
+    EXPECT_EQ(labelText(pane, "lastCopy"), QStringLiteral("Aún ninguna"));
+    EXPECT_EQ(labelText(pane, "kept"), QStringLiteral("0 de 10 (se borran las más antiguas)"));
+    EXPECT_FALSE(pane.findChild<QPushButton *>(QStringLiteral("copyNow"))->isEnabled());
+
+    // The people option changes its row at once.
+    EXPECT_EQ(labelText(pane, "peopleText"), QStringLiteral("Los nombres y las caras que Kavlo ya reconoce."));
+    pane.findChild<QCheckBox *>(QStringLiteral("people"))->setChecked(false);
+    EXPECT_EQ(preferences.boolValue(QStringLiteral("backup.people")), false);
+    EXPECT_EQ(labelText(pane, "peopleText"), QStringLiteral("No se guardan."));
+
+    // A chosen folder with two copies and a file that is none.
+    dir.write(QStringLiteral("copias/Kavlo copia 2026-01-01 0800.zip"), "z");
+    dir.write(QStringLiteral("copias/Kavlo copia 2026-01-02 0800.zip"), "z");
+    dir.write(QStringLiteral("copias/notas.txt"), "z");
+    preferences.setValue(QStringLiteral("backup.folder"), dir.filePath(QStringLiteral("copias")));
+    preferences.setValue(QStringLiteral("backup.lastAuto"), 1767254400.0);
+    preferences.setValue(QStringLiteral("backup.lastSize"), 2048);
+    pane.refillCopies();
+    ASSERT_TRUE(refilled.wait(10000));
+    EXPECT_EQ(labelText(pane, "folder"), QStringLiteral("copias"));
+    EXPECT_EQ(labelText(pane, "kept"), QStringLiteral("2 de 10 (se borran las más antiguas)"));
+    ASSERT_EQ(pane.copies().size(), 2);
+    EXPECT_TRUE(pane.copies().first().endsWith(QStringLiteral("2026-01-02 0800.zip")));
+    EXPECT_TRUE(labelText(pane, "lastCopy").endsWith(QStringLiteral(" · 2,0 kB"))) << labelText(pane, "lastCopy").toStdString();
+    EXPECT_TRUE(labelText(pane, "lastCopy").contains(QStringLiteral("2026"))) << labelText(pane, "lastCopy").toStdString();
+    EXPECT_TRUE(pane.findChild<QPushButton *>(QStringLiteral("copyNow"))->isEnabled());
+}
