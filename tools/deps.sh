@@ -15,6 +15,7 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     libopencv-dev libopencv-contrib-dev npm  # faces: DNN on the face models, image prints
     libicu-dev  # dates in file names
+    libqpdf-dev fonts-urw-base35  # contact-sheet PDFs: page boxes, copy restriction, Helvetica
     # icons
     fonts-material-design-icons-iconfont
     # tests and benchmarks
@@ -27,6 +28,7 @@ packages=(
     opencv-data  # the cascade face finder the face tests compare with
     gpsbabel  # track files in other formats, for the track reader's tests
     strace  # the catalogue tests see which files a run opens
+    qpdf poppler-utils  # contact-sheet PDFs read back
     # fuzzing (tools/fuzz-*.sh)
     clang libclang-rt-14-dev
 )
