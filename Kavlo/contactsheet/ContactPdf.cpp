@@ -116,7 +116,8 @@ bool finishWithQpdf(const QString &in, const QString &out, const QSizeF &page, b
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(in).constData());
+        const QByteArray inName = QFile::encodeName(in);
+        pdf.processFile(inName.constData());
         QPDFObjectHandle box = QPDFObjectHandle::newArray();
         box.appendItem(QPDFObjectHandle::newInteger(0));
         box.appendItem(QPDFObjectHandle::newInteger(0));
@@ -128,7 +129,9 @@ bool finishWithQpdf(const QString &in, const QString &out, const QSizeF &page, b
             if (object.hasKey("/CropBox"))
                 object.replaceKey("/CropBox", box.shallowCopy());
         }
-        QPDFWriter writer(pdf, QFile::encodeName(out).constData());
+        // The writer keeps the name's pointer (it goes into the document's ID).
+        const QByteArray outName = QFile::encodeName(out);
+        QPDFWriter writer(pdf, outName.constData());
         if (preventCopy) {
             const QByteArray owner
                 = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
