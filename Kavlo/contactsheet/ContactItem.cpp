@@ -16,8 +16,9 @@ QString ContactItem::thumbKey() const
     const CropSpec c = crop.value_or(CropSpec{});
     const QLocale machine = QLocale::c();
     return url + QLatin1Char('|') + QString::number(rotation) + QLatin1Char('|')
-           + machine.toString(c.x, 'g', 17) + QLatin1Char('|') + machine.toString(c.w, 'g', 17)
-           + QLatin1Char('|') + machine.toString(c.angle, 'g', 17);
+           + machine.toString(c.x, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|')
+           + machine.toString(c.w, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|')
+           + machine.toString(c.angle, 'g', QLocale::FloatingPointShortest);
 }
 
 bool ContactItem::isVideoFile(const QString &path)
