@@ -272,3 +272,80 @@ TEST(ContactPdf, PreventCopyEncryptsWithAFreshOwnerPassword)
     EXPECT_FALSE(key1.isEmpty());
     EXPECT_NE(key1, ownerKey(second));
 }
+
+TEST(ContactPdf, ProbeMakesTheSheetOfAFolderAndItsPreview)
+{
+    ASSERT_TRUE(hasPdfTools());
+    TempDir dir;
+    const QString folder = dir.mkdir(QStringLiteral("Boda"));
+    for (int number = 612; number <= 618; ++number)
+        ASSERT_FALSE(contactJpeg(dir, QStringLiteral("Boda/DSC_0%1.JPG").arg(number)).isEmpty());
+    const QString config = dir.mkdir(QStringLiteral("config"));
+    const QStringList environment{QStringLiteral("XDG_CONFIG_HOME=") + config};
+    const QString out = dir.filePath(QStringLiteral("hoja.pdf"));
+    const ToolResult result = runProbe(
+        {QStringLiteral("contactsheet"), folder, QStringLiteral("-o"), out, QStringLiteral("--set"),
+         QStringLiteral("columns=3"), QStringLiteral("--set"), QStringLiteral("rows=2")},
+        environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(result.out).object();
+    EXPECT_TRUE(object.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(object.value(QStringLiteral("items")).toInt(), 7);
+    EXPECT_EQ(object.value(QStringLiteral("pages")).toInt(), 2);
+    EXPECT_EQ(object.value(QStringLiteral("px")).toInt(), 470);
+    EXPECT_EQ(object.value(QStringLiteral("decoded")).toInt(), 7);
+    EXPECT_EQ(object.value(QStringLiteral("toast")).toObject().value(QStringLiteral("message")).toString(),
+              QStringLiteral("Hoja de contactos guardada: hoja.pdf"));
+    EXPECT_EQ(pdfinfo(out, QStringLiteral("Title")), QStringLiteral("Boda"));
+
+    // Cell numbers in reading order, the page number at the bottom.
+    const ToolResult bbox = runTool(QStringLiteral("pdftotext"),
+                                    {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                     QStringLiteral("-l"), QStringLiteral("1"), out, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    QStringList numbers;
+    double pageWordY = 0;
+    QString previous;
+    auto it = word.globalMatch(QString::fromUtf8(bbox.out));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const QString text = match.captured(3);
+        if (QRegularExpression(QStringLiteral("^6[0-9][0-9]$")).match(text).hasMatch())
+            numbers.append(text);
+        if (previous == QStringLiteral("Página"))
+            pageWordY = match.captured(2).toDouble();
+        previous = text;
+    }
+    EXPECT_EQ(numbers, QStringList({QStringLiteral("612"), QStringLiteral("613"), QStringLiteral("614"),
+                                    QStringLiteral("615"), QStringLiteral("616"), QStringLiteral("617")}));
+    EXPECT_GT(pageWordY, 800);
+
+    // The options were stored as the run used them, the folder's name as the title.
+    const ToolResult stored = runProbe({QStringLiteral("contactoptions")}, environment);
+    const QJsonObject options = QJsonDocument::fromJson(stored.out).object();
+    EXPECT_EQ(options.value(QStringLiteral("columns")).toInt(), 3);
+    EXPECT_EQ(options.value(QStringLiteral("title")).toString(), QStringLiteral("Boda"));
+
+    // Two selected photos make a sheet of their own; the second run reads the disk cache.
+    const ToolResult selected = runProbe(
+        {QStringLiteral("contactsheet"), folder, QStringLiteral("-o"), out, QStringLiteral("--select"),
+         QStringLiteral("DSC_0612.JPG,DSC_0614.JPG")},
+        environment);
+    const QJsonObject selectedObject = QJsonDocument::fromJson(selected.out).object();
+    EXPECT_EQ(selectedObject.value(QStringLiteral("items")).toInt(), 2);
+    EXPECT_EQ(selectedObject.value(QStringLiteral("cached")).toInt(), 2);
+    EXPECT_EQ(selectedObject.value(QStringLiteral("decoded")).toInt(), 0);
+
+    const QString png = dir.filePath(QStringLiteral("page.png"));
+    const ToolResult preview = runProbe({QStringLiteral("contactpreview"), folder, QStringLiteral("--page"),
+                                         QStringLiteral("2"), QStringLiteral("-o"), png},
+                                        environment);
+    ASSERT_EQ(preview.exitCode, 0) << preview.err.toStdString();
+    const QJsonObject page = QJsonDocument::fromJson(preview.out).object();
+    EXPECT_EQ(page.value(QStringLiteral("width")).toInt(), 1400);
+    EXPECT_EQ(page.value(QStringLiteral("height")).toInt(), 1979);
+    EXPECT_EQ(page.value(QStringLiteral("page")).toInt(), 2);
+    EXPECT_EQ(page.value(QStringLiteral("pages")).toInt(), 2);
+    EXPECT_EQ(QImage(png).size(), QSize(1400, 1979));
+}
