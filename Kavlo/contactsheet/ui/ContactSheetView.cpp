@@ -817,24 +817,24 @@ QWidget *ContactSheetView::gridSection()
     stepper(QStringLiteral("contactColumnsLabel"), 1, 12, 1,
             [](const ContactOptions &o) { return double(o.columns); },
             [](ContactOptions &o, double v) { o.columns = int(v); },
-            [](double v) { return whole(v) + QStringLiteral(" columnas"); });
+            [](double v) -> QString { return whole(v) + QStringLiteral(" columnas"); });
     stepper(QStringLiteral("contactRowsLabel"), 0, 15, 1,
             [](const ContactOptions &o) { return double(o.rows); },
             [](ContactOptions &o, double v) { o.rows = int(v); },
-            [](double v) {
+            [](double v) -> QString {
                 return v == 0 ? QStringLiteral("Filas: las que quepan") : whole(v) + QStringLiteral(" filas");
             });
     stepper(QStringLiteral("contactSpacingLabel"), 0, 15, 1,
             [](const ContactOptions &o) { return o.spacingMM; },
             [](ContactOptions &o, double v) { o.spacingMM = v; },
-            [](double v) { return QStringLiteral("Separación: ") + whole(v) + QStringLiteral(" mm"); });
+            [](double v) -> QString { return QStringLiteral("Separación: ") + whole(v) + QStringLiteral(" mm"); });
     toggle(QStringLiteral("Celdas cuadradas"), &ContactOptions::squareCells);
     toggle(QStringLiteral("Llenar la celda (recorta los bordes)"), &ContactOptions::fillCells);
     toggle(QStringLiteral("Girar para aprovechar el sitio"), &ContactOptions::rotateToFit);
     stepper(QStringLiteral("contactBorderLabel"), 0, 4, 0.5,
             [](const ContactOptions &o) { return o.border; },
             [](ContactOptions &o, double v) { o.border = v; },
-            [](double v) {
+            [](double v) -> QString {
                 return v == 0 ? QStringLiteral("Sin borde")
                               : QStringLiteral("Borde de ") + oneDecimal(v) + QStringLiteral(" pt");
             });
