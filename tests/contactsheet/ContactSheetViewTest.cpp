@@ -10,11 +10,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -226,8 +228,11 @@ TEST(ContactSheetView, TemplatesMenuAndNaming)
     EXPECT_TRUE(view->presets().isEmpty());
 
     view->nameField()->setText(QStringLiteral(" \tRápida\t "));
-    view->saveTemplate();
+    // Return in the name field saves the template and starts no PDF.
+    sheet.dialog.show();
+    QTest::keyClick(view->nameField(), Qt::Key_Return);
     EXPECT_FALSE(view->isNaming());
+    EXPECT_EQ(view->findChild<QFileDialog *>(), nullptr);
     ASSERT_EQ(view->presets().size(), 1);
     EXPECT_EQ(view->presets().first().name, QStringLiteral("Rápida"));
     EXPECT_EQ(ContactPreset::loadAll(sheet.preferences), view->presets());

@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,6 +201,18 @@ ContactSheetView::ContactSheetView(AppState &state, QDialog &dialog)
 }
 
 ContactSheetView::~ContactSheetView() = default;
+
+bool ContactSheetView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_nameField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            saveTemplate();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 // ---- State ----------------------------------------------------------------------------------
 
@@ -495,7 +508,8 @@ QWidget *ContactSheetView::makeHeader()
     m_nameField = new QLineEdit(naming);
     m_nameField->setPlaceholderText(QStringLiteral("Nombre de la plantilla"));
     m_nameField->setFixedWidth(220);
-    connect(m_nameField, &QLineEdit::returnPressed, this, &ContactSheetView::saveTemplate);
+    // Return saves the template and goes no further: the window's default button is "Crear PDF…".
+    m_nameField->installEventFilter(this);
     auto *save = new QPushButton(QStringLiteral("Guardar"), naming);
     save->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, &ContactSheetView::saveTemplate);

@@ -77,6 +77,9 @@ public:
 Q_SIGNALS:
     void previewShown();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     AppState &m_state;
     QDialog &m_dialog;
