@@ -87,9 +87,9 @@ void BM_ContactSheet(benchmark::State &state)
             = QStringLiteral("ls '%1'/*.JPG | xargs -P %2 -n 10 vipsthumbnail --size 300 -o "
                              "'%3/%%s.jpg'")
                   .arg(dir.filePath(QStringLiteral("photos")), cores,
-                       dir.filePath(QStringLiteral("vips")));
+                      dir.filePath(QStringLiteral("vips")));
         const double vipsSeconds
-            = BenchSupport::timeCommand(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+            = BenchSupport::timeCommand(QStringLiteral("sh"), { QStringLiteral("-c"), script });
         dropCacheEntries(files, px);
         if (!cold.ok || !warm.ok) {
             state.SkipWithError("the sheet was not written");
@@ -99,12 +99,11 @@ void BM_ContactSheet(benchmark::State &state)
                                  .arg(kPhotos)
                                  .arg(cold.pages)
                                  .arg(px);
-        BenchSupport::printComparison(what + QStringLiteral(", cold (decoded %1)").arg(cold.decoded),
-                                      coldSeconds, QStringLiteral("vipsthumbnail --size 300 xargs -P"),
-                                      vipsSeconds);
+        BenchSupport::printComparison(
+            what + QStringLiteral(", cold (decoded %1)").arg(cold.decoded), coldSeconds,
+            QStringLiteral("vipsthumbnail --size 300 xargs -P"), vipsSeconds);
         BenchSupport::printComparison(what + QStringLiteral(", warm (cached %1)").arg(warm.cached),
-                                      warmSeconds, QStringLiteral("vipsthumbnail --size 300 xargs -P"),
-                                      vipsSeconds);
+            warmSeconds, QStringLiteral("vipsthumbnail --size 300 xargs -P"), vipsSeconds);
         state.counters["cold_s"] = coldSeconds;
         state.counters["warm_s"] = warmSeconds;
         state.counters["vips_s"] = vipsSeconds;

@@ -13,12 +13,12 @@
 
 QString ContactItem::thumbKey() const
 {
-    const CropSpec c = crop.value_or(CropSpec{});
+    const CropSpec c = crop.value_or(CropSpec {});
     const QLocale machine = QLocale::c();
     return url + QLatin1Char('|') + QString::number(rotation) + QLatin1Char('|')
-           + machine.toString(c.x, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|')
-           + machine.toString(c.w, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|')
-           + machine.toString(c.angle, 'g', QLocale::FloatingPointShortest);
+        + machine.toString(c.x, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|')
+        + machine.toString(c.w, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|')
+        + machine.toString(c.angle, 'g', QLocale::FloatingPointShortest);
 }
 
 bool ContactItem::isVideoFile(const QString &path)
@@ -26,8 +26,8 @@ bool ContactItem::isVideoFile(const QString &path)
     return FileKinds::videoExtensions().contains(QFileInfo(path).suffix().toLower());
 }
 
-QString ContactItem::captionText(const QString &field, const Photo &photo, int position,
-                                 const ContactOptions &options)
+QString ContactItem::captionText(
+    const QString &field, const Photo &photo, int position, const ContactOptions &options)
 {
     if (field == QLatin1String("number")) {
         std::optional<int> number;
@@ -48,7 +48,7 @@ ContactItem ContactItem::make(int position, const Photo &photo, const ContactOpt
         const QColor color = Appearance::shared().labelColor(int(photo.colorClass()));
         const QColor rgb = color.toRgb();
         if (rgb.isValid())
-            item.color = QList<double>{rgb.redF(), rgb.greenF(), rgb.blueF()};
+            item.color = QList<double> { rgb.redF(), rgb.greenF(), rgb.blueF() };
     }
     item.url = photo.previewURL();
     item.isRaw = photo.previewIsRaw();
@@ -61,8 +61,8 @@ ContactItem ContactItem::make(int position, const Photo &photo, const ContactOpt
     return item;
 }
 
-QList<ContactItem> ContactItem::makeAll(const QList<std::shared_ptr<Photo>> &photos,
-                                        const ContactOptions &options)
+QList<ContactItem> ContactItem::makeAll(
+    const QList<std::shared_ptr<Photo>> &photos, const ContactOptions &options)
 {
     QList<ContactItem> items;
     items.reserve(photos.size());

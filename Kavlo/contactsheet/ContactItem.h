@@ -32,12 +32,12 @@ struct ContactItem
 
     // Main thread (they read the photo and the label colours).
     static ContactItem make(int position, const Photo &photo, const ContactOptions &options);
-    static QList<ContactItem> makeAll(const QList<std::shared_ptr<Photo>> &photos,
-                                      const ContactOptions &options);
+    static QList<ContactItem> makeAll(
+        const QList<std::shared_ptr<Photo>> &photos, const ContactOptions &options);
     // A caption line's text: the cell number for "number" (from the file name's last digits,
     // or position + 1), the photo's text of a caption field, or empty.
-    static QString captionText(const QString &field, const Photo &photo, int position,
-                               const ContactOptions &options);
+    static QString captionText(
+        const QString &field, const Photo &photo, int position, const ContactOptions &options);
     // Whether the file is a video by its extension, in any letter case.
     static bool isVideoFile(const QString &path);
 

@@ -6,13 +6,18 @@
 QSizeF ContactLayout::paperSize(ContactPaper paper)
 {
     switch (paper) {
-    case ContactPaper::a4: return {595.28, 841.89};
-    case ContactPaper::a3: return {841.89, 1190.55};
-    case ContactPaper::letter: return {612, 792};
-    case ContactPaper::legal: return {612, 1008};
-    case ContactPaper::tabloid: return {792, 1224};
+    case ContactPaper::a4:
+        return { 595.28, 841.89 };
+    case ContactPaper::a3:
+        return { 841.89, 1190.55 };
+    case ContactPaper::letter:
+        return { 612, 792 };
+    case ContactPaper::legal:
+        return { 612, 1008 };
+    case ContactPaper::tabloid:
+        return { 792, 1224 };
     }
-    return {595.28, 841.89};
+    return { 595.28, 841.89 };
 }
 
 ContactLayout ContactLayout::make(const ContactOptions &o, int count)
@@ -26,14 +31,14 @@ ContactLayout ContactLayout::make(const ContactOptions &o, int count)
     l.margin = o.marginMM * pointsPerMM;
     l.gap = o.spacingMM * pointsPerMM;
     const bool header = !o.title.isEmpty() || !o.subtitle.isEmpty() || o.showDate || o.showCount
-                        || !o.logoPath.isEmpty();
+        || !o.logoPath.isEmpty();
     l.headerH = header ? 50 : 0;
     l.footerH = (o.pageNumbers != ContactPageNumbers::none || !o.footer.isEmpty()) ? 20 : 0;
     l.cols = std::clamp(o.columns, 1, 12);
     l.cellW = (w - 2 * l.margin - (l.cols - 1) * l.gap) / l.cols;
     l.imgH = o.squareCells ? l.cellW : 0.75 * l.cellW;
-    const int lines = (o.line1 != QLatin1String("none") ? 1 : 0)
-                      + (o.line2 != QLatin1String("none") ? 1 : 0);
+    const int lines
+        = (o.line1 != QLatin1String("none") ? 1 : 0) + (o.line2 != QLatin1String("none") ? 1 : 0);
     if (lines > 0 || o.showStars || o.showColor)
         l.captionH = (o.captionSize + 3) * std::max(lines, 1) + 6;
     else

@@ -13,8 +13,7 @@
 
 namespace {
 
-template<typename Enum>
-struct Names
+template<typename Enum> struct Names
 {
     QList<std::pair<Enum, QString>> table;
 
@@ -45,39 +44,42 @@ struct Names
 
 const Names<ContactPaper> &paperNames()
 {
-    static const Names<ContactPaper> names{{{ContactPaper::a4, QStringLiteral("a4")},
-                                            {ContactPaper::a3, QStringLiteral("a3")},
-                                            {ContactPaper::letter, QStringLiteral("letter")},
-                                            {ContactPaper::legal, QStringLiteral("legal")},
-                                            {ContactPaper::tabloid, QStringLiteral("tabloid")}}};
+    static const Names<ContactPaper> names { { { ContactPaper::a4, QStringLiteral("a4") },
+        { ContactPaper::a3, QStringLiteral("a3") },
+        { ContactPaper::letter, QStringLiteral("letter") },
+        { ContactPaper::legal, QStringLiteral("legal") },
+        { ContactPaper::tabloid, QStringLiteral("tabloid") } } };
     return names;
 }
 
 const Names<ContactBackground> &backgroundNames()
 {
-    static const Names<ContactBackground> names{
-        {{ContactBackground::white, QStringLiteral("white")},
-         {ContactBackground::gray, QStringLiteral("gray")},
-         {ContactBackground::black, QStringLiteral("black")}}};
+    static const Names<ContactBackground> names {
+        { { ContactBackground::white, QStringLiteral("white") },
+            { ContactBackground::gray, QStringLiteral("gray") },
+            { ContactBackground::black, QStringLiteral("black") } }
+    };
     return names;
 }
 
 const Names<ContactWMPlace> &wmPlaceNames()
 {
-    static const Names<ContactWMPlace> names{
-        {{ContactWMPlace::diagonal, QStringLiteral("diagonal")},
-         {ContactWMPlace::center, QStringLiteral("center")},
-         {ContactWMPlace::bottomRight, QStringLiteral("bottomRight")},
-         {ContactWMPlace::page, QStringLiteral("page")}}};
+    static const Names<ContactWMPlace> names {
+        { { ContactWMPlace::diagonal, QStringLiteral("diagonal") },
+            { ContactWMPlace::center, QStringLiteral("center") },
+            { ContactWMPlace::bottomRight, QStringLiteral("bottomRight") },
+            { ContactWMPlace::page, QStringLiteral("page") } }
+    };
     return names;
 }
 
 const Names<ContactPageNumbers> &pageNumberNames()
 {
-    static const Names<ContactPageNumbers> names{
-        {{ContactPageNumbers::none, QStringLiteral("none")},
-         {ContactPageNumbers::center, QStringLiteral("center")},
-         {ContactPageNumbers::right, QStringLiteral("right")}}};
+    static const Names<ContactPageNumbers> names {
+        { { ContactPageNumbers::none, QStringLiteral("none") },
+            { ContactPageNumbers::center, QStringLiteral("center") },
+            { ContactPageNumbers::right, QStringLiteral("right") } }
+    };
     return names;
 }
 
@@ -87,8 +89,7 @@ class StrictReader
 public:
     explicit StrictReader(const QJsonObject &object)
         : m_object(object)
-    {
-    }
+    { }
 
     bool ok() const { return m_ok; }
 
@@ -125,8 +126,7 @@ public:
         else
             m_ok = false;
     }
-    template<typename Enum>
-    void read(const char *key, Enum &target, const Names<Enum> &names)
+    template<typename Enum> void read(const char *key, Enum &target, const Names<Enum> &names)
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
         const std::optional<Enum> found
@@ -163,10 +163,22 @@ QString uuidText(const QUuid &id)
 
 // ---- Choices --------------------------------------------------------------------------------
 
-QString ContactEnums::rawValue(ContactPaper value) { return paperNames().raw(value); }
-QString ContactEnums::rawValue(ContactBackground value) { return backgroundNames().raw(value); }
-QString ContactEnums::rawValue(ContactWMPlace value) { return wmPlaceNames().raw(value); }
-QString ContactEnums::rawValue(ContactPageNumbers value) { return pageNumberNames().raw(value); }
+QString ContactEnums::rawValue(ContactPaper value)
+{
+    return paperNames().raw(value);
+}
+QString ContactEnums::rawValue(ContactBackground value)
+{
+    return backgroundNames().raw(value);
+}
+QString ContactEnums::rawValue(ContactWMPlace value)
+{
+    return wmPlaceNames().raw(value);
+}
+QString ContactEnums::rawValue(ContactPageNumbers value)
+{
+    return pageNumberNames().raw(value);
+}
 
 std::optional<ContactPaper> ContactEnums::paperFromRaw(const QString &raw)
 {
@@ -216,39 +228,39 @@ const QList<ContactPageNumbers> &ContactEnums::pageNumbers()
 
 QJsonObject ContactOptions::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("paper"), ContactEnums::rawValue(paper)},
-        {QStringLiteral("landscape"), landscape},
-        {QStringLiteral("marginMM"), marginMM},
-        {QStringLiteral("background"), ContactEnums::rawValue(background)},
-        {QStringLiteral("columns"), columns},
-        {QStringLiteral("rows"), rows},
-        {QStringLiteral("spacingMM"), spacingMM},
-        {QStringLiteral("squareCells"), squareCells},
-        {QStringLiteral("fillCells"), fillCells},
-        {QStringLiteral("rotateToFit"), rotateToFit},
-        {QStringLiteral("border"), border},
-        {QStringLiteral("line1"), line1},
-        {QStringLiteral("line2"), line2},
-        {QStringLiteral("captionSize"), captionSize},
-        {QStringLiteral("showColor"), showColor},
-        {QStringLiteral("showStars"), showStars},
-        {QStringLiteral("fileNumbers"), fileNumbers},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("subtitle"), subtitle},
-        {QStringLiteral("showDate"), showDate},
-        {QStringLiteral("showCount"), showCount},
-        {QStringLiteral("logoPath"), logoPath},
-        {QStringLiteral("footer"), footer},
-        {QStringLiteral("pageNumbers"), ContactEnums::rawValue(pageNumbers)},
-        {QStringLiteral("watermark"), watermark},
-        {QStringLiteral("wmLogoPath"), wmLogoPath},
-        {QStringLiteral("wmPlace"), ContactEnums::rawValue(wmPlace)},
-        {QStringLiteral("wmSize"), wmSize},
-        {QStringLiteral("wmOpacity"), wmOpacity},
-        {QStringLiteral("highQuality"), highQuality},
-        {QStringLiteral("preventCopy"), preventCopy},
-        {QStringLiteral("openWhenDone"), openWhenDone},
+    return QJsonObject {
+        { QStringLiteral("paper"), ContactEnums::rawValue(paper) },
+        { QStringLiteral("landscape"), landscape },
+        { QStringLiteral("marginMM"), marginMM },
+        { QStringLiteral("background"), ContactEnums::rawValue(background) },
+        { QStringLiteral("columns"), columns },
+        { QStringLiteral("rows"), rows },
+        { QStringLiteral("spacingMM"), spacingMM },
+        { QStringLiteral("squareCells"), squareCells },
+        { QStringLiteral("fillCells"), fillCells },
+        { QStringLiteral("rotateToFit"), rotateToFit },
+        { QStringLiteral("border"), border },
+        { QStringLiteral("line1"), line1 },
+        { QStringLiteral("line2"), line2 },
+        { QStringLiteral("captionSize"), captionSize },
+        { QStringLiteral("showColor"), showColor },
+        { QStringLiteral("showStars"), showStars },
+        { QStringLiteral("fileNumbers"), fileNumbers },
+        { QStringLiteral("title"), title },
+        { QStringLiteral("subtitle"), subtitle },
+        { QStringLiteral("showDate"), showDate },
+        { QStringLiteral("showCount"), showCount },
+        { QStringLiteral("logoPath"), logoPath },
+        { QStringLiteral("footer"), footer },
+        { QStringLiteral("pageNumbers"), ContactEnums::rawValue(pageNumbers) },
+        { QStringLiteral("watermark"), watermark },
+        { QStringLiteral("wmLogoPath"), wmLogoPath },
+        { QStringLiteral("wmPlace"), ContactEnums::rawValue(wmPlace) },
+        { QStringLiteral("wmSize"), wmSize },
+        { QStringLiteral("wmOpacity"), wmOpacity },
+        { QStringLiteral("highQuality"), highQuality },
+        { QStringLiteral("preventCopy"), preventCopy },
+        { QStringLiteral("openWhenDone"), openWhenDone },
     };
 }
 
@@ -302,8 +314,8 @@ ContactOptions ContactOptions::load(const Preferences &preferences)
     if (!options)
         return {};
     // The watermark that earlier versions put on every sheet.
-    const QString trimmed = QString(options->watermark).remove(QRegularExpression(
-        QStringLiteral("^[ \\t]+|[ \\t]+$")));
+    const QString trimmed = QString(options->watermark)
+                                .remove(QRegularExpression(QStringLiteral("^[ \\t]+|[ \\t]+$")));
     if (trimmed == QStringLiteral("© Morvek"))
         options->watermark.clear();
     return *options;
@@ -330,9 +342,8 @@ void ContactOptions::save() const
 
 QJsonObject ContactPreset::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), uuidText(id)},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("options"), options.toJson()}};
+    return QJsonObject { { QStringLiteral("id"), uuidText(id) }, { QStringLiteral("name"), name },
+        { QStringLiteral("options"), options.toJson() } };
 }
 
 std::optional<ContactPreset> ContactPreset::fromJson(const QJsonObject &object)
@@ -348,7 +359,7 @@ std::optional<ContactPreset> ContactPreset::fromJson(const QJsonObject &object)
     std::optional<ContactOptions> decoded = ContactOptions::fromJson(options.toObject());
     if (!decoded)
         return std::nullopt;
-    return ContactPreset{uuid, name.toString(), *decoded};
+    return ContactPreset { uuid, name.toString(), *decoded };
 }
 
 QList<ContactPreset> ContactPreset::loadAll(const Preferences &preferences)
@@ -407,9 +418,9 @@ QList<ContactPreset> ContactPreset::builtIns()
     proofs.line2 = QStringLiteral("expoTriad");
     proofs.wmOpacity = 0.45;
     return {
-        {QUuid::createUuid(), QStringLiteral("Para el cliente · 5 columnas"), client},
-        {QUuid::createUuid(), QStringLiteral("Prensa · con pie de imagen"), press},
-        {QUuid::createUuid(), QStringLiteral("Revisión rápida · 8 columnas"), review},
-        {QUuid::createUuid(), QStringLiteral("Pruebas grandes · 3 columnas"), proofs},
+        { QUuid::createUuid(), QStringLiteral("Para el cliente · 5 columnas"), client },
+        { QUuid::createUuid(), QStringLiteral("Prensa · con pie de imagen"), press },
+        { QUuid::createUuid(), QStringLiteral("Revisión rápida · 8 columnas"), review },
+        { QUuid::createUuid(), QStringLiteral("Pruebas grandes · 3 columnas"), proofs },
     };
 }

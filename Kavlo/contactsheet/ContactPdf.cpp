@@ -135,8 +135,8 @@ bool finishWithQpdf(const QString &in, const QString &out, const QSizeF &page, b
         if (preventCopy) {
             const QByteArray owner
                 = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-            writer.setR6EncryptionParameters("", owner.constData(), true, false, true, true, true,
-                                             true, qpdf_r3p_full, true);
+            writer.setR6EncryptionParameters(
+                "", owner.constData(), true, false, true, true, true, true, qpdf_r3p_full, true);
         }
         writer.write();
         return true;
@@ -183,8 +183,7 @@ QImage ContactPdf::cellImage(const ContactItem &item, int px, bool *fromCache)
         } else {
             if (item.isRaw)
                 base = ImagePipeline::embeddedJPEG(item.url, px, half,
-                                                   ImagePipeline::ThumbnailMode::On,
-                                                   ImagePipeline::ByteSearch::NotAllowed)
+                    ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::NotAllowed)
                            .image;
             if (base.isNull()) {
                 const QImage stored = ImagePipeline::sourceThumbnail(
@@ -194,12 +193,11 @@ QImage ContactPdf::cellImage(const ContactItem &item, int px, bool *fromCache)
             }
             if (base.isNull() && item.isRaw)
                 base = ImagePipeline::embeddedJPEG(item.url, px, 0,
-                                                   ImagePipeline::ThumbnailMode::On,
-                                                   ImagePipeline::ByteSearch::Allowed)
+                    ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::Allowed)
                            .image;
             if (base.isNull())
-                base = ImagePipeline::sourceThumbnail(item.url, px,
-                                                      ImagePipeline::FromImage::Always);
+                base = ImagePipeline::sourceThumbnail(
+                    item.url, px, ImagePipeline::FromImage::Always);
         }
         if (base.isNull())
             return {};
@@ -210,7 +208,7 @@ QImage ContactPdf::cellImage(const ContactItem &item, int px, bool *fromCache)
 }
 
 ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const ContactOptions &options,
-                                   const QString &path, const Progress &progress)
+    const QString &path, const Progress &progress)
 {
     ContactPdfResult result;
     const int count = int(items.size());
@@ -221,12 +219,10 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     const QString token = QUuid::createUuid().toString(QUuid::Id128).left(12);
-    const QString drawnPart
-        = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') + token
-          + QStringLiteral(".part");
-    const QString finalPart
-        = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') + token
-          + QStringLiteral("-final.part");
+    const QString drawnPart = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+        + token + QStringLiteral(".part");
+    const QString finalPart = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+        + token + QStringLiteral("-final.part");
     auto fail = [&] {
         QFile::remove(drawnPart);
         QFile::remove(finalPart);
@@ -246,11 +242,10 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
         writer.setTitle(documentTitle(options));
         writer.setCreator(creator());
         QPageSize size(ContactLayout::paperSize(options.paper), QPageSize::Point, QString(),
-                       QPageSize::ExactMatch);
-        writer.setPageLayout(QPageLayout(size,
-                                         options.landscape ? QPageLayout::Landscape
-                                                           : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+            QPageSize::ExactMatch);
+        writer.setPageLayout(
+            QPageLayout(size, options.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         const double pageHeight = writer.pageLayout().fullRectPoints().height();
 
         const QImage logo = ContactSheet::loadImage(options.logoPath);
@@ -282,12 +277,12 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
                 }
                 if (page > 0)
                     writer.newPage();
-                ContactSheet::drawPage({&painter, pageHeight, page}, items, options, layout,
-                                       logo, watermarkLogo, [&](int index) {
-                                           if (index < first || index >= end)
-                                               return QImage();
-                                           return images[size_t(index - first)];
-                                       });
+                ContactSheet::drawPage({ &painter, pageHeight, page }, items, options, layout, logo,
+                    watermarkLogo, [&](int index) {
+                        if (index < first || index >= end)
+                            return QImage();
+                        return images[size_t(index - first)];
+                    });
             }
             result.decoded = decoded;
             result.cached = cached;
@@ -314,7 +309,7 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
     if (!syncFile(finalPart))
         return fail();
     if (std::rename(QFile::encodeName(finalPart).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData())
+            QFile::encodeName(target.absoluteFilePath()).constData())
         != 0)
         return fail();
     AtomicFile::syncFolder(folder);

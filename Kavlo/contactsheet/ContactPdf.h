@@ -36,7 +36,7 @@ public:
     using Progress = std::function<void(int handled)>;
 
     static ContactPdfResult write(const QList<ContactItem> &items, const ContactOptions &options,
-                                  const QString &path, const Progress &progress = {});
+        const QString &path, const Progress &progress = {});
 
     // The image of one cell at `px` pixels: from the thumbnail disk cache, else decoded (and
     // then cached), turned by the item's rotation and cut by its crop. Null when the file gives

@@ -17,8 +17,7 @@ int ContactPreview::clampedPage(int page, int pages)
 }
 
 QList<ContactItem> ContactPreview::missing(const QList<ContactItem> &items,
-                                           const ContactOptions &options, int page,
-                                           const QSet<QString> &known)
+    const ContactOptions &options, int page, const QSet<QString> &known)
 {
     const int count = int(items.size());
     const ContactLayout layout = ContactLayout::make(options, count);
@@ -47,13 +46,13 @@ QList<ContactPreview::Thumb> ContactPreview::loadThumbnails(const QList<ContactI
         }
         if (!image.isNull())
             image = CropSpec::apply(rotateCGImage(image, item.rotation), item.crop);
-        result.append({item.thumbKey(), image});
+        result.append({ item.thumbKey(), image });
     }
     return result;
 }
 
 QImage ContactPreview::renderPage(const QList<ContactItem> &items, const ContactOptions &options,
-                                  int page, const QHash<QString, QImage> &thumbs)
+    int page, const QHash<QString, QImage> &thumbs)
 {
     const ContactLayout layout = ContactLayout::make(options, int(items.size()));
     const int p = clampedPage(page, layout.pages);
@@ -72,10 +71,9 @@ QImage ContactPreview::renderPage(const QList<ContactItem> &items, const Contact
     const QImage watermarkLogo = ContactSheet::loadImage(options.wmLogoPath);
     QPainter painter(&image);
     painter.scale(scale, scale);
-    ContactSheet::drawPage({&painter, layout.page.height(), p}, items, options, layout, logo,
-                           watermarkLogo, [&items, &thumbs](int index) {
-                               return thumbs.value(items.at(index).thumbKey());
-                           });
+    ContactSheet::drawPage({ &painter, layout.page.height(), p }, items, options, layout, logo,
+        watermarkLogo,
+        [&items, &thumbs](int index) { return thumbs.value(items.at(index).thumbKey()); });
     painter.end();
     return image;
 }

@@ -20,19 +20,19 @@ public:
     struct Thumb
     {
         QString key;
-        QImage image;  // null when the file gave none
+        QImage image; // null when the file gave none
     };
 
     // The page shown for `page` (clamped to the sheet) and its items [first, end).
     static int clampedPage(int page, int pages);
 
     // The items of the page whose thumbKey is not among `known`, in page order.
-    static QList<ContactItem> missing(const QList<ContactItem> &items, const ContactOptions &options,
-                                      int page, const QSet<QString> &known);
+    static QList<ContactItem> missing(const QList<ContactItem> &items,
+        const ContactOptions &options, int page, const QSet<QString> &known);
     // One thumbnail per item, in order: read from the disk cache or decoded (and cached), then
     // turned and cut.
     static QList<Thumb> loadThumbnails(const QList<ContactItem> &items);
     // The page drawn 1,400 pixels wide; null when the bitmap cannot be made.
     static QImage renderPage(const QList<ContactItem> &items, const ContactOptions &options,
-                             int page, const QHash<QString, QImage> &thumbs);
+        int page, const QHash<QString, QImage> &thumbs);
 };

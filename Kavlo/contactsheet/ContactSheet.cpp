@@ -20,8 +20,11 @@ struct Space
 {
     double height;
 
-    QPointF at(double x, double y) const { return {x, height - y}; }
-    QRectF rect(const QRectF &r) const { return {r.x(), height - r.y() - r.height(), r.width(), r.height()}; }
+    QPointF at(double x, double y) const { return { x, height - y }; }
+    QRectF rect(const QRectF &r) const
+    {
+        return { r.x(), height - r.y() - r.height(), r.width(), r.height() };
+    }
 };
 
 QColor gray(double level, double opacity = 1)
@@ -35,7 +38,7 @@ double textWidth(const QString &text, const QFont &font, QPaintDevice *device)
 }
 
 void drawText(QPainter &p, const Space &space, double x, double y, const QString &text,
-              const QFont &font, const QColor &color, double limit = -1)
+    const QFont &font, const QColor &color, double limit = -1)
 {
     if (text.isEmpty())
         return;
@@ -46,7 +49,7 @@ void drawText(QPainter &p, const Space &space, double x, double y, const QString
 }
 
 void drawTextRightAligned(QPainter &p, const Space &space, double right, double y,
-                          const QString &text, const QFont &font, const QColor &color)
+    const QString &text, const QFont &font, const QColor &color)
 {
     const double width = textWidth(text, font, p.device());
     drawText(p, space, right - width, y, text, font, color);
@@ -94,14 +97,14 @@ void blurAlpha(QImage &image, int radius)
 // The text watermark's shadow: the text's shape in black, blurred, as an image to draw under the
 // vector text at `origin` (the baseline start, in the painter's current space).
 void drawTextShadow(QPainter &p, const QString &text, const QFont &font, const QPointF &origin,
-                    double blur, double opacity)
+    double blur, double opacity)
 {
     constexpr double pixelsPerPoint = 2;
     QPainterPath path;
     path.addText(0, 0, font, text);
     const QRectF bounds = path.boundingRect().adjusted(-2 * blur, -2 * blur, 2 * blur, 2 * blur);
     const QSize size(int(std::ceil(bounds.width() * pixelsPerPoint)),
-                     int(std::ceil(bounds.height() * pixelsPerPoint)));
+        int(std::ceil(bounds.height() * pixelsPerPoint)));
     if (size.isEmpty() || size.width() > 8000 || size.height() > 8000)
         return;
     QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
@@ -125,11 +128,14 @@ void drawTextShadow(QPainter &p, const QString &text, const QFont &font, const Q
 ContactSheet::Palette ContactSheet::palette(ContactBackground background)
 {
     switch (background) {
-    case ContactBackground::white: return {1.0, 0.1, 0.45, 0.85, 0.15, 0.93};
-    case ContactBackground::gray: return {0.5, 0.92, 0.7, 0.35, 0.85, 0.2};
-    case ContactBackground::black: return {0.06, 0.92, 0.7, 0.35, 0.85, 0.2};
+    case ContactBackground::white:
+        return { 1.0, 0.1, 0.45, 0.85, 0.15, 0.93 };
+    case ContactBackground::gray:
+        return { 0.5, 0.92, 0.7, 0.35, 0.85, 0.2 };
+    case ContactBackground::black:
+        return { 0.06, 0.92, 0.7, 0.35, 0.85, 0.2 };
     }
-    return {1.0, 0.1, 0.45, 0.85, 0.15, 0.93};
+    return { 1.0, 0.1, 0.45, 0.85, 0.15, 0.93 };
 }
 
 QFont ContactSheet::font(bool bold, double size)
@@ -142,8 +148,8 @@ QFont ContactSheet::font(bool bold, double size)
     return font;
 }
 
-QString ContactSheet::fitted(const QString &text, const QFont &font, QPaintDevice *device,
-                             double limit)
+QString ContactSheet::fitted(
+    const QString &text, const QFont &font, QPaintDevice *device, double limit)
 {
     const QFontMetricsF metrics(font, device);
     if (limit <= 10 || metrics.horizontalAdvance(text) <= limit)
@@ -167,7 +173,7 @@ QString ContactSheet::headerDate(const QDate &date)
 QString ContactSheet::countText(int count)
 {
     return QString::number(count) + QLatin1Char(' ')
-           + (count == 1 ? QStringLiteral("imagen") : QStringLiteral("imágenes"));
+        + (count == 1 ? QStringLiteral("imagen") : QStringLiteral("imágenes"));
 }
 
 QImage ContactSheet::loadImage(const QString &path)
@@ -182,9 +188,9 @@ QImage ContactSheet::loadImage(const QString &path)
 }
 
 void ContactSheet::drawWatermark(QPainter &p, double pageHeight, const ContactOptions &o,
-                                 const QImage &watermarkLogo, const QRectF &frame)
+    const QImage &watermarkLogo, const QRectF &frame)
 {
-    const Space space{pageHeight};
+    const Space space { pageHeight };
     const QRectF box = space.rect(frame);
     p.save();
     p.setClipRect(box, Qt::IntersectClip);
@@ -224,12 +230,11 @@ void ContactSheet::drawWatermark(QPainter &p, double pageHeight, const ContactOp
 }
 
 void ContactSheet::drawPage(const Page &page, const QList<ContactItem> &items,
-                            const ContactOptions &o, const ContactLayout &l, const QImage &logo,
-                            const QImage &watermarkLogo, const ImageProvider &images,
-                            const QDate &today)
+    const ContactOptions &o, const ContactLayout &l, const QImage &logo,
+    const QImage &watermarkLogo, const ImageProvider &images, const QDate &today)
 {
     QPainter &p = *page.painter;
-    const Space space{page.pageHeight};
+    const Space space { page.pageHeight };
     const Palette colors = palette(o.background);
     const double W = l.page.width();
     const double H = l.page.height();
@@ -254,14 +259,14 @@ void ContactSheet::drawPage(const Page &page, const QList<ContactItem> &items,
         }
         const double limit = R - l.margin - 120;
         drawText(p, space, l.margin, T - 17, o.title, font(true, 17), gray(colors.primary), limit);
-        drawText(p, space, l.margin, T - 33, o.subtitle, font(false, 10.5),
-                 gray(colors.secondary), limit);
+        drawText(p, space, l.margin, T - 33, o.subtitle, font(false, 10.5), gray(colors.secondary),
+            limit);
         if (o.showDate)
-            drawTextRightAligned(p, space, R, T - 14, headerDate(today), font(false, 9),
-                                 gray(colors.secondary));
+            drawTextRightAligned(
+                p, space, R, T - 14, headerDate(today), font(false, 9), gray(colors.secondary));
         if (o.showCount)
             drawTextRightAligned(p, space, R, o.showDate ? T - 27 : T - 14, countText(count),
-                                 font(false, 9), gray(colors.secondary));
+                font(false, 9), gray(colors.secondary));
         p.setPen(QPen(gray(colors.rule), 0.5));
         p.drawLine(space.at(l.margin, T - l.headerH + 10), space.at(E, T - l.headerH + 10));
     }
@@ -275,8 +280,8 @@ void ContactSheet::drawPage(const Page &page, const QList<ContactItem> &items,
         const int row = k / l.cols;
         const ContactItem &item = items.at(i);
         const QRectF A(l.margin + column * (l.cellW + l.gap),
-                       (H - l.margin - l.headerH) - row * (l.imgH + l.captionH + l.gap) - l.imgH,
-                       l.cellW, l.imgH);
+            (H - l.margin - l.headerH) - row * (l.imgH + l.captionH + l.gap) - l.imgH, l.cellW,
+            l.imgH);
         QImage image = images ? images(i) : QImage();
         if (image.isNull()) {
             p.fillRect(space.rect(A), gray(colors.placeholder));
@@ -320,8 +325,8 @@ void ContactSheet::drawPage(const Page &page, const QList<ContactItem> &items,
             if (o.wmPlace != ContactWMPlace::page)
                 drawWatermark(p, page.pageHeight, o, watermarkLogo, D);
             if (item.isVideo)
-                drawText(p, space, D.x() + 4, D.y() + 4, QStringLiteral("▶ vídeo"),
-                         font(true, 7), QColor::fromRgbF(1, 1, 1, 0.9f));
+                drawText(p, space, D.x() + 4, D.y() + 4, QStringLiteral("▶ vídeo"), font(true, 7),
+                    QColor::fromRgbF(1, 1, 1, 0.9f));
         }
 
         // Captions.
@@ -338,24 +343,24 @@ void ContactSheet::drawPage(const Page &page, const QList<ContactItem> &items,
             x1 = x0 + d + 4;
         }
         drawText(p, space, x1, b1, item.line1, font(true, o.captionSize + 1.5),
-                 gray(colors.primary), l.cellW - (x1 - x0) - (o.showStars ? 30 : 0));
+            gray(colors.primary), l.cellW - (x1 - x0) - (o.showStars ? 30 : 0));
         if (o.showStars && item.stars > 0)
             drawTextRightAligned(p, space, x0 + l.cellW, b1,
-                                 QString(qsizetype(std::min(item.stars, 50)), QChar(0x2605)),
-                                 font(false, o.captionSize), QColor::fromRgbF(0.9f, 0.65f, 0));
+                QString(qsizetype(std::min(item.stars, 50)), QChar(0x2605)),
+                font(false, o.captionSize), QColor::fromRgbF(0.9f, 0.65f, 0));
         drawText(p, space, x0, b1 - (o.captionSize + 3), item.line2, font(false, o.captionSize),
-                 gray(colors.secondary), l.cellW);
+            gray(colors.secondary), l.cellW);
     }
 
     // Page watermark, over the cells.
     if (o.wmPlace == ContactWMPlace::page)
         drawWatermark(p, page.pageHeight, o, watermarkLogo,
-                      QRectF(l.margin, l.margin + l.footerH, W - 2 * l.margin,
-                             H - 2 * l.margin - l.headerH - l.footerH));
+            QRectF(l.margin, l.margin + l.footerH, W - 2 * l.margin,
+                H - 2 * l.margin - l.headerH - l.footerH));
 
     // Footer.
     drawText(p, space, l.margin, l.margin - 14, o.footer, font(false, 8), gray(colors.secondary),
-             0.5 * W);
+        0.5 * W);
     if (o.pageNumbers != ContactPageNumbers::none) {
         const QString text = QStringLiteral("Página %1 de %2").arg(page.index + 1).arg(l.pages);
         const QFont numberFont = font(false, 8);

@@ -36,13 +36,13 @@ public:
     };
 
     static void drawPage(const Page &page, const QList<ContactItem> &items,
-                         const ContactOptions &options, const ContactLayout &layout,
-                         const QImage &logo, const QImage &watermarkLogo,
-                         const ImageProvider &images, const QDate &today = QDate::currentDate());
+        const ContactOptions &options, const ContactLayout &layout, const QImage &logo,
+        const QImage &watermarkLogo, const ImageProvider &images,
+        const QDate &today = QDate::currentDate());
 
     // The watermark of the options (the image, else the text) in `frame` (y upwards).
     static void drawWatermark(QPainter &painter, double pageHeight, const ContactOptions &options,
-                              const QImage &watermarkLogo, const QRectF &frame);
+        const QImage &watermarkLogo, const QRectF &frame);
 
     // The image of a logo path; null for an empty path or a file that cannot be read.
     static QImage loadImage(const QString &path);
@@ -53,8 +53,8 @@ public:
     static QString countText(int count);
     // The text cut at its end and finished with "…" so that it fits `limit` points, by
     // typographic widths; whole when it fits or when the limit is 10 points or less.
-    static QString fitted(const QString &text, const QFont &font, QPaintDevice *device,
-                          double limit);
+    static QString fitted(
+        const QString &text, const QFont &font, QPaintDevice *device, double limit);
     // "Helvetica" or "Helvetica-Bold" at a size in points.
     static QFont font(bool bold, double size);
 

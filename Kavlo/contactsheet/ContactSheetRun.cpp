@@ -38,16 +38,16 @@ QString ContactSheetRun::failureMessage()
     return QStringLiteral("No se pudo crear el PDF");
 }
 
-bool ContactSheetRun::start(AppState &state, const PhotoList &photos,
-                            const ContactOptions &options, const QString &path, Opener opener,
-                            std::function<void(const ContactPdfResult &result)> finished)
+bool ContactSheetRun::start(AppState &state, const PhotoList &photos, const ContactOptions &options,
+    const QString &path, Opener opener,
+    std::function<void(const ContactPdfResult &result)> finished)
 {
     if (!canStart(state, photos))
         return false;
     state.setActiveSheet(std::nullopt);
     options.save(state.preferences());
     const QList<ContactItem> items = ContactItem::makeAll(photos, options);
-    state.setProgress(OpProgress{QStringLiteral("Hoja de contactos"), 0, items.size()});
+    state.setProgress(OpProgress { QStringLiteral("Hoja de contactos"), 0, items.size() });
 
     QPointer<AppState> weak(&state);
     auto report = [weak](int handled) {
@@ -65,27 +65,27 @@ bool ContactSheetRun::start(AppState &state, const PhotoList &photos,
     };
     auto *watcher = new QFutureWatcher<ContactPdfResult>(&state);
     QObject::connect(watcher, &QFutureWatcherBase::finished, &state,
-                     [&state, watcher, path, options, opener, finished] {
-                         watcher->deleteLater();
-                         const ContactPdfResult result = watcher->result();
-                         const bool ok = result.ok;
-                         state.setProgress(std::nullopt);
-                         if (!ok) {
-                             state.showToast(failureMessage());
-                         } else {
-                             state.showToast(QStringLiteral("Hoja de contactos guardada: ")
-                                                 + QFileInfo(path).fileName(),
-                                             {path});
-                             if (options.openWhenDone) {
-                                 if (opener)
-                                     opener(path);
-                                 else
-                                     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-                             }
-                         }
-                         if (finished)
-                             finished(result);
-                     });
+        [&state, watcher, path, options, opener, finished] {
+            watcher->deleteLater();
+            const ContactPdfResult result = watcher->result();
+            const bool ok = result.ok;
+            state.setProgress(std::nullopt);
+            if (!ok) {
+                state.showToast(failureMessage());
+            } else {
+                state.showToast(
+                    QStringLiteral("Hoja de contactos guardada: ") + QFileInfo(path).fileName(),
+                    { path });
+                if (options.openWhenDone) {
+                    if (opener)
+                        opener(path);
+                    else
+                        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                }
+            }
+            if (finished)
+                finished(result);
+        });
     watcher->setFuture(QtConcurrent::run([items, options, path, report] {
         return ContactPdf::write(items, options, path, report);
     }));

@@ -33,8 +33,8 @@ public:
     // Starts writing `path`; refused (false) when canStart() is false. `finished` runs on the
     // main thread after the toast, with what the writer did.
     static bool start(AppState &state, const PhotoList &photos, const ContactOptions &options,
-                      const QString &path, Opener opener = {},
-                      std::function<void(const ContactPdfResult &result)> finished = {});
+        const QString &path, Opener opener = {},
+        std::function<void(const ContactPdfResult &result)> finished = {});
 
-    static QString failureMessage();  // "No se pudo crear el PDF"
+    static QString failureMessage(); // "No se pudo crear el PDF"
 };

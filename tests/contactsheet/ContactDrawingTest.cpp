@@ -33,15 +33,15 @@ TEST(ContactDrawing, CellsStandOnTheCaptionsAndPlaceholdersFillTheArea)
     drawn.url = QStringLiteral("/photos/wide.jpg");
     ContactItem missing;
     missing.url = QStringLiteral("/photos/missing.jpg");
-    const QList<ContactItem> items{drawn, missing};
+    const QList<ContactItem> items { drawn, missing };
     const ContactOptions options;
     const ContactLayout l = ContactLayout::make(options, 2);
     // A 3:1 picture in a 4:3 area: it stands on the bottom edge, the space above stays empty.
-    const QHash<QString, QImage> thumbs{{drawn.thumbKey(), solid({600, 200}, Qt::red)}};
+    const QHash<QString, QImage> thumbs { { drawn.thumbKey(), solid({ 600, 200 }, Qt::red) } };
     const QImage page = ContactPreview::renderPage(items, options, 0, thumbs);
     ASSERT_EQ(page.width(), 1400);
-    const double top = l.page.height() - l.margin - l.headerH;  // top of the first row
-    const double bottom = top - l.imgH;                           // bottom of its image area
+    const double top = l.page.height() - l.margin - l.headerH; // top of the first row
+    const double bottom = top - l.imgH; // bottom of its image area
     const double mid = l.margin + l.cellW / 2;
     EXPECT_EQ(pagePixel(page, l, mid, bottom + 3), QColor(Qt::red));
     EXPECT_EQ(pagePixel(page, l, mid, top - 3), QColor(Qt::white));
@@ -64,15 +64,16 @@ TEST(ContactDrawing, TextFitsItsLimitWithAnEllipsis)
     device.setDotsPerMeterX(2835);
     device.setDotsPerMeterY(2835);
     const QFont font = ContactSheet::font(true, 17);
-    const QString title = QStringLiteral("Boda de Ana y Luis en el pazo de Santa Cruz de Rivadulla");
+    const QString title
+        = QStringLiteral("Boda de Ana y Luis en el pazo de Santa Cruz de Rivadulla");
     const double full = QFontMetricsF(font, &device).horizontalAdvance(title);
     struct Case
     {
         double limit;
         bool cut;
     };
-    for (const Case &c : {Case{full + 1, false}, Case{full / 2, true}, Case{40, true}, Case{10, false},
-                          Case{-5, false}}) {
+    for (const Case &c : { Case { full + 1, false }, Case { full / 2, true }, Case { 40, true },
+             Case { 10, false }, Case { -5, false } }) {
         SCOPED_TRACE(c.limit);
         const QString shown = ContactSheet::fitted(title, font, &device, c.limit);
         if (!c.cut) {
@@ -85,7 +86,9 @@ TEST(ContactDrawing, TextFitsItsLimitWithAnEllipsis)
     }
     EXPECT_EQ(ContactSheet::countText(1), QStringLiteral("1 imagen"));
     EXPECT_EQ(ContactSheet::countText(2), QStringLiteral("2 imágenes"));
-    EXPECT_EQ(ContactSheet::headerDate(QDate(2026, 12, 14)), QStringLiteral("14 de diciembre de 2026"));
+    EXPECT_EQ(
+        ContactSheet::headerDate(QDate(2026, 12, 14)), QStringLiteral("14 de diciembre de 2026"));
     // The metric-compatible face the dependencies install.
-    EXPECT_TRUE(QFontInfo(ContactSheet::font(false, 9)).family().startsWith(QStringLiteral("Nimbus Sans")));
+    EXPECT_TRUE(
+        QFontInfo(ContactSheet::font(false, 9)).family().startsWith(QStringLiteral("Nimbus Sans")));
 }

@@ -58,18 +58,18 @@ TEST(ContactOptions, DecodingIsStrict)
         QJsonValue value;
         bool decodes;
     };
-    const QList<Case> cases{
-        {"valid", QStringLiteral("columns"), 8, true},
-        {"extra key", QStringLiteral("future"), true, true},
-        {"missing openWhenDone", QStringLiteral("openWhenDone"), QJsonValue::Undefined, false},
-        {"paper outside the list", QStringLiteral("paper"), "a5", false},
-        {"paper in other case", QStringLiteral("paper"), "A4", false},
-        {"rows with a fraction", QStringLiteral("rows"), 4.5, false},
-        {"rows as text", QStringLiteral("rows"), "4", false},
-        {"bool as number", QStringLiteral("landscape"), 1, false},
-        {"double as text", QStringLiteral("marginMM"), "12", false},
-        {"title null", QStringLiteral("title"), QJsonValue::Null, false},
-        {"wmPlace unknown", QStringLiteral("wmPlace"), "top", false},
+    const QList<Case> cases {
+        { "valid", QStringLiteral("columns"), 8, true },
+        { "extra key", QStringLiteral("future"), true, true },
+        { "missing openWhenDone", QStringLiteral("openWhenDone"), QJsonValue::Undefined, false },
+        { "paper outside the list", QStringLiteral("paper"), "a5", false },
+        { "paper in other case", QStringLiteral("paper"), "A4", false },
+        { "rows with a fraction", QStringLiteral("rows"), 4.5, false },
+        { "rows as text", QStringLiteral("rows"), "4", false },
+        { "bool as number", QStringLiteral("landscape"), 1, false },
+        { "double as text", QStringLiteral("marginMM"), "12", false },
+        { "title null", QStringLiteral("title"), QJsonValue::Null, false },
+        { "wmPlace unknown", QStringLiteral("wmPlace"), "top", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +93,7 @@ TEST(ContactOptions, DecodingIsStrict)
         // The damaged value stays stored until the next save.
         EXPECT_EQ(preferences.data(QLatin1String(ContactOptions::storageKey)), stored);
     }
-    for (const QByteArray &bad : {QByteArray("[1,2]"), QByteArray("{\"paper\":")}) {
+    for (const QByteArray &bad : { QByteArray("[1,2]"), QByteArray("{\"paper\":") }) {
         TempDir dir;
         Preferences preferences(dir.filePath(QStringLiteral("p.json")));
         preferences.setValue(QLatin1String(ContactOptions::storageKey), bad);
@@ -108,12 +108,12 @@ TEST(ContactOptions, FormerDefaultWatermarkIsDropped)
         QString stored;
         QString loaded;
     };
-    const QList<Case> cases{
-        {QStringLiteral("© Morvek"), QString()},
-        {QStringLiteral("  \t© Morvek \t"), QString()},
-        {QStringLiteral("© Morvek 2024"), QStringLiteral("© Morvek 2024")},
-        {QStringLiteral("  Estudio  "), QStringLiteral("  Estudio  ")},
-        {QStringLiteral("\n© Morvek"), QStringLiteral("\n© Morvek")},
+    const QList<Case> cases {
+        { QStringLiteral("© Morvek"), QString() },
+        { QStringLiteral("  \t© Morvek \t"), QString() },
+        { QStringLiteral("© Morvek 2024"), QStringLiteral("© Morvek 2024") },
+        { QStringLiteral("  Estudio  "), QStringLiteral("  Estudio  ") },
+        { QStringLiteral("\n© Morvek"), QStringLiteral("\n© Morvek") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
@@ -149,33 +149,35 @@ TEST(ContactOptions, SaveAndLoadRoundTrip)
     const QJsonDocument document
         = QJsonDocument::fromJson(*preferences.data(QLatin1String(ContactOptions::storageKey)));
     EXPECT_EQ(document.object().size(), 32);
-    EXPECT_EQ(document.object().value(QStringLiteral("paper")).toString(), QStringLiteral("tabloid"));
+    EXPECT_EQ(
+        document.object().value(QStringLiteral("paper")).toString(), QStringLiteral("tabloid"));
     EXPECT_EQ(document.object().value(QStringLiteral("wmPlace")).toString(),
-              QStringLiteral("bottomRight"));
+        QStringLiteral("bottomRight"));
 }
 
 TEST(ContactPreset, ListWithOneDamagedTemplateLoadsEmptyUntilSaved)
 {
     TempDir dir;
     Preferences preferences(dir.filePath(QStringLiteral("p.json")));
-    const ContactPreset good{QUuid::createUuid(), QStringLiteral("Mía"), ContactOptions()};
+    const ContactPreset good { QUuid::createUuid(), QStringLiteral("Mía"), ContactOptions() };
     QJsonObject broken = good.toJson();
     QJsonObject options = broken.value(QStringLiteral("options")).toObject();
     options.remove(QStringLiteral("showStars"));
     broken.insert(QStringLiteral("options"), options);
     broken.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const QByteArray stored = QJsonDocument(QJsonArray{good.toJson(), broken}).toJson();
+    const QByteArray stored = QJsonDocument(QJsonArray { good.toJson(), broken }).toJson();
     preferences.setValue(QLatin1String(ContactPreset::storageKey), stored);
     EXPECT_TRUE(ContactPreset::loadAll(preferences).isEmpty());
     EXPECT_EQ(preferences.data(QLatin1String(ContactPreset::storageKey)), stored);
 
-    ContactPreset::saveAll({good}, preferences);
+    ContactPreset::saveAll({ good }, preferences);
     const QList<ContactPreset> loaded = ContactPreset::loadAll(preferences);
     ASSERT_EQ(loaded.size(), 1);
     EXPECT_EQ(loaded.first(), good);
     // The id in upper-case hexadecimal groups.
-    const QJsonArray array = QJsonDocument::fromJson(
-        *preferences.data(QLatin1String(ContactPreset::storageKey))).array();
+    const QJsonArray array
+        = QJsonDocument::fromJson(*preferences.data(QLatin1String(ContactPreset::storageKey)))
+              .array();
     const QString id = array.first().toObject().value(QStringLiteral("id")).toString();
     EXPECT_EQ(id, good.id.toString(QUuid::WithoutBraces).toUpper());
 }
@@ -228,8 +230,8 @@ TEST(ContactOptions, ProbeReadsTheStoredOptions)
         o.save(preferences);
         preferences.flush();
     }
-    const ToolResult result
-        = runProbe({QStringLiteral("contactoptions")}, {QStringLiteral("XDG_CONFIG_HOME=") + config});
+    const ToolResult result = runProbe(
+        { QStringLiteral("contactoptions") }, { QStringLiteral("XDG_CONFIG_HOME=") + config });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject object = QJsonDocument::fromJson(result.out).object();
     EXPECT_EQ(object.value(QStringLiteral("columns")).toInt(), 9);

@@ -35,9 +35,9 @@ QList<ContactItem> itemsOf(const QStringList &paths)
 
 QString pdfinfo(const QString &path, const QString &field)
 {
-    const ToolResult result = runTool(QStringLiteral("pdfinfo"), {path});
+    const ToolResult result = runTool(QStringLiteral("pdfinfo"), { path });
     const QRegularExpression line(QStringLiteral("^") + field + QStringLiteral(":\\s*(.*)$"),
-                                  QRegularExpression::MultilineOption);
+        QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(QString::fromUtf8(result.out));
     return match.hasMatch() ? match.captured(1).trimmed() : QString();
 }
@@ -45,7 +45,8 @@ QString pdfinfo(const QString &path, const QString &field)
 // Widths and heights of the images of the PDF, as pdfimages lists them (masks left out).
 QList<QSize> pdfImages(const QString &path)
 {
-    const ToolResult result = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    const ToolResult result
+        = runTool(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path });
     QList<QSize> sizes;
     const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'));
     for (const QString &line : lines.mid(2)) {
@@ -73,8 +74,7 @@ public:
     FailingFile(const QString &path, qint64 limit)
         : QFile(path)
         , m_limit(limit)
-    {
-    }
+    { }
 
 protected:
     qint64 writeData(const char *data, qint64 length) override
@@ -113,12 +113,14 @@ TEST(ContactPdf, PagesBoxTitleCreatorAndProgress)
         expected.append(i);
     EXPECT_EQ(reports, expected);
     EXPECT_EQ(pdfinfo(out, QStringLiteral("Pages")), QStringLiteral("2"));
-    EXPECT_TRUE(pdfinfo(out, QStringLiteral("Page size")).startsWith(QStringLiteral("595.28 x 841.89")));
+    EXPECT_TRUE(
+        pdfinfo(out, QStringLiteral("Page size")).startsWith(QStringLiteral("595.28 x 841.89")));
     EXPECT_EQ(pdfinfo(out, QStringLiteral("Title")), QStringLiteral("Boda de Ana"));
     EXPECT_EQ(pdfinfo(out, QStringLiteral("Creator")), QStringLiteral("Kavlo · Morvek"));
     EXPECT_EQ(pdfinfo(out, QStringLiteral("Encrypted")), QStringLiteral("no"));
     // Only the finished document is left beside the photo.
-    EXPECT_EQ(filesIn(dir.path()), QStringList({QStringLiteral("DSC_0001.JPG"), QStringLiteral("hoja.pdf")}));
+    EXPECT_EQ(filesIn(dir.path()),
+        QStringList({ QStringLiteral("DSC_0001.JPG"), QStringLiteral("hoja.pdf") }));
 }
 
 TEST(ContactPdf, EmptySheetHasOnePageAndTheDefaultTitle)
@@ -135,7 +137,7 @@ TEST(ContactPdf, EmptySheetHasOnePageAndTheDefaultTitle)
     EXPECT_EQ(pdfinfo(out, QStringLiteral("Pages")), QStringLiteral("1"));
     EXPECT_TRUE(pdfinfo(out, QStringLiteral("Page size")).startsWith(QStringLiteral("792 x 612")));
     EXPECT_EQ(pdfinfo(out, QStringLiteral("Title")), QStringLiteral("Hoja de contactos"));
-    const ToolResult text = runTool(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
+    const ToolResult text = runTool(QStringLiteral("pdftotext"), { out, QStringLiteral("-") });
     EXPECT_TRUE(text.out.contains("0 imágenes"));
     EXPECT_TRUE(text.out.contains("Página 1 de 1"));
 }
@@ -147,7 +149,7 @@ TEST(ContactPdf, ImagesAtPixelSizeAndWarmSecondRun)
     QStringList paths;
     for (int i = 1; i <= 4; ++i)
         paths.append(contactJpeg(dir, QStringLiteral("IMG_%1.JPG").arg(i), QSize(1200, 800)));
-    for (const bool high : {false, true}) {
+    for (const bool high : { false, true }) {
         SCOPED_TRACE(high);
         ContactOptions options;
         options.highQuality = high;
@@ -177,7 +179,7 @@ TEST(ContactPdf, RotationComesBeforeTheCrop)
     // The top-left quadrant is red; one clockwise turn moves it to the top right.
     ContactItem item = itemOf(contactJpeg(dir, QStringLiteral("r.JPG"), QSize(600, 400)), 1);
     item.rotation = 1;
-    item.crop = CropSpec{0.5, 0, 0.5, 1, 0};
+    item.crop = CropSpec { 0.5, 0, 0.5, 1, 0 };
     const QImage image = ContactPdf::cellImage(item, 300);
     ASSERT_FALSE(image.isNull());
     EXPECT_NEAR(image.width(), 100, 1);
@@ -198,13 +200,12 @@ TEST(ContactPdf, VanishedFileGetsAPlaceholder)
     QFile::remove(gone);
     QList<int> reports;
     const QString out = dir.filePath(QStringLiteral("hoja.pdf"));
-    const ContactPdfResult result
-        = ContactPdf::write(itemsOf({kept, gone}), ContactOptions(), out,
-                            [&](int n) { reports.append(n); });
+    const ContactPdfResult result = ContactPdf::write(
+        itemsOf({ kept, gone }), ContactOptions(), out, [&](int n) { reports.append(n); });
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(reports, QList<int>({1, 2}));
+    EXPECT_EQ(reports, QList<int>({ 1, 2 }));
     EXPECT_EQ(pdfImages(out).size(), 1);
-    const ToolResult text = runTool(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
+    const ToolResult text = runTool(QStringLiteral("pdftotext"), { out, QStringLiteral("-") });
     EXPECT_TRUE(text.out.contains("b.JPG"));
 }
 
@@ -222,18 +223,19 @@ TEST(ContactPdf, FailuresLeaveNoFile)
             return std::unique_ptr<QIODevice>();
         return std::unique_ptr<QIODevice>(std::move(file));
     });
-    const ContactPdfResult failed = ContactPdf::write(itemsOf({photo}), ContactOptions(), out);
+    const ContactPdfResult failed = ContactPdf::write(itemsOf({ photo }), ContactOptions(), out);
     ContactPdf::setDeviceFactoryForTesting({});
     EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(filesIn(dir.path()), QStringList({QStringLiteral("a.JPG"), QStringLiteral("hoja.pdf")}));
+    EXPECT_EQ(
+        filesIn(dir.path()), QStringList({ QStringLiteral("a.JPG"), QStringLiteral("hoja.pdf") }));
     EXPECT_EQ(dir.read(QStringLiteral("hoja.pdf")), QByteArray("earlier"));
 
     // A folder that does not exist: nothing is read, nothing is reported.
     int reports = 0;
-    EXPECT_FALSE(ContactPdf::write(itemsOf({photo}), ContactOptions(),
-                                   dir.filePath(QStringLiteral("missing/hoja.pdf")),
-                                   [&](int) { ++reports; })
-                     .ok);
+    EXPECT_FALSE(ContactPdf::write(itemsOf({ photo }), ContactOptions(),
+        dir.filePath(QStringLiteral("missing/hoja.pdf")), [&](int) {
+            ++reports;
+        }).ok);
     EXPECT_EQ(reports, 0);
 }
 
@@ -246,9 +248,10 @@ TEST(ContactPdf, PreventCopyEncryptsWithAFreshOwnerPassword)
     options.preventCopy = true;
     const QString first = dir.filePath(QStringLiteral("1.pdf"));
     const QString second = dir.filePath(QStringLiteral("2.pdf"));
-    ASSERT_TRUE(ContactPdf::write(itemsOf({photo}), options, first).ok);
-    ASSERT_TRUE(ContactPdf::write(itemsOf({photo}), options, second).ok);
-    const ToolResult shown = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), first});
+    ASSERT_TRUE(ContactPdf::write(itemsOf({ photo }), options, first).ok);
+    ASSERT_TRUE(ContactPdf::write(itemsOf({ photo }), options, second).ok);
+    const ToolResult shown
+        = runTool(QStringLiteral("qpdf"), { QStringLiteral("--show-encryption"), first });
     const QString text = QString::fromUtf8(shown.out);
     EXPECT_TRUE(text.contains(QStringLiteral("R = 6"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("extract for any purpose: not allowed")));
@@ -257,15 +260,16 @@ TEST(ContactPdf, PreventCopyEncryptsWithAFreshOwnerPassword)
     EXPECT_TRUE(pdfinfo(first, QStringLiteral("Encrypted")).contains(QStringLiteral("copy:no")));
     // The owner keys differ: each document has its own password.
     auto ownerKey = [](const QString &path) {
-        const ToolResult trailer = runTool(
-            QStringLiteral("qpdf"), {QStringLiteral("--show-object=trailer"), path});
+        const ToolResult trailer
+            = runTool(QStringLiteral("qpdf"), { QStringLiteral("--show-object=trailer"), path });
         const QRegularExpressionMatch match
-            = QRegularExpression(QStringLiteral("/Encrypt (\\d+) 0 R")).match(QString::fromUtf8(trailer.out));
-        const ToolResult object = runTool(
-            QStringLiteral("qpdf"),
-            {QStringLiteral("--show-object=") + match.captured(1), QStringLiteral("--password="), path});
-        const QRegularExpressionMatch o
-            = QRegularExpression(QStringLiteral("/O <([0-9a-f]+)>")).match(QString::fromUtf8(object.out));
+            = QRegularExpression(QStringLiteral("/Encrypt (\\d+) 0 R"))
+                  .match(QString::fromUtf8(trailer.out));
+        const ToolResult object = runTool(QStringLiteral("qpdf"),
+            { QStringLiteral("--show-object=") + match.captured(1), QStringLiteral("--password="),
+                path });
+        const QRegularExpressionMatch o = QRegularExpression(QStringLiteral("/O <([0-9a-f]+)>"))
+                                              .match(QString::fromUtf8(object.out));
         return o.captured(1);
     };
     const QString key1 = ownerKey(first);
@@ -281,12 +285,13 @@ TEST(ContactPdf, ProbeMakesTheSheetOfAFolderAndItsPreview)
     for (int number = 612; number <= 618; ++number)
         ASSERT_FALSE(contactJpeg(dir, QStringLiteral("Boda/DSC_0%1.JPG").arg(number)).isEmpty());
     const QString config = dir.mkdir(QStringLiteral("config"));
-    const QStringList environment{QStringLiteral("XDG_CONFIG_HOME=") + config};
+    const QStringList environment { QStringLiteral("XDG_CONFIG_HOME=") + config };
     const QString out = dir.filePath(QStringLiteral("hoja.pdf"));
-    const ToolResult result = runProbe(
-        {QStringLiteral("contactsheet"), folder, QStringLiteral("-o"), out, QStringLiteral("--set"),
-         QStringLiteral("columns=3"), QStringLiteral("--set"), QStringLiteral("rows=2")},
-        environment);
+    const ToolResult result
+        = runProbe({ QStringLiteral("contactsheet"), folder, QStringLiteral("-o"), out,
+                       QStringLiteral("--set"), QStringLiteral("columns=3"),
+                       QStringLiteral("--set"), QStringLiteral("rows=2") },
+            environment);
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject object = QJsonDocument::fromJson(result.out).object();
     EXPECT_TRUE(object.value(QStringLiteral("ok")).toBool());
@@ -294,16 +299,20 @@ TEST(ContactPdf, ProbeMakesTheSheetOfAFolderAndItsPreview)
     EXPECT_EQ(object.value(QStringLiteral("pages")).toInt(), 2);
     EXPECT_EQ(object.value(QStringLiteral("px")).toInt(), 470);
     EXPECT_EQ(object.value(QStringLiteral("decoded")).toInt(), 7);
-    EXPECT_EQ(object.value(QStringLiteral("toast")).toObject().value(QStringLiteral("message")).toString(),
-              QStringLiteral("Hoja de contactos guardada: hoja.pdf"));
+    EXPECT_EQ(object.value(QStringLiteral("toast"))
+                  .toObject()
+                  .value(QStringLiteral("message"))
+                  .toString(),
+        QStringLiteral("Hoja de contactos guardada: hoja.pdf"));
     EXPECT_EQ(pdfinfo(out, QStringLiteral("Title")), QStringLiteral("Boda"));
 
     // Cell numbers in reading order, the page number at the bottom.
     const ToolResult bbox = runTool(QStringLiteral("pdftotext"),
-                                    {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                     QStringLiteral("-l"), QStringLiteral("1"), out, QStringLiteral("-")});
-    const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("1"), out, QStringLiteral("-") });
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                       "yMax=\"[0-9.]+\">([^<]*)</word>"));
     QStringList numbers;
     double pageWordY = 0;
     QString previous;
@@ -317,30 +326,32 @@ TEST(ContactPdf, ProbeMakesTheSheetOfAFolderAndItsPreview)
             pageWordY = match.captured(2).toDouble();
         previous = text;
     }
-    EXPECT_EQ(numbers, QStringList({QStringLiteral("612"), QStringLiteral("613"), QStringLiteral("614"),
-                                    QStringLiteral("615"), QStringLiteral("616"), QStringLiteral("617")}));
+    EXPECT_EQ(numbers,
+        QStringList({ QStringLiteral("612"), QStringLiteral("613"), QStringLiteral("614"),
+            QStringLiteral("615"), QStringLiteral("616"), QStringLiteral("617") }));
     EXPECT_GT(pageWordY, 800);
 
     // The options were stored as the run used them, the folder's name as the title.
-    const ToolResult stored = runProbe({QStringLiteral("contactoptions")}, environment);
+    const ToolResult stored = runProbe({ QStringLiteral("contactoptions") }, environment);
     const QJsonObject options = QJsonDocument::fromJson(stored.out).object();
     EXPECT_EQ(options.value(QStringLiteral("columns")).toInt(), 3);
     EXPECT_EQ(options.value(QStringLiteral("title")).toString(), QStringLiteral("Boda"));
 
     // Two selected photos make a sheet of their own; the second run reads the disk cache.
-    const ToolResult selected = runProbe(
-        {QStringLiteral("contactsheet"), folder, QStringLiteral("-o"), out, QStringLiteral("--select"),
-         QStringLiteral("DSC_0612.JPG,DSC_0614.JPG")},
-        environment);
+    const ToolResult selected
+        = runProbe({ QStringLiteral("contactsheet"), folder, QStringLiteral("-o"), out,
+                       QStringLiteral("--select"), QStringLiteral("DSC_0612.JPG,DSC_0614.JPG") },
+            environment);
     const QJsonObject selectedObject = QJsonDocument::fromJson(selected.out).object();
     EXPECT_EQ(selectedObject.value(QStringLiteral("items")).toInt(), 2);
     EXPECT_EQ(selectedObject.value(QStringLiteral("cached")).toInt(), 2);
     EXPECT_EQ(selectedObject.value(QStringLiteral("decoded")).toInt(), 0);
 
     const QString png = dir.filePath(QStringLiteral("page.png"));
-    const ToolResult preview = runProbe({QStringLiteral("contactpreview"), folder, QStringLiteral("--page"),
-                                         QStringLiteral("2"), QStringLiteral("-o"), png},
-                                        environment);
+    const ToolResult preview
+        = runProbe({ QStringLiteral("contactpreview"), folder, QStringLiteral("--page"),
+                       QStringLiteral("2"), QStringLiteral("-o"), png },
+            environment);
     ASSERT_EQ(preview.exitCode, 0) << preview.err.toStdString();
     const QJsonObject page = QJsonDocument::fromJson(preview.out).object();
     EXPECT_EQ(page.value(QStringLiteral("width")).toInt(), 1400);

@@ -25,8 +25,8 @@ namespace {
 struct Sheet
 {
     TempDir dir;
-    Preferences preferences{dir.filePath(QStringLiteral("prefs.json"))};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath(QStringLiteral("prefs.json")) };
+    AppState state { preferences };
     AppState::PhotoList photos;
     QDialog dialog;
 
@@ -35,7 +35,8 @@ struct Sheet
         stored.save(preferences);
         const QString folder = dir.mkdir(QStringLiteral("Boda Ana"));
         for (int i = 1; i <= count; ++i)
-            photos.append(contactPhoto({dir.write(QStringLiteral("Boda Ana/IMG_%1.JPG").arg(i), "x")}));
+            photos.append(
+                contactPhoto({ dir.write(QStringLiteral("Boda Ana/IMG_%1.JPG").arg(i), "x") }));
         state.setPhotos(photos);
         state.setVisible(photos);
         state.setFolder(folder);
@@ -79,10 +80,10 @@ TEST(ContactSheetView, SummaryFollowsPhotosAndPaper)
         int photos;
         QString summary;
     };
-    const QList<Case> cases{
-        {100, QStringLiteral("100 imágenes · 4 páginas · 5 × 6 por página")},
-        {1, QStringLiteral("1 imagen · 1 página · 5 × 6 por página")},
-        {0, QStringLiteral("0 imágenes · 1 página · 5 × 6 por página")},
+    const QList<Case> cases {
+        { 100, QStringLiteral("100 imágenes · 4 páginas · 5 × 6 por página") },
+        { 1, QStringLiteral("1 imagen · 1 página · 5 × 6 por página") },
+        { 0, QStringLiteral("0 imágenes · 1 página · 5 × 6 por página") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.photos);
@@ -90,14 +91,14 @@ TEST(ContactSheetView, SummaryFollowsPhotosAndPaper)
         ContactSheetView *view = sheet.open();
         EXPECT_EQ(labelText(view, "contactSummary"), c.summary);
         EXPECT_EQ(view->findChild<QAbstractButton *>(QStringLiteral("contactCreate"))->isEnabled(),
-                  c.photos > 0);
+            c.photos > 0);
     }
     Sheet sheet(100);
     ContactSheetView *view = sheet.open();
     view->findChild<QComboBox *>(QStringLiteral("contactPaper"))->setCurrentIndex(1);
     EXPECT_EQ(view->options().paper, ContactPaper::a3);
     EXPECT_EQ(labelText(view, "contactSummary"),
-              QStringLiteral("100 imágenes · 3 páginas · 5 × 7 por página"));
+        QStringLiteral("100 imágenes · 3 páginas · 5 × 7 por página"));
 }
 
 TEST(ContactSheetView, ScopeFollowsTheSelection)
@@ -108,7 +109,8 @@ TEST(ContactSheetView, ScopeFollowsTheSelection)
         bool only;
         bool enabled;
     };
-    for (const Case &c : {Case{3, true, true}, Case{1, false, false}, Case{0, false, false}}) {
+    for (const Case &c :
+        { Case { 3, true, true }, Case { 1, false, false }, Case { 0, false, false } }) {
         SCOPED_TRACE(c.selected);
         Sheet sheet(10);
         sheet.select(c.selected);
@@ -146,7 +148,7 @@ TEST(ContactSheetView, TitleComesFromTheFolder)
         EXPECT_EQ(view->options().title, QStringLiteral("Boda Ana"));
         EXPECT_EQ(view->options().columns, 7);
         EXPECT_EQ(view->findChild<QLineEdit *>(QStringLiteral("contactTitle"))->text(),
-                  QStringLiteral("Boda Ana"));
+            QStringLiteral("Boda Ana"));
     }
     Sheet sheet(2, stored);
     sheet.state.setFolder(std::nullopt);
@@ -161,13 +163,14 @@ TEST(ContactSheetView, LabelsOfTheOptions)
     EXPECT_EQ(labelText(view, "contactRowsLabel"), QStringLiteral("Filas: las que quepan"));
     EXPECT_EQ(labelText(view, "contactSpacingLabel"), QStringLiteral("Separación: 4 mm"));
     EXPECT_EQ(labelText(view, "contactBorderLabel"), QStringLiteral("Sin borde"));
-    EXPECT_EQ(labelText(view, "contactCaptionSizeLabel"), QStringLiteral("Tamaño del texto: 7.5 pt"));
+    EXPECT_EQ(
+        labelText(view, "contactCaptionSizeLabel"), QStringLiteral("Tamaño del texto: 7.5 pt"));
     EXPECT_EQ(labelText(view, "contactOpacityLabel"), QStringLiteral("35 %"));
     EXPECT_EQ(labelText(view, "contactMarginLabel"), QStringLiteral("Márgenes: 12 mm"));
     EXPECT_EQ(view->findChild<QComboBox *>(QStringLiteral("contactLine1"))->currentText(),
-              QStringLiteral("Número"));
+        QStringLiteral("Número"));
     EXPECT_EQ(view->findChild<QComboBox *>(QStringLiteral("contactLine2"))->currentText(),
-              ThumbFields::title(ThumbField::fileName));
+        ThumbFields::title(ThumbField::fileName));
     const auto *logo = view->findChild<QWidget *>(QStringLiteral("contactWatermarkLogo"));
     EXPECT_EQ(logo->findChild<QLabel *>()->accessibleName(), QStringLiteral("Ninguno"));
 
@@ -177,17 +180,20 @@ TEST(ContactSheetView, LabelsOfTheOptions)
         const char *label;
         QString text;
     };
-    const QList<Case> cases{
-        {[](ContactOptions &o) { o.spacingMM = 2.5; }, "contactSpacingLabel",
-         QStringLiteral("Separación: 2 mm")},
-        {[](ContactOptions &o) { o.marginMM = 12.7; }, "contactMarginLabel",
-         QStringLiteral("Márgenes: 12 mm")},
-        {[](ContactOptions &o) { o.border = 4; }, "contactBorderLabel", QStringLiteral("Borde de 4.0 pt")},
-        {[](ContactOptions &o) { o.border = 0.5; }, "contactBorderLabel", QStringLiteral("Borde de 0.5 pt")},
-        {[](ContactOptions &o) { o.rows = 1; }, "contactRowsLabel", QStringLiteral("1 filas")},
-        {[](ContactOptions &o) { o.captionSize = 12; }, "contactCaptionSizeLabel",
-         QStringLiteral("Tamaño del texto: 12.0 pt")},
-        {[](ContactOptions &o) { o.wmOpacity = 0.289999; }, "contactOpacityLabel", QStringLiteral("28 %")},
+    const QList<Case> cases {
+        { [](ContactOptions &o) { o.spacingMM = 2.5; }, "contactSpacingLabel",
+            QStringLiteral("Separación: 2 mm") },
+        { [](ContactOptions &o) { o.marginMM = 12.7; }, "contactMarginLabel",
+            QStringLiteral("Márgenes: 12 mm") },
+        { [](ContactOptions &o) { o.border = 4; }, "contactBorderLabel",
+            QStringLiteral("Borde de 4.0 pt") },
+        { [](ContactOptions &o) { o.border = 0.5; }, "contactBorderLabel",
+            QStringLiteral("Borde de 0.5 pt") },
+        { [](ContactOptions &o) { o.rows = 1; }, "contactRowsLabel", QStringLiteral("1 filas") },
+        { [](ContactOptions &o) { o.captionSize = 12; }, "contactCaptionSizeLabel",
+            QStringLiteral("Tamaño del texto: 12.0 pt") },
+        { [](ContactOptions &o) { o.wmOpacity = 0.289999; }, "contactOpacityLabel",
+            QStringLiteral("28 %") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -202,13 +208,13 @@ TEST(ContactSheetView, TemplatesMenuAndNaming)
 {
     Sheet sheet(3);
     ContactSheetView *view = sheet.open();
-    const QStringList builtIn{QStringLiteral("Plantillas de Kavlo"),
-                              QStringLiteral("Para el cliente · 5 columnas"),
-                              QStringLiteral("Prensa · con pie de imagen"),
-                              QStringLiteral("Revisión rápida · 8 columnas"),
-                              QStringLiteral("Pruebas grandes · 3 columnas")};
-    const QStringList expected
-        = builtIn + QStringList{QStringLiteral("—"), QStringLiteral("Guardar la configuración actual…")};
+    const QStringList builtIn { QStringLiteral("Plantillas de Kavlo"),
+        QStringLiteral("Para el cliente · 5 columnas"),
+        QStringLiteral("Prensa · con pie de imagen"),
+        QStringLiteral("Revisión rápida · 8 columnas"),
+        QStringLiteral("Pruebas grandes · 3 columnas") };
+    const QStringList expected = builtIn
+        + QStringList { QStringLiteral("—"), QStringLiteral("Guardar la configuración actual…") };
     EXPECT_EQ(menuTexts(view->templatesMenu()), expected);
 
     // Applying keeps the title and subtitle typed in the window.
@@ -264,7 +270,7 @@ TEST(ContactSheetView, ThreeQuickChangesMakeOnePreview)
     Sheet sheet(3);
     ContactSheetView *view = sheet.open();
     QSignalSpy shown(view, &ContactSheetView::previewShown);
-    for (int columns : {4, 3, 2}) {
+    for (int columns : { 4, 3, 2 }) {
         ContactOptions o = view->options();
         o.columns = columns;
         view->setOptions(o);
@@ -311,6 +317,8 @@ TEST(ContactSheetView, PagerClampsAndResets)
     Sheet empty(0);
     ContactSheetView *emptyView = empty.open();
     EXPECT_EQ(labelText(emptyView, "contactPageText"), QStringLiteral("Página 1 de 1"));
-    EXPECT_FALSE(emptyView->findChild<QToolButton *>(QStringLiteral("contactPreviousPage"))->isEnabled());
-    EXPECT_FALSE(emptyView->findChild<QToolButton *>(QStringLiteral("contactNextPage"))->isEnabled());
+    EXPECT_FALSE(
+        emptyView->findChild<QToolButton *>(QStringLiteral("contactPreviousPage"))->isEnabled());
+    EXPECT_FALSE(
+        emptyView->findChild<QToolButton *>(QStringLiteral("contactNextPage"))->isEnabled());
 }

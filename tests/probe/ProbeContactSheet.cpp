@@ -76,20 +76,14 @@ bool applySets(const QStringList &arguments, ContactOptions &options)
 
 QJsonObject layoutJson(const ContactLayout &l)
 {
-    return QJsonObject{{QStringLiteral("page"), QJsonArray{l.page.width(), l.page.height()}},
-                       {QStringLiteral("margin"), l.margin},
-                       {QStringLiteral("headerH"), l.headerH},
-                       {QStringLiteral("footerH"), l.footerH},
-                       {QStringLiteral("cols"), l.cols},
-                       {QStringLiteral("rows"), l.rows},
-                       {QStringLiteral("cellW"), l.cellW},
-                       {QStringLiteral("imgH"), l.imgH},
-                       {QStringLiteral("captionH"), l.captionH},
-                       {QStringLiteral("gap"), l.gap},
-                       {QStringLiteral("perPage"), l.perPage},
-                       {QStringLiteral("pages"), l.pages},
-                       {QStringLiteral("px"), l.pixelSize(false)},
-                       {QStringLiteral("pxHigh"), l.pixelSize(true)}};
+    return QJsonObject { { QStringLiteral("page"), QJsonArray { l.page.width(), l.page.height() } },
+        { QStringLiteral("margin"), l.margin }, { QStringLiteral("headerH"), l.headerH },
+        { QStringLiteral("footerH"), l.footerH }, { QStringLiteral("cols"), l.cols },
+        { QStringLiteral("rows"), l.rows }, { QStringLiteral("cellW"), l.cellW },
+        { QStringLiteral("imgH"), l.imgH }, { QStringLiteral("captionH"), l.captionH },
+        { QStringLiteral("gap"), l.gap }, { QStringLiteral("perPage"), l.perPage },
+        { QStringLiteral("pages"), l.pages }, { QStringLiteral("px"), l.pixelSize(false) },
+        { QStringLiteral("pxHigh"), l.pixelSize(true) } };
 }
 
 int contactOptionsCommand(const QStringList &)
@@ -112,8 +106,8 @@ int contactLayoutCommand(const QStringList &arguments)
 }
 
 // The state with the folder open and the window's options: stored, titled by the folder.
-bool openSheet(AppState &state, const QString &folder, const QStringList &arguments,
-               ContactOptions &options)
+bool openSheet(
+    AppState &state, const QString &folder, const QStringList &arguments, ContactOptions &options)
 {
     if (!openAndWait(state, folder))
         return false;
@@ -124,14 +118,14 @@ bool openSheet(AppState &state, const QString &folder, const QStringList &argume
 
 int contactSheetCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("-o"), QStringLiteral("--set"),
-                             QStringLiteral("--select")};
+    const QStringList valued { QStringLiteral("-o"), QStringLiteral("--set"),
+        QStringLiteral("--select") };
     const QStringList folders = positionalArguments(arguments, valued);
     const QString out = optionValue(arguments, QStringLiteral("-o"));
     if (folders.size() != 1 || out.isEmpty())
         return fail(QStringLiteral("usage: contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] "
                                    "[--select FILE,...]"),
-                    2);
+            2);
     AppState state;
     ContactOptions options;
     if (!openSheet(state, absolutePath(folders.first()), arguments, options))
@@ -164,34 +158,32 @@ int contactSheetCommand(const QStringList &arguments)
     if (started && !finished)
         loop.exec();
     const QJsonObject toast = state.toast()
-                                  ? QJsonObject{{QStringLiteral("message"), state.toast()->message},
-                                                {QStringLiteral("reveal"),
-                                                 QJsonArray::fromStringList(state.toast()->reveal)}}
-                                  : QJsonObject();
+        ? QJsonObject { { QStringLiteral("message"), state.toast()->message },
+              { QStringLiteral("reveal"), QJsonArray::fromStringList(state.toast()->reveal) } }
+        : QJsonObject();
     const ContactLayout layout = ContactLayout::make(options, int(items.size()));
-    printJson(QJsonObject{{QStringLiteral("ok"), started && written.ok},
-                          {QStringLiteral("toast"), toast},
-                          {QStringLiteral("items"), int(items.size())},
-                          {QStringLiteral("pages"), layout.pages},
-                          {QStringLiteral("px"), px},
-                          {QStringLiteral("decoded"), written.decoded},
-                          {QStringLiteral("cached"), written.cached}});
+    printJson(QJsonObject { { QStringLiteral("ok"), started && written.ok },
+        { QStringLiteral("toast"), toast }, { QStringLiteral("items"), int(items.size()) },
+        { QStringLiteral("pages"), layout.pages }, { QStringLiteral("px"), px },
+        { QStringLiteral("decoded"), written.decoded },
+        { QStringLiteral("cached"), written.cached } });
     state.preferences().flush();
     return 0;
 }
 
 int contactPreviewCommand(const QStringList &arguments)
 {
-    const QStringList valued{QStringLiteral("-o"), QStringLiteral("--set"),
-                             QStringLiteral("--page")};
+    const QStringList valued { QStringLiteral("-o"), QStringLiteral("--set"),
+        QStringLiteral("--page") };
     const QStringList folders = positionalArguments(arguments, valued);
     const QString out = optionValue(arguments, QStringLiteral("-o"));
     bool ok = false;
-    const int page = optionValue(arguments, QStringLiteral("--page"), QStringLiteral("1")).toInt(&ok);
+    const int page
+        = optionValue(arguments, QStringLiteral("--page"), QStringLiteral("1")).toInt(&ok);
     if (folders.size() != 1 || out.isEmpty() || !ok)
         return fail(QStringLiteral("usage: contactpreview DIR --page N -o OUT.png "
                                    "[--set FIELD=JSON ...]"),
-                    2);
+            2);
     AppState state;
     ContactOptions options;
     if (!openSheet(state, absolutePath(folders.first()), arguments, options))
@@ -209,26 +201,21 @@ int contactPreviewCommand(const QStringList &arguments)
     const QImage image = ContactPreview::renderPage(items, options, index, thumbs);
     if (image.isNull() || !image.save(absolutePath(out), "PNG"))
         return fail(QStringLiteral("cannot draw or save the page"));
-    printJson(QJsonObject{{QStringLiteral("width"), image.width()},
-                          {QStringLiteral("height"), image.height()},
-                          {QStringLiteral("page"), index + 1},
-                          {QStringLiteral("pages"), layout.pages}});
+    printJson(QJsonObject { { QStringLiteral("width"), image.width() },
+        { QStringLiteral("height"), image.height() }, { QStringLiteral("page"), index + 1 },
+        { QStringLiteral("pages"), layout.pages } });
     return 0;
 }
 
-const bool registered
-    = registerProbeCommand(QStringLiteral("contactoptions"), QStringLiteral("contactoptions"),
-                           &contactOptionsCommand)
-      && registerProbeCommand(QStringLiteral("contactlayout"),
-                              QStringLiteral("contactlayout --count N [--set FIELD=JSON ...]"),
-                              &contactLayoutCommand)
-      && registerProbeCommand(
-          QStringLiteral("contactsheet"),
-          QStringLiteral("contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...]"),
-          &contactSheetCommand)
-      && registerProbeCommand(
-          QStringLiteral("contactpreview"),
-          QStringLiteral("contactpreview DIR --page N -o OUT.png [--set FIELD=JSON ...]"),
-          &contactPreviewCommand);
+const bool registered = registerProbeCommand(QStringLiteral("contactoptions"),
+                            QStringLiteral("contactoptions"), &contactOptionsCommand)
+    && registerProbeCommand(QStringLiteral("contactlayout"),
+        QStringLiteral("contactlayout --count N [--set FIELD=JSON ...]"), &contactLayoutCommand)
+    && registerProbeCommand(QStringLiteral("contactsheet"),
+        QStringLiteral("contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...]"),
+        &contactSheetCommand)
+    && registerProbeCommand(QStringLiteral("contactpreview"),
+        QStringLiteral("contactpreview DIR --page N -o OUT.png [--set FIELD=JSON ...]"),
+        &contactPreviewCommand);
 
 } // namespace

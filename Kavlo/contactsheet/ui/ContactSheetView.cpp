@@ -80,11 +80,11 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(20, 20, -20, -20);
         QSizeF size = QSizeF(m_pixmap.size()).scaled(box.size(), Qt::KeepAspectRatio);
         const QRectF target(box.center().x() - size.width() / 2,
-                            box.center().y() - size.height() / 2, size.width(), size.height());
+            box.center().y() - size.height() / 2, size.width(), size.height());
         p.setRenderHint(QPainter::Antialiasing);
         for (int i = 10; i > 0; i -= 2)
             p.fillRect(target.translated(0, 4).adjusted(-i, -i, i, i),
-                       QColor::fromRgbF(0, 0, 0, 0.5f / 6));
+                QColor::fromRgbF(0, 0, 0, 0.5f / 6));
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(target, m_pixmap, QRectF(m_pixmap.rect()));
     }
@@ -231,11 +231,11 @@ QString ContactSheetView::summaryText() const
     const int n = int(photos().size());
     const ContactLayout l = ContactLayout::make(m_o, n);
     return QString::number(n) + QLatin1Char(' ')
-           + (n == 1 ? QStringLiteral("imagen") : QStringLiteral("imágenes"))
-           + QStringLiteral(" · ") + QString::number(l.pages) + QLatin1Char(' ')
-           + (l.pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"))
-           + QStringLiteral(" · ") + QString::number(l.cols) + QStringLiteral(" × ")
-           + QString::number(l.rows) + QStringLiteral(" por página");
+        + (n == 1 ? QStringLiteral("imagen") : QStringLiteral("imágenes")) + QStringLiteral(" · ")
+        + QString::number(l.pages) + QLatin1Char(' ')
+        + (l.pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas"))
+        + QStringLiteral(" · ") + QString::number(l.cols) + QStringLiteral(" × ")
+        + QString::number(l.rows) + QStringLiteral(" por página");
 }
 
 void ContactSheetView::setOptions(const ContactOptions &options)
@@ -325,10 +325,9 @@ void ContactSheetView::saveTemplate()
     const QString name = QString(m_nameField->text()).remove(blanks);
     if (name.isEmpty())
         return;
-    m_presets.removeIf([&name](const ContactPreset &preset) {
-        return preset.name.toLower() == name.toLower();
-    });
-    m_presets.append(ContactPreset{QUuid::createUuid(), name, m_o});
+    m_presets.removeIf(
+        [&name](const ContactPreset &preset) { return preset.name.toLower() == name.toLower(); });
+    m_presets.append(ContactPreset { QUuid::createUuid(), name, m_o });
     ContactPreset::saveAll(m_presets, m_state.preferences());
     rebuildTemplatesMenu();
     cancelNaming();
@@ -345,7 +344,8 @@ void ContactSheetView::rebuildTemplatesMenu()
 {
     QMenu *menu = m_templatesMenu;
     menu->clear();
-    auto escaped = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    auto escaped
+        = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
     menu->addSection(QStringLiteral("Plantillas de Kavlo"));
     for (const ContactPreset &preset : ContactPreset::builtIns())
         menu->addAction(escaped(preset.name), this, [this, preset] { applyTemplate(preset); });
@@ -355,11 +355,12 @@ void ContactSheetView::rebuildTemplatesMenu()
             menu->addAction(escaped(preset.name), this, [this, preset] { applyTemplate(preset); });
         QMenu *remove = menu->addMenu(QStringLiteral("Eliminar una plantilla"));
         for (const ContactPreset &preset : std::as_const(m_presets))
-            remove->addAction(escaped(preset.name), this, [this, preset] { deleteTemplate(preset); });
+            remove->addAction(
+                escaped(preset.name), this, [this, preset] { deleteTemplate(preset); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Guardar la configuración actual…"), this,
-                    &ContactSheetView::startNaming);
+    menu->addAction(
+        QStringLiteral("Guardar la configuración actual…"), this, &ContactSheetView::startNaming);
 }
 
 // ---- Making the PDF -------------------------------------------------------------------------
@@ -420,23 +421,23 @@ void ContactSheetView::renderPreview(quint64 generation)
     }
     auto *watcher = new QFutureWatcher<QList<ContactPreview::Thumb>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, generation, items, options, page] {
-                watcher->deleteLater();
-                // Kept even when a newer run has replaced this one.
-                const QList<ContactPreview::Thumb> loaded = watcher->result();
-                for (const ContactPreview::Thumb &thumb : loaded) {
-                    if (!thumb.image.isNull())
-                        m_thumbs.insert(thumb.key, new QImage(thumb.image),
-                                        int(std::max<qsizetype>(thumb.image.sizeInBytes() / 1024, 1)));
-                }
-                if (generation == m_generation)
-                    drawPage(generation, items, options, page);
-            });
+        [this, watcher, generation, items, options, page] {
+            watcher->deleteLater();
+            // Kept even when a newer run has replaced this one.
+            const QList<ContactPreview::Thumb> loaded = watcher->result();
+            for (const ContactPreview::Thumb &thumb : loaded) {
+                if (!thumb.image.isNull())
+                    m_thumbs.insert(thumb.key, new QImage(thumb.image),
+                        int(std::max<qsizetype>(thumb.image.sizeInBytes() / 1024, 1)));
+            }
+            if (generation == m_generation)
+                drawPage(generation, items, options, page);
+        });
     watcher->setFuture(QtConcurrent::run(&ContactPreview::loadThumbnails, missing));
 }
 
-void ContactSheetView::drawPage(quint64 generation, const QList<ContactItem> &items,
-                                const ContactOptions &options, int page)
+void ContactSheetView::drawPage(
+    quint64 generation, const QList<ContactItem> &items, const ContactOptions &options, int page)
 {
     ++m_renderCount;
     QHash<QString, QImage> thumbs;
@@ -457,7 +458,8 @@ void ContactSheetView::drawPage(quint64 generation, const QList<ContactItem> &it
         ++m_previewCount;
         Q_EMIT previewShown();
     });
-    watcher->setFuture(QtConcurrent::run(&ContactPreview::renderPage, items, options, page, thumbs));
+    watcher->setFuture(
+        QtConcurrent::run(&ContactPreview::renderPage, items, options, page, thumbs));
 }
 
 // ---- Building the window --------------------------------------------------------------------
@@ -469,8 +471,8 @@ QWidget *ContactSheetView::makeHeader()
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(Symbol::pixmap(QStringLiteral("doc.richtext"), settingsAccent(), 22,
-                                     devicePixelRatioF()));
+    symbol->setPixmap(
+        Symbol::pixmap(QStringLiteral("doc.richtext"), settingsAccent(), 22, devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QWidget(header);
     auto *titleColumn = new QVBoxLayout(titles);
@@ -483,7 +485,7 @@ QWidget *ContactSheetView::makeHeader()
     title->setFont(titleFont);
     auto *subtitle = plainLabel(QStringLiteral("Para que el cliente elija: cada imagen con su "
                                                "número, sus datos y una marca de agua."),
-                                titles);
+        titles);
     setSecondary(subtitle);
     titleColumn->addWidget(title);
     titleColumn->addWidget(subtitle);
@@ -522,8 +524,8 @@ QWidget *ContactSheetView::makeHeader()
     m_templates->addWidget(naming);
     m_templates->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_templates);
-    row->addWidget(new HelpButton(QStringLiteral("hoja-contactos"),
-                                  QStringLiteral("Ayuda de esta ventana"), header));
+    row->addWidget(new HelpButton(
+        QStringLiteral("hoja-contactos"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -537,20 +539,20 @@ QWidget *ContactSheetView::makeForm()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(14);
-    column->addWidget(new SSection(QStringLiteral("Imágenes"), QStringLiteral("photo.on.rectangle"),
-                                   scopeSection(), content));
+    column->addWidget(new SSection(
+        QStringLiteral("Imágenes"), QStringLiteral("photo.on.rectangle"), scopeSection(), content));
     column->addWidget(new SSection(QStringLiteral("Cabecera y pie"), QStringLiteral("textformat"),
-                                   headerFooterSection(), content));
-    column->addWidget(new SSection(QStringLiteral("Página"), QStringLiteral("doc"), pageSection(),
-                                   content));
-    column->addWidget(new SSection(QStringLiteral("Rejilla"), QStringLiteral("square.grid.3x3"),
-                                   gridSection(), content));
+        headerFooterSection(), content));
+    column->addWidget(
+        new SSection(QStringLiteral("Página"), QStringLiteral("doc"), pageSection(), content));
+    column->addWidget(new SSection(
+        QStringLiteral("Rejilla"), QStringLiteral("square.grid.3x3"), gridSection(), content));
     column->addWidget(new SSection(QStringLiteral("Bajo cada imagen"),
-                                   QStringLiteral("text.below.photo"), captionSection(), content));
-    column->addWidget(new SSection(QStringLiteral("Marca de agua"), QStringLiteral("c.circle"),
-                                   watermarkSection(), content));
-    column->addWidget(new SSection(QStringLiteral("PDF"), QStringLiteral("lock.doc"), pdfSection(),
-                                   content));
+        QStringLiteral("text.below.photo"), captionSection(), content));
+    column->addWidget(new SSection(
+        QStringLiteral("Marca de agua"), QStringLiteral("c.circle"), watermarkSection(), content));
+    column->addWidget(
+        new SSection(QStringLiteral("PDF"), QStringLiteral("lock.doc"), pdfSection(), content));
     column->addStretch(1);
     scroll->setWidget(content);
     return scroll;
@@ -590,8 +592,8 @@ QWidget *ContactSheetView::makePreviewColumn()
     m_syncs.append([this] {
         const ContactLayout l = sheetLayout();
         m_pageText->setText(QStringLiteral("Página ")
-                            + QString::number(ContactPreview::clampedPage(m_page, l.pages) + 1)
-                            + QStringLiteral(" de ") + QString::number(l.pages));
+            + QString::number(ContactPreview::clampedPage(m_page, l.pages) + 1)
+            + QStringLiteral(" de ") + QString::number(l.pages));
         m_previous->setEnabled(m_page > 0);
         m_next->setEnabled(m_page < l.pages - 1);
     });
@@ -652,8 +654,7 @@ QWidget *ContactSheetView::scopeSection()
     choices->addWidget(visible);
     choices->addWidget(selected);
     layout->addLayout(choices, 1);
-    connect(m_scope, &QButtonGroup::idClicked, this,
-            [this](int id) { setOnlySelection(id == 1); });
+    connect(m_scope, &QButtonGroup::idClicked, this, [this](int id) { setOnlySelection(id == 1); });
     m_syncs.append([this, visible, selected, section] {
         visible->setText(QStringLiteral("Las que se ven (%1)").arg(m_state.visible().size()));
         selected->setText(QStringLiteral("La selección (%1)").arg(m_state.selection().size()));
@@ -693,12 +694,13 @@ QWidget *ContactSheetView::logoPicker(QString ContactOptions::*field, QWidget *p
         panel->open();
     });
     connect(clear, &QToolButton::clicked, this,
-            [this, field] { change([&](ContactOptions &o) { (o.*field).clear(); }); });
+        [this, field] { change([&](ContactOptions &o) { (o.*field).clear(); }); });
     m_syncs.append([this, field, name, clear] {
         const QString &path = m_o.*field;
-        const QString shown = path.isEmpty() ? QStringLiteral("Ninguno") : QFileInfo(path).fileName();
-        name->setText(name->fontMetrics().elidedText(shown, Qt::ElideMiddle,
-                                                     std::max(name->width(), 120)));
+        const QString shown
+            = path.isEmpty() ? QStringLiteral("Ninguno") : QFileInfo(path).fileName();
+        name->setText(
+            name->fontMetrics().elidedText(shown, Qt::ElideMiddle, std::max(name->width(), 120)));
         name->setToolTip(shown.toHtmlEscaped());
         name->setAccessibleName(shown);
         clear->setVisible(!path.isEmpty());
@@ -710,8 +712,8 @@ QWidget *ContactSheetView::headerFooterSection()
 {
     QWidget *section = box(this);
     QFormLayout *form = formOf(section);
-    auto text = [this, section, form](const QString &label, QString ContactOptions::*field,
-                                      const QString &name) {
+    auto text = [this, section, form](
+                    const QString &label, QString ContactOptions::*field, const QString &name) {
         auto *edit = new QLineEdit(section);
         edit->setObjectName(name);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &value) {
@@ -726,27 +728,28 @@ QWidget *ContactSheetView::headerFooterSection()
     auto toggle = [this, section, form](const QString &label, bool ContactOptions::*field) {
         auto *box = new QCheckBox(label, section);
         connect(box, &QCheckBox::toggled, this,
-                [this, field](bool on) { change([&](ContactOptions &o) { o.*field = on; }); });
+            [this, field](bool on) { change([&](ContactOptions &o) { o.*field = on; }); });
         m_syncs.append([this, box, field] { box->setChecked(m_o.*field); });
         form->addRow(box);
     };
     text(QStringLiteral("Título"), &ContactOptions::title, QStringLiteral("contactTitle"));
     text(QStringLiteral("Cliente o evento"), &ContactOptions::subtitle,
-         QStringLiteral("contactSubtitle"));
+        QStringLiteral("contactSubtitle"));
     toggle(QStringLiteral("Fecha"), &ContactOptions::showDate);
     toggle(QStringLiteral("Número de imágenes"), &ContactOptions::showCount);
     form->addRow(plainLabel(QStringLiteral("Logo en la cabecera"), section),
-                 logoPicker(&ContactOptions::logoPath, section));
+        logoPicker(&ContactOptions::logoPath, section));
     text(QStringLiteral("Pie de página (p. ej. tu web y teléfono)"), &ContactOptions::footer,
-         QStringLiteral("contactFooter"));
+        QStringLiteral("contactFooter"));
     auto *numbers = new QComboBox(section);
     numbers->setObjectName(QStringLiteral("contactPageNumbers"));
-    const QStringList numberLabels{QStringLiteral("No"), QStringLiteral("En el centro"),
-                                   QStringLiteral("A la derecha")};
+    const QStringList numberLabels { QStringLiteral("No"), QStringLiteral("En el centro"),
+        QStringLiteral("A la derecha") };
     for (int i = 0; i < numberLabels.size(); ++i)
         numbers->addItem(numberLabels.at(i));
     connect(numbers, &QComboBox::currentIndexChanged, this, [this](int index) {
-        change([&](ContactOptions &o) { o.pageNumbers = ContactEnums::pageNumbers().value(index); });
+        change(
+            [&](ContactOptions &o) { o.pageNumbers = ContactEnums::pageNumbers().value(index); });
     });
     m_syncs.append([this, numbers] {
         numbers->setCurrentIndex(int(ContactEnums::pageNumbers().indexOf(m_o.pageNumbers)));
@@ -761,16 +764,16 @@ QWidget *ContactSheetView::pageSection()
     QFormLayout *form = formOf(section);
     auto *paper = new QComboBox(section);
     paper->setObjectName(QStringLiteral("contactPaper"));
-    paper->addItems({QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("Carta"),
-                     QStringLiteral("Legal"), QStringLiteral("Tabloide")});
+    paper->addItems({ QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("Carta"),
+        QStringLiteral("Legal"), QStringLiteral("Tabloide") });
     connect(paper, &QComboBox::currentIndexChanged, this, [this](int index) {
         change([&](ContactOptions &o) { o.paper = ContactEnums::papers().value(index); });
     });
     form->addRow(plainLabel(QStringLiteral("Tamaño"), section), paper);
     auto *orientation = new QComboBox(section);
-    orientation->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+    orientation->addItems({ QStringLiteral("Vertical"), QStringLiteral("Horizontal") });
     connect(orientation, &QComboBox::currentIndexChanged, this,
-            [this](int index) { change([&](ContactOptions &o) { o.landscape = index == 1; }); });
+        [this](int index) { change([&](ContactOptions &o) { o.landscape = index == 1; }); });
     form->addRow(plainLabel(QStringLiteral("Orientación"), section), orientation);
     auto *marginLabel = new QLabel(section);
     marginLabel->setObjectName(QStringLiteral("contactMarginLabel"));
@@ -779,10 +782,11 @@ QWidget *ContactSheetView::pageSection()
     margin->setSingleStep(1);
     margin->setDecimals(1);
     connect(margin, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { change([&](ContactOptions &o) { o.marginMM = value; }); });
+        [this](double value) { change([&](ContactOptions &o) { o.marginMM = value; }); });
     form->addRow(marginLabel, margin);
     auto *background = new QComboBox(section);
-    background->addItems({QStringLiteral("Blanco"), QStringLiteral("Gris"), QStringLiteral("Negro")});
+    background->addItems(
+        { QStringLiteral("Blanco"), QStringLiteral("Gris"), QStringLiteral("Negro") });
     connect(background, &QComboBox::currentIndexChanged, this, [this](int index) {
         change([&](ContactOptions &o) { o.background = ContactEnums::backgrounds().value(index); });
     });
@@ -790,8 +794,8 @@ QWidget *ContactSheetView::pageSection()
     m_syncs.append([this, paper, orientation, marginLabel, margin, background] {
         paper->setCurrentIndex(int(ContactEnums::papers().indexOf(m_o.paper)));
         orientation->setCurrentIndex(m_o.landscape ? 1 : 0);
-        marginLabel->setText(QStringLiteral("Márgenes: ") + whole(m_o.marginMM)
-                             + QStringLiteral(" mm"));
+        marginLabel->setText(
+            QStringLiteral("Márgenes: ") + whole(m_o.marginMM) + QStringLiteral(" mm"));
         margin->setValue(m_o.marginMM);
         background->setCurrentIndex(int(ContactEnums::backgrounds().indexOf(m_o.background)));
     });
@@ -804,9 +808,9 @@ QWidget *ContactSheetView::gridSection()
     QFormLayout *form = formOf(section);
     // A stepper: the label that says the value, and the spin box that changes it.
     auto stepper = [this, section, form](const QString &name, double low, double high, double step,
-                                         const std::function<double(const ContactOptions &)> &get,
-                                         const std::function<void(ContactOptions &, double)> &set,
-                                         const std::function<QString(double)> &text) {
+                       const std::function<double(const ContactOptions &)> &get,
+                       const std::function<void(ContactOptions &, double)> &set,
+                       const std::function<QString(double)> &text) {
         auto *label = new QLabel(section);
         label->setObjectName(name);
         auto *spin = new QDoubleSpinBox(section);
@@ -814,7 +818,7 @@ QWidget *ContactSheetView::gridSection()
         spin->setSingleStep(step);
         spin->setDecimals(step < 1 ? 1 : 0);
         connect(spin, &QDoubleSpinBox::valueChanged, this,
-                [this, set](double value) { change([&](ContactOptions &o) { set(o, value); }); });
+            [this, set](double value) { change([&](ContactOptions &o) { set(o, value); }); });
         m_syncs.append([this, label, spin, get, text] {
             label->setText(text(get(m_o)));
             spin->setValue(get(m_o));
@@ -824,34 +828,41 @@ QWidget *ContactSheetView::gridSection()
     auto toggle = [this, section, form](const QString &label, bool ContactOptions::*field) {
         auto *box = new QCheckBox(label, section);
         connect(box, &QCheckBox::toggled, this,
-                [this, field](bool on) { change([&](ContactOptions &o) { o.*field = on; }); });
+            [this, field](bool on) { change([&](ContactOptions &o) { o.*field = on; }); });
         m_syncs.append([this, box, field] { box->setChecked(m_o.*field); });
         form->addRow(box);
     };
-    stepper(QStringLiteral("contactColumnsLabel"), 1, 12, 1,
-            [](const ContactOptions &o) { return double(o.columns); },
-            [](ContactOptions &o, double v) { o.columns = int(v); },
-            [](double v) -> QString { return whole(v) + QStringLiteral(" columnas"); });
-    stepper(QStringLiteral("contactRowsLabel"), 0, 15, 1,
-            [](const ContactOptions &o) { return double(o.rows); },
-            [](ContactOptions &o, double v) { o.rows = int(v); },
-            [](double v) -> QString {
-                return v == 0 ? QStringLiteral("Filas: las que quepan") : whole(v) + QStringLiteral(" filas");
-            });
-    stepper(QStringLiteral("contactSpacingLabel"), 0, 15, 1,
-            [](const ContactOptions &o) { return o.spacingMM; },
-            [](ContactOptions &o, double v) { o.spacingMM = v; },
-            [](double v) -> QString { return QStringLiteral("Separación: ") + whole(v) + QStringLiteral(" mm"); });
+    stepper(
+        QStringLiteral("contactColumnsLabel"), 1, 12, 1,
+        [](const ContactOptions &o) { return double(o.columns); },
+        [](ContactOptions &o, double v) { o.columns = int(v); },
+        [](double v) -> QString { return whole(v) + QStringLiteral(" columnas"); });
+    stepper(
+        QStringLiteral("contactRowsLabel"), 0, 15, 1,
+        [](const ContactOptions &o) { return double(o.rows); },
+        [](ContactOptions &o, double v) { o.rows = int(v); },
+        [](double v) -> QString {
+            return v == 0 ? QStringLiteral("Filas: las que quepan")
+                          : whole(v) + QStringLiteral(" filas");
+        });
+    stepper(
+        QStringLiteral("contactSpacingLabel"), 0, 15, 1,
+        [](const ContactOptions &o) { return o.spacingMM; },
+        [](ContactOptions &o, double v) { o.spacingMM = v; },
+        [](double v) -> QString {
+            return QStringLiteral("Separación: ") + whole(v) + QStringLiteral(" mm");
+        });
     toggle(QStringLiteral("Celdas cuadradas"), &ContactOptions::squareCells);
     toggle(QStringLiteral("Llenar la celda (recorta los bordes)"), &ContactOptions::fillCells);
     toggle(QStringLiteral("Girar para aprovechar el sitio"), &ContactOptions::rotateToFit);
-    stepper(QStringLiteral("contactBorderLabel"), 0, 4, 0.5,
-            [](const ContactOptions &o) { return o.border; },
-            [](ContactOptions &o, double v) { o.border = v; },
-            [](double v) -> QString {
-                return v == 0 ? QStringLiteral("Sin borde")
-                              : QStringLiteral("Borde de ") + oneDecimal(v) + QStringLiteral(" pt");
-            });
+    stepper(
+        QStringLiteral("contactBorderLabel"), 0, 4, 0.5,
+        [](const ContactOptions &o) { return o.border; },
+        [](ContactOptions &o, double v) { o.border = v; },
+        [](double v) -> QString {
+            return v == 0 ? QStringLiteral("Sin borde")
+                          : QStringLiteral("Borde de ") + oneDecimal(v) + QStringLiteral(" pt");
+        });
     return section;
 }
 
@@ -860,7 +871,7 @@ QWidget *ContactSheetView::captionSection()
     QWidget *section = box(this);
     QFormLayout *form = formOf(section);
     auto linePicker = [this, section, form](const QString &label, const QString &name,
-                                            QString ContactOptions::*field) {
+                          QString ContactOptions::*field) {
         auto *picker = new QComboBox(section);
         picker->setObjectName(name);
         picker->addItem(QStringLiteral("Nada"), QStringLiteral("none"));
@@ -878,9 +889,8 @@ QWidget *ContactSheetView::captionSection()
             if (value.isValid())
                 change([&](ContactOptions &o) { o.*field = value.toString(); });
         });
-        m_syncs.append([this, picker, field] {
-            picker->setCurrentIndex(picker->findData(m_o.*field));
-        });
+        m_syncs.append(
+            [this, picker, field] { picker->setCurrentIndex(picker->findData(m_o.*field)); });
         form->addRow(plainLabel(label, section), picker);
     };
     linePicker(QStringLiteral("Línea 1"), QStringLiteral("contactLine1"), &ContactOptions::line1);
@@ -889,16 +899,16 @@ QWidget *ContactSheetView::captionSection()
     numbers->addItem(QStringLiteral("El del nombre de archivo (DSC_0612 → 612)"));
     numbers->addItem(QStringLiteral("Correlativo (1, 2, 3…)"));
     connect(numbers, &QComboBox::currentIndexChanged, this,
-            [this](int index) { change([&](ContactOptions &o) { o.fileNumbers = index == 0; }); });
+        [this](int index) { change([&](ContactOptions &o) { o.fileNumbers = index == 0; }); });
     m_syncs.append([this, numbers] { numbers->setCurrentIndex(m_o.fileNumbers ? 0 : 1); });
     form->addRow(plainLabel(QStringLiteral("Número"), section), numbers);
     for (const auto &[label, field] :
-         {std::pair{QStringLiteral("Punto del color de la etiqueta"), &ContactOptions::showColor},
-          std::pair{QStringLiteral("Estrellas"), &ContactOptions::showStars}}) {
+        { std::pair {
+              QStringLiteral("Punto del color de la etiqueta"), &ContactOptions::showColor },
+            std::pair { QStringLiteral("Estrellas"), &ContactOptions::showStars } }) {
         auto *box = new QCheckBox(label, section);
-        connect(box, &QCheckBox::toggled, this, [this, field = field](bool on) {
-            change([&](ContactOptions &o) { o.*field = on; });
-        });
+        connect(box, &QCheckBox::toggled, this,
+            [this, field = field](bool on) { change([&](ContactOptions &o) { o.*field = on; }); });
         m_syncs.append([this, box, field = field] { box->setChecked(m_o.*field); });
         form->addRow(box);
     }
@@ -909,17 +919,17 @@ QWidget *ContactSheetView::captionSection()
     size->setSingleStep(0.5);
     size->setDecimals(1);
     connect(size, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { change([&](ContactOptions &o) { o.captionSize = value; }); });
+        [this](double value) { change([&](ContactOptions &o) { o.captionSize = value; }); });
     m_syncs.append([this, sizeLabel, size] {
         sizeLabel->setText(QStringLiteral("Tamaño del texto: ") + oneDecimal(m_o.captionSize)
-                           + QStringLiteral(" pt"));
+            + QStringLiteral(" pt"));
         size->setValue(m_o.captionSize);
     });
     form->addRow(sizeLabel, size);
     form->addRow(new Hint(QStringLiteral("Con el número del nombre de archivo, el cliente puede "
                                          "contestar con una lista que Kavlo entiende en Imágenes "
                                          "› Selección del cliente."),
-                          section));
+        section));
     return section;
 }
 
@@ -929,9 +939,8 @@ QWidget *ContactSheetView::watermarkSection()
     QFormLayout *form = formOf(section);
     auto *text = new QLineEdit(section);
     text->setObjectName(QStringLiteral("contactWatermark"));
-    connect(text, &QLineEdit::textEdited, this, [this](const QString &value) {
-        change([&](ContactOptions &o) { o.watermark = value; });
-    });
+    connect(text, &QLineEdit::textEdited, this,
+        [this](const QString &value) { change([&](ContactOptions &o) { o.watermark = value; }); });
     m_syncs.append([this, text] {
         if (text->text() != m_o.watermark)
             text->setText(m_o.watermark);
@@ -941,10 +950,10 @@ QWidget *ContactSheetView::watermarkSection()
     logo->setObjectName(QStringLiteral("contactWatermarkLogo"));
     form->addRow(plainLabel(QStringLiteral("O un logo (PNG con transparencia)"), section), logo);
     auto *place = new QComboBox(section);
-    place->addItems({QStringLiteral("En diagonal sobre cada imagen"),
-                     QStringLiteral("Centrada en cada imagen"),
-                     QStringLiteral("Abajo a la derecha de cada imagen"),
-                     QStringLiteral("Una grande por página")});
+    place->addItems({ QStringLiteral("En diagonal sobre cada imagen"),
+        QStringLiteral("Centrada en cada imagen"),
+        QStringLiteral("Abajo a la derecha de cada imagen"),
+        QStringLiteral("Una grande por página") });
     connect(place, &QComboBox::currentIndexChanged, this, [this](int index) {
         change([&](ContactOptions &o) { o.wmPlace = ContactEnums::wmPlaces().value(index); });
     });
@@ -953,7 +962,7 @@ QWidget *ContactSheetView::watermarkSection()
     auto *size = new QSlider(Qt::Horizontal, section);
     size->setRange(4000, 30000);
     connect(size, &QSlider::valueChanged, this,
-            [this](int value) { change([&](ContactOptions &o) { o.wmSize = value / 1000.0; }); });
+        [this](int value) { change([&](ContactOptions &o) { o.wmSize = value / 1000.0; }); });
     form->addRow(plainLabel(QStringLiteral("Tamaño"), section), size);
     auto *opacityRow = new QWidget(section);
     auto *opacityLayout = new QHBoxLayout(opacityRow);
@@ -968,7 +977,7 @@ QWidget *ContactSheetView::watermarkSection()
     opacityLayout->addWidget(opacity, 1);
     opacityLayout->addWidget(percent);
     connect(opacity, &QSlider::valueChanged, this,
-            [this](int value) { change([&](ContactOptions &o) { o.wmOpacity = value / 1000.0; }); });
+        [this](int value) { change([&](ContactOptions &o) { o.wmOpacity = value / 1000.0; }); });
     form->addRow(plainLabel(QStringLiteral("Opacidad"), section), opacityRow);
     m_syncs.append([this, place, size, opacity, percent] {
         place->setCurrentIndex(int(ContactEnums::wmPlaces().indexOf(m_o.wmPlace)));
@@ -991,20 +1000,20 @@ QWidget *ContactSheetView::pdfSection()
         bool ContactOptions::*field;
         QString help;
     };
-    const QList<Toggle> toggles{
-        {QStringLiteral("Más calidad (pesa más)"), &ContactOptions::highQuality, {}},
-        {QStringLiteral("Pedir que no se copien las imágenes"), &ContactOptions::preventCopy,
-         QStringLiteral("Acrobat y muchos lectores de PDF no dejan copiar las imágenes, pero es "
-                        "una restricción del PDF, no un cifrado: hay programas que la ignoran. "
-                        "Para proteger de verdad, usa la marca de agua.")},
-        {QStringLiteral("Abrir el PDF al terminar"), &ContactOptions::openWhenDone, {}},
+    const QList<Toggle> toggles {
+        { QStringLiteral("Más calidad (pesa más)"), &ContactOptions::highQuality, {} },
+        { QStringLiteral("Pedir que no se copien las imágenes"), &ContactOptions::preventCopy,
+            QStringLiteral("Acrobat y muchos lectores de PDF no dejan copiar las imágenes, pero es "
+                           "una restricción del PDF, no un cifrado: hay programas que la ignoran. "
+                           "Para proteger de verdad, usa la marca de agua.") },
+        { QStringLiteral("Abrir el PDF al terminar"), &ContactOptions::openWhenDone, {} },
     };
     for (const Toggle &toggle : toggles) {
         auto *box = new QCheckBox(toggle.label, section);
         box->setToolTip(toggle.help);
         const auto field = toggle.field;
         connect(box, &QCheckBox::toggled, this,
-                [this, field](bool on) { change([&](ContactOptions &o) { o.*field = on; }); });
+            [this, field](bool on) { change([&](ContactOptions &o) { o.*field = on; }); });
         m_syncs.append([this, box, field] { box->setChecked(m_o.*field); });
         form->addRow(box);
     }

@@ -37,7 +37,7 @@ public:
     ContactSheetView(AppState &state, QDialog &dialog);
     ~ContactSheetView() override;
 
-    static constexpr QSize sheetSize{1320, 880};
+    static constexpr QSize sheetSize { 1320, 880 };
     static constexpr int previewDelayMs = 120;
 
     const ContactOptions &options() const { return m_o; }
@@ -128,6 +128,6 @@ private:
     void sync();
     void schedulePreview();
     void renderPreview(quint64 generation);
-    void drawPage(quint64 generation, const QList<ContactItem> &items, const ContactOptions &options,
-                  int page);
+    void drawPage(quint64 generation, const QList<ContactItem> &items,
+        const ContactOptions &options, int page);
 };
