@@ -17,6 +17,7 @@ packages=(
     libicu-dev  # dates in file names
     libzip-dev  # settings backups
     libsecret-1-dev gnome-keyring libsecret-tools  # upload passwords in the keychain
+    libqpdf-dev fonts-urw-base35  # contact-sheet PDFs: page boxes, copy restriction, Helvetica
     # icons
     fonts-material-design-icons-iconfont
     # tests and benchmarks
@@ -29,6 +30,7 @@ packages=(
     opencv-data  # the cascade face finder the face tests compare with
     gpsbabel  # track files in other formats, for the track reader's tests
     strace  # the catalogue tests see which files a run opens
+    qpdf poppler-utils  # contact-sheet PDFs read back
     # fuzzing (tools/fuzz-*.sh)
     clang libclang-rt-14-dev
 )

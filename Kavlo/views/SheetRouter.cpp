@@ -1,6 +1,7 @@
 #include "views/SheetRouter.h"
 
 #include "catalog/ui/CatalogPanel.h"
+#include "contactsheet/ui/ContactSheetView.h"
 #include "fileops/ui/RenameSheet.h"
 #include "geo/ui/GeoSheetView.h"
 #include "ingest/ui/IngestSheet.h"
@@ -84,7 +85,6 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::upload:
     case SheetKind::advancedSearch:
     case SheetKind::preselect:
-    case SheetKind::contactSheet:
     case SheetKind::camera:
     case SheetKind::taste:
         return placeholderSheet(kind, dialog);
@@ -92,6 +92,8 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new CatalogPanel(state, false, &dialog);
     case SheetKind::crop:
         return new CropSheet(state, dialog);
+    case SheetKind::contactSheet:
+        return new ContactSheetView(state, dialog);
     case SheetKind::people:
         return new PeopleSheet(state, dialog);
     case SheetKind::map:

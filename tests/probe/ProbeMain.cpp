@@ -5,12 +5,14 @@
 #include "imaging/ImagePipeline.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -97,7 +99,15 @@ QStringList positionalArguments(const QStringList &arguments, const QStringList 
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The contact-sheet commands draw text, which takes the GUI side of Qt (offscreen here).
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1 && QByteArray(argv[1]).startsWith("contact")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("Kavlo"));
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {

@@ -1,0 +1,93 @@
+#include "contactsheet/ContactSheetRun.h"
+
+#include "contactsheet/ContactItem.h"
+#include "contactsheet/ContactPdf.h"
+#include "fileops/OpProgress.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+ContactSheetRun::PhotoList ContactSheetRun::photos(const AppState &state, bool onlySelection)
+{
+    if (onlySelection && state.selection().size() >= 2)
+        return state.selectedPhotos();
+    return state.visible();
+}
+
+QString ContactSheetRun::proposedFileName(const ContactOptions &options)
+{
+    QString name = options.title.isEmpty() ? QStringLiteral("Hoja de contactos") : options.title;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return name + QStringLiteral(".pdf");
+}
+
+bool ContactSheetRun::canStart(const AppState &state, const PhotoList &photos)
+{
+    return !photos.isEmpty() && !state.progress();
+}
+
+QString ContactSheetRun::failureMessage()
+{
+    return QStringLiteral("No se pudo crear el PDF");
+}
+
+bool ContactSheetRun::start(AppState &state, const PhotoList &photos, const ContactOptions &options,
+    const QString &path, Opener opener,
+    std::function<void(const ContactPdfResult &result)> finished)
+{
+    if (!canStart(state, photos))
+        return false;
+    state.setActiveSheet(std::nullopt);
+    options.save(state.preferences());
+    const QList<ContactItem> items = ContactItem::makeAll(photos, options);
+    state.setProgress(OpProgress { QStringLiteral("Hoja de contactos"), 0, items.size() });
+
+    QPointer<AppState> weak(&state);
+    auto report = [weak](int handled) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, handled] {
+                if (!weak || !weak->progress())
+                    return;
+                weak->modifyProgress([handled](std::optional<OpProgress> &progress) {
+                    if (progress)
+                        progress->done = handled;
+                });
+            },
+            Qt::QueuedConnection);
+    };
+    auto *watcher = new QFutureWatcher<ContactPdfResult>(&state);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &state,
+        [&state, watcher, path, options, opener, finished] {
+            watcher->deleteLater();
+            const ContactPdfResult result = watcher->result();
+            const bool ok = result.ok;
+            state.setProgress(std::nullopt);
+            if (!ok) {
+                state.showToast(failureMessage());
+            } else {
+                state.showToast(
+                    QStringLiteral("Hoja de contactos guardada: ") + QFileInfo(path).fileName(),
+                    { path });
+                if (options.openWhenDone) {
+                    if (opener)
+                        opener(path);
+                    else
+                        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                }
+            }
+            if (finished)
+                finished(result);
+        });
+    watcher->setFuture(QtConcurrent::run([items, options, path, report] {
+        return ContactPdf::write(items, options, path, report);
+    }));
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "contactsheet/ContactOptions.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppState;
+class Photo;
+struct ContactPdfResult;
+
+// Making a contact sheet once its file is chosen: the window closes, the options are stored,
+// the items are made and the PDF is written in the background with its progress in
+// AppState::progress; a toast tells the result and the PDF may then be opened. Main thread.
+class ContactSheetRun final
+{
+public:
+    using PhotoList = QList<std::shared_ptr<Photo>>;
+    // Opens a finished PDF; the default asks the desktop for the file type's application.
+    using Opener = std::function<void(const QString &path)>;
+
+    // The photos of a sheet: the selected visible ones when only the selection is wanted and two
+    // or more are selected, else every visible photo.
+    static PhotoList photos(const AppState &state, bool onlySelection);
+    // The proposed file name: the title (or "Hoja de contactos") with "/" as "-", plus ".pdf".
+    static QString proposedFileName(const ContactOptions &options);
+    // Whether a sheet may start: photos to show and no long operation running.
+    static bool canStart(const AppState &state, const PhotoList &photos);
+
+    // Starts writing `path`; refused (false) when canStart() is false. `finished` runs on the
+    // main thread after the toast, with what the writer did.
+    static bool start(AppState &state, const PhotoList &photos, const ContactOptions &options,
+        const QString &path, Opener opener = {},
+        std::function<void(const ContactPdfResult &result)> finished = {});
+
+    static QString failureMessage(); // "No se pudo crear el PDF"
+};

@@ -1,0 +1,324 @@
+#include "contactsheet/ui/ContactSheetView.h"
+
+#include "contactsheet/ContactSheetTestSupport.h"
+#include "model/AppState.h"
+#include "model/ThumbField.h"
+#include "platform/prefs/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A state on its own settings with `count` visible photos (files that hold no image).
+struct Sheet
+{
+    TempDir dir;
+    Preferences preferences { dir.filePath(QStringLiteral("prefs.json")) };
+    AppState state { preferences };
+    AppState::PhotoList photos;
+    QDialog dialog;
+
+    explicit Sheet(int count, const ContactOptions &stored = ContactOptions())
+    {
+        stored.save(preferences);
+        const QString folder = dir.mkdir(QStringLiteral("Boda Ana"));
+        for (int i = 1; i <= count; ++i)
+            photos.append(
+                contactPhoto({ dir.write(QStringLiteral("Boda Ana/IMG_%1.JPG").arg(i), "x") }));
+        state.setPhotos(photos);
+        state.setVisible(photos);
+        state.setFolder(folder);
+    }
+
+    void select(int count)
+    {
+        QSet<QUuid> ids;
+        for (int i = 0; i < count; ++i)
+            ids.insert(photos.at(i)->id());
+        state.setSelection(ids);
+    }
+
+    ContactSheetView *open() { return new ContactSheetView(state, dialog); }
+};
+
+QString labelText(const ContactSheetView *view, const char *name)
+{
+    const auto *label = view->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() && action->text().isEmpty())
+            texts.append(QStringLiteral("—"));
+        else
+            texts.append(action->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(ContactSheetView, SummaryFollowsPhotosAndPaper)
+{
+    struct Case
+    {
+        int photos;
+        QString summary;
+    };
+    const QList<Case> cases {
+        { 100, QStringLiteral("100 imágenes · 4 páginas · 5 × 6 por página") },
+        { 1, QStringLiteral("1 imagen · 1 página · 5 × 6 por página") },
+        { 0, QStringLiteral("0 imágenes · 1 página · 5 × 6 por página") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.photos);
+        Sheet sheet(c.photos);
+        ContactSheetView *view = sheet.open();
+        EXPECT_EQ(labelText(view, "contactSummary"), c.summary);
+        EXPECT_EQ(view->findChild<QAbstractButton *>(QStringLiteral("contactCreate"))->isEnabled(),
+            c.photos > 0);
+    }
+    Sheet sheet(100);
+    ContactSheetView *view = sheet.open();
+    view->findChild<QComboBox *>(QStringLiteral("contactPaper"))->setCurrentIndex(1);
+    EXPECT_EQ(view->options().paper, ContactPaper::a3);
+    EXPECT_EQ(labelText(view, "contactSummary"),
+        QStringLiteral("100 imágenes · 3 páginas · 5 × 7 por página"));
+}
+
+TEST(ContactSheetView, ScopeFollowsTheSelection)
+{
+    struct Case
+    {
+        int selected;
+        bool only;
+        bool enabled;
+    };
+    for (const Case &c :
+        { Case { 3, true, true }, Case { 1, false, false }, Case { 0, false, false } }) {
+        SCOPED_TRACE(c.selected);
+        Sheet sheet(10);
+        sheet.select(c.selected);
+        ContactSheetView *view = sheet.open();
+        auto *visible = view->findChild<QRadioButton *>(QStringLiteral("contactScopeVisible"));
+        auto *selection = view->findChild<QRadioButton *>(QStringLiteral("contactScopeSelection"));
+        EXPECT_EQ(view->onlySelection(), c.only);
+        EXPECT_EQ(visible->text(), QStringLiteral("Las que se ven (10)"));
+        EXPECT_EQ(selection->text(), QStringLiteral("La selección (%1)").arg(c.selected));
+        EXPECT_EQ(selection->isChecked(), c.only);
+        EXPECT_EQ(selection->isEnabled(), c.enabled);
+        EXPECT_EQ(view->photos().size(), c.only ? c.selected : 10);
+    }
+    // The counts follow the state while the window is open.
+    Sheet sheet(10);
+    ContactSheetView *view = sheet.open();
+    sheet.select(4);
+    auto *selection = view->findChild<QRadioButton *>(QStringLiteral("contactScopeSelection"));
+    EXPECT_EQ(selection->text(), QStringLiteral("La selección (4)"));
+    EXPECT_TRUE(selection->isEnabled());
+    view->setPage(1);
+    selection->click();
+    EXPECT_TRUE(view->onlySelection());
+    EXPECT_EQ(view->page(), 0);
+}
+
+TEST(ContactSheetView, TitleComesFromTheFolder)
+{
+    ContactOptions stored;
+    stored.title = QStringLiteral("Otra cosa");
+    stored.columns = 7;
+    {
+        Sheet sheet(2, stored);
+        ContactSheetView *view = sheet.open();
+        EXPECT_EQ(view->options().title, QStringLiteral("Boda Ana"));
+        EXPECT_EQ(view->options().columns, 7);
+        EXPECT_EQ(view->findChild<QLineEdit *>(QStringLiteral("contactTitle"))->text(),
+            QStringLiteral("Boda Ana"));
+    }
+    Sheet sheet(2, stored);
+    sheet.state.setFolder(std::nullopt);
+    EXPECT_TRUE(sheet.open()->options().title.isEmpty());
+}
+
+TEST(ContactSheetView, LabelsOfTheOptions)
+{
+    Sheet fresh(1);
+    ContactSheetView *view = fresh.open();
+    EXPECT_EQ(labelText(view, "contactColumnsLabel"), QStringLiteral("5 columnas"));
+    EXPECT_EQ(labelText(view, "contactRowsLabel"), QStringLiteral("Filas: las que quepan"));
+    EXPECT_EQ(labelText(view, "contactSpacingLabel"), QStringLiteral("Separación: 4 mm"));
+    EXPECT_EQ(labelText(view, "contactBorderLabel"), QStringLiteral("Sin borde"));
+    EXPECT_EQ(
+        labelText(view, "contactCaptionSizeLabel"), QStringLiteral("Tamaño del texto: 7.5 pt"));
+    EXPECT_EQ(labelText(view, "contactOpacityLabel"), QStringLiteral("35 %"));
+    EXPECT_EQ(labelText(view, "contactMarginLabel"), QStringLiteral("Márgenes: 12 mm"));
+    EXPECT_EQ(view->findChild<QComboBox *>(QStringLiteral("contactLine1"))->currentText(),
+        QStringLiteral("Número"));
+    EXPECT_EQ(view->findChild<QComboBox *>(QStringLiteral("contactLine2"))->currentText(),
+        ThumbFields::title(ThumbField::fileName));
+    const auto *logo = view->findChild<QWidget *>(QStringLiteral("contactWatermarkLogo"));
+    EXPECT_EQ(logo->findChild<QLabel *>()->accessibleName(), QStringLiteral("Ninguno"));
+
+    struct Case
+    {
+        std::function<void(ContactOptions &)> change;
+        const char *label;
+        QString text;
+    };
+    const QList<Case> cases {
+        { [](ContactOptions &o) { o.spacingMM = 2.5; }, "contactSpacingLabel",
+            QStringLiteral("Separación: 2 mm") },
+        { [](ContactOptions &o) { o.marginMM = 12.7; }, "contactMarginLabel",
+            QStringLiteral("Márgenes: 12 mm") },
+        { [](ContactOptions &o) { o.border = 4; }, "contactBorderLabel",
+            QStringLiteral("Borde de 4.0 pt") },
+        { [](ContactOptions &o) { o.border = 0.5; }, "contactBorderLabel",
+            QStringLiteral("Borde de 0.5 pt") },
+        { [](ContactOptions &o) { o.rows = 1; }, "contactRowsLabel", QStringLiteral("1 filas") },
+        { [](ContactOptions &o) { o.captionSize = 12; }, "contactCaptionSizeLabel",
+            QStringLiteral("Tamaño del texto: 12.0 pt") },
+        { [](ContactOptions &o) { o.wmOpacity = 0.289999; }, "contactOpacityLabel",
+            QStringLiteral("28 %") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ContactOptions stored;
+        c.change(stored);
+        Sheet sheet(1, stored);
+        EXPECT_EQ(labelText(sheet.open(), c.label), c.text);
+    }
+}
+
+TEST(ContactSheetView, TemplatesMenuAndNaming)
+{
+    Sheet sheet(3);
+    ContactSheetView *view = sheet.open();
+    const QStringList builtIn { QStringLiteral("Plantillas de Kavlo"),
+        QStringLiteral("Para el cliente · 5 columnas"),
+        QStringLiteral("Prensa · con pie de imagen"),
+        QStringLiteral("Revisión rápida · 8 columnas"),
+        QStringLiteral("Pruebas grandes · 3 columnas") };
+    const QStringList expected = builtIn
+        + QStringList { QStringLiteral("—"), QStringLiteral("Guardar la configuración actual…") };
+    EXPECT_EQ(menuTexts(view->templatesMenu()), expected);
+
+    // Applying keeps the title and subtitle typed in the window.
+    ContactOptions typed = view->options();
+    typed.subtitle = QStringLiteral("Ana y Luis");
+    view->setOptions(typed);
+    view->applyTemplate(ContactPreset::builtIns().at(2));
+    EXPECT_EQ(view->options().columns, 8);
+    EXPECT_EQ(view->options().title, QStringLiteral("Boda Ana"));
+    EXPECT_EQ(view->options().subtitle, QStringLiteral("Ana y Luis"));
+
+    view->startNaming();
+    EXPECT_TRUE(view->isNaming());
+    view->nameField()->setText(QStringLiteral("   "));
+    view->saveTemplate();
+    EXPECT_TRUE(view->isNaming());
+    EXPECT_TRUE(view->presets().isEmpty());
+
+    view->nameField()->setText(QStringLiteral(" \tRápida\t "));
+    // Return in the name field saves the template and starts no PDF.
+    sheet.dialog.show();
+    QTest::keyClick(view->nameField(), Qt::Key_Return);
+    EXPECT_FALSE(view->isNaming());
+    EXPECT_EQ(view->findChild<QFileDialog *>(), nullptr);
+    ASSERT_EQ(view->presets().size(), 1);
+    EXPECT_EQ(view->presets().first().name, QStringLiteral("Rápida"));
+    EXPECT_EQ(ContactPreset::loadAll(sheet.preferences), view->presets());
+
+    view->startNaming();
+    EXPECT_TRUE(view->nameField()->text().isEmpty());
+    view->nameField()->setText(QStringLiteral("Otra"));
+    view->saveTemplate();
+    const QUuid firstId = view->presets().first().id;
+    view->startNaming();
+    view->nameField()->setText(QStringLiteral("RÁPIDA"));
+    view->saveTemplate();
+    ASSERT_EQ(view->presets().size(), 2);
+    EXPECT_EQ(view->presets().at(0).name, QStringLiteral("Otra"));
+    EXPECT_EQ(view->presets().at(1).name, QStringLiteral("RÁPIDA"));
+    EXPECT_NE(view->presets().at(1).id, firstId);
+
+    const QStringList texts = menuTexts(view->templatesMenu());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Mis plantillas")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Eliminar una plantilla")));
+    view->deleteTemplate(view->presets().at(0));
+    view->deleteTemplate(view->presets().at(0));
+    EXPECT_TRUE(ContactPreset::loadAll(sheet.preferences).isEmpty());
+    EXPECT_FALSE(menuTexts(view->templatesMenu()).contains(QStringLiteral("Mis plantillas")));
+}
+
+TEST(ContactSheetView, ThreeQuickChangesMakeOnePreview)
+{
+    Sheet sheet(3);
+    ContactSheetView *view = sheet.open();
+    QSignalSpy shown(view, &ContactSheetView::previewShown);
+    for (int columns : { 4, 3, 2 }) {
+        ContactOptions o = view->options();
+        o.columns = columns;
+        view->setOptions(o);
+    }
+    ASSERT_TRUE(shown.wait(20000));
+    EXPECT_EQ(view->renderCount(), 1);
+    EXPECT_EQ(view->previewCount(), 1);
+    EXPECT_EQ(view->preview().width(), 1400);
+    EXPECT_EQ(view->preview().height(), 1979);
+    EXPECT_EQ(view->options().columns, 2);
+}
+
+TEST(ContactSheetView, PagerClampsAndResets)
+{
+    ContactOptions stored;
+    stored.rows = 4;
+    Sheet sheet(100, stored);
+    ContactSheetView *view = sheet.open();
+    auto *previous = view->findChild<QToolButton *>(QStringLiteral("contactPreviousPage"));
+    auto *next = view->findChild<QToolButton *>(QStringLiteral("contactNextPage"));
+    EXPECT_EQ(labelText(view, "contactPageText"), QStringLiteral("Página 1 de 5"));
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    for (int i = 0; i < 6; ++i)
+        next->click();
+    EXPECT_EQ(view->page(), 4);
+    EXPECT_EQ(labelText(view, "contactPageText"), QStringLiteral("Página 5 de 5"));
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(previous->isEnabled());
+
+    // Fewer pages than the one shown: back to the first.
+    ContactOptions o = view->options();
+    o.rows = 0;
+    o.columns = 8;
+    view->setOptions(o);
+    EXPECT_EQ(view->page(), 0);
+    EXPECT_EQ(labelText(view, "contactPageText"), QStringLiteral("Página 1 de 2"));
+    // A page still in range is kept.
+    next->click();
+    o.showStars = false;
+    view->setOptions(o);
+    EXPECT_EQ(view->page(), 1);
+
+    Sheet empty(0);
+    ContactSheetView *emptyView = empty.open();
+    EXPECT_EQ(labelText(emptyView, "contactPageText"), QStringLiteral("Página 1 de 1"));
+    EXPECT_FALSE(
+        emptyView->findChild<QToolButton *>(QStringLiteral("contactPreviousPage"))->isEnabled());
+    EXPECT_FALSE(
+        emptyView->findChild<QToolButton *>(QStringLiteral("contactNextPage"))->isEnabled());
+}
