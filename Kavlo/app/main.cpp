@@ -4,6 +4,7 @@
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "platform/keychain/SecretServiceKeychainStore.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -43,6 +44,8 @@ int main(int argc, char *argv[])
     instance.listen();
 
     KavloStyle::apply(application);
+    // Upload passwords live in the desktop's Secret Service.
+    Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
     KavloApp app;
     AppDelegate delegate(app.state());
     QObject::connect(&instance, &SingleInstance::itemsHandedOver, &delegate,
