@@ -276,8 +276,8 @@ void UploadQueue::startNext()
             }
             result = UploadTransfer::sendUpload(
                 prepared->bytes, prepared->name, input.work, box.get());
-            if (!result || *result == QLatin1String("cancelado")
-                || *result == QLatin1String("usuario o contraseña incorrectos"))
+            if (!result || *result == QStringLiteral("cancelado")
+                || *result == QStringLiteral("usuario o contraseña incorrectos"))
                 break;
             if (attempt + 1 < delays.size()) {
                 onMain([this, id = input.id, attempts = attempt + 2] {

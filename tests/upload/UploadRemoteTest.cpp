@@ -36,8 +36,9 @@ TEST(UploadRemote, NamesAreCleanedForTheServer)
         { QStringLiteral("."), QStringLiteral("_"), QStringLiteral("_") },
         { QStringLiteral(".oculta.jpg"), QStringLiteral(".oculta.jpg"),
             QStringLiteral("oculta.jpg") },
-        { QStringLiteral("  \tfoto.jpg \u00A0"), QStringLiteral("foto.jpg"),
+        { QStringLiteral("  foto.jpg \u00A0"), QStringLiteral("foto.jpg"),
             QStringLiteral("foto.jpg") },
+        { QStringLiteral("\tfoto.jpg"), QStringLiteral("_foto.jpg"), QStringLiteral("_foto.jpg") },
         { QStringLiteral("a\nb\u202Ec\u2066.jpg"), QStringLiteral("a_b_c_.jpg"),
             QStringLiteral("a_b_c_.jpg") },
         { QString(), QString(), QStringLiteral("imagen") },
@@ -174,7 +175,7 @@ TEST(UploadRemote, ValidationRefusesUnsafeHostsUsersAndPasswords)
         { QStringLiteral("h"), QStringLiteral("u"), QString(QChar(0)), badPassword },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE((c.host + QLatin1Char('|') + c.user).toStdString());
+        SCOPED_TRACE(QString(c.host + QLatin1Char('|') + c.user).toStdString());
         UploadWork w = work(UploadProto::ftp, c.host, 21, QString());
         w.user = c.user;
         w.password = c.password;

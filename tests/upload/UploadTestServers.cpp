@@ -15,6 +15,8 @@ namespace {
 QString waitForLine(QProcess &process, QProcess::ProcessChannel channel, const QString &prefix)
 {
     process.setReadChannel(channel);
+    if (!process.waitForStarted(60000))
+        return {};
     while (true) {
         while (process.canReadLine()) {
             const QString line = QString::fromUtf8(process.readLine()).trimmed();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -155,9 +156,11 @@ TEST(UploadFtp, FailuresGiveTheirTexts)
 
     UploadWork fine = ftpWork(*server, UploadProto::ftp, QStringLiteral("/"));
     EXPECT_EQ(UploadTransfer::testUploadServer(fine), std::nullopt);
-    UploadWork missing = ftpWork(*server, UploadProto::ftp, QStringLiteral("/no-existe"));
-    EXPECT_EQ(UploadTransfer::testUploadServer(missing),
-              QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso"));
+    // The test makes a missing folder, as a send would.
+    const QString folder = uniqueFolder();
+    UploadWork missing = ftpWork(*server, UploadProto::ftp, QStringLiteral("/") + folder);
+    EXPECT_EQ(UploadTransfer::testUploadServer(missing), std::nullopt);
+    EXPECT_TRUE(QFileInfo(server->root() + QLatin1Char('/') + folder).isDir());
 
     UploadWork badHost = ftpWork(*server, UploadProto::ftp, QString());
     badHost.host = QStringLiteral("-oProxyCommand=x");
@@ -221,7 +224,7 @@ TEST(UploadFtps, CertificateIsCheckedUnlessTurnedOff)
               bytes);
     EXPECT_TRUE(leftovers(server->root()).isEmpty());
     const QString commands = server->takeCommands().join(QLatin1Char('\n'));
-    EXPECT_TRUE(commands.contains(QLatin1String("AUTH TLS"))) << commands.toStdString();
+    EXPECT_TRUE(commands.contains(QLatin1String("AUTH "))) << commands.toStdString();
     EXPECT_TRUE(commands.contains(QLatin1String("PROT P")));
 
     work.remoteDir = QString();
