@@ -58,7 +58,9 @@ TEST(KeychainSecretService, StoresReplacesAndClearsThroughLibsecret)
             QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")),
             QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config")),
             QStringLiteral("PROBE=" KAVLO_PROBE_PATH), QStringLiteral("PW1=") + password1,
-            QStringLiteral("PW2=") + password2 });
+            QStringLiteral("PW2=") + password2 },
+        // Six starts of the probe under a loaded machine.
+        240000);
     ASSERT_TRUE(run.started);
     const QString output = QString::fromUtf8(run.out);
     SCOPED_TRACE(output.toStdString() + run.err.toStdString());
