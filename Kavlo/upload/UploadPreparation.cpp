@@ -35,8 +35,7 @@ std::optional<Prepared> prepareUploadImage(const ExportItem &item, const ExportS
     const QList<ExportSize> enabled = settings.enabledSizes();
     const ExportSize size = enabled.isEmpty() ? originalSize() : enabled.first();
     const QSize source = ExportRunner::sourcePixelSize(item);
-    const qint64 limit
-        = ExportRunner::decodeSize(source, { size }, settings.noUpscale, item.crop);
+    const qint64 limit = ExportRunner::decodeSize(source, { size }, settings.noUpscale, item.crop);
     const QImage image = ExportRunner::itemImage(item, limit, settings);
     if (image.isNull())
         return std::nullopt;
@@ -55,11 +54,12 @@ std::optional<Prepared> prepareUploadImage(const ExportItem &item, const ExportS
     QString base = settings.rename ? settings.pattern.render(item.values) : QString();
     if (base.isEmpty())
         base = item.originalBase;
-    return Prepared { *bytes, base + QLatin1Char('.') + ExportFormats::fileExtension(settings.format) };
+    return Prepared { *bytes,
+        base + QLatin1Char('.') + ExportFormats::fileExtension(settings.format) };
 }
 
 std::optional<Prepared> prepare(const ExportItem &item, const std::optional<ExportPreset> &preset,
-                                const std::optional<QString> &jpegFile)
+    const std::optional<QString> &jpegFile)
 {
     if (preset)
         return prepareUploadImage(item, preset->settings);

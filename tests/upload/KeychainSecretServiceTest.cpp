@@ -70,7 +70,7 @@ TEST(KeychainSecretService, StoresReplacesAndClearsThroughLibsecret)
     EXPECT_EQ(QJsonDocument::fromJson(valueOf(output, QStringLiteral("get")).toUtf8())
                   .object()
                   .value(QStringLiteral("password")),
-              QJsonValue(password2));
+        QJsonValue(password2));
     EXPECT_EQ(valueOf(output, QStringLiteral("infiles")), QStringLiteral("0"));
     EXPECT_EQ(valueOf(output, QStringLiteral("lookup3")), QString());
     EXPECT_TRUE(QJsonDocument::fromJson(valueOf(output, QStringLiteral("get3")).toUtf8())
@@ -81,11 +81,12 @@ TEST(KeychainSecretService, StoresReplacesAndClearsThroughLibsecret)
 
 TEST(KeychainSecretService, WithoutASessionBusThereIsNoPassword)
 {
-    const ToolResult run = runProbe({ QStringLiteral("keychain"), QStringLiteral("get"),
-                                        QStringLiteral("ACCOUNT") },
-        { QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"),
-            QStringLiteral("DISPLAY=") });
+    const ToolResult run
+        = runProbe({ QStringLiteral("keychain"), QStringLiteral("get"), QStringLiteral("ACCOUNT") },
+            { QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"),
+                QStringLiteral("DISPLAY=") });
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(QJsonDocument::fromJson(run.out).object().value(QStringLiteral("password")).isNull())
+    EXPECT_TRUE(
+        QJsonDocument::fromJson(run.out).object().value(QStringLiteral("password")).isNull())
         << run.out.toStdString();
 }

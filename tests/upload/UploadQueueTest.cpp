@@ -66,7 +66,8 @@ protected:
         m_server.host = QStringLiteral(" 127.0.0.1\t"); // trimmed before use
         m_server.port = m_ftp->port();
         m_server.user = m_ftp->user();
-        m_server.folder = QStringLiteral("q-") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        m_server.folder
+            = QStringLiteral("q-") + QUuid::createUuid().toString(QUuid::Id128).left(10);
         m_store.setServers({ m_server });
         Keychain::setPassword(m_ftp->password(), m_server.idText());
         m_queue.setRetryDelays({ 0, 1, 1, 1 });
@@ -104,8 +105,9 @@ TEST_F(UploadQueueTest, SendsEachPhotoOnceAndRecordsIt)
         EXPECT_EQ(job.attempts, 1);
         EXPECT_EQ(job.progress, 1.0);
         EXPECT_EQ(job.error, std::nullopt);
-        EXPECT_EQ(fileBytes(m_ftp->root() + QLatin1Char('/') + m_server.folder + QLatin1Char('/') + job.name),
-                  fileBytes(job.photo->url()));
+        EXPECT_EQ(fileBytes(m_ftp->root() + QLatin1Char('/') + m_server.folder + QLatin1Char('/')
+                      + job.name),
+            fileBytes(job.photo->url()));
         EXPECT_TRUE(m_store.isSent(*job.photo, m_server.id));
     }
     EXPECT_EQ(m_queue.jobs().at(0).name, QStringLiteral("uno.JPG"));
@@ -124,7 +126,8 @@ TEST_F(UploadQueueTest, AWrongPasswordIsTriedOnce)
 {
     Keychain::setPassword(QStringLiteral("mala"), m_server.idText());
     m_ftp->takeCommands();
-    const auto photo = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
     EXPECT_EQ(m_queue.enqueue({ photo }, m_server), 1);
     ASSERT_TRUE(waitUntilIdle(m_queue));
     const UploadJob job = m_queue.jobs().first();
@@ -154,7 +157,8 @@ TEST_F(UploadQueueTest, AClosedPortIsTriedFourTimes)
             && (attemptsSeen.isEmpty() || attemptsSeen.last() != m_queue.jobs().first().attempts))
             attemptsSeen.append(m_queue.jobs().first().attempts);
     });
-    const auto photo = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
     m_queue.enqueue({ photo }, m_server);
     ASSERT_TRUE(waitUntilIdle(m_queue));
     const UploadJob job = m_queue.jobs().first();
@@ -168,7 +172,8 @@ TEST_F(UploadQueueTest, AJobWhoseServerIsGoneFailsAndTheNextRuns)
 {
     UploadServer gone = m_server;
     gone.id = QUuid::createUuid();
-    const auto first = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    const auto first
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
     const auto second = photoFor(copy(QStringLiteral("exiftool/XMP.jpg"), QStringLiteral("b.jpg")));
     m_queue.setRetryDelays({ 0 });
     // Queued while a job of a live server holds the worker.
@@ -186,15 +191,16 @@ TEST_F(UploadQueueTest, AJobWhoseServerIsGoneFailsAndTheNextRuns)
 
 TEST_F(UploadQueueTest, ATurnedPhotoIsRenderedAsAFullSizeJpeg)
 {
-    const auto photo = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("giro.JPG")));
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("giro.JPG")));
     photo->setRotation(1);
     m_queue.enqueue({ photo }, m_server);
     ASSERT_TRUE(waitUntilIdle(m_queue));
     const UploadJob job = m_queue.jobs().first();
     ASSERT_EQ(job.status, UploadJob::Status::done) << job.error.value_or(QString()).toStdString();
     EXPECT_EQ(job.name, QStringLiteral("giro.jpg"));
-    const QByteArray sent
-        = fileBytes(m_ftp->root() + QLatin1Char('/') + m_server.folder + QStringLiteral("/giro.jpg"));
+    const QByteArray sent = fileBytes(
+        m_ftp->root() + QLatin1Char('/') + m_server.folder + QStringLiteral("/giro.jpg"));
     ASSERT_TRUE(sent.startsWith("\xFF\xD8"));
     EXPECT_NE(sent, fileBytes(photo->url()));
 }
@@ -207,7 +213,8 @@ TEST_F(UploadQueueTest, CancellingDuringTheWaitEndsTheJob)
     closed.close();
     m_store.setServers({ m_server });
     m_queue.setRetryDelays({ 0, 600000 });
-    const auto first = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    const auto first
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
     const auto second = photoFor(copy(QStringLiteral("exiftool/XMP.jpg"), QStringLiteral("b.jpg")));
     QObject::connect(&m_queue, &UploadQueue::jobsChanged, &m_queue, [&] {
         // The second attempt is announced before its wait starts.

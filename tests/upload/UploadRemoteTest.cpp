@@ -24,7 +24,8 @@ UploadWork work(UploadProto proto, const QString &host, qint64 port, const QStri
 
 TEST(UploadRemote, NamesAreCleanedForTheServer)
 {
-    const struct {
+    const struct
+    {
         QString name;
         QString safe;
         QString upload;
@@ -50,13 +51,14 @@ TEST(UploadRemote, NamesAreCleanedForTheServer)
         EXPECT_EQ(safeFileName(c.name), c.safe);
         EXPECT_EQ(uploadFileName(c.name), c.upload);
     }
-    EXPECT_EQ(replaceControlCharacters(QStringLiteral("\x7F\u200E\u200Fok")),
-              QStringLiteral("___ok"));
+    EXPECT_EQ(
+        replaceControlCharacters(QStringLiteral("\x7F\u200E\u200Fok")), QStringLiteral("___ok"));
 }
 
 TEST(UploadRemote, FoldersLoseTrailingSlashesAndClimbingParts)
 {
-    const struct {
+    const struct
+    {
         QString folder;
         QString cleaned;
         QStringList components;
@@ -80,13 +82,15 @@ TEST(UploadRemote, FoldersLoseTrailingSlashesAndClimbingParts)
 
 TEST(UploadRemote, UrlsEncodeEveryComponentAndBracketIPv6)
 {
-    const struct {
+    const struct
+    {
         UploadWork work;
         std::optional<QString> name;
         QString url;
     } cases[] = {
         { work(UploadProto::ftp, QStringLiteral("h.example"), 21, QStringLiteral("/fotos/boda")),
-            QStringLiteral("a b.jpg"), QStringLiteral("ftp://h.example:21/%2F/fotos/boda/a%20b.jpg") },
+            QStringLiteral("a b.jpg"),
+            QStringLiteral("ftp://h.example:21/%2F/fotos/boda/a%20b.jpg") },
         { work(UploadProto::ftpsImplicit, QStringLiteral("h"), 990, QStringLiteral("fotos")),
             QStringLiteral("a b.jpg"), QStringLiteral("ftps://h:990/fotos/a%20b.jpg") },
         { work(UploadProto::ftpsExplicit, QStringLiteral("h"), 21, QString()), std::nullopt,
@@ -110,7 +114,8 @@ TEST(UploadRemote, UrlsEncodeEveryComponentAndBracketIPv6)
 
 TEST(UploadRemote, SftpUrlsAndPathsAreHomeRelativeUnlessAbsolute)
 {
-    const struct {
+    const struct
+    {
         QString folder;
         QString url;
         QString folderUrl;
@@ -124,8 +129,8 @@ TEST(UploadRemote, SftpUrlsAndPathsAreHomeRelativeUnlessAbsolute)
             QStringLiteral("sftp://h:22/srv/fotos/"), QStringLiteral("/srv/fotos/a b.jpg") },
         { QString(), QStringLiteral("sftp://h:22/~/a%20b.jpg"), QStringLiteral("sftp://h:22/~/"),
             QStringLiteral("a b.jpg") },
-        { QStringLiteral("/"), QStringLiteral("sftp://h:22/a%20b.jpg"), QStringLiteral("sftp://h:22/"),
-            QStringLiteral("/a b.jpg") },
+        { QStringLiteral("/"), QStringLiteral("sftp://h:22/a%20b.jpg"),
+            QStringLiteral("sftp://h:22/"), QStringLiteral("/a b.jpg") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
@@ -135,7 +140,7 @@ TEST(UploadRemote, SftpUrlsAndPathsAreHomeRelativeUnlessAbsolute)
         EXPECT_EQ(sftpRemotePath(w, QStringLiteral("a b.jpg")), c.path);
     }
     EXPECT_EQ(sftpURL(work(UploadProto::sftp, QStringLiteral("::1"), 2222, QString())),
-              QStringLiteral("sftp://[::1]:2222/~/"));
+        QStringLiteral("sftp://[::1]:2222/~/"));
 }
 
 TEST(UploadRemote, SftpQuotingEscapesAndNeverStartsALine)
@@ -149,7 +154,8 @@ TEST(UploadRemote, ValidationRefusesUnsafeHostsUsersAndPasswords)
     const QString badHost = QStringLiteral("la dirección del servidor no es válida");
     const QString badUser = QStringLiteral("el usuario no es válido");
     const QString badPassword = QStringLiteral("la contraseña no puede llevar saltos de línea");
-    const struct {
+    const struct
+    {
         QString host;
         QString user;
         QString password;
@@ -189,7 +195,8 @@ TEST(UploadRemote, FailureTextsFollowTheCodes)
         "el certificado del servidor no es válido (caducado, autofirmado o una conexión "
         "interceptada). Confírmalo con quien gestiona el servidor antes de desactivar "
         "«Comprobar el certificado»");
-    const struct {
+    const struct
+    {
         int code;
         QString detail;
         QString ftp;
@@ -205,13 +212,16 @@ TEST(UploadRemote, FailureTextsFollowTheCodes)
         { 28, QString(), QStringLiteral("la conexión se ha quedado parada demasiado tiempo"),
             QStringLiteral("el servidor no responde en ese puerto"),
             QStringLiteral("el servidor no responde en ese puerto") },
-        { 9, QString(), QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso"),
+        { 9, QString(),
+            QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso"),
             QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso"),
             QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso") },
-        { 78, QString(), QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso"),
+        { 78, QString(),
+            QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso"),
             QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso"),
             QStringLiteral("conecta bien, pero la carpeta no existe (se creará al enviar)") },
-        { 25, QString(), QStringLiteral("el servidor no deja subir el archivo (permisos o espacio)"),
+        { 25, QString(),
+            QStringLiteral("el servidor no deja subir el archivo (permisos o espacio)"),
             QStringLiteral("el servidor no deja subir el archivo (permisos o espacio)"),
             QStringLiteral("el servidor no deja subir el archivo (permisos o espacio)") },
         { 35, QString(), certificate, certificate, certificate },
@@ -221,7 +231,8 @@ TEST(UploadRemote, FailureTextsFollowTheCodes)
         { 64, QString(), QStringLiteral("el servidor no admite FTPS (prueba con FTP)"),
             QStringLiteral("el servidor no admite FTPS (prueba con FTP)"),
             QStringLiteral("el servidor no admite FTPS (prueba con FTP)") },
-        { 67, QStringLiteral("Access denied: 530"), QStringLiteral("usuario o contraseña incorrectos"),
+        { 67, QStringLiteral("Access denied: 530"),
+            QStringLiteral("usuario o contraseña incorrectos"),
             QStringLiteral("usuario o contraseña incorrectos"),
             QStringLiteral("usuario o contraseña incorrectos") },
         { 21, QString(), QStringLiteral("error 21"), QStringLiteral("error 21"),
@@ -241,10 +252,10 @@ TEST(UploadRemote, FailureTextsFollowTheCodes)
 
 TEST(UploadRemote, ListingConfirmsTheNameWithItsSize)
 {
-    const QString listing = QStringLiteral(
-        "drwxr-xr-x    2 kavlo    kavlo        4096 Dec 14 10:00 .\n"
-        "-rw-r--r--    1 kavlo    kavlo        1234 Dec 14 10:00 otra a.jpg\n"
-        "-rw-r--r--    1 kavlo    kavlo        5678 Dec 14 10:00 a.jpg\r\n");
+    const QString listing
+        = QStringLiteral("drwxr-xr-x    2 kavlo    kavlo        4096 Dec 14 10:00 .\n"
+                         "-rw-r--r--    1 kavlo    kavlo        1234 Dec 14 10:00 otra a.jpg\n"
+                         "-rw-r--r--    1 kavlo    kavlo        5678 Dec 14 10:00 a.jpg\r\n");
     EXPECT_TRUE(listingShows(listing, QStringLiteral("a.jpg"), 5678));
     EXPECT_FALSE(listingShows(listing, QStringLiteral("a.jpg"), 1234 + 1));
     EXPECT_TRUE(listingShows(listing, QStringLiteral("otra a.jpg"), 1234));
@@ -256,9 +267,9 @@ TEST(UploadRemote, ProgressIsReportedAtMostFiveTimesASecondAndCarriesTheCancel)
 {
     QList<double> reported;
     UploadProgressBox box([&reported](double fraction) { reported.append(fraction); });
-    EXPECT_EQ(box.report(0, 0, 100.0), 0);     // nothing to send yet: no report
-    EXPECT_EQ(box.report(10, 100, 100.0), 0);  // first report
-    EXPECT_EQ(box.report(20, 100, 100.1), 0);  // too soon
+    EXPECT_EQ(box.report(0, 0, 100.0), 0); // nothing to send yet: no report
+    EXPECT_EQ(box.report(10, 100, 100.0), 0); // first report
+    EXPECT_EQ(box.report(20, 100, 100.1), 0); // too soon
     EXPECT_EQ(box.report(100, 100, 100.15), 0); // the last one always
     EXPECT_EQ(box.report(50, 100, 100.5), 0);
     EXPECT_EQ(reported, (QList<double> { 0.1, 1.0, 0.5 }));
@@ -269,7 +280,8 @@ TEST(UploadRemote, ProgressIsReportedAtMostFiveTimesASecondAndCarriesTheCancel)
 
 TEST(UploadServerRecord, ProtocolsAndSummary)
 {
-    const struct {
+    const struct
+    {
         UploadProto proto;
         QString raw;
         QString label;
@@ -278,8 +290,8 @@ TEST(UploadServerRecord, ProtocolsAndSummary)
         { UploadProto::ftp, QStringLiteral("ftp"), QStringLiteral("FTP"), 21 },
         { UploadProto::ftpsExplicit, QStringLiteral("ftpsExplicit"),
             QStringLiteral("FTPS (TLS explícito)"), 21 },
-        { UploadProto::ftpsImplicit, QStringLiteral("ftpsImplicit"), QStringLiteral("FTPS implícito"),
-            990 },
+        { UploadProto::ftpsImplicit, QStringLiteral("ftpsImplicit"),
+            QStringLiteral("FTPS implícito"), 990 },
         { UploadProto::sftp, QStringLiteral("sftp"), QStringLiteral("SFTP (SSH)"), 22 },
     };
     for (const auto &c : cases) {

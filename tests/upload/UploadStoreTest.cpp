@@ -49,10 +49,11 @@ TEST(UploadServerJson, WritesEveryKeyInOrderAndReadsStrictly)
     EXPECT_FALSE(read->presetID);
     QByteArray out;
     read->appendJson(out);
-    EXPECT_EQ(out, QByteArrayLiteral(
-        R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","name":"Prensa","proto":"sftp",)"
-        R"("host":"h","port":2222,"user":"u","folder":"/f","passive":false,"verifyCert":true,)"
-        R"("tempRename":true,"colorAfter":5,"autoColor":3,"skipSent":false})"));
+    EXPECT_EQ(out,
+        QByteArrayLiteral(
+            R"({"id":"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","name":"Prensa","proto":"sftp",)"
+            R"("host":"h","port":2222,"user":"u","folder":"/f","passive":false,"verifyCert":true,)"
+            R"("tempRename":true,"colorAfter":5,"autoColor":3,"skipSent":false})"));
 
     UploadServer fresh;
     fresh.presetID = QUuid::createUuid();
@@ -65,7 +66,8 @@ TEST(UploadServerJson, WritesEveryKeyInOrderAndReadsStrictly)
     EXPECT_FALSE(plainText.contains("presetID"));
     EXPECT_EQ(UploadServer::fromJson(QJsonDocument::fromJson(plainText).object()), plain);
 
-    const struct {
+    const struct
+    {
         const char *key;
         QJsonValue value; // undefined removes the key
     } broken[] = {
@@ -198,9 +200,9 @@ TEST_F(UploadStoreTest, TheLedgerCapKeepsTheNewestKeys)
     UploadStore again(path());
     const QSet<QString> kept = again.sent().value(server.idText());
     EXPECT_EQ(kept.size(), UploadStore::ledgerCap);
-    EXPECT_FALSE(kept.contains(QStringLiteral("/f/1.jpg|1")));   // the oldest went
+    EXPECT_FALSE(kept.contains(QStringLiteral("/f/1.jpg|1"))); // the oldest went
     EXPECT_TRUE(kept.contains(QStringLiteral("/f/2.jpg|1")));
-    EXPECT_TRUE(kept.contains(QStringLiteral("/f/0.jpg|1")));    // sent again last
+    EXPECT_TRUE(kept.contains(QStringLiteral("/f/0.jpg|1"))); // sent again last
     EXPECT_TRUE(kept.contains(QStringLiteral("/f/20000.jpg|1")));
 }
 
@@ -221,11 +223,12 @@ TEST_F(UploadStoreTest, ADamagedFileIsKeptAsideBeforeTheFirstSave)
         EXPECT_TRUE(store.servers().isEmpty());
         EXPECT_EQ(fileText(target), bytes); // reading leaves it alone
         store.setServers({ UploadServer() });
-        const QStringList aside = QDir(dir.path()).entryList(
-            { QStringLiteral("envios-ilegible-*.json") }, QDir::Files);
+        const QStringList aside
+            = QDir(dir.path()).entryList({ QStringLiteral("envios-ilegible-*.json") }, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^envios-ilegible-\\d{8}-\\d{6}\\.json$"))
-                        .match(aside.first()).hasMatch());
+                        .match(aside.first())
+                        .hasMatch());
         EXPECT_EQ(fileText(dir.filePath(aside.first())), bytes);
         EXPECT_EQ(fileText(target), store.encoded());
         // Later saves do not move the good file.

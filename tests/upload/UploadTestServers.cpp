@@ -89,7 +89,8 @@ bool FtpTestServer::start(Kind kind, QString *why)
         arguments << QStringLiteral("--cert") << key;
     }
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
-    const QString ready = waitForLine(m_process, QProcess::StandardOutput, QStringLiteral("ready "));
+    const QString ready
+        = waitForLine(m_process, QProcess::StandardOutput, QStringLiteral("ready "));
     m_port = ready.mid(6).toInt();
     if (m_port <= 0) {
         *why = QStringLiteral("pyftpdlib did not start: ")
@@ -169,7 +170,7 @@ bool SshTestServer::start(QString *why)
                        "PubkeyAuthentication no\nUsePAM no\nStrictModes no\n"
                        "AllowUsers %4\nSubsystem sftp internal-sftp\n")
             .arg(QString::number(m_port), hostKey, m_dir.filePath(QStringLiteral("sshd.pid")),
-                 user())
+                user())
             .toUtf8());
     m_process.start(QStringLiteral("/usr/sbin/sshd"),
         { QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config });

@@ -40,7 +40,7 @@ QStringList leftovers(const QString &root)
 {
     QStringList found;
     QDirIterator it(root, { QStringLiteral(".kavlo-*") }, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext())
         found << it.next();
     return found;
@@ -71,10 +71,10 @@ UploadWork ftpWork(const FtpTestServer &server, UploadProto proto, const QString
     return work;
 }
 
-#define REQUIRE_FTP(kind, server)                                                           \
-    QString why;                                                                             \
-    FtpTestServer *server = FtpTestServer::shared(kind, &why);                               \
-    if (!server)                                                                             \
+#define REQUIRE_FTP(kind, server)                                                                  \
+    QString why;                                                                                   \
+    FtpTestServer *server = FtpTestServer::shared(kind, &why);                                     \
+    if (!server)                                                                                   \
         GTEST_SKIP() << why.toStdString();
 
 } // namespace
@@ -85,12 +85,14 @@ TEST(UploadFtp, SendsUnderATemporaryNameThenRenames)
     server->takeCommands();
     const QString folder = uniqueFolder();
     const QByteArray bytes = randomBytes(300 * 1024);
-    UploadWork work = ftpWork(*server, UploadProto::ftp, QStringLiteral("/") + folder + QStringLiteral("/{a}"));
+    UploadWork work
+        = ftpWork(*server, UploadProto::ftp, QStringLiteral("/") + folder + QStringLiteral("/{a}"));
     QList<double> fractions;
     UploadProgressBox box([&fractions](double fraction) { fractions.append(fraction); });
-    EXPECT_EQ(UploadTransfer::sendUpload(bytes, QStringLiteral("foto 1#.jpg"), work, &box),
-              std::nullopt);
-    const QString target = server->root() + QLatin1Char('/') + folder + QStringLiteral("/{a}/foto 1#.jpg");
+    EXPECT_EQ(
+        UploadTransfer::sendUpload(bytes, QStringLiteral("foto 1#.jpg"), work, &box), std::nullopt);
+    const QString target
+        = server->root() + QLatin1Char('/') + folder + QStringLiteral("/{a}/foto 1#.jpg");
     EXPECT_EQ(fileBytes(target), bytes);
     EXPECT_TRUE(leftovers(server->root()).isEmpty());
     ASSERT_FALSE(fractions.isEmpty());
@@ -101,7 +103,9 @@ TEST(UploadFtp, SendsUnderATemporaryNameThenRenames)
         [](const QString &command) { return command.startsWith(QLatin1String("STOR ")); });
     ASSERT_NE(stor, commands.cend());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^STOR \\.kavlo-[0-9A-F]{8}\\.part$"))
-                    .match(*stor).hasMatch()) << stor->toStdString();
+                    .match(*stor)
+                    .hasMatch())
+        << stor->toStdString();
     const qsizetype at = stor - commands.cbegin();
     ASSERT_GT(commands.size(), at + 2);
     EXPECT_EQ(commands.at(at + 1), QStringLiteral("RNFR ") + stor->mid(5));
@@ -118,12 +122,13 @@ TEST(UploadFtp, ActiveModeAndDirectNames)
     work.passive = false;
     work.tempRename = false;
     const QByteArray bytes = randomBytes(5000);
-    EXPECT_EQ(UploadTransfer::sendUpload(bytes, QStringLiteral(".a:b.jpg"), work, nullptr),
-              std::nullopt);
-    EXPECT_EQ(fileBytes(server->root() + QLatin1Char('/') + folder + QStringLiteral("/a-b.jpg")),
-              bytes);
+    EXPECT_EQ(
+        UploadTransfer::sendUpload(bytes, QStringLiteral(".a:b.jpg"), work, nullptr), std::nullopt);
+    EXPECT_EQ(
+        fileBytes(server->root() + QLatin1Char('/') + folder + QStringLiteral("/a-b.jpg")), bytes);
     const QString commands = server->takeCommands().join(QLatin1Char('\n'));
-    EXPECT_TRUE(commands.contains(QLatin1String("EPRT ")) || commands.contains(QLatin1String("PORT ")))
+    EXPECT_TRUE(
+        commands.contains(QLatin1String("EPRT ")) || commands.contains(QLatin1String("PORT ")))
         << commands.toStdString();
     EXPECT_FALSE(commands.contains(QLatin1String("PASV")));
     EXPECT_FALSE(commands.contains(QLatin1String("RNFR")));
@@ -131,8 +136,9 @@ TEST(UploadFtp, ActiveModeAndDirectNames)
 
     // An empty file is a file too.
     EXPECT_EQ(UploadTransfer::sendUpload(QByteArray(), QStringLiteral("vacio.jpg"), work, nullptr),
-              std::nullopt);
-    EXPECT_TRUE(QFile::exists(server->root() + QLatin1Char('/') + folder + QStringLiteral("/vacio.jpg")));
+        std::nullopt);
+    EXPECT_TRUE(
+        QFile::exists(server->root() + QLatin1Char('/') + folder + QStringLiteral("/vacio.jpg")));
 }
 
 TEST(UploadFtp, FailuresGiveTheirTexts)
@@ -141,18 +147,18 @@ TEST(UploadFtp, FailuresGiveTheirTexts)
     UploadWork wrong = ftpWork(*server, UploadProto::ftp, QString());
     wrong.password = QStringLiteral("mala");
     EXPECT_EQ(UploadTransfer::sendUpload("x", QStringLiteral("x.jpg"), wrong, nullptr),
-              QStringLiteral("usuario o contraseña incorrectos"));
+        QStringLiteral("usuario o contraseña incorrectos"));
     EXPECT_EQ(UploadTransfer::testUploadServer(wrong),
-              QStringLiteral("usuario o contraseña incorrectos"));
+        QStringLiteral("usuario o contraseña incorrectos"));
 
     UploadWork closed = ftpWork(*server, UploadProto::ftp, QString());
     closed.port = closedPort();
     EXPECT_EQ(UploadTransfer::testUploadServer(closed),
-              QStringLiteral("el servidor no responde en ese puerto"));
+        QStringLiteral("el servidor no responde en ese puerto"));
 
     UploadWork plain = ftpWork(*server, UploadProto::ftpsExplicit, QString());
     EXPECT_EQ(UploadTransfer::testUploadServer(plain),
-              QStringLiteral("el servidor no admite FTPS (prueba con FTP)"));
+        QStringLiteral("el servidor no admite FTPS (prueba con FTP)"));
 
     UploadWork fine = ftpWork(*server, UploadProto::ftp, QStringLiteral("/"));
     EXPECT_EQ(UploadTransfer::testUploadServer(fine), std::nullopt);
@@ -165,7 +171,7 @@ TEST(UploadFtp, FailuresGiveTheirTexts)
     UploadWork badHost = ftpWork(*server, UploadProto::ftp, QString());
     badHost.host = QStringLiteral("-oProxyCommand=x");
     EXPECT_EQ(UploadTransfer::sendUpload("x", QStringLiteral("x.jpg"), badHost, nullptr),
-              QStringLiteral("la dirección del servidor no es válida"));
+        QStringLiteral("la dirección del servidor no es válida"));
 }
 
 TEST(UploadFtp, CancellingStopsTheTransfer)
@@ -175,32 +181,33 @@ TEST(UploadFtp, CancellingStopsTheTransfer)
     UploadWork work = ftpWork(*server, UploadProto::ftp, folder);
     UploadProgressBox box;
     box.cancel();
-    EXPECT_EQ(UploadTransfer::sendUpload(randomBytes(4 * 1024 * 1024), QStringLiteral("c.jpg"),
-                                         work, &box),
-              QStringLiteral("cancelado"));
-    EXPECT_FALSE(QFile::exists(server->root() + QLatin1Char('/') + folder + QStringLiteral("/c.jpg")));
+    EXPECT_EQ(UploadTransfer::sendUpload(
+                  randomBytes(4 * 1024 * 1024), QStringLiteral("c.jpg"), work, &box),
+        QStringLiteral("cancelado"));
+    EXPECT_FALSE(
+        QFile::exists(server->root() + QLatin1Char('/') + folder + QStringLiteral("/c.jpg")));
 }
 
 TEST(UploadCurlLayer, RefusesLineBreaksAndLongNamesBeforeConnecting)
 {
     char error[64] = "antes";
     EXPECT_EQ(kavlo_upload("ftp://127.0.0.1:1/x", "a\nb", "", "", 0, nullptr, nullptr, 0, 1, 1, 0,
-                           nullptr, nullptr, error, sizeof error),
-              -2);
+                  nullptr, nullptr, error, sizeof error),
+        -2);
     EXPECT_STREQ(error, "nombre no válido");
     const QByteArray longName(1801, 'a');
-    EXPECT_EQ(kavlo_upload("ftp://127.0.0.1:1/x", "", "", "", 0, longName.constData(), "", 0, 1,
-                           1, 0, nullptr, nullptr, error, sizeof error),
-              -2);
+    EXPECT_EQ(kavlo_upload("ftp://127.0.0.1:1/x", "", "", "", 0, longName.constData(), "", 0, 1, 1,
+                  0, nullptr, nullptr, error, sizeof error),
+        -2);
     EXPECT_STREQ(error, "nombre demasiado largo");
     char tiny[6];
     EXPECT_EQ(kavlo_upload("ftp://h/x\r", nullptr, nullptr, "", 0, nullptr, nullptr, 0, 1, 1, 0,
-                           nullptr, nullptr, tiny, sizeof tiny),
-              -2);
+                  nullptr, nullptr, tiny, sizeof tiny),
+        -2);
     EXPECT_STREQ(tiny, "nombr"); // cut and terminated
-    EXPECT_EQ(kavlo_upload("sftp://127.0.0.1:1/x", nullptr, nullptr, "", 0, nullptr, nullptr, 0,
-                           1, 1, 0, nullptr, nullptr, error, sizeof error),
-              1); // CURLE_UNSUPPORTED_PROTOCOL: only ftp and ftps
+    EXPECT_EQ(kavlo_upload("sftp://127.0.0.1:1/x", nullptr, nullptr, "", 0, nullptr, nullptr, 0, 1,
+                  1, 0, nullptr, nullptr, error, sizeof error),
+        1); // CURLE_UNSUPPORTED_PROTOCOL: only ftp and ftps
 }
 
 TEST(UploadFtps, CertificateIsCheckedUnlessTurnedOff)
@@ -218,10 +225,10 @@ TEST(UploadFtps, CertificateIsCheckedUnlessTurnedOff)
 
     work.verify = false;
     const QByteArray bytes = randomBytes(200 * 1024);
-    EXPECT_EQ(UploadTransfer::sendUpload(bytes, QStringLiteral("tls.jpg"), work, nullptr),
-              std::nullopt);
-    EXPECT_EQ(fileBytes(server->root() + QLatin1Char('/') + folder + QStringLiteral("/tls.jpg")),
-              bytes);
+    EXPECT_EQ(
+        UploadTransfer::sendUpload(bytes, QStringLiteral("tls.jpg"), work, nullptr), std::nullopt);
+    EXPECT_EQ(
+        fileBytes(server->root() + QLatin1Char('/') + folder + QStringLiteral("/tls.jpg")), bytes);
     EXPECT_TRUE(leftovers(server->root()).isEmpty());
     const QString commands = server->takeCommands().join(QLatin1Char('\n'));
     EXPECT_TRUE(commands.contains(QLatin1String("AUTH "))) << commands.toStdString();
@@ -245,10 +252,10 @@ UploadWork sftpWork(const SshTestServer &server, const QString &folder)
     return work;
 }
 
-#define REQUIRE_SSH(server)                                                                  \
-    QString why;                                                                             \
-    SshTestServer *server = SshTestServer::shared(&why);                                     \
-    if (!server)                                                                             \
+#define REQUIRE_SSH(server)                                                                        \
+    QString why;                                                                                   \
+    SshTestServer *server = SshTestServer::shared(&why);                                           \
+    if (!server)                                                                                   \
         GTEST_SKIP() << "SFTP not tested: " << why.toStdString();
 
 } // namespace
@@ -259,11 +266,13 @@ TEST(UploadSftp, SendsRenamesAndConfirmsByTheListing)
     QFile::remove(UploadTransfer::knownHostsPath());
     const QString folder = QStringLiteral("kavlo-tests/") + uniqueFolder();
     const QByteArray bytes = randomBytes(700 * 1024);
-    UploadWork work = sftpWork(*server, QStringLiteral("~/") + folder + QStringLiteral("/año \"x\""));
+    UploadWork work
+        = sftpWork(*server, QStringLiteral("~/") + folder + QStringLiteral("/año \"x\""));
     UploadProgressBox box;
-    EXPECT_EQ(UploadTransfer::sendUpload(bytes, QStringLiteral("foto 1.jpg"), work, &box),
-              std::nullopt);
-    const QString target = server->home() + QLatin1Char('/') + folder + QStringLiteral("/año \"x\"/foto 1.jpg");
+    EXPECT_EQ(
+        UploadTransfer::sendUpload(bytes, QStringLiteral("foto 1.jpg"), work, &box), std::nullopt);
+    const QString target
+        = server->home() + QLatin1Char('/') + folder + QStringLiteral("/año \"x\"/foto 1.jpg");
     EXPECT_EQ(fileBytes(target), bytes);
     EXPECT_TRUE(leftovers(server->home() + QStringLiteral("/kavlo-tests")).isEmpty());
     // The host key was trusted on first use, in our own file.
@@ -272,19 +281,20 @@ TEST(UploadSftp, SendsRenamesAndConfirmsByTheListing)
     // Sent again: the new bytes replace the old file.
     const QByteArray again = randomBytes(1000);
     EXPECT_EQ(UploadTransfer::sendUpload(again, QStringLiteral("foto 1.jpg"), work, nullptr),
-              std::nullopt);
+        std::nullopt);
     EXPECT_EQ(fileBytes(target), again);
 
     work.tempRename = false;
     EXPECT_EQ(UploadTransfer::sendUpload(bytes, QStringLiteral("directo.jpg"), work, nullptr),
-              std::nullopt);
-    EXPECT_EQ(fileBytes(server->home() + QLatin1Char('/') + folder + QStringLiteral("/año \"x\"/directo.jpg")),
-              bytes);
+        std::nullopt);
+    EXPECT_EQ(fileBytes(server->home() + QLatin1Char('/') + folder
+                  + QStringLiteral("/año \"x\"/directo.jpg")),
+        bytes);
 
     EXPECT_EQ(UploadTransfer::testUploadServer(work), std::nullopt);
     work.remoteDir = QStringLiteral("/no/existe");
     EXPECT_EQ(UploadTransfer::testUploadServer(work),
-              QStringLiteral("conecta bien, pero la carpeta no existe (se creará al enviar)"));
+        QStringLiteral("conecta bien, pero la carpeta no existe (se creará al enviar)"));
     work.remoteDir = server->home() + QLatin1Char('/') + folder;
     EXPECT_EQ(UploadTransfer::testUploadServer(work), std::nullopt);
 }
@@ -295,15 +305,15 @@ TEST(UploadSftp, FailuresGiveTheirTexts)
     UploadWork wrong = sftpWork(*server, QString());
     wrong.password = QStringLiteral("mala");
     EXPECT_EQ(UploadTransfer::sendUpload("x", QStringLiteral("x.jpg"), wrong, nullptr),
-              QStringLiteral("usuario o contraseña incorrectos"));
+        QStringLiteral("usuario o contraseña incorrectos"));
     UploadWork closed = sftpWork(*server, QString());
     closed.port = closedPort();
     EXPECT_EQ(UploadTransfer::testUploadServer(closed),
-              QStringLiteral("el servidor no responde en ese puerto"));
+        QStringLiteral("el servidor no responde en ese puerto"));
     UploadWork unknown = sftpWork(*server, QString());
     unknown.host = QStringLiteral("no-existe.invalid");
     EXPECT_EQ(UploadTransfer::testUploadServer(unknown),
-              QStringLiteral("no se encuentra el servidor (revisa la dirección)"));
+        QStringLiteral("no se encuentra el servidor (revisa la dirección)"));
 }
 
 TEST(UploadSftp, AChangedHostKeyIsRefused)
@@ -318,7 +328,8 @@ TEST(UploadSftp, AChangedHostKeyIsRefused)
     file.close();
     const QString folder = QStringLiteral("kavlo-tests/") + uniqueFolder();
     const UploadWork work = sftpWork(*server, folder);
-    const QString changed = QStringLiteral("la huella del servidor ha cambiado (posible suplantación)");
+    const QString changed
+        = QStringLiteral("la huella del servidor ha cambiado (posible suplantación)");
     EXPECT_EQ(UploadTransfer::testUploadServer(work), changed);
     EXPECT_EQ(UploadTransfer::sendUpload("x", QStringLiteral("x.jpg"), work, nullptr), changed);
     EXPECT_FALSE(QFile::exists(server->home() + QLatin1Char('/') + folder));
