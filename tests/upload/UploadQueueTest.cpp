@@ -4,9 +4,12 @@
 
 #include "UploadTestServers.h"
 
+#include "fileops/Toast.h"
+#include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/prefs/Preferences.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadStore.h"
 
@@ -226,4 +229,66 @@ TEST_F(UploadQueueTest, CancellingDuringTheWaitEndsTheJob)
     ASSERT_EQ(m_queue.jobs().size(), 1);
     EXPECT_EQ(m_queue.jobs().first().status, UploadJob::Status::failed);
     EXPECT_EQ(m_queue.jobs().first().error, QStringLiteral("cancelado"));
+}
+
+// The colour rules through the application state: a photo sent to a server with a colour after
+// sending gets that colour, which sends it on to the server bound to it.
+TEST(UploadQueueColours, AColourAfterSendingSendsOnToTheBoundServer)
+{
+    QString why;
+    FtpTestServer *ftp = FtpTestServer::shared(FtpTestServer::Kind::ftp, &why);
+    if (!ftp)
+        GTEST_SKIP() << why.toStdString();
+    Keychain::setStore(std::make_shared<MemoryKeychainStore>());
+    UploadServer first;
+    first.name = QStringLiteral("Agencia");
+    first.proto = UploadProto::ftp;
+    first.host = QStringLiteral("127.0.0.1");
+    first.port = ftp->port();
+    first.user = ftp->user();
+    first.folder = QStringLiteral("c-") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    first.colorAfter = 5;
+    UploadServer second = first;
+    second.id = QUuid::createUuid();
+    second.name = QStringLiteral("Club");
+    second.folder += QStringLiteral("-club");
+    second.colorAfter = 0;
+    second.autoColor = 5;
+    UploadStore &store = UploadStore::shared();
+    store.setServers({ first, second });
+    Keychain::setPassword(ftp->password(), first.idText());
+    Keychain::setPassword(ftp->password(), second.idText());
+
+    TempDir dir;
+    const auto photo = photoFor(
+        dir.copy(fixturePath(QStringLiteral("exiftool/Nikon.jpg")), QStringLiteral("c.jpg")));
+    AppState state(Preferences::shared());
+    QStringList toasts;
+    QObject::connect(&state, &AppState::toastChanged, &state, [&] {
+        if (state.toast())
+            toasts << state.toast()->message;
+    });
+    UploadQueue &queue = UploadQueue::shared();
+    state.sendToServer(first, AppState::PhotoList { photo });
+    ASSERT_TRUE(waitUntilIdle(queue));
+    EXPECT_EQ(photo->colorClass(), ColorClass::c5);
+    ASSERT_EQ(queue.jobs().size(), 2);
+    EXPECT_EQ(queue.jobs().at(1).serverID, second.id);
+    EXPECT_EQ(queue.jobs().at(1).status, UploadJob::Status::done);
+    EXPECT_TRUE(store.isSent(*photo, first.id));
+    EXPECT_TRUE(store.isSent(*photo, second.id));
+    EXPECT_EQ(fileBytes(ftp->root() + QLatin1Char('/') + second.folder + QStringLiteral("/c.jpg")),
+        fileBytes(photo->url()));
+    EXPECT_EQ(toasts,
+        (QStringList { QStringLiteral("1 imagen a la cola de «Agencia»"),
+            QStringLiteral("1 imagen a la cola de «Club»"),
+            QStringLiteral("Envío terminado: 2 imágenes en «Club»") }));
+
+    // The colour rule never sends a photo twice to its server, whatever skipSent says.
+    UploadServer resending = second;
+    resending.skipSent = false;
+    store.setServers({ first, resending });
+    queue.autoSendForColor({ photo }, ColorClass::c5);
+    EXPECT_EQ(queue.jobs().size(), 2);
+    queue.clearFinished();
 }
