@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTcpServer>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +28,12 @@ QString waitForLine(QProcess &process, QProcess::ProcessChannel channel, const Q
         if (process.state() != QProcess::Running || !process.waitForReadyRead(60000))
             return {};
     }
+}
+
+// A server ends with the test process that started it, even when that process crashes.
+void endWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 void stop(QProcess &process)
@@ -88,6 +96,7 @@ bool FtpTestServer::start(Kind kind, QString *why)
         }
         arguments << QStringLiteral("--cert") << key;
     }
+    endWithParent(m_process);
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     const QString ready
         = waitForLine(m_process, QProcess::StandardOutput, QStringLiteral("ready "));
@@ -172,6 +181,7 @@ bool SshTestServer::start(QString *why)
             .arg(QString::number(m_port), hostKey, m_dir.filePath(QStringLiteral("sshd.pid")),
                 user())
             .toUtf8());
+    endWithParent(m_process);
     m_process.start(QStringLiteral("/usr/sbin/sshd"),
         { QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config });
     const QString ready
