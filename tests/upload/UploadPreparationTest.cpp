@@ -3,7 +3,6 @@
 
 #include "support/TempDir.h"
 
-#include "export/ExportRunner.h"
 #include "upload/UploadPreparation.h"
 
 #include <QBuffer>
