@@ -16,6 +16,7 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(LIBSECRET REQUIRED libsecret-1)
 
 set(KAVLO_C_LIBRARIES
     PkgConfig::EXIV2 PkgConfig::LIBRAW PkgConfig::LIBHEIF PkgConfig::TURBOJPEG PkgConfig::LIBJPEG

@@ -27,6 +27,8 @@ packages=(
     ffmpeg libjpeg-turbo-progs libvips-tools libheif-examples locales
     webp  # cwebp and webpinfo, beside the WebP writer
     curl python3  # FTP clients against the built-in server
+    python3-pyftpdlib python3-openssl openssh-server  # FTP, FTPS and SFTP servers of the upload tests
+    dbus gnome-keyring libsecret-tools  # a Secret Service for the keychain tests
     opencv-data  # the cascade face finder the face tests compare with
     gpsbabel  # track files in other formats, for the track reader's tests
     strace  # the catalogue tests see which files a run opens

@@ -7,6 +7,7 @@
 #include "app/TerminationSignals.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupAlerts.h"
+#include "platform/keychain/SecretServiceKeychainStore.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -49,6 +50,8 @@ int main(int argc, char *argv[])
     instance.listen();
 
     KavloStyle::apply(application);
+    // Upload passwords live in the desktop's Secret Service.
+    Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
     KavloApp app;
     AppDelegate delegate(app.state());
     QObject::connect(&instance, &SingleInstance::itemsHandedOver, &delegate,

@@ -50,7 +50,17 @@ void AppState::openUpload()
     setActiveSheet(SheetKind::upload);
 }
 
-void AppState::sendToServer(const UploadServer &, const std::optional<PhotoList> &) { }
+void AppState::sendToServer(const UploadServer &server, const std::optional<PhotoList> &photos)
+{
+    UploadQueue &queue = UploadQueue::shared();
+    queue.setState(this);
+    const int added = queue.enqueue(photos ? *photos : selectedPhotos(), server);
+    if (added == 0)
+        showToast(QStringLiteral("Ya estaban enviadas a «") + server.name + QStringLiteral("»"));
+    else
+        showToast(UploadQueue::countText(added) + QStringLiteral(" a la cola de «") + server.name
+                  + QStringLiteral("»"));
+}
 
 void AppState::sendToEditor(
     const std::optional<EditorApp> &editor, const std::optional<PhotoList> &)

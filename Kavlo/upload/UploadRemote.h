@@ -1,0 +1,56 @@
+#pragma once
+
+#include "upload/UploadWork.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the upload engine checks and builds before a byte leaves the machine, and the texts its
+// failures are shown with. Pure functions, callable from any thread. A failure is a Spanish text
+// in lower case without a final full stop.
+namespace UploadRemote {
+
+// Every control character and invisible direction mark becomes "_".
+QString replaceControlCharacters(const QString &text);
+// One path component: no control characters, "/", "\" and ":" become "-", trimmed, "." and ".."
+// become "_".
+QString safeFileName(const QString &text);
+// The name a file gets on the server: safe, without leading dots, "imagen" when nothing is left.
+QString uploadFileName(const QString &name);
+// Trimmed, without trailing slashes (a lone "/" stays).
+QString cleanRemoteFolder(const QString &folder);
+// The folder's names, without "~", "." and "..".
+QStringList remoteFolderComponents(const QString &cleanedFolder);
+// The folder's components and the name, each percent-encoded for a URL path.
+QString encodePathComponent(const QString &component);
+// "host" or "[host]" for an IPv6 literal.
+QString urlHost(const QString &host);
+
+// ftp://host:port[/%2F]/dirs/name for FTP and FTPS; a folder URL ending in "/" without a name.
+QString uploadURL(const UploadWork &work, const std::optional<QString> &name = std::nullopt);
+// sftp://host:port/~/dirs/name, or sftp://host:port/dirs/name for an absolute folder; a folder
+// URL ending in "/" without a name.
+QString sftpURL(const UploadWork &work, const std::optional<QString> &name = std::nullopt);
+// The path of a file in the folder as the SFTP server's commands take it: "/dirs/name" for an
+// absolute folder, "dirs/name" (below the home folder) otherwise.
+QString sftpRemotePath(const UploadWork &work, const QString &name);
+// Quoted for libcurl's SFTP commands: control characters replaced, "\" and '"' escaped, in
+// double quotes.
+QString sftpQuote(const QString &text);
+
+// Nothing when the host, the user and the password can be used, else the failure text.
+std::optional<QString> validateUploadWork(const UploadWork &work);
+
+// The text of a failed FTP or FTPS transfer or test: a fixed text for the common libcurl codes,
+// else the layer's detail, else "error <code>".
+QString curlErrorText(int code, const QString &detail);
+// The same for SFTP; `check` for the connection test, where a missing folder is reported as
+// such.
+QString sftpErrorText(int code, const QString &detail, bool check);
+
+// Whether a long listing has a line that ends in the name and shows `size` bytes.
+bool listingShows(const QString &listing, const QString &name, qint64 size);
+
+} // namespace UploadRemote

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "upload/UploadWork.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Sending one prepared image to a server and testing a server's settings, over FTP, FTPS or
+// SFTP. Both block the calling thread (never the main thread) and return nothing on success,
+// else the failure text. They never retry: retries belong to the queue.
+namespace UploadTransfer {
+
+// Under a temporary ".kavlo-XXXXXXXX.part" name renamed when complete, when the work asks for
+// it. `box` (may be null) hears the progress and can cancel: the result is then "cancelado".
+std::optional<QString> sendUpload(const QByteArray &bytes, const QString &name,
+                                  const UploadWork &work, UploadProgressBox *box);
+// Logs in and lists the folder.
+std::optional<QString> testUploadServer(const UploadWork &work);
+
+// The file of SFTP host keys trusted on first use, in the data folder.
+QString knownHostsPath();
+// A new temporary name ".kavlo-" + 8 upper-case hexadecimal digits + ".part".
+QString temporaryName();
+
+} // namespace UploadTransfer

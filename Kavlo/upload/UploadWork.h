@@ -1,0 +1,62 @@
+#pragma once
+
+#include "upload/UploadServer.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+// The parameters of one transfer, copied into the job that runs it.
+struct UploadWork
+{
+    UploadProto proto = UploadProto::ftp;
+    QString host;
+    qint64 port = 21;
+    QString user;
+    QString password;
+    // The server's folder, its variables already filled in for the photo.
+    QString remoteDir;
+    bool passive = true;
+    bool verify = true;
+    bool tempRename = true;
+
+    // The fields of the server as stored, with its password and folder.
+    static UploadWork from(const UploadServer &server, const QString &password,
+                           const QString &remoteDir);
+
+    friend bool operator==(const UploadWork &, const UploadWork &) = default;
+};
+
+// Progress and cancelling shared by the queue and one running transfer. The queue cancels from
+// the main thread; the transfer reports on its own thread, at most every 0.2 seconds (and once
+// at the end), and asks for the flag each time.
+class UploadProgressBox final
+{
+public:
+    using Progress = std::function<void(double fraction)>;
+
+    explicit UploadProgressBox(Progress onProgress = {})
+        : m_onProgress(std::move(onProgress))
+    {
+    }
+
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(); }
+    // Waits `milliseconds` or until cancelled; true when cancelled.
+    bool waitUnlessCancelled(int milliseconds);
+
+    // Called by the transfer: 1 when it must stop, else 0.
+    int report(qint64 sent, qint64 total);
+    // The same at a given uptime in seconds (tests).
+    int report(qint64 sent, qint64 total, double now);
+
+private:
+    std::atomic<bool> m_cancelled = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    double m_last = 0;
+    Progress m_onProgress;
+};

@@ -1,0 +1,306 @@
+#include "kavlo_upload.h"
+
+#include <curl/curl.h>
+
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+
+/* libcurl's global initialisation, once per process; there is no matching cleanup. */
+static pthread_once_t curl_once = PTHREAD_ONCE_INIT;
+
+static void init_curl(void)
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+}
+
+static void init_curl_once(void)
+{
+    pthread_once(&curl_once, init_curl);
+}
+
+/* The file being sent, read from memory. */
+struct upload_source {
+    const char *data;
+    int64_t length;
+    int64_t offset;
+};
+
+struct progress_forwarder {
+    upload_progress_fn progress;
+    void *context;
+};
+
+static size_t read_from_memory(char *buffer, size_t size, size_t count, void *userdata)
+{
+    struct upload_source *source = userdata;
+    size_t n = size * count;
+    const int64_t left = source->length - source->offset;
+    if ((int64_t)n > left)
+        n = (size_t)left;
+    if (n == 0)
+        return 0;
+    memcpy(buffer, source->data + source->offset, n);
+    source->offset += (int64_t)n;
+    return n;
+}
+
+static int forward_progress(void *userdata, curl_off_t download_total, curl_off_t downloaded,
+                            curl_off_t upload_total, curl_off_t uploaded)
+{
+    (void)download_total;
+    (void)downloaded;
+    const struct progress_forwarder *forwarder = userdata;
+    if (forwarder == NULL || forwarder->progress == NULL)
+        return 0;
+    return forwarder->progress(forwarder->context, (int64_t)uploaded, (int64_t)upload_total);
+}
+
+static size_t discard_listing(char *data, size_t size, size_t count, void *userdata)
+{
+    (void)data;
+    (void)userdata;
+    return size * count;
+}
+
+struct listing_forwarder {
+    listing_fn listing;
+    void *context;
+};
+
+static size_t forward_listing(char *data, size_t size, size_t count, void *userdata)
+{
+    const struct listing_forwarder *forwarder = userdata;
+    const size_t n = size * count;
+    if (forwarder->listing != NULL && forwarder->listing(forwarder->context, data, n) != 0)
+        return 0;
+    return n;
+}
+
+static int has_line_break(const char *text)
+{
+    return text != NULL && strpbrk(text, "\r\n") != NULL;
+}
+
+static int is_set(const char *text)
+{
+    return text != NULL && text[0] != '\0';
+}
+
+static void write_error(char *error, size_t error_size, const char *text)
+{
+    if (error != NULL)
+        snprintf(error, error_size, "%s", text);
+}
+
+static void apply_common_options(CURL *curl, const char *url, const char *protocols,
+                                 const char *user, const char *password, char *curl_error,
+                                 long stall_seconds)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+    if (is_set(user))
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user);
+    if (is_set(password))
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curl_error);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 64L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall_seconds > 0 ? stall_seconds : 60L);
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, (long)CURLFTP_CREATE_DIR_RETRY);
+}
+
+static void apply_ftp_options(CURL *curl, int require_tls, int passive, int verify)
+{
+    if (passive == 0)
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    if (require_tls == 1)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, (long)CURLUSESSL_ALL);
+    if (verify == 0) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+}
+
+/* Trust on first use: a key the file lacks is added to it, a key that differs is refused. */
+static int check_host_key(CURL *curl, const struct curl_khkey *known,
+                          const struct curl_khkey *found, enum curl_khmatch match, void *userdata)
+{
+    (void)curl;
+    (void)known;
+    (void)found;
+    (void)userdata;
+    switch (match) {
+    case CURLKHMATCH_OK:
+        return CURLKHSTAT_FINE;
+    case CURLKHMATCH_MISSING:
+        return CURLKHSTAT_FINE_ADD_TO_FILE;
+    default:
+        return CURLKHSTAT_REJECT;
+    }
+}
+
+static void apply_sftp_options(CURL *curl, const char *known_hosts)
+{
+    curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES,
+                     (long)(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+    if (is_set(known_hosts))
+        curl_easy_setopt(curl, CURLOPT_SSH_KNOWNHOSTS, known_hosts);
+    curl_easy_setopt(curl, CURLOPT_SSH_KEYFUNCTION, check_host_key);
+}
+
+static void apply_upload_options(CURL *curl, struct upload_source *source,
+                                 struct progress_forwarder *forwarder)
+{
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_from_memory);
+    curl_easy_setopt(curl, CURLOPT_READDATA, source);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, (curl_off_t)source->length);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, forward_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, forwarder);
+}
+
+static int finish_transfer(CURL *curl, CURLcode code, const char *curl_error, char *error,
+                           size_t error_size)
+{
+    if (code != CURLE_OK && error != NULL && error_size != 0)
+        snprintf(error, error_size, "%s", curl_error[0] != '\0' ? curl_error
+                                                                : curl_easy_strerror(code));
+    curl_easy_cleanup(curl);
+    return (int)code;
+}
+
+int kavlo_upload(const char *url, const char *user, const char *password, const void *data,
+                 int64_t length, const char *temp_name, const char *final_name, int require_tls,
+                 int passive, int verify, long stall_seconds, upload_progress_fn progress,
+                 void *progress_ctx, char *error, size_t error_size)
+{
+    init_curl_once();
+    if (has_line_break(url) || has_line_break(temp_name) || has_line_break(final_name)
+        || has_line_break(user)) {
+        write_error(error, error_size, "nombre no válido");
+        return -2;
+    }
+    if (temp_name != NULL && final_name != NULL
+        && (strlen(temp_name) > 1800 || strlen(final_name) > 1800)) {
+        write_error(error, error_size, "nombre demasiado largo");
+        return -2;
+    }
+    CURL *curl = curl_easy_init();
+    if (curl == NULL) {
+        write_error(error, error_size, "no se pudo iniciar la conexión");
+        return -1;
+    }
+    char curl_error[CURL_ERROR_SIZE];
+    curl_error[0] = '\0';
+    apply_common_options(curl, url, "ftp,ftps", user, password, curl_error, stall_seconds);
+    apply_ftp_options(curl, require_tls, passive, verify);
+
+    struct upload_source source = { data, length, 0 };
+    struct progress_forwarder forwarder = { progress, progress_ctx };
+    apply_upload_options(curl, &source, &forwarder);
+
+    char rename_from[2048];
+    char rename_to[2048];
+    struct curl_slist *commands = NULL;
+    if (is_set(temp_name) && is_set(final_name)) {
+        snprintf(rename_from, sizeof rename_from, "RNFR %s", temp_name);
+        snprintf(rename_to, sizeof rename_to, "RNTO %s", final_name);
+        commands = curl_slist_append(commands, rename_from);
+        commands = curl_slist_append(commands, rename_to);
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands);
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(commands);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}
+
+int kavlo_check(const char *url, const char *user, const char *password, int require_tls,
+                int passive, int verify, long stall_seconds, char *error, size_t error_size)
+{
+    init_curl_once();
+    CURL *curl = curl_easy_init();
+    if (curl == NULL) {
+        write_error(error, error_size, "no se pudo iniciar la conexión");
+        return -1;
+    }
+    char curl_error[CURL_ERROR_SIZE];
+    curl_error[0] = '\0';
+    apply_common_options(curl, url, "ftp,ftps", user, password, curl_error, stall_seconds);
+    apply_ftp_options(curl, require_tls, passive, verify);
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_listing);
+    const CURLcode code = curl_easy_perform(curl);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}
+
+int kavlo_sftp_upload(const char *url, const char *user, const char *password,
+                      const char *known_hosts, const void *data, int64_t length,
+                      const char *const *commands, long stall_seconds, upload_progress_fn progress,
+                      void *progress_ctx, char *error, size_t error_size)
+{
+    init_curl_once();
+    int bad_name = has_line_break(url) || has_line_break(user);
+    int too_long = 0;
+    for (const char *const *command = commands; command != NULL && *command != NULL; ++command) {
+        bad_name = bad_name || has_line_break(*command);
+        too_long = too_long || strlen(*command) > 4000;
+    }
+    if (bad_name) {
+        write_error(error, error_size, "nombre no válido");
+        return -2;
+    }
+    if (too_long) {
+        write_error(error, error_size, "nombre demasiado largo");
+        return -2;
+    }
+    CURL *curl = curl_easy_init();
+    if (curl == NULL) {
+        write_error(error, error_size, "no se pudo iniciar la conexión");
+        return -1;
+    }
+    char curl_error[CURL_ERROR_SIZE];
+    curl_error[0] = '\0';
+    apply_common_options(curl, url, "sftp", user, password, curl_error, stall_seconds);
+    apply_sftp_options(curl, known_hosts);
+
+    struct upload_source source = { data, length, 0 };
+    struct progress_forwarder forwarder = { progress, progress_ctx };
+    apply_upload_options(curl, &source, &forwarder);
+
+    struct curl_slist *list = NULL;
+    for (const char *const *command = commands; command != NULL && *command != NULL; ++command)
+        list = curl_slist_append(list, *command);
+    if (list != NULL)
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, list);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(list);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}
+
+int kavlo_sftp_list(const char *url, const char *user, const char *password,
+                    const char *known_hosts, long stall_seconds, listing_fn listing,
+                    void *listing_ctx, char *error, size_t error_size)
+{
+    init_curl_once();
+    if (has_line_break(url) || has_line_break(user)) {
+        write_error(error, error_size, "nombre no válido");
+        return -2;
+    }
+    CURL *curl = curl_easy_init();
+    if (curl == NULL) {
+        write_error(error, error_size, "no se pudo iniciar la conexión");
+        return -1;
+    }
+    char curl_error[CURL_ERROR_SIZE];
+    curl_error[0] = '\0';
+    apply_common_options(curl, url, "sftp", user, password, curl_error, stall_seconds);
+    apply_sftp_options(curl, known_hosts);
+    struct listing_forwarder forwarder = { listing, listing_ctx };
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, forward_listing);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &forwarder);
+    const CURLcode code = curl_easy_perform(curl);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}

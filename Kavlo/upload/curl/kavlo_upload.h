@@ -1,0 +1,52 @@
+#pragma once
+
+/* The network layer of uploads, in C over the libcurl easy interface. Every call is synchronous,
+ * keeps all of its state on the stack and may run on several threads at once. A failure is a
+ * non-zero code (libcurl's own result code, or -1 and -2 of this layer) plus a short text in
+ * the caller's buffer. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Called during a transfer with the bytes sent so far and the bytes to send; a non-zero return
+ * aborts the transfer. */
+typedef int (*upload_progress_fn)(void *context, int64_t sent, int64_t total);
+
+/* Called with each piece of a folder listing; a non-zero return aborts the listing. */
+typedef int (*listing_fn)(void *context, const char *data, size_t length);
+
+/* FTP and FTPS (schemes "ftp" and "ftps" only): sends `length` bytes at `data` to `url`; when
+ * both names are given and not empty, the server renames temp_name to final_name afterwards
+ * (RNFR, RNTO). */
+int kavlo_upload(const char *url, const char *user, const char *password, const void *data,
+                 int64_t length, const char *temp_name, const char *final_name, int require_tls,
+                 int passive, int verify, long stall_seconds, upload_progress_fn progress,
+                 void *progress_ctx, char *error, size_t error_size);
+
+/* FTP and FTPS: logs in and lists the folder `url` (ending in "/"), keeping nothing. */
+int kavlo_check(const char *url, const char *user, const char *password, int require_tls,
+                int passive, int verify, long stall_seconds, char *error, size_t error_size);
+
+/* SFTP (scheme "sftp" only), password or keyboard-interactive login. Host keys are trusted on
+ * first use in the file `known_hosts`: a missing key is added, a changed one refused (libcurl's
+ * code 60). Missing folders of the URL are created. `commands` (null, or a list ended by null)
+ * are sent after the data is stored, such as "rename" with two quoted paths; one that starts
+ * with "*" may fail. */
+int kavlo_sftp_upload(const char *url, const char *user, const char *password,
+                      const char *known_hosts, const void *data, int64_t length,
+                      const char *const *commands, long stall_seconds, upload_progress_fn progress,
+                      void *progress_ctx, char *error, size_t error_size);
+
+/* SFTP: the long listing of the folder `url` (ending in "/"), handed piece by piece to
+ * `listing`. */
+int kavlo_sftp_list(const char *url, const char *user, const char *password,
+                    const char *known_hosts, long stall_seconds, listing_fn listing,
+                    void *listing_ctx, char *error, size_t error_size);
+
+#ifdef __cplusplus
+}
+#endif

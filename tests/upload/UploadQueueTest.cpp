@@ -1,0 +1,294 @@
+// The upload queue against a real FTP server: jobs run one at a time and arrive whole, the
+// ledger keeps sent photos from being queued again, a refused login is tried once, a closed port
+// four times, and a job whose server is gone fails without stopping the others.
+
+#include "UploadTestServers.h"
+
+#include "fileops/Toast.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/ScannedItem.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/prefs/Preferences.h"
+#include "upload/UploadQueue.h"
+#include "upload/UploadStore.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<Photo> photoFor(const QString &path)
+{
+    ScannedItem item;
+    item.url = path;
+    item.previewURL = path;
+    item.files = { path };
+    item.size = QFileInfo(path).size();
+    return Photo::make(item);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the event loop until the queue has nothing pending and nothing running.
+bool waitUntilIdle(UploadQueue &queue)
+{
+    if (!queue.isRunning() && queue.pendingCount() == 0)
+        return true;
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    QObject::connect(&queue, &UploadQueue::idle, &loop, [&loop] { loop.exit(0); });
+    guard.start(120000);
+    return loop.exec() == 0;
+}
+
+class UploadQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString why;
+        m_ftp = FtpTestServer::shared(FtpTestServer::Kind::ftp, &why);
+        if (!m_ftp)
+            GTEST_SKIP() << why.toStdString();
+        Keychain::setStore(std::make_shared<MemoryKeychainStore>());
+        m_server.name = QStringLiteral("Prensa");
+        m_server.proto = UploadProto::ftp;
+        m_server.host = QStringLiteral(" 127.0.0.1\t"); // trimmed before use
+        m_server.port = m_ftp->port();
+        m_server.user = m_ftp->user();
+        m_server.folder
+            = QStringLiteral("q-") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        m_store.setServers({ m_server });
+        Keychain::setPassword(m_ftp->password(), m_server.idText());
+        m_queue.setRetryDelays({ 0, 1, 1, 1 });
+    }
+
+    QString copy(const QString &fixture, const QString &name)
+    {
+        return m_dir.copy(fixturePath(fixture), name);
+    }
+
+    FtpTestServer *m_ftp = nullptr;
+    TempDir m_dir;
+    UploadStore m_store { m_dir.filePath(QStringLiteral("envios.json")) };
+    UploadQueue m_queue { &m_store };
+    UploadServer m_server;
+};
+
+} // namespace
+
+TEST_F(UploadQueueTest, SendsEachPhotoOnceAndRecordsIt)
+{
+    const QList<std::shared_ptr<Photo>> photos {
+        photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("uno.JPG"))),
+        photoFor(m_dir.write(QStringLiteral("clip.MOV"), "video")),
+        photoFor(copy(QStringLiteral("exiftool/XMP.jpg"), QStringLiteral("dos.jpg"))),
+    };
+    EXPECT_EQ(m_queue.enqueue(photos, m_server), 2);
+    EXPECT_EQ(m_store.lastServer(), m_server.id);
+    EXPECT_EQ(m_queue.enqueue(photos, m_server), 0); // already pending
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    ASSERT_EQ(m_queue.jobs().size(), 2);
+    for (const UploadJob &job : m_queue.jobs()) {
+        SCOPED_TRACE(job.name.toStdString());
+        EXPECT_EQ(job.status, UploadJob::Status::done);
+        EXPECT_EQ(job.attempts, 1);
+        EXPECT_EQ(job.progress, 1.0);
+        EXPECT_EQ(job.error, std::nullopt);
+        EXPECT_EQ(fileBytes(m_ftp->root() + QLatin1Char('/') + m_server.folder + QLatin1Char('/')
+                      + job.name),
+            fileBytes(job.photo->url()));
+        EXPECT_TRUE(m_store.isSent(*job.photo, m_server.id));
+    }
+    EXPECT_EQ(m_queue.jobs().at(0).name, QStringLiteral("uno.JPG"));
+    EXPECT_EQ(m_queue.doneCount(), 2);
+
+    // Sent photos are left out, unless forced.
+    EXPECT_EQ(m_queue.enqueue(photos, m_server), 0);
+    EXPECT_EQ(m_queue.enqueue(photos, m_server, true), 2);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_queue.doneCount(), 4);
+    m_queue.clearFinished();
+    EXPECT_TRUE(m_queue.jobs().isEmpty());
+}
+
+TEST_F(UploadQueueTest, AWrongPasswordIsTriedOnce)
+{
+    Keychain::setPassword(QStringLiteral("mala"), m_server.idText());
+    m_ftp->takeCommands();
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    EXPECT_EQ(m_queue.enqueue({ photo }, m_server), 1);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    const UploadJob job = m_queue.jobs().first();
+    EXPECT_EQ(job.status, UploadJob::Status::failed);
+    EXPECT_EQ(job.error, QStringLiteral("usuario o contraseña incorrectos"));
+    EXPECT_EQ(job.attempts, 1);
+    EXPECT_EQ(m_ftp->takeCommands().count(QStringLiteral("PASS")), 1);
+    EXPECT_FALSE(m_store.isSent(*photo, m_server.id));
+
+    // Retried with the right password, it goes through.
+    Keychain::setPassword(m_ftp->password(), m_server.idText());
+    m_queue.retryFailed();
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_queue.jobs().first().status, UploadJob::Status::done);
+}
+
+TEST_F(UploadQueueTest, AClosedPortIsTriedFourTimes)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    m_server.port = closed.serverPort();
+    closed.close();
+    m_store.setServers({ m_server });
+    QList<qint64> attemptsSeen;
+    QObject::connect(&m_queue, &UploadQueue::jobsChanged, &m_queue, [&] {
+        if (!m_queue.jobs().isEmpty()
+            && (attemptsSeen.isEmpty() || attemptsSeen.last() != m_queue.jobs().first().attempts))
+            attemptsSeen.append(m_queue.jobs().first().attempts);
+    });
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    m_queue.enqueue({ photo }, m_server);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    const UploadJob job = m_queue.jobs().first();
+    EXPECT_EQ(job.status, UploadJob::Status::failed);
+    EXPECT_EQ(job.error, QStringLiteral("el servidor no responde en ese puerto"));
+    EXPECT_EQ(job.attempts, 4);
+    EXPECT_EQ(attemptsSeen, (QList<qint64> { 0, 1, 2, 3, 4 }));
+}
+
+TEST_F(UploadQueueTest, AJobWhoseServerIsGoneFailsAndTheNextRuns)
+{
+    UploadServer gone = m_server;
+    gone.id = QUuid::createUuid();
+    const auto first
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    const auto second = photoFor(copy(QStringLiteral("exiftool/XMP.jpg"), QStringLiteral("b.jpg")));
+    m_queue.setRetryDelays({ 0 });
+    // Queued while a job of a live server holds the worker.
+    m_queue.enqueue({ first }, m_server);
+    m_queue.enqueue({ first }, gone);
+    m_queue.enqueue({ second }, m_server);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    ASSERT_EQ(m_queue.jobs().size(), 3);
+    EXPECT_EQ(m_queue.jobs().at(0).status, UploadJob::Status::done);
+    EXPECT_EQ(m_queue.jobs().at(1).status, UploadJob::Status::failed);
+    EXPECT_EQ(m_queue.jobs().at(1).error, QStringLiteral("el servidor ya no existe"));
+    EXPECT_EQ(m_queue.jobs().at(1).attempts, 0);
+    EXPECT_EQ(m_queue.jobs().at(2).status, UploadJob::Status::done);
+}
+
+TEST_F(UploadQueueTest, ATurnedPhotoIsRenderedAsAFullSizeJpeg)
+{
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("giro.JPG")));
+    photo->setRotation(1);
+    m_queue.enqueue({ photo }, m_server);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    const UploadJob job = m_queue.jobs().first();
+    ASSERT_EQ(job.status, UploadJob::Status::done) << job.error.value_or(QString()).toStdString();
+    EXPECT_EQ(job.name, QStringLiteral("giro.jpg"));
+    const QByteArray sent = fileBytes(
+        m_ftp->root() + QLatin1Char('/') + m_server.folder + QStringLiteral("/giro.jpg"));
+    ASSERT_TRUE(sent.startsWith("\xFF\xD8"));
+    EXPECT_NE(sent, fileBytes(photo->url()));
+}
+
+TEST_F(UploadQueueTest, CancellingDuringTheWaitEndsTheJob)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    m_server.port = closed.serverPort();
+    closed.close();
+    m_store.setServers({ m_server });
+    m_queue.setRetryDelays({ 0, 600000 });
+    const auto first
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    const auto second = photoFor(copy(QStringLiteral("exiftool/XMP.jpg"), QStringLiteral("b.jpg")));
+    QObject::connect(&m_queue, &UploadQueue::jobsChanged, &m_queue, [&] {
+        // The second attempt is announced before its wait starts.
+        if (!m_queue.jobs().isEmpty() && m_queue.jobs().first().attempts == 2)
+            m_queue.cancelAll();
+    });
+    m_queue.enqueue({ first, second }, m_server);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    ASSERT_EQ(m_queue.jobs().size(), 1);
+    EXPECT_EQ(m_queue.jobs().first().status, UploadJob::Status::failed);
+    EXPECT_EQ(m_queue.jobs().first().error, QStringLiteral("cancelado"));
+}
+
+// The colour rules through the application state: a photo sent to a server with a colour after
+// sending gets that colour, which sends it on to the server bound to it.
+TEST(UploadQueueColours, AColourAfterSendingSendsOnToTheBoundServer)
+{
+    QString why;
+    FtpTestServer *ftp = FtpTestServer::shared(FtpTestServer::Kind::ftp, &why);
+    if (!ftp)
+        GTEST_SKIP() << why.toStdString();
+    Keychain::setStore(std::make_shared<MemoryKeychainStore>());
+    UploadServer first;
+    first.name = QStringLiteral("Agencia");
+    first.proto = UploadProto::ftp;
+    first.host = QStringLiteral("127.0.0.1");
+    first.port = ftp->port();
+    first.user = ftp->user();
+    first.folder = QStringLiteral("c-") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    first.colorAfter = 5;
+    UploadServer second = first;
+    second.id = QUuid::createUuid();
+    second.name = QStringLiteral("Club");
+    second.folder += QStringLiteral("-club");
+    second.colorAfter = 0;
+    second.autoColor = 5;
+    UploadStore &store = UploadStore::shared();
+    store.setServers({ first, second });
+    Keychain::setPassword(ftp->password(), first.idText());
+    Keychain::setPassword(ftp->password(), second.idText());
+
+    TempDir dir;
+    const auto photo = photoFor(
+        dir.copy(fixturePath(QStringLiteral("exiftool/Nikon.jpg")), QStringLiteral("c.jpg")));
+    AppState state(Preferences::shared());
+    QStringList toasts;
+    QObject::connect(&state, &AppState::toastChanged, &state, [&] {
+        if (state.toast())
+            toasts << state.toast()->message;
+    });
+    UploadQueue &queue = UploadQueue::shared();
+    state.sendToServer(first, AppState::PhotoList { photo });
+    ASSERT_TRUE(waitUntilIdle(queue));
+    EXPECT_EQ(photo->colorClass(), ColorClass::c5);
+    ASSERT_EQ(queue.jobs().size(), 2);
+    EXPECT_EQ(queue.jobs().at(1).serverID, second.id);
+    EXPECT_EQ(queue.jobs().at(1).status, UploadJob::Status::done);
+    EXPECT_TRUE(store.isSent(*photo, first.id));
+    EXPECT_TRUE(store.isSent(*photo, second.id));
+    EXPECT_EQ(fileBytes(ftp->root() + QLatin1Char('/') + second.folder + QStringLiteral("/c.jpg")),
+        fileBytes(photo->url()));
+    EXPECT_EQ(toasts,
+        (QStringList { QStringLiteral("1 imagen a la cola de «Agencia»"),
+            QStringLiteral("1 imagen a la cola de «Club»"),
+            QStringLiteral("Envío terminado: 2 imágenes en «Club»") }));
+
+    // The colour rule never sends a photo twice to its server, whatever skipSent says.
+    UploadServer resending = second;
+    resending.skipSent = false;
+    store.setServers({ first, resending });
+    queue.autoSendForColor({ photo }, ColorClass::c5);
+    EXPECT_EQ(queue.jobs().size(), 2);
+    queue.clearFinished();
+}
