@@ -1,6 +1,7 @@
 #include "views/SheetRouter.h"
 
 #include "catalog/ui/CatalogPanel.h"
+#include "export/ui/ExportSheet.h"
 #include "fileops/ui/RenameSheet.h"
 #include "geo/ui/GeoSheetView.h"
 #include "ingest/ui/IngestSheet.h"
@@ -78,6 +79,7 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::cameraSync:
         return new CameraSyncSheet(state, dialog);
     case SheetKind::export_:
+        return new ExportSheet(state, dialog);
     case SheetKind::clientSelection:
     case SheetKind::upload:
     case SheetKind::advancedSearch:
