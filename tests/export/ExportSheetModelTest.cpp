@@ -513,7 +513,7 @@ TEST_F(ExportSheetFixture, RunLabelsOnlyPhotosThatWroteAFileAndReveals)
 {
     writePhotos({ QStringLiteral("A.jpg"), QStringLiteral("C.jpg") });
     // A photo whose file does not decode writes nothing.
-    m_dir.write(QStringLiteral("Boda/B.jpg"), QByteArray("\xFF\xD8\xFF broken", 12));
+    m_dir.write(QStringLiteral("Boda/B.jpg"), QByteArray::fromHex("FFD8FF") + "broken");
     open();
     ASSERT_EQ(m_model->targets().size(), 3);
     setSettings([](ExportSettings &s) {

@@ -224,6 +224,7 @@ void ExportSheet::refreshSizes()
             });
             connect(row.remove, &QToolButton::clicked, this, [this, id] { removeSize(id); });
             m_sizeRowsLayout->addWidget(row.row);
+            row.row->show();
             m_sizeRows.append(row);
         }
     }
