@@ -38,6 +38,7 @@ class PresetCard final : public QPushButton
 public:
     PresetCard(const ExportPreset &preset, QWidget *parent)
         : QPushButton(parent)
+        , m_presetName(preset.name)
     {
         setObjectName(QStringLiteral("presetCard"));
         setAutoDefault(false);
@@ -58,15 +59,20 @@ public:
         QLabel *summary = secondaryLabel(ExportSheetModel::presetSummary(preset), this, 10.5);
         texts->addWidget(summary);
         layout->addLayout(texts, 1);
-        for (QLabel *label : { m_name, summary })
+        // The column is 230 wide: longer names and summaries end in an ellipsis.
+        for (QLabel *label : { m_name, summary }) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setText(label->fontMetrics().elidedText(label->text(), Qt::ElideRight, 150));
+        }
+        setToolTip(preset.name.toHtmlEscaped());
         setMinimumHeight(layout->sizeHint().height());
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
-    QString name() const { return m_name->text(); }
+    QString name() const { return m_presetName; }
 
 private:
+    QString m_presetName;
     QLabel *m_name = nullptr;
 };
 
@@ -210,7 +216,9 @@ QWidget *ExportSheet::makePresetsColumn()
     layout->addSpacing(10);
     layout->addWidget(divider(column));
     layout->addSpacing(10);
-    layout->addWidget(secondaryLabel(QStringLiteral("Guardar los ajustes actuales"), column, 12));
+    QLabel *saveCaption = secondaryLabel(QStringLiteral("Guardar los ajustes actuales"), column, 12);
+    saveCaption->setWordWrap(true);
+    layout->addWidget(saveCaption);
     m_presetName = new QLineEdit(column);
     m_presetName->setObjectName(QStringLiteral("presetName"));
     m_presetName->setPlaceholderText(QStringLiteral("Nombre, p. ej. Bodas web"));
@@ -455,11 +463,14 @@ void ExportSheet::refresh()
         m_fileRows->addWidget(row);
         m_fileLabels.append(row);
     }
+    // The preview column takes what the presets and settings columns leave; its padding and
+    // the list's own come off.
+    const int rowWidth = std::max(
+        width() - 230 - ExportSheetModel::settingsColumnWidth(width()) - 2 - 44 - 24, 120);
     for (qsizetype index = 0; index < lines.size(); ++index) {
         QLabel *row = m_fileLabels.at(index);
         row->setToolTip(lines.at(index).toHtmlEscaped());
-        row->setText(row->fontMetrics().elidedText(
-            lines.at(index), Qt::ElideMiddle, std::max(row->parentWidget()->width() - 24, 200)));
+        row->setText(row->fontMetrics().elidedText(lines.at(index), Qt::ElideMiddle, rowWidth));
         row->setProperty("line", lines.at(index));
     }
 }

@@ -84,6 +84,7 @@ QWidget *labelledRow(
     layout->setSpacing(12);
     QLabel *title = secondaryLabel(label, row, 13);
     title->setFixedWidth(150);
+    title->setWordWrap(true);
     layout->addWidget(title);
     for (QWidget *control : controls) {
         control->setParent(row);
