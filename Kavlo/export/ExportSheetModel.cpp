@@ -390,8 +390,7 @@ bool ExportSheetModel::canExport() const
 
 bool ExportSheetModel::isPreviewPending() const
 {
-    return m_previewTimer.isActive() || (m_previewToken && !m_previewToken->cancelled()
-        && m_previewPool.activeThreadCount() > 0);
+    return m_previewTimer.isActive() || m_previewWorking;
 }
 
 void ExportSheetModel::schedulePreview()
@@ -400,6 +399,7 @@ void ExportSheetModel::schedulePreview()
     if (m_previewToken)
         m_previewToken->cancel();
     m_previewToken = LoadToken::make();
+    m_previewWorking = false;
     m_previewTimer.start();
 }
 
@@ -409,16 +409,22 @@ void ExportSheetModel::refreshPreview()
     if (!token || token->cancelled() || m_targets.isEmpty())
         return;
     const std::shared_ptr<Photo> photo = m_targets.first();
+    m_previewWorking = true;
+    // The newest job ends here, whether or not it changed the preview.
+    const auto ended = [this, token] {
+        if (token == m_previewToken)
+            m_previewWorking = false;
+    };
     auto *sourceWatcher = new QFutureWatcher<QImage>(this);
     connect(sourceWatcher, &QFutureWatcherBase::finished, this, [this, sourceWatcher, token,
-                                                                    photo] {
+                                                                    photo, ended] {
         sourceWatcher->deleteLater();
         const QFuture<QImage> future = sourceWatcher->future();
         if (token->cancelled() || future.isCanceled() || future.resultCount() == 0)
-            return;
+            return ended();
         const QImage image = future.result();
         if (image.isNull())
-            return;
+            return ended();
         const QSize size = sourceSize(*photo, image.size());
         const QList<ExportSize> sizes = m_settings.enabledSizes();
         const std::optional<ExportSize> first
@@ -426,8 +432,10 @@ void ExportSheetModel::refreshPreview()
         const ExportSettings settings = m_settings;
         ++m_renderCount;
         auto *renderWatcher = new QFutureWatcher<PreviewResult>(this);
-        connect(renderWatcher, &QFutureWatcherBase::finished, this, [this, renderWatcher, token] {
+        connect(renderWatcher, &QFutureWatcherBase::finished, this, [this, renderWatcher, token,
+                                                                        ended] {
             renderWatcher->deleteLater();
+            ended();
             if (token->cancelled())
                 return;
             const PreviewResult result = renderWatcher->result();

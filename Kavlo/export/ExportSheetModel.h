@@ -147,7 +147,7 @@ public:
     const QString &previewInfo() const { return m_previewInfo; }
     // Renders started since the model was made.
     int renderCount() const { return m_renderCount; }
-    // Whether a preview job waits or works.
+    // Whether the newest preview job waits or works.
     bool isPreviewPending() const;
     // The preview of a source of width × height pixels in the first enabled size (`size`):
     // rendered at a long side of at most 1100, then encoded as the export would to estimate
@@ -206,4 +206,5 @@ private:
     std::shared_ptr<LoadToken> m_previewToken;
     QThreadPool m_previewPool;
     int m_renderCount = 0;
+    bool m_previewWorking = false;
 };

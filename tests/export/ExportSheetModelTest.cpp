@@ -474,12 +474,16 @@ TEST_F(ExportSheetFixture, QuickChangesRenderOnceAndOnlyTheNewestApplies)
 
     // A failed source leaves the shown preview as it was.
     const QImage shown = m_model->preview();
-    hooks.previewSource = [](const std::shared_ptr<Photo> &) {
+    int failed = 0;
+    hooks.previewSource = [&failed](const std::shared_ptr<Photo> &) {
+        ++failed;
         return QtConcurrent::run([] { return QImage(); });
     };
     ExportSheetModel other(*m_state, hooks);
     other.prepareTargets();
+    EXPECT_TRUE(other.isPreviewPending());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !other.isPreviewPending(); }, 10000));
+    EXPECT_EQ(failed, 1);
     EXPECT_TRUE(other.preview().isNull());
     EXPECT_EQ(other.renderCount(), 0);
     EXPECT_EQ(m_model->preview(), shown);
@@ -565,4 +569,19 @@ TEST_F(ExportSheetFixture, RevealsAtMostTwoHundredFiles)
     EXPECT_EQ(m_revealed.first(), m_model->runner().written().mid(0, 200));
     EXPECT_EQ(m_model->resultTitle(), QStringLiteral("Exportación terminada"));
     EXPECT_EQ(m_state->visible().first()->colorClass(), ColorClass::none);
+}
+
+TEST_F(ExportSheetFixture, UnwritableFormatBecomesJpegOnAppearAndIsRemembered)
+{
+    if (ExportFormats::available().contains(ExportFormat::heic))
+        GTEST_SKIP() << "this system writes HEIC";
+    ExportSettings stored;
+    stored.format = ExportFormat::heic;
+    stored.quality = 77;
+    ExportLastSettings::save(stored, *m_prefs);
+    writePhotos({ QStringLiteral("A.jpg") });
+    open();
+    EXPECT_EQ(m_model->settings().format, ExportFormat::jpeg);
+    EXPECT_EQ(m_model->settings().quality, 77);
+    EXPECT_EQ(ExportLastSettings::load(*m_prefs).format, ExportFormat::jpeg);
 }

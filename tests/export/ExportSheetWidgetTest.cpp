@@ -28,7 +28,9 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -294,6 +296,38 @@ TEST_F(ExportSheetWidget, ReturnExportsThenReturnCloses)
     QSignalSpy finished(m_dialog.get(), &QDialog::finished);
     QTest::keyClick(m_dialog.get(), Qt::Key_Return);
     EXPECT_EQ(finished.size(), 1);
+}
+
+TEST_F(ExportSheetWidget, EscapeWhileRunningOnlyStopsTheRun)
+{
+    open();
+    // Many copies, so that the run is still working when Escape comes.
+    model().edit([](ExportSettings &s) {
+        s.sizes.clear();
+        for (int index = 0; index < 60; ++index)
+            s.sizes.append(ExportSettings::defaultSize());
+        s.subfolderPerSize = false;
+        s.revealWhenDone = false;
+    });
+    model().runner().setJobFinishedHook([](qint64 finished, CancelFlag &flag) {
+        // Holds the run until the test has pressed Escape (at most 30 s).
+        QElapsedTimer held;
+        held.start();
+        while (finished == 1 && !flag.cancelled() && held.elapsed() < 30000)
+            QThread::yieldCurrentThread();
+    });
+    QSignalSpy closed(m_dialog.get(), &QDialog::finished);
+    m_sheet->exportButton()->click();
+    ASSERT_EQ(model().runner().phase(), ExportRunner::Phase::running);
+    EXPECT_EQ(m_sheet->areaIndex(), 1);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(closed.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return model().runner().phase() == ExportRunner::Phase::finished; }, 60000));
+    EXPECT_EQ(m_sheet->resultTitleLabel()->text(), QStringLiteral("Exportación cancelada"));
+    EXPECT_EQ(m_sheet->areaIndex(), 1);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(closed.size(), 1);
 }
 
 TEST(ExportSheetProbe, TheSheetOfChosenFiles)
