@@ -22,8 +22,6 @@
 
 namespace {
 
-const QString arrow = QStringLiteral(" \u203A ");
-
 ExportSheetModel::Hooks standardHooks(ExportSheetModel::Hooks hooks)
 {
     if (!hooks.previewSource) {
@@ -170,10 +168,20 @@ QString ExportSheetModel::presetSummary(const ExportPreset &preset)
     QStringList labels;
     for (const ExportSize &size : preset.settings.enabledSizes())
         labels.append(size.label());
-    static const QStringList shortNames { QStringLiteral("JPG"), QStringLiteral("HEIC"),
-        QStringLiteral("PNG"), QStringLiteral("TIFF"), QStringLiteral("WebP") };
     return labels.join(QStringLiteral(" + ")) + QStringLiteral(" · ")
-        + shortNames.at(int(preset.settings.format));
+        + shortName(preset.settings.format);
+}
+
+QString ExportSheetModel::shortName(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::jpeg: return QStringLiteral("JPG");
+    case ExportFormat::heic: return QStringLiteral("HEIC");
+    case ExportFormat::png: return QStringLiteral("PNG");
+    case ExportFormat::tiff: return QStringLiteral("TIFF");
+    case ExportFormat::webp: break;
+    }
+    return QStringLiteral("WebP");
 }
 
 ExportSettings ExportSheetModel::appliedPreset(const ExportPreset &preset,
@@ -309,7 +317,7 @@ QStringList ExportSheetModel::fileListLines() const
             }
             parts.append(baseName(photo, m_settings.start + index, size) + QLatin1Char('.')
                 + extension);
-            lines.append(parts.join(arrow));
+            lines.append(parts.join(QStringLiteral(" \u203A ")));
         }
     }
     if (m_targets.size() >= 3) {

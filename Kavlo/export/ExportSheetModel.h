@@ -105,6 +105,8 @@ public:
     void setNewPresetName(const QString &name);
     // Whether the typed name, blanks trimmed, is not empty.
     bool canSavePreset() const;
+    // "JPG", "HEIC", "PNG", "TIFF", "WebP".
+    static QString shortName(ExportFormat format);
     // "lado largo 2048 px + porcentaje 50 % · WebP".
     static QString presetSummary(const ExportPreset &preset);
     // The settings a preset gives over `current`: a built-in one keeps the destination,

@@ -342,7 +342,7 @@ QWidget *ExportSheet::makeFooter()
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
-    m_footerIcon = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), orange, 16, bar);
+    m_footerIcon = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), orange(), 16, bar);
     layout->addWidget(m_footerIcon);
     m_footerText = plainLabel(QString(), bar);
     m_footerText->setObjectName(QStringLiteral("footerText"));
@@ -445,7 +445,7 @@ void ExportSheet::refresh()
     m_footerIcon->setVisible(message.tone == ExportSheetModel::Tone::warning);
     m_footerText->setText(message.text);
     setTextColor(m_footerText,
-        message.tone == ExportSheetModel::Tone::warning ? orange : secondary(this));
+        message.tone == ExportSheetModel::Tone::warning ? orange() : secondary(this));
     m_export->setText(m_model->buttonText());
     m_export->setEnabled(m_model->canExport());
     refreshSizes();
@@ -511,7 +511,7 @@ void ExportSheet::refreshRun()
     }
     m_runPages->setCurrentIndex(1);
     const bool ok = m_model->isResultOk();
-    const QColor color = ok ? green : orange;
+    const QColor color = ok ? green() : orange();
     m_resultIcon->setPixmap(Symbol::pixmap(ok ? QStringLiteral("checkmark.circle.fill")
                                               : QStringLiteral("exclamationmark.triangle.fill"),
         color, 28, devicePixelRatioF()));

@@ -38,11 +38,12 @@ using namespace ExportSheetWidgets;
 
 namespace {
 
-const QStringList modeNames { QStringLiteral("Tamaño original"), QStringLiteral("Lado largo"),
-    QStringLiteral("Lado corto"), QStringLiteral("Ancho"), QStringLiteral("Alto"),
-    QStringLiteral("Porcentaje") };
-const QStringList formatNames { QStringLiteral("JPG"), QStringLiteral("HEIC"),
-    QStringLiteral("PNG"), QStringLiteral("TIFF"), QStringLiteral("WebP") };
+QStringList modeNames()
+{
+    return { QStringLiteral("Tamaño original"), QStringLiteral("Lado largo"),
+        QStringLiteral("Lado corto"), QStringLiteral("Ancho"), QStringLiteral("Alto"),
+        QStringLiteral("Porcentaje") };
+}
 
 // The sliders hold ten (watermark) or a hundred (quality) steps per unit.
 constexpr int qualityScale = 100;
@@ -195,7 +196,7 @@ void ExportSheet::refreshSizes()
             row.name->setPlaceholderText(QStringLiteral("Nombre"));
             row.name->setFixedWidth(110);
             row.mode = new QComboBox(row.row);
-            row.mode->addItems(modeNames);
+            row.mode->addItems(modeNames());
             row.mode->setFixedWidth(150);
             row.value = numberField(1, int(ExportSize::maximumSide), 70, row.row);
             row.unit = secondaryLabel(QString(), row.row, 13);
@@ -263,7 +264,7 @@ QWidget *ExportSheet::makeFormatBody()
     QStringList formats;
     const QList<ExportFormat> available = ExportFormats::available();
     for (const ExportFormat format : available)
-        formats.append(formatNames.at(int(format)));
+        formats.append(ExportSheetModel::shortName(format));
     QWidget *formatControl = nullptr;
     m_format = segmented(formats, formatControl, body);
     connect(m_format, &QButtonGroup::idClicked, this, [this, available](int index) {
@@ -685,7 +686,7 @@ void ExportSheet::refreshCards()
     m_wmDark->setChecked(s.wmDark);
     if (s.wmImagePath.isEmpty()) {
         m_logoName->setText(QStringLiteral("Sin elegir"));
-        setTextColor(m_logoName, orange);
+        setTextColor(m_logoName, orange());
     } else {
         m_logoName->setText(FolderPath::lastComponent(s.wmImagePath));
         setTextColor(m_logoName, palette().color(QPalette::WindowText));
@@ -714,7 +715,7 @@ void ExportSheet::refreshCards()
     m_folderRow->setVisible(!s.useSourceFolder);
     if (s.destPath.isEmpty()) {
         m_folderPath->setText(QStringLiteral("Sin elegir"));
-        setTextColor(m_folderPath, orange);
+        setTextColor(m_folderPath, orange());
     } else {
         m_folderPath->setText(m_folderPath->fontMetrics().elidedText(
             s.destPath, Qt::ElideLeft, std::max(m_folderPath->width(), 160)));

@@ -15,8 +15,9 @@ class QPushButton;
 // The small building blocks of the export sheet's columns and cards.
 namespace ExportSheetWidgets {
 
-inline const QColor orange { 255, 159, 10 };
-inline const QColor green { 48, 209, 88 };
+// The colours of warnings and of a run that went well.
+inline QColor orange() { return QColor(255, 159, 10); }
+inline QColor green() { return QColor(48, 209, 88); }
 
 // A plain-text label in the UI font at `points` (0: the default) and weight (-1: regular).
 QLabel *plainLabel(const QString &text, QWidget *parent, qreal points = 0, int weight = -1);
