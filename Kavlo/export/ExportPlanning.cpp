@@ -76,11 +76,7 @@ QList<QList<ExportRunner::Job>> ExportRunner::planJobs(
             dir = FolderPath::standardized(dir);
             QString base = itemBase;
             if (suffix) {
-                QString part = sanitizeNamePart(size.name);
-                for (QChar &character : part) {
-                    if (character.isSpace())
-                        character = QLatin1Char('_');
-                }
+                const QString part = sizeSuffix(size);
                 if (!part.isEmpty())
                     base += QLatin1Char('_') + part;
             }
@@ -139,6 +135,16 @@ std::optional<QString> ExportRunner::uniqueURL(
         if (!taken(next))
             return joined(folder, next);
     }
+}
+
+QString ExportRunner::sizeSuffix(const ExportSize &size)
+{
+    QString part = sanitizeNamePart(size.name);
+    for (QChar &character : part) {
+        if (character.isSpace())
+            character = QLatin1Char('_');
+    }
+    return part;
 }
 
 QSet<QString> ExportRunner::sourceSet(const QList<ExportItem> &items)

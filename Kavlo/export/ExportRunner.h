@@ -119,6 +119,10 @@ public:
     // Standardized, lower-case paths of the items' sources.
     static QSet<QString> sourceSet(const QList<ExportItem> &items);
 
+    // What a size adds at the end of a name: its name through sanitizeNamePart with every
+    // blank made "_"; empty when nothing is left.
+    static QString sizeSuffix(const ExportSize &size);
+
     // ---- Metadata ------------------------------------------------------------------------
 
     // The property dictionary every copy of the item carries, built key by key from the

@@ -2,6 +2,7 @@
 
 #include "catalog/ui/CatalogPanel.h"
 #include "contactsheet/ui/ContactSheetView.h"
+#include "export/ui/ExportSheet.h"
 #include "fileops/ui/RenameSheet.h"
 #include "geo/ui/GeoSheetView.h"
 #include "ingest/ui/IngestSheet.h"
@@ -79,9 +80,10 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new IngestSheet(state, dialog);
     case SheetKind::cameraSync:
         return new CameraSyncSheet(state, dialog);
+    case SheetKind::export_:
+        return new ExportSheet(state, dialog);
     case SheetKind::clientSelection:
         return new ClientSelectionSheet(state, dialog);
-    case SheetKind::export_:
     case SheetKind::upload:
     case SheetKind::advancedSearch:
     case SheetKind::preselect:

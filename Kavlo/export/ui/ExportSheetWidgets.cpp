@@ -1,0 +1,178 @@
+#include "export/ui/ExportSheetWidgets.h"
+
+#include "views/BusySpinner.h"
+#include "views/Symbol.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace ExportSheetWidgets {
+
+QLabel *plainLabel(const QString &text, QWidget *parent, qreal points, int weight)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (points > 0 || weight >= 0) {
+        QFont font = label->font();
+        if (points > 0)
+            font.setPointSizeF(points);
+        if (weight >= 0)
+            font.setWeight(QFont::Weight(weight));
+        label->setFont(font);
+    }
+    return label;
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QColor secondary(const QWidget *widget)
+{
+    QColor color = widget->palette().color(QPalette::WindowText);
+    color.setAlphaF(0.6);
+    return color;
+}
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent, qreal points)
+{
+    QLabel *label = plainLabel(text, parent, points);
+    setTextColor(label, secondary(parent));
+    return label;
+}
+
+QLabel *symbolLabel(const QString &symbol, const QColor &color, int px, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(Symbol::pixmap(symbol, color, px, parent->devicePixelRatioF()));
+    return label;
+}
+
+QFrame *divider(QWidget *parent, Qt::Orientation orientation)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 30));
+    line->setPalette(palette);
+    return line;
+}
+
+QPushButton *button(const QString &text, QWidget *parent)
+{
+    auto *made = new QPushButton(text, parent);
+    made->setAutoDefault(false);
+    return made;
+}
+
+QWidget *labelledRow(
+    const QString &label, const QList<QWidget *> &controls, QWidget *parent, bool stretch)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    QLabel *title = secondaryLabel(label, row, 13);
+    title->setFixedWidth(150);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    for (QWidget *control : controls) {
+        control->setParent(row);
+        layout->addWidget(control);
+    }
+    if (stretch)
+        layout->addStretch(1);
+    return row;
+}
+
+QButtonGroup *segmented(const QStringList &texts, QWidget *&control, QWidget *parent)
+{
+    control = new QWidget(parent);
+    auto *layout = new QHBoxLayout(control);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *group = new QButtonGroup(control);
+    group->setExclusive(true);
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        QPushButton *segment = button(texts.at(index), control);
+        segment->setCheckable(true);
+        segment->setObjectName(QStringLiteral("segment"));
+        group->addButton(segment, int(index));
+        layout->addWidget(segment);
+    }
+    layout->addStretch(1);
+    return group;
+}
+
+QLabel *capsHeader(const QString &text, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, parent, 11, QFont::Bold);
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+    label->setFont(font);
+    setTextColor(label, secondary(parent));
+    return label;
+}
+
+} // namespace ExportSheetWidgets
+
+ExportPreviewBox::ExportPreviewBox(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("exportPreviewBox"));
+    setMinimumSize(200, 160);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *spinner = new BusySpinner(28, this);
+    spinner->setColor(QColor(255, 255, 255, 180));
+    m_spinner = spinner;
+}
+
+void ExportPreviewBox::setImage(const QImage &image)
+{
+    m_image = image;
+    m_spinner->setVisible(m_image.isNull());
+    update();
+}
+
+bool ExportPreviewBox::isSpinnerShown() const
+{
+    return m_image.isNull();
+}
+
+void ExportPreviewBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSize hint = m_spinner->sizeHint();
+    m_spinner->setGeometry(QRect(QPoint((width() - hint.width()) / 2,
+                                     (height() - hint.height()) / 2),
+        hint));
+}
+
+void ExportPreviewBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(box, QColor(0, 0, 0, 89));
+    if (m_image.isNull())
+        return;
+    const QRect area = rect().adjusted(10, 10, -10, -10);
+    QSize fitted = m_image.size();
+    fitted.scale(area.size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint(area.x() + (area.width() - fitted.width()) / 2,
+                           area.y() + (area.height() - fitted.height()) / 2),
+        fitted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_image);
+}

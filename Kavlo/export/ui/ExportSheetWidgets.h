@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// The small building blocks of the export sheet's columns and cards.
+namespace ExportSheetWidgets {
+
+// The colours of warnings and of a run that went well.
+inline QColor orange() { return QColor(255, 159, 10); }
+inline QColor green() { return QColor(48, 209, 88); }
+
+// A plain-text label in the UI font at `points` (0: the default) and weight (-1: regular).
+QLabel *plainLabel(const QString &text, QWidget *parent, qreal points = 0, int weight = -1);
+void setTextColor(QWidget *widget, const QColor &color);
+QColor secondary(const QWidget *widget);
+// A label in the secondary colour.
+QLabel *secondaryLabel(const QString &text, QWidget *parent, qreal points);
+QLabel *symbolLabel(const QString &symbol, const QColor &color, int px, QWidget *parent);
+QFrame *divider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal);
+// A push button that never takes Return for itself.
+QPushButton *button(const QString &text, QWidget *parent);
+// A row of the cards: the label in a 150-wide column, then the controls, 12 apart; a stretch
+// at the end when `stretch` is set.
+QWidget *labelledRow(const QString &label, const QList<QWidget *> &controls, QWidget *parent,
+    bool stretch = false);
+// A segmented control: one checkable button per text, exclusive; ids are the positions.
+QButtonGroup *segmented(const QStringList &texts, QWidget *&control, QWidget *parent);
+// A header in capitals: 11 pt bold, spaced letters, secondary colour.
+QLabel *capsHeader(const QString &text, QWidget *parent);
+
+} // namespace ExportSheetWidgets
+
+// The preview area: the image fitted inside with 10 px around it on a dark rounded box, or a
+// spinner while there is none.
+class ExportPreviewBox final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ExportPreviewBox(QWidget *parent = nullptr);
+
+    void setImage(const QImage &image);
+    const QImage &image() const { return m_image; }
+    bool isSpinnerShown() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QImage m_image;
+    QWidget *m_spinner = nullptr;
+};

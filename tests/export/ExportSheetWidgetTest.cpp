@@ -1,0 +1,370 @@
+// The export sheet on screen (offscreen): its size and columns, what each card shows for each
+// choice, the presets column, the number fields, the footer and the run through to its result,
+// and the probe's view of the same sheet.
+
+#include "support/FixtureMaker.h"
+#include "support/TempDir.h"
+#include "support/Tools.h"
+
+#include "export/ExportRunner.h"
+#include "export/ExportSheetModel.h"
+#include "export/ui/ExportSheet.h"
+#include "imaging/ImagePipeline.h"
+#include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The visible texts of the labels and buttons of a card, in widget order.
+bool shown(const QWidget *widget)
+{
+    return widget && widget->isVisibleTo(widget->window());
+}
+
+class ExportSheetWidget : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
+        m_state = std::make_unique<AppState>(*m_prefs);
+        m_folder = m_dir.mkdir(QStringLiteral("Boda"));
+        for (const QString &name : { QStringLiteral("A.jpg"), QStringLiteral("B.jpg"),
+                 QStringLiteral("C.jpg") }) {
+            FixtureMaker::JpegOptions options;
+            options.size = QSize(120, 80);
+            ASSERT_TRUE(FixtureMaker::writeJpeg(m_folder + QLatin1Char('/') + name, options));
+        }
+        m_dir.write(QStringLiteral("Boda/clip.mp4"), QByteArray("film"));
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        m_state.reset();
+        flushMarkWrites();
+        ImagePipeline::shared().purge();
+    }
+    void open()
+    {
+        QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
+        m_state->goToFolder(m_folder, false, false);
+        ASSERT_TRUE(loaded.wait(60000));
+        QSet<QUuid> all;
+        for (const std::shared_ptr<Photo> &photo : m_state->visible())
+            all.insert(photo->id());
+        m_state->setSelection(all);
+        m_dialog = std::make_unique<QDialog>(&m_window);
+        auto *layout = new QVBoxLayout(m_dialog.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_sheet = new ExportSheet(*m_state, *m_dialog);
+        layout->addWidget(m_sheet);
+        m_window.show();
+        m_dialog->show();
+    }
+    ExportSheetModel &model() { return m_sheet->model(); }
+    template<typename T> T *find(const QString &name)
+    {
+        return m_sheet->findChild<T *>(name);
+    }
+    QAbstractButton *buttonWithText(const QString &text)
+    {
+        for (QAbstractButton *button : m_sheet->findChildren<QAbstractButton *>()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+    QWidget *rowWithLabel(const QString &text)
+    {
+        for (QLabel *label : m_sheet->findChildren<QLabel *>()) {
+            if (label->text() == text)
+                return label->parentWidget();
+        }
+        return nullptr;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppState> m_state;
+    QString m_folder;
+    QWidget m_window;
+    std::unique_ptr<QDialog> m_dialog;
+    ExportSheet *m_sheet = nullptr;
+};
+
+} // namespace
+
+TEST_F(ExportSheetWidget, FrameHeaderAndSevenCards)
+{
+    open();
+    EXPECT_EQ(m_sheet->size(), ExportSheet::defaultSize());
+    EXPECT_EQ(m_sheet->settingsColumn()->width(),
+        ExportSheetModel::settingsColumnWidth(m_sheet->width()));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("exportTitle"))->text(),
+        QStringLiteral("Exportar 3 imágenes"));
+    QStringList titles;
+    for (QLabel *label : m_sheet->findChildren<QLabel *>(QStringLiteral("cardTitle")))
+        titles.append(label->text());
+    EXPECT_EQ(titles,
+        QStringList({ QStringLiteral("Tamaños"), QStringLiteral("Formato y calidad"),
+            QStringLiteral("Nombre de los archivos"), QStringLiteral("Marca de agua"),
+            QStringLiteral("Metadatos"), QStringLiteral("Destino"), QStringLiteral("Al terminar") }));
+    EXPECT_EQ(m_sheet->exportButton()->text(), QStringLiteral("Exportar 3 archivos"));
+    EXPECT_TRUE(m_sheet->exportButton()->isDefault());
+}
+
+TEST_F(ExportSheetWidget, CardsShowWhatEachChoiceAsks)
+{
+    open();
+    QWidget *quality = rowWithLabel(QStringLiteral("Calidad"));
+    QWidget *limit = rowWithLabel(QStringLiteral("Peso máximo"));
+    QWidget *perSize = find<QCheckBox>(QStringLiteral("perSize"));
+    QWidget *gps = find<QCheckBox>(QStringLiteral("removeGPS"));
+    QWidget *webp = find<QLabel>(QStringLiteral("webpNote"));
+    QWidget *textRow = rowWithLabel(QStringLiteral("Texto"));
+    QWidget *logoRow = rowWithLabel(QStringLiteral("Logo"));
+    QWidget *position = rowWithLabel(QStringLiteral("Posición"));
+    QWidget *author = rowWithLabel(QStringLiteral("Autor"));
+    QWidget *folder = rowWithLabel(QStringLiteral("Carpeta"));
+    ASSERT_TRUE(quality && limit && perSize && gps && webp && textRow && logoRow && position
+        && author && folder);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(ExportSettings &)> change;
+        QList<QWidget *> visible;
+        QList<QWidget *> hidden;
+    };
+    const QList<Case> cases {
+        { "jpeg, one size, all metadata, no watermark",
+            [](ExportSettings &s) {
+                s.format = ExportFormat::jpeg;
+                s.metadata = MetadataMode::all;
+                s.wmKind = WatermarkKind::none;
+            },
+            { quality, limit, gps, author }, { perSize, webp, textRow, logoRow, position, folder } },
+        { "png, copyright only, text watermark, other folder",
+            [](ExportSettings &s) {
+                s.format = ExportFormat::png;
+                s.metadata = MetadataMode::copyright;
+                s.wmKind = WatermarkKind::text;
+                s.useSourceFolder = false;
+            },
+            { author, textRow, position, folder }, { quality, limit, gps, webp, logoRow } },
+        { "webp, no metadata, logo, two sizes",
+            [](ExportSettings &s) {
+                s.format = ExportFormat::webp;
+                s.metadata = MetadataMode::none;
+                s.wmKind = WatermarkKind::image;
+                s.sizes.append(ExportSettings::defaultSize());
+            },
+            { quality, limit, webp, logoRow, position, perSize }, { gps, author, textRow } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportSettings settings;
+        c.change(settings);
+        model().setSettings(settings);
+        for (QWidget *widget : c.visible)
+            EXPECT_TRUE(shown(widget)) << widget->objectName().toStdString();
+        for (QWidget *widget : c.hidden)
+            EXPECT_FALSE(shown(widget)) << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(ExportSheetWidget, NumberFieldsSliderAndSizeRows)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    open();
+    model().edit([](ExportSettings &s) {
+        s.limitKB = true;
+        s.maxKB = 2500;
+    });
+    auto *maxKB = find<QSpinBox>(QStringLiteral("maxKB"));
+    ASSERT_TRUE(maxKB);
+    EXPECT_EQ(maxKB->text(), QStringLiteral("2500"));
+    QLocale::setDefault(QLocale::c());
+
+    // Sizes accept whole numbers from 1 only.
+    QList<QSpinBox *> values;
+    for (QWidget *row : m_sheet->findChildren<QWidget *>(QStringLiteral("sizeRow")))
+        values.append(row->findChildren<QSpinBox *>());
+    ASSERT_EQ(values.size(), 1);
+    EXPECT_EQ(values.first()->minimum(), 1);
+    values.first()->setValue(0);
+    EXPECT_EQ(model().settings().sizes.first().value, 1);
+
+    // The slider stores its value rounded half away from zero.
+    auto *slider = find<QSlider>(QStringLiteral("quality"));
+    ASSERT_TRUE(slider);
+    slider->setValue(8450);
+    EXPECT_EQ(model().settings().quality, 85);
+    slider->setValue(8449);
+    EXPECT_EQ(model().settings().quality, 84);
+    slider->setValue(slider->minimum());
+    EXPECT_EQ(model().settings().quality, 30);
+
+    // The remove button shows with two sizes; removing waits for the focus to leave.
+    model().addSize(QStringLiteral("Web"), SizeMode::longSide, 2048);
+    const QList<QWidget *> rows = m_sheet->findChildren<QWidget *>(QStringLiteral("sizeRow"));
+    ASSERT_EQ(rows.size(), 2);
+    for (QWidget *row : rows) {
+        QAbstractButton *remove = nullptr;
+        for (QAbstractButton *button : row->findChildren<QAbstractButton *>()) {
+            if (button->toolTip() == QStringLiteral("Quitar este tamaño"))
+                remove = button;
+        }
+        ASSERT_TRUE(remove);
+        EXPECT_TRUE(shown(remove));
+    }
+    QAbstractButton *remove = nullptr;
+    for (QAbstractButton *button : rows.last()->findChildren<QAbstractButton *>()) {
+        if (button->toolTip() == QStringLiteral("Quitar este tamaño"))
+            remove = button;
+    }
+    remove->click();
+    EXPECT_EQ(model().settings().sizes.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model().settings().sizes.size() == 1; }, 5000));
+}
+
+TEST_F(ExportSheetWidget, PresetsColumnAndFooterMessages)
+{
+    open();
+    EXPECT_FALSE(m_sheet->presetsColumnTexts().contains(QStringLiteral("MIS AJUSTES")));
+    model().setNewPresetName(QStringLiteral("Prensa"));
+    buttonWithText(QStringLiteral("Guardar"))->click();
+    QStringList texts = m_sheet->presetsColumnTexts();
+    EXPECT_EQ(texts.first(), QStringLiteral("AJUSTES LISTOS"));
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.at(texts.size() - 2), QStringLiteral("MIS AJUSTES"));
+    EXPECT_EQ(texts.last(), QStringLiteral("Prensa"));
+    model().deletePreset(model().userPresets().first());
+    EXPECT_FALSE(m_sheet->presetsColumnTexts().contains(QStringLiteral("MIS AJUSTES")));
+
+    model().edit([](ExportSettings &s) { s.useSourceFolder = false; s.destPath.clear(); });
+    EXPECT_EQ(m_sheet->footerLabel()->text(), QStringLiteral("Elige la carpeta de destino"));
+    EXPECT_FALSE(m_sheet->exportButton()->isEnabled());
+    model().edit([](ExportSettings &s) { s.useSourceFolder = true; });
+    EXPECT_EQ(m_sheet->footerLabel()->text(),
+        QStringLiteral("Se crearán 3 archivos (3 imágenes × 1 tamaños)"));
+    EXPECT_TRUE(m_sheet->exportButton()->isEnabled());
+}
+
+TEST_F(ExportSheetWidget, ReturnExportsThenReturnCloses)
+{
+    open();
+    model().edit([](ExportSettings &s) {
+        s.sizes = { ExportSettings::defaultSize() };
+        s.revealWhenDone = false;
+        s.markColor = 2;
+    });
+    QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return model().runner().phase() == ExportRunner::Phase::finished; }, 60000));
+    QTest::qWait(0);
+    EXPECT_EQ(m_sheet->areaIndex(), 1);
+    EXPECT_EQ(m_sheet->resultTitleLabel()->text(), QStringLiteral("Exportación terminada"));
+    EXPECT_TRUE(m_sheet->resultSummaryLabel()->text().startsWith(
+        QStringLiteral("3 archivos creados · ")));
+    EXPECT_TRUE(QFile::exists(m_folder + QStringLiteral("/Exportadas/B.jpg")));
+    for (const std::shared_ptr<Photo> &photo : model().targets())
+        EXPECT_EQ(photo->colorClass(), ColorClass::c2);
+    EXPECT_TRUE(m_sheet->closeButton()->isDefault());
+    QSignalSpy finished(m_dialog.get(), &QDialog::finished);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+    EXPECT_EQ(finished.size(), 1);
+}
+
+TEST_F(ExportSheetWidget, EscapeWhileRunningOnlyStopsTheRun)
+{
+    open();
+    // Many copies, so that the run is still working when Escape comes.
+    model().edit([](ExportSettings &s) {
+        s.sizes.clear();
+        for (int index = 0; index < 60; ++index)
+            s.sizes.append(ExportSettings::defaultSize());
+        s.subfolderPerSize = false;
+        s.revealWhenDone = false;
+    });
+    model().runner().setJobFinishedHook([](qint64 finished, CancelFlag &flag) {
+        // Holds the run until the test has pressed Escape (at most 30 s).
+        QElapsedTimer held;
+        held.start();
+        while (finished == 1 && !flag.cancelled() && held.elapsed() < 30000)
+            QThread::yieldCurrentThread();
+    });
+    QSignalSpy closed(m_dialog.get(), &QDialog::finished);
+    m_sheet->exportButton()->click();
+    ASSERT_EQ(model().runner().phase(), ExportRunner::Phase::running);
+    EXPECT_EQ(m_sheet->areaIndex(), 1);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(closed.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return model().runner().phase() == ExportRunner::Phase::finished; }, 60000));
+    EXPECT_EQ(m_sheet->resultTitleLabel()->text(), QStringLiteral("Exportación cancelada"));
+    EXPECT_EQ(m_sheet->areaIndex(), 1);
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(closed.size(), 1);
+}
+
+TEST(ExportSheetProbe, TheSheetOfChosenFiles)
+{
+    TempDir dir;
+    const QString folder = dir.mkdir(QStringLiteral("Viaje"));
+    QStringList files;
+    for (const QString &name : { QStringLiteral("A.jpg"), QStringLiteral("B.jpg") }) {
+        ASSERT_TRUE(FixtureMaker::writeJpeg(folder + QLatin1Char('/') + name, {}));
+        files.append(folder + QLatin1Char('/') + name);
+    }
+    files.append(dir.write(QStringLiteral("Viaje/clip.MOV"), QByteArray("film")));
+    ExportSettings settings;
+    settings.sizes = { ExportSettings::defaultSize(), ExportSettings::defaultSize() };
+    settings.sizes.last().name = QStringLiteral("Alta");
+    settings.sizes.last().mode = SizeMode::original;
+    const QString settingsPath = dir.write(QStringLiteral("s.json"), settings.toJsonBytes());
+    const QStringList environment { QStringLiteral("XDG_CONFIG_HOME=") + dir.mkdir("cfg"),
+        QStringLiteral("XDG_CACHE_HOME=") + dir.mkdir("cache"),
+        QStringLiteral("XDG_DATA_HOME=") + dir.mkdir("data") };
+    const ToolResult result = runProbe(QStringList { QStringLiteral("export-sheet"),
+                                           QStringLiteral("--settings"), settingsPath,
+                                           QStringLiteral("--screen"), QStringLiteral("1920x1055") }
+            + files,
+        environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QJsonObject shown = QJsonDocument::fromJson(result.out).object();
+    EXPECT_EQ(shown.value(QLatin1String("title")).toString(), QStringLiteral("Exportar 2 imágenes"));
+    EXPECT_EQ(shown.value(QLatin1String("button")).toString(), QStringLiteral("Exportar 4 archivos"));
+    EXPECT_EQ(shown.value(QLatin1String("footer")).toString(),
+        QStringLiteral("Se crearán 4 archivos (2 imágenes × 2 tamaños)"));
+    EXPECT_TRUE(shown.value(QLatin1String("enabled")).toBool());
+    EXPECT_EQ(shown.value(QLatin1String("example")).toString(), QStringLiteral("A.jpg"));
+    EXPECT_EQ(shown.value(QLatin1String("files")).toArray().size(), 4);
+    EXPECT_EQ(shown.value(QLatin1String("files")).toArray().at(1).toString(),
+        QStringLiteral("Viaje \u203A Exportadas \u203A Alta \u203A A.jpg"));
+    EXPECT_EQ(shown.value(QLatin1String("size")).toArray(), QJsonArray({ 1440, 920 }));
+    EXPECT_EQ(shown.value(QLatin1String("presets")).toArray().size(),
+        ExportPreset::builtIns().size());
+}
