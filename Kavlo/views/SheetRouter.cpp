@@ -7,6 +7,7 @@
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
 #include "people/ui/PeopleSheet.h"
+#include "preselect/ui/PreselectSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "zoom/ui/CropSheet.h"
 
@@ -60,7 +61,7 @@ QString SheetRouter::title(SheetKind kind)
     case SheetKind::contactSheet: return QStringLiteral("Hoja de contactos");
     case SheetKind::map: return QStringLiteral("Mapa");
     case SheetKind::camera: return QStringLiteral("Cámara");
-    case SheetKind::taste: return QStringLiteral("Tu gusto");
+    case SheetKind::taste: return QStringLiteral("Mi gusto");
     }
     return {};
 }
@@ -81,7 +82,6 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::clientSelection:
     case SheetKind::upload:
     case SheetKind::advancedSearch:
-    case SheetKind::preselect:
     case SheetKind::contactSheet:
     case SheetKind::camera:
     case SheetKind::taste:
@@ -92,6 +92,8 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new CropSheet(state, dialog);
     case SheetKind::people:
         return new PeopleSheet(state, dialog);
+    case SheetKind::preselect:
+        return new PreselectSheet(state, dialog);
     case SheetKind::map:
         return new GeoSheetView(state, dialog);
     }
