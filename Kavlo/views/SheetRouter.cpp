@@ -7,7 +7,9 @@
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
 #include "people/ui/PeopleSheet.h"
+#include "preselect/TasteCenter.h"
 #include "preselect/ui/PreselectSheet.h"
+#include "preselect/ui/TasteSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "zoom/ui/CropSheet.h"
 
@@ -84,7 +86,6 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::advancedSearch:
     case SheetKind::contactSheet:
     case SheetKind::camera:
-    case SheetKind::taste:
         return placeholderSheet(kind, dialog);
     case SheetKind::catalog:
         return new CatalogPanel(state, false, &dialog);
@@ -94,6 +95,8 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new PeopleSheet(state, dialog);
     case SheetKind::preselect:
         return new PreselectSheet(state, dialog);
+    case SheetKind::taste:
+        return new TasteSheet(state, dialog, TasteCenter::shared());
     case SheetKind::map:
         return new GeoSheetView(state, dialog);
     }
