@@ -8,6 +8,7 @@
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "preselect/PreselectOptions.h"
+#include "preselect/PreselectRun.h"
 #include "preselect/Preselection.h"
 
 #include <QElapsedTimer>
@@ -61,7 +62,7 @@ void BM_PrintPass(benchmark::State &benchmarkState)
         QEventLoop loop;
         QElapsedTimer timer;
         timer.start();
-        state.runPreselection(options, [&loop](const auto &) { loop.quit(); });
+        runPreselection(state, options, [&loop](const auto &) { loop.quit(); });
         loop.exec();
         const double pass = timer.elapsed() / 1000.0;
         const double decode = BenchSupport::timeCommand(

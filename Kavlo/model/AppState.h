@@ -55,8 +55,6 @@ struct GeoPoint;
 struct GeoUndo;
 struct OpProgress;
 struct PhotoFilter;
-struct PreselectOptions;
-struct PreselectOutcome;
 struct RenameItem;
 struct RenameReport;
 struct ScanResult;
@@ -847,22 +845,6 @@ public:
     void openTaste();                  // preselect
     void openPeople();                 // people
     void openMap();                    // geo
-
-    // ---- Automatic preselection (preselect) --------------------------------------------------
-
-    // Closes the sheet and, unless there is no photo to work on or another operation runs,
-    // preselects the visible photos (the selected ones with options.onlySelection), videos left
-    // out: measures in the background with progress and cancel, then colours, selects or
-    // filters and tells the outcome in a toast. `finished` runs on the main thread at the end of
-    // a run that started, with the outcome (none when cancelled).
-    void runPreselection(const PreselectOptions &options,
-                         const std::function<void(const std::optional<PreselectOutcome> &)>
-                             &finished = {});
-    // Groups, chooses and colours `photos` (their shot order and print distances given), then
-    // selects the chosen photos or shows only their colour, and tells the outcome in a toast.
-    PreselectOutcome decidePreselection(const PhotoList &photos, const QList<int> &order,
-                                        const QList<std::optional<float>> &dist,
-                                        const PreselectOptions &options);
 
     // ---- Geotagging (geo) --------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "fileops/Toast.h"
 #include "model/PhotoFilter.h"
 #include "preselect/PreselectOptions.h"
+#include "preselect/PreselectRun.h"
 #include "preselect/Preselection.h"
 
 #include "support/FixtureMaker.h"
@@ -327,7 +328,7 @@ TEST(Preselection, TheOutcomeLandsAsColoursAndASelectionOrAFilter)
         const QSet<QUuid> before = { photos[0]->id() };
         fixture.state.setSelection(before);
 
-        const PreselectOutcome outcome = fixture.state.decidePreselection(
+        const PreselectOutcome outcome = decidePreselection(fixture.state,
             photos, { 0, 1, 2 }, { std::nullopt, 0.1f, 0.1f }, c.options);
         EXPECT_EQ(names(photos, outcome.chosen), QStringList({ "p1.jpg" }));
         EXPECT_EQ(QList<ColorClass>({ photos[0]->colorClass(), photos[1]->colorClass(),
@@ -445,7 +446,7 @@ struct RunFixture
     {
         std::optional<PreselectOutcome> result;
         const bool done = PreselectTest::runUntilDone([&](auto finish) {
-            fixture.state.runPreselection(options, [&, finish](const std::optional<PreselectOutcome> &outcome) {
+            runPreselection(fixture.state, options, [&, finish](const std::optional<PreselectOutcome> &outcome) {
                 result = outcome;
                 finish();
             });
@@ -508,20 +509,20 @@ TEST(PreselectionRun, NothingToDoOrAnotherOperationRunning)
 
     run.fixture.show({});
     state.setActiveSheet(SheetKind::preselect);
-    state.runPreselection(PreselectOptions());
+    runPreselection(state, PreselectOptions());
     EXPECT_EQ(state.activeSheet(), std::nullopt);
     EXPECT_FALSE(state.progress());
 
     run.fixture.show({ shot(run.files.filePath(QStringLiteral("clip.mp4")), at(0)) });
     state.setActiveSheet(SheetKind::preselect);
-    state.runPreselection(PreselectOptions());
+    runPreselection(state, PreselectOptions());
     EXPECT_EQ(state.activeSheet(), std::nullopt);
     EXPECT_FALSE(state.progress());
 
     run.fixture.show(photos);
     state.setProgress(OpProgress { QStringLiteral("Otra"), 0, 1 });
     state.setActiveSheet(SheetKind::preselect);
-    state.runPreselection(PreselectOptions());
+    runPreselection(state, PreselectOptions());
     EXPECT_EQ(state.activeSheet(), std::nullopt);
     EXPECT_EQ(state.progress()->title, QStringLiteral("Otra"));
     EXPECT_FALSE(state.toast());

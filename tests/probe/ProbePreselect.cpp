@@ -21,6 +21,7 @@
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/PreselectOptions.h"
+#include "preselect/PreselectRun.h"
 #include "preselect/Preselection.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteStore.h"
@@ -123,7 +124,7 @@ int preselectCommand(const QStringList &arguments)
     QEventLoop loop;
     bool ended = false;
     const AppState::PhotoList before = options.onlySelection ? state.selectedPhotos() : state.visible();
-    state.runPreselection(options, [&](const std::optional<PreselectOutcome> &result) {
+    runPreselection(state, options, [&](const std::optional<PreselectOutcome> &result) {
         outcome = result;
         ended = true;
         loop.quit();

@@ -4,6 +4,7 @@
 #include "model/ColorClass.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/PreselectOptions.h"
+#include "preselect/PreselectRun.h"
 #include "settings/Appearance.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
@@ -277,7 +278,7 @@ void PreselectSheet::start()
         return;
     PreselectOptions options = PreselectOptions::fromSettings(m_state.preferences());
     options.onlySelection = onlySelection() && m_state.selection().size() >= 2;
-    m_state.runPreselection(options);
+    runPreselection(m_state, options);
 }
 
 void PreselectSheet::showEvent(QShowEvent *event)

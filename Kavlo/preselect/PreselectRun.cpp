@@ -2,11 +2,11 @@
 // measuring pass runs off it in batches with progress and cancel, and the outcome is decided and
 // applied on the main thread.
 
-#include "model/AppState.h"
+#include "preselect/PreselectRun.h"
 
+#include "model/AppState.h"
 #include "fileops/CancelFlag.h"
 #include "fileops/OpProgress.h"
-#include "model/AppState_p.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
@@ -39,29 +39,28 @@ void applySharpness(Photo &photo, const SharpResult &result)
 
 } // namespace
 
-void AppState::runPreselection(
-    const PreselectOptions &options,
-    const std::function<void(const std::optional<PreselectOutcome> &)> &finished)
+void runPreselection(AppState &state, const PreselectOptions &options,
+                     const std::function<void(const std::optional<PreselectOutcome> &)> &finished)
 {
+    using PhotoList = AppState::PhotoList;
     PhotoList photos;
-    for (const std::shared_ptr<Photo> &photo : options.onlySelection ? selectedPhotos() : visible()) {
+    for (const std::shared_ptr<Photo> &photo : options.onlySelection ? state.selectedPhotos() : state.visible()) {
         if (!FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo->url())))
             photos.append(photo);
     }
-    setActiveSheet(std::nullopt);
-    if (photos.isEmpty() || d->progress)
+    state.setActiveSheet(std::nullopt);
+    if (photos.isEmpty() || state.progress())
         return;
 
-    // The background sharpness pass stops: the run measures what is missing itself.
-    setSharpRun(std::nullopt);
-    if (d->sharpStop)
-        d->sharpStop->store(true);
-    if (d->sharpTotal != 0)
-        setSharpTotal(0);
+    // The background sharpness pass stops (after its chunk): the run measures what is missing
+    // itself.
+    state.setSharpRun(std::nullopt);
+    if (state.sharpTotal() != 0)
+        state.setSharpTotal(0);
 
     const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
-    setCancelFlag(cancel);
-    setProgress(OpProgress { QStringLiteral("Preselección: analizando las imágenes…"), 0,
+    state.setCancelFlag(cancel);
+    state.setProgress(OpProgress { QStringLiteral("Preselección: analizando las imágenes…"), 0,
                              photos.size() });
 
     QList<Preselection::WorkItem> items;
@@ -72,9 +71,9 @@ void AppState::runPreselection(
     const int workers = Preselection::workerCount(
         environment.cores.value_or(QThread::idealThreadCount()));
 
-    const QPointer<AppState> state(this);
-    const auto progress = [state](int done) {
-        BackgroundTask::onMainThread(state, [done](AppState *target) {
+    const QPointer<AppState> target(&state);
+    const auto progress = [target](int done) {
+        BackgroundTask::onMainThread(target, [done](AppState *target) {
             if (target->progress())
                 target->modifyProgress([done](std::optional<OpProgress> &value) {
                     if (value)
@@ -83,34 +82,35 @@ void AppState::runPreselection(
         });
     };
     BackgroundTask::run(
-        this, BackgroundTask::userInitiated(),
+        &state, BackgroundTask::userInitiated(),
         [items, cancel, order, workers, environment, progress] {
             return Preselection::measure(items, *cancel, order, workers, environment, progress);
         },
-        [this, photos, order, options, cancel, finished](const Preselection::Measures &measures) {
+        [&state, photos, order, options, cancel, finished](const Preselection::Measures &measures) {
             // The progress goes first: no colour can be set while it shows.
-            setProgress(std::nullopt);
-            setCancelFlag(nullptr);
+            state.setProgress(std::nullopt);
+            state.setCancelFlag(nullptr);
             std::optional<PreselectOutcome> outcome;
             if (cancel->cancelled()) {
-                showToast(QStringLiteral("Preselección cancelada"));
+                state.showToast(QStringLiteral("Preselección cancelada"));
             } else {
                 for (qsizetype i = 0; i < photos.size(); ++i) {
                     if (const std::optional<SharpResult> &result = measures.sharp.at(i))
                         applySharpness(*photos.at(i), *result);
                 }
-                markBurstBests();
-                outcome = decidePreselection(photos, order, measures.dist, options);
+                state.markBurstBests();
+                outcome = decidePreselection(state, photos, order, measures.dist, options);
             }
-            analyzeSharpness(false);
+            state.analyzeSharpness(false);
             if (finished)
                 finished(outcome);
         });
 }
 
-PreselectOutcome AppState::decidePreselection(const PhotoList &photos, const QList<int> &order,
-                                              const QList<std::optional<float>> &dist,
-                                              const PreselectOptions &options)
+PreselectOutcome decidePreselection(AppState &state, const AppState::PhotoList &photos,
+                                    const QList<int> &order,
+                                    const QList<std::optional<float>> &dist,
+                                    const PreselectOptions &options)
 {
     const PreselectOutcome outcome = Preselection::decide(photos, order, dist, options);
     const std::pair<const QList<int> &, qint64> outcomes[] = {
@@ -122,27 +122,27 @@ PreselectOutcome AppState::decidePreselection(const PhotoList &photos, const QLi
         const std::optional<ColorClass> color = labelColor(value);
         if (!color)
             continue;
-        PhotoList targets;
+        AppState::PhotoList targets;
         for (const int index : indices) {
             const std::shared_ptr<Photo> &photo = photos.at(index);
             if (!options.keepExisting || photo->colorClass() == ColorClass::none)
                 targets.append(photo);
         }
         if (!targets.isEmpty())
-            setColor(*color, targets);
+            state.setColor(*color, targets);
     }
 
     const std::optional<ColorClass> chosenColor = labelColor(options.chosenColor);
     if (options.showChosen && chosenColor) {
-        PhotoFilter changed = filter();
+        PhotoFilter changed = state.filter();
         changed.colors = { *chosenColor };
-        applyFilter(changed);
+        state.applyFilter(changed);
     } else {
         QSet<QUuid> ids;
         for (const int index : outcome.chosen)
             ids.insert(photos.at(index)->id());
-        setSelection(ids);
+        state.setSelection(ids);
     }
-    showToast(outcome.toast);
+    state.showToast(outcome.toast);
     return outcome;
 }
