@@ -89,12 +89,12 @@ Measures measure(const QList<WorkItem> &items, const CancelFlag &cancel, const Q
     SharpnessCache &cache = environment.cache ? *environment.cache : SharpnessCache::shared();
     Measures result;
     result.sharp.resize(count);
-    std::vector<std::optional<FeaturePrint>> prints(size_t(count));
+    std::vector<std::optional<FeaturePrint>> prints(static_cast<size_t>(count));
     std::optional<SharpResult> *sharp = result.sharp.data();
 
     QThreadPool pool;
     pool.setMaxThreadCount(width);
-    std::vector<int> slices(size_t(width));
+    std::vector<int> slices(static_cast<size_t>(width));
     std::iota(slices.begin(), slices.end(), 0);
     qsizetype start = 0;
     while (start < count && !cancel.cancelled()) {

@@ -91,10 +91,10 @@ QHash<QString, QList<float>> computeVectors(const QList<TasteInput> &inputs, con
                                             const std::function<void(int done)> &progress,
                                             const VectorMaker &make, QThreadPool *pool)
 {
-    std::vector<std::optional<QList<float>>> slots(size_t(inputs.size()));
+    std::vector<std::optional<QList<float>>> results(static_cast<size_t>(inputs.size()));
     TasteCounter counter;
     const int total = int(inputs.size());
-    std::vector<int> indices(slots.size());
+    std::vector<int> indices(results.size());
     std::iota(indices.begin(), indices.end(), 0);
     QThreadPool &workers = pool ? *pool : *QThreadPool::globalInstance();
     QtConcurrent::blockingMap(&workers, indices, [&](int i) {
@@ -109,15 +109,15 @@ QHash<QString, QList<float>> computeVectors(const QList<TasteInput> &inputs, con
         } else if (!vector) {
             vector = make ? make(input) : featureVector(input);
         }
-        slots[size_t(i)] = std::move(vector);
+        results[size_t(i)] = std::move(vector);
         const int done = counter.increment();
         if (progress && (done == total || done % kProgressEvery == 0))
             progress(done);
     });
     QHash<QString, QList<float>> vectors;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
-        if (slots[size_t(i)])
-            vectors.insert(inputs.at(i).key, *slots[size_t(i)]);
+        if (results[size_t(i)])
+            vectors.insert(inputs.at(i).key, *results[size_t(i)]);
     }
     return vectors;
 }
@@ -128,8 +128,8 @@ std::optional<Fit> trainLogistic(const std::vector<float> &x, qsizetype d,
     const qsizetype m = rows.size();
     if (m == 0 || d <= 0)
         return std::nullopt;
-    std::vector<float> xb(size_t(m * d));
-    std::vector<float> yb(size_t(m));
+    std::vector<float> xb(static_cast<size_t>(m * d));
+    std::vector<float> yb(static_cast<size_t>(m));
     for (qsizetype i = 0; i < m; ++i) {
         const qsizetype row = rows.at(i);
         std::copy_n(x.begin() + row * d, d, xb.begin() + i * d);
@@ -150,9 +150,9 @@ std::optional<Fit> trainLogistic(const std::vector<float> &x, qsizetype d,
     std::vector<float> vw(size_t(d), 0.0f);
     float mb = 0;
     float vb = 0;
-    std::vector<float> z(size_t(m));
-    std::vector<float> r(size_t(m));
-    std::vector<float> g(size_t(d));
+    std::vector<float> z(static_cast<size_t>(m));
+    std::vector<float> r(static_cast<size_t>(m));
+    std::vector<float> g(static_cast<size_t>(d));
     for (int t = 1; t <= steps; ++t) {
         multiplyMatrixVector(xb.data(), fit.w.data(), z.data(), m, d);
         float gb = 0;
@@ -212,8 +212,8 @@ std::optional<TasteModel> learnModel(const QList<std::pair<bool, QList<float>>> 
         }
         deviation[j] = std::max(std::sqrt(squares / float(n)), TasteModel::minimumStd);
     }
-    std::vector<float> x(size_t(n * d));
-    std::vector<float> y(size_t(n));
+    std::vector<float> x(static_cast<size_t>(n * d));
+    std::vector<float> y(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         for (qsizetype j = 0; j < d; ++j)
             x[size_t(i * d + j)] = (rows.at(i)->second.at(j) - mean[j]) / deviation[j];
