@@ -14,6 +14,7 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
+#include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
