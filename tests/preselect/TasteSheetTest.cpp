@@ -10,6 +10,7 @@
 #include "views/ControlColors.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>

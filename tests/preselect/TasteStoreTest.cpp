@@ -126,12 +126,13 @@ TEST(TasteStore, DecodesWhatIsThereAndStopsAtDamage)
     }
 
     const TasteStore::Decoded decoded = TasteStore::decodeSamples(
-        QByteArray("KGU1") + u32(3) + entryBytes("x", 2, { 7 }) + a + entryBytes("x", 1, { 8, 9 }));
+        QByteArray(QByteArray("KGU1") + u32(3) + entryBytes("x", 2, { 7 }) + a
+                   + entryBytes("x", 1, { 8, 9 })));
     ASSERT_EQ(decoded.entries.size(), 2);
     // A flag of 2 is not picked; a key seen twice keeps its last entry at its first place.
     EXPECT_EQ(decoded.entries.at(0), (Entry { "x", true, { 8, 9 } }));
     EXPECT_EQ(decoded.entries.at(1), (Entry { "a", true, { 1, 2 } }));
-    EXPECT_FALSE(TasteStore::decodeSamples(QByteArray("KGU1") + u32(1) + entryBytes("y", 2, {}))
+    EXPECT_FALSE(TasteStore::decodeSamples(QByteArray(QByteArray("KGU1") + u32(1) + entryBytes("y", 2, {})))
                      .entries.first()
                      .picked);
 }
