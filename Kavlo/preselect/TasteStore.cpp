@@ -157,6 +157,8 @@ void TasteStore::setModel(const TasteModel &model)
 {
     {
         const std::lock_guard lock(m_mutex);
+        // Loaded first: a later first load would put the file's model back.
+        ensureLoaded();
         m_model = model;
     }
     if (const std::optional<QByteArray> json = model.toJson())

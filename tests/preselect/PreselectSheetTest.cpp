@@ -44,6 +44,7 @@ struct SheetFixture
     PreselectSheet &open()
     {
         sheet = std::make_unique<PreselectSheet>(state, dialog);
+        dialog.show();
         sheet->show();
         return *sheet;
     }

@@ -325,7 +325,9 @@ TEST(Preselection, TheOutcomeLandsAsColoursAndASelectionOrAFilter)
         PhotoFilter filter = fixture.state.filter();
         filter.words = { QStringLiteral("p") };
         fixture.state.setFilter(filter);
-        const QSet<QUuid> before = { photos[0]->id() };
+        // A chosen photo stays visible under the chosen colour's filter; a selected photo of
+        // the rest would leave the selection with it.
+        const QSet<QUuid> before = { photos[c.selects ? 0 : 1]->id() };
         fixture.state.setSelection(before);
 
         const PreselectOutcome outcome = decidePreselection(fixture.state,

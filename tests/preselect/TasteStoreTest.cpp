@@ -83,7 +83,7 @@ TEST(TasteStore, EncodesTheSamplesFileByteByByte)
                                           { QStringLiteral("/f/ñ.jpg"), false, {} } }),
               expected);
     EXPECT_EQ(expected.mid(8, 4), QByteArray("\x08\x00\x00\x00", 4));
-    EXPECT_EQ(expected.mid(21, 8), QByteArray("\x00\x00\x80\x3f\x00\x00\x20\xc0", 8));
+    EXPECT_EQ(expected.mid(25, 8), QByteArray("\x00\x00\x80\x3f\x00\x00\x20\xc0", 8));
 }
 
 TEST(TasteStore, DecodesWhatIsThereAndStopsAtDamage)

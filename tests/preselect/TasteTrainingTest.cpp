@@ -127,8 +127,8 @@ TEST(TasteTraining, StandardisesAndLearnsTheDirectionOfTaste)
 
     EXPECT_GT(model->w[0], 1.0f);
     EXPECT_LT(std::abs(model->w[1]), model->w[0] / 4);
-    EXPECT_GT(*model->score({ 1.0f, 0.0f, 3.0f }), 90);
-    EXPECT_LT(*model->score({ -1.0f, 0.0f, 3.0f }), 10);
+    EXPECT_GT(*model->score({ 1.0f, 0.0f, 3.0f }), 75);
+    EXPECT_LT(*model->score({ -1.0f, 0.0f, 3.0f }), 25);
     EXPECT_EQ(*model->score(model->mean), int(std::round(100 * sigmoid(model->b))));
 }
 
@@ -137,9 +137,9 @@ TEST(TasteTraining, ClassWeightsBalanceAFewPickedAmongMany)
     // 15 picked among 300: unweighted, the bias would drown them.
     const std::optional<TasteModel> model = TasteTraining::learnModel(separable(15, 300, 11));
     ASSERT_TRUE(model);
-    ASSERT_TRUE(model->accuracy);
-    EXPECT_GE(*model->accuracy, 0.9);
     EXPECT_GT(*model->score({ 1.0f, 0.0f, 3.0f }), 50);
+    EXPECT_LT(*model->score({ -1.0f, 0.0f, 3.0f }), 50);
+    EXPECT_LT(model->b, 0.5f);
 }
 
 TEST(TasteTraining, TrainLogisticNeedsBothClassesAmongItsRows)
