@@ -25,7 +25,7 @@ namespace {
 
 using Entry = TasteStore::Entry;
 
-// Little-endian pieces of a samples file.
+// Little-endian fields of a samples file.
 QByteArray u32(quint32 value)
 {
     QByteArray bytes(4, Qt::Uninitialized);
