@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -297,4 +298,35 @@ TEST(TasteSheet, ActionsOnTheBestGroup)
     EXPECT_EQ(t.state.sortKey(), SortKey::taste);
     EXPECT_FALSE(t.state.sortAscending());
     EXPECT_FALSE(t.dialog.isVisible());
+}
+
+TEST(TasteSheet, ForgettingAsksFirst)
+{
+    SheetFixture t;
+    t.photos({ "a.jpg" });
+    t.addSamples(3, 4);
+    t.open();
+    t.find<QPushButton>("forget")->click();
+    auto *dialog = t.sheet->findChild<QMessageBox *>(QStringLiteral("forgetDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->text(), QStringLiteral("¿Olvidar todo lo que Kavlo ha aprendido de tu gusto?"));
+    EXPECT_EQ(dialog->informativeText(),
+              QStringLiteral("Tendrá que volver a aprender de tus carpetas. Tus imágenes y sus "
+                             "marcas no cambian."));
+    // Cancelling keeps everything.
+    dialog->reject();
+    EXPECT_EQ(t.store.counts().first, 7);
+
+    t.find<QPushButton>("forget")->click();
+    QMessageBox *again = nullptr;
+    for (QMessageBox *box : t.sheet->findChildren<QMessageBox *>(QStringLiteral("forgetDialog"))) {
+        if (box->isVisible())
+            again = box;
+    }
+    ASSERT_TRUE(again);
+    again->findChild<QPushButton *>(QStringLiteral("confirmForget"))->click();
+    t.settle();
+    EXPECT_EQ(t.store.counts().first, 0);
+    EXPECT_EQ(t.text("tasteMessage"), QStringLiteral("Kavlo ha olvidado todo lo aprendido."));
+    EXPECT_FALSE(t.find<QLabel>("emptyStore")->isHidden());
 }
