@@ -9,6 +9,9 @@
 #include "iptc/ui/IPTCSheet.h"
 #include "model/AppState.h"
 #include "people/ui/PeopleSheet.h"
+#include "preselect/TasteCenter.h"
+#include "preselect/ui/PreselectSheet.h"
+#include "preselect/ui/TasteSheet.h"
 #include "search/ui/ClientSelectionSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "zoom/ui/CropSheet.h"
@@ -63,7 +66,7 @@ QString SheetRouter::title(SheetKind kind)
     case SheetKind::contactSheet: return QStringLiteral("Hoja de contactos");
     case SheetKind::map: return QStringLiteral("Mapa");
     case SheetKind::camera: return QStringLiteral("Cámara");
-    case SheetKind::taste: return QStringLiteral("Tu gusto");
+    case SheetKind::taste: return QStringLiteral("Mi gusto");
     }
     return {};
 }
@@ -86,9 +89,7 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new ClientSelectionSheet(state, dialog);
     case SheetKind::upload:
     case SheetKind::advancedSearch:
-    case SheetKind::preselect:
     case SheetKind::camera:
-    case SheetKind::taste:
         return placeholderSheet(kind, dialog);
     case SheetKind::catalog:
         return new CatalogPanel(state, false, &dialog);
@@ -98,6 +99,10 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new ContactSheetView(state, dialog);
     case SheetKind::people:
         return new PeopleSheet(state, dialog);
+    case SheetKind::preselect:
+        return new PreselectSheet(state, dialog);
+    case SheetKind::taste:
+        return new TasteSheet(state, dialog, TasteCenter::shared());
     case SheetKind::map:
         return new GeoSheetView(state, dialog);
     }
