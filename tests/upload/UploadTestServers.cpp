@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTcpServer>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -51,6 +55,60 @@ int freePort()
 {
     QTcpServer server;
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+// Makes the SFTP test user when it is missing and gives it a random password, once per machine,
+// kept in a file that only root reads; returns that password (empty, with the reason, on failure).
+// Test processes running at once share one password: the lock keeps a second from setting another
+// while the first logs in.
+QString ensureSftpUser(const QString &user, QString *why)
+{
+    const QString folder = QStringLiteral("/var/lib/kavlo-tests");
+    const QString passwordFile = folder + QStringLiteral("/sftp-password");
+    QDir().mkpath(folder);
+    const int lock = ::open(QFile::encodeName(folder + QStringLiteral("/lock")).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+        *why = QStringLiteral("cannot lock %1").arg(folder);
+        if (lock >= 0)
+            ::close(lock);
+        return {};
+    }
+    QString password;
+    QFile stored(passwordFile);
+    if (stored.open(QIODevice::ReadOnly))
+        password = QString::fromUtf8(stored.readAll()).trimmed();
+    const bool known
+        = runTool(QStringLiteral("getent"), { QStringLiteral("passwd"), user }).exitCode == 0;
+    if (password.isEmpty() || !known) {
+        if (!known
+            && runTool(QStringLiteral("useradd"),
+                   { QStringLiteral("--create-home"), QStringLiteral("--shell"),
+                       QStringLiteral("/bin/sh"), user })
+                    .exitCode
+                != 0) {
+            *why = QStringLiteral("useradd %1 failed").arg(user);
+            ::close(lock);
+            return {};
+        }
+        password = QString::number(QRandomGenerator::system()->generate64(), 36)
+            + QString::number(QRandomGenerator::system()->generate64(), 36);
+        QSaveFile file(passwordFile);
+        const bool saved = file.open(QIODevice::WriteOnly)
+            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            && file.write(password.toUtf8()) == password.size() && file.commit();
+        if (!saved
+            || runTool(QStringLiteral("chpasswd"), {},
+                   (user + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8())
+                    .exitCode
+                != 0) {
+            *why = QStringLiteral("cannot set the password of %1").arg(user);
+            ::close(lock);
+            return {};
+        }
+    }
+    ::close(lock);
+    return password;
 }
 
 } // namespace
@@ -151,11 +209,10 @@ bool SshTestServer::start(QString *why)
         *why = QStringLiteral("no /usr/sbin/sshd (openssh-server)");
         return false;
     }
-    const ToolResult home = runTool(QStringLiteral("getent"), { QStringLiteral("passwd"), user() });
-    if (home.exitCode != 0) {
-        *why = QStringLiteral("no user %1 (made by .ci/run)").arg(user());
+    m_password = ensureSftpUser(user(), why);
+    if (m_password.isEmpty())
         return false;
-    }
+    const ToolResult home = runTool(QStringLiteral("getent"), { QStringLiteral("passwd"), user() });
     m_home = QString::fromUtf8(home.out).trimmed().section(QLatin1Char(':'), 5, 5);
     QDir().mkpath(QStringLiteral("/run/sshd"));
     const QString hostKey = m_dir.filePath(QStringLiteral("host_ed25519"));

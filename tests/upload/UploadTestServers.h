@@ -40,8 +40,10 @@ private:
     qint64 m_logRead = 0;
 };
 
-// OpenSSH's sshd with its own host key, for SFTP with a password user made by the CI script.
-// Needs root; null (with the reason) otherwise.
+// OpenSSH's sshd with its own host key, for SFTP as a local password user of its own. The user
+// and its random password are made once per machine (the password kept in a file only root
+// reads), so no known password ever opens an account. Needs root; null (with the reason)
+// otherwise.
 class SshTestServer final
 {
 public:
@@ -49,7 +51,7 @@ public:
 
     int port() const { return m_port; }
     static QString user() { return QStringLiteral("kavlosftp"); }
-    static QString password() { return QStringLiteral("kavlo-sftp-pw"); }
+    QString password() const { return m_password; }
     // The user's home folder.
     QString home() const { return m_home; }
     // A public host key line ("ssh-ed25519 AAAA…") that is not the server's.
@@ -65,5 +67,6 @@ private:
     QProcess m_process;
     int m_port = 0;
     QString m_home;
+    QString m_password;
     QString m_otherKey;
 };

@@ -247,7 +247,7 @@ UploadWork sftpWork(const SshTestServer &server, const QString &folder)
     work.host = QStringLiteral("127.0.0.1");
     work.port = server.port();
     work.user = SshTestServer::user();
-    work.password = SshTestServer::password();
+    work.password = server.password();
     work.remoteDir = folder;
     return work;
 }
