@@ -7,6 +7,7 @@
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "views/Accent.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QApplication>
@@ -27,13 +28,6 @@
 namespace {
 
 const QString kAutoUpdateKey = QStringLiteral("catalogAutoUpdate");
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QString secondaryStyle()
 {

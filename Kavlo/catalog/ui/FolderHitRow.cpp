@@ -4,6 +4,7 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
 #include "views/Accent.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QHBoxLayout>
@@ -22,13 +23,6 @@ QColor secondaryColor()
 }
 
 // A label of outside text, shown as plain text.
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // A label whose text is cut at its start when it does not fit.
 class LeftElidedLabel final : public QLabel
 {

@@ -9,6 +9,7 @@
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QButtonGroup>
@@ -134,13 +135,6 @@ QString whole(double value)
     if (!std::isfinite(value) || std::fabs(value) > 2e9)
         return {};
     return QString::number(qint64(std::trunc(value)));
-}
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QWidget *box(QWidget *parent)

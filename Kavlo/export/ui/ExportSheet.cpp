@@ -49,9 +49,9 @@ public:
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 7, 10, 7);
         layout->setSpacing(8);
-        layout->addWidget(symbolLabel(preset.builtIn ? QStringLiteral("square.stack")
-                                                     : QStringLiteral("star"),
-            Palette::accentMuted(), 14, this));
+        layout->addWidget(
+            symbolLabel(preset.builtIn ? QStringLiteral("square.stack") : QStringLiteral("star"),
+                Palette::accentMuted(), 14, this));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         m_name = plainLabel(preset.name, this, 13, QFont::Medium);
@@ -161,8 +161,8 @@ QWidget *ExportSheet::makeHeader()
         header, 12.5));
     layout->addLayout(titles);
     layout->addStretch(1);
-    layout->addWidget(
-        new HelpButton(QStringLiteral("exportar"), QStringLiteral("Ayuda de esta ventana"), header));
+    layout->addWidget(new HelpButton(
+        QStringLiteral("exportar"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -216,7 +216,8 @@ QWidget *ExportSheet::makePresetsColumn()
     layout->addSpacing(10);
     layout->addWidget(divider(column));
     layout->addSpacing(10);
-    QLabel *saveCaption = secondaryLabel(QStringLiteral("Guardar los ajustes actuales"), column, 12);
+    QLabel *saveCaption
+        = secondaryLabel(QStringLiteral("Guardar los ajustes actuales"), column, 12);
     saveCaption->setWordWrap(true);
     layout->addWidget(saveCaption);
     m_presetName = new QLineEdit(column);
@@ -226,7 +227,8 @@ QWidget *ExportSheet::makePresetsColumn()
     layout->addWidget(m_presetName);
     m_savePreset = button(QStringLiteral("Guardar"), column);
     m_savePreset->setObjectName(QStringLiteral("savePreset"));
-    m_savePreset->setIcon(Symbol::icon(QStringLiteral("plus"), palette().color(QPalette::ButtonText), 14));
+    m_savePreset->setIcon(
+        Symbol::icon(QStringLiteral("plus"), palette().color(QPalette::ButtonText), 14));
     m_savePreset->setEnabled(false);
     connect(m_savePreset, &QPushButton::clicked, m_model, &ExportSheetModel::savePreset);
     layout->addWidget(m_savePreset, 0, Qt::AlignLeft);
@@ -256,18 +258,20 @@ void ExportSheet::refreshPresets()
     QWidget *column = m_presetName->parentWidget();
     const auto addRow = [this, column](const ExportPreset &preset) {
         auto *card = new PresetCard(preset, column);
-        connect(card, &QPushButton::clicked, this, [this, preset] { m_model->applyPreset(preset); });
+        connect(
+            card, &QPushButton::clicked, this, [this, preset] { m_model->applyPreset(preset); });
         card->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card, &QWidget::customContextMenuRequested, this, [this, card, preset](QPoint at) {
             if (preset.builtIn)
                 return;
             QMenu menu(card);
-            QAction *remove = menu.addAction(QStringLiteral("Borrar «%1»")
+            QAction *remove = menu.addAction(
+                QStringLiteral("Borrar «%1»")
                     .arg(QString(preset.name).replace(QLatin1Char('&'), QStringLiteral("&&"))));
             if (menu.exec(card->mapToGlobal(at)) == remove) {
                 // The card goes with the list; let the menu's event finish first.
-                QMetaObject::invokeMethod(this, [this, preset] { m_model->deletePreset(preset); },
-                    Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, preset] { m_model->deletePreset(preset); }, Qt::QueuedConnection);
             }
         });
         m_presetRows->addWidget(card);
@@ -387,7 +391,7 @@ QWidget *ExportSheet::makeRunArea()
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(12);
     m_currentName->setFont(mono);
-    setTextColor(m_currentName, secondary(running));
+    setTextColor(m_currentName, secondaryTextColor(running));
     counts->addWidget(m_currentName);
     runLayout->addLayout(counts);
     auto *stopRow = new QHBoxLayout;
@@ -445,7 +449,7 @@ void ExportSheet::refresh()
     m_footerIcon->setVisible(message.tone == ExportSheetModel::Tone::warning);
     m_footerText->setText(message.text);
     setTextColor(m_footerText,
-        message.tone == ExportSheetModel::Tone::warning ? orange() : secondary(this));
+        message.tone == ExportSheetModel::Tone::warning ? orange() : secondaryTextColor(this));
     m_export->setText(m_model->buttonText());
     m_export->setEnabled(m_model->canExport());
     refreshSizes();
@@ -502,7 +506,8 @@ void ExportSheet::refreshRun()
         m_runPages->setCurrentIndex(0);
         m_progress->setRange(0, int(std::max<qint64>(runner.total(), 1)));
         m_progress->setValue(int(runner.done()));
-        m_progressCount->setText(QStringLiteral("%1 de %2 archivos")
+        m_progressCount->setText(
+            QStringLiteral("%1 de %2 archivos")
                 .arg(QString::number(runner.done()), QString::number(runner.total())));
         m_currentName->setText(runner.currentName());
         // Return stays with the sheet's default button, which is no longer shown.

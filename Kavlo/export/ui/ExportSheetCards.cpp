@@ -108,7 +108,8 @@ void ExportSheet::removeSize(const QUuid &id)
     // A field being edited commits first; the row goes after its focus-out has run.
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    QMetaObject::invokeMethod(this, [this, id] { m_model->removeSize(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { m_model->removeSize(id); }, Qt::QueuedConnection);
 }
 
 // ---- Sizes ---------------------------------------------------------------------------------
@@ -202,8 +203,8 @@ void ExportSheet::refreshSizes()
             row.unit = secondaryLabel(QString(), row.row, 13);
             row.remove = new QToolButton(row.row);
             row.remove->setAutoRaise(true);
-            row.remove->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"),
-                secondary(this), 16));
+            row.remove->setIcon(
+                Symbol::icon(QStringLiteral("xmark.circle.fill"), secondaryTextColor(this), 16));
             row.remove->setToolTip(QStringLiteral("Quitar este tamaño"));
             for (QWidget *widget : { static_cast<QWidget *>(row.enabled),
                      static_cast<QWidget *>(row.name), static_cast<QWidget *>(row.mode),
@@ -244,8 +245,8 @@ void ExportSheet::refreshSizes()
         // Values outside the field's range, from old files or presets, show held to it.
         if (row.value->value() != size.value)
             row.value->setValue(int(std::clamp<qint64>(size.value, 1, ExportSize::maximumSide)));
-        row.unit->setText(size.mode == SizeMode::percent ? QStringLiteral("%")
-                                                         : QStringLiteral("px"));
+        row.unit->setText(
+            size.mode == SizeMode::percent ? QStringLiteral("%") : QStringLiteral("px"));
         row.remove->setVisible(sizes.size() >= 2);
         static_cast<QGraphicsOpacityEffect *>(row.row->graphicsEffect())
             ->setOpacity(size.enabled ? 1.0 : 0.5);
@@ -304,12 +305,13 @@ QWidget *ExportSheet::makeFormatBody()
     layout->addWidget(labelledRow(QStringLiteral("Color"), { m_color }, body, true));
 
     QWidget *sharpenControl = nullptr;
-    m_sharpen = segmented({ QStringLiteral("No"), QStringLiteral("Suave"),
-                              QStringLiteral("Normal"), QStringLiteral("Fuerte") },
+    m_sharpen = segmented({ QStringLiteral("No"), QStringLiteral("Suave"), QStringLiteral("Normal"),
+                              QStringLiteral("Fuerte") },
         sharpenControl, body);
     connect(m_sharpen, &QButtonGroup::idClicked, this,
         [this](int index) { edit([index](ExportSettings &s) { s.sharpen = Sharpen(index); }); });
-    layout->addWidget(labelledRow(QStringLiteral("Enfoque para pantalla"), { sharpenControl }, body));
+    layout->addWidget(
+        labelledRow(QStringLiteral("Enfoque para pantalla"), { sharpenControl }, body));
 
     QWidget *rawControl = nullptr;
     m_rawMode = segmented({ QStringLiteral("JPEG de la cámara (rápido)"),
@@ -336,9 +338,9 @@ QWidget *ExportSheet::makeNamingBody()
         [this](bool on) { edit([on](ExportSettings &s) { s.rename = on; }); });
     layout->addWidget(m_rename);
     m_editor = new NamePatternEditor(body);
-    m_editor->setKinds({ NameToken::Kind::text, NameToken::Kind::original,
-        NameToken::Kind::counter, NameToken::Kind::date, NameToken::Kind::time,
-        NameToken::Kind::camera, NameToken::Kind::folder });
+    m_editor->setKinds({ NameToken::Kind::text, NameToken::Kind::original, NameToken::Kind::counter,
+        NameToken::Kind::date, NameToken::Kind::time, NameToken::Kind::camera,
+        NameToken::Kind::folder });
     m_editor->setMonochrome(false);
     m_editor->setShowPresets(true);
     connect(m_editor, &NamePatternEditor::patternChanged, this, [this](const NamePattern &pattern) {
@@ -369,8 +371,8 @@ QWidget *ExportSheet::makeWatermarkBody()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     QWidget *kindControl = nullptr;
-    m_wmKind = segmented({ QStringLiteral("Sin marca"), QStringLiteral("Texto"),
-                             QStringLiteral("Logo (PNG)") },
+    m_wmKind = segmented(
+        { QStringLiteral("Sin marca"), QStringLiteral("Texto"), QStringLiteral("Logo (PNG)") },
         kindControl, body);
     connect(m_wmKind, &QButtonGroup::idClicked, this, [this](int index) {
         edit([index](ExportSettings &s) { s.wmKind = WatermarkKind(index); });
@@ -443,7 +445,7 @@ QWidget *ExportSheet::makeWatermarkBody()
     grid->setStyleSheet(QStringLiteral("#positionCell { background: rgba(255,255,255,31); "
                                        "border: none; border-radius: 3px; }"
                                        "#positionCell:checked { background: %1; }")
-            .arg(accent.name()));
+                            .arg(accent.name()));
     QWidget *positionRow = labelledRow(QStringLiteral("Posición"), { grid }, body, true);
     m_wmRows.append(positionRow);
     layout->addWidget(positionRow);
@@ -498,9 +500,9 @@ QWidget *ExportSheet::makeDestinationBody()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     QWidget *kindControl = nullptr;
-    m_destKind = segmented(
-        { QStringLiteral("Junto a cada imagen"), QStringLiteral("En otra carpeta") }, kindControl,
-        body);
+    m_destKind
+        = segmented({ QStringLiteral("Junto a cada imagen"), QStringLiteral("En otra carpeta") },
+            kindControl, body);
     connect(m_destKind, &QButtonGroup::idClicked, this, [this](int index) {
         edit([index](ExportSettings &s) { s.useSourceFolder = index == 0; });
     });
@@ -549,8 +551,8 @@ QWidget *ExportSheet::makeAfterBody()
     m_markColor->setObjectName(QStringLiteral("markColor"));
     m_markColor->setMaximumWidth(200);
     refreshMarkColors();
-    connect(&Appearance::shared(), &Appearance::labelsChanged, this,
-        &ExportSheet::refreshMarkColors);
+    connect(
+        &Appearance::shared(), &Appearance::labelsChanged, this, &ExportSheet::refreshMarkColors);
     connect(m_markColor, &QComboBox::activated, this, [this](int index) {
         const qint64 color = m_markColor->itemData(index).toLongLong();
         edit([color](ExportSettings &s) { s.markColor = color; });
@@ -636,9 +638,9 @@ QWidget *ExportSheet::makePreviewColumn()
 void ExportSheet::refreshCards()
 {
     const ExportSettings &s = m_model->settings();
-    const QList<QObject *> controls { m_noUpscale, m_quality, m_limit, m_maxKB, m_rename,
-        m_editor, m_sizeSuffix, m_wmDark, m_wmSize, m_wmOpacity, m_wmMargin, m_removeGPS,
-        m_perSize, m_reveal };
+    const QList<QObject *> controls { m_noUpscale, m_quality, m_limit, m_maxKB, m_rename, m_editor,
+        m_sizeSuffix, m_wmDark, m_wmSize, m_wmOpacity, m_wmMargin, m_removeGPS, m_perSize,
+        m_reveal };
     QList<std::shared_ptr<QSignalBlocker>> blockers;
     for (QObject *control : controls)
         blockers.append(std::make_shared<QSignalBlocker>(control));

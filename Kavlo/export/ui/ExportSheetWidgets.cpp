@@ -1,6 +1,7 @@
 #include "export/ui/ExportSheetWidgets.h"
 
 #include "views/BusySpinner.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QButtonGroup>
@@ -13,40 +14,10 @@
 
 namespace ExportSheetWidgets {
 
-QLabel *plainLabel(const QString &text, QWidget *parent, qreal points, int weight)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (points > 0 || weight >= 0) {
-        QFont font = label->font();
-        if (points > 0)
-            font.setPointSizeF(points);
-        if (weight >= 0)
-            font.setWeight(QFont::Weight(weight));
-        label->setFont(font);
-    }
-    return label;
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-QColor secondary(const QWidget *widget)
-{
-    QColor color = widget->palette().color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    return color;
-}
-
 QLabel *secondaryLabel(const QString &text, QWidget *parent, qreal points)
 {
     QLabel *label = plainLabel(text, parent, points);
-    setTextColor(label, secondary(parent));
+    setTextColor(label, secondaryTextColor(parent));
     return label;
 }
 
@@ -120,7 +91,7 @@ QLabel *capsHeader(const QString &text, QWidget *parent)
     QFont font = label->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
     label->setFont(font);
-    setTextColor(label, secondary(parent));
+    setTextColor(label, secondaryTextColor(parent));
     return label;
 }
 
@@ -153,9 +124,8 @@ void ExportPreviewBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const QSize hint = m_spinner->sizeHint();
-    m_spinner->setGeometry(QRect(QPoint((width() - hint.width()) / 2,
-                                     (height() - hint.height()) / 2),
-        hint));
+    m_spinner->setGeometry(
+        QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
 }
 
 void ExportPreviewBox::paintEvent(QPaintEvent *)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/LabelLook.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -16,13 +18,16 @@ class QPushButton;
 namespace ExportSheetWidgets {
 
 // The colours of warnings and of a run that went well.
-inline QColor orange() { return QColor(255, 159, 10); }
-inline QColor green() { return QColor(48, 209, 88); }
+inline QColor orange()
+{
+    return QColor(255, 159, 10);
+}
+inline QColor green()
+{
+    return QColor(48, 209, 88);
+}
 
 // A plain-text label in the UI font at `points` (0: the default) and weight (-1: regular).
-QLabel *plainLabel(const QString &text, QWidget *parent, qreal points = 0, int weight = -1);
-void setTextColor(QWidget *widget, const QColor &color);
-QColor secondary(const QWidget *widget);
 // A label in the secondary colour.
 QLabel *secondaryLabel(const QString &text, QWidget *parent, qreal points);
 QLabel *symbolLabel(const QString &symbol, const QColor &color, int px, QWidget *parent);
@@ -31,8 +36,8 @@ QFrame *divider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal);
 QPushButton *button(const QString &text, QWidget *parent);
 // A row of the cards: the label in a 150-wide column, then the controls, 12 apart; a stretch
 // at the end when `stretch` is set.
-QWidget *labelledRow(const QString &label, const QList<QWidget *> &controls, QWidget *parent,
-    bool stretch = false);
+QWidget *labelledRow(
+    const QString &label, const QList<QWidget *> &controls, QWidget *parent, bool stretch = false);
 // A segmented control: one checkable button per text, exclusive; ids are the positions.
 QButtonGroup *segmented(const QStringList &texts, QWidget *&control, QWidget *parent);
 // A header in capitals: 11 pt bold, spaced letters, secondary colour.

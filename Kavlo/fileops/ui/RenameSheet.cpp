@@ -7,6 +7,7 @@
 #include "views/Accent.h"
 #include "views/ControlColors.h"
 #include "views/ElidedLabel.h"
+#include "views/LabelLook.h"
 #include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
@@ -48,14 +49,6 @@ QFont monoFont(double points, QFont::Weight weight = QFont::Normal)
     font.setPixelSize(SymbolDrawing::pixels(points));
     font.setWeight(weight);
     return font;
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 QLabel *textLabel(

@@ -15,6 +15,7 @@
 #include "settings/ui/HelpButton.h"
 #include "views/BusySpinner.h"
 #include "views/FocusScreen.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QCheckBox>
@@ -40,35 +41,6 @@ namespace {
 
 const QColor orange(255, 159, 10);
 const QColor green(48, 209, 88);
-
-QLabel *plainLabel(const QString &text, QWidget *parent, qreal points = 0, int weight = -1)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (points > 0 || weight >= 0) {
-        QFont font = label->font();
-        if (points > 0)
-            font.setPointSizeF(points);
-        if (weight >= 0)
-            font.setWeight(QFont::Weight(weight));
-        label->setFont(font);
-    }
-    return label;
-}
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-QColor secondary(const QWidget *widget)
-{
-    QColor color = widget->palette().color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    return color;
-}
 
 QLabel *symbolLabel(const QString &symbol, const QColor &color, int px, QWidget *parent)
 {
@@ -131,7 +103,7 @@ QWidget *switchRow(const QString &title, const QString &hint, QCheckBox *&box, Q
     if (!hint.isEmpty() || hintLabel) {
         QLabel *label = plainLabel(hint, row, 12);
         label->setWordWrap(true);
-        setTextColor(label, secondary(row));
+        setTextColor(label, secondaryTextColor(row));
         texts->addWidget(label);
         if (hintLabel)
             *hintLabel = label;
@@ -150,7 +122,7 @@ QLabel *caption(const QString &text, QWidget *parent)
     QFont font = label->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
     label->setFont(font);
-    setTextColor(label, secondary(parent));
+    setTextColor(label, secondaryTextColor(parent));
     return label;
 }
 
@@ -285,7 +257,7 @@ QWidget *IngestSheet::makeHeader()
         QStringLiteral(
             "Copia las imágenes de la tarjeta a tus discos, con carpetas y nombres a tu gusto"),
         header, 12.5);
-    setTextColor(subtitle, secondary(header));
+    setTextColor(subtitle, secondaryTextColor(header));
     texts->addWidget(subtitle);
     layout->addLayout(texts);
     layout->addStretch(1);
@@ -344,7 +316,7 @@ QWidget *IngestSheet::makeSourcePane()
     layout->setSpacing(14);
     layout->addWidget(caption(QStringLiteral("ORIGEN"), pane));
     m_noCards = plainLabel(QStringLiteral("No hay ninguna tarjeta conectada."), pane, 13);
-    setTextColor(m_noCards, secondary(pane));
+    setTextColor(m_noCards, secondaryTextColor(pane));
     layout->addWidget(m_noCards);
     m_cardRows = new QVBoxLayout;
     m_cardRows->setSpacing(8);
@@ -406,7 +378,7 @@ QWidget *IngestSheet::diskChooser(
     texts->setSpacing(2);
     name = plainLabel(QString(), box, 14, QFont::Medium);
     path = plainLabel(QString(), box, 11);
-    setTextColor(path, secondary(box));
+    setTextColor(path, secondaryTextColor(box));
     path->setMinimumWidth(10);
     texts->addWidget(name);
     texts->addWidget(path);
@@ -431,7 +403,7 @@ QWidget *IngestSheet::makeDestinationPane()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(14);
         QLabel *label = plainLabel(title, row, 13.5);
-        setTextColor(label, secondary(row));
+        setTextColor(label, secondaryTextColor(row));
         label->setMinimumWidth(150);
         layout->addWidget(label);
         layout->addWidget(chooser, 1);
@@ -460,7 +432,7 @@ QWidget *IngestSheet::makeFoldersPane()
         auto *layout = new QHBoxLayout;
         layout->setSpacing(14);
         QLabel *label = plainLabel(title, card, 13.5);
-        setTextColor(label, secondary(card));
+        setTextColor(label, secondaryTextColor(card));
         label->setMinimumWidth(150);
         layout->addWidget(label);
         layout->addWidget(control, 1, Qt::AlignLeft);
@@ -530,7 +502,7 @@ QWidget *IngestSheet::makeNamesPane()
     box->setContentsMargins(12, 12, 12, 12);
     box->setSpacing(6);
     QLabel *title = plainLabel(QStringLiteral("Vista previa"), m_previewBox, 12, QFont::DemiBold);
-    setTextColor(title, secondary(m_previewBox));
+    setTextColor(title, secondaryTextColor(m_previewBox));
     box->addWidget(title);
     m_previewRows = new QVBoxLayout;
     m_previewRows->setSpacing(6);
@@ -577,7 +549,7 @@ QWidget *IngestSheet::makeOptionsPane()
                        "verificar."),
         card, 12);
     hint->setWordWrap(true);
-    setTextColor(hint, secondary(card));
+    setTextColor(hint, secondaryTextColor(card));
     texts->addWidget(hint);
     row->addLayout(texts, 1);
     row->addSpacing(12);
@@ -657,7 +629,7 @@ QWidget *IngestSheet::makeProgressPane()
     auto *count = new QHBoxLayout;
     m_countText = plainLabel(QString(), pane, 14);
     m_speedText = plainLabel(QString(), pane, 14);
-    setTextColor(m_speedText, secondary(pane));
+    setTextColor(m_speedText, secondaryTextColor(pane));
     count->addWidget(m_countText);
     count->addStretch(1);
     count->addWidget(m_speedText);
@@ -666,13 +638,13 @@ QWidget *IngestSheet::makeProgressPane()
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(13);
     m_nameLine->setFont(mono);
-    setTextColor(m_nameLine, secondary(pane));
+    setTextColor(m_nameLine, secondaryTextColor(pane));
     layout->addWidget(m_nameLine);
     m_verifyNote = plainLabel(QStringLiteral("Se lee cada copia desde el disco de destino y se "
                                              "compara su huella SHA-256 con la del original."),
         pane, 13);
     m_verifyNote->setWordWrap(true);
-    setTextColor(m_verifyNote, secondary(pane));
+    setTextColor(m_verifyNote, secondaryTextColor(pane));
     layout->addWidget(m_verifyNote);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -771,7 +743,7 @@ void IngestSheet::refreshSource()
         ingestCardSummaryRows(ingestCardSummary(m_model->items(), m_model->history()))) {
         auto *row = new QHBoxLayout;
         QLabel *name = plainLabel(label, m_summary, 13);
-        setTextColor(name, secondary(m_summary));
+        setTextColor(name, secondaryTextColor(m_summary));
         name->setFixedWidth(104);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel *text = plainLabel(value, m_summary, 13);
@@ -798,7 +770,7 @@ void IngestSheet::refreshDestinations(const QList<PlannedFile> &plan)
               if (bytes) {
                   const IngestFreeSpaceText text = ingestFreeSpaceText(*bytes, needed);
                   free->setText(text.text);
-                  setTextColor(free, text.warning ? orange : secondary(this));
+                  setTextColor(free, text.warning ? orange : secondaryTextColor(this));
               }
           };
     show(m_model->destPath(), m_workName, m_workPath, m_workFree);
@@ -854,9 +826,9 @@ void IngestSheet::refreshNames(const QList<PlannedFile> &plan)
         QLabel *source = plainLabel(from, m_previewBox);
         source->setFont(mono);
         source->setFixedWidth(170);
-        setTextColor(source, secondary(m_previewBox));
+        setTextColor(source, secondaryTextColor(m_previewBox));
         source->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QColor tertiary = secondary(m_previewBox);
+        QColor tertiary = secondaryTextColor(m_previewBox);
         tertiary.setAlphaF(0.35);
         QLabel *target = plainLabel(to, m_previewBox);
         target->setFont(mono);
@@ -894,7 +866,7 @@ void IngestSheet::refreshBar(const QList<PlannedFile> &plan)
         = ingestBar(plan, !m_model->items().isEmpty(), destinations, m_model->fullVerify());
     m_barIcon->setVisible(bar.warning);
     m_barText->setText(bar.text);
-    setTextColor(m_barText, bar.warning ? orange : secondary(this));
+    setTextColor(m_barText, bar.warning ? orange : secondaryTextColor(this));
     m_import->setText(ingestButtonTitle(plan));
     m_import->setEnabled(ingestButtonEnabled(plan, destinations, m_model->scanning()));
     m_import->setDefault(true);
@@ -924,12 +896,12 @@ void IngestSheet::refreshRun()
                                                "border-radius: 14px; padding: 6px 12px; }")
                                     .arg(active ? 26 : 10));
             if (!active && !done)
-                setTextColor(chip, secondary(this));
+                setTextColor(chip, secondaryTextColor(this));
             static_cast<QHBoxLayout *>(steps)->addWidget(chip);
         };
         step(1, QStringLiteral("Copiar"), verifying, !verifying);
         if (runner.willVerify()) {
-            QColor tertiary = secondary(this);
+            QColor tertiary = secondaryTextColor(this);
             tertiary.setAlphaF(0.35);
             steps->addWidget(symbolLabel(QStringLiteral("chevron.right"), tertiary, 14, m_steps));
             step(2, QStringLiteral("Verificar"), false, verifying);
@@ -978,7 +950,7 @@ void IngestSheet::rebuildResult()
     texts->addWidget(title);
     QLabel *explanation = plainLabel(headline.explanation, m_result, 14);
     explanation->setWordWrap(true);
-    setTextColor(explanation, secondary(m_result));
+    setTextColor(explanation, secondaryTextColor(m_result));
     texts->addWidget(explanation);
     head->addLayout(texts, 1);
     layout->addLayout(head);
@@ -1015,13 +987,13 @@ void IngestSheet::rebuildResult()
         QLabel *where = plainLabel(volumeDisplayName(volumeOf(dest.root, volumes), volumes)
                 + QStringLiteral(" › ") + FolderPath::lastComponent(dest.root),
             card, 12);
-        setTextColor(where, secondary(card));
+        setTextColor(where, secondaryTextColor(card));
         names->addWidget(where);
         header->addLayout(names, 1);
         content->addLayout(header);
 
         const IngestPill pill = ingestPill(dest, runner.cancelled());
-        const QColor pillColour = bad == 0 && runner.cancelled() ? secondary(card) : colour;
+        const QColor pillColour = bad == 0 && runner.cancelled() ? secondaryTextColor(card) : colour;
         QLabel *pillLabel = plainLabel(pill.text, card, 14, QFont::DemiBold);
         pillLabel->setObjectName(QStringLiteral("statePill"));
         QColor fill = pillColour;
@@ -1035,7 +1007,7 @@ void IngestSheet::rebuildResult()
         for (const auto &[label, value] : ingestCountRows(dest)) {
             auto *row = new QHBoxLayout;
             QLabel *name = plainLabel(label, card, 13.5);
-            setTextColor(name, secondary(card));
+            setTextColor(name, secondaryTextColor(card));
             row->addWidget(name);
             row->addStretch(1);
             row->addWidget(plainLabel(value, card, 13.5, QFont::Medium));
@@ -1077,9 +1049,9 @@ void IngestSheet::rebuildResult()
     if (m_model->ejected()) {
         auto *ejected = new QHBoxLayout;
         ejected->setSpacing(6);
-        ejected->addWidget(symbolLabel(QStringLiteral("eject"), secondary(m_result), 16, m_result));
+        ejected->addWidget(symbolLabel(QStringLiteral("eject"), secondaryTextColor(m_result), 16, m_result));
         QLabel *text = plainLabel(QStringLiteral("Tarjeta expulsada"), m_result);
-        setTextColor(text, secondary(m_result));
+        setTextColor(text, secondaryTextColor(m_result));
         ejected->addWidget(text);
         actions->addLayout(ejected);
     }

@@ -3,6 +3,7 @@
 #include "ingest/NamePatternEdit.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/ControlColors.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QApplication>
@@ -33,14 +34,6 @@ QFont sizedFont(double points, QFont::Weight weight, bool monospaced = false)
     if (monospaced)
         font.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
     return font;
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 QColor primaryTextColor()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/ControlColors.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QFont>
@@ -20,14 +21,6 @@ inline QFrame *divider(Qt::Orientation orientation, QWidget *parent)
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
     return line;
-}
-
-inline void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 // Outside text (names) included: never read as markup.

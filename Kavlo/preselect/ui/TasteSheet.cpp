@@ -14,6 +14,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/ControlColors.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QButtonGroup>
@@ -49,14 +50,7 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-QLabel *plainLabel(const QString &text, QWidget *parent, bool secondary = false)
+QLabel *wrappedLabel(const QString &text, QWidget *parent, bool secondary = false)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -72,7 +66,7 @@ QWidget *labelledRow(const QString &title, QWidget *content, QWidget *parent)
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plainLabel(title, row));
+    layout->addWidget(wrappedLabel(title, row));
     layout->addStretch(1);
     content->setParent(row);
     layout->addWidget(content);
@@ -111,16 +105,15 @@ TasteSheet::TasteSheet(AppState &state, QDialog &dialog, TasteCenter &center)
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(14);
-    column->addWidget(new SSection(QStringLiteral("Lo que ha aprendido"), QStringLiteral("brain"),
-                                   makeLearnt(form), form));
+    column->addWidget(new SSection(
+        QStringLiteral("Lo que ha aprendido"), QStringLiteral("brain"), makeLearnt(form), form));
     column->addWidget(new SSection(QStringLiteral("Qué cuenta como elegida"),
-                                   QStringLiteral("checkmark.circle"), makeRule(form), form));
+        QStringLiteral("checkmark.circle"), makeRule(form), form));
     column->addWidget(new SSection(QStringLiteral("Puntuar esta carpeta"),
-                                   QStringLiteral("star.leadinghalf.filled"), makeScoring(form),
-                                   form));
+        QStringLiteral("star.leadinghalf.filled"), makeScoring(form), form));
     auto *messageBox = new QWidget(form);
     auto *messageLayout = new QVBoxLayout(messageBox);
-    m_message = plainLabel(QString(), messageBox, true);
+    m_message = wrappedLabel(QString(), messageBox, true);
     m_message->setObjectName(QStringLiteral("tasteMessage"));
     messageLayout->addWidget(m_message);
     m_messageSection = new SSection(QString(), std::nullopt, messageBox, form);
@@ -144,7 +137,7 @@ TasteSheet::TasteSheet(AppState &state, QDialog &dialog, TasteCenter &center)
         scheduleRebuild();
     });
     for (const auto signal : { &TasteCenter::revisionChanged, &TasteCenter::workingChanged,
-                               &TasteCenter::messageChanged })
+             &TasteCenter::messageChanged })
         connect(&m_center, signal, this, &TasteSheet::scheduleRebuild);
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key.startsWith(QLatin1String("taste.")))
@@ -162,25 +155,25 @@ QWidget *TasteSheet::makeHeader()
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(Symbol::pixmap(QStringLiteral("heart.text.square.fill"), Palette::accent(),
-                                     24, devicePixelRatioF()));
+    symbol->setPixmap(Symbol::pixmap(
+        QStringLiteral("heart.text.square.fill"), Palette::accent(), 24, devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
-    QLabel *title = plainLabel(QStringLiteral("Mi gusto"), header);
+    QLabel *title = wrappedLabel(QStringLiteral("Mi gusto"), header);
     QFont font = title->font();
     font.setPointSizeF(17);
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     titles->addWidget(title);
-    titles->addWidget(plainLabel(
+    titles->addWidget(wrappedLabel(
         QStringLiteral("Kavlo aprende cómo eliges tú y puntúa las imágenes nuevas de 0 a 100. "
                        "Todo se calcula en este ordenador."),
         header, true));
     row->addLayout(titles, 1);
-    row->addWidget(new HelpButton(QStringLiteral("mi-gusto"),
-                                  QStringLiteral("Ayuda de esta ventana"), header),
-                   0, Qt::AlignTop);
+    row->addWidget(
+        new HelpButton(QStringLiteral("mi-gusto"), QStringLiteral("Ayuda de esta ventana"), header),
+        0, Qt::AlignTop);
     return header;
 }
 
@@ -200,24 +193,24 @@ QWidget *TasteSheet::makeLearnt(QWidget *parent)
 {
     auto *content = new QWidget(parent);
     auto *column = new QVBoxLayout(content);
-    m_empty = plainLabel(QStringLiteral("Aún nada. Abre una carpeta que ya hayas seleccionado y "
+    m_empty = wrappedLabel(QStringLiteral("Aún nada. Abre una carpeta que ya hayas seleccionado y "
                                         "pulsa «Aprender de esta carpeta». Cuantas más carpetas, "
                                         "mejor acierta."),
-                         content, true);
+        content, true);
     m_empty->setObjectName(QStringLiteral("emptyStore"));
     column->addWidget(m_empty);
-    m_seen = plainLabel(QString(), content);
+    m_seen = wrappedLabel(QString(), content);
     m_seen->setObjectName(QStringLiteral("seen"));
     m_seenRow = labelledRow(QStringLiteral("Imágenes vistas"), m_seen, content);
     column->addWidget(m_seenRow);
-    m_accuracy = plainLabel(QString(), content);
+    m_accuracy = wrappedLabel(QString(), content);
     m_accuracy->setObjectName(QStringLiteral("accuracy"));
     m_accuracyRow = labelledRow(QStringLiteral("Acierto estimado"), m_accuracy, content);
     column->addWidget(m_accuracyRow);
-    m_needs = plainLabel(QStringLiteral("Necesita al menos ") + QString::number(kMinimumShown)
-                             + QStringLiteral(" elegidas y ") + QString::number(kMinimumShown)
-                             + QStringLiteral(" sin elegir para empezar a puntuar."),
-                         content);
+    m_needs = wrappedLabel(QStringLiteral("Necesita al menos ") + QString::number(kMinimumShown)
+            + QStringLiteral(" elegidas y ") + QString::number(kMinimumShown)
+            + QStringLiteral(" sin elegir para empezar a puntuar."),
+        content);
     m_needs->setObjectName(QStringLiteral("needs"));
     setTextColor(m_needs, QColor(255, 149, 0));
     column->addWidget(m_needs);
@@ -225,7 +218,7 @@ QWidget *TasteSheet::makeLearnt(QWidget *parent)
     auto *row = new QHBoxLayout;
     m_learn = button(QString(), QStringLiteral("learn"), content);
     connect(m_learn, &QAbstractButton::clicked, this,
-            [this] { m_center.learn(m_state.photos(), m_state, false); });
+        [this] { m_center.learn(m_state.photos(), m_state, false); });
     row->addWidget(m_learn);
     row->addStretch(1);
     m_forget = button(QStringLiteral("Olvidar todo…"), QStringLiteral("forget"), content);
@@ -237,9 +230,8 @@ QWidget *TasteSheet::makeLearnt(QWidget *parent)
         QStringLiteral("Aprender sola al salir de cada carpeta en la que hayas elegido imágenes"),
         content);
     m_autoLearn->setObjectName(QStringLiteral("taste.autoLearn"));
-    connect(m_autoLearn, &QAbstractButton::clicked, this, [this](bool on) {
-        m_state.preferences().setValue(QStringLiteral("taste.autoLearn"), on);
-    });
+    connect(m_autoLearn, &QAbstractButton::clicked, this,
+        [this](bool on) { m_state.preferences().setValue(QStringLiteral("taste.autoLearn"), on); });
     column->addWidget(m_autoLearn);
     return content;
 }
@@ -261,7 +253,7 @@ QWidget *TasteSheet::makeRule(QWidget *parent)
     m_starsRow = new QWidget(content);
     auto *stars = new QHBoxLayout(m_starsRow);
     stars->setContentsMargins(0, 0, 0, 0);
-    m_starsLabel = plainLabel(QString(), m_starsRow);
+    m_starsLabel = wrappedLabel(QString(), m_starsRow);
     m_starsLabel->setObjectName(QStringLiteral("starsLabel"));
     m_minStars = new QSpinBox(m_starsRow);
     m_minStars->setObjectName(QStringLiteral("taste.minStars"));
@@ -279,7 +271,7 @@ QWidget *TasteSheet::makeRule(QWidget *parent)
     column->addWidget(m_colorRow);
     column->addWidget(new Hint(QStringLiteral("Las demás imágenes de la carpeta cuentan como "
                                               "descartadas."),
-                               content));
+        content));
     return content;
 }
 
@@ -290,7 +282,7 @@ QWidget *TasteSheet::makeScoring(QWidget *parent)
     auto *scoreRow = new QHBoxLayout;
     m_score = button(QString(), QStringLiteral("score"), content);
     connect(m_score, &QAbstractButton::clicked, this,
-            [this] { m_center.score(m_state.photos(), m_state); });
+        [this] { m_center.score(m_state.photos(), m_state); });
     scoreRow->addWidget(m_score);
     scoreRow->addStretch(1);
     column->addLayout(scoreRow);
@@ -304,9 +296,9 @@ QWidget *TasteSheet::makeScoring(QWidget *parent)
     segmentsRow->setSpacing(0);
     m_topPercent = new QButtonGroup(segments);
     for (const int choice : kTopChoices) {
-        QPushButton *segment = button(QStringLiteral("El ") + QString::number(choice)
-                                          + QStringLiteral(" %"),
-                                      QStringLiteral("top%1").arg(choice), segments);
+        QPushButton *segment
+            = button(QStringLiteral("El ") + QString::number(choice) + QStringLiteral(" %"),
+                QStringLiteral("top%1").arg(choice), segments);
         segment->setCheckable(true);
         m_topPercent->addButton(segment, choice);
         segmentsRow->addWidget(segment);
@@ -316,26 +308,28 @@ QWidget *TasteSheet::makeScoring(QWidget *parent)
     });
     best->addWidget(labelledRow(QStringLiteral("Las mejores"), segments, m_best));
     auto *actions = new QHBoxLayout;
-    QPushButton *select = button(QStringLiteral("Seleccionarlas"), QStringLiteral("selectBest"), m_best);
+    QPushButton *select
+        = button(QStringLiteral("Seleccionarlas"), QStringLiteral("selectBest"), m_best);
     connect(select, &QAbstractButton::clicked, this, &TasteSheet::selectBest);
     actions->addWidget(select);
     m_markColor = colorPicker(QStringLiteral("taste.markColor"), m_best);
     m_markColor->setFixedWidth(150);
     actions->addWidget(m_markColor);
-    QPushButton *color = button(QStringLiteral("Ponerles este color"), QStringLiteral("colorBest"), m_best);
+    QPushButton *color
+        = button(QStringLiteral("Ponerles este color"), QStringLiteral("colorBest"), m_best);
     connect(color, &QAbstractButton::clicked, this, &TasteSheet::colorBest);
     actions->addWidget(color);
     actions->addStretch(1);
     best->addLayout(actions);
     QPushButton *sort = button(QStringLiteral("Ordenar por mi gusto (las mejores primero)"),
-                               QStringLiteral("sortBest"), m_best);
+        QStringLiteral("sortBest"), m_best);
     connect(sort, &QAbstractButton::clicked, this, &TasteSheet::sortByTaste);
     best->addWidget(sort, 0, Qt::AlignLeft);
     column->addWidget(m_best);
     column->addWidget(new Hint(QStringLiteral("La nota aparece en la barra de la imagen en grande "
                                               "(«Gusto 82»). Es una ayuda para la primera pasada: "
                                               "la decisión sigue siendo tuya."),
-                               content));
+        content));
     return content;
 }
 
@@ -344,8 +338,8 @@ TasteSheet::PhotoList TasteSheet::topPhotos(const PhotoList &scored, qint64 perc
     const qsizetype n = scored.size();
     if (n == 0)
         return {};
-    const qsizetype k = std::clamp<qsizetype>(
-        qsizetype(std::round(double(percent) * double(n) / 100.0)), 1, n);
+    const qsizetype k
+        = std::clamp<qsizetype>(qsizetype(std::round(double(percent) * double(n) / 100.0)), 1, n);
     PhotoList sorted = scored;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
         return a->tasteScore().value_or(0) > b->tasteScore().value_or(0);
@@ -407,9 +401,9 @@ void TasteSheet::sortByTaste()
 void TasteSheet::confirmForget()
 {
     auto *box = new QMessageBox(QMessageBox::Warning,
-                                QStringLiteral("¿Olvidar todo lo que Kavlo ha aprendido de tu gusto?"),
-                                QStringLiteral("¿Olvidar todo lo que Kavlo ha aprendido de tu gusto?"),
-                                QMessageBox::NoButton, this);
+        QStringLiteral("¿Olvidar todo lo que Kavlo ha aprendido de tu gusto?"),
+        QStringLiteral("¿Olvidar todo lo que Kavlo ha aprendido de tu gusto?"),
+        QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("forgetDialog"));
     box->setInformativeText(QStringLiteral("Tendrá que volver a aprender de tus carpetas. Tus "
                                            "imágenes y sus marcas no cambian."));
@@ -428,7 +422,7 @@ void TasteSheet::watchPhotos()
     m_photoConnections.clear();
     for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         for (const auto signal : { &Photo::urlChanged, &Photo::colorClassChanged,
-                                   &Photo::ratingChanged, &Photo::tasteScoreChanged })
+                 &Photo::ratingChanged, &Photo::tasteScoreChanged })
             m_photoConnections.append(
                 connect(photo.get(), signal, this, &TasteSheet::scheduleRebuild));
     }
@@ -451,30 +445,28 @@ void TasteSheet::rebuild()
     const auto [total, picked] = m_center.store().counts();
     const std::optional<TasteModel> model = m_center.store().model();
     const PhotoList photos = images();
-    const qsizetype folderPicked = std::count_if(photos.cbegin(), photos.cend(), [&store](const auto &p) {
-        return TasteCenter::isPicked(*p, store);
-    });
+    const qsizetype folderPicked = std::count_if(photos.cbegin(), photos.cend(),
+        [&store](const auto &p) { return TasteCenter::isPicked(*p, store); });
     const qsizetype scoredCount = scored().size();
     const bool working = m_center.working();
 
     m_empty->setVisible(total == 0);
     m_seenRow->setVisible(total > 0);
     m_seen->setText(QString::number(total) + QStringLiteral(" (") + QString::number(picked)
-                    + QStringLiteral(" elegidas)"));
+        + QStringLiteral(" elegidas)"));
     m_accuracyRow->setVisible(total > 0 && model.has_value());
     m_needs->setVisible(total > 0 && !model);
     if (model && model->accuracy) {
-        m_accuracy->setText(QString::number(qint64(std::round(*model->accuracy * 100)))
-                            + QStringLiteral(" %"));
-        setTextColor(m_accuracy, *model->accuracy >= goodAccuracy ? QColor(52, 199, 89)
-                                                                   : secondaryTextColor());
+        m_accuracy->setText(
+            QString::number(qint64(std::round(*model->accuracy * 100))) + QStringLiteral(" %"));
+        setTextColor(m_accuracy,
+            *model->accuracy >= goodAccuracy ? QColor(52, 199, 89) : secondaryTextColor());
     } else {
         m_accuracy->setText(QStringLiteral("aún sin medir"));
         setTextColor(m_accuracy, secondaryTextColor());
     }
     m_learn->setText(QStringLiteral("Aprender de esta carpeta (") + QString::number(folderPicked)
-                     + QStringLiteral(" elegidas de ") + QString::number(photos.size())
-                     + QLatin1Char(')'));
+        + QStringLiteral(" elegidas de ") + QString::number(photos.size()) + QLatin1Char(')'));
     m_learn->setEnabled(!working && !m_state.photos().isEmpty());
     m_forget->setEnabled(total > 0 && !working);
     m_autoLearn->setChecked(TasteCenter::autoLearnPref(store));
@@ -483,8 +475,8 @@ void TasteSheet::rebuild()
     m_rule->setCurrentIndex(int(TasteRules::allCases().indexOf(rule)));
     m_starsRow->setVisible(rule == TasteRule::stars);
     const qint64 minStars = store.integer(QStringLiteral("taste.minStars")).value_or(1);
-    m_starsLabel->setText(QStringLiteral("Con ") + QString::number(minStars)
-                          + QStringLiteral(" o más estrellas"));
+    m_starsLabel->setText(
+        QStringLiteral("Con ") + QString::number(minStars) + QStringLiteral(" o más estrellas"));
     {
         const QSignalBlocker blocker(m_minStars);
         m_minStars->setValue(int(std::clamp<qint64>(minStars, 1, 5)));
@@ -493,16 +485,18 @@ void TasteSheet::rebuild()
     for (QComboBox *picker : { m_color, m_markColor }) {
         for (int i = 0; i < picker->count(); ++i) {
             const int value = picker->itemData(i).toInt();
-            picker->setItemText(i, QString::number(value) + QStringLiteral(" · ")
-                                       + Appearance::shared().labelName(value));
+            picker->setItemText(i,
+                QString::number(value) + QStringLiteral(" · ")
+                    + Appearance::shared().labelName(value));
         }
     }
-    m_color->setCurrentIndex(m_color->findData(int(store.integer(QStringLiteral("taste.color")).value_or(3))));
+    m_color->setCurrentIndex(
+        m_color->findData(int(store.integer(QStringLiteral("taste.color")).value_or(3))));
     m_markColor->setCurrentIndex(
         m_markColor->findData(int(store.integer(QStringLiteral("taste.markColor")).value_or(3))));
 
-    m_score->setText(scoredCount == 0 ? QStringLiteral("Puntuar las ") + QString::number(photos.size())
-                                            + QStringLiteral(" imágenes")
+    m_score->setText(scoredCount == 0 ? QStringLiteral("Puntuar las ")
+                + QString::number(photos.size()) + QStringLiteral(" imágenes")
                                       : QStringLiteral("Volver a puntuar"));
     m_score->setEnabled(model.has_value() && !working && !photos.isEmpty());
     m_best->setVisible(scoredCount > 0);

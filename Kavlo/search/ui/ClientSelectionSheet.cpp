@@ -10,6 +10,7 @@
 #include "settings/ui/HelpButton.h"
 #include "views/ControlColors.h"
 #include "views/FocusScreen.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QCheckBox>
@@ -41,15 +42,8 @@ QFrame *line(Qt::Orientation orientation, QWidget *parent)
     return divider;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, QWidget *parent,
-                  const QColor &color = QColor())
+    const QColor &color = QColor())
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -125,19 +119,19 @@ QWidget *ClientSelectionSheet::makeHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);
-    row->addWidget(symbolLabel(QStringLiteral("person.crop.circle.badge.checkmark"),
-                               Palette::accent(), 29, header));
+    row->addWidget(symbolLabel(
+        QStringLiteral("person.crop.circle.badge.checkmark"), Palette::accent(), 29, header));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(
         textLabel(QStringLiteral("Selección del cliente"), 19, QFont::DemiBold, header));
     titles->addWidget(textLabel(QStringLiteral("Pega el mensaje del cliente tal cual: Kavlo "
                                                "encuentra las imágenes por su número"),
-                                12.5, QFont::Normal, header, secondaryTextColor()));
+        12.5, QFont::Normal, header, secondaryTextColor()));
     row->addLayout(titles);
     row->addStretch(1);
-    row->addWidget(new HelpButton(QStringLiteral("seleccion-cliente"),
-                                  QStringLiteral("Ayuda de esta ventana"), header));
+    row->addWidget(new HelpButton(
+        QStringLiteral("seleccion-cliente"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -151,7 +145,7 @@ QWidget *ClientSelectionSheet::makeMessageColumn(int width)
     column->setSpacing(10);
 
     QLabel *caption = textLabel(QStringLiteral("MENSAJE DEL CLIENTE"), 11, QFont::Bold,
-                                m_messageColumn, secondaryTextColor());
+        m_messageColumn, secondaryTextColor());
     QFont tracked = caption->font();
     tracked.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
     caption->setFont(tracked);
@@ -174,7 +168,7 @@ QWidget *ClientSelectionSheet::makeMessageColumn(int width)
                                                 "433,\nDSC_0533 y de la 600 a la 605»"));
     column->addWidget(m_editor, 1);
     connect(m_editor, &QPlainTextEdit::textChanged, this,
-            [this] { m_selection->setText(m_editor->toPlainText()); });
+        [this] { m_selection->setText(m_editor->toPlainText()); });
 
     auto *buttons = new QHBoxLayout;
     m_paste = new QPushButton(QStringLiteral("Pegar"), m_messageColumn);
@@ -189,14 +183,14 @@ QWidget *ClientSelectionSheet::makeMessageColumn(int width)
     QLabel *hint = textLabel(QStringLiteral("Vale cualquier formato: con o sin DSC_, con o sin "
                                             "ceros delante, con extensión, separados por comas, "
                                             "espacios o líneas, y rangos como 600-605."),
-                             12, QFont::Normal, m_messageColumn, secondaryTextColor());
+        12, QFont::Normal, m_messageColumn, secondaryTextColor());
     hint->setWordWrap(true);
     column->addWidget(hint);
     return m_messageColumn;
 }
 
-ClientSelectionSheet::Tile ClientSelectionSheet::makeTile(const QString &label,
-                                                          const QColor &color, QWidget *parent)
+ClientSelectionSheet::Tile ClientSelectionSheet::makeTile(
+    const QString &label, const QColor &color, QWidget *parent)
 {
     Tile tile;
     auto *frame = new QFrame(parent);
@@ -222,12 +216,11 @@ QWidget *ClientSelectionSheet::makeResultsColumn()
 
     auto *counters = new QHBoxLayout;
     counters->setSpacing(10);
-    m_numbers
-        = makeTile(QStringLiteral("Números"), palette().color(QPalette::WindowText), results);
+    m_numbers = makeTile(QStringLiteral("Números"), palette().color(QPalette::WindowText), results);
     m_found = makeTile(QStringLiteral("Encontradas"), Palette::accent(), results);
     m_several = makeTile(QStringLiteral("Con varias"), orange, results);
     m_missing = makeTile(QStringLiteral("No están"), red, results);
-    for (const Tile *tile : {&m_numbers, &m_found, &m_several, &m_missing})
+    for (const Tile *tile : { &m_numbers, &m_found, &m_several, &m_missing })
         counters->addWidget(tile->frame);
     counters->addStretch(1);
     m_copy = new QPushButton(QStringLiteral("Copiar las que no están"), results);
@@ -241,12 +234,12 @@ QWidget *ClientSelectionSheet::makeResultsColumn()
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setSpacing(8);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(symbolLabel(QStringLiteral("text.badge.checkmark"),
-                                       secondaryTextColor(), 42, empty),
-                           0, Qt::AlignHCenter);
+    emptyColumn->addWidget(
+        symbolLabel(QStringLiteral("text.badge.checkmark"), secondaryTextColor(), 42, empty), 0,
+        Qt::AlignHCenter);
     emptyColumn->addWidget(textLabel(QStringLiteral("Pega el mensaje a la izquierda"), 13,
-                                     QFont::Normal, empty, secondaryTextColor()),
-                           0, Qt::AlignHCenter);
+                               QFont::Normal, empty, secondaryTextColor()),
+        0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     m_results->addWidget(empty);
 
@@ -278,8 +271,8 @@ QWidget *ClientSelectionSheet::makeActionBar()
     barFont.setPointSizeF(13.5);
     bar->setFont(barFont);
 
-    QLabel *mark = textLabel(QStringLiteral("Marcar con"), 13.5, QFont::Normal, bar,
-                             secondaryTextColor());
+    QLabel *mark
+        = textLabel(QStringLiteral("Marcar con"), 13.5, QFont::Normal, bar, secondaryTextColor());
     row->addWidget(mark);
     m_colorMenu = new QComboBox(bar);
     m_colorMenu->setFixedWidth(140);
@@ -291,7 +284,7 @@ QWidget *ClientSelectionSheet::makeActionBar()
     m_colorMenu->setCurrentIndex(m_colorMenu->findData(m_selection->colorRaw()));
     row->addWidget(m_colorMenu);
     connect(m_colorMenu, &QComboBox::activated, this,
-            [this](int index) { m_selection->setColorRaw(m_colorMenu->itemData(index).toInt()); });
+        [this](int index) { m_selection->setColorRaw(m_colorMenu->itemData(index).toInt()); });
 
     m_selectBox = new QCheckBox(QStringLiteral("Seleccionarlas"), bar);
     m_selectBox->setChecked(m_selection->selectThem());
@@ -319,7 +312,7 @@ QWidget *ClientSelectionSheet::makeActionBar()
         if (m_selection->apply())
             m_dialog.accept();
     });
-    for (QPushButton *button : {m_paste, m_clear})
+    for (QPushButton *button : { m_paste, m_clear })
         button->setAutoDefault(false);
     return bar;
 }

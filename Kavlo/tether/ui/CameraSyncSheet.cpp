@@ -12,6 +12,7 @@
 #include "tether/ui/OffsetEditor.h"
 #include "views/ControlColors.h"
 #include "views/FocusScreen.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QDialog>
@@ -37,13 +38,6 @@ QFrame *divider(QWidget *parent)
     line->setFrameShadow(QFrame::Plain);
     line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 26);"));
     return line;
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
 }
 
 // A plain-text label at a point size and weight, in the secondary colour when asked.
