@@ -3,6 +3,8 @@
 
 #include "ProbeRegistry.h"
 
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/SecretServiceKeychainStore.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/BackupCenter.h"
@@ -24,11 +26,11 @@ int makeCommand(const QStringList &arguments)
     QString path;
     bool ok = false;
     QEventLoop loop;
-    const auto connection = QObject::connect(&center, &BackupCenter::copyFinished, &loop,
-                                             [&](bool finishedOk, const QString &archive) {
-                                                 ok = finishedOk;
-                                                 path = archive;
-                                             });
+    const auto connection = QObject::connect(
+        &center, &BackupCenter::copyFinished, &loop, [&](bool finishedOk, const QString &archive) {
+            ok = finishedOk;
+            path = archive;
+        });
     bool ended = false;
     center.makeCopy(to.isEmpty() ? QString() : QFileInfo(to).absoluteFilePath(), [&](bool) {
         ended = true;
@@ -38,10 +40,9 @@ int makeCommand(const QStringList &arguments)
         loop.exec();
     QObject::disconnect(connection);
     Preferences::shared().flush();
-    printJson(QJsonObject{{QStringLiteral("ok"), ok},
-                          {QStringLiteral("path"), path},
-                          {QStringLiteral("size"), ok ? QFileInfo(path).size() : 0},
-                          {QStringLiteral("message"), center.lastMessage()}});
+    printJson(QJsonObject { { QStringLiteral("ok"), ok }, { QStringLiteral("path"), path },
+        { QStringLiteral("size"), ok ? QFileInfo(path).size() : 0 },
+        { QStringLiteral("message"), center.lastMessage() } });
     return ok ? 0 : 1;
 }
 
@@ -52,27 +53,28 @@ int listCommand()
     const QStringList copies = BackupCenter::shared().listCopies();
     for (const QString &path : copies)
         names.append(QFileInfo(path).fileName());
-    printJson(QJsonObject{{QStringLiteral("copies"), names}});
+    printJson(QJsonObject { { QStringLiteral("copies"), names } });
     return 0;
 }
 
 // backup open FILE: {"ok","error","info"}; the unpacked folder is removed again.
 int openCommand(const QString &file)
 {
-    const BackupOpenResult opened = BackupRestore::open(QFileInfo(file).absoluteFilePath(),
-                                                        AppPaths::privateTempDir());
+    const BackupOpenResult opened
+        = BackupRestore::open(QFileInfo(file).absoluteFilePath(), AppPaths::privateTempDir());
     BackupRestore::removeExtraction(opened);
-    printJson(QJsonObject{{QStringLiteral("ok"), opened.ok()},
-                          {QStringLiteral("error"), opened.error},
-                          {QStringLiteral("info"), opened.info ? QJsonValue(opened.info->toJson()) : QJsonValue()}});
+    printJson(QJsonObject { { QStringLiteral("ok"), opened.ok() },
+        { QStringLiteral("error"), opened.error },
+        { QStringLiteral("info"),
+            opened.info ? QJsonValue(opened.info->toJson()) : QJsonValue() } });
     return opened.ok() ? 0 : 1;
 }
 
 // backup restore FILE: opened, safety copy, applied; no relaunch. {"ok","error","safetyCopy"}.
 int restoreCommand(const QString &file)
 {
-    const BackupOpenResult opened = BackupRestore::open(QFileInfo(file).absoluteFilePath(),
-                                                        AppPaths::privateTempDir());
+    const BackupOpenResult opened
+        = BackupRestore::open(QFileInfo(file).absoluteFilePath(), AppPaths::privateTempDir());
     QString error = opened.error;
     QString safetyCopy;
     if (opened.ok()) {
@@ -81,16 +83,22 @@ int restoreCommand(const QString &file)
         if (QFileInfo(request.destination).isFile())
             safetyCopy = request.destination;
     }
-    printJson(QJsonObject{{QStringLiteral("ok"), error.isEmpty()},
-                          {QStringLiteral("error"), error},
-                          {QStringLiteral("safetyCopy"), safetyCopy.isEmpty() ? QJsonValue() : QJsonValue(safetyCopy)}});
+    printJson(
+        QJsonObject { { QStringLiteral("ok"), error.isEmpty() }, { QStringLiteral("error"), error },
+            { QStringLiteral("safetyCopy"),
+                safetyCopy.isEmpty() ? QJsonValue() : QJsonValue(safetyCopy) } });
     return error.isEmpty() ? 0 : 1;
 }
 
-int backupCommand(const QStringList &arguments)
+int backupCommand(const QStringList &given)
 {
-    const QString usage = QStringLiteral("usage: backup make [--to FILE] | backup list | backup open FILE | "
-                                         "backup restore FILE");
+    // Passwords go to and come from the Secret Service when asked, from memory otherwise.
+    QStringList arguments = given;
+    if (arguments.removeAll(QStringLiteral("--secret-service")) > 0)
+        Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
+    const QString usage
+        = QStringLiteral("usage: backup make [--to FILE] | backup list | backup open FILE | "
+                         "backup restore FILE [--secret-service]");
     const QString verb = arguments.value(0);
     if (verb == QLatin1String("make"))
         return makeCommand(arguments.mid(1));
@@ -103,9 +111,9 @@ int backupCommand(const QStringList &arguments)
     return fail(usage, 2);
 }
 
-const bool registered = registerProbeCommand(
-    QStringLiteral("backup"),
-    QStringLiteral("backup make [--to FILE] | backup list | backup open FILE | backup restore FILE"),
+const bool registered = registerProbeCommand(QStringLiteral("backup"),
+    QStringLiteral("backup make [--to FILE] | backup list | backup open FILE | backup restore FILE "
+                   "[--secret-service]"),
     &backupCommand);
 
 } // namespace
