@@ -72,10 +72,13 @@ struct Card
         if (!picture.save(jpeg, "JPEG", 90) || !picture.scaled(160, 120).save(thumb, "JPEG", 80)
             || !QFile::copy(sharedFixture(QStringLiteral("raw-with-preview/preview1600.dng")), dng)
             || !run(QStringLiteral("exiftool"),
-                    {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-TagsFromFile"),
-                     sharedFixture(QStringLiteral("exiftool/Canon.jpg")), QStringLiteral("-exif:all"),
-                     QStringLiteral("-ThumbnailImage<=") + thumb, jpeg})) {
-            error = QStringLiteral("cannot make the files (exiftool and the shared fixtures are needed)");
+                { QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                    QStringLiteral("-TagsFromFile"),
+                    sharedFixture(QStringLiteral("exiftool/Canon.jpg")),
+                    QStringLiteral("-exif:all"), QStringLiteral("-ThumbnailImage<=") + thumb,
+                    jpeg })) {
+            error = QStringLiteral(
+                "cannot make the files (exiftool and the shared fixtures are needed)");
             return;
         }
         for (int i = 0; i < kPhotos; ++i) {
@@ -83,9 +86,13 @@ struct Card
             if (i % kPerFolder == 0)
                 QDir().mkpath(folder);
             const bool raw = i % 4 == 3;
-            const QString path = folder + QStringLiteral("/IMG_%1.%2").arg(i, 5, 10, QLatin1Char('0'))
-                                              .arg(raw ? QStringLiteral("DNG") : QStringLiteral("JPG"));
-            if (::link(QFile::encodeName(raw ? dng : jpeg).constData(), QFile::encodeName(path).constData()) != 0) {
+            const QString path = folder
+                + QStringLiteral("/IMG_%1.%2")
+                      .arg(i, 5, 10, QLatin1Char('0'))
+                      .arg(raw ? QStringLiteral("DNG") : QStringLiteral("JPG"));
+            if (::link(QFile::encodeName(raw ? dng : jpeg).constData(),
+                    QFile::encodeName(path).constData())
+                != 0) {
                 error = QStringLiteral("cannot make hard links in the temporary folder");
                 return;
             }
@@ -98,8 +105,8 @@ struct Card
         const auto token = LoadToken::make();
         QElapsedTimer timer;
         timer.start();
-        const std::optional<int> count =
-            CatalogRun::runCatalog(root, kUUID, QStringLiteral("CARD"), *token, {});
+        const std::optional<int> count
+            = CatalogRun::runCatalog(root, kUUID, QStringLiteral("CARD"), *token, {});
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         return count == kPhotos ? seconds : -1;
     }
@@ -125,25 +132,28 @@ void BM_CatalogRun(benchmark::State &state)
         // The first run: no catalogue yet.
         Catalog::deleteCatalog(kUUID);
         const double first = bench.catalogue();
-        const double vips = BenchSupport::timeCommand(
-            QStringLiteral("sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral("find '%1' -type f -print0 | xargs -0 -P %2 -n 50 vipsthumbnail --size 180 -o '%3/%%s.jpg'")
-                 .arg(bench.root, cores, out)});
-        BenchSupport::printComparison(QStringLiteral("first catalogue run of %1 photos").arg(kPhotos), first,
-                                      QStringLiteral("vipsthumbnail --size 180 through xargs -P %1").arg(cores), vips);
+        const double vips = BenchSupport::timeCommand(QStringLiteral("sh"),
+            { QStringLiteral("-c"),
+                QStringLiteral("find '%1' -type f -print0 | xargs -0 -P %2 -n 50 vipsthumbnail "
+                               "--size 180 -o '%3/%%s.jpg'")
+                    .arg(bench.root, cores, out) });
+        BenchSupport::printComparison(
+            QStringLiteral("first catalogue run of %1 photos").arg(kPhotos), first,
+            QStringLiteral("vipsthumbnail --size 180 through xargs -P %1").arg(cores), vips);
 
         // The second run: nothing changed, nothing decoded.
         const double second = bestOf([&bench] { return bench.catalogue(); });
         const QString copy = bench.dir.filePath(QStringLiteral("pack-copy"));
         const double listing = bestOf([&] {
-            const double find = BenchSupport::timeCommand(
-                QStringLiteral("find"), {bench.root, QStringLiteral("-printf"), QStringLiteral("%s %T@\n")});
-            const double cp = BenchSupport::timeCommand(QStringLiteral("cp"), {Catalog::packPath(kUUID), copy});
+            const double find = BenchSupport::timeCommand(QStringLiteral("find"),
+                { bench.root, QStringLiteral("-printf"), QStringLiteral("%s %T@\n") });
+            const double cp = BenchSupport::timeCommand(
+                QStringLiteral("cp"), { Catalog::packPath(kUUID), copy });
             return find < 0 || cp < 0 ? -1 : find + cp;
         });
-        BenchSupport::printComparison(QStringLiteral("second catalogue run of %1 unchanged photos").arg(kPhotos), second,
-                                      QStringLiteral("find -printf + cp of the pack"), listing);
+        BenchSupport::printComparison(
+            QStringLiteral("second catalogue run of %1 unchanged photos").arg(kPhotos), second,
+            QStringLiteral("find -printf + cp of the pack"), listing);
         state.counters["first_s"] = first;
         state.counters["second_s"] = second;
         state.counters["pack_bytes"] = double(QFileInfo(Catalog::packPath(kUUID)).size());
@@ -172,10 +182,11 @@ void BM_CatalogSearch(benchmark::State &state)
         });
         const double jq = bestOf([] {
             return BenchSupport::timeCommand(QStringLiteral("jq"),
-                                             {QStringLiteral(".entries|length"), Catalog::volumeFilePath(kUUID)});
+                { QStringLiteral(".entries|length"), Catalog::volumeFilePath(kUUID) });
         });
-        BenchSupport::printComparison(QStringLiteral("catalogue search over %1 entries").arg(kPhotos), kavlo,
-                                      QStringLiteral("jq '.entries|length'"), jq);
+        BenchSupport::printComparison(
+            QStringLiteral("catalogue search over %1 entries").arg(kPhotos), kavlo,
+            QStringLiteral("jq '.entries|length'"), jq);
     }
     state.counters["hits"] = double(hits);
 }

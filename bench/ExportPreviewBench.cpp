@@ -30,8 +30,8 @@ double bestOf(const std::function<void()> &work)
 
 void BM_ExportPreview(benchmark::State &state)
 {
-    const QImage source = BenchSupport::photoLike(QSize(2560, 1707))
-                              .convertToFormat(QImage::Format_RGB32);
+    const QImage source
+        = BenchSupport::photoLike(QSize(2560, 1707)).convertToFormat(QImage::Format_RGB32);
     const std::optional<ExportSize> size = ExportSettings::defaultSize();
     struct Variant
     {
@@ -50,7 +50,8 @@ void BM_ExportPreview(benchmark::State &state)
 
     ExportSheetModel::PreviewResult result;
     for (auto _ : state) {
-        result = ExportSheetModel::renderPreview(source, 6000, 4000, size, variants.first().settings);
+        result
+            = ExportSheetModel::renderPreview(source, 6000, 4000, size, variants.first().settings);
         benchmark::DoNotOptimize(result);
     }
 

@@ -33,7 +33,8 @@ void BM_PrintPass(benchmark::State &benchmarkState)
     AppState::PhotoList photos;
     QByteArray list;
     for (int i = 0; i < kPhotos; ++i) {
-        const QString file = root.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        const QString file
+            = root.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
         if (::link(QFile::encodeName(source).constData(), QFile::encodeName(file).constData()) != 0)
             benchmarkState.SkipWithError("cannot link the files");
         ScannedItem item;
@@ -65,14 +66,15 @@ void BM_PrintPass(benchmark::State &benchmarkState)
         runPreselection(state, options, [&loop](const auto &) { loop.quit(); });
         loop.exec();
         const double pass = timer.elapsed() / 1000.0;
-        const double decode = BenchSupport::timeCommand(
-            QStringLiteral("xargs"),
+        const double decode = BenchSupport::timeCommand(QStringLiteral("xargs"),
             { QStringLiteral("-a"), listFile, QStringLiteral("-P"), QString::number(workers),
-              QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("djpeg"),
-              QStringLiteral("-scale"), QStringLiteral("1/8"), QStringLiteral("-outfile"),
-              QStringLiteral("/dev/null") });
+                QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("djpeg"),
+                QStringLiteral("-scale"), QStringLiteral("1/8"), QStringLiteral("-outfile"),
+                QStringLiteral("/dev/null") });
         BenchSupport::printComparison(
-            QStringLiteral("preselection prints of %1 JPEGs of 24 MP on %2 workers").arg(kPhotos).arg(workers),
+            QStringLiteral("preselection prints of %1 JPEGs of 24 MP on %2 workers")
+                .arg(kPhotos)
+                .arg(workers),
             pass, QStringLiteral("xargs -P %1 djpeg -scale 1/8").arg(workers), decode);
         benchmarkState.SetIterationTime(pass);
     }

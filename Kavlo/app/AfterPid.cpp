@@ -30,7 +30,7 @@ bool waitForExit(qint64 pid, int timeoutMs)
     // A descriptor that becomes readable when the process ends.
     const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
     if (fd >= 0) {
-        pollfd entry{fd, POLLIN, 0};
+        pollfd entry { fd, POLLIN, 0 };
         int ready = 0;
         do {
             ready = ::poll(&entry, 1, timeoutMs);
@@ -46,7 +46,7 @@ bool waitForExit(qint64 pid, int timeoutMs)
     while (::kill(pid_t(pid), 0) == 0 || errno == EPERM) {
         if (deadline.hasExpired())
             return false;
-        const timespec pause{0, 50 * 1000 * 1000};
+        const timespec pause { 0, 50 * 1000 * 1000 };
         ::nanosleep(&pause, nullptr);
     }
     return true;

@@ -65,8 +65,7 @@ QString folderDisplayName(const QString &path)
 
 ExportSheetModel::ExportSheetModel(AppState &state, QObject *parent)
     : ExportSheetModel(state, Hooks {}, parent)
-{
-}
+{ }
 
 ExportSheetModel::ExportSheetModel(AppState &state, Hooks hooks, QObject *parent)
     : QObject(parent)
@@ -81,11 +80,11 @@ ExportSheetModel::ExportSheetModel(AppState &state, Hooks hooks, QObject *parent
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(debounceMs);
     connect(&m_previewTimer, &QTimer::timeout, this, &ExportSheetModel::refreshPreview);
-    for (const auto signal : { &ExportRunner::phaseChanged, &ExportRunner::doneChanged,
-             &ExportRunner::totalChanged, &ExportRunner::currentNameChanged,
-             &ExportRunner::writtenChanged, &ExportRunner::skippedChanged,
-             &ExportRunner::errorsChanged, &ExportRunner::bytesChanged,
-             &ExportRunner::cancelledChanged }) {
+    for (const auto signal :
+        { &ExportRunner::phaseChanged, &ExportRunner::doneChanged, &ExportRunner::totalChanged,
+            &ExportRunner::currentNameChanged, &ExportRunner::writtenChanged,
+            &ExportRunner::skippedChanged, &ExportRunner::errorsChanged,
+            &ExportRunner::bytesChanged, &ExportRunner::cancelledChanged }) {
         connect(m_runner.get(), signal, this, &ExportSheetModel::runChanged);
     }
 }
@@ -99,8 +98,9 @@ ExportSheetModel::~ExportSheetModel()
 
 QSize ExportSheetModel::sheetSize(const std::optional<QSize> &visibleFrame)
 {
-    const QSize start = visibleFrame ? QSize(visibleFrame->width() - 60, visibleFrame->height() - 60)
-                                     : QSize(1380, 840);
+    const QSize start = visibleFrame
+        ? QSize(visibleFrame->width() - 60, visibleFrame->height() - 60)
+        : QSize(1380, 840);
     return QSize(std::max(std::min(start.width(), 1440), 1100),
         std::max(std::min(start.height(), 920), 700));
 }
@@ -175,17 +175,22 @@ QString ExportSheetModel::presetSummary(const ExportPreset &preset)
 QString ExportSheetModel::shortName(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::jpeg: return QStringLiteral("JPG");
-    case ExportFormat::heic: return QStringLiteral("HEIC");
-    case ExportFormat::png: return QStringLiteral("PNG");
-    case ExportFormat::tiff: return QStringLiteral("TIFF");
-    case ExportFormat::webp: break;
+    case ExportFormat::jpeg:
+        return QStringLiteral("JPG");
+    case ExportFormat::heic:
+        return QStringLiteral("HEIC");
+    case ExportFormat::png:
+        return QStringLiteral("PNG");
+    case ExportFormat::tiff:
+        return QStringLiteral("TIFF");
+    case ExportFormat::webp:
+        break;
     }
     return QStringLiteral("WebP");
 }
 
-ExportSettings ExportSheetModel::appliedPreset(const ExportPreset &preset,
-    const ExportSettings &current, const QList<ExportFormat> &available)
+ExportSettings ExportSheetModel::appliedPreset(
+    const ExportPreset &preset, const ExportSettings &current, const QList<ExportFormat> &available)
 {
     ExportSettings applied = preset.settings;
     if (preset.builtIn) {
@@ -281,8 +286,8 @@ NameValues ExportSheetModel::nameValues(const Photo &photo, qint64 seq) const
 QString ExportSheetModel::baseName(
     const Photo &photo, qint64 seq, const std::optional<ExportSize> &size) const
 {
-    QString name = m_settings.rename ? m_settings.pattern.render(nameValues(photo, seq))
-                                     : ownBase(photo);
+    QString name
+        = m_settings.rename ? m_settings.pattern.render(nameValues(photo, seq)) : ownBase(photo);
     if (name.isEmpty())
         name = ownBase(photo);
     const bool several = m_settings.enabledSizes().size() >= 2;
@@ -315,14 +320,14 @@ QStringList ExportSheetModel::fileListLines() const
                 const QString level = cleanFileName(size.name);
                 parts.append(level.isEmpty() ? size.label() : level);
             }
-            parts.append(baseName(photo, m_settings.start + index, size) + QLatin1Char('.')
-                + extension);
+            parts.append(
+                baseName(photo, m_settings.start + index, size) + QLatin1Char('.') + extension);
             lines.append(parts.join(QStringLiteral(" \u203A ")));
         }
     }
     if (m_targets.size() >= 3) {
-        const qint64 more = qint64(m_targets.size()) * std::max<qint64>(sizes.size(), 1)
-            - lines.size();
+        const qint64 more
+            = qint64(m_targets.size()) * std::max<qint64>(sizes.size(), 1) - lines.size();
         lines.append(QStringLiteral("… y %1 más").arg(more));
     }
     return lines;
@@ -424,38 +429,38 @@ void ExportSheetModel::refreshPreview()
             m_previewWorking = false;
     };
     auto *sourceWatcher = new QFutureWatcher<QImage>(this);
-    connect(sourceWatcher, &QFutureWatcherBase::finished, this, [this, sourceWatcher, token,
-                                                                    photo, ended] {
-        sourceWatcher->deleteLater();
-        const QFuture<QImage> future = sourceWatcher->future();
-        if (token->cancelled() || future.isCanceled() || future.resultCount() == 0)
-            return ended();
-        const QImage image = future.result();
-        if (image.isNull())
-            return ended();
-        const QSize size = sourceSize(*photo, image.size());
-        const QList<ExportSize> sizes = m_settings.enabledSizes();
-        const std::optional<ExportSize> first
-            = sizes.isEmpty() ? std::nullopt : std::optional<ExportSize>(sizes.first());
-        const ExportSettings settings = m_settings;
-        ++m_renderCount;
-        auto *renderWatcher = new QFutureWatcher<PreviewResult>(this);
-        connect(renderWatcher, &QFutureWatcherBase::finished, this, [this, renderWatcher, token,
-                                                                        ended] {
-            renderWatcher->deleteLater();
-            ended();
-            if (token->cancelled())
-                return;
-            const PreviewResult result = renderWatcher->result();
-            m_preview = result.image;
-            m_previewInfo = result.info;
-            emit previewChanged();
+    connect(sourceWatcher, &QFutureWatcherBase::finished, this,
+        [this, sourceWatcher, token, photo, ended] {
+            sourceWatcher->deleteLater();
+            const QFuture<QImage> future = sourceWatcher->future();
+            if (token->cancelled() || future.isCanceled() || future.resultCount() == 0)
+                return ended();
+            const QImage image = future.result();
+            if (image.isNull())
+                return ended();
+            const QSize size = sourceSize(*photo, image.size());
+            const QList<ExportSize> sizes = m_settings.enabledSizes();
+            const std::optional<ExportSize> first
+                = sizes.isEmpty() ? std::nullopt : std::optional<ExportSize>(sizes.first());
+            const ExportSettings settings = m_settings;
+            ++m_renderCount;
+            auto *renderWatcher = new QFutureWatcher<PreviewResult>(this);
+            connect(renderWatcher, &QFutureWatcherBase::finished, this,
+                [this, renderWatcher, token, ended] {
+                    renderWatcher->deleteLater();
+                    ended();
+                    if (token->cancelled())
+                        return;
+                    const PreviewResult result = renderWatcher->result();
+                    m_preview = result.image;
+                    m_previewInfo = result.info;
+                    emit previewChanged();
+                });
+            renderWatcher->setFuture(
+                QtConcurrent::run(&m_previewPool, [image, size, first, settings] {
+                    return renderPreview(image, size.width(), size.height(), first, settings);
+                }));
         });
-        renderWatcher->setFuture(QtConcurrent::run(&m_previewPool, [image, size, first,
-                                                                       settings] {
-            return renderPreview(image, size.width(), size.height(), first, settings);
-        }));
-    });
     sourceWatcher->setFuture(m_hooks.previewSource(photo));
 }
 
@@ -474,14 +479,13 @@ QSize ExportSheetModel::sourceSize(const Photo &photo, QSize image)
     return QSize(int(width), int(height));
 }
 
-ExportSheetModel::PreviewResult ExportSheetModel::renderPreview(const QImage &source,
-    qint64 width, qint64 height, const std::optional<ExportSize> &size,
-    const ExportSettings &settings)
+ExportSheetModel::PreviewResult ExportSheetModel::renderPreview(const QImage &source, qint64 width,
+    qint64 height, const std::optional<ExportSize> &size, const ExportSettings &settings)
 {
     const QSize output = size ? size->pixelSize(width, height, settings.noUpscale)
                               : QSize(int(width), int(height));
-    const double scale = std::min(
-        double(previewLongSide) / std::max({ output.width(), output.height(), 1 }), 1.0);
+    const double scale
+        = std::min(double(previewLongSide) / std::max({ output.width(), output.height(), 1 }), 1.0);
     const qint64 previewWidth = std::max<qint64>(qint64(output.width() * scale), 1);
     const qint64 previewHeight = std::max<qint64>(qint64(output.height() * scale), 1);
     const QImage logo = settings.wmKind == WatermarkKind::image
@@ -491,9 +495,9 @@ ExportSheetModel::PreviewResult ExportSheetModel::renderPreview(const QImage &so
         = ExportRunner::renderOutput(source, previewWidth, previewHeight, settings, logo);
     if (rendered.isNull())
         return {};
-    const QString info = QStringLiteral("Tamaño final: %1 × %2 px")
-                             .arg(QString::number(output.width()),
-                                 QString::number(output.height()));
+    const QString info
+        = QStringLiteral("Tamaño final: %1 × %2 px")
+              .arg(QString::number(output.width()), QString::number(output.height()));
     const std::optional<QByteArray> data = ExportRunner::encodeWithinLimit(rendered, settings, {});
     if (!data)
         return { rendered, info };
@@ -508,8 +512,7 @@ qint64 ExportSheetModel::estimatedBytes(
     qint64 dataSize, QSize output, QSize preview, const ExportSettings &settings)
 {
     const double outputPixels = double(output.width()) * double(output.height());
-    const double previewPixels
-        = std::max(double(preview.width()) * double(preview.height()), 1.0);
+    const double previewPixels = std::max(double(preview.width()) * double(preview.height()), 1.0);
     double estimate = double(dataSize) * outputPixels / previewPixels * 0.85;
     if (settings.limitKB && ExportFormats::isLossy(settings.format))
         estimate = std::min(estimate, double(settings.maxKB) * 1024.0);

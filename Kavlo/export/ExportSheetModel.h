@@ -192,8 +192,8 @@ Q_SIGNALS:
 private:
     void schedulePreview();
     void refreshPreview();
-    void exportFinished(const QList<qint64> &positions, const ExportSettings &settings,
-        const PhotoList &targets);
+    void exportFinished(
+        const QList<qint64> &positions, const ExportSettings &settings, const PhotoList &targets);
 
     AppState &m_state;
     Hooks m_hooks;

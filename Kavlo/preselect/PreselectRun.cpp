@@ -40,11 +40,12 @@ void applySharpness(Photo &photo, const SharpResult &result)
 } // namespace
 
 void runPreselection(AppState &state, const PreselectOptions &options,
-                     const std::function<void(const std::optional<PreselectOutcome> &)> &finished)
+    const std::function<void(const std::optional<PreselectOutcome> &)> &finished)
 {
     using PhotoList = AppState::PhotoList;
     PhotoList photos;
-    for (const std::shared_ptr<Photo> &photo : options.onlySelection ? state.selectedPhotos() : state.visible()) {
+    for (const std::shared_ptr<Photo> &photo :
+        options.onlySelection ? state.selectedPhotos() : state.visible()) {
         if (!FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo->url())))
             photos.append(photo);
     }
@@ -60,16 +61,16 @@ void runPreselection(AppState &state, const PreselectOptions &options,
 
     const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
     state.setCancelFlag(cancel);
-    state.setProgress(OpProgress { QStringLiteral("Preselección: analizando las imágenes…"), 0,
-                             photos.size() });
+    state.setProgress(
+        OpProgress { QStringLiteral("Preselección: analizando las imágenes…"), 0, photos.size() });
 
     QList<Preselection::WorkItem> items;
     for (const std::shared_ptr<Photo> &photo : std::as_const(photos))
         items.append({ photo->previewURL(), photo->previewIsRaw(), !photo->sharpness() });
     const QList<int> order = Preselection::shotOrder(photos);
     const Preselection::Environment environment = Preselection::environment();
-    const int workers = Preselection::workerCount(
-        environment.cores.value_or(QThread::idealThreadCount()));
+    const int workers
+        = Preselection::workerCount(environment.cores.value_or(QThread::idealThreadCount()));
 
     const QPointer<AppState> target(&state);
     const auto progress = [target](int done) {
@@ -108,9 +109,8 @@ void runPreselection(AppState &state, const PreselectOptions &options,
 }
 
 PreselectOutcome decidePreselection(AppState &state, const AppState::PhotoList &photos,
-                                    const QList<int> &order,
-                                    const QList<std::optional<float>> &dist,
-                                    const PreselectOptions &options)
+    const QList<int> &order, const QList<std::optional<float>> &dist,
+    const PreselectOptions &options)
 {
     const PreselectOutcome outcome = Preselection::decide(photos, order, dist, options);
     const std::pair<const QList<int> &, qint64> outcomes[] = {

@@ -20,12 +20,10 @@ struct PreselectOutcome;
 // tells the outcome in a toast. `finished` runs on the main thread at the end of a run that
 // started, with the outcome (none when cancelled).
 void runPreselection(AppState &state, const PreselectOptions &options,
-                     const std::function<void(const std::optional<PreselectOutcome> &)> &finished
-                     = {});
+    const std::function<void(const std::optional<PreselectOutcome> &)> &finished = {});
 
 // Groups, chooses and colours `photos` (their shot order and print distances given), then
 // selects the chosen photos or shows only their colour, and tells the outcome in a toast.
 PreselectOutcome decidePreselection(AppState &state, const QList<std::shared_ptr<Photo>> &photos,
-                                    const QList<int> &order,
-                                    const QList<std::optional<float>> &dist,
-                                    const PreselectOptions &options);
+    const QList<int> &order, const QList<std::optional<float>> &dist,
+    const PreselectOptions &options);

@@ -81,8 +81,7 @@ QList<int> shotOrder(const QList<std::shared_ptr<Photo>> &photos)
 }
 
 Measures measure(const QList<WorkItem> &items, const CancelFlag &cancel, const QList<int> &order,
-                 int workers, const Environment &environment,
-                 const std::function<void(int done)> &progress)
+    int workers, const Environment &environment, const std::function<void(int done)> &progress)
 {
     const qsizetype count = items.size();
     const int width = std::max(1, workers);
@@ -104,8 +103,8 @@ Measures measure(const QList<WorkItem> &items, const CancelFlag &cancel, const Q
             for (qsizetype i = start + slice; i < end; i += width) {
                 const WorkItem &item = items.at(i);
                 if (item.needSharp) {
-                    sharp[i] = SharpnessPass::measureJob({ item.path, item.raw },
-                                                         environment.measure, cache);
+                    sharp[i] = SharpnessPass::measureJob(
+                        { item.path, item.raw }, environment.measure, cache);
                 }
                 prints[size_t(i)] = environment.print ? environment.print(item.path, item.raw)
                                                       : previewPrint(item.path, item.raw);
@@ -129,9 +128,8 @@ Measures measure(const QList<WorkItem> &items, const CancelFlag &cancel, const Q
     return result;
 }
 
-bool isRepeatOfPrevious(int k, const QList<std::shared_ptr<Photo>> &photos,
-                        const QList<int> &order, const PreselectOptions &options,
-                        const QList<std::optional<float>> &dist)
+bool isRepeatOfPrevious(int k, const QList<std::shared_ptr<Photo>> &photos, const QList<int> &order,
+    const PreselectOptions &options, const QList<std::optional<float>> &dist)
 {
     const Photo &previous = *photos.at(order.at(k - 1));
     const Photo &current = *photos.at(order.at(k));
@@ -167,7 +165,7 @@ double pickScore(const Photo &photo)
 }
 
 PreselectOutcome decide(const QList<std::shared_ptr<Photo>> &photos, const QList<int> &order,
-               const QList<std::optional<float>> &dist, const PreselectOptions &options)
+    const QList<std::optional<float>> &dist, const PreselectOptions &options)
 {
     PreselectOutcome outcome;
     for (qsizetype k = 0; k < order.size(); ++k) {

@@ -69,9 +69,9 @@ using Printer = std::function<std::optional<FeaturePrint>(const QString &path, b
 struct Environment
 {
     SharpnessPass::Measurer measure; // unset: the image measure of the sharpness pass
-    Printer print;                   // unset: previewPrint
+    Printer print; // unset: previewPrint
     SharpnessCache *cache = nullptr; // unset: SharpnessCache::shared()
-    std::optional<int> cores;        // unset: the active processors
+    std::optional<int> cores; // unset: the active processors
 };
 
 // The environment of the runs started from now on (main thread).
@@ -88,13 +88,11 @@ QList<int> shotOrder(const QList<std::shared_ptr<Photo>> &photos);
 // `cancel` before each batch and before the distances; `progress` gets the items handled after
 // each batch. Saves the sharpness cache. Any thread but the main one.
 Measures measure(const QList<WorkItem> &items, const CancelFlag &cancel, const QList<int> &order,
-                 int workers, const Environment &environment,
-                 const std::function<void(int done)> &progress);
+    int workers, const Environment &environment, const std::function<void(int done)> &progress);
 
 // Whether the photo at position k of the shot order belongs to the group of the one before it.
-bool isRepeatOfPrevious(int k, const QList<std::shared_ptr<Photo>> &photos,
-                        const QList<int> &order, const PreselectOptions &options,
-                        const QList<std::optional<float>> &dist);
+bool isRepeatOfPrevious(int k, const QList<std::shared_ptr<Photo>> &photos, const QList<int> &order,
+    const PreselectOptions &options, const QList<std::optional<float>> &dist);
 
 // What ranks the photos of a group: 1000 plus the face sharpness, else a tenth of the
 // sharpness up to 999, else 0; times 0.3 with closed eyes and 0.5 when blurred.
@@ -103,6 +101,6 @@ double pickScore(const Photo &photo);
 // Groups, chooses and sorts the photos into the three outcomes, with the toast that reports
 // them. Changes nothing.
 PreselectOutcome decide(const QList<std::shared_ptr<Photo>> &photos, const QList<int> &order,
-               const QList<std::optional<float>> &dist, const PreselectOptions &options);
+    const QList<std::optional<float>> &dist, const PreselectOptions &options);
 
 } // namespace Preselection

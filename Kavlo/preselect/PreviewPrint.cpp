@@ -14,12 +14,12 @@ std::optional<FeaturePrint> previewPrint(const QString &path, bool raw)
     QImage image;
     if (raw) {
         image = ImagePipeline::embeddedJPEG(path, kPrintPixels, kSmallestPreview,
-                                            ImagePipeline::ThumbnailMode::On,
-                                            ImagePipeline::ByteSearch::Allowed)
+            ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::Allowed)
                     .image;
     }
     if (image.isNull())
-        image = ImagePipeline::sourceThumbnail(path, kPrintPixels, ImagePipeline::FromImage::IfAbsent);
+        image = ImagePipeline::sourceThumbnail(
+            path, kPrintPixels, ImagePipeline::FromImage::IfAbsent);
     if (image.isNull())
         return std::nullopt;
     return imageFeaturePrint(image);

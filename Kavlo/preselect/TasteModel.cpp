@@ -93,7 +93,8 @@ std::optional<QByteArray> TasteModel::toJson() const
         { QStringLiteral("samples"), samples },
         { QStringLiteral("picked"), picked },
         { QStringLiteral("date"),
-          QString(date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z')) },
+            QString(date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+                + QLatin1Char('Z')) },
     };
     if (accuracy)
         object.insert(QStringLiteral("accuracy"), *accuracy);

@@ -42,8 +42,7 @@ TasteStore &TasteStore::shared()
 
 TasteStore::TasteStore(const QString &folder)
     : m_folder(folder)
-{
-}
+{ }
 
 QString TasteStore::folder() const
 {
@@ -95,8 +94,8 @@ std::pair<qsizetype, qsizetype> TasteStore::counts()
 {
     const std::lock_guard lock(m_mutex);
     ensureLoaded();
-    const qsizetype picked = std::count_if(m_entries.cbegin(), m_entries.cend(),
-                                           [](const Entry &entry) { return entry.picked; });
+    const qsizetype picked = std::count_if(
+        m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) { return entry.picked; });
     return { m_entries.size(), picked };
 }
 

@@ -36,8 +36,8 @@ private:
 };
 
 // out (rows × 1) = a (rows × inner, row-major) · v (inner).
-void multiplyMatrixVector(const float *a, const float *v, float *out, qsizetype rows,
-                          qsizetype inner)
+void multiplyMatrixVector(
+    const float *a, const float *v, float *out, qsizetype rows, qsizetype inner)
 {
     for (qsizetype i = 0; i < rows; ++i) {
         float sum = 0;
@@ -49,8 +49,8 @@ void multiplyMatrixVector(const float *a, const float *v, float *out, qsizetype 
 }
 
 // out (1 × columns) = r (1 × rows) · a (rows × columns, row-major).
-void multiplyVectorMatrix(const float *r, const float *a, float *out, qsizetype rows,
-                          qsizetype columns)
+void multiplyVectorMatrix(
+    const float *r, const float *a, float *out, qsizetype rows, qsizetype columns)
 {
     std::fill(out, out + columns, 0.0f);
     for (qsizetype i = 0; i < rows; ++i) {
@@ -87,9 +87,8 @@ std::optional<QList<float>> featureVector(const TasteInput &input)
 }
 
 QHash<QString, QList<float>> computeVectors(const QList<TasteInput> &inputs, const Lookup &lookup,
-                                            const CancelFlag &cancel,
-                                            const std::function<void(int done)> &progress,
-                                            const VectorMaker &make, QThreadPool *pool)
+    const CancelFlag &cancel, const std::function<void(int done)> &progress,
+    const VectorMaker &make, QThreadPool *pool)
 {
     std::vector<std::optional<QList<float>>> results(static_cast<size_t>(inputs.size()));
     TasteCounter counter;
@@ -123,7 +122,7 @@ QHash<QString, QList<float>> computeVectors(const QList<TasteInput> &inputs, con
 }
 
 std::optional<Fit> trainLogistic(const std::vector<float> &x, qsizetype d,
-                                 const std::vector<float> &y, const QList<qsizetype> &rows)
+    const std::vector<float> &y, const QList<qsizetype> &rows)
 {
     const qsizetype m = rows.size();
     if (m == 0 || d <= 0)
@@ -170,7 +169,8 @@ std::optional<Fit> trainLogistic(const std::vector<float> &x, qsizetype d,
             const float gj = g[k] + kL2 * fit.w[k];
             mw[k] = kBeta1 * mw[k] + k1 * gj;
             vw[k] = kBeta2 * vw[k] + k2 * gj * gj;
-            fit.w[k] = fit.w[k] + (mw[k] / c1) * (-kLearningRate) / (std::sqrt(vw[k] / c2) + kEpsilon);
+            fit.w[k]
+                = fit.w[k] + (mw[k] / c1) * (-kLearningRate) / (std::sqrt(vw[k] / c2) + kEpsilon);
         }
         mb = kBeta1 * mb + k1 * gb;
         vb = kBeta2 * vb + k2 * gb * gb;
@@ -179,8 +179,8 @@ std::optional<Fit> trainLogistic(const std::vector<float> &x, qsizetype d,
     return fit;
 }
 
-std::optional<TasteModel> learnModel(const QList<std::pair<bool, QList<float>>> &samples,
-                                     const QDateTime &now)
+std::optional<TasteModel> learnModel(
+    const QList<std::pair<bool, QList<float>>> &samples, const QDateTime &now)
 {
     if (samples.isEmpty())
         return std::nullopt;
@@ -193,8 +193,8 @@ std::optional<TasteModel> learnModel(const QList<std::pair<bool, QList<float>>> 
             rows.append(&sample);
     }
     const qsizetype n = rows.size();
-    const qsizetype picked = std::count_if(rows.cbegin(), rows.cend(),
-                                           [](const auto *row) { return row->first; });
+    const qsizetype picked
+        = std::count_if(rows.cbegin(), rows.cend(), [](const auto *row) { return row->first; });
     if (picked < minimumPerClass || n - picked < minimumPerClass)
         return std::nullopt;
 
@@ -224,8 +224,8 @@ std::optional<TasteModel> learnModel(const QList<std::pair<bool, QList<float>>> 
     QList<qsizetype> training;
     for (qsizetype i = 0; i < n; ++i)
         (i % 5 == 0 ? holdOut : training).append(i);
-    const qsizetype heldPicked = std::count_if(holdOut.cbegin(), holdOut.cend(),
-                                               [&y](qsizetype i) { return y[size_t(i)] > 0.5f; });
+    const qsizetype heldPicked = std::count_if(
+        holdOut.cbegin(), holdOut.cend(), [&y](qsizetype i) { return y[size_t(i)] > 0.5f; });
     const qsizetype heldUnpicked = holdOut.size() - heldPicked;
     std::optional<double> accuracy;
     if (heldPicked >= 5 && heldUnpicked >= 5) {
@@ -241,8 +241,9 @@ std::optional<TasteModel> learnModel(const QList<std::pair<bool, QList<float>>> 
                 else
                     rightUnpicked += z <= 0 ? 1 : 0;
             }
-            accuracy = 0.5 * (double(rightPicked) / double(heldPicked)
-                              + double(rightUnpicked) / double(heldUnpicked));
+            accuracy = 0.5
+                * (double(rightPicked) / double(heldPicked)
+                    + double(rightUnpicked) / double(heldUnpicked));
         }
     }
 

@@ -54,10 +54,8 @@ using VectorMaker = std::function<std::optional<QList<float>>(const TasteInput &
 // none. `progress` runs on the worker threads with the count of finished inputs at every eighth
 // and at the last.
 QHash<QString, QList<float>> computeVectors(const QList<TasteInput> &inputs, const Lookup &lookup,
-                                            const CancelFlag &cancel,
-                                            const std::function<void(int done)> &progress,
-                                            const VectorMaker &make = {},
-                                            QThreadPool *pool = nullptr);
+    const CancelFlag &cancel, const std::function<void(int done)> &progress,
+    const VectorMaker &make = {}, QThreadPool *pool = nullptr);
 
 struct Fit
 {
@@ -69,12 +67,12 @@ struct Fit
 // on the listed rows of the standardised row-major matrix `x` (d columns) and labels `y`; none
 // without rows or without both classes among them.
 std::optional<Fit> trainLogistic(const std::vector<float> &x, qsizetype d,
-                                 const std::vector<float> &y, const QList<qsizetype> &rows);
+    const std::vector<float> &y, const QList<qsizetype> &rows);
 
 // The model of the samples (picked, vector), in order: the rows of the first sample's length,
 // standardised; the accuracy measured on every fifth row when it holds 5 of each class; the
 // final fit on all rows. None with fewer than 15 picked or 15 unpicked rows.
 std::optional<TasteModel> learnModel(const QList<std::pair<bool, QList<float>>> &samples,
-                                     const QDateTime &now = QDateTime::currentDateTimeUtc());
+    const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 } // namespace TasteTraining

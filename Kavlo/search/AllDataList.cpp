@@ -5,14 +5,12 @@
 
 AllDataList::AllDataList(QObject *parent)
     : AllDataList(&AllDataList::readFile, parent)
-{
-}
+{ }
 
 AllDataList::AllDataList(Reader reader, QObject *parent)
     : QObject(parent)
     , m_reader(std::move(reader))
-{
-}
+{ }
 
 QList<AllDataList::Row> AllDataList::readFile(const QString &path)
 {

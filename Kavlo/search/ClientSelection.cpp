@@ -30,10 +30,10 @@ ClientSelection::~ClientSelection() = default;
 
 QSize ClientSelection::preferredSize(const std::optional<QSize> &available)
 {
-    const QSize start = available ? QSize(available->width() - 80, available->height() - 70)
-                                  : QSize(1360, 830);
-    return QSize(std::max(std::min(start.width(), 1180), 940),
-                 std::max(std::min(start.height(), 780), 620));
+    const QSize start
+        = available ? QSize(available->width() - 80, available->height() - 70) : QSize(1360, 830);
+    return QSize(
+        std::max(std::min(start.width(), 1180), 940), std::max(std::min(start.height(), 780), 620));
 }
 
 int ClientSelection::messageColumnWidth(int windowWidth)
@@ -60,26 +60,26 @@ void ClientSelection::setIncluded(int row, bool include)
     }
     m_matches[row].include = include;
     const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, {Qt::CheckStateRole});
+    emit dataChanged(changed, changed, { Qt::CheckStateRole });
     emit choiceChanged();
 }
 
 int ClientSelection::foundCount() const
 {
     return int(std::count_if(m_matches.cbegin(), m_matches.cend(),
-                             [](const ClientMatch &match) { return match.photos.size() == 1; }));
+        [](const ClientMatch &match) { return match.photos.size() == 1; }));
 }
 
 int ClientSelection::severalCount() const
 {
     return int(std::count_if(m_matches.cbegin(), m_matches.cend(),
-                             [](const ClientMatch &match) { return match.photos.size() > 1; }));
+        [](const ClientMatch &match) { return match.photos.size() > 1; }));
 }
 
 int ClientSelection::missingCount() const
 {
     return int(std::count_if(m_matches.cbegin(), m_matches.cend(),
-                             [](const ClientMatch &match) { return match.photos.isEmpty(); }));
+        [](const ClientMatch &match) { return match.photos.isEmpty(); }));
 }
 
 QStringList ClientSelection::missingTokens() const
@@ -168,7 +168,7 @@ bool ClientSelection::apply()
         m_state.setColor(*color, chosen);
         if (filterThem()) {
             PhotoFilter filter;
-            filter.colors = {*color};
+            filter.colors = { *color };
             m_state.applyFilter(filter);
         }
     }

@@ -67,9 +67,8 @@ bool FacetTabModel::isListed(const QList<FacetCount> &counts, const QSet<QString
 {
     if (counts.isEmpty())
         return false;
-    return !(counts.size() == 1
-               && counts.first().value.order == std::numeric_limits<double>::max()
-               && chosen.isEmpty());
+    return !(counts.size() == 1 && counts.first().value.order == std::numeric_limits<double>::max()
+        && chosen.isEmpty());
 }
 
 QList<FacetTabGroup> FacetTabModel::compute(const AppState &state)
@@ -131,7 +130,7 @@ std::optional<QString> moreTitle(int total, bool showAll)
 QString countLine(const AppState &state)
 {
     return QString::number(state.visible().size()) + QStringLiteral(" de ")
-           + QString::number(state.photos().size()) + QStringLiteral(" imágenes");
+        + QString::number(state.photos().size()) + QStringLiteral(" imágenes");
 }
 
 QString selectTitle(const AppState &state)
@@ -149,7 +148,7 @@ std::optional<QString> readingLine(const AppState &state)
     if (state.metaTotal() <= 0)
         return std::nullopt;
     return QStringLiteral("Leyendo metadatos… ") + QString::number(state.metaDone())
-           + QStringLiteral(" / ") + QString::number(state.metaTotal());
+        + QStringLiteral(" / ") + QString::number(state.metaTotal());
 }
 
 void click(AppState &state, Facet facet, const QString &label, Qt::KeyboardModifiers modifiers)
@@ -189,8 +188,8 @@ QList<MenuItem> menu(bool isOn)
     using Action = MenuItem::Action;
     return {
         { Action::showOnly, QStringLiteral("Mostrar solo estas") },
-        { Action::toggle, isOn ? QStringLiteral("Quitar del filtro")
-                               : QStringLiteral("Añadir al filtro") },
+        { Action::toggle,
+            isOn ? QStringLiteral("Quitar del filtro") : QStringLiteral("Añadir al filtro") },
         { Action::separator, QString() },
         { Action::select, QStringLiteral("Seleccionar estas imágenes") },
         { Action::addToSelection, QStringLiteral("Añadir a la selección") },

@@ -52,8 +52,7 @@ InfoField::Value fromMeta(std::function<Value(const PhotoMeta &)> read)
     };
 }
 
-InfoField field(const char *title, bool numeric, std::optional<Facet> facet,
-    InfoField::Value value)
+InfoField field(const char *title, bool numeric, std::optional<Facet> facet, InfoField::Value value)
 {
     return { QString::fromUtf8(title), numeric, facet, std::move(value) };
 }
@@ -103,8 +102,8 @@ Value dimensions(const Photo &photo)
     if (!(pixels > 0) || !size)
         return std::nullopt;
     const QString text = QString::number(size->width()) + QStringLiteral(" × ")
-                         + QString::number(size->height()) + QStringLiteral(" px · ")
-                         + withComma(formatFixed(pixels / 1'000'000, 1)) + QStringLiteral(" MP");
+        + QString::number(size->height()) + QStringLiteral(" px · ")
+        + withComma(formatFixed(pixels / 1'000'000, 1)) + QStringLiteral(" MP");
     return FacetValue { text, pixels };
 }
 
@@ -121,7 +120,7 @@ Value clockOffset(const Photo &photo)
     if (photo.timeOffset() == 0)
         return std::nullopt;
     return FacetValue { formatClockOffset(photo.timeOffset())
-                            + QStringLiteral(" (cámaras sincronizadas)"),
+            + QStringLiteral(" (cámaras sincronizadas)"),
         photo.timeOffset() };
 }
 
@@ -140,14 +139,13 @@ Value sharpnessDetail(const Photo &photo)
     const double score = *photo.sharpness();
     if (const std::optional<double> &face = photo.faceSharpness()) {
         QString text = QStringLiteral("ojos ") + QString::number(faceSharpnessPercent(*face))
-                       + QStringLiteral(" · ") + formatFixed(*face, 2)
-                       + QStringLiteral(" del umbral");
+            + QStringLiteral(" · ") + formatFixed(*face, 2) + QStringLiteral(" del umbral");
         if (const std::optional<double> &open = photo.eyeOpen())
             text += QStringLiteral(" · apertura ") + formatFixed(*open, 2);
         return FacetValue { text, *face };
     }
-    return FacetValue {
-        QStringLiteral("sin caras · zona más nítida ") + QString::number(sharpnessPercent(score)),
+    return FacetValue { QStringLiteral("sin caras · zona más nítida ")
+            + QString::number(sharpnessPercent(score)),
         score };
 }
 
@@ -156,7 +154,7 @@ Value burst(const Photo &photo)
     if (photo.burstCount() < 1)
         return std::nullopt;
     QString text = QString::number(photo.burstIndex()) + QStringLiteral(" de ")
-                   + QString::number(photo.burstCount());
+        + QString::number(photo.burstCount());
     if (photo.isBurstBest())
         text += QStringLiteral(" · la más nítida");
     return FacetValue { text, double(photo.burstIndex()) };
@@ -170,8 +168,7 @@ Value focal(const PhotoMeta &meta)
     QString text = formatFocal(millimetres);
     if (meta.focal35 && std::isfinite(millimetres)
         && double(*meta.focal35) != std::round(millimetres)) {
-        text += QStringLiteral("  (eq. ") + QString::number(*meta.focal35)
-                + QStringLiteral(" mm)");
+        text += QStringLiteral("  (eq. ") + QString::number(*meta.focal35) + QStringLiteral(" mm)");
     }
     return FacetValue { text, millimetres };
 }
@@ -203,7 +200,9 @@ QList<InfoSection> makeSections()
             field("Disco", false, none, volume),
             field("Personas reconocidas", false, none, recognisedPeople),
             field("Tipo", false, Facet::type,
-                [](const Photo &photo) -> Value { return FacetValue { photo.badge(), 0 }; }),
+                [](const Photo &photo) -> Value {
+                    return FacetValue { photo.badge(), 0 };
+                }),
             field("Tamaño", true, none,
                 [](const Photo &photo) -> Value {
                     return FacetValue { ThumbFields::fileSizeText(photo.fileSize()),
@@ -267,14 +266,13 @@ QList<InfoSection> makeSections()
                                                      : QStringLiteral("No disparado"),
                     0 };
             })),
-            field("Balance de blancos", false, none,
-                fromMeta([](const PhotoMeta &meta) -> Value {
-                    if (!meta.whiteBalance)
-                        return std::nullopt;
-                    return FacetValue { *meta.whiteBalance == 1 ? QStringLiteral("Manual")
-                                                                : QStringLiteral("Automático"),
-                        0 };
-                })),
+            field("Balance de blancos", false, none, fromMeta([](const PhotoMeta &meta) -> Value {
+                if (!meta.whiteBalance)
+                    return std::nullopt;
+                return FacetValue { *meta.whiteBalance == 1 ? QStringLiteral("Manual")
+                                                            : QStringLiteral("Automático"),
+                    0 };
+            })),
         } });
     sections.append({ QStringLiteral("Ubicación"),
         {
@@ -282,8 +280,8 @@ QList<InfoSection> makeSections()
                 if (!meta.lat || !meta.lon)
                     return std::nullopt;
                 return FacetValue {
-                    formatFixed(*meta.lat, 5) + QStringLiteral(", ") + formatFixed(*meta.lon, 5),
-                    0 };
+                    formatFixed(*meta.lat, 5) + QStringLiteral(", ") + formatFixed(*meta.lon, 5), 0
+                };
             })),
             field("Altitud", true, none, fromMeta([](const PhotoMeta &meta) -> Value {
                 if (!meta.altitude)
@@ -340,8 +338,8 @@ std::optional<FieldSummary> InfoField::summary(
     if (labels.size() == 1) {
         FieldSummary result { values.first().label, values.size() == targets.size() };
         if (values.size() < targets.size())
-            result.text += QStringLiteral("  (en ") + QString::number(values.size())
-                           + QStringLiteral(")");
+            result.text
+                += QStringLiteral("  (en ") + QString::number(values.size()) + QStringLiteral(")");
         return result;
     }
     if (numeric) {
@@ -356,9 +354,9 @@ std::optional<FieldSummary> InfoField::summary(
         }
         return FieldSummary { low->label + QStringLiteral(" – ") + high->label, false };
     }
-    return FieldSummary { QStringLiteral("Varios (") + QString::number(labels.size())
-                              + QStringLiteral(")"),
-        false };
+    return FieldSummary {
+        QStringLiteral("Varios (") + QString::number(labels.size()) + QStringLiteral(")"), false
+    };
 }
 
 std::optional<FieldSummary> InfoField::summary(const QList<std::shared_ptr<Photo>> &targets) const

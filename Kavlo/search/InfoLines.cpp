@@ -95,8 +95,8 @@ void perform(AppState &state, const InfoMenuItem &item)
 QString shortestDecimal(double value)
 {
     char buffer[400];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const std::to_chars_result result
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, result.ptr - buffer);
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");

@@ -25,7 +25,7 @@ const QString kCopyFailed = QStringLiteral("No se pudo crear el archivo de la co
 
 BackupArchiveResult failure(const QString &message)
 {
-    return BackupArchiveResult{false, 0, message};
+    return BackupArchiveResult { false, 0, message };
 }
 
 QString entryName(const QString &relative)
@@ -39,8 +39,7 @@ class ZipWriter
 public:
     explicit ZipWriter(zip_t *zip)
         : m_zip(zip)
-    {
-    }
+    { }
     ~ZipWriter()
     {
         if (m_zip)
@@ -60,7 +59,8 @@ public:
     {
         m_buffers.push_back(bytes);
         const QByteArray &kept = m_buffers.back();
-        zip_source_t *source = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
+        zip_source_t *source
+            = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
         return add(relative, source, mode);
     }
 
@@ -96,9 +96,9 @@ private:
 
     bool setMode(zip_int64_t index, mode_t mode)
     {
-        return zip_file_set_external_attributes(m_zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                                zip_uint32_t(mode) << 16)
-               == 0;
+        return zip_file_set_external_attributes(
+                   m_zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(mode) << 16)
+            == 0;
     }
 
     zip_t *m_zip;
@@ -125,7 +125,7 @@ QStringList BackupArchive::dataEntries(const QString &supportFolder, bool thumbs
     const QString prefix = QDir::cleanPath(supportFolder) + QLatin1Char('/');
     // Hidden items are not listed, so nothing inside a hidden folder is reached either.
     QDirIterator it(supportFolder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (!path.startsWith(prefix))
@@ -141,7 +141,9 @@ QStringList BackupArchive::dataEntries(const QString &supportFolder, bool thumbs
         if (!S_ISREG(status.st_mode))
             continue; // links, sockets, pipes
         const QString name = it.fileName();
-        if (!thumbs && QFileInfo(name).suffix().compare(QLatin1String("miniaturas"), Qt::CaseInsensitive) == 0)
+        if (!thumbs
+            && QFileInfo(name).suffix().compare(QLatin1String("miniaturas"), Qt::CaseInsensitive)
+                == 0)
             continue;
         if (!people && name == QLatin1String("personas.json"))
             continue;
@@ -162,13 +164,15 @@ BackupArchiveResult BackupArchive::write(const BackupArchiveRequest &request)
     const QString folder = destination.absolutePath();
     if (!QDir().mkpath(folder))
         return failure(systemErrorText(errno ? errno : EACCES));
-    const QString part = folder + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".part");
+    const QString part
+        = folder + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".part");
     const QByteArray localPart = QFile::encodeName(part);
     ::unlink(localPart.constData());
     // Created before the zip library writes it, so that its temporary file takes this mode.
     const bool privateFile = request.privateFile || !request.passwords.isEmpty();
     const mode_t mode = privateFile ? 0600 : 0644;
-    const int fd = ::open(localPart.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd
+        = ::open(localPart.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return failure(systemErrorText(errno));
     ::fchmod(fd, mode);
@@ -183,9 +187,11 @@ BackupArchiveResult BackupArchive::write(const BackupArchiveRequest &request)
     bool ok = true;
     {
         ZipWriter writer(zip);
-        ok = writer.addFolder(QString()) && writer.addBytes(QStringLiteral("preferencias.plist"), *plist, S_IFREG | 0644)
-             && writer.addFolder(QStringLiteral("Datos/"));
-        const QStringList entries = dataEntries(request.supportFolder, request.thumbs, request.people);
+        ok = writer.addFolder(QString())
+            && writer.addBytes(QStringLiteral("preferencias.plist"), *plist, S_IFREG | 0644)
+            && writer.addFolder(QStringLiteral("Datos/"));
+        const QStringList entries
+            = dataEntries(request.supportFolder, request.thumbs, request.people);
         const QString support = QDir::cleanPath(request.supportFolder) + QLatin1Char('/');
         for (const QString &relative : entries) {
             if (!ok)
@@ -199,14 +205,13 @@ BackupArchiveResult BackupArchive::write(const BackupArchiveRequest &request)
             for (auto it = request.passwords.cbegin(); it != request.passwords.cend(); ++it)
                 table.insert(it.key(), it.value());
             ok = writer.addBytes(QStringLiteral("contrasenas.json"),
-                                 QJsonDocument(table).toJson(QJsonDocument::Compact), S_IFREG | 0600);
+                QJsonDocument(table).toJson(QJsonDocument::Compact), S_IFREG | 0600);
         }
         if (ok) {
-            const BackupInfo info{request.version, QDateTime::currentDateTimeUtc(), request.mac,
-                                  !request.passwords.isEmpty(), request.thumbs};
+            const BackupInfo info { request.version, QDateTime::currentDateTimeUtc(), request.mac,
+                !request.passwords.isEmpty(), request.thumbs };
             ok = writer.addBytes(QStringLiteral("info.json"),
-                                 QJsonDocument(info.toJson()).toJson(QJsonDocument::Indented),
-                                 S_IFREG | 0644);
+                QJsonDocument(info.toJson()).toJson(QJsonDocument::Indented), S_IFREG | 0644);
         }
         ok = ok && writer.close();
     }
@@ -215,8 +220,11 @@ BackupArchiveResult BackupArchive::write(const BackupArchiveRequest &request)
         return failure(kCopyFailed);
     }
     ::chmod(localPart.constData(), mode);
-    if (::rename(localPart.constData(), QFile::encodeName(destination.absoluteFilePath()).constData()) != 0)
+    if (::rename(
+            localPart.constData(), QFile::encodeName(destination.absoluteFilePath()).constData())
+        != 0)
         return failure(systemErrorText(errno));
     AtomicFile::syncFolder(folder);
-    return BackupArchiveResult{true, QFileInfo(destination.absoluteFilePath()).size(), QString()};
+    return BackupArchiveResult { true, QFileInfo(destination.absoluteFilePath()).size(),
+        QString() };
 }

@@ -8,12 +8,12 @@
 // What one settings backup holds, gathered on the main thread and handed to the writer by value.
 struct BackupArchiveRequest
 {
-    QString destination;     // the archive file
-    QString supportFolder;   // mirrored as "Datos"
+    QString destination; // the archive file
+    QString supportFolder; // mirrored as "Datos"
     QVariantMap preferences; // the whole preference store
     QMap<QString, QString> passwords; // server id (upper-case UUID text) -> password
-    bool thumbs = false;     // the catalogue's ".miniaturas" packs
-    bool people = true;      // "personas.json"
+    bool thumbs = false; // the catalogue's ".miniaturas" packs
+    bool people = true; // "personas.json"
     bool privateFile = false; // mode 0600 whatever it holds (the copy made before a restore)
     QString version;
     QString mac;

@@ -26,7 +26,8 @@ const QString kNotOnDisk = QStringLiteral("La copia no está en el disco.");
 const QString kTampered = QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado");
 const QString kDamaged = QStringLiteral("Ese archivo no es una copia de Kavlo o está dañado");
 const QString kNotACopy = QStringLiteral("Ese archivo no es una copia de Kavlo");
-const QString kUnreadablePreferences = QStringLiteral("Las preferencias de la copia no se pueden leer");
+const QString kUnreadablePreferences
+    = QStringLiteral("Las preferencias de la copia no se pueden leer");
 const QString kPreferencesName = QStringLiteral("preferencias.plist");
 const QString kExtractionPrefix = QStringLiteral("kavlo-recuperar-");
 constexpr qint64 kMaxInfoSize = 1024 * 1024;
@@ -103,11 +104,13 @@ Unpacked unpack(zip_t *zip, const QString &folder)
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
+            || !(stat.valid & ZIP_STAT_NAME))
             return Unpacked::Damaged;
         const QString name = QString::fromUtf8(stat.name);
         const QString relative = QDir::cleanPath(name);
-        if (relative.isEmpty() || relative == QLatin1String(".") || relative.startsWith(QLatin1String("..")))
+        if (relative.isEmpty() || relative == QLatin1String(".")
+            || relative.startsWith(QLatin1String("..")))
             continue;
         if (name.endsWith(QLatin1Char('/'))) {
             if (!makeFolders(folder, relative))
@@ -118,14 +121,16 @@ Unpacked unpack(zip_t *zip, const QString &folder)
         if (slash > 0 && !makeFolders(folder, relative.left(slash)))
             return Unpacked::Damaged;
         const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + relative);
-        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::open(
+            target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return errno == EEXIST || errno == ELOOP ? Unpacked::Damaged : Unpacked::Failed;
         ZipFileHandle entry(zip_fopen_index(zip, zip_uint64_t(index), 0));
         quint64 written = 0;
         Unpacked outcome = entry ? Unpacked::Ok : Unpacked::Damaged;
         while (outcome == Unpacked::Ok) {
-            const zip_int64_t read = zip_fread(entry.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            const zip_int64_t read
+                = zip_fread(entry.get(), buffer.data(), zip_uint64_t(buffer.size()));
             if (read < 0) {
                 outcome = Unpacked::Damaged;
             } else if (read == 0) {
@@ -150,8 +155,10 @@ QString findRoot(const QString &extraction)
 {
     if (QFileInfo(extraction + QLatin1Char('/') + kPreferencesName).isFile())
         return extraction;
-    const QStringList folders = QDir(extraction).entryList(
-        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    const QStringList folders
+        = QDir(extraction)
+              .entryList(
+                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QString &name : folders) {
         const QString candidate = extraction + QLatin1Char('/') + name;
         if (QFileInfo(candidate + QLatin1Char('/') + kPreferencesName).isFile())
@@ -184,25 +191,28 @@ bool hasHiddenPart(const QString &relative)
 // Copies one file of the copy into the support folder: through a hidden temporary name beside
 // the target, renamed over it. Returns the error, empty on success; a target that would lie
 // outside the support folder is skipped.
-QString restoreFile(const QString &source, const QString &supportFolder, const QString &canonicalSupport,
-                    const QString &relative)
+QString restoreFile(const QString &source, const QString &supportFolder,
+    const QString &canonicalSupport, const QString &relative)
 {
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts.contains(QLatin1String(".")) || parts.contains(QLatin1String("..")))
+    if (parts.isEmpty() || parts.contains(QLatin1String("."))
+        || parts.contains(QLatin1String("..")))
         return {};
     const QString target = supportFolder + QLatin1Char('/') + parts.join(QLatin1Char('/'));
     const QString parent = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(parent))
         return systemErrorText(EACCES);
     const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
-    if (canonicalParent != canonicalSupport && !canonicalParent.startsWith(canonicalSupport + QLatin1Char('/')))
+    if (canonicalParent != canonicalSupport
+        && !canonicalParent.startsWith(canonicalSupport + QLatin1Char('/')))
         return {};
     const QString temporary = parent + QStringLiteral("/.kavlo-") + parts.last() + QLatin1Char('-')
-                              + QUuid::createUuid().toString(QUuid::Id128).left(6) + QStringLiteral(".tmp");
+        + QUuid::createUuid().toString(QUuid::Id128).left(6) + QStringLiteral(".tmp");
     const AtomicFile::Result copied = AtomicFile::copyNoReplace(source, temporary);
     if (!copied)
         return systemErrorText(copied.error);
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
+        != 0) {
         const int error = errno;
         QFile::remove(temporary);
         return systemErrorText(error);
@@ -242,10 +252,12 @@ std::optional<QList<BackupZipEntry>> BackupRestore::readDirectory(const QString 
             return std::nullopt;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(zip.get(), zip_uint64_t(index), 0, &system, &attributes) != 0)
+        if (zip_file_get_external_attributes(
+                zip.get(), zip_uint64_t(index), 0, &system, &attributes)
+            != 0)
             return std::nullopt;
         const bool symlink = system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
-        entries.append(BackupZipEntry{QString::fromUtf8(stat.name), stat.size, symlink});
+        entries.append(BackupZipEntry { QString::fromUtf8(stat.name), stat.size, symlink });
     }
     return entries;
 }
@@ -268,8 +280,9 @@ BackupOpenResult BackupRestore::open(const QString &archive, const QString &temp
         return result;
     }
     const QString extraction = temporaryFolder + QLatin1Char('/') + kExtractionPrefix
-                               + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (temporaryFolder.isEmpty() || ::mkdir(QFile::encodeName(extraction).constData(), 0700) != 0) {
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (temporaryFolder.isEmpty()
+        || ::mkdir(QFile::encodeName(extraction).constData(), 0700) != 0) {
         result.error = systemErrorText(temporaryFolder.isEmpty() ? ENOENT : errno);
         return result;
     }
@@ -277,7 +290,8 @@ BackupOpenResult BackupRestore::open(const QString &archive, const QString &temp
     const ZipHandle zip = openZip(archive);
     const Unpacked unpacked = zip ? unpack(zip.get(), extraction) : Unpacked::Damaged;
     if (unpacked != Unpacked::Ok) {
-        result.error = unpacked == Unpacked::Damaged ? kDamaged : systemErrorText(errno ? errno : EIO);
+        result.error
+            = unpacked == Unpacked::Damaged ? kDamaged : systemErrorText(errno ? errno : EIO);
         return result;
     }
     result.root = findRoot(extraction);
@@ -291,7 +305,8 @@ BackupOpenResult BackupRestore::open(const QString &archive, const QString &temp
 
 void BackupRestore::removeExtraction(const BackupOpenResult &opened)
 {
-    if (opened.extraction.isEmpty() || !QFileInfo(opened.extraction).fileName().startsWith(kExtractionPrefix))
+    if (opened.extraction.isEmpty()
+        || !QFileInfo(opened.extraction).fileName().startsWith(kExtractionPrefix))
         return;
     QDir(opened.extraction).removeRecursively();
 }
@@ -299,9 +314,9 @@ void BackupRestore::removeExtraction(const BackupOpenResult &opened)
 bool BackupRestore::isProtectedKey(const QString &key)
 {
     const QString lower = key.toLower();
-    return lower.startsWith(QLatin1String("backup.")) || lower.startsWith(QLatin1String("cam.ftppassword"))
-           || key.startsWith(QLatin1String("NS")) || key.startsWith(QLatin1String("Apple"))
-           || key.startsWith(QLatin1String("updates."));
+    return lower.startsWith(QLatin1String("backup."))
+        || lower.startsWith(QLatin1String("cam.ftppassword")) || key.startsWith(QLatin1String("NS"))
+        || key.startsWith(QLatin1String("Apple")) || key.startsWith(QLatin1String("updates."));
 }
 
 QVariantMap BackupRestore::mergedPreferences(const QVariantMap &copy, const QVariantMap &current)
@@ -340,10 +355,12 @@ int BackupRestore::restorePasswords(const QJsonObject &table)
     return stored;
 }
 
-QString BackupRestore::apply(const QString &root, const QString &supportFolder, Preferences &preferences)
+QString BackupRestore::apply(
+    const QString &root, const QString &supportFolder, Preferences &preferences)
 {
     // Everything is read and checked before the first write.
-    const auto plist = readSmallFile(root + QLatin1Char('/') + kPreferencesName, PropertyList::Limits{}.maxBytes);
+    const auto plist = readSmallFile(
+        root + QLatin1Char('/') + kPreferencesName, PropertyList::Limits {}.maxBytes);
     if (!plist)
         return systemErrorText(errno ? errno : EIO);
     const std::optional<QVariant> parsed = PropertyList::read(*plist);
@@ -355,7 +372,8 @@ QString BackupRestore::apply(const QString &root, const QString &supportFolder, 
             return kUnreadablePreferences;
     }
     QJsonObject passwords;
-    if (const auto bytes = readSmallFile(root + QStringLiteral("/contrasenas.json"), kMaxPasswordsSize)) {
+    if (const auto bytes
+        = readSmallFile(root + QStringLiteral("/contrasenas.json"), kMaxPasswordsSize)) {
         const QJsonDocument document = QJsonDocument::fromJson(*bytes);
         if (document.isObject())
             passwords = document.object();
@@ -380,7 +398,8 @@ QString BackupRestore::apply(const QString &root, const QString &supportFolder, 
     }
     files.sort();
     for (const QString &relative : std::as_const(files)) {
-        const QString error = restoreFile(prefix + relative, supportFolder, canonicalSupport, relative);
+        const QString error
+            = restoreFile(prefix + relative, supportFolder, canonicalSupport, relative);
         if (!error.isEmpty())
             return error;
     }

@@ -15,16 +15,16 @@ class Preferences;
 struct BackupZipEntry
 {
     QString name;
-    quint64 size = 0;     // declared uncompressed size
+    quint64 size = 0; // declared uncompressed size
     bool symlink = false; // a Unix symbolic link by its attributes
 };
 
 // An archive opened for a restore: unpacked into its own private folder and checked.
 struct BackupOpenResult
 {
-    QString error;      // empty on success
+    QString error; // empty on success
     QString extraction; // the folder made for this opening ("kavlo-recuperar-<uuid>")
-    QString root;       // the folder that holds "preferencias.plist"
+    QString root; // the folder that holds "preferencias.plist"
     std::optional<BackupInfo> info;
 
     bool ok() const { return error.isEmpty(); }
@@ -67,5 +67,6 @@ public:
     // must parse, the password table is decoded), then the data files go into
     // `supportFolder`, the store is replaced whole and the passwords are stored. Returns the
     // error, empty on success; when the preferences cannot be read nothing has changed.
-    static QString apply(const QString &root, const QString &supportFolder, Preferences &preferences);
+    static QString apply(
+        const QString &root, const QString &supportFolder, Preferences &preferences);
 };

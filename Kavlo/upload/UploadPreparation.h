@@ -30,6 +30,6 @@ ExportSettings fullSizeSettings();
 // With a preset, its rendering; without, the JPEG file unchanged when there is one and it can
 // be read, else the full-size rendering.
 std::optional<Prepared> prepare(const ExportItem &item, const std::optional<ExportPreset> &preset,
-                                const std::optional<QString> &jpegFile);
+    const std::optional<QString> &jpegFile);
 
 } // namespace UploadPreparation

@@ -108,8 +108,7 @@ QStringList remoteFolderComponents(const QString &cleanedFolder)
     QStringList components;
     const QStringList parts = cleanedFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
-        if (part != QLatin1String("~") && part != QLatin1String(".")
-            && part != QLatin1String(".."))
+        if (part != QLatin1String("~") && part != QLatin1String(".") && part != QLatin1String(".."))
             components.append(part);
     }
     return components;
@@ -130,8 +129,8 @@ QString urlHost(const QString &host)
 
 QString uploadURL(const UploadWork &work, const std::optional<QString> &name)
 {
-    const QString scheme = work.proto == UploadProto::ftpsImplicit ? QStringLiteral("ftps")
-                                                                   : QStringLiteral("ftp");
+    const QString scheme
+        = work.proto == UploadProto::ftpsImplicit ? QStringLiteral("ftps") : QStringLiteral("ftp");
     const Folder folder = folderOf(work);
     const QString prefix = folder.absolute ? QStringLiteral("/%2F") : QString();
     return scheme + QStringLiteral("://") + urlHost(work.host) + QLatin1Char(':')

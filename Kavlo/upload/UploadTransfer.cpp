@@ -42,8 +42,8 @@ QString detail(const char *buffer)
     return QString::fromUtf8(buffer);
 }
 
-std::optional<QString> sendFtp(const QByteArray &bytes, const QString &name,
-                               const UploadWork &work, UploadProgressBox *box)
+std::optional<QString> sendFtp(
+    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
 {
     const QString uploadName = work.tempRename ? temporaryName() : name;
     const QByteArray url = UploadRemote::uploadURL(work, uploadName).toUtf8();
@@ -54,8 +54,8 @@ std::optional<QString> sendFtp(const QByteArray &bytes, const QString &name,
     char error[errorSize] = {};
     const int code = kavlo_upload(url.constData(), user.constData(), password.constData(),
         bytes.constData(), bytes.size(), tempName.constData(), finalName.constData(),
-        work.proto == UploadProto::ftpsExplicit ? 1 : 0, work.passive ? 1 : 0,
-        work.verify ? 1 : 0, 60, &uploadProgressCallback, box, error, errorSize);
+        work.proto == UploadProto::ftpsExplicit ? 1 : 0, work.passive ? 1 : 0, work.verify ? 1 : 0,
+        60, &uploadProgressCallback, box, error, errorSize);
     if (code == 0)
         return std::nullopt;
     if (box && box->isCancelled())
@@ -63,8 +63,8 @@ std::optional<QString> sendFtp(const QByteArray &bytes, const QString &name,
     return UploadRemote::curlErrorText(code, detail(error));
 }
 
-std::optional<QString> sendSftp(const QByteArray &bytes, const QString &name,
-                                const UploadWork &work, UploadProgressBox *box)
+std::optional<QString> sendSftp(
+    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
 {
     const QString uploadName = work.tempRename ? temporaryName() : name;
     const QByteArray url = UploadRemote::sftpURL(work, uploadName).toUtf8();
@@ -75,8 +75,9 @@ std::optional<QString> sendSftp(const QByteArray &bytes, const QString &name,
     const QString finalPath = UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, name));
     const QByteArray remove = (QStringLiteral("*rm ") + finalPath).toUtf8();
     const QByteArray rename = (QStringLiteral("rename ")
-        + UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, uploadName))
-        + QLatin1Char(' ') + finalPath).toUtf8();
+        + UploadRemote::sftpQuote(UploadRemote::sftpRemotePath(work, uploadName)) + QLatin1Char(' ')
+        + finalPath)
+                                  .toUtf8();
     const char *commands[] = { remove.constData(), rename.constData(), nullptr };
     char error[errorSize] = {};
     int code = kavlo_sftp_upload(url.constData(), user.constData(), password.constData(),
@@ -115,8 +116,8 @@ QString knownHostsPath()
         + QStringLiteral("/sftp_known_hosts");
 }
 
-std::optional<QString> sendUpload(const QByteArray &bytes, const QString &name,
-                                  const UploadWork &work, UploadProgressBox *box)
+std::optional<QString> sendUpload(
+    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
 {
     const QString cleaned = UploadRemote::uploadFileName(name);
     if (const std::optional<QString> invalid = UploadRemote::validateUploadWork(work))
@@ -144,8 +145,8 @@ std::optional<QString> testUploadServer(const UploadWork &work)
     }
     const QByteArray url = UploadRemote::uploadURL(work).toUtf8();
     const int code = kavlo_check(url.constData(), user.constData(), password.constData(),
-        work.proto == UploadProto::ftpsExplicit ? 1 : 0, work.passive ? 1 : 0,
-        work.verify ? 1 : 0, 30, error, errorSize);
+        work.proto == UploadProto::ftpsExplicit ? 1 : 0, work.passive ? 1 : 0, work.verify ? 1 : 0,
+        30, error, errorSize);
     if (code == 0)
         return std::nullopt;
     return UploadRemote::curlErrorText(code, detail(error));

@@ -14,8 +14,8 @@ namespace UploadTransfer {
 
 // Under a temporary ".kavlo-XXXXXXXX.part" name renamed when complete, when the work asks for
 // it. `box` (may be null) hears the progress and can cancel: the result is then "cancelado".
-std::optional<QString> sendUpload(const QByteArray &bytes, const QString &name,
-                                  const UploadWork &work, UploadProgressBox *box);
+std::optional<QString> sendUpload(
+    const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box);
 // Logs in and lists the folder.
 std::optional<QString> testUploadServer(const UploadWork &work);
 

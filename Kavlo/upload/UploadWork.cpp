@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-UploadWork UploadWork::from(const UploadServer &server, const QString &password,
-                            const QString &remoteDir)
+UploadWork UploadWork::from(
+    const UploadServer &server, const QString &password, const QString &remoteDir)
 {
     UploadWork work;
     work.proto = server.proto;
@@ -46,6 +46,6 @@ void UploadProgressBox::cancel()
 bool UploadProgressBox::waitUnlessCancelled(int milliseconds)
 {
     std::unique_lock lock(m_mutex);
-    return m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                           [this] { return m_cancelled.load(); });
+    return m_wake.wait_for(
+        lock, std::chrono::milliseconds(milliseconds), [this] { return m_cancelled.load(); });
 }

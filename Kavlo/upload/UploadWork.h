@@ -24,8 +24,8 @@ struct UploadWork
     bool tempRename = true;
 
     // The fields of the server as stored, with its password and folder.
-    static UploadWork from(const UploadServer &server, const QString &password,
-                           const QString &remoteDir);
+    static UploadWork from(
+        const UploadServer &server, const QString &password, const QString &remoteDir);
 
     friend bool operator==(const UploadWork &, const UploadWork &) = default;
 };
@@ -40,8 +40,7 @@ public:
 
     explicit UploadProgressBox(Progress onProgress = {})
         : m_onProgress(std::move(onProgress))
-    {
-    }
+    { }
 
     void cancel();
     bool isCancelled() const { return m_cancelled.load(); }

@@ -29,10 +29,10 @@ constexpr int kWaitMs = 30000;
 struct Session
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
     FolderSearchCenter center;
-    FolderResultsDropdown dropdown{state, center};
+    FolderResultsDropdown dropdown { state, center };
 
     explicit Session(const QStringList &folders)
     {
@@ -40,7 +40,7 @@ struct Session
             Catalog::deleteCatalog(uuid);
         for (const QString &folder : folders)
             dir.mkdir("home/" + folder);
-        center.setPlaces(FolderSearchCenter::Places{dir.filePath("home"), {}});
+        center.setPlaces(FolderSearchCenter::Places { dir.filePath("home"), {} });
         FolderHistory::shared().clear();
         dropdown.show();
     }
@@ -93,7 +93,8 @@ TEST(FolderResultsDropdown, TheHeaderCountsEveryHitAndTheListShowsTheFirst60)
     ASSERT_EQ(session.center.hits().size(), 320);
     EXPECT_EQ(dropdown.titleLabel()->text(), QStringLiteral("Carpetas · 320+"));
     EXPECT_FALSE(dropdown.spinner()->isVisibleTo(&dropdown));
-    EXPECT_EQ(session.rowPaths(), hitPaths(session.center.hits(), FolderResultsDropdown::kRowLimit));
+    EXPECT_EQ(
+        session.rowPaths(), hitPaths(session.center.hits(), FolderResultsDropdown::kRowLimit));
     EXPECT_EQ(dropdown.scrollArea()->height(), FolderResultsDropdown::kListHeight);
     QCoreApplication::processEvents();
     EXPECT_GT(dropdown.scrollArea()->verticalScrollBar()->maximum(), 0);
@@ -108,7 +109,7 @@ TEST(FolderResultsDropdown, TheHeaderCountsEveryHitAndTheListShowsTheFirst60)
 
     // One hit: the list shrinks to its row and does not scroll.
     ASSERT_TRUE(session.searched("fotos 319"));
-    EXPECT_EQ(session.rowPaths(), QStringList{session.dir.filePath("home/Fotos 319")});
+    EXPECT_EQ(session.rowPaths(), QStringList { session.dir.filePath("home/Fotos 319") });
     EXPECT_LT(dropdown.scrollArea()->height(), 2 * dropdown.rows().first()->height() + 12);
     QCoreApplication::processEvents();
     EXPECT_EQ(dropdown.scrollArea()->verticalScrollBar()->maximum(), 0);
@@ -116,7 +117,7 @@ TEST(FolderResultsDropdown, TheHeaderCountsEveryHitAndTheListShowsTheFirst60)
 
 TEST(FolderResultsDropdown, AClickEndsTheSearchAndOpensTheFolderWithAHistoryEntry)
 {
-    Session session({"Fotos boda", "Trabajo"});
+    Session session({ "Fotos boda", "Trabajo" });
     const QString before = session.dir.filePath("home/Trabajo");
     session.state.goToFolder(before, false, false);
     session.state.setQuickSearchText("boda");
@@ -127,7 +128,7 @@ TEST(FolderResultsDropdown, AClickEndsTheSearchAndOpensTheFolderWithAHistoryEntr
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
     const QString target = session.dir.filePath("home/Fotos boda");
     EXPECT_EQ(session.state.folder(), std::optional<QString>(target));
-    EXPECT_EQ(FolderHistory::shared().back(), QStringList{before});
+    EXPECT_EQ(FolderHistory::shared().back(), QStringList { before });
     EXPECT_TRUE(session.state.searchText().isEmpty());
     EXPECT_TRUE(session.center.hits().isEmpty());
     EXPECT_FALSE(session.center.searching());
@@ -141,8 +142,9 @@ TEST(FolderResultsDropdown, AFolderOfADiskNotConnectedCannotBeOpened)
     Session session({});
     CatalogEntry entry;
     entry.rel = "DCIM/Viaje/1.jpg";
-    entry.files = {"1.jpg"};
-    const CatalogVolume gone{"GONE-1", "Viejo", "/media/gone", QDateTime::currentDateTimeUtc(), {entry}};
+    entry.files = { "1.jpg" };
+    const CatalogVolume gone { "GONE-1", "Viejo", "/media/gone", QDateTime::currentDateTimeUtc(),
+        { entry } };
     QFile file(Catalog::volumeFilePath(gone.uuid));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(*gone.encoded());

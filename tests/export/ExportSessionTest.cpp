@@ -48,8 +48,8 @@ TEST(ExportSession, ReturnExportsEveryPhotoInBothSizesAndLabelsThem)
 
     for (const QString &size : { QStringLiteral("Web"), QStringLiteral("Alta") }) {
         SCOPED_TRACE(size.toStdString());
-        EXPECT_EQ(QDir(dir + QStringLiteral("/Exportadas/") + size)
-                      .entryList(QDir::Files, QDir::Name),
+        EXPECT_EQ(
+            QDir(dir + QStringLiteral("/Exportadas/") + size).entryList(QDir::Files, QDir::Name),
             QStringList({ QStringLiteral("IMG_1.jpg"), QStringLiteral("IMG_2.jpg"),
                 QStringLiteral("IMG_3.jpg") }));
     }
@@ -57,8 +57,8 @@ TEST(ExportSession, ReturnExportsEveryPhotoInBothSizesAndLabelsThem)
                                   .object()
                                   .value(QStringLiteral("marks"))
                                   .toObject();
-    for (const QString &key : { QStringLiteral("img_1"), QStringLiteral("img_2"),
-             QStringLiteral("img_3") }) {
+    for (const QString &key :
+        { QStringLiteral("img_1"), QStringLiteral("img_2"), QStringLiteral("img_3") }) {
         EXPECT_EQ(marks.value(key).toObject().value(QStringLiteral("c")).toInt(), 3)
             << key.toStdString() << QJsonDocument(marks).toJson().toStdString();
     }

@@ -77,10 +77,7 @@ protected:
         m_model = std::make_unique<ExportSheetModel>(*m_state, hooks);
         m_model->prepareTargets();
     }
-    void setSettings(const std::function<void(ExportSettings &)> &change)
-    {
-        m_model->edit(change);
-    }
+    void setSettings(const std::function<void(ExportSettings &)> &change) { m_model->edit(change); }
 
     TempDir m_dir;
     std::unique_ptr<Preferences> m_prefs;
@@ -178,8 +175,9 @@ TEST(ExportSheetPresets, BuiltInKeepsTheUsersDestinationWatermarkAndAuthor)
     EXPECT_EQ(replaced.author, QStringLiteral("Preset author"));
     EXPECT_EQ(replaced.format, ExportFormat::jpeg);
     own.settings.format = ExportFormat::heic;
-    EXPECT_EQ(ExportSheetModel::appliedPreset(own, current, ExportFormats::available(
-                  { QStringLiteral("public.jpeg"), QStringLiteral("public.heic") }))
+    EXPECT_EQ(ExportSheetModel::appliedPreset(own, current,
+                  ExportFormats::available(
+                      { QStringLiteral("public.jpeg"), QStringLiteral("public.heic") }))
                   .format,
         ExportFormat::heic);
 }
@@ -208,8 +206,8 @@ TEST(ExportSheetPreview, EstimateCappedOnlyForLossyFormats)
         settings.format = c.format;
         settings.limitKB = c.limit;
         settings.maxKB = 500;
-        EXPECT_EQ(ExportSheetModel::estimatedBytes(
-                      100000, QSize(6000, 4000), QSize(1100, 733), settings),
+        EXPECT_EQ(
+            ExportSheetModel::estimatedBytes(100000, QSize(6000, 4000), QSize(1100, 733), settings),
             c.expected);
     }
 }

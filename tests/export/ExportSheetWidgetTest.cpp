@@ -51,8 +51,8 @@ protected:
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
         m_state = std::make_unique<AppState>(*m_prefs);
         m_folder = m_dir.mkdir(QStringLiteral("Boda"));
-        for (const QString &name : { QStringLiteral("A.jpg"), QStringLiteral("B.jpg"),
-                 QStringLiteral("C.jpg") }) {
+        for (const QString &name :
+            { QStringLiteral("A.jpg"), QStringLiteral("B.jpg"), QStringLiteral("C.jpg") }) {
             FixtureMaker::JpegOptions options;
             options.size = QSize(120, 80);
             ASSERT_TRUE(FixtureMaker::writeJpeg(m_folder + QLatin1Char('/') + name, options));
@@ -84,10 +84,7 @@ protected:
         m_dialog->show();
     }
     ExportSheetModel &model() { return m_sheet->model(); }
-    template<typename T> T *find(const QString &name)
-    {
-        return m_sheet->findChild<T *>(name);
-    }
+    template<typename T> T *find(const QString &name) { return m_sheet->findChild<T *>(name); }
     QAbstractButton *buttonWithText(const QString &text)
     {
         for (QAbstractButton *button : m_sheet->findChildren<QAbstractButton *>()) {
@@ -122,15 +119,16 @@ TEST_F(ExportSheetWidget, FrameHeaderAndSevenCards)
     EXPECT_EQ(m_sheet->size(), ExportSheet::defaultSize());
     EXPECT_EQ(m_sheet->settingsColumn()->width(),
         ExportSheetModel::settingsColumnWidth(m_sheet->width()));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("exportTitle"))->text(),
-        QStringLiteral("Exportar 3 imágenes"));
+    EXPECT_EQ(
+        find<QLabel>(QStringLiteral("exportTitle"))->text(), QStringLiteral("Exportar 3 imágenes"));
     QStringList titles;
     for (QLabel *label : m_sheet->findChildren<QLabel *>(QStringLiteral("cardTitle")))
         titles.append(label->text());
     EXPECT_EQ(titles,
         QStringList({ QStringLiteral("Tamaños"), QStringLiteral("Formato y calidad"),
             QStringLiteral("Nombre de los archivos"), QStringLiteral("Marca de agua"),
-            QStringLiteral("Metadatos"), QStringLiteral("Destino"), QStringLiteral("Al terminar") }));
+            QStringLiteral("Metadatos"), QStringLiteral("Destino"),
+            QStringLiteral("Al terminar") }));
     EXPECT_EQ(m_sheet->exportButton()->text(), QStringLiteral("Exportar 3 archivos"));
     EXPECT_TRUE(m_sheet->exportButton()->isDefault());
 }
@@ -165,7 +163,8 @@ TEST_F(ExportSheetWidget, CardsShowWhatEachChoiceAsks)
                 s.metadata = MetadataMode::all;
                 s.wmKind = WatermarkKind::none;
             },
-            { quality, limit, gps, author }, { perSize, webp, textRow, logoRow, position, folder } },
+            { quality, limit, gps, author },
+            { perSize, webp, textRow, logoRow, position, folder } },
         { "png, copyright only, text watermark, other folder",
             [](ExportSettings &s) {
                 s.format = ExportFormat::png;
@@ -264,7 +263,10 @@ TEST_F(ExportSheetWidget, PresetsColumnAndFooterMessages)
     model().deletePreset(model().userPresets().first());
     EXPECT_FALSE(m_sheet->presetsColumnTexts().contains(QStringLiteral("MIS AJUSTES")));
 
-    model().edit([](ExportSettings &s) { s.useSourceFolder = false; s.destPath.clear(); });
+    model().edit([](ExportSettings &s) {
+        s.useSourceFolder = false;
+        s.destPath.clear();
+    });
     EXPECT_EQ(m_sheet->footerLabel()->text(), QStringLiteral("Elige la carpeta de destino"));
     EXPECT_FALSE(m_sheet->exportButton()->isEnabled());
     model().edit([](ExportSettings &s) { s.useSourceFolder = true; });
@@ -287,8 +289,8 @@ TEST_F(ExportSheetWidget, ReturnExportsThenReturnCloses)
     QTest::qWait(0);
     EXPECT_EQ(m_sheet->areaIndex(), 1);
     EXPECT_EQ(m_sheet->resultTitleLabel()->text(), QStringLiteral("Exportación terminada"));
-    EXPECT_TRUE(m_sheet->resultSummaryLabel()->text().startsWith(
-        QStringLiteral("3 archivos creados · ")));
+    EXPECT_TRUE(
+        m_sheet->resultSummaryLabel()->text().startsWith(QStringLiteral("3 archivos creados · ")));
     EXPECT_TRUE(QFile::exists(m_folder + QStringLiteral("/Exportadas/B.jpg")));
     for (const std::shared_ptr<Photo> &photo : model().targets())
         EXPECT_EQ(photo->colorClass(), ColorClass::c2);
@@ -348,15 +350,17 @@ TEST(ExportSheetProbe, TheSheetOfChosenFiles)
     const QStringList environment { QStringLiteral("XDG_CONFIG_HOME=") + dir.mkdir("cfg"),
         QStringLiteral("XDG_CACHE_HOME=") + dir.mkdir("cache"),
         QStringLiteral("XDG_DATA_HOME=") + dir.mkdir("data") };
-    const ToolResult result = runProbe(QStringList { QStringLiteral("export-sheet"),
-                                           QStringLiteral("--settings"), settingsPath,
-                                           QStringLiteral("--screen"), QStringLiteral("1920x1055") }
-            + files,
-        environment);
+    const ToolResult result
+        = runProbe(QStringList { QStringLiteral("export-sheet"), QStringLiteral("--settings"),
+                       settingsPath, QStringLiteral("--screen"), QStringLiteral("1920x1055") }
+                + files,
+            environment);
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject shown = QJsonDocument::fromJson(result.out).object();
-    EXPECT_EQ(shown.value(QLatin1String("title")).toString(), QStringLiteral("Exportar 2 imágenes"));
-    EXPECT_EQ(shown.value(QLatin1String("button")).toString(), QStringLiteral("Exportar 4 archivos"));
+    EXPECT_EQ(
+        shown.value(QLatin1String("title")).toString(), QStringLiteral("Exportar 2 imágenes"));
+    EXPECT_EQ(
+        shown.value(QLatin1String("button")).toString(), QStringLiteral("Exportar 4 archivos"));
     EXPECT_EQ(shown.value(QLatin1String("footer")).toString(),
         QStringLiteral("Se crearán 4 archivos (2 imágenes × 2 tamaños)"));
     EXPECT_TRUE(shown.value(QLatin1String("enabled")).toBool());
@@ -365,6 +369,6 @@ TEST(ExportSheetProbe, TheSheetOfChosenFiles)
     EXPECT_EQ(shown.value(QLatin1String("files")).toArray().at(1).toString(),
         QStringLiteral("Viaje \u203A Exportadas \u203A Alta \u203A A.jpg"));
     EXPECT_EQ(shown.value(QLatin1String("size")).toArray(), QJsonArray({ 1440, 920 }));
-    EXPECT_EQ(shown.value(QLatin1String("presets")).toArray().size(),
-        ExportPreset::builtIns().size());
+    EXPECT_EQ(
+        shown.value(QLatin1String("presets")).toArray().size(), ExportPreset::builtIns().size());
 }

@@ -21,17 +21,16 @@ TEST(PreselectSession, CtrlShiftPThenReturnColoursTheBestOfEachScene)
             options.size = QSize(160, 120);
             options.fill = scene == 0 ? QColor(40, 160, 220) : QColor(220, 200, 40);
             options.tags.insert(QStringLiteral("Exif.Photo.DateTimeOriginal"),
-                                QStringLiteral("2026:03:01 10:%1:0%2").arg(10 * scene + 10).arg(frame));
+                QStringLiteral("2026:03:01 10:%1:0%2").arg(10 * scene + 10).arg(frame));
             const QString file = dir + QStringLiteral("/s%1-%2.jpg").arg(scene).arg(frame + 1);
             ASSERT_TRUE(FixtureMaker::writeJpeg(file, options));
             files.append(file);
         }
     }
 
-    const ToolResult session = app.run(
-        QStringLiteral("../tools/preselect-session.sh"),
+    const ToolResult session = app.run(QStringLiteral("../tools/preselect-session.sh"),
         { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
-          files.first() });
+            files.first() });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

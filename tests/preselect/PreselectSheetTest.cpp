@@ -49,11 +49,7 @@ struct SheetFixture
         return *sheet;
     }
 
-    template<typename T>
-    T *find(const QString &name) const
-    {
-        return sheet->findChild<T *>(name);
-    }
+    template<typename T> T *find(const QString &name) const { return sheet->findChild<T *>(name); }
 };
 
 } // namespace
@@ -65,11 +61,12 @@ TEST(PreselectSheet, DefaultsWithNoStoredSettings)
     t.open();
     EXPECT_EQ(t.sheet->size(), QSize(620, 680));
     EXPECT_EQ(t.find<QComboBox>("pre.sensitivity")->currentText(),
-              QStringLiteral("Normal: mismo encuadre, hasta 8 s"));
+        QStringLiteral("Normal: mismo encuadre, hasta 8 s"));
     EXPECT_EQ(t.find<QSpinBox>("pre.perGroup")->value(), 1);
-    EXPECT_EQ(t.find<QLabel>("perGroupLabel")->text(), QStringLiteral("Elegir la mejor de cada grupo"));
-    for (const char *key : { "pre.dropBlurry", "pre.dropEyes", "pre.alwaysOne", "pre.keepExisting",
-                             "pre.showChosen" })
+    EXPECT_EQ(
+        t.find<QLabel>("perGroupLabel")->text(), QStringLiteral("Elegir la mejor de cada grupo"));
+    for (const char *key :
+        { "pre.dropBlurry", "pre.dropEyes", "pre.alwaysOne", "pre.keepExisting", "pre.showChosen" })
         EXPECT_TRUE(t.find<QCheckBox>(key)->isChecked()) << key;
     EXPECT_EQ(t.find<QComboBox>("pre.chosenColor")->currentData().toInt(), 3);
     EXPECT_EQ(t.find<QComboBox>("pre.restColor")->currentText(), QStringLiteral("No marcar"));
@@ -87,12 +84,12 @@ TEST(PreselectSheet, StoredValuesAndTheirWrites)
     t.fixture.preferences.setValue(QStringLiteral("pre.sensitivity"), 0);
     t.open();
     EXPECT_EQ(t.find<QLabel>("perGroupLabel")->text(),
-              QStringLiteral("Elegir las 2 mejores de cada grupo"));
+        QStringLiteral("Elegir las 2 mejores de cada grupo"));
     EXPECT_EQ(t.find<QComboBox>("pre.sensitivity")->currentData().toInt(), 0);
     auto *stepper = t.find<QSpinBox>("pre.perGroup");
     stepper->stepUp();
     EXPECT_EQ(t.find<QLabel>("perGroupLabel")->text(),
-              QStringLiteral("Elegir las 3 mejores de cada grupo"));
+        QStringLiteral("Elegir las 3 mejores de cada grupo"));
     EXPECT_EQ(t.fixture.preferences.integer(QStringLiteral("pre.perGroup")), 3);
     stepper->stepUp();
     EXPECT_EQ(stepper->value(), 3);
@@ -156,9 +153,8 @@ TEST(PreselectSheet, TheRunTakesTheSelectionOnlyWhileTwoOrMoreAreSelected)
         measured.append(QFileInfo(path).fileName());
         return std::optional<SharpResult>();
     };
-    Preselection::environment().print = [](const QString &, bool) {
-        return std::optional<FeaturePrint>();
-    };
+    Preselection::environment().print
+        = [](const QString &, bool) { return std::optional<FeaturePrint>(); };
     struct Case
     {
         const char *title;
@@ -167,7 +163,7 @@ TEST(PreselectSheet, TheRunTakesTheSelectionOnlyWhileTwoOrMoreAreSelected)
         int expected;
     };
     for (const Case c : { Case { "two selected", 2, 2, 2 }, Case { "fell to one", 2, 1, 3 },
-                          Case { "one selected", 1, 1, 3 } }) {
+             Case { "one selected", 1, 1, 3 } }) {
         SCOPED_TRACE(c.title);
         measured.clear();
         SheetFixture t;
@@ -183,8 +179,8 @@ TEST(PreselectSheet, TheRunTakesTheSelectionOnlyWhileTwoOrMoreAreSelected)
             ids.insert(photos[i]->id());
         t.state.setSelection(ids);
         ASSERT_TRUE(PreselectTest::runUntilDone([&](auto done) {
-            QObject::connect(&t.state, &AppState::toastChanged, &t.state, done,
-                             Qt::SingleShotConnection);
+            QObject::connect(
+                &t.state, &AppState::toastChanged, &t.state, done, Qt::SingleShotConnection);
             t.find<QPushButton>("start")->click();
             EXPECT_EQ(t.state.activeSheet(), std::nullopt);
         }));
@@ -201,8 +197,7 @@ TEST(PreselectSheet, ColourPickersShowTheUsersLabelNames)
     t.open();
     auto *chosen = t.find<QComboBox>("pre.chosenColor");
     EXPECT_EQ(chosen->count(), 9);
-    EXPECT_EQ(chosen->itemText(3),
-              QStringLiteral("3 · ") + Appearance::shared().labelName(3));
+    EXPECT_EQ(chosen->itemText(3), QStringLiteral("3 · ") + Appearance::shared().labelName(3));
     Appearance::shared().setName(3, QStringLiteral("  Favoritas "));
     for (const char *key : { "pre.chosenColor", "pre.restColor", "pre.rejectColor" })
         EXPECT_EQ(t.find<QComboBox>(key)->itemText(3), QStringLiteral("3 · Favoritas")) << key;

@@ -31,7 +31,7 @@ inline QDateTime at(double seconds)
 // A photo of `path` (a bare name lands in /fotos) taken at `date` (none: undated) by a
 // camera with the serial `serial` (none: no camera at all).
 inline std::shared_ptr<Photo> shot(const QString &path, std::optional<QDateTime> date,
-                                   std::optional<QString> serial = QStringLiteral("1"))
+    std::optional<QString> serial = QStringLiteral("1"))
 {
     ScannedItem item;
     item.url = path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/fotos/") + path;
@@ -73,8 +73,7 @@ struct StateFixture
 
 // Runs the event loop until `start` has called the completion it was handed, or a minute has
 // passed (a hang, reported as false).
-template<typename Start>
-bool runUntilDone(Start start)
+template<typename Start> bool runUntilDone(Start start)
 {
     QEventLoop loop;
     bool done = false;

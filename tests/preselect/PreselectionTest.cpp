@@ -41,8 +41,7 @@ AppState::PhotoList shotsOf(const std::vector<Shot> &shots)
     AppState::PhotoList photos;
     for (const Shot &s : shots) {
         photos.append(shot(QString::fromUtf8(s.name),
-                           s.seconds ? std::optional<QDateTime>(at(*s.seconds)) : std::nullopt,
-                           s.serial));
+            s.seconds ? std::optional<QDateTime>(at(*s.seconds)) : std::nullopt, s.serial));
     }
     return photos;
 }
@@ -102,23 +101,23 @@ TEST(Preselection, GroupsRepeatsByTimeCameraAndDistance)
         { "sensitivity 7 acts as 2", three, apart, 7, oneGroup },
         { "sensitivity -1 acts as 0", three, close, -1, threeGroups },
         { "no prints, 0.5 s, strict", { { "a.jpg", 0 }, { "b.jpg", 0.5 } }, { none, none }, 0,
-          { { "a.jpg", "b.jpg" } } },
+            { { "a.jpg", "b.jpg" } } },
         { "no prints, 0.5 s, wide", { { "a.jpg", 0 }, { "b.jpg", 0.5 } }, { none, none }, 2,
-          { { "a.jpg", "b.jpg" } } },
+            { { "a.jpg", "b.jpg" } } },
         { "no prints, exactly 1 s", { { "a.jpg", 0 }, { "b.jpg", 1 } }, { none, none }, 1,
-          { { "a.jpg", "b.jpg" } } },
+            { { "a.jpg", "b.jpg" } } },
         { "no prints, 2 s", { { "a.jpg", 0 }, { "b.jpg", 2 } }, { none, none }, 2,
-          { { "a.jpg" }, { "b.jpg" } } },
+            { { "a.jpg" }, { "b.jpg" } } },
         { "other camera body", { { "a.jpg", 0 }, { "b.jpg", 1, QStringLiteral("2") } },
-          { none, 0.1f }, 2, { { "a.jpg" }, { "b.jpg" } } },
-        { "only one has a camera", { { "a.jpg", 0 }, { "b.jpg", 1, std::nullopt } },
-          { none, 0.1f }, 2, { { "a.jpg" }, { "b.jpg" } } },
+            { none, 0.1f }, 2, { { "a.jpg" }, { "b.jpg" } } },
+        { "only one has a camera", { { "a.jpg", 0 }, { "b.jpg", 1, std::nullopt } }, { none, 0.1f },
+            2, { { "a.jpg" }, { "b.jpg" } } },
         { "neither has a camera", { { "a.jpg", 0, std::nullopt }, { "b.jpg", 1, std::nullopt } },
-          { none, 0.1f }, 2, { { "a.jpg", "b.jpg" } } },
+            { none, 0.1f }, 2, { { "a.jpg", "b.jpg" } } },
         { "undated photos stand alone", { { "a.jpg", std::nullopt }, { "b.jpg", std::nullopt } },
-          { none, 0.0f }, 2, { { "a.jpg" }, { "b.jpg" } } },
+            { none, 0.0f }, 2, { { "a.jpg" }, { "b.jpg" } } },
         { "distance at the limit joins", { { "a.jpg", 0 }, { "b.jpg", 3 } }, { none, 0.35f }, 0,
-          { { "a.jpg", "b.jpg" } } },
+            { { "a.jpg", "b.jpg" } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -132,18 +131,14 @@ TEST(Preselection, GroupsRepeatsByTimeCameraAndDistance)
 
 TEST(Preselection, ShotOrderPutsDatedFirstThenNamesAsTheFileManagerSorts)
 {
-    const AppState::PhotoList photos = shotsOf({ { "IMG_10.jpg", std::nullopt },
-                                                 { "late.jpg", 20 },
-                                                 { "IMG_2.jpg", std::nullopt },
-                                                 { "early.jpg", 1 },
-                                                 { "b.jpg", 5 },
-                                                 { "a.jpg", 5 } });
+    const AppState::PhotoList photos = shotsOf({ { "IMG_10.jpg", std::nullopt }, { "late.jpg", 20 },
+        { "IMG_2.jpg", std::nullopt }, { "early.jpg", 1 }, { "b.jpg", 5 }, { "a.jpg", 5 } });
     const QList<int> order = Preselection::shotOrder(photos);
     QStringList ordered;
     for (const int index : order)
         ordered.append(photos.at(index)->name());
-    EXPECT_EQ(ordered, QStringList({ "early.jpg", "a.jpg", "b.jpg", "late.jpg", "IMG_2.jpg",
-                                     "IMG_10.jpg" }));
+    EXPECT_EQ(ordered,
+        QStringList({ "early.jpg", "a.jpg", "b.jpg", "late.jpg", "IMG_2.jpg", "IMG_10.jpg" }));
 }
 
 TEST(Preselection, DatesComeFromTheCorrectedMetadataAndCamerasFromTheFile)
@@ -230,18 +225,18 @@ TEST(Preselection, ChoosesTheBestOfEachGroupAndSetsAsideTheFailures)
     keepBlurred.dropBlurry = false;
     const std::vector<Case> cases = {
         { "four sharp, two per group", { { 2000 }, { 4000 }, { 3000 }, { 5000 } }, two,
-          { "p1.jpg", "p3.jpg" }, { "p0.jpg", "p2.jpg" }, {} },
+            { "p1.jpg", "p3.jpg" }, { "p0.jpg", "p2.jpg" }, {} },
         { "equal scores: the earlier shots win", { { 3000 }, { 3000 }, { 3000 }, { 3000 } }, two,
-          { "p0.jpg", "p1.jpg" }, { "p2.jpg", "p3.jpg" }, {} },
+            { "p0.jpg", "p1.jpg" }, { "p2.jpg", "p3.jpg" }, {} },
         { "per group 0 acts as 1", { { 2000 }, { 4000 } }, zero, { "p1.jpg" }, { "p0.jpg" }, {} },
         { "all closed eyes, always one", { { 2000, true }, { 4000, true }, { 3000, true } }, {},
-          { "p1.jpg" }, {}, { "p0.jpg", "p2.jpg" } },
+            { "p1.jpg" }, {}, { "p0.jpg", "p2.jpg" } },
         { "all closed eyes, not always one", { { 2000, true }, { 4000, true } }, noAlwaysOne, {},
-          {}, { "p0.jpg", "p1.jpg" } },
+            {}, { "p0.jpg", "p1.jpg" } },
         { "a blurred frame is set aside", { { 3000 }, { 50 }, { 2000 } }, {}, { "p0.jpg" },
-          { "p2.jpg" }, { "p1.jpg" } },
+            { "p2.jpg" }, { "p1.jpg" } },
         { "blurred frames kept when not dropped", { { 50 }, { 80 } }, keepBlurred, { "p1.jpg" },
-          { "p0.jpg" }, {} },
+            { "p0.jpg" }, {} },
         { "a single blurred photo, always one", { { 50 } }, {}, {}, {}, { "p0.jpg" }, 0 },
         { "a single sharp photo", { { 5000 } }, two, { "p0.jpg" }, {}, {}, 0 },
     };
@@ -256,19 +251,19 @@ TEST(Preselection, ChoosesTheBestOfEachGroupAndSetsAsideTheFailures)
             photos.append(photo);
             dist.append(i == 0 ? std::nullopt : std::optional<float>(0.1f));
         }
-        const PreselectOutcome outcome = Preselection::decide(
-            photos, Preselection::shotOrder(photos), dist, c.options);
+        const PreselectOutcome outcome
+            = Preselection::decide(photos, Preselection::shotOrder(photos), dist, c.options);
         EXPECT_EQ(names(photos, outcome.chosen), c.chosen);
         EXPECT_EQ(names(photos, outcome.rest), c.rest);
         EXPECT_EQ(names(photos, outcome.aside), c.aside);
         EXPECT_EQ(outcome.toast,
-                  QStringLiteral("%1 imágenes · %2 grupos de repetidas · %3 elegidas · %4 "
-                                 "repetidas · %5 descartadas")
-                      .arg(photos.size())
-                      .arg(c.repeatGroups)
-                      .arg(c.chosen.size())
-                      .arg(c.rest.size())
-                      .arg(c.aside.size()));
+            QStringLiteral("%1 imágenes · %2 grupos de repetidas · %3 elegidas · %4 "
+                           "repetidas · %5 descartadas")
+                .arg(photos.size())
+                .arg(c.repeatGroups)
+                .arg(c.chosen.size())
+                .arg(c.rest.size())
+                .arg(c.aside.size()));
     }
 }
 
@@ -278,9 +273,9 @@ TEST(Preselection, TheOutcomeLandsAsColoursAndASelectionOrAFilter)
     {
         const char *title;
         PreselectOptions options;
-        ColorClass existing;     // the colour p1 (chosen) carries before the run
+        ColorClass existing; // the colour p1 (chosen) carries before the run
         QList<ColorClass> after; // p0 (rest), p1 (chosen), p2 (set aside)
-        bool selects;            // else the grid is filtered to the chosen colour
+        bool selects; // else the grid is filtered to the chosen colour
     };
     PreselectOptions all;
     all.restColor = 5;
@@ -299,17 +294,17 @@ TEST(Preselection, TheOutcomeLandsAsColoursAndASelectionOrAFilter)
     outside.showChosen = true;
     const std::vector<Case> cases = {
         { "every list its colour", all, ColorClass::none,
-          { ColorClass::c5, ColorClass::c3, ColorClass::c2 }, true },
+            { ColorClass::c5, ColorClass::c3, ColorClass::c2 }, true },
         { "the chosen colour stays on a photo that had it", all, ColorClass::c3,
-          { ColorClass::c5, ColorClass::c3, ColorClass::c2 }, true },
+            { ColorClass::c5, ColorClass::c3, ColorClass::c2 }, true },
         { "keep existing colours", keep, ColorClass::c7,
-          { ColorClass::c5, ColorClass::c7, ColorClass::c2 }, true },
+            { ColorClass::c5, ColorClass::c7, ColorClass::c2 }, true },
         { "show only the chosen colour", show, ColorClass::none,
-          { ColorClass::c5, ColorClass::c3, ColorClass::c2 }, false },
+            { ColorClass::c5, ColorClass::c3, ColorClass::c2 }, false },
         { "no chosen colour: the selection instead", noChosen, ColorClass::none,
-          { ColorClass::c5, ColorClass::none, ColorClass::c2 }, true },
+            { ColorClass::c5, ColorClass::none, ColorClass::c2 }, true },
         { "colours outside 1 to 8 are not given", outside, ColorClass::none,
-          { ColorClass::none, ColorClass::none, ColorClass::c2 }, true },
+            { ColorClass::none, ColorClass::none, ColorClass::c2 }, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -330,12 +325,12 @@ TEST(Preselection, TheOutcomeLandsAsColoursAndASelectionOrAFilter)
         const QSet<QUuid> before = { photos[c.selects ? 0 : 1]->id() };
         fixture.state.setSelection(before);
 
-        const PreselectOutcome outcome = decidePreselection(fixture.state,
-            photos, { 0, 1, 2 }, { std::nullopt, 0.1f, 0.1f }, c.options);
+        const PreselectOutcome outcome = decidePreselection(
+            fixture.state, photos, { 0, 1, 2 }, { std::nullopt, 0.1f, 0.1f }, c.options);
         EXPECT_EQ(names(photos, outcome.chosen), QStringList({ "p1.jpg" }));
         EXPECT_EQ(QList<ColorClass>({ photos[0]->colorClass(), photos[1]->colorClass(),
-                                      photos[2]->colorClass() }),
-                  c.after);
+                      photos[2]->colorClass() }),
+            c.after);
         if (c.selects) {
             EXPECT_EQ(fixture.state.selection(), QSet<QUuid>({ photos[1]->id() }));
             EXPECT_TRUE(fixture.state.filter().colors.isEmpty());
@@ -374,17 +369,17 @@ TEST(Preselection, OptionsFromTheSettings)
     const std::vector<Case> cases = {
         { "nothing stored", {}, defaults },
         { "every key, values taken as stored",
-          { { "pre.sensitivity", 7 }, { "pre.perGroup", 5 }, { "pre.dropBlurry", false },
-            { "pre.dropEyes", false }, { "pre.alwaysOne", false }, { "pre.chosenColor", 12 },
-            { "pre.restColor", -4 }, { "pre.rejectColor", 8 }, { "pre.keepExisting", false },
-            { "pre.showChosen", false } },
-          changed },
+            { { "pre.sensitivity", 7 }, { "pre.perGroup", 5 }, { "pre.dropBlurry", false },
+                { "pre.dropEyes", false }, { "pre.alwaysOne", false }, { "pre.chosenColor", 12 },
+                { "pre.restColor", -4 }, { "pre.rejectColor", 8 }, { "pre.keepExisting", false },
+                { "pre.showChosen", false } },
+            changed },
         { "per group 0", { { "pre.perGroup", 0 } }, lowGroup },
         { "per group -3", { { "pre.perGroup", -3 } }, lowGroup },
         { "values of another kind read as absent",
-          { { "pre.sensitivity", QStringLiteral("2") }, { "pre.dropBlurry", 0 },
-            { "pre.chosenColor", 2.5 }, { "pre.perGroup", true } },
-          defaults },
+            { { "pre.sensitivity", QStringLiteral("2") }, { "pre.dropBlurry", 0 },
+                { "pre.chosenColor", 2.5 }, { "pre.perGroup", true } },
+            defaults },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -398,8 +393,8 @@ TEST(Preselection, OptionsFromTheSettings)
 
 TEST(Preselection, WorkersFollowTheProcessors)
 {
-    const std::vector<std::pair<int, int>> cases = { { 1, 2 }, { 3, 2 }, { 4, 2 }, { 5, 2 },
-                                                     { 8, 4 }, { 11, 5 }, { 12, 6 }, { 64, 6 } };
+    const std::vector<std::pair<int, int>> cases
+        = { { 1, 2 }, { 3, 2 }, { 4, 2 }, { 5, 2 }, { 8, 4 }, { 11, 5 }, { 12, 6 }, { 64, 6 } };
     for (const auto &[cores, workers] : cases)
         EXPECT_EQ(Preselection::workerCount(cores), workers) << cores;
 }
@@ -423,7 +418,8 @@ struct RunFixture
         Preselection::environment().measure = [this](const QString &path, bool) {
             ++measured;
             const QString name = QFileInfo(path).fileName();
-            return std::optional<SharpResult>(SharpResult { name.section(u'-', 0, 0).mid(1).toDouble() });
+            return std::optional<SharpResult>(
+                SharpResult { name.section(u'-', 0, 0).mid(1).toDouble() });
         };
     }
     ~RunFixture() { Preselection::environment() = saved; }
@@ -448,10 +444,11 @@ struct RunFixture
     {
         std::optional<PreselectOutcome> result;
         const bool done = PreselectTest::runUntilDone([&](auto finish) {
-            runPreselection(fixture.state, options, [&, finish](const std::optional<PreselectOutcome> &outcome) {
-                result = outcome;
-                finish();
-            });
+            runPreselection(fixture.state, options,
+                [&, finish](const std::optional<PreselectOutcome> &outcome) {
+                    result = outcome;
+                    finish();
+                });
         });
         if (ended)
             *ended = done;
@@ -487,8 +484,8 @@ TEST(PreselectionRun, MeasuresPrintsGroupsAndColoursRealFiles)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(run.measured.load(), 4);
     EXPECT_EQ(groupNames(photos, *outcome),
-              QList<QStringList>({ { "s3000-a.jpg", "s9000-b.jpg", "s50-c.jpg" },
-                                   { "s4000-d.jpg", "s2000-e.jpg" } }));
+        QList<QStringList>(
+            { { "s3000-a.jpg", "s9000-b.jpg", "s50-c.jpg" }, { "s4000-d.jpg", "s2000-e.jpg" } }));
     EXPECT_EQ(names(photos, outcome->chosen), QStringList({ "s9000-b.jpg", "s4000-d.jpg" }));
     EXPECT_EQ(photos[1]->colorClass(), ColorClass::c3);
     EXPECT_EQ(photos[0]->colorClass(), ColorClass::c4);
@@ -498,8 +495,8 @@ TEST(PreselectionRun, MeasuresPrintsGroupsAndColoursRealFiles)
     EXPECT_FALSE(run.fixture.state.progress());
     EXPECT_FALSE(run.fixture.state.cancelFlag());
     EXPECT_EQ(run.fixture.state.toast()->message,
-              QStringLiteral("5 imágenes · 2 grupos de repetidas · 2 elegidas · 2 repetidas · 1 "
-                             "descartadas"));
+        QStringLiteral("5 imágenes · 2 grupos de repetidas · 2 elegidas · 2 repetidas · 1 "
+                       "descartadas"));
     EXPECT_EQ(run.cache.count(), 4);
 }
 
@@ -537,7 +534,7 @@ TEST(PreselectionRun, CancelStopsAfterTheBatchAndChangesNothingButTheCache)
     std::vector<std::tuple<QString, QColor, double>> shots;
     for (int i = 0; i < 30; ++i)
         shots.emplace_back(QStringLiteral("s3000-%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
-                           QColor(100, 100, 100), i * 0.5);
+            QColor(100, 100, 100), i * 0.5);
     const AppState::PhotoList photos = run.write(shots);
     AppState &state = run.fixture.state;
     // The first file measured raises the cancel flag from the main thread, as the cancel control

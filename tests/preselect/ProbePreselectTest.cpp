@@ -29,8 +29,8 @@ protected:
     QStringList environment() const
     {
         return { QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(QStringLiteral("config")),
-                 QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
-                 QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")) };
+            QStringLiteral("XDG_CACHE_HOME=") + home.filePath(QStringLiteral("cache")),
+            QStringLiteral("XDG_DATA_HOME=") + home.filePath(QStringLiteral("data")) };
     }
 
     QString dataFile(const QString &name) const
@@ -46,14 +46,16 @@ protected:
             for (int f = 0; f < frames; ++f) {
                 FixtureMaker::JpegOptions options;
                 options.size = QSize(160, 120);
-                options.fill = QColor(32 + 64 * (s % 4), 32 + 64 * ((s / 4) % 4), 224 - 64 * (s % 2));
+                options.fill
+                    = QColor(32 + 64 * (s % 4), 32 + 64 * ((s / 4) % 4), 224 - 64 * (s % 2));
                 const int seconds = s * 60 + f;
                 options.tags.insert(QStringLiteral("Exif.Photo.DateTimeOriginal"),
-                                    QStringLiteral("2026:03:01 10:%1:%2")
-                                        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-                                        .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+                    QStringLiteral("2026:03:01 10:%1:%2")
+                        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+                        .arg(seconds % 60, 2, 10, QLatin1Char('0')));
                 ASSERT_TRUE(FixtureMaker::writeJpeg(
-                    folder.filePath(QStringLiteral("s%1-%2.jpg").arg(s, 2, 10, QLatin1Char('0')).arg(f + 1)),
+                    folder.filePath(
+                        QStringLiteral("s%1-%2.jpg").arg(s, 2, 10, QLatin1Char('0')).arg(f + 1)),
                     options));
             }
         }
@@ -76,12 +78,12 @@ QStringList strings(const QJsonValue &value)
 TEST_F(ProbePreselectTest, ColoursTheBestOfEachSceneAndTheRestOnDisk)
 {
     writeScenes(3, 3);
-    const QJsonObject run = probe({ QStringLiteral("preselect"), folder.path(),
-                                    QStringLiteral("--drop-blurry"), QStringLiteral("0"),
-                                    QStringLiteral("--rest"), QStringLiteral("5") });
+    const QJsonObject run
+        = probe({ QStringLiteral("preselect"), folder.path(), QStringLiteral("--drop-blurry"),
+            QStringLiteral("0"), QStringLiteral("--rest"), QStringLiteral("5") });
     EXPECT_EQ(run.value("toast").toString(),
-              QStringLiteral("9 imágenes · 3 grupos de repetidas · 3 elegidas · 6 repetidas · 0 "
-                             "descartadas"));
+        QStringLiteral("9 imágenes · 3 grupos de repetidas · 3 elegidas · 6 repetidas · 0 "
+                       "descartadas"));
     const QJsonArray groups = run.value("groups").toArray();
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(strings(groups.at(1)), QStringList({ "s01-1.jpg", "s01-2.jpg", "s01-3.jpg" }));
@@ -91,20 +93,21 @@ TEST_F(ProbePreselectTest, ColoursTheBestOfEachSceneAndTheRestOnDisk)
     EXPECT_TRUE(strings(run.value("selection")).isEmpty());
 
     // A new process reads the colours back from the folder.
-    const QJsonObject marks = probe({ QStringLiteral("load"), folder.path() }).value("marks").toObject();
+    const QJsonObject marks
+        = probe({ QStringLiteral("load"), folder.path() }).value("marks").toObject();
     EXPECT_EQ(marks.value("s00-1.jpg").toObject().value("c").toInt(), 3);
     EXPECT_EQ(marks.value("s00-2.jpg").toObject().value("c").toInt(), 5);
     EXPECT_EQ(marks.value("s02-3.jpg").toObject().value("c").toInt(), 5);
 
     // Over two selected files, without the filter: the selection becomes the chosen one.
-    const QJsonObject selected = probe(
-        { QStringLiteral("preselect"), folder.path(), QStringLiteral("--selection"),
-          folder.filePath(QStringLiteral("s01-2.jpg")), folder.filePath(QStringLiteral("s01-3.jpg")),
-          QStringLiteral("--show-chosen"), QStringLiteral("0"), QStringLiteral("--drop-blurry"),
-          QStringLiteral("0"), QStringLiteral("--keep-existing"), QStringLiteral("0") });
+    const QJsonObject selected = probe({ QStringLiteral("preselect"), folder.path(),
+        QStringLiteral("--selection"), folder.filePath(QStringLiteral("s01-2.jpg")),
+        folder.filePath(QStringLiteral("s01-3.jpg")), QStringLiteral("--show-chosen"),
+        QStringLiteral("0"), QStringLiteral("--drop-blurry"), QStringLiteral("0"),
+        QStringLiteral("--keep-existing"), QStringLiteral("0") });
     EXPECT_EQ(selected.value("toast").toString(),
-              QStringLiteral("2 imágenes · 1 grupos de repetidas · 1 elegidas · 1 repetidas · 0 "
-                             "descartadas"));
+        QStringLiteral("2 imágenes · 1 grupos de repetidas · 1 elegidas · 1 repetidas · 0 "
+                       "descartadas"));
     EXPECT_EQ(strings(selected.value("selection")), QStringList({ "s01-2.jpg" }));
     EXPECT_EQ(strings(selected.value("visible")).size(), 9);
 }
@@ -114,16 +117,18 @@ TEST_F(ProbePreselectTest, TasteLearnsScoresAndForgets)
     // 16 scenes of two frames: the preselection colours one of each, so 16 are picked and 16 not.
     writeScenes(16, 2);
     probe({ QStringLiteral("preselect"), folder.path(), QStringLiteral("--drop-blurry"),
-            QStringLiteral("0") });
+        QStringLiteral("0") });
 
-    const QJsonObject empty = probe({ QStringLiteral("taste"), QStringLiteral("score"), folder.path() });
+    const QJsonObject empty
+        = probe({ QStringLiteral("taste"), QStringLiteral("score"), folder.path() });
     EXPECT_EQ(empty.value("message").toString(),
-              QStringLiteral("Primero tiene que aprender de alguna carpeta tuya ya marcada."));
+        QStringLiteral("Primero tiene que aprender de alguna carpeta tuya ya marcada."));
     EXPECT_TRUE(empty.value("scores").toObject().isEmpty());
 
-    const QJsonObject learnt = probe({ QStringLiteral("taste"), QStringLiteral("learn"), folder.path() });
+    const QJsonObject learnt
+        = probe({ QStringLiteral("taste"), QStringLiteral("learn"), folder.path() });
     EXPECT_EQ(learnt.value("message").toString(),
-              QStringLiteral("Aprendido de 32 imágenes. En total, 32 imágenes (16 elegidas)."));
+        QStringLiteral("Aprendido de 32 imágenes. En total, 32 imágenes (16 elegidas)."));
     EXPECT_EQ(learnt.value("counts").toArray(), QJsonArray({ 32, 16 }));
     const QJsonObject model = learnt.value("model").toObject();
     EXPECT_EQ(model.value("length").toInt(), 324);
@@ -146,36 +151,40 @@ assert off == len(data)
 print(n, picked, sorted(lengths))
 )";
         const ToolResult python = runTool(QStringLiteral("python3"),
-                                          { QStringLiteral("-c"), QString::fromUtf8(script),
-                                            dataFile(QStringLiteral("gusto-datos.bin")) });
+            { QStringLiteral("-c"), QString::fromUtf8(script),
+                dataFile(QStringLiteral("gusto-datos.bin")) });
         EXPECT_EQ(python.out, QByteArray("32 16 [324]\n")) << python.err.constData();
     }
     if (hasTool(QStringLiteral("jq"))) {
         const ToolResult jq = runTool(QStringLiteral("jq"),
-                                      { QStringLiteral("-r"),
-                                        QStringLiteral("[(.w|length), (.mean|length), .samples, .picked, "
-                                                       "(.date|test(\"^[0-9-]{10}T[0-9:]{8}Z$\"))] "
-                                                       "| map(tostring) | join(\" \")"),
-                                        dataFile(QStringLiteral("gusto-modelo.json")) });
+            { QStringLiteral("-r"),
+                QStringLiteral("[(.w|length), (.mean|length), .samples, .picked, "
+                               "(.date|test(\"^[0-9-]{10}T[0-9:]{8}Z$\"))] "
+                               "| map(tostring) | join(\" \")"),
+                dataFile(QStringLiteral("gusto-modelo.json")) });
         EXPECT_EQ(jq.out, QByteArray("324 324 32 16 true\n")) << jq.err.constData();
     }
 
-    const QJsonObject scored = probe({ QStringLiteral("taste"), QStringLiteral("score"), folder.path() });
+    const QJsonObject scored
+        = probe({ QStringLiteral("taste"), QStringLiteral("score"), folder.path() });
     const QJsonObject scores = scored.value("scores").toObject();
     EXPECT_EQ(scores.size(), 32);
-    EXPECT_TRUE(scored.value("message").toString().startsWith(QStringLiteral("32 imágenes puntuadas (media ")));
+    EXPECT_TRUE(scored.value("message").toString().startsWith(
+        QStringLiteral("32 imágenes puntuadas (media ")));
 
     // Leaving the folder learns from it once for one selection.
     const QJsonObject auto1 = probe({ QStringLiteral("taste"), QStringLiteral("autolearn"),
-                                      folder.path(), QStringLiteral("--twice") });
+        folder.path(), QStringLiteral("--twice") });
     EXPECT_EQ(auto1.value("toasts").toArray(),
-              QJsonArray({ "Kavlo ha aprendido de tu selección en la carpeta anterior" }));
+        QJsonArray({ "Kavlo ha aprendido de tu selección en la carpeta anterior" }));
 
     const QJsonObject forgotten = probe({ QStringLiteral("taste"), QStringLiteral("forget") });
-    EXPECT_EQ(forgotten.value("message").toString(), QStringLiteral("Kavlo ha olvidado todo lo aprendido."));
+    EXPECT_EQ(forgotten.value("message").toString(),
+        QStringLiteral("Kavlo ha olvidado todo lo aprendido."));
     EXPECT_EQ(forgotten.value("counts").toArray(), QJsonArray({ 0, 0 }));
     EXPECT_TRUE(forgotten.value("model").isNull());
     EXPECT_FALSE(QFile::exists(dataFile(QStringLiteral("gusto-datos.bin"))));
-    EXPECT_EQ(probe({ QStringLiteral("taste"), QStringLiteral("status") }).value("counts").toArray(),
-              QJsonArray({ 0, 0 }));
+    EXPECT_EQ(
+        probe({ QStringLiteral("taste"), QStringLiteral("status") }).value("counts").toArray(),
+        QJsonArray({ 0, 0 }));
 }

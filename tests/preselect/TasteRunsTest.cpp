@@ -37,7 +37,8 @@ struct TasteFixture
     {
         center.setVectorMaker([](const TasteInput &input) {
             const bool liked = QFileInfo(input.key).fileName().startsWith(QLatin1Char('p'));
-            return std::optional<QList<float>>(QList<float>({ liked ? 1.0f : -1.0f }) + input.extras);
+            return std::optional<QList<float>>(
+                QList<float>({ liked ? 1.0f : -1.0f }) + input.extras);
         });
         state.setBrowseMode(BrowseMode::folder);
         state.setFolder(QStringLiteral("/fotos"));
@@ -50,12 +51,14 @@ struct TasteFixture
         AppState::PhotoList photos;
         for (int i = 0; i < std::max(picked, unpicked); ++i) {
             if (i < picked) {
-                std::shared_ptr<Photo> photo = shot(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), at(2 * i));
+                std::shared_ptr<Photo> photo
+                    = shot(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), at(2 * i));
                 photo->setColorClass(ColorClass::c3);
                 photos.append(photo);
             }
             if (i < unpicked)
-                photos.append(shot(QStringLiteral("u%1.jpg").arg(i, 2, 10, QLatin1Char('0')), at(2 * i + 1)));
+                photos.append(
+                    shot(QStringLiteral("u%1.jpg").arg(i, 2, 10, QLatin1Char('0')), at(2 * i + 1)));
         }
         for (const QString &name : more)
             photos.append(shot(name, at(500)));
@@ -67,14 +70,14 @@ struct TasteFixture
     bool run(const std::function<void()> &start)
     {
         bool finished = false;
-        const QMetaObject::Connection connection
-            = QObject::connect(&center, &TasteCenter::runFinished, &center, [&] { finished = true; });
+        const QMetaObject::Connection connection = QObject::connect(
+            &center, &TasteCenter::runFinished, &center, [&] { finished = true; });
         start();
         bool ok = true;
         if (center.working()) {
             ok = PreselectTest::runUntilDone([&](auto done) {
-                QObject::connect(&center, &TasteCenter::runFinished, &center, done,
-                                 Qt::SingleShotConnection);
+                QObject::connect(
+                    &center, &TasteCenter::runFinished, &center, done, Qt::SingleShotConnection);
             });
         }
         QObject::disconnect(connection);
@@ -87,7 +90,8 @@ struct TasteFixture
 TEST(TasteRuns, InputsLeaveOutVideosAndOfflinePhotosAndFollowTheRule)
 {
     TasteFixture t;
-    const AppState::PhotoList photos = t.folder(0, 0, { "a.jpg", "b.jpg", "clip.MOV", "c.jpg", "d.jpg" });
+    const AppState::PhotoList photos
+        = t.folder(0, 0, { "a.jpg", "b.jpg", "clip.MOV", "c.jpg", "d.jpg" });
     photos[0]->setRating(3);
     photos[1]->setColorClass(ColorClass::c5);
     photos[3]->setOffline(true);
@@ -108,9 +112,9 @@ TEST(TasteRuns, InputsLeaveOutVideosAndOfflinePhotosAndFollowTheRule)
         { "an unknown rule is any mark", { { "taste.rule", "todas" } }, { true, true, true } },
         { "stars, at least 1", { { "taste.rule", "stars" } }, { true, false, true } },
         { "stars, at least 3", { { "taste.rule", "stars" }, { "taste.minStars", 3 } },
-          { true, false, false } },
+            { true, false, false } },
         { "stars, 0 counts as 1", { { "taste.rule", "stars" }, { "taste.minStars", 0 } },
-          { true, false, true } },
+            { true, false, true } },
         { "colour 3 by default", { { "taste.rule", "color" } }, { false, false, false } },
         { "colour 5", { { "taste.rule", "color" }, { "taste.color", 5 } }, { false, true, false } },
     };
@@ -128,7 +132,8 @@ TEST(TasteRuns, InputsLeaveOutVideosAndOfflinePhotosAndFollowTheRule)
     }
     const QList<TasteInput> inputs = TasteCenter::makeInputs(photos, t.fixture.preferences);
     EXPECT_EQ(inputs[0].extras, QList<float>({ 0.5f, 0, 0, 0 }));
-    EXPECT_EQ(inputs[2].extras, QList<float>({ float(*photos[4]->sharpnessPercent()) / 100, 1, 1, 1 }));
+    EXPECT_EQ(
+        inputs[2].extras, QList<float>({ float(*photos[4]->sharpnessPercent()) / 100, 1, 1, 1 }));
 }
 
 TEST(TasteRuns, ManualLearningMessages)
@@ -139,8 +144,8 @@ TEST(TasteRuns, ManualLearningMessages)
     t.folder(4, 100);
     ASSERT_TRUE(t.run([&] { t.center.learn(t.state.photos(), t.state, false); }));
     EXPECT_EQ(t.center.message(),
-              QStringLiteral("Para aprender de una carpeta hacen falta al menos 5 imágenes "
-                             "elegidas y 5 sin elegir (aquí hay 4 y 100)."));
+        QStringLiteral("Para aprender de una carpeta hacen falta al menos 5 imágenes "
+                       "elegidas y 5 sin elegir (aquí hay 4 y 100)."));
     EXPECT_EQ(t.store.counts().first, 0);
     EXPECT_EQ(revisions.count(), 0);
 
@@ -156,8 +161,8 @@ TEST(TasteRuns, ManualLearningMessages)
         EXPECT_TRUE(t.state.cancelFlag());
     }));
     EXPECT_EQ(t.center.message(),
-              QStringLiteral("Guardado. Aún necesita más ejemplos: al menos 15 elegidas y 15 sin "
-                             "elegir (lleva 10 y 10)."));
+        QStringLiteral("Guardado. Aún necesita más ejemplos: al menos 15 elegidas y 15 sin "
+                       "elegir (lleva 10 y 10)."));
     EXPECT_EQ(t.store.counts(), std::make_pair(qsizetype(20), qsizetype(10)));
     EXPECT_FALSE(t.state.progress());
     EXPECT_FALSE(t.state.cancelFlag());
@@ -167,16 +172,18 @@ TEST(TasteRuns, ManualLearningMessages)
     // 30 samples: a model, but a hold-out of 6 cannot measure it.
     t.folder(15, 15);
     ASSERT_TRUE(t.run([&] { t.center.learn(t.state.photos(), t.state, false); }));
-    EXPECT_EQ(t.center.message(), QStringLiteral("Aprendido de 30 imágenes. En total, 30 imágenes "
-                                                 "(15 elegidas)."));
+    EXPECT_EQ(t.center.message(),
+        QStringLiteral("Aprendido de 30 imágenes. En total, 30 imágenes "
+                       "(15 elegidas)."));
     ASSERT_TRUE(t.store.model());
 
     // 60: measured on the hold-out, and told.
     t.folder(30, 30);
     ASSERT_TRUE(t.run([&] { t.center.learn(t.state.photos(), t.state, false); }));
     ASSERT_TRUE(t.store.model()->accuracy);
-    EXPECT_EQ(t.center.message(), QStringLiteral("Aprendido de 60 imágenes. En total, 60 imágenes "
-                                                 "(30 elegidas) · acierta 100 %."));
+    EXPECT_EQ(t.center.message(),
+        QStringLiteral("Aprendido de 60 imágenes. En total, 60 imágenes "
+                       "(30 elegidas) · acierta 100 %."));
     EXPECT_TRUE(QFile::exists(t.store.modelPath()));
 }
 
@@ -250,7 +257,7 @@ TEST(TasteRuns, ScoringMessagesScoresAndSort)
     t.folder(20, 20);
     ASSERT_TRUE(t.run([&] { t.center.score(t.state.photos(), t.state); }));
     EXPECT_EQ(t.center.message(),
-              QStringLiteral("Primero tiene que aprender de alguna carpeta tuya ya marcada."));
+        QStringLiteral("Primero tiene que aprender de alguna carpeta tuya ya marcada."));
     for (const std::shared_ptr<Photo> &photo : t.state.photos())
         EXPECT_FALSE(photo->tasteScore());
 
@@ -278,8 +285,7 @@ TEST(TasteRuns, ScoringMessagesScoresAndSort)
         EXPECT_EQ(*photo->tasteScore() > 50, liked) << photo->name().toStdString();
         sum += *photo->tasteScore();
     }
-    EXPECT_EQ(t.center.message(),
-              QStringLiteral("6 imágenes puntuadas (media %1).").arg(sum / 6));
+    EXPECT_EQ(t.center.message(), QStringLiteral("6 imágenes puntuadas (media %1).").arg(sum / 6));
     EXPECT_FALSE(t.state.progress());
     // Sorted by taste, best first.
     const QStringList sorted = namesOf(t.state.photos());

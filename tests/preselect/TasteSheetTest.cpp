@@ -51,11 +51,7 @@ struct SheetFixture
         return *sheet;
     }
 
-    template<typename T>
-    T *find(const QString &name) const
-    {
-        return sheet->findChild<T *>(name);
-    }
+    template<typename T> T *find(const QString &name) const { return sheet->findChild<T *>(name); }
 
     QString text(const QString &name) const
     {
@@ -65,7 +61,11 @@ struct SheetFixture
     }
 
     // Lets the queued rebuild run.
-    void settle() { QCoreApplication::sendPostedEvents(); QCoreApplication::processEvents(); }
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 
     void addSamples(int picked, int unpicked)
     {
@@ -124,10 +124,10 @@ TEST(TasteSheet, TopPhotos)
         { "3 at 10 %: at least one", { 10, 90, 50 }, 10, { "s1.jpg" } },
         { "3 at 50 %: 1.5 rounds to 2", { 10, 90, 50 }, 50, { "s1.jpg", "s2.jpg" } },
         { "45 at 20 %: 9", fortyFive, 20,
-          { "s44.jpg", "s43.jpg", "s42.jpg", "s41.jpg", "s40.jpg", "s39.jpg", "s38.jpg",
-            "s37.jpg", "s36.jpg" } },
+            { "s44.jpg", "s43.jpg", "s42.jpg", "s41.jpg", "s40.jpg", "s39.jpg", "s38.jpg",
+                "s37.jpg", "s36.jpg" } },
         { "25 at 10 %: 2.5 rounds to 3; equal scores keep their order", twentyFive, 10,
-          { "s0.jpg", "s1.jpg", "s2.jpg" } },
+            { "s0.jpg", "s1.jpg", "s2.jpg" } },
         { "more than all: all", { 5, 6 }, 400, { "s1.jpg", "s0.jpg" } },
         { "none", {}, 20, {} },
     };
@@ -150,7 +150,8 @@ TEST(TasteSheet, AnEmptyFolderAndAnEmptyStore)
     EXPECT_FALSE(t.find<QPushButton>("forget")->isEnabled());
     EXPECT_FALSE(t.find<QLabel>("emptyStore")->isHidden());
     EXPECT_TRUE(t.find<QLabel>("needs")->isHidden());
-    EXPECT_TRUE(t.find<QPushButton>("selectBest")->isHidden() || t.find<QPushButton>("selectBest")->parentWidget()->isHidden());
+    EXPECT_TRUE(t.find<QPushButton>("selectBest")->isHidden()
+        || t.find<QPushButton>("selectBest")->parentWidget()->isHidden());
     EXPECT_TRUE(t.find<QLabel>("tasteMessage")->text().isEmpty());
 
     // Videos only: the folder has photos, so learning may be asked; the run refuses.
@@ -161,8 +162,8 @@ TEST(TasteSheet, AnEmptyFolderAndAnEmptyStore)
     t.find<QPushButton>("learn")->click();
     t.settle();
     EXPECT_EQ(t.text("tasteMessage"),
-              QStringLiteral("Para aprender de una carpeta hacen falta al menos 5 imágenes "
-                             "elegidas y 5 sin elegir (aquí hay 0 y 0)."));
+        QStringLiteral("Para aprender de una carpeta hacen falta al menos 5 imágenes "
+                       "elegidas y 5 sin elegir (aquí hay 0 y 0)."));
     EXPECT_FALSE(t.find<QPushButton>("score")->isEnabled());
 }
 
@@ -175,8 +176,9 @@ TEST(TasteSheet, SamplesModelAndAccuracy)
     EXPECT_EQ(t.text("seen"), QStringLiteral("120 (45 elegidas)"));
     EXPECT_TRUE(t.find<QLabel>("emptyStore")->isHidden());
     EXPECT_FALSE(t.find<QLabel>("needs")->isHidden());
-    EXPECT_EQ(t.text("needs"), QStringLiteral("Necesita al menos 15 elegidas y 15 sin elegir para "
-                                              "empezar a puntuar."));
+    EXPECT_EQ(t.text("needs"),
+        QStringLiteral("Necesita al menos 15 elegidas y 15 sin elegir para "
+                       "empezar a puntuar."));
     EXPECT_FALSE(t.find<QPushButton>("score")->isEnabled());
     EXPECT_TRUE(t.find<QPushButton>("forget")->isEnabled());
 
@@ -187,8 +189,8 @@ TEST(TasteSheet, SamplesModelAndAccuracy)
         bool green;
     };
     for (const Case &c : { Case { std::nullopt, "aún sin medir", false },
-                           Case { 0.82, "82 %", true }, Case { 0.7, "70 %", true },
-                           Case { 0.698, "70 %", false }, Case { 0.5, "50 %", false } }) {
+             Case { 0.82, "82 %", true }, Case { 0.7, "70 %", true }, Case { 0.698, "70 %", false },
+             Case { 0.5, "50 %", false } }) {
         SCOPED_TRACE(c.text.toStdString());
         t.store.setModel(modelWith(c.accuracy));
         t.open();
@@ -309,10 +311,11 @@ TEST(TasteSheet, ForgettingAsksFirst)
     t.find<QPushButton>("forget")->click();
     auto *dialog = t.sheet->findChild<QMessageBox *>(QStringLiteral("forgetDialog"));
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->text(), QStringLiteral("¿Olvidar todo lo que Kavlo ha aprendido de tu gusto?"));
+    EXPECT_EQ(
+        dialog->text(), QStringLiteral("¿Olvidar todo lo que Kavlo ha aprendido de tu gusto?"));
     EXPECT_EQ(dialog->informativeText(),
-              QStringLiteral("Tendrá que volver a aprender de tus carpetas. Tus imágenes y sus "
-                             "marcas no cambian."));
+        QStringLiteral("Tendrá que volver a aprender de tus carpetas. Tus imágenes y sus "
+                       "marcas no cambian."));
     // Cancelling keeps everything.
     dialog->reject();
     EXPECT_EQ(t.store.counts().first, 7);

@@ -42,8 +42,8 @@ QByteArray f32(float value)
 
 QByteArray entryBytes(const QByteArray &key, char flag, const std::vector<float> &vector)
 {
-    QByteArray bytes = u32(quint32(key.size())) + key + QByteArray(1, flag)
-        + u32(quint32(vector.size()));
+    QByteArray bytes
+        = u32(quint32(key.size())) + key + QByteArray(1, flag) + u32(quint32(vector.size()));
     for (const float value : vector)
         bytes += f32(value);
     return bytes;
@@ -80,8 +80,8 @@ TEST(TasteStore, EncodesTheSamplesFileByteByByte)
     const QByteArray expected = QByteArray("KGU1") + u32(2)
         + entryBytes("/f/a.jpg", 1, { 1.0f, -2.5f }) + entryBytes("/f/ñ.jpg", 0, {});
     EXPECT_EQ(TasteStore::encodeSamples({ { "/f/a.jpg", true, { 1.0f, -2.5f } },
-                                          { QStringLiteral("/f/ñ.jpg"), false, {} } }),
-              expected);
+                  { QStringLiteral("/f/ñ.jpg"), false, {} } }),
+        expected);
     EXPECT_EQ(expected.mid(8, 4), QByteArray("\x08\x00\x00\x00", 4));
     EXPECT_EQ(expected.mid(25, 8), QByteArray("\x00\x00\x80\x3f\x00\x00\x20\xc0", 8));
 }
@@ -105,15 +105,18 @@ TEST(TasteStore, DecodesWhatIsThereAndStopsAtDamage)
         { "three claimed, none there", QByteArray("KGU1") + u32(3), {}, false },
         { "another magic", QByteArray("KGU2") + u32(1) + a, {}, false },
         { "three entries", QByteArray("KGU1") + u32(3) + a + b + c, { "a", "b", "c" }, true },
-        { "the third cut inside its vector", QByteArray("KGU1") + u32(3) + a + b + c.left(c.size() - 3),
-          { "a", "b" }, false },
+        { "the third cut inside its vector",
+            QByteArray("KGU1") + u32(3) + a + b + c.left(c.size() - 3), { "a", "b" }, false },
         { "cut inside a key", QByteArray("KGU1") + u32(2) + a + b.left(5), { "a" }, false },
-        { "cut before a vector length", QByteArray("KGU1") + u32(2) + a + b.left(6), { "a" }, false },
+        { "cut before a vector length", QByteArray("KGU1") + u32(2) + a + b.left(6), { "a" },
+            false },
         { "bytes after the last entry", QByteArray("KGU1") + u32(1) + a + "junk", { "a" }, true },
-        { "billions of entries claimed", QByteArray("KGU1") + u32(0xffffffffu) + a, { "a" }, false },
-        { "a vector of billions claimed", QByteArray("KGU1") + u32(1) + u32(1) + "k\x01" + u32(0xffffffffu),
-          {}, false },
-        { "a key of billions claimed", QByteArray("KGU1") + u32(1) + u32(0xfffffffcu) + "k", {}, false },
+        { "billions of entries claimed", QByteArray("KGU1") + u32(0xffffffffu) + a, { "a" },
+            false },
+        { "a vector of billions claimed",
+            QByteArray("KGU1") + u32(1) + u32(1) + "k\x01" + u32(0xffffffffu), {}, false },
+        { "a key of billions claimed", QByteArray("KGU1") + u32(1) + u32(0xfffffffcu) + "k", {},
+            false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -125,16 +128,16 @@ TEST(TasteStore, DecodesWhatIsThereAndStopsAtDamage)
         EXPECT_EQ(decoded.whole, c.whole);
     }
 
-    const TasteStore::Decoded decoded = TasteStore::decodeSamples(
-        QByteArray(QByteArray("KGU1") + u32(3) + entryBytes("x", 2, { 7 }) + a
-                   + entryBytes("x", 1, { 8, 9 })));
+    const TasteStore::Decoded decoded = TasteStore::decodeSamples(QByteArray(QByteArray("KGU1")
+        + u32(3) + entryBytes("x", 2, { 7 }) + a + entryBytes("x", 1, { 8, 9 })));
     ASSERT_EQ(decoded.entries.size(), 2);
     // A flag of 2 is not picked; a key seen twice keeps its last entry at its first place.
     EXPECT_EQ(decoded.entries.at(0), (Entry { "x", true, { 8, 9 } }));
     EXPECT_EQ(decoded.entries.at(1), (Entry { "a", true, { 1, 2 } }));
-    EXPECT_FALSE(TasteStore::decodeSamples(QByteArray(QByteArray("KGU1") + u32(1) + entryBytes("y", 2, {})))
-                     .entries.first()
-                     .picked);
+    EXPECT_FALSE(
+        TasteStore::decodeSamples(QByteArray(QByteArray("KGU1") + u32(1) + entryBytes("y", 2, {})))
+            .entries.first()
+            .picked);
 }
 
 TEST(TasteStore, AddsReplacesAndWritesAFilePythonReads)
@@ -142,7 +145,8 @@ TEST(TasteStore, AddsReplacesAndWritesAFilePythonReads)
     TempDir dir;
     TasteStore store(dir.path());
     store.add({ { "/f/a.jpg", true, { 1.5f, 2 } }, { "/f/b.jpg", false, { 3, 4 } } });
-    store.add({ { "/f/a.jpg", false, { 9, 9 } }, { QStringLiteral("/f/ñ.jpg"), true, { 0.1f, -0.25f } } });
+    store.add({ { "/f/a.jpg", false, { 9, 9 } },
+        { QStringLiteral("/f/ñ.jpg"), true, { 0.1f, -0.25f } } });
     EXPECT_EQ(store.counts(), std::make_pair(qsizetype(3), qsizetype(1)));
     EXPECT_EQ(store.vector(QStringLiteral("/f/a.jpg")), QList<float>({ 9, 9 }));
     EXPECT_FALSE(store.vector(QStringLiteral("/f/c.jpg")));
@@ -165,17 +169,16 @@ for _ in range(n):
 assert off == len(data)
 )";
     const ToolResult python = runTool(QStringLiteral("python3"),
-                                      { QStringLiteral("-c"), QString::fromUtf8(script),
-                                        store.samplesPath() });
+        { QStringLiteral("-c"), QString::fromUtf8(script), store.samplesPath() });
     ASSERT_EQ(python.exitCode, 0) << python.err.constData();
     EXPECT_EQ(QString::fromUtf8(python.out),
-              QStringLiteral("/f/a.jpg 0 9.0 9.0\n/f/b.jpg 0 3.0 4.0\n/f/ñ.jpg 1 "
-                             "0.10000000149011612 -0.25\n"));
+        QStringLiteral("/f/a.jpg 0 9.0 9.0\n/f/b.jpg 0 3.0 4.0\n/f/ñ.jpg 1 "
+                       "0.10000000149011612 -0.25\n"));
 
     // Another process start reads the same samples, in the same order.
     TasteStore again(dir.path());
-    QList<std::pair<bool, QList<float>>> expected = { { false, { 9, 9 } }, { false, { 3, 4 } },
-                                                      { true, { 0.1f, -0.25f } } };
+    QList<std::pair<bool, QList<float>>> expected
+        = { { false, { 9, 9 } }, { false, { 3, 4 } }, { true, { 0.1f, -0.25f } } };
     EXPECT_EQ(again.samples(), expected);
 }
 
@@ -219,8 +222,9 @@ TEST(TasteStore, AnUnreadableSamplesFileIsKeptAsideOnceBeforeItIsReplaced)
         store.add({ { "/f/new.jpg", false, { 5 } } });
         store.add({ { "/f/other.jpg", false, { 6 } } });
         EXPECT_EQ(store.counts().first, before + 2);
-        const QStringList aside = QDir(dir.path()).entryList(
-            { QStringLiteral("gusto-datos-ilegible-*.bin") }, QDir::Files);
+        const QStringList aside
+            = QDir(dir.path())
+                  .entryList({ QStringLiteral("gusto-datos-ilegible-*.bin") }, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^gusto-datos-ilegible-\\d{8}-\\d{6}\\.bin$"))
                         .match(aside.first())
@@ -250,16 +254,15 @@ TEST(TasteStore, TheModelFileRoundTripsAndJqReadsIt)
 
     if (!hasTool(QStringLiteral("jq")))
         GTEST_SKIP() << "jq is missing";
-    const ToolResult jq = runTool(
-        QStringLiteral("jq"),
+    const ToolResult jq = runTool(QStringLiteral("jq"),
         { QStringLiteral("-r"),
-          QStringLiteral("[.date, (.w|length), (.std|length), .samples, .picked, .accuracy, .b] "
-                         "| map(tostring) | join(\" \")"),
-          store.modelPath() });
+            QStringLiteral("[.date, (.w|length), (.std|length), .samples, .picked, .accuracy, .b] "
+                           "| map(tostring) | join(\" \")"),
+            store.modelPath() });
     ASSERT_EQ(jq.exitCode, 0) << jq.err.constData();
     EXPECT_EQ(QString::fromUtf8(jq.out).trimmed(),
-              QStringLiteral("2026-12-14T09:05:07Z 4 4 120 45 0.8166666666666667 "
-                             "-0.699999988079071"));
+        QStringLiteral("2026-12-14T09:05:07Z 4 4 120 45 0.8166666666666667 "
+                       "-0.699999988079071"));
 }
 
 TEST(TasteStore, ModelFilesThatDoNotReadSoundlyGiveNoModel)
@@ -275,30 +278,47 @@ TEST(TasteStore, ModelFilesThatDoNotReadSoundlyGiveNoModel)
         { "as written", [](QJsonObject &) {}, true },
         { "without accuracy", [](QJsonObject &o) { o.remove("accuracy"); }, true, std::nullopt },
         { "accuracy null", [](QJsonObject &o) { o.insert("accuracy", QJsonValue::Null); }, true,
-          std::nullopt },
+            std::nullopt },
         { "accuracy a text", [](QJsonObject &o) { o.insert("accuracy", "alta"); }, false },
         { "without date", [](QJsonObject &o) { o.remove("date"); }, false },
         { "a date that is no date", [](QJsonObject &o) { o.insert("date", "ayer"); }, false },
         { "an offset date", [](QJsonObject &o) { o.insert("date", "2026-12-14T10:05:07+01:00"); },
-          true },
+            true },
         { "without b", [](QJsonObject &o) { o.remove("b"); }, false },
         { "samples as a text", [](QJsonObject &o) { o.insert("samples", "120"); }, false },
         { "picked not whole", [](QJsonObject &o) { o.insert("picked", 4.5); }, false },
         { "w of another length",
-          [](QJsonObject &o) { o.insert("w", QJsonArray({ 1, 2, 3 })); }, false },
+            [](QJsonObject &o) {
+                o.insert("w", QJsonArray({ 1, 2, 3 }));
+            },
+            false },
         { "std of another length",
-          [](QJsonObject &o) { o.insert("std", QJsonArray({ 1, 2, 3, 4, 5 })); }, false },
+            [](QJsonObject &o) {
+                o.insert("std", QJsonArray({ 1, 2, 3, 4, 5 }));
+            },
+            false },
         { "a number beyond float",
-          [](QJsonObject &o) { o.insert("mean", QJsonArray({ 1, 2, 1e39, 4 })); }, false },
+            [](QJsonObject &o) {
+                o.insert("mean", QJsonArray({ 1, 2, 1e39, 4 }));
+            },
+            false },
         { "a deviation below 0.0001",
-          [](QJsonObject &o) { o.insert("std", QJsonArray({ 1, 2, 0.00009, 4 })); }, false },
+            [](QJsonObject &o) {
+                o.insert("std", QJsonArray({ 1, 2, 0.00009, 4 }));
+            },
+            false },
         { "a text among the weights",
-          [](QJsonObject &o) { o.insert("w", QJsonArray({ 1, "2", 3, 4 })); }, false },
-        { "no feature", [](QJsonObject &o) {
-              o.insert("w", QJsonArray());
-              o.insert("mean", QJsonArray());
-              o.insert("std", QJsonArray());
-          }, false },
+            [](QJsonObject &o) {
+                o.insert("w", QJsonArray({ 1, "2", 3, 4 }));
+            },
+            false },
+        { "no feature",
+            [](QJsonObject &o) {
+                o.insert("w", QJsonArray());
+                o.insert("mean", QJsonArray());
+                o.insert("std", QJsonArray());
+            },
+            false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -321,8 +341,8 @@ TEST(TasteStore, AModelWithANonFiniteNumberStaysInMemoryAndKeepsTheFormerFile)
     TasteStore store(dir.path());
     store.setModel(sampleModel());
     const QByteArray before = dir.read(QStringLiteral("gusto-modelo.json"));
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity() }) {
+    for (const float bad :
+        { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() }) {
         TasteModel broken = sampleModel();
         broken.w[1] = bad;
         EXPECT_FALSE(broken.toJson());
@@ -347,7 +367,8 @@ TEST(TasteStore, ForgetEmptiesTheStoreAndDeletesBothFiles)
     EXPECT_FALSE(QFile::exists(store.samplesPath()));
     EXPECT_FALSE(QFile::exists(store.modelPath()));
     // Files that appear afterwards are not read again in this process.
-    dir.write(QStringLiteral("gusto-datos.bin"), QByteArray("KGU1") + u32(1) + entryBytes("b", 1, { 1 }));
+    dir.write(
+        QStringLiteral("gusto-datos.bin"), QByteArray("KGU1") + u32(1) + entryBytes("b", 1, { 1 }));
     dir.write(QStringLiteral("gusto-modelo.json"), *sampleModel().toJson());
     EXPECT_EQ(store.counts(), std::make_pair(qsizetype(0), qsizetype(0)));
     EXPECT_FALSE(store.model());

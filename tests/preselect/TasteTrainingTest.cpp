@@ -53,7 +53,7 @@ TEST(TasteTraining, NeedsFifteenOfEachClass)
         bool model;
     };
     for (const Case c : { Case { 15, 15, true }, Case { 14, 500, false }, Case { 500, 14, false },
-                          Case { 0, 0, false } }) {
+             Case { 0, 0, false } }) {
         SCOPED_TRACE(testing::Message() << c.picked << " and " << c.unpicked);
         const std::optional<TasteModel> model
             = TasteTraining::learnModel(separable(c.picked, c.unpicked));
@@ -91,8 +91,8 @@ TEST(TasteTraining, HoldsOutEveryFifthRowWhenItHoldsFiveOfEachClass)
     };
     // The samples alternate picked and unpicked, so the hold-out rows 0, 5, 10… alternate too:
     // 30 rows hold out 6 (3 of each), 45 hold out 9, 46 hold out 10 (5 of each).
-    for (const Case c : { Case { 30, false }, Case { 45, false }, Case { 46, true },
-                          Case { 100, true } }) {
+    for (const Case c :
+        { Case { 30, false }, Case { 45, false }, Case { 46, true }, Case { 100, true } }) {
         SCOPED_TRACE(c.rows);
         Samples samples = separable(c.rows, c.rows).mid(0, c.rows);
         const std::optional<TasteModel> model = TasteTraining::learnModel(samples);
@@ -148,7 +148,8 @@ TEST(TasteTraining, TrainLogisticNeedsBothClassesAmongItsRows)
     const std::vector<float> y = { 1, 0, 1, 0 };
     EXPECT_FALSE(TasteTraining::trainLogistic(x, 1, y, {}));
     EXPECT_FALSE(TasteTraining::trainLogistic(x, 1, y, { 0, 2 }));
-    const std::optional<TasteTraining::Fit> fit = TasteTraining::trainLogistic(x, 1, y, { 0, 1, 2, 3 });
+    const std::optional<TasteTraining::Fit> fit
+        = TasteTraining::trainLogistic(x, 1, y, { 0, 1, 2, 3 });
     ASSERT_TRUE(fit);
     EXPECT_GT(fit->w[0], 0.5f);
     EXPECT_NEAR(fit->b, 0.0f, 1e-3f);
@@ -205,7 +206,8 @@ TEST(TasteTraining, ComputeVectorsReusesPrintsWithFreshExtras)
         return std::nullopt;
     };
     std::atomic<int> made { 0 };
-    const TasteTraining::VectorMaker make = [&made](const TasteInput &input) -> std::optional<QList<float>> {
+    const TasteTraining::VectorMaker make
+        = [&made](const TasteInput &input) -> std::optional<QList<float>> {
         ++made;
         if (input.key == QLatin1String("/f/none.jpg"))
             return std::nullopt;

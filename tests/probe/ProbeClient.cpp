@@ -46,8 +46,8 @@ int clientCommand(const QStringList &arguments)
 {
     const QString usage = QStringLiteral("usage: client DIR --message TEXT [--color N] "
                                          "[--select 0|1] [--filter 0|1] [--apply]");
-    const QStringList valued{QStringLiteral("--message"), QStringLiteral("--color"),
-                             QStringLiteral("--select"), QStringLiteral("--filter")};
+    const QStringList valued { QStringLiteral("--message"), QStringLiteral("--color"),
+        QStringLiteral("--select"), QStringLiteral("--filter") };
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() != 1 || !hasFlag(arguments, QStringLiteral("--message")))
         return fail(usage, 2);
@@ -88,23 +88,23 @@ int clientCommand(const QStringList &arguments)
     QJsonArray matches;
     for (const ClientMatch &match : selection.matches()) {
         tokens.append(match.token);
-        matches.append(QJsonObject{{QStringLiteral("token"), match.token},
-                                   {QStringLiteral("photos"), names(match.photos)}});
+        matches.append(QJsonObject { { QStringLiteral("token"), match.token },
+            { QStringLiteral("photos"), names(match.photos) } });
     }
-    QJsonObject tiles{{QStringLiteral("Números"), int(selection.matches().size())},
-                      {QStringLiteral("Encontradas"), selection.foundCount()}};
+    QJsonObject tiles { { QStringLiteral("Números"), int(selection.matches().size()) },
+        { QStringLiteral("Encontradas"), selection.foundCount() } };
     if (selection.severalCount() > 0)
         tiles.insert(QStringLiteral("Con varias"), selection.severalCount());
     if (selection.missingCount() > 0)
         tiles.insert(QStringLiteral("No están"), selection.missingCount());
-    QJsonObject record{
-        {QStringLiteral("tokens"), tokens},
-        {QStringLiteral("matches"), matches},
-        {QStringLiteral("tiles"), tiles},
-        {QStringLiteral("missing"), QJsonArray::fromStringList(selection.missingTokens())},
-        {QStringLiteral("chosen"), names(selection.chosenPhotos())},
-        {QStringLiteral("applyTitle"), selection.applyTitle()},
-        {QStringLiteral("applyEnabled"), selection.canApply()},
+    QJsonObject record {
+        { QStringLiteral("tokens"), tokens },
+        { QStringLiteral("matches"), matches },
+        { QStringLiteral("tiles"), tiles },
+        { QStringLiteral("missing"), QJsonArray::fromStringList(selection.missingTokens()) },
+        { QStringLiteral("chosen"), names(selection.chosenPhotos()) },
+        { QStringLiteral("applyTitle"), selection.applyTitle() },
+        { QStringLiteral("applyEnabled"), selection.canApply() },
     };
     if (hasFlag(arguments, QStringLiteral("--apply"))) {
         selection.apply();
@@ -115,7 +115,7 @@ int clientCommand(const QStringList &arguments)
                 selected.append(photo);
         }
         record.insert(QStringLiteral("toast"),
-                      state.toast() ? QJsonValue(state.toast()->message) : QJsonValue());
+            state.toast() ? QJsonValue(state.toast()->message) : QJsonValue());
         record.insert(QStringLiteral("selection"), names(selected));
         record.insert(QStringLiteral("visible"), names(state.visible()));
     }
@@ -123,8 +123,7 @@ int clientCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered = registerProbeCommand(
-    QStringLiteral("client"),
+const bool registered = registerProbeCommand(QStringLiteral("client"),
     QStringLiteral("client DIR --message TEXT [--color N] [--select 0|1] [--filter 0|1] "
                    "[--apply]"),
     &clientCommand);

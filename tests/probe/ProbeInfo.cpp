@@ -83,8 +83,8 @@ int infoCommand(const QStringList &arguments)
                 { QStringLiteral("menu"), menu },
             });
         }
-        sections.append(QJsonObject { { QStringLiteral("id"), section.id },
-            { QStringLiteral("rows"), lines } });
+        sections.append(QJsonObject {
+            { QStringLiteral("id"), section.id }, { QStringLiteral("rows"), lines } });
     }
     QJsonValue map = QJsonValue::Null;
     if (targets.size() == 1) {
@@ -114,8 +114,8 @@ int facetTabCommand(const QStringList &arguments)
             continue;
         const QString choice = arguments.at(i + 1);
         const qsizetype equals = choice.indexOf(QLatin1Char('='));
-        const std::optional<Facet> facet =
-            equals > 0 ? Facets::fromRaw(choice.left(equals)) : std::nullopt;
+        const std::optional<Facet> facet
+            = equals > 0 ? Facets::fromRaw(choice.left(equals)) : std::nullopt;
         if (!facet)
             return fail(QStringLiteral("not FACET=LABEL: %1").arg(choice), 2);
         state.toggleFacetValue(*facet, choice.mid(equals + 1));
@@ -146,8 +146,8 @@ int facetTabCommand(const QStringList &arguments)
                 { QStringLiteral("more"), more ? QJsonValue(*more) : QJsonValue::Null },
             });
         }
-        groups.append(QJsonObject { { QStringLiteral("id"), group.group.id },
-            { QStringLiteral("facets"), facets } });
+        groups.append(QJsonObject {
+            { QStringLiteral("id"), group.group.id }, { QStringLiteral("facets"), facets } });
     }
     printJson(QJsonObject {
         { QStringLiteral("count"), FacetRules::countLine(state) },
@@ -158,9 +158,8 @@ int facetTabCommand(const QStringList &arguments)
     return 0;
 }
 
-const bool registered =
-    registerProbeCommand(QStringLiteral("info"), QStringLiteral("info FILE... [--preview]"),
-        &infoCommand)
+const bool registered = registerProbeCommand(QStringLiteral("info"),
+                            QStringLiteral("info FILE... [--preview]"), &infoCommand)
     && registerProbeCommand(QStringLiteral("facettab"),
         QStringLiteral("facettab DIR [--choose FACET=LABEL]..."), &facetTabCommand);
 

@@ -62,8 +62,10 @@ QStringList selectionArguments(const QStringList &arguments)
 bool applyFlags(const QStringList &arguments, PreselectOptions &options)
 {
     const std::pair<const char *, qint64 *> integers[] = {
-        { "--sensitivity", &options.sensitivity }, { "--per-group", &options.perGroup },
-        { "--chosen", &options.chosenColor },      { "--rest", &options.restColor },
+        { "--sensitivity", &options.sensitivity },
+        { "--per-group", &options.perGroup },
+        { "--chosen", &options.chosenColor },
+        { "--rest", &options.restColor },
         { "--reject", &options.rejectColor },
     };
     for (const auto &[name, field] : integers) {
@@ -76,8 +78,10 @@ bool applyFlags(const QStringList &arguments, PreselectOptions &options)
             return false;
     }
     const std::pair<const char *, bool *> booleans[] = {
-        { "--drop-blurry", &options.dropBlurry },     { "--drop-eyes", &options.dropEyes },
-        { "--always-one", &options.alwaysOne },       { "--keep-existing", &options.keepExisting },
+        { "--drop-blurry", &options.dropBlurry },
+        { "--drop-eyes", &options.dropEyes },
+        { "--always-one", &options.alwaysOne },
+        { "--keep-existing", &options.keepExisting },
         { "--show-chosen", &options.showChosen },
     };
     for (const auto &[name, field] : booleans) {
@@ -94,8 +98,8 @@ bool applyFlags(const QStringList &arguments, PreselectOptions &options)
 int preselectCommand(const QStringList &arguments)
 {
     const QStringList valued = { "--selection", "--sensitivity", "--per-group", "--drop-blurry",
-                                 "--drop-eyes", "--always-one", "--chosen", "--rest", "--reject",
-                                 "--keep-existing", "--show-chosen" };
+        "--drop-eyes", "--always-one", "--chosen", "--rest", "--reject", "--keep-existing",
+        "--show-chosen" };
     const QStringList files = selectionArguments(arguments);
     QStringList positional = positionalArguments(arguments, valued);
     for (qsizetype i = positional.size() - 1; i >= 0; --i) {
@@ -108,7 +112,7 @@ int preselectCommand(const QStringList &arguments)
                                    "[--per-group N] [--drop-blurry 0|1] [--drop-eyes 0|1] "
                                    "[--always-one 0|1] [--chosen N] [--rest N] [--reject N] "
                                    "[--keep-existing 0|1] [--show-chosen 0|1]"),
-                    2);
+            2);
     AppState state;
     if (!openAndWait(state, absolutePath(positional.first())))
         return fail(QStringLiteral("the load did not finish"));
@@ -124,7 +128,8 @@ int preselectCommand(const QStringList &arguments)
     std::optional<PreselectOutcome> outcome;
     QEventLoop loop;
     bool ended = false;
-    const AppState::PhotoList before = options.onlySelection ? state.selectedPhotos() : state.visible();
+    const AppState::PhotoList before
+        = options.onlySelection ? state.selectedPhotos() : state.visible();
     runPreselection(state, options, [&](const std::optional<PreselectOutcome> &result) {
         outcome = result;
         ended = true;
@@ -162,7 +167,8 @@ int preselectCommand(const QStringList &arguments)
             selected.append(photo->name());
     }
     printJson(QJsonObject {
-        { QStringLiteral("toast"), state.toast() ? QJsonValue(state.toast()->message) : QJsonValue() },
+        { QStringLiteral("toast"),
+            state.toast() ? QJsonValue(state.toast()->message) : QJsonValue() },
         { QStringLiteral("groups"), groups },
         { QStringLiteral("chosen"), chosen },
         { QStringLiteral("rest"), rest },
@@ -195,7 +201,8 @@ QJsonObject tasteJson(TasteCenter &center)
             { QStringLiteral("length"), model->w.size() },
             { QStringLiteral("samples"), model->samples },
             { QStringLiteral("picked"), model->picked },
-            { QStringLiteral("accuracy"), model->accuracy ? QJsonValue(*model->accuracy) : QJsonValue() },
+            { QStringLiteral("accuracy"),
+                model->accuracy ? QJsonValue(*model->accuracy) : QJsonValue() },
         };
     }
     return QJsonObject {
@@ -210,7 +217,8 @@ int tasteCommand(const QStringList &arguments)
     const QString action = arguments.value(0);
     const QStringList rest = arguments.mid(1);
     TasteCenter &center = TasteCenter::shared();
-    const QString usage = QStringLiteral("taste learn DIR | score DIR | forget | status | autolearn DIR [--twice]");
+    const QString usage
+        = QStringLiteral("taste learn DIR | score DIR | forget | status | autolearn DIR [--twice]");
     if (action == QLatin1String("forget") && rest.isEmpty()) {
         center.forget();
         printJson(tasteJson(center));
@@ -274,14 +282,12 @@ int tasteCommand(const QStringList &arguments)
     return fail(usage, 2);
 }
 
-const bool registeredPreselect = registerProbeCommand(
-    QStringLiteral("preselect"),
+const bool registeredPreselect = registerProbeCommand(QStringLiteral("preselect"),
     QStringLiteral("preselect DIR [--selection FILE…] [--sensitivity N] [--per-group N] "
                    "[--drop-blurry 0|1] [--drop-eyes 0|1] [--always-one 0|1] [--chosen N] "
                    "[--rest N] [--reject N] [--keep-existing 0|1] [--show-chosen 0|1]"),
     &preselectCommand);
-const bool registeredTaste = registerProbeCommand(
-    QStringLiteral("taste"),
+const bool registeredTaste = registerProbeCommand(QStringLiteral("taste"),
     QStringLiteral("taste learn DIR | score DIR | forget | status | autolearn DIR [--twice]"),
     &tasteCommand);
 

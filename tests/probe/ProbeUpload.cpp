@@ -102,8 +102,8 @@ int uploadCommand(const QStringList &arguments)
         return fail(error.isEmpty() ? QStringLiteral("no FILE") : error, 2);
     useKeychain(arguments);
     if (hasFlag(arguments, QStringLiteral("--password")))
-        Keychain::setPassword(optionValue(arguments, QStringLiteral("--password")),
-                              server->idText());
+        Keychain::setPassword(
+            optionValue(arguments, QStringLiteral("--password")), server->idText());
     UploadStore &store = UploadStore::shared();
     QList<UploadServer> servers = store.servers();
     servers.removeIf([&](const UploadServer &stored) { return stored.id == server->id; });
@@ -160,8 +160,8 @@ int uploadCheckCommand(const QStringList &arguments)
     const QString password = hasFlag(arguments, QStringLiteral("--password"))
         ? optionValue(arguments, QStringLiteral("--password"))
         : Keychain::password(server->idText()).value_or(QString());
-    const std::optional<QString> message = UploadTransfer::testUploadServer(
-        UploadWork::from(*server, password, server->folder));
+    const std::optional<QString> message
+        = UploadTransfer::testUploadServer(UploadWork::from(*server, password, server->folder));
     printJson(QJsonObject {
         { QStringLiteral("message"), message ? QJsonValue(*message) : QJsonValue() } });
     return 0;
@@ -188,9 +188,9 @@ int keychainCommand(const QStringList &arguments)
     return fail(QStringLiteral("usage: keychain set ACCOUNT PW | get ACCOUNT | clear ACCOUNT"), 2);
 }
 
-const bool registered = registerProbeCommand(QStringLiteral("upload"),
-                            QStringLiteral("upload --proto P --host H --port N [options] FILE..."),
-                            &uploadCommand)
+const bool registered
+    = registerProbeCommand(QStringLiteral("upload"),
+          QStringLiteral("upload --proto P --host H --port N [options] FILE..."), &uploadCommand)
     && registerProbeCommand(QStringLiteral("uploadcheck"),
         QStringLiteral("uploadcheck --proto P --host H --port N [options]"), &uploadCheckCommand)
     && registerProbeCommand(QStringLiteral("keychain"),

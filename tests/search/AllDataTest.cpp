@@ -43,15 +43,16 @@ TEST(AllDataTest, PlainKeysFirstThenGroupsInKeyOrder)
     const QStringList names = keys(rows);
     // Keys in plain string order: upper case before lower case, groups (named after their
     // braces) after the plain keys.
-    const qsizetype firstGroup = std::find_if(names.cbegin(), names.cend(),
-                                     [](const QString &key) { return key.contains(u'›'); })
-                                 - names.cbegin();
+    const qsizetype firstGroup = std::find_if(names.cbegin(), names.cend(), [](const QString &key) {
+        return key.contains(u'›');
+    }) - names.cbegin();
     ASSERT_LT(firstGroup, names.size());
     for (qsizetype i = firstGroup; i < names.size(); ++i)
         EXPECT_TRUE(names.at(i).contains(QString::fromUtf8(" › "))) << names.at(i).toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("PixelWidth")));
     EXPECT_LT(firstGroup, names.indexOf(QString::fromUtf8("GPS › Latitude")));
-    EXPECT_TRUE(valueOf(rows, QString::fromUtf8("GPS › Latitude")).startsWith(QStringLiteral("54.98")));
+    EXPECT_TRUE(
+        valueOf(rows, QString::fromUtf8("GPS › Latitude")).startsWith(QStringLiteral("54.98")));
     QStringList plain = names.mid(0, firstGroup);
     QStringList sorted = plain;
     std::sort(sorted.begin(), sorted.end());
@@ -76,7 +77,8 @@ TEST(AllDataTest, NestedDictionaryTakesOnlyItsOwnKey)
     flattenMetadata(properties, QString(), rows);
     EXPECT_EQ(rows,
         (QList<Row> { { QStringLiteral("Depth"), QStringLiteral("8") },
-            { QStringLiteral("Empty"), QString() }, { QStringLiteral("List"), QStringLiteral("1, 2") },
+            { QStringLiteral("Empty"), QString() },
+            { QStringLiteral("List"), QStringLiteral("1, 2") },
             { QString::fromUtf8("Exif › B"), QStringLiteral("x") },
             { QString::fromUtf8("Sub › A"), QStringLiteral("1") } }));
 }

@@ -55,20 +55,20 @@ class ClientSheetTest : public ::testing::Test
 {
 protected:
     TempDir m_dir;
-    Preferences m_preferences{m_dir.filePath(QStringLiteral("prefs.json"))};
-    AppState m_state{m_preferences};
+    Preferences m_preferences { m_dir.filePath(QStringLiteral("prefs.json")) };
+    AppState m_state { m_preferences };
     QDialog m_dialog;
     PhotoList m_photos;
 
     // Real JPEGs, so that applying stores their marks.
     void SetUp() override
     {
-        const QStringList files{"DSC_0412.jpg", "DSC_0415.jpg", "IMG_0533.jpg", "DSC_0533.jpg",
-                                "DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg"};
+        const QStringList files { "DSC_0412.jpg", "DSC_0415.jpg", "IMG_0533.jpg", "DSC_0533.jpg",
+            "DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg" };
         for (const QString &name : files) {
             const QString path = m_dir.filePath(name);
             ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
-            m_photos.append(SearchTest::photo({path}));
+            m_photos.append(SearchTest::photo({ path }));
         }
         m_state.setFolder(m_dir.path());
         m_state.setPhotos(m_photos);
@@ -104,11 +104,11 @@ TEST_F(ClientSheetTest, PreferredSizeFollowsTheScreen)
         int column;
     };
     const Case cases[] = {
-        {QSize(1440, 875), QSize(1180, 780), 440},
-        {QSize(1000, 600), QSize(940, 620), 376},
-        {QSize(1100, 800), QSize(1020, 730), 408},
-        {QSize(3840, 2160), QSize(1180, 780), 440},
-        {std::nullopt, QSize(1180, 780), 440},
+        { QSize(1440, 875), QSize(1180, 780), 440 },
+        { QSize(1000, 600), QSize(940, 620), 376 },
+        { QSize(1100, 800), QSize(1020, 730), 408 },
+        { QSize(3840, 2160), QSize(1180, 780), 440 },
+        { std::nullopt, QSize(1180, 780), 440 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sheet.width());
@@ -118,11 +118,11 @@ TEST_F(ClientSheetTest, PreferredSizeFollowsTheScreen)
     }
     ClientSelectionSheet sheet(m_state, m_dialog);
     const QSize expected = ClientSelection::preferredSize(QGuiApplication::primaryScreen()
-        ? std::optional<QSize>(QGuiApplication::primaryScreen()->availableGeometry().size())
-        : std::nullopt);
+            ? std::optional<QSize>(QGuiApplication::primaryScreen()->availableGeometry().size())
+            : std::nullopt);
     EXPECT_EQ(sheet.size(), expected);
-    EXPECT_EQ(sheet.messageColumn()->width(),
-              ClientSelection::messageColumnWidth(expected.width()));
+    EXPECT_EQ(
+        sheet.messageColumn()->width(), ClientSelection::messageColumnWidth(expected.width()));
 }
 
 TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
@@ -139,8 +139,8 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
     EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 0 imágenes"));
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
     EXPECT_EQ(sheet.editor()->placeholderText(),
-              QStringLiteral("Por ejemplo:\n«Hola! Me quedo con la 0412, 415, 433,\n"
-                             "DSC_0533 y de la 600 a la 605»"));
+        QStringLiteral("Por ejemplo:\n«Hola! Me quedo con la 0412, 415, 433,\n"
+                       "DSC_0533 y de la 600 a la 605»"));
 
     // All found once: no "Con varias", no "No están", no copy button.
     QTest::keyClicks(sheet.editor(), QStringLiteral("0412, 415"));
@@ -163,15 +163,15 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
     EXPECT_EQ(sheet.missingTile().value->text(), "2");
     EXPECT_FALSE(sheet.copyButton()->isHidden());
     EXPECT_EQ(names(selection.chosenPhotos()),
-              (QStringList{"DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg", "IMG_0533.jpg",
-                           "DSC_0533.jpg"}));
+        (QStringList {
+            "DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg", "IMG_0533.jpg", "DSC_0533.jpg" }));
     EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 5 imágenes"));
     // The rows draw (a cached thumbnail in one chip, the badge, the missing text).
     const Photo &cached = *named("DSC_0533.jpg");
     QImage thumbnail(40, 30, QImage::Format_RGB32);
     thumbnail.fill(Qt::red);
-    ImagePipeline::shared().thumbCache().insert(ImagePipeline::thumbKey(cached),
-                                                std::make_shared<ImageBox>(thumbnail, 40), 4800);
+    ImagePipeline::shared().thumbCache().insert(
+        ImagePipeline::thumbKey(cached), std::make_shared<ImageBox>(thumbnail, 40), 4800);
     EXPECT_FALSE(sheet.list()->grab().isNull());
     ImagePipeline::shared().thumbCache().remove(ImagePipeline::thumbKey(cached));
 
@@ -181,11 +181,11 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
     sheet.list()->scrollTo(selection.index(row533));
     const QRect rect = sheet.list()->visualRect(selection.index(row533));
     QTest::mouseClick(sheet.list()->viewport(), Qt::LeftButton, {},
-                      ClientMatchDelegate::checkBoxRect(rect).center());
+        ClientMatchDelegate::checkBoxRect(rect).center());
     EXPECT_FALSE(selection.matches().at(row533).include);
     EXPECT_EQ(ClientMatchDelegate::rowOpacity(selection.matches().at(row533)), 0.5);
     EXPECT_EQ(names(selection.chosenPhotos()),
-              (QStringList{"DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg", "DSC_0533.jpg"}));
+        (QStringList { "DSC_0600.jpg", "DSC_0601.jpg", "DSC_0602.jpg", "DSC_0533.jpg" }));
     EXPECT_EQ(sheet.applyButton()->text(), QStringLiteral("Aplicar a 4 imágenes"));
     EXPECT_EQ(sheet.foundTile().value->text(), "4");
 
@@ -194,11 +194,10 @@ TEST_F(ClientSheetTest, CountersAndChosenPhotosFollowTheMessage)
     ASSERT_TRUE(selection.matches().at(missingRow).photos.isEmpty());
     const QRect missingRect = sheet.list()->visualRect(selection.index(missingRow));
     QTest::mouseClick(sheet.list()->viewport(), Qt::LeftButton, {},
-                      ClientMatchDelegate::checkBoxRect(missingRect).center());
+        ClientMatchDelegate::checkBoxRect(missingRect).center());
     EXPECT_TRUE(selection.matches().at(missingRow).include);
     EXPECT_FALSE(selection.flags(selection.index(missingRow)) & Qt::ItemIsUserCheckable);
-    EXPECT_FALSE(selection.setData(selection.index(missingRow), Qt::Unchecked,
-                                   Qt::CheckStateRole));
+    EXPECT_FALSE(selection.setData(selection.index(missingRow), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(ClientMatchDelegate::rowOpacity(selection.matches().at(missingRow)), 1.0);
 
     // One more character includes everything again.
@@ -233,8 +232,8 @@ TEST_F(ClientSheetTest, RowsShowFourChipsAtMostAndOnlyCachedThumbnails)
     EXPECT_FALSE(ImagePipeline::shared().thumbCache().contains(ImagePipeline::thumbKey(photo)));
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::red);
-    ImagePipeline::shared().thumbCache().insert(ImagePipeline::thumbKey(photo),
-                                                std::make_shared<ImageBox>(image, 40), 4800);
+    ImagePipeline::shared().thumbCache().insert(
+        ImagePipeline::thumbKey(photo), std::make_shared<ImageBox>(image, 40), 4800);
     EXPECT_EQ(ClientMatchDelegate::chipImage(photo).size(), QSize(40, 30));
     ImagePipeline::shared().thumbCache().remove(ImagePipeline::thumbKey(photo));
 }
@@ -250,9 +249,9 @@ TEST_F(ClientSheetTest, CopyLeavesTheMissingTokensAndSaysHowMany)
         QString toast;
     };
     const Case cases[] = {
-        {"0412 0415 0999 DSC_9533 IMG_0533", "0999, DSC_9533",
-         QStringLiteral("Copiado: 2 números que no están")},
-        {"0412 7", "7", QStringLiteral("Copiado: 1 números que no están")},
+        { "0412 0415 0999 DSC_9533 IMG_0533", "0999, DSC_9533",
+            QStringLiteral("Copiado: 2 números que no están") },
+        { "0412 7", "7", QStringLiteral("Copiado: 1 números que no están") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -286,18 +285,19 @@ TEST_F(ClientSheetTest, ApplyIsEnabledOnlyWhenItWouldDoSomething)
         bool enabled;
     };
     const Case cases[] = {
-        {3, true, "0412", false, true},
-        {3, false, "0412", false, true},
-        {0, true, "0412", false, true},
-        {0, false, "0412", false, false},
-        {3, true, "9999", false, false},   // nothing chosen
-        {3, true, "", false, false},
-        {3, true, "0412", true, false},    // a long operation runs
-        {42, false, "0412", false, false}, // a stored colour out of range reads as none
+        { 3, true, "0412", false, true }, { 3, false, "0412", false, true },
+        { 0, true, "0412", false, true }, { 0, false, "0412", false, false },
+        { 3, true, "9999", false, false }, // nothing chosen
+        { 3, true, "", false, false }, { 3, true, "0412", true, false }, // a long operation runs
+        { 42, false, "0412", false, false }, // a stored colour out of range reads as none
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(c.color).arg(c.select).arg(c.message)
-                         .arg(c.running).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                         .arg(c.color)
+                         .arg(c.select)
+                         .arg(c.message)
+                         .arg(c.running)
+                         .toStdString());
         m_preferences.setValue(QStringLiteral("client.color"), c.color);
         m_preferences.setValue(QStringLiteral("client.select"), c.select);
         m_state.setProgress(c.running ? std::optional<OpProgress>(OpProgress()) : std::nullopt);
@@ -332,27 +332,27 @@ TEST_F(ClientSheetTest, ApplyingMarksFiltersSelectsAndCloses)
         QStringList selected;
     };
     const QStringList all = names(m_photos);
-    const QStringList chosen{"DSC_0412.jpg", "DSC_0600.jpg"};
+    const QStringList chosen { "DSC_0412.jpg", "DSC_0600.jpg" };
     const Case cases[] = {
         // DSC_0602 had the colour before: it stays visible and unselected.
-        {3, true, true, {"DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg"},
-         {"DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg"}, chosen},
-        {3, false, false, {"DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg"}, all,
-         {"DSC_0415.jpg"}},
+        { 3, true, true, { "DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg" },
+            { "DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg" }, chosen },
+        { 3, false, false, { "DSC_0412.jpg", "DSC_0600.jpg", "DSC_0602.jpg" }, all,
+            { "DSC_0415.jpg" } },
         // No colour: a stored "Mostrar solo estas" is ignored and only the selection changes.
-        {0, true, true, {"DSC_0602.jpg"}, all, chosen},
-        {42, true, true, {"DSC_0602.jpg"}, all, chosen},
+        { 0, true, true, { "DSC_0602.jpg" }, all, chosen },
+        { 42, true, true, { "DSC_0602.jpg" }, all, chosen },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.color).arg(c.select).arg(c.filter)
-                         .toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 %3").arg(c.color).arg(c.select).arg(c.filter).toStdString());
         for (const std::shared_ptr<Photo> &photo : m_photos) {
-            photo->setColorClass(photo->name() == "DSC_0602.jpg" ? ColorClass::c3
-                                                                 : ColorClass::none);
+            photo->setColorClass(
+                photo->name() == "DSC_0602.jpg" ? ColorClass::c3 : ColorClass::none);
         }
         PhotoFilter rated;
         m_state.applyFilter(rated);
-        m_state.setSelection(ids({"DSC_0415.jpg"}));
+        m_state.setSelection(ids({ "DSC_0415.jpg" }));
         m_preferences.setValue(QStringLiteral("client.color"), c.color);
         m_preferences.setValue(QStringLiteral("client.select"), c.select);
         m_preferences.setValue(QStringLiteral("client.filter"), c.filter);
@@ -372,7 +372,7 @@ TEST_F(ClientSheetTest, ApplyingMarksFiltersSelectsAndCloses)
         EXPECT_EQ(names(m_state.visible()), c.visible);
         EXPECT_EQ(m_state.selection(), ids(c.selected));
         if (c.filter && c.color == 3) {
-            EXPECT_EQ(m_state.filter().colors, QSet<ColorClass>{ColorClass::c3});
+            EXPECT_EQ(m_state.filter().colors, QSet<ColorClass> { ColorClass::c3 });
             EXPECT_EQ(m_state.filter().minRating, 0);
         }
         ASSERT_TRUE(m_state.toast());
@@ -399,7 +399,7 @@ TEST_F(ClientSheetTest, ApplyingDuringALongOperationDoesNothing)
 
 TEST_F(ClientSheetTest, CancelChangesNothingButTheStoredChoicesStay)
 {
-    m_state.setSelection(ids({"DSC_0415.jpg"}));
+    m_state.setSelection(ids({ "DSC_0415.jpg" }));
     {
         QDialog dialog;
         ClientSelectionSheet sheet(m_state, dialog);
@@ -423,7 +423,7 @@ TEST_F(ClientSheetTest, CancelChangesNothingButTheStoredChoicesStay)
         EXPECT_EQ(rejected, 2);
     }
     EXPECT_EQ(named("DSC_0412.jpg")->colorClass(), ColorClass::none);
-    EXPECT_EQ(m_state.selection(), ids({"DSC_0415.jpg"}));
+    EXPECT_EQ(m_state.selection(), ids({ "DSC_0415.jpg" }));
     EXPECT_FALSE(m_state.toast());
     EXPECT_EQ(m_preferences.integer(QStringLiteral("client.color")), 5);
     EXPECT_EQ(m_preferences.boolValue(QStringLiteral("client.select")), false);
@@ -439,24 +439,23 @@ TEST_F(ClientSheetTest, CancelChangesNothingButTheStoredChoicesStay)
 TEST_F(ClientSheetTest, ProbeAppliesTheColourToTheFilesMarks)
 {
     const QString folder = m_dir.mkdir(QStringLiteral("entrega"));
-    for (const char *name : {"DSC_0412.jpg", "DSC_0533.jpg", "IMG_0533.jpg", "DSC_0700.jpg"})
+    for (const char *name : { "DSC_0412.jpg", "DSC_0533.jpg", "IMG_0533.jpg", "DSC_0700.jpg" })
         ASSERT_TRUE(FixtureMaker::writeJpeg(folder + '/' + name, {}));
-    const ToolResult result = runProbe({"client", folder, "--message", "0412, 533 y 0999",
-                                        "--color", "3", "--select", "1", "--filter", "1",
-                                        "--apply"});
+    const ToolResult result = runProbe({ "client", folder, "--message", "0412, 533 y 0999",
+        "--color", "3", "--select", "1", "--filter", "1", "--apply" });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QJsonObject record = QJsonDocument::fromJson(result.out).object();
-    EXPECT_EQ(record.value("tokens").toArray(), (QJsonArray{"0412", "533", "0999"}));
+    EXPECT_EQ(record.value("tokens").toArray(), (QJsonArray { "0412", "533", "0999" }));
     EXPECT_EQ(record.value("tiles").toObject(),
-              (QJsonObject{{"Números", 3}, {"Encontradas", 1}, {"Con varias", 1},
-                           {"No están", 1}}));
-    EXPECT_EQ(record.value("missing").toArray(), QJsonArray{"0999"});
-    const QJsonArray chosen{"DSC_0412.jpg", "DSC_0533.jpg", "IMG_0533.jpg"};
+        (QJsonObject {
+            { "Números", 3 }, { "Encontradas", 1 }, { "Con varias", 1 }, { "No están", 1 } }));
+    EXPECT_EQ(record.value("missing").toArray(), QJsonArray { "0999" });
+    const QJsonArray chosen { "DSC_0412.jpg", "DSC_0533.jpg", "IMG_0533.jpg" };
     EXPECT_EQ(record.value("chosen").toArray(), chosen);
     EXPECT_EQ(record.value("applyTitle").toString(), QStringLiteral("Aplicar a 3 imágenes"));
     EXPECT_TRUE(record.value("applyEnabled").toBool());
-    EXPECT_EQ(record.value("toast").toString(),
-              QStringLiteral("Selección del cliente: 3 imágenes"));
+    EXPECT_EQ(
+        record.value("toast").toString(), QStringLiteral("Selección del cliente: 3 imágenes"));
     EXPECT_EQ(record.value("selection").toArray(), chosen);
     EXPECT_EQ(record.value("visible").toArray(), chosen);
 
@@ -467,9 +466,9 @@ TEST_F(ClientSheetTest, ProbeAppliesTheColourToTheFilesMarks)
         // The folder's marks file keys a photo by its base name in lower case.
         const QString key = name.toString().chopped(4).toLower();
         EXPECT_EQ(marks.value(key).toObject().value("c").toInt(), 3);
-        const ToolResult attribute = runTool("getfattr", {"--only-values", "-n",
-                                                          "user.com.morvek.kavlo.marks",
-                                                          folder + '/' + name.toString()});
+        const ToolResult attribute = runTool("getfattr",
+            { "--only-values", "-n", "user.com.morvek.kavlo.marks",
+                folder + '/' + name.toString() });
         EXPECT_EQ(QJsonDocument::fromJson(attribute.out).object().value("c").toInt(), 3)
             << attribute.out.toStdString();
     }
@@ -482,10 +481,11 @@ TEST(ClientSession, CopyingTheMissingNumbersLeavesThemOnTheClipboard)
         GTEST_SKIP() << "xvfb-run, xdotool, jq or xclip is not installed";
     AppSession app;
     const QString dir = app.home().mkdir(QStringLiteral("fotos"));
-    for (const char *name : {"DSC_0412.jpg", "DSC_0600.jpg"})
+    for (const char *name : { "DSC_0412.jpg", "DSC_0600.jpg" })
         ASSERT_TRUE(FixtureMaker::writeJpeg(dir + '/' + name, {}));
     const ToolResult session = app.run(QStringLiteral("../tools/client-session.sh"),
-        {dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py")});
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

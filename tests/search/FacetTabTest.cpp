@@ -35,8 +35,7 @@ protected:
     FacetTabTest()
         : preferences(dir.filePath(QStringLiteral("preferences.json")))
         , state(preferences)
-    {
-    }
+    { }
 
     void load(int count, int isoValues = 3)
     {
@@ -48,7 +47,8 @@ protected:
             meta.iso = 100 * (1 + i % isoValues);
             meta.width = 600;
             meta.height = 400;
-            photos.append(SearchTest::photo({ dir.filePath(QStringLiteral("%1.jpg").arg(i)) }, meta));
+            photos.append(
+                SearchTest::photo({ dir.filePath(QStringLiteral("%1.jpg").arg(i)) }, meta));
         }
         state.setPhotos(photos);
         state.applyFilter(PhotoFilter());
@@ -219,7 +219,8 @@ TEST_F(FacetTabTest, ClickFiltersAndAltClickSelects)
 
     // Control is ignored: a plain toggle.
     QTest::mouseClick(r5, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(state.filter().meta.value(Facet::camera), QSet<QString>({ QStringLiteral("Canon EOS R5") }));
+    EXPECT_EQ(state.filter().meta.value(Facet::camera),
+        QSet<QString>({ QStringLiteral("Canon EOS R5") }));
     EXPECT_EQ(state.visible().size(), 3);
 }
 
@@ -254,16 +255,16 @@ TEST_F(FacetTabTest, RowMenuActions)
     const QList<FacetRules::MenuItem> on = FacetRules::menu(true);
     EXPECT_EQ(on.at(1).title, QStringLiteral("Quitar del filtro"));
     EXPECT_EQ(FacetRules::menu(false).at(1).title, QString::fromUtf8("Añadir al filtro"));
-    FacetRules::perform(state, Facet::iso, QStringLiteral("ISO 300"),
-        FacetRules::MenuItem::Action::showOnly);
+    FacetRules::perform(
+        state, Facet::iso, QStringLiteral("ISO 300"), FacetRules::MenuItem::Action::showOnly);
     EXPECT_EQ(state.filter().meta.value(Facet::iso), QSet<QString>({ QStringLiteral("ISO 300") }));
     EXPECT_EQ(state.filter().meta.value(Facet::camera),
         QSet<QString>({ QStringLiteral("Canon EOS R6") }));
 
     // No visible photo has the value: nothing selected, the toast says so.
     state.setSelection({});
-    FacetRules::perform(state, Facet::camera, QStringLiteral("Canon EOS R5"),
-        FacetRules::MenuItem::Action::select);
+    FacetRules::perform(
+        state, Facet::camera, QStringLiteral("Canon EOS R5"), FacetRules::MenuItem::Action::select);
     EXPECT_TRUE(state.selection().isEmpty());
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->message, QStringLiteral("Ninguna imagen visible con ese valor"));

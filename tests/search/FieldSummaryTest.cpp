@@ -21,8 +21,8 @@ struct Values
 
     void add(const std::optional<FacetValue> &value)
     {
-        const std::shared_ptr<Photo> photo = SearchTest::photo(
-            { QStringLiteral("/d/%1.jpg").arg(photos.size()) });
+        const std::shared_ptr<Photo> photo
+            = SearchTest::photo({ QStringLiteral("/d/%1.jpg").arg(photos.size()) });
         photos.append(photo);
         if (value)
             values.insert(photo.get(), *value);
@@ -59,8 +59,8 @@ TEST(FieldSummaryTest, Table)
         { "one target", false, { v("Nikon D70") }, FieldSummary { "Nikon D70", true } },
         { "three of five agree", false, { v("Madrid"), none, v("Madrid"), none, v("Madrid") },
             FieldSummary { QString::fromUtf8("Madrid  (en 3)"), false } },
-        { "all five agree", true, { v("f/8", 8), v("f/8", 8), v("f/8", 8), v("f/8", 8),
-                                      v("f/8", 8) },
+        { "all five agree", true,
+            { v("f/8", 8), v("f/8", 8), v("f/8", 8), v("f/8", 8), v("f/8", 8) },
             FieldSummary { "f/8", true } },
         { "same label, other orders", true, { v("x", 1), v("x", 2) }, FieldSummary { "x", true } },
         { "three cameras", false, { v("A"), v("B"), v("C"), v("A"), v("B") },

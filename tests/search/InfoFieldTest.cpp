@@ -77,10 +77,30 @@ TEST(InfoFieldTest, MetadataTexts)
         { "Diafragma", [](PhotoMeta &m) { m.aperture = 8.0; }, "f/8" },
         { "Diafragma", [](PhotoMeta &m) { m.aperture = 2.8; }, "f/2.8" },
         { "ISO", [](PhotoMeta &m) { m.iso = 6400; }, "6400" },
-        { "Focal", [](PhotoMeta &m) { m.focal = 50; m.focal35 = 75; }, "50 mm  (eq. 75 mm)" },
-        { "Focal", [](PhotoMeta &m) { m.focal = 24; m.focal35 = 24; }, "24 mm" },
-        { "Focal", [](PhotoMeta &m) { m.focal = 4.3; m.focal35 = 24; }, "4 mm  (eq. 24 mm)" },
-        { "Focal", [](PhotoMeta &m) { m.focal = 4.5; m.focal35 = 5; }, "5 mm" },
+        { "Focal",
+            [](PhotoMeta &m) {
+                m.focal = 50;
+                m.focal35 = 75;
+            },
+            "50 mm  (eq. 75 mm)" },
+        { "Focal",
+            [](PhotoMeta &m) {
+                m.focal = 24;
+                m.focal35 = 24;
+            },
+            "24 mm" },
+        { "Focal",
+            [](PhotoMeta &m) {
+                m.focal = 4.3;
+                m.focal35 = 24;
+            },
+            "4 mm  (eq. 24 mm)" },
+        { "Focal",
+            [](PhotoMeta &m) {
+                m.focal = 4.5;
+                m.focal35 = 5;
+            },
+            "5 mm" },
         { "Compensación", [](PhotoMeta &m) { m.bias = 0.004; }, "0 EV" },
         { "Compensación", [](PhotoMeta &m) { m.bias = -0.3333; }, "−0,33 EV" },
         { "Compensación", [](PhotoMeta &m) { m.bias = 1.0; }, "+1 EV" },
@@ -93,26 +113,54 @@ TEST(InfoFieldTest, MetadataTexts)
         { "Medición", [](PhotoMeta &m) { m.metering = 5; }, "Matricial" },
         { "Flash", [](PhotoMeta &m) { m.flashFired = false; }, "No disparado" },
         { "Flash", [](PhotoMeta &) {}, nullptr },
-        { "Dimensiones", [](PhotoMeta &m) { m.width = 6000; m.height = 4000; },
+        { "Dimensiones",
+            [](PhotoMeta &m) {
+                m.width = 6000;
+                m.height = 4000;
+            },
             "6000 × 4000 px · 24,0 MP" },
         { "Dimensiones",
-            [](PhotoMeta &m) { m.width = 6000; m.height = 4000; m.orientation = 6; },
+            [](PhotoMeta &m) {
+                m.width = 6000;
+                m.height = 4000;
+                m.orientation = 6;
+            },
             "4000 × 6000 px · 24,0 MP" },
-        { "Dimensiones", [](PhotoMeta &m) { m.width = 6000; m.height = 0; }, nullptr },
-        { "Coordenadas", [](PhotoMeta &m) { m.lat = 40.4168; m.lon = -3.7038; },
+        { "Dimensiones",
+            [](PhotoMeta &m) {
+                m.width = 6000;
+                m.height = 0;
+            },
+            nullptr },
+        { "Coordenadas",
+            [](PhotoMeta &m) {
+                m.lat = 40.4168;
+                m.lon = -3.7038;
+            },
             "40.41680, -3.70380" },
         { "Coordenadas", [](PhotoMeta &m) { m.lat = 40.4168; }, nullptr },
         { "Altitud", [](PhotoMeta &m) { m.altitude = 655.6; }, "656 m" },
         { "Duración", [](PhotoMeta &m) { m.duration = 3725; }, "1:02:05" },
-        { "Palabras clave", [](PhotoMeta &m) { m.keywords = { "a", "b" }; }, "a, b" },
+        { "Palabras clave",
+            [](PhotoMeta &m) {
+                m.keywords = { "a", "b" };
+            },
+            "a, b" },
         { "Palabras clave", [](PhotoMeta &) {}, nullptr },
-        { "Personas", [](PhotoMeta &m) { m.persons = { "Zoe", "Ana" }; }, "Zoe, Ana" },
+        { "Personas",
+            [](PhotoMeta &m) {
+                m.persons = { "Zoe", "Ana" };
+            },
+            "Zoe, Ana" },
         { "Ciudad", [](PhotoMeta &m) { m.city = QString(); }, "" },
         { "Titular", [](PhotoMeta &m) { m.headline = QStringLiteral(" Fin "); }, " Fin " },
-        { "Cámara", [](PhotoMeta &m) { m.make = "NIKON CORPORATION"; m.model = "D70"; },
+        { "Cámara",
+            [](PhotoMeta &m) {
+                m.make = "NIKON CORPORATION";
+                m.model = "D70";
+            },
             "Nikon D70" },
-        { "Disparo",
-            [](PhotoMeta &m) { m.date = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)); },
+        { "Disparo", [](PhotoMeta &m) { m.date = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)); },
             "05/03/2024  09:07:03" },
     };
     for (const TextCase &c : cases) {
@@ -130,20 +178,23 @@ TEST(InfoFieldTest, MetadataTexts)
 
 TEST(InfoFieldTest, OrdersFollowTheNumbers)
 {
-    const auto dims = withMeta([](PhotoMeta &m) { m.width = 6000; m.height = 4000; m.orientation = 6; });
+    const auto dims = withMeta([](PhotoMeta &m) {
+        m.width = 6000;
+        m.height = 4000;
+        m.orientation = 6;
+    });
     EXPECT_EQ(valueOf(QStringLiteral("Dimensiones"), *dims)->order, 24'000'000.0);
     dims->setRotation(1);
     EXPECT_EQ(valueOf(QStringLiteral("Dimensiones"), *dims)->label,
         QString::fromUtf8("6000 × 4000 px · 24,0 MP"));
     EXPECT_EQ(valueOf(QStringLiteral("Dimensiones"), *dims)->order, 24'000'000.0);
-    const auto date = withMeta([](PhotoMeta &m) {
-        m.date = QDateTime::fromSecsSinceEpoch(1'700'000'000);
-    });
+    const auto date
+        = withMeta([](PhotoMeta &m) { m.date = QDateTime::fromSecsSinceEpoch(1'700'000'000); });
     EXPECT_EQ(valueOf(QStringLiteral("Disparo"), *date)->order, 1'700'000'000.0);
     const auto bias = withMeta([](PhotoMeta &m) { m.bias = -1.333; });
     EXPECT_EQ(valueOf(QString::fromUtf8("Compensación"), *bias)->order, -1.333);
-    EXPECT_EQ(valueOf(QString::fromUtf8("Compensación"), *bias)->label,
-        QString::fromUtf8("−1,33 EV"));
+    EXPECT_EQ(
+        valueOf(QString::fromUtf8("Compensación"), *bias)->label, QString::fromUtf8("−1,33 EV"));
 }
 
 TEST(InfoFieldTest, PhotoWithoutMetadataShowsOnlyItsOwnFields)
@@ -158,8 +209,9 @@ TEST(InfoFieldTest, PhotoWithoutMetadataShowsOnlyItsOwnFields)
                 present.append(field.title);
         }
     }
-    EXPECT_EQ(present, QStringList({ QStringLiteral("Carpeta"), QStringLiteral("Tipo"),
-                           QString::fromUtf8("Tamaño") }));
+    EXPECT_EQ(present,
+        QStringList(
+            { QStringLiteral("Carpeta"), QStringLiteral("Tipo"), QString::fromUtf8("Tamaño") }));
     EXPECT_EQ(valueOf(QStringLiteral("Carpeta"), *photo)->label, QStringLiteral("Boda"));
     EXPECT_EQ(valueOf(QStringLiteral("Tipo"), *photo)->label, photo->badge());
     EXPECT_EQ(valueOf(QString::fromUtf8("Tamaño"), *photo)->label, QStringLiteral("93,9 MB"));
@@ -259,17 +311,18 @@ QHash<QString, QString> expectedTexts(const QJsonObject &tags)
         texts.insert(QStringLiteral("Diafragma"),
             QStringLiteral("f/") + trimmed(tags.value(QStringLiteral("FNumber")).toDouble(), 1));
     if (tags.contains(QStringLiteral("ISO")))
-        texts.insert(QStringLiteral("ISO"),
-            QString::number(tags.value(QStringLiteral("ISO")).toInteger()));
+        texts.insert(
+            QStringLiteral("ISO"), QString::number(tags.value(QStringLiteral("ISO")).toInteger()));
     if (tags.contains(QStringLiteral("ExposureCompensation"))) {
         const double b = tags.value(QStringLiteral("ExposureCompensation")).toDouble();
         texts.insert(QString::fromUtf8("Compensación"),
-            std::abs(b) < 0.01 ? QStringLiteral("0 EV")
-                               : QString((b > 0 ? QStringLiteral("+") : QString::fromUtf8("−"))
-                                   + trimmed(std::abs(b), 2).replace(u'.', u',')
-                                   + QStringLiteral(" EV")));
+            std::abs(b) < 0.01
+                ? QStringLiteral("0 EV")
+                : QString((b > 0 ? QStringLiteral("+") : QString::fromUtf8("−"))
+                    + trimmed(std::abs(b), 2).replace(u'.', u',') + QStringLiteral(" EV")));
     }
-    if (tags.contains(QStringLiteral("GPSLatitude")) && tags.contains(QStringLiteral("GPSLongitude")))
+    if (tags.contains(QStringLiteral("GPSLatitude"))
+        && tags.contains(QStringLiteral("GPSLongitude")))
         texts.insert(QStringLiteral("Coordenadas"),
             QString::number(tags.value(QStringLiteral("GPSLatitude")).toDouble(), 'f', 5)
                 + QStringLiteral(", ")
@@ -287,7 +340,8 @@ TEST(InfoFieldTest, ProbeInfoMatchesExiftoolNumbers)
         SCOPED_TRACE(name);
         const QString folder = dir.mkdir(QString::fromLatin1(name).section(u'.', 0, 0));
         const QString file = QDir(folder).filePath(QString::fromLatin1(name));
-        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + QString::fromLatin1(name)), file));
+        ASSERT_TRUE(QFile::copy(
+            fixturePath(QStringLiteral("exiftool/") + QString::fromLatin1(name)), file));
         const ToolResult exif = runTool(QStringLiteral("exiftool"),
             { QStringLiteral("-n"), QStringLiteral("-j"), QStringLiteral("-EXIF:ExposureTime"),
                 QStringLiteral("-EXIF:FNumber"), QStringLiteral("-EXIF:ISO"),
@@ -295,8 +349,8 @@ TEST(InfoFieldTest, ProbeInfoMatchesExiftoolNumbers)
                 QStringLiteral("-Composite:GPSLatitude"), QStringLiteral("-Composite:GPSLongitude"),
                 file });
         ASSERT_EQ(exif.exitCode, 0);
-        const QHash<QString, QString> expected =
-            expectedTexts(QJsonDocument::fromJson(exif.out).array().first().toObject());
+        const QHash<QString, QString> expected
+            = expectedTexts(QJsonDocument::fromJson(exif.out).array().first().toObject());
 
         const ToolResult probe = runProbe({ QStringLiteral("info"), file });
         ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
@@ -304,7 +358,8 @@ TEST(InfoFieldTest, ProbeInfoMatchesExiftoolNumbers)
         QHash<QString, QString> shown;
         for (const QJsonValue &section : info.value(QStringLiteral("sections")).toArray()) {
             for (const QJsonValue &row : section.toObject().value(QStringLiteral("rows")).toArray())
-                shown.insert(row[QStringLiteral("title")].toString(), row[QStringLiteral("text")].toString());
+                shown.insert(row[QStringLiteral("title")].toString(),
+                    row[QStringLiteral("text")].toString());
         }
         EXPECT_EQ(info.value(QStringLiteral("header")).toArray().first().toString(),
             QString::fromLatin1(name));

@@ -50,14 +50,13 @@ protected:
     InfoPanelTest()
         : preferences(dir.filePath(QStringLiteral("preferences.json")))
         , state(preferences)
-    {
-    }
+    { }
 
-    std::shared_ptr<Photo> add(const QString &name, const std::optional<PhotoMeta> &meta,
-        qint64 size = 1000)
+    std::shared_ptr<Photo> add(
+        const QString &name, const std::optional<PhotoMeta> &meta, qint64 size = 1000)
     {
-        std::shared_ptr<Photo> photo =
-            SearchTest::photo({ dir.filePath(name) }, meta, std::nullopt, size);
+        std::shared_ptr<Photo> photo
+            = SearchTest::photo({ dir.filePath(name) }, meta, std::nullopt, size);
         photos.append(photo);
         return photo;
     }
@@ -140,8 +139,9 @@ TEST_F(InfoPanelTest, SeveralTargetsWithOneStillReading)
     InfoTab tab(state);
     QWidget *header = tab.findChild<QWidget *>(QStringLiteral("infoHeader"));
     ASSERT_TRUE(header);
-    EXPECT_EQ(texts(header), QStringList({ QStringLiteral("3 imágenes seleccionadas"),
-                                 InfoLines::header(photos).at(1) }));
+    EXPECT_EQ(texts(header),
+        QStringList(
+            { QStringLiteral("3 imágenes seleccionadas"), InfoLines::header(photos).at(1) }));
     EXPECT_TRUE(InfoLines::header(photos).at(1).startsWith(QStringLiteral("Total: ")));
     EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("infoReading")));
     // No "Análisis", "Cámara", "Exposición" or "Descripción" line for these photos.

@@ -27,8 +27,7 @@ class ScriptedPrompts final : public BackupPrompts
 public:
     explicit ScriptedPrompts(bool accept)
         : m_accept(accept)
-    {
-    }
+    { }
     void confirmRestore(const QString &text, std::function<void(bool)> answer) override
     {
         questions.append(text);
@@ -95,13 +94,13 @@ TEST(BackupCenterRules, DailyCopyDueAfterTwentyHours)
         double lastAuto;
         bool due;
     };
-    const QList<Case> cases{
-        {"never", 0, true},
-        {"exactly 72000 s", now - 72000, false},
-        {"72000.5 s", now - 72000.5, true},
-        {"an hour ago", now - 3600, false},
-        {"clock moved back", now + 3600, false},
-        {"72000 s beyond a future time", now - 72001, true},
+    const QList<Case> cases {
+        { "never", 0, true },
+        { "exactly 72000 s", now - 72000, false },
+        { "72000.5 s", now - 72000.5, true },
+        { "an hour ago", now - 3600, false },
+        { "clock moved back", now + 3600, false },
+        { "72000 s beyond a future time", now - 72001, true },
     };
     for (const Case &entry : cases)
         EXPECT_EQ(BackupCenter::isCopyDue(entry.lastAuto, now), entry.due) << entry.name;
@@ -109,7 +108,8 @@ TEST(BackupCenterRules, DailyCopyDueAfterTwentyHours)
 
 TEST(BackupCenterRules, RelaunchCommandLine)
 {
-    EXPECT_EQ(BackupCenter::relaunchArguments(4242), (QStringList{QStringLiteral("--after-pid"), QStringLiteral("4242")}));
+    EXPECT_EQ(BackupCenter::relaunchArguments(4242),
+        (QStringList { QStringLiteral("--after-pid"), QStringLiteral("4242") }));
 }
 
 TEST_F(BackupCenterRuns, NoFolderMeansNoCopyAndANotice)
@@ -142,7 +142,8 @@ TEST_F(BackupCenterRuns, TheDailyCheckMakesOneCopyWhenDue)
     // Busy: a second check and a second request are dropped; the request's completion never runs.
     bool secondCalled = false;
     m_center->autoBackupIfDue();
-    m_center->makeCopy(m_dir.filePath(QStringLiteral("other.zip")), [&](bool) { secondCalled = true; });
+    m_center->makeCopy(
+        m_dir.filePath(QStringLiteral("other.zip")), [&](bool) { secondCalled = true; });
     waitForRun();
     EXPECT_FALSE(secondCalled);
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("other.zip"))));
@@ -151,8 +152,10 @@ TEST_F(BackupCenterRuns, TheDailyCheckMakesOneCopyWhenDue)
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(QFileInfo(copies.first()).fileName(), BackupCenter::copyName(kNow));
     EXPECT_EQ(m_preferences->doubleValue(QStringLiteral("backup.lastAuto")), seconds(kNow));
-    EXPECT_EQ(m_preferences->integer(QStringLiteral("backup.lastSize")), QFileInfo(copies.first()).size());
-    EXPECT_TRUE(m_center->lastMessage().startsWith(QStringLiteral("Copia hecha: ") + BackupCenter::copyName(kNow) + QStringLiteral(" · ")));
+    EXPECT_EQ(m_preferences->integer(QStringLiteral("backup.lastSize")),
+        QFileInfo(copies.first()).size());
+    EXPECT_TRUE(m_center->lastMessage().startsWith(
+        QStringLiteral("Copia hecha: ") + BackupCenter::copyName(kNow) + QStringLiteral(" · ")));
 
     // Switched off: never.
     m_preferences->setValue(QStringLiteral("backup.auto"), false);
@@ -177,7 +180,7 @@ TEST_F(BackupCenterRuns, ACopyToAChosenFileRecordsNothing)
 TEST_F(BackupCenterRuns, StartRunsTheChecksAfterItsDelays)
 {
     chooseFolder();
-    m_center->setDelays({1, 1, 3600 * 1000});
+    m_center->setDelays({ 1, 1, 3600 * 1000 });
     QSignalSpy started(m_center.get(), &BackupCenter::workingChanged);
     m_center->start();
     m_center->start();
@@ -200,7 +203,8 @@ TEST_F(BackupCenterRuns, FirstLaunchOfferSkipsSafetyCopies)
     m_center->checkFirstLaunch();
     EXPECT_FALSE(m_preferences->contains(QStringLiteral("backup.seen")));
 
-    BackupArchiveRequest other = m_center->archiveRequest(m_folder + QLatin1Char('/') + BackupCenter::copyName(kNow));
+    BackupArchiveRequest other
+        = m_center->archiveRequest(m_folder + QLatin1Char('/') + BackupCenter::copyName(kNow));
     other.mac = QStringLiteral("otro ordenador");
     ASSERT_TRUE(BackupArchive::write(other));
     m_center->checkFirstLaunch();
@@ -216,8 +220,9 @@ TEST_F(BackupCenterRuns, RestoreAppliesMakesASafetyCopyAndRelaunches)
 {
     chooseFolder();
     m_preferences->setValue(QStringLiteral("cellSize"), 100);
-    BackupArchiveRequest copy = m_center->archiveRequest(m_dir.filePath(QStringLiteral("elsewhere.zip")));
-    copy.preferences = QVariantMap{{QStringLiteral("cellSize"), 300}};
+    BackupArchiveRequest copy
+        = m_center->archiveRequest(m_dir.filePath(QStringLiteral("elsewhere.zip")));
+    copy.preferences = QVariantMap { { QStringLiteral("cellSize"), 300 } };
     ASSERT_TRUE(BackupArchive::write(copy));
 
     auto prompts = std::make_shared<ScriptedPrompts>(true);
@@ -230,15 +235,17 @@ TEST_F(BackupCenterRuns, RestoreAppliesMakesASafetyCopyAndRelaunches)
     ASSERT_TRUE(relaunched.wait(20000)) << prompts->failures.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(quit);
     ASSERT_EQ(prompts->questions.size(), 1);
-    EXPECT_TRUE(prompts->questions.first().contains(QStringLiteral("Kavlo se cerrará y se volverá a abrir.")));
+    EXPECT_TRUE(prompts->questions.first().contains(
+        QStringLiteral("Kavlo se cerrará y se volverá a abrir.")));
     EXPECT_EQ(m_preferences->integer(QStringLiteral("cellSize")), 300);
 
     const QStringList copies = m_center->listCopies();
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(QFileInfo(copies.first()).fileName(),
-              QStringLiteral("Kavlo copia antes de recuperar ") + BackupCenter::copyName(kNow).mid(12));
-    EXPECT_EQ(QFileInfo(copies.first()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-              QFileDevice::Permissions());
+        QStringLiteral("Kavlo copia antes de recuperar ") + BackupCenter::copyName(kNow).mid(12));
+    EXPECT_EQ(
+        QFileInfo(copies.first()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QFileDevice::Permissions());
 
     // The process on its way out writes nothing over the restored settings.
     m_preferences->setValue(QStringLiteral("cellSize"), 1);
@@ -250,8 +257,9 @@ TEST_F(BackupCenterRuns, CancellingARestoreChangesNothing)
 {
     chooseFolder();
     m_preferences->setValue(QStringLiteral("cellSize"), 100);
-    BackupArchiveRequest copy = m_center->archiveRequest(m_dir.filePath(QStringLiteral("elsewhere.zip")));
-    copy.preferences = QVariantMap{{QStringLiteral("cellSize"), 300}};
+    BackupArchiveRequest copy
+        = m_center->archiveRequest(m_dir.filePath(QStringLiteral("elsewhere.zip")));
+    copy.preferences = QVariantMap { { QStringLiteral("cellSize"), 300 } };
     ASSERT_TRUE(BackupArchive::write(copy));
     auto prompts = std::make_shared<ScriptedPrompts>(false);
     m_center->setPrompts(prompts);

@@ -15,18 +15,20 @@ TEST(BackupRelaunch, AfterPidIsTakenOffTheArguments)
         qint64 pid;
         QStringList rest;
     };
-    const QList<Case> cases{
-        {{QStringLiteral("--after-pid"), QStringLiteral("4242")}, 4242, {}},
-        {{QStringLiteral("/fotos"), QStringLiteral("--after-pid"), QStringLiteral("7"), QStringLiteral("/b")}, 7,
-         {QStringLiteral("/fotos"), QStringLiteral("/b")}},
-        {{QStringLiteral("/fotos")}, 0, {QStringLiteral("/fotos")}},
-        {{QStringLiteral("--after-pid")}, 0, {QStringLiteral("--after-pid")}},
-        {{QStringLiteral("--after-pid"), QStringLiteral("x")}, 0, {}},
-        {{QStringLiteral("--after-pid"), QStringLiteral("-5")}, 0, {}},
+    const QList<Case> cases {
+        { { QStringLiteral("--after-pid"), QStringLiteral("4242") }, 4242, {} },
+        { { QStringLiteral("/fotos"), QStringLiteral("--after-pid"), QStringLiteral("7"),
+              QStringLiteral("/b") },
+            7, { QStringLiteral("/fotos"), QStringLiteral("/b") } },
+        { { QStringLiteral("/fotos") }, 0, { QStringLiteral("/fotos") } },
+        { { QStringLiteral("--after-pid") }, 0, { QStringLiteral("--after-pid") } },
+        { { QStringLiteral("--after-pid"), QStringLiteral("x") }, 0, {} },
+        { { QStringLiteral("--after-pid"), QStringLiteral("-5") }, 0, {} },
     };
     for (Case entry : cases) {
         QStringList arguments = entry.arguments;
-        EXPECT_EQ(AfterPid::take(arguments), entry.pid) << entry.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(AfterPid::take(arguments), entry.pid)
+            << entry.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(arguments, entry.rest);
     }
 }

@@ -41,11 +41,13 @@ QString makeZip(const TempDir &dir, const QString &name, const QList<Entry> &ent
         if (entry.name.endsWith(QLatin1Char('/'))) {
             index = zip_dir_add(zip, entryName.constData(), ZIP_FL_ENC_UTF_8);
         } else {
-            zip_source_t *source = zip_source_buffer(zip, entry.bytes.constData(), zip_uint64_t(entry.bytes.size()), 0);
+            zip_source_t *source = zip_source_buffer(
+                zip, entry.bytes.constData(), zip_uint64_t(entry.bytes.size()), 0);
             index = zip_file_add(zip, entryName.constData(), source, ZIP_FL_ENC_UTF_8);
         }
         EXPECT_GE(index, 0) << entry.name.toStdString();
-        zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(entry.mode) << 16);
+        zip_file_set_external_attributes(
+            zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(entry.mode) << 16);
     }
     EXPECT_EQ(zip_close(zip), 0);
     return path;
@@ -77,18 +79,21 @@ TEST(BackupListing, EntriesThatAreRefused)
         QList<BackupZipEntry> entries;
         bool safe;
     };
-    const QList<Case> cases{
-        {"nothing", {}, true},
-        {"exactly 8 GiB", {{QStringLiteral("a"), limit - 10}, {QStringLiteral("b"), 10}}, false},
-        {"one byte less", {{QStringLiteral("a"), limit - 11}, {QStringLiteral("b"), 10}}, true},
-        {"sum that overflows", {{QStringLiteral("a"), ~0ULL}, {QStringLiteral("b"), 2}}, false},
-        {"symbolic link", {{QStringLiteral("Kavlo copia/x"), 3, true}}, false},
-        {"absolute name", {{QStringLiteral("/etc/passwd"), 3}}, false},
-        {"parent part", {{QStringLiteral("Kavlo copia/../../x"), 3}}, false},
-        {"parent at the end", {{QStringLiteral("a/.."), 0}}, false},
-        {"three dots", {{QStringLiteral("a/.../b"), 0}}, true},
-        {"two dots and more", {{QStringLiteral("a/..b"), 0}}, true},
-        {"doubled slashes", {{QStringLiteral("a//b"), 0}}, true},
+    const QList<Case> cases {
+        { "nothing", {}, true },
+        { "exactly 8 GiB", { { QStringLiteral("a"), limit - 10 }, { QStringLiteral("b"), 10 } },
+            false },
+        { "one byte less", { { QStringLiteral("a"), limit - 11 }, { QStringLiteral("b"), 10 } },
+            true },
+        { "sum that overflows", { { QStringLiteral("a"), ~0ULL }, { QStringLiteral("b"), 2 } },
+            false },
+        { "symbolic link", { { QStringLiteral("Kavlo copia/x"), 3, true } }, false },
+        { "absolute name", { { QStringLiteral("/etc/passwd"), 3 } }, false },
+        { "parent part", { { QStringLiteral("Kavlo copia/../../x"), 3 } }, false },
+        { "parent at the end", { { QStringLiteral("a/.."), 0 } }, false },
+        { "three dots", { { QStringLiteral("a/.../b"), 0 } }, true },
+        { "two dots and more", { { QStringLiteral("a/..b"), 0 } }, true },
+        { "doubled slashes", { { QStringLiteral("a//b"), 0 } }, true },
     };
     for (const Case &entry : cases)
         EXPECT_EQ(BackupRestore::entriesAreSafe(entry.entries), entry.safe) << entry.name;
@@ -104,25 +109,29 @@ TEST(BackupListing, CraftedArchivesAreRefusedBeforeAnythingIsWritten)
         const char *name;
         QList<Entry> entries;
     };
-    const QList<Case> cases{
-        {"symbolic link", {{QStringLiteral("Kavlo copia/preferencias.plist"), prefs},
-                           {QStringLiteral("Kavlo copia/Datos/link"), "/etc/passwd", S_IFLNK | 0777}}},
-        {"parent part", {{QStringLiteral("Kavlo copia/preferencias.plist"), prefs},
-                         {QStringLiteral("Kavlo copia/../../escaped"), "x"}}},
-        {"absolute name", {{QStringLiteral("/tmp/escaped"), "x"}}},
+    const QList<Case> cases {
+        { "symbolic link",
+            { { QStringLiteral("Kavlo copia/preferencias.plist"), prefs },
+                { QStringLiteral("Kavlo copia/Datos/link"), "/etc/passwd", S_IFLNK | 0777 } } },
+        { "parent part",
+            { { QStringLiteral("Kavlo copia/preferencias.plist"), prefs },
+                { QStringLiteral("Kavlo copia/../../escaped"), "x" } } },
+        { "absolute name", { { QStringLiteral("/tmp/escaped"), "x" } } },
     };
     for (const Case &entry : cases) {
         SCOPED_TRACE(entry.name);
         const QString archive = makeZip(dir, QStringLiteral("crafted.zip"), entry.entries);
         EXPECT_FALSE(BackupRestore::listingIsSafe(archive));
         const BackupOpenResult opened = BackupRestore::open(archive, temporary);
-        EXPECT_EQ(opened.error, QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado"));
+        EXPECT_EQ(
+            opened.error, QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado"));
         EXPECT_TRUE(entriesOf(temporary).isEmpty());
     }
     const QString notZip = dir.write(QStringLiteral("not.zip"), "PK but not really");
-    EXPECT_EQ(BackupRestore::open(notZip, temporary).error, QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado"));
+    EXPECT_EQ(BackupRestore::open(notZip, temporary).error,
+        QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado"));
     EXPECT_EQ(BackupRestore::open(dir.filePath(QStringLiteral("gone.zip")), temporary).error,
-              QStringLiteral("La copia no está en el disco."));
+        QStringLiteral("La copia no está en el disco."));
 }
 
 TEST(BackupListing, AnEntryInflatingPastItsDeclaredSizeIsDamaged)
@@ -142,13 +151,15 @@ central = data.find(b"PK\x01\x02")
 struct.pack_into("<I", data, central + 24, 10)
 open(sys.argv[1], "wb").write(data)
 )";
-    const ToolResult made = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), archive});
+    const ToolResult made = runTool(
+        QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromLatin1(script), archive });
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     const QString temporary = dir.mkdir(QStringLiteral("tmp"));
     const BackupOpenResult opened = BackupRestore::open(archive, temporary);
     EXPECT_EQ(opened.error, QStringLiteral("Ese archivo no es una copia de Kavlo o está dañado"));
     ASSERT_FALSE(opened.extraction.isEmpty());
-    EXPECT_LE(QFileInfo(opened.extraction + QStringLiteral("/Kavlo copia/Datos/big.bin")).size(), 10);
+    EXPECT_LE(
+        QFileInfo(opened.extraction + QStringLiteral("/Kavlo copia/Datos/big.bin")).size(), 10);
 }
 
 TEST(BackupListing, RootAtTheTopOrOneLevelDown)
@@ -157,25 +168,28 @@ TEST(BackupListing, RootAtTheTopOrOneLevelDown)
     const QString temporary = dir.mkdir(QStringLiteral("tmp"));
     dir.write(QStringLiteral("tmp/neighbour.txt"), "stays");
 
-    const QString top = makeZip(dir, QStringLiteral("top.zip"), {{QStringLiteral("preferencias.plist"), emptyPlist()}});
+    const QString top = makeZip(
+        dir, QStringLiteral("top.zip"), { { QStringLiteral("preferencias.plist"), emptyPlist() } });
     BackupOpenResult opened = BackupRestore::open(top, temporary);
     ASSERT_TRUE(opened.ok()) << opened.error.toStdString();
     EXPECT_EQ(opened.root, opened.extraction);
     EXPECT_FALSE(opened.info);
     BackupRestore::removeExtraction(opened);
-    EXPECT_EQ(entriesOf(temporary), QStringList{QStringLiteral("neighbour.txt")});
+    EXPECT_EQ(entriesOf(temporary), QStringList { QStringLiteral("neighbour.txt") });
 
-    const QString nested = makeZip(dir, QStringLiteral("nested.zip"), {{QStringLiteral("Otra/preferencias.plist"), emptyPlist()}});
+    const QString nested = makeZip(dir, QStringLiteral("nested.zip"),
+        { { QStringLiteral("Otra/preferencias.plist"), emptyPlist() } });
     opened = BackupRestore::open(nested, temporary);
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened.root, opened.extraction + QStringLiteral("/Otra"));
     BackupRestore::removeExtraction(opened);
 
-    const QString deeper = makeZip(dir, QStringLiteral("deeper.zip"), {{QStringLiteral("a/b/preferencias.plist"), emptyPlist()}});
+    const QString deeper = makeZip(dir, QStringLiteral("deeper.zip"),
+        { { QStringLiteral("a/b/preferencias.plist"), emptyPlist() } });
     opened = BackupRestore::open(deeper, temporary);
     EXPECT_EQ(opened.error, QStringLiteral("Ese archivo no es una copia de Kavlo"));
     BackupRestore::removeExtraction(opened);
-    EXPECT_EQ(entriesOf(temporary), QStringList{QStringLiteral("neighbour.txt")});
+    EXPECT_EQ(entriesOf(temporary), QStringList { QStringLiteral("neighbour.txt") });
 }
 
 class BackupRestoreApply : public testing::Test
@@ -206,19 +220,19 @@ protected:
 
 TEST_F(BackupRestoreApply, PreferencesKeepThisComputersKeys)
 {
-    const QVariantMap copy{
-        {QStringLiteral("cellSize"), 300},
-        {QStringLiteral("backup.folder"), QStringLiteral("/copy/folder")},
-        {QStringLiteral("BACKUP.Auto"), false},
-        {QStringLiteral("backup.seen"), false},
-        {QStringLiteral("NSWindow Frame"), QStringLiteral("copy")},
-        {QStringLiteral("nsLower"), QStringLiteral("copy")},
-        {QStringLiteral("AppleLanguages"), QStringLiteral("copy")},
-        {QStringLiteral("updates.lastCheck"), 1},
-        {QStringLiteral("Updates.other"), 2},
-        {QStringLiteral("cam.ftpPassword"), QStringLiteral("copy secret")},
-        {QStringLiteral("onlyInCopy.backup."), QStringLiteral("copy")},
-        {QStringLiteral("when"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)},
+    const QVariantMap copy {
+        { QStringLiteral("cellSize"), 300 },
+        { QStringLiteral("backup.folder"), QStringLiteral("/copy/folder") },
+        { QStringLiteral("BACKUP.Auto"), false },
+        { QStringLiteral("backup.seen"), false },
+        { QStringLiteral("NSWindow Frame"), QStringLiteral("copy") },
+        { QStringLiteral("nsLower"), QStringLiteral("copy") },
+        { QStringLiteral("AppleLanguages"), QStringLiteral("copy") },
+        { QStringLiteral("updates.lastCheck"), 1 },
+        { QStringLiteral("Updates.other"), 2 },
+        { QStringLiteral("cam.ftpPassword"), QStringLiteral("copy secret") },
+        { QStringLiteral("onlyInCopy.backup."), QStringLiteral("copy") },
+        { QStringLiteral("when"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC) },
     };
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
     preferences.setValue(QStringLiteral("cellSize"), 100);
@@ -228,20 +242,21 @@ TEST_F(BackupRestoreApply, PreferencesKeepThisComputersKeys)
     preferences.setValue(QStringLiteral("updates.lastCheck"), 9);
     preferences.setValue(QStringLiteral("localOnly"), true);
 
-    const BackupOpenResult opened = open({{QStringLiteral("Kavlo copia/preferencias.plist"), plist(copy)}});
+    const BackupOpenResult opened
+        = open({ { QStringLiteral("Kavlo copia/preferencias.plist"), plist(copy) } });
     ASSERT_EQ(BackupRestore::apply(opened.root, m_support, preferences), QString());
 
-    const QVariantMap expected{
-        {QStringLiteral("cellSize"), qint64(300)},
-        {QStringLiteral("backup.folder"), QStringLiteral("/this/folder")},
-        {QStringLiteral("backup.seen"), true},
-        {QStringLiteral("NSWindow Frame"), QStringLiteral("this")},
-        {QStringLiteral("nsLower"), QStringLiteral("copy")},
-        {QStringLiteral("updates.lastCheck"), qint64(9)},
-        {QStringLiteral("Updates.other"), qint64(2)},
-        {QStringLiteral("cam.ftpPassword"), QStringLiteral("this secret")},
-        {QStringLiteral("onlyInCopy.backup."), QStringLiteral("copy")},
-        {QStringLiteral("when"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)},
+    const QVariantMap expected {
+        { QStringLiteral("cellSize"), qint64(300) },
+        { QStringLiteral("backup.folder"), QStringLiteral("/this/folder") },
+        { QStringLiteral("backup.seen"), true },
+        { QStringLiteral("NSWindow Frame"), QStringLiteral("this") },
+        { QStringLiteral("nsLower"), QStringLiteral("copy") },
+        { QStringLiteral("updates.lastCheck"), qint64(9) },
+        { QStringLiteral("Updates.other"), qint64(2) },
+        { QStringLiteral("cam.ftpPassword"), QStringLiteral("this secret") },
+        { QStringLiteral("onlyInCopy.backup."), QStringLiteral("copy") },
+        { QStringLiteral("when"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC) },
     };
     EXPECT_EQ(preferences.values(), expected);
     // Written out at once, whole.
@@ -262,21 +277,26 @@ TEST_F(BackupRestoreApply, AnUnreadableCopyChangesNothing)
         QByteArray plist;
         QString error;
     };
-    const QList<Case> cases{
-        {"not a list", "garbage", QStringLiteral("Las preferencias de la copia no se pueden leer")},
-        {"not a dictionary", *PropertyList::writeBinary(QVariantList{1, 2}), QStringLiteral("Las preferencias de la copia no se pueden leer")},
+    const QList<Case> cases {
+        { "not a list", "garbage",
+            QStringLiteral("Las preferencias de la copia no se pueden leer") },
+        { "not a dictionary", *PropertyList::writeBinary(QVariantList { 1, 2 }),
+            QStringLiteral("Las preferencias de la copia no se pueden leer") },
     };
     for (const Case &entry : cases) {
         SCOPED_TRACE(entry.name);
-        const BackupOpenResult opened = open({{QStringLiteral("Kavlo copia/preferencias.plist"), entry.plist},
-                                              {QStringLiteral("Kavlo copia/Datos/iptc.json"), "other computer"},
-                                              {QStringLiteral("Kavlo copia/Datos/new.json"), "other computer"},
-                                              {QStringLiteral("Kavlo copia/contrasenas.json"), passwords}});
+        const BackupOpenResult opened
+            = open({ { QStringLiteral("Kavlo copia/preferencias.plist"), entry.plist },
+                { QStringLiteral("Kavlo copia/Datos/iptc.json"), "other computer" },
+                { QStringLiteral("Kavlo copia/Datos/new.json"), "other computer" },
+                { QStringLiteral("Kavlo copia/contrasenas.json"), passwords } });
         EXPECT_EQ(BackupRestore::apply(opened.root, m_support, preferences), entry.error);
-        EXPECT_EQ(entriesOf(m_support), QStringList{QStringLiteral("iptc.json")});
+        EXPECT_EQ(entriesOf(m_support), QStringList { QStringLiteral("iptc.json") });
         EXPECT_EQ(m_dir.read(QStringLiteral("support/iptc.json")), QByteArray("this computer"));
-        EXPECT_EQ(preferences.values(), (QVariantMap{{QStringLiteral("cellSize"), qint64(100)}}));
-        EXPECT_EQ(Keychain::password(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")), QStringLiteral("old"));
+        EXPECT_EQ(
+            preferences.values(), (QVariantMap { { QStringLiteral("cellSize"), qint64(100) } }));
+        EXPECT_EQ(Keychain::password(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")),
+            QStringLiteral("old"));
         BackupRestore::removeExtraction(opened);
     }
 }
@@ -286,18 +306,21 @@ TEST_F(BackupRestoreApply, DataFilesComeBackConfinedAndWhole)
     m_dir.write(QStringLiteral("support/iptc.json"), "old");
     m_dir.write(QStringLiteral("support/onlyHere.json"), "mine");
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
-    const BackupOpenResult opened = open({{QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist()},
-                                          {QStringLiteral("Kavlo copia/Datos/"), {}},
-                                          {QStringLiteral("Kavlo copia/Datos/iptc.json"), "restored"},
-                                          {QStringLiteral("Kavlo copia/Datos/Catalogo/vol.json"), "catalogue"},
-                                          {QStringLiteral("Kavlo copia/Datos/.hidden"), "hidden"},
-                                          {QStringLiteral("Kavlo copia/Datos/.dir/x.json"), "hidden"}});
+    const BackupOpenResult opened
+        = open({ { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() },
+            { QStringLiteral("Kavlo copia/Datos/"), {} },
+            { QStringLiteral("Kavlo copia/Datos/iptc.json"), "restored" },
+            { QStringLiteral("Kavlo copia/Datos/Catalogo/vol.json"), "catalogue" },
+            { QStringLiteral("Kavlo copia/Datos/.hidden"), "hidden" },
+            { QStringLiteral("Kavlo copia/Datos/.dir/x.json"), "hidden" } });
     ASSERT_EQ(BackupRestore::apply(opened.root, m_support, preferences), QString());
     EXPECT_EQ(m_dir.read(QStringLiteral("support/iptc.json")), QByteArray("restored"));
     EXPECT_EQ(m_dir.read(QStringLiteral("support/Catalogo/vol.json")), QByteArray("catalogue"));
     EXPECT_EQ(m_dir.read(QStringLiteral("support/onlyHere.json")), QByteArray("mine"));
-    EXPECT_EQ(entriesOf(m_support), (QStringList{QStringLiteral("Catalogo"), QStringLiteral("iptc.json"), QStringLiteral("onlyHere.json")}));
-    EXPECT_EQ(preferences.values(), (QVariantMap{{QStringLiteral("backup.seen"), true}}));
+    EXPECT_EQ(entriesOf(m_support),
+        (QStringList { QStringLiteral("Catalogo"), QStringLiteral("iptc.json"),
+            QStringLiteral("onlyHere.json") }));
+    EXPECT_EQ(preferences.values(), (QVariantMap { { QStringLiteral("backup.seen"), true } }));
 }
 
 TEST_F(BackupRestoreApply, PasswordsAreStoredUnderUpperCaseAccounts)
@@ -308,13 +331,13 @@ TEST_F(BackupRestoreApply, PasswordsAreStoredUnderUpperCaseAccounts)
     const QString tooLong = QStringLiteral("3E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B");
     m_memory->write(emptied, QStringLiteral("old"));
     m_memory->write(tooLong, QStringLiteral("old"));
-    const QJsonObject table{
-        {upper, QString(1023, QLatin1Char('a'))},
-        {lower, QStringLiteral("ñ")},
-        {emptied, QString()},
-        {tooLong, QString(QString(1022, QLatin1Char('a')) + QStringLiteral("ñ"))}, // 1024 bytes
-        {QStringLiteral("not-a-uuid"), QStringLiteral("x")},
-        {QStringLiteral("{4E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"), QStringLiteral("x")},
+    const QJsonObject table {
+        { upper, QString(1023, QLatin1Char('a')) },
+        { lower, QStringLiteral("ñ") },
+        { emptied, QString() },
+        { tooLong, QString(QString(1022, QLatin1Char('a')) + QStringLiteral("ñ")) }, // 1024 bytes
+        { QStringLiteral("not-a-uuid"), QStringLiteral("x") },
+        { QStringLiteral("{4E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"), QStringLiteral("x") },
     };
     EXPECT_EQ(BackupRestore::restorePasswords(table), 3);
     EXPECT_EQ(m_memory->read(upper), QString(1023, QLatin1Char('a')));
@@ -325,7 +348,9 @@ TEST_F(BackupRestoreApply, PasswordsAreStoredUnderUpperCaseAccounts)
     EXPECT_FALSE(m_memory->read(QStringLiteral("4E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")));
 
     // A table with a value that is not text is no table at all.
-    EXPECT_EQ(BackupRestore::restorePasswords(QJsonObject{{upper, QJsonValue(QStringLiteral("b"))}, {emptied, QJsonValue(3)}}), 0);
+    EXPECT_EQ(BackupRestore::restorePasswords(QJsonObject {
+                  { upper, QJsonValue(QStringLiteral("b")) }, { emptied, QJsonValue(3) } }),
+        0);
     EXPECT_EQ(m_memory->read(upper), QString(1023, QLatin1Char('a')));
 }
 
@@ -336,8 +361,10 @@ TEST_F(BackupRestoreApply, ACopyWrittenHereRestores)
     BackupArchiveRequest request;
     request.destination = m_dir.filePath(QStringLiteral("copy.zip"));
     request.supportFolder = m_dir.filePath(QStringLiteral("made"));
-    request.preferences = QVariantMap{{QStringLiteral("cellSize"), 250}, {QStringLiteral("blob"), QByteArray("\x00\x01", 2)}};
-    request.passwords.insert(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B"), QStringLiteral("clave"));
+    request.preferences = QVariantMap { { QStringLiteral("cellSize"), 250 },
+        { QStringLiteral("blob"), QByteArray("\x00\x01", 2) } };
+    request.passwords.insert(
+        QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B"), QStringLiteral("clave"));
     ASSERT_TRUE(BackupArchive::write(request));
 
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
@@ -351,6 +378,7 @@ TEST_F(BackupRestoreApply, ACopyWrittenHereRestores)
     EXPECT_EQ(m_dir.read(QStringLiteral("support/personas.json")), QByteArray("people"));
     EXPECT_EQ(preferences.integer(QStringLiteral("cellSize")), 250);
     EXPECT_EQ(preferences.data(QStringLiteral("blob")), QByteArray("\x00\x01", 2));
-    EXPECT_EQ(m_memory->read(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")), QStringLiteral("clave"));
+    EXPECT_EQ(m_memory->read(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")),
+        QStringLiteral("clave"));
     EXPECT_TRUE(entriesOf(m_temporary).isEmpty());
 }

@@ -20,12 +20,14 @@ TEST(BackupSession, TheDailyCopyComesAboutNinetyTwoSecondsAfterTheWindow)
     ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QStringLiteral("/A.jpg"), {}));
     const QString copies = home.filePath(QStringLiteral("copias"));
     const double dayAgo = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 86400;
-    const QJsonObject preferences{{QStringLiteral("backup.folder"), copies},
-                                  {QStringLiteral("backup.lastAuto"), dayAgo}};
-    home.write(app.preferencesFile().mid(home.path().size() + 1), QJsonDocument(preferences).toJson());
+    const QJsonObject preferences { { QStringLiteral("backup.folder"), copies },
+        { QStringLiteral("backup.lastAuto"), dayAgo } };
+    home.write(
+        app.preferencesFile().mid(home.path().size() + 1), QJsonDocument(preferences).toJson());
 
     const ToolResult session = app.run(QStringLiteral("settings/backup-session.sh"),
-        {dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"), copies});
+        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py"),
+            copies });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

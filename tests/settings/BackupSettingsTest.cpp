@@ -37,7 +37,8 @@ TEST(BackupSettingsPane, ShowsTheFolderTheCopiesAndTheOptions)
     EXPECT_FALSE(pane.findChild<QPushButton *>(QStringLiteral("copyNow"))->isEnabled());
 
     // The people option changes its row at once.
-    EXPECT_EQ(labelText(pane, "peopleText"), QStringLiteral("Los nombres y las caras que Kavlo ya reconoce."));
+    EXPECT_EQ(labelText(pane, "peopleText"),
+        QStringLiteral("Los nombres y las caras que Kavlo ya reconoce."));
     pane.findChild<QCheckBox *>(QStringLiteral("people"))->setChecked(false);
     EXPECT_EQ(preferences.boolValue(QStringLiteral("backup.people")), false);
     EXPECT_EQ(labelText(pane, "peopleText"), QStringLiteral("No se guardan."));
@@ -55,7 +56,9 @@ TEST(BackupSettingsPane, ShowsTheFolderTheCopiesAndTheOptions)
     EXPECT_EQ(labelText(pane, "kept"), QStringLiteral("2 de 10 (se borran las más antiguas)"));
     ASSERT_EQ(pane.copies().size(), 2);
     EXPECT_TRUE(pane.copies().first().endsWith(QStringLiteral("2026-01-02 0800.zip")));
-    EXPECT_TRUE(labelText(pane, "lastCopy").endsWith(QStringLiteral(" · 2,0 kB"))) << labelText(pane, "lastCopy").toStdString();
-    EXPECT_TRUE(labelText(pane, "lastCopy").contains(QStringLiteral("2026"))) << labelText(pane, "lastCopy").toStdString();
+    EXPECT_TRUE(labelText(pane, "lastCopy").endsWith(QStringLiteral(" · 2,0 kB")))
+        << labelText(pane, "lastCopy").toStdString();
+    EXPECT_TRUE(labelText(pane, "lastCopy").contains(QStringLiteral("2026")))
+        << labelText(pane, "lastCopy").toStdString();
     EXPECT_TRUE(pane.findChild<QPushButton *>(QStringLiteral("copyNow"))->isEnabled());
 }

@@ -45,7 +45,8 @@ private:
     qreal m_opacity = 1;
 };
 
-FolderResultsDropdown::FolderResultsDropdown(AppState &state, FolderSearchCenter &center, QWidget *parent)
+FolderResultsDropdown::FolderResultsDropdown(
+    AppState &state, FolderSearchCenter &center, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_center(center)
@@ -69,7 +70,8 @@ FolderResultsDropdown::FolderResultsDropdown(AppState &state, FolderSearchCenter
     header->setContentsMargins(12, 9, 12, 9);
     header->setSpacing(8);
     auto *symbol = new QLabel(this);
-    symbol->setPixmap(Symbol::pixmap(QStringLiteral("folder"), accentColor(), 14, devicePixelRatioF()));
+    symbol->setPixmap(
+        Symbol::pixmap(QStringLiteral("folder"), accentColor(), 14, devicePixelRatioF()));
     header->addWidget(symbol);
     m_title = new QLabel(this);
     QFont titleFont = m_title->font();
@@ -108,7 +110,8 @@ FolderResultsDropdown::FolderResultsDropdown(AppState &state, FolderSearchCenter
         refreshHeader();
         rebuildRows();
     });
-    connect(&m_center, &FolderSearchCenter::searchingChanged, this, &FolderResultsDropdown::refreshHeader);
+    connect(&m_center, &FolderSearchCenter::searchingChanged, this,
+        &FolderResultsDropdown::refreshHeader);
     refreshHeader();
     rebuildRows();
 }
@@ -153,7 +156,8 @@ void FolderResultsDropdown::rebuildRows()
         }
         if (!row) {
             const QString path = hit.path;
-            row = new FolderHitRow(hit, true, [this, path] { open(path); }, m_list);
+            row = new FolderHitRow(
+                hit, true, [this, path] { open(path); }, m_list);
         }
         m_rows->addWidget(row);
         row->show();

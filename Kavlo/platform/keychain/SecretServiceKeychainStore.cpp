@@ -22,7 +22,14 @@ const SecretSchema *schema()
             { "account", SECRET_SCHEMA_ATTRIBUTE_STRING },
             { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &passwords;
 }
@@ -47,8 +54,8 @@ std::optional<QString> SecretServiceKeychainStore::read(const QString &account)
         return std::nullopt;
     const QByteArray accountText = account.toUtf8();
     GError *error = nullptr;
-    gchar *password = secret_password_lookup_sync(schema(), nullptr, &error, "service",
-        serviceName, "account", accountText.constData(), nullptr);
+    gchar *password = secret_password_lookup_sync(schema(), nullptr, &error, "service", serviceName,
+        "account", accountText.constData(), nullptr);
     if (error)
         g_error_free(error);
     if (!password)
@@ -83,9 +90,8 @@ void SecretServiceKeychainStore::remove(const QString &account)
         return;
     const QByteArray accountText = account.toUtf8();
     GError *error = nullptr;
-    secret_password_clear_sync(
-        schema(), nullptr, &error, "service", serviceName, "account", accountText.constData(),
-        nullptr);
+    secret_password_clear_sync(schema(), nullptr, &error, "service", serviceName, "account",
+        accountText.constData(), nullptr);
     if (error)
         g_error_free(error);
 }

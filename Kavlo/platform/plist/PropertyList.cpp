@@ -36,8 +36,8 @@ QDateTime dateFromReference(double seconds)
     const double msecs = seconds * 1000.0;
     if (!std::isfinite(msecs) || std::fabs(msecs) > 1e17)
         return {};
-    return QDateTime::fromMSecsSinceEpoch(kReferenceDateMSecs + qint64(std::llround(msecs)),
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(
+        kReferenceDateMSecs + qint64(std::llround(msecs)), Qt::UTC);
 }
 
 double secondsFromReference(const QDateTime &date)
@@ -99,7 +99,7 @@ bool isAscii(const QString &text)
 struct Node
 {
     QVariant value;
-    QList<qint64> refs;  // an array's items; a dictionary's keys, then its values
+    QList<qint64> refs; // an array's items; a dictionary's keys, then its values
 };
 
 // Lays the objects out in the order they will be written; returns the index of `value`.
@@ -108,7 +108,7 @@ std::optional<qint64> flatten(const QVariant &value, QList<Node> &nodes, int dep
     if (depth > kMaxWriteDepth)
         return std::nullopt;
     const qint64 index = nodes.size();
-    nodes.append(Node{value, {}});
+    nodes.append(Node { value, {} });
     QList<qint64> refs;
     switch (value.typeId()) {
     case QMetaType::QVariantList:
@@ -236,8 +236,7 @@ public:
         : m_data(reinterpret_cast<const uchar *>(bytes.constData()))
         , m_size(bytes.size())
         , m_limits(limits)
-    {
-    }
+    { }
 
     std::optional<QVariant> read()
     {
@@ -449,8 +448,9 @@ public:
         // Up to the root element; a DTD may name the list's type but declare nothing.
         while (!m_xml.atEnd()) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::DTD && (!m_xml.entityDeclarations().isEmpty()
-                                                   || !m_xml.notationDeclarations().isEmpty()))
+            if (token == QXmlStreamReader::DTD
+                && (!m_xml.entityDeclarations().isEmpty()
+                    || !m_xml.notationDeclarations().isEmpty()))
                 return std::nullopt;
             if (token == QXmlStreamReader::StartElement)
                 break;
@@ -541,8 +541,8 @@ private:
         if (kind == QLatin1String("data")) {
             QByteArray base64 = content->toLatin1();
             base64.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-            auto decoded = QByteArray::fromBase64Encoding(base64,
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+            auto decoded
+                = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return std::nullopt;
             return QVariant(*decoded);

@@ -32,5 +32,5 @@ public:
     // The value of a binary or XML list; nothing when the bytes are neither, are damaged or pass
     // a limit. Integers come back as qint64, reals as double.
     static std::optional<QVariant> read(const QByteArray &bytes, const Limits &limits);
-    static std::optional<QVariant> read(const QByteArray &bytes) { return read(bytes, Limits{}); }
+    static std::optional<QVariant> read(const QByteArray &bytes) { return read(bytes, Limits {}); }
 };

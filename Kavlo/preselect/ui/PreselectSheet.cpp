@@ -38,8 +38,8 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, bool secondary,
-                  QWidget *parent)
+QLabel *textLabel(
+    const QString &text, qreal points, QFont::Weight weight, bool secondary, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -80,7 +80,8 @@ PreselectSheet::PreselectSheet(AppState &state, QDialog &dialog)
 
     connect(&m_state, &AppState::selectionChanged, this, &PreselectSheet::refreshCounts);
     connect(&m_state, &AppState::visibleChanged, this, &PreselectSheet::refreshCounts);
-    connect(&Appearance::shared(), &Appearance::labelsChanged, this, &PreselectSheet::refreshLabelNames);
+    connect(&Appearance::shared(), &Appearance::labelsChanged, this,
+        &PreselectSheet::refreshLabelNames);
     refreshCounts();
 }
 
@@ -91,13 +92,13 @@ QWidget *PreselectSheet::makeHeader()
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(12);
     auto *symbol = new QLabel(header);
-    symbol->setPixmap(Symbol::pixmap(QStringLiteral("wand.and.stars"), Palette::accent(), 26,
-                                     devicePixelRatioF()));
+    symbol->setPixmap(Symbol::pixmap(
+        QStringLiteral("wand.and.stars"), Palette::accent(), 26, devicePixelRatioF()));
     row->addWidget(symbol);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(textLabel(QStringLiteral("Preselección automática"), 17, QFont::DemiBold,
-                                false, header));
+    titles->addWidget(
+        textLabel(QStringLiteral("Preselección automática"), 17, QFont::DemiBold, false, header));
     QLabel *subtitle = textLabel(
         QStringLiteral("Agrupa las repetidas, elige la mejor de cada grupo y aparta las "
                        "desenfocadas y las de ojos cerrados. No toca los archivos: solo pone "
@@ -107,20 +108,19 @@ QWidget *PreselectSheet::makeHeader()
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
     row->addWidget(new HelpButton(QStringLiteral("preseleccion"),
-                                  QStringLiteral("Ayuda de esta ventana"), header),
-                   0, Qt::AlignTop);
+                       QStringLiteral("Ayuda de esta ventana"), header),
+        0, Qt::AlignTop);
     return header;
 }
 
-QCheckBox *PreselectSheet::toggle(const QString &text, const QString &key, bool fallback,
-                                  QWidget *parent)
+QCheckBox *PreselectSheet::toggle(
+    const QString &text, const QString &key, bool fallback, QWidget *parent)
 {
     auto *box = new QCheckBox(text, parent);
     box->setObjectName(key);
     box->setChecked(m_state.preferences().boolValue(key).value_or(fallback));
-    connect(box, &QAbstractButton::toggled, this, [this, key](bool on) {
-        m_state.preferences().setValue(key, on);
-    });
+    connect(box, &QAbstractButton::toggled, this,
+        [this, key](bool on) { m_state.preferences().setValue(key, on); });
     return box;
 }
 
@@ -179,11 +179,11 @@ QWidget *PreselectSheet::makeForm()
     m_sensitivity->addItem(QStringLiteral("Estricta: casi idénticas, hasta 3 s"), 0);
     m_sensitivity->addItem(QStringLiteral("Normal: mismo encuadre, hasta 8 s"), 1);
     m_sensitivity->addItem(QStringLiteral("Amplia: misma escena, hasta 30 s"), 2);
-    m_sensitivity->setCurrentIndex(m_sensitivity->findData(
-        int(store.integer(QStringLiteral("pre.sensitivity")).value_or(1))));
+    m_sensitivity->setCurrentIndex(
+        m_sensitivity->findData(int(store.integer(QStringLiteral("pre.sensitivity")).value_or(1))));
     connect(m_sensitivity, &QComboBox::activated, this, [this](int index) {
-        m_state.preferences().setValue(QStringLiteral("pre.sensitivity"),
-                                       m_sensitivity->itemData(index).toLongLong());
+        m_state.preferences().setValue(
+            QStringLiteral("pre.sensitivity"), m_sensitivity->itemData(index).toLongLong());
     });
     repeatsLayout->addRow(QStringLiteral("Agrupar"), m_sensitivity);
     auto *stepperRow = new QHBoxLayout;
@@ -206,11 +206,12 @@ QWidget *PreselectSheet::makeForm()
     auto *discards = new QWidget(form);
     auto *discardsLayout = new QVBoxLayout(discards);
     discardsLayout->addWidget(toggle(QStringLiteral("Apartar las desenfocadas o movidas"),
-                                     QStringLiteral("pre.dropBlurry"), true, discards));
+        QStringLiteral("pre.dropBlurry"), true, discards));
     discardsLayout->addWidget(toggle(QStringLiteral("Apartar las de ojos cerrados"),
-                                     QStringLiteral("pre.dropEyes"), true, discards));
-    discardsLayout->addWidget(toggle(QStringLiteral("Si todo un grupo falla, elegir igualmente la mejor"),
-                                     QStringLiteral("pre.alwaysOne"), true, discards));
+        QStringLiteral("pre.dropEyes"), true, discards));
+    discardsLayout->addWidget(
+        toggle(QStringLiteral("Si todo un grupo falla, elegir igualmente la mejor"),
+            QStringLiteral("pre.alwaysOne"), true, discards));
     column->addWidget(new SSection(QStringLiteral("Descartes"), std::nullopt, discards, form));
 
     auto *colors = new QWidget(form);
@@ -218,13 +219,13 @@ QWidget *PreselectSheet::makeForm()
     m_chosenColor = colorPicker(QStringLiteral("pre.chosenColor"), 3, colors);
     colorsLayout->addRow(QStringLiteral("Elegidas"), m_chosenColor);
     colorsLayout->addRow(QStringLiteral("Resto de repetidas"),
-                         colorPicker(QStringLiteral("pre.restColor"), 0, colors));
-    colorsLayout->addRow(QStringLiteral("Descartadas"),
-                         colorPicker(QStringLiteral("pre.rejectColor"), 0, colors));
+        colorPicker(QStringLiteral("pre.restColor"), 0, colors));
+    colorsLayout->addRow(
+        QStringLiteral("Descartadas"), colorPicker(QStringLiteral("pre.rejectColor"), 0, colors));
     colorsLayout->addRow(toggle(QStringLiteral("No cambiar las que ya tienen color"),
-                                QStringLiteral("pre.keepExisting"), true, colors));
+        QStringLiteral("pre.keepExisting"), true, colors));
     m_showChosen = toggle(QStringLiteral("Al terminar, mostrar solo las elegidas"),
-                          QStringLiteral("pre.showChosen"), true, colors);
+        QStringLiteral("pre.showChosen"), true, colors);
     colorsLayout->addRow(m_showChosen);
     column->addWidget(new SSection(QStringLiteral("Colores"), std::nullopt, colors, form));
     column->addStretch(1);
@@ -241,7 +242,7 @@ QWidget *PreselectSheet::makeFooter()
     row->setContentsMargins(16, 16, 16, 16);
     QLabel *note = textLabel(QStringLiteral("Usa la nitidez ya medida y mide la que falte. Las "
                                             "imágenes con caras se juzgan por los ojos."),
-                             11, QFont::Normal, true, footer);
+        11, QFont::Normal, true, footer);
     note->setWordWrap(true);
     row->addWidget(note, 1);
     auto *cancel = new QPushButton(QStringLiteral("Cancelar"), footer);
@@ -266,9 +267,9 @@ bool PreselectSheet::onlySelection() const
 QString PreselectSheet::perGroupLabel(qint64 perGroup)
 {
     return QStringLiteral("Elegir ")
-        + (perGroup == 1 ? QStringLiteral("la mejor")
-                         : QStringLiteral("las ") + QString::number(perGroup)
-                               + QStringLiteral(" mejores"))
+        + (perGroup == 1
+                ? QStringLiteral("la mejor")
+                : QStringLiteral("las ") + QString::number(perGroup) + QStringLiteral(" mejores"))
         + QStringLiteral(" de cada grupo");
 }
 
@@ -293,9 +294,9 @@ void PreselectSheet::showEvent(QShowEvent *event)
 void PreselectSheet::refreshCounts()
 {
     m_visibleChoice->setText(QStringLiteral("Las que se ven (")
-                             + QString::number(m_state.visible().size()) + QLatin1Char(')'));
+        + QString::number(m_state.visible().size()) + QLatin1Char(')'));
     m_selectionChoice->setText(QStringLiteral("La selección (")
-                               + QString::number(m_state.selection().size()) + QLatin1Char(')'));
+        + QString::number(m_state.selection().size()) + QLatin1Char(')'));
     const bool choosable = m_state.selection().size() >= 2;
     m_visibleChoice->setEnabled(choosable);
     m_selectionChoice->setEnabled(choosable);
@@ -312,6 +313,6 @@ void PreselectSheet::refreshLabelNames()
 
 void PreselectSheet::refreshShowChosen()
 {
-    m_showChosen->setEnabled(m_chosenColor->currentData().toInt() != 0
-                             || m_chosenColor->currentIndex() < 0);
+    m_showChosen->setEnabled(
+        m_chosenColor->currentData().toInt() != 0 || m_chosenColor->currentIndex() < 0);
 }

@@ -37,13 +37,13 @@ QFont sizedFont(QFont font, qreal points, QFont::Weight weight, bool monospaced)
 
 // Draws text vertically centred from x and returns the x after it.
 int drawText(QPainter &painter, int x, const QRect &row, const QString &text, const QFont &font,
-             const QColor &color)
+    const QColor &color)
 {
     painter.setFont(font);
     painter.setPen(color);
     const int width = QFontMetrics(font).horizontalAdvance(text);
     painter.drawText(QRect(x, row.top(), width + 1, row.height()),
-                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
     return x + width;
 }
 
@@ -51,8 +51,7 @@ int drawText(QPainter &painter, int x, const QRect &row, const QString &text, co
 
 ClientMatchDelegate::ClientMatchDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
-{
-}
+{ }
 
 QRect ClientMatchDelegate::checkBoxRect(const QRect &row)
 {
@@ -77,8 +76,8 @@ QImage ClientMatchDelegate::chipImage(const Photo &photo)
         ImagePipeline::shared().thumbCache().peek(ImagePipeline::thumbKey(photo)), photo);
 }
 
-void ClientMatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                const QModelIndex &index) const
+void ClientMatchDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *selection = qobject_cast<const ClientSelection *>(index.model());
     if (!selection || index.row() >= selection->matches().size())
@@ -110,19 +109,19 @@ void ClientMatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setFont(tokenFont);
     painter->setPen(option.palette.color(QPalette::WindowText));
     painter->drawText(QRect(x, row.top(), tokenWidth, row.height()),
-                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                      QFontMetrics(tokenFont).elidedText(match.token, Qt::ElideRight, tokenWidth));
+        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        QFontMetrics(tokenFont).elidedText(match.token, Qt::ElideRight, tokenWidth));
     x += tokenWidth + spacing;
 
     const QPixmap arrow = Symbol::pixmap(QStringLiteral("arrow.right"), tertiaryTextColor(), 13,
-                                         painter->device()->devicePixelRatioF());
+        painter->device()->devicePixelRatioF());
     painter->drawPixmap(x, row.center().y() - 6, arrow);
     x += 13 + spacing;
 
     const QFont body = sizedFont(option.font, 12.5, QFont::Normal, false);
     if (match.photos.isEmpty()) {
         drawText(*painter, x, row, QStringLiteral("No hay ninguna imagen con ese número"), body,
-                 withOpacity(red, 0.9));
+            withOpacity(red, 0.9));
         painter->restore();
         return;
     }
@@ -132,21 +131,21 @@ void ClientMatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         const QImage image = chipImage(photo);
         if (!image.isNull()) {
             const QRectF frame(x, row.center().y() - chipThumb.height() / 2.0, chipThumb.width(),
-                               chipThumb.height());
+                chipThumb.height());
             QPainterPath clip;
             clip.addRoundedRect(frame, 3, 3);
             painter->save();
             painter->setClipPath(clip);
             const QSizeF filled
                 = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
-            painter->drawImage(QRectF(frame.center() - QPointF(filled.width(), filled.height()) / 2,
-                                      filled),
-                               image);
+            painter->drawImage(
+                QRectF(frame.center() - QPointF(filled.width(), filled.height()) / 2, filled),
+                image);
             painter->restore();
             x += chipThumb.width() + 5;
         }
         x = drawText(*painter, x, row, photo.name(), nameFont,
-                     option.palette.color(QPalette::WindowText))
+                option.palette.color(QPalette::WindowText))
             + 8;
     }
     const QString more = moreText(match);
@@ -158,7 +157,7 @@ void ClientMatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         const QString badge = QStringLiteral("varias con ese número");
         const QFontMetrics metrics(badgeFont);
         const QRectF capsule(x, row.center().y() - metrics.height() / 2.0 - 2,
-                             metrics.horizontalAdvance(badge) + 12, metrics.height() + 4);
+            metrics.horizontalAdvance(badge) + 12, metrics.height() + 4);
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(orange, 0.15));
         painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
@@ -167,15 +166,15 @@ void ClientMatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->restore();
 }
 
-QSize ClientMatchDelegate::sizeHint(const QStyleOptionViewItem &option,
-                                    const QModelIndex &index) const
+QSize ClientMatchDelegate::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     Q_UNUSED(index);
     return QSize(option.rect.width(), rowHeight);
 }
 
 bool ClientMatchDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
-                                      const QStyleOptionViewItem &option, const QModelIndex &index)
+    const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress
         && event->type() != QEvent::MouseButtonDblClick) {
@@ -185,7 +184,8 @@ bool ClientMatchDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     const QRect target = checkBoxRect(option.rect).adjusted(-4, -4, 4, 4);
     if (mouse->button() != Qt::LeftButton || !target.contains(mouse->position().toPoint()))
         return false;
-    if (event->type() == QEvent::MouseButtonRelease && (model->flags(index) & Qt::ItemIsUserCheckable)) {
+    if (event->type() == QEvent::MouseButtonRelease
+        && (model->flags(index) & Qt::ItemIsUserCheckable)) {
         const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }

@@ -26,8 +26,7 @@ namespace {
 class FacetRowView final : public QWidget
 {
 public:
-    FacetRowView(AppState &state, Facet facet, const FacetCount &count, bool isOn,
-        QWidget *parent)
+    FacetRowView(AppState &state, Facet facet, const FacetCount &count, bool isOn, QWidget *parent)
         : QWidget(parent)
         , m_state(state)
         , m_facet(facet)
@@ -150,8 +149,8 @@ FacetSectionView::FacetSectionView(AppState &state, Facet facet, QWidget *parent
     m_badge->setFont(badge);
     m_badge->setContentsMargins(6, 1, 6, 1);
     QColor accent = Palette::accent();
-    m_badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 7px;")
-                               .arg(accent.name()));
+    m_badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 7px;").arg(accent.name()));
     headerLayout->addWidget(m_badge);
     headerLayout->addStretch(1);
     m_clear = new QToolButton(header);
@@ -172,8 +171,8 @@ FacetSectionView::FacetSectionView(AppState &state, Facet facet, QWidget *parent
         m_expanded = !isOpen();
         layOut();
     });
-    connect(m_clear, &QToolButton::clicked, this,
-        [this] { FacetRules::clearFacet(m_state, m_facet); });
+    connect(
+        m_clear, &QToolButton::clicked, this, [this] { FacetRules::clearFacet(m_state, m_facet); });
 }
 
 bool FacetSectionView::isOpen() const

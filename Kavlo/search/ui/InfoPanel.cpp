@@ -47,9 +47,8 @@ InfoPanel::InfoPanel(AppState &state, QWidget *parent)
     m_pages->addWidget(m_facets);
     layout->addWidget(m_pages, 1);
 
-    connect(m_picker, &SegmentedPicker::chosen, this, [this](double value) {
-        m_state.preferences().setValue(kInfoTab, int(value));
-    });
+    connect(m_picker, &SegmentedPicker::chosen, this,
+        [this](double value) { m_state.preferences().setValue(kInfoTab, int(value)); });
     connect(&state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kInfoTab)
             showTab();

@@ -218,9 +218,11 @@ void InfoTab::refresh()
     if (const std::optional<QUrl> link = InfoLines::mapLink(*photo)) {
         auto *map = new QPushButton(QStringLiteral("Abrir en Mapas"), m_body);
         map->setObjectName(QStringLiteral("infoMap"));
-        map->setIcon(Symbol::icon(QStringLiteral("map"), palette().color(QPalette::ButtonText), 14));
+        map->setIcon(
+            Symbol::icon(QStringLiteral("map"), palette().color(QPalette::ButtonText), 14));
         map->setFlat(true);
-        connect(map, &QPushButton::clicked, this, [url = *link] { QDesktopServices::openUrl(url); });
+        connect(
+            map, &QPushButton::clicked, this, [url = *link] { QDesktopServices::openUrl(url); });
         body->addWidget(map, 0, Qt::AlignLeft);
     }
     if (!m_allData) {

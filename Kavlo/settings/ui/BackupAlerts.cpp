@@ -7,8 +7,8 @@ namespace {
 
 // A message box with an accepting and a declining button (or only the default one), shown
 // without blocking; `answer` learns whether the first was chosen.
-void ask(QMessageBox::Icon icon, const QString &message, const QString &detail, const QString &accept,
-         const QString &decline, std::function<void(bool)> answer)
+void ask(QMessageBox::Icon icon, const QString &message, const QString &detail,
+    const QString &accept, const QString &decline, std::function<void(bool)> answer)
 {
     auto *box = new QMessageBox(icon, QStringLiteral("Kavlo"), message);
     box->setTextFormat(Qt::PlainText);
@@ -34,14 +34,14 @@ void ask(QMessageBox::Icon icon, const QString &message, const QString &detail, 
 
 void BackupAlerts::confirmRestore(const QString &text, std::function<void(bool)> answer)
 {
-    ask(QMessageBox::Question, QStringLiteral("¿Recuperar esta copia?"), text, QStringLiteral("Recuperar"),
-        QStringLiteral("Cancelar"), std::move(answer));
+    ask(QMessageBox::Question, QStringLiteral("¿Recuperar esta copia?"), text,
+        QStringLiteral("Recuperar"), QStringLiteral("Cancelar"), std::move(answer));
 }
 
 void BackupAlerts::offerRestore(const QString &text, std::function<void(bool)> answer)
 {
-    ask(QMessageBox::Question, QStringLiteral("Hay una copia de Kavlo en la carpeta de copias"), text,
-        QStringLiteral("Recuperar"), QStringLiteral("Ahora no"), std::move(answer));
+    ask(QMessageBox::Question, QStringLiteral("Hay una copia de Kavlo en la carpeta de copias"),
+        text, QStringLiteral("Recuperar"), QStringLiteral("Ahora no"), std::move(answer));
 }
 
 void BackupAlerts::showFailure(const QString &message, const QString &detail)

@@ -43,8 +43,8 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent)
 }
 
 // An explanatory row: the symbol in its tint, then the title over the text.
-QWidget *backupRow(const QString &icon, const QString &title, const QString &text, const QColor &tint,
-                   QLabel **textLabel = nullptr)
+QWidget *backupRow(const QString &icon, const QString &title, const QString &text,
+    const QColor &tint, QLabel **textLabel = nullptr)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -113,31 +113,39 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     const QColor secondary = palette().color(QPalette::PlaceholderText);
 
     // 1. What the backup is.
-    column->addWidget(new SettingsHeader(QStringLiteral("Copia de seguridad"),
-                                         QStringLiteral("arrow.clockwise.icloud.fill"), page));
+    column->addWidget(new SettingsHeader(
+        QStringLiteral("Copia de seguridad"), QStringLiteral("arrow.clockwise.icloud.fill"), page));
     column->addWidget(wrappedLabel(
-        QStringLiteral("Kavlo guarda en un solo archivo todo lo que has configurado. Si un día formateas el "
-                       "ordenador, cambias de ordenador o quieres tener lo mismo en el estudio y en el "
-                       "portátil, recuperas ese archivo y Kavlo queda exactamente como estaba."),
+        QStringLiteral(
+            "Kavlo guarda en un solo archivo todo lo que has configurado. Si un día formateas el "
+            "ordenador, cambias de ordenador o quieres tener lo mismo en el estudio y en el "
+            "portátil, recuperas ese archivo y Kavlo queda exactamente como estaba."),
         page));
 
     // 2. What a copy holds.
     auto *holds = new QWidget;
     auto *holdsLayout = new QVBoxLayout(holds);
-    holdsLayout->addWidget(backupRow(QStringLiteral("slider.horizontal.3"), QStringLiteral("Preferencias"),
+    holdsLayout->addWidget(backupRow(QStringLiteral("slider.horizontal.3"),
+        QStringLiteral("Preferencias"),
         QStringLiteral("Todo lo de Ajustes, columnas, orden, filtros y atajos elegidos."), accent));
     holdsLayout->addWidget(backupRow(QStringLiteral("doc.text.fill"), QStringLiteral("Plantillas"),
-        QStringLiteral("IPTC, exportación, hoja de contactos, importación de tarjetas y búsquedas guardadas."), accent));
-    holdsLayout->addWidget(backupRow(QStringLiteral("server.rack"), QStringLiteral("Servidores FTP"), QString(),
-                                     accent, &m_serversText));
-    holdsLayout->addWidget(backupRow(QStringLiteral("externaldrive.fill"), QStringLiteral("Catálogo de discos"),
-                                     QString(), accent, &m_catalogueText));
-    holdsLayout->addWidget(backupRow(QStringLiteral("person.2"), QStringLiteral("Personas"), QString(), accent,
-                                     &m_peopleText));
-    holdsLayout->addWidget(backupRow(QStringLiteral("checkmark.seal.fill"), QStringLiteral("No hace falta copiar"),
-        QStringLiteral("Colores, estrellas, giros, recortes, IPTC y ubicación de cada imagen: van con las "
-                       "propias imágenes (.xmp o dentro del JPG)."), secondary));
-    column->addWidget(new SSection(QStringLiteral("Qué se guarda"), QStringLiteral("shippingbox.fill"), holds, page));
+        QStringLiteral(
+            "IPTC, exportación, hoja de contactos, importación de tarjetas y búsquedas guardadas."),
+        accent));
+    holdsLayout->addWidget(backupRow(QStringLiteral("server.rack"),
+        QStringLiteral("Servidores FTP"), QString(), accent, &m_serversText));
+    holdsLayout->addWidget(backupRow(QStringLiteral("externaldrive.fill"),
+        QStringLiteral("Catálogo de discos"), QString(), accent, &m_catalogueText));
+    holdsLayout->addWidget(backupRow(
+        QStringLiteral("person.2"), QStringLiteral("Personas"), QString(), accent, &m_peopleText));
+    holdsLayout->addWidget(
+        backupRow(QStringLiteral("checkmark.seal.fill"), QStringLiteral("No hace falta copiar"),
+            QStringLiteral(
+                "Colores, estrellas, giros, recortes, IPTC y ubicación de cada imagen: van con las "
+                "propias imágenes (.xmp o dentro del JPG)."),
+            secondary));
+    column->addWidget(new SSection(
+        QStringLiteral("Qué se guarda"), QStringLiteral("shippingbox.fill"), holds, page));
 
     // 3. The daily copy.
     auto *automatic = new QWidget;
@@ -182,12 +190,13 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     m_message->setForegroundRole(QPalette::PlaceholderText);
     autoLayout->addWidget(m_message);
     autoLayout->addWidget(new Hint(
-        QStringLiteral("En una carpeta sincronizada o en otro disco la copia queda a salvo: aunque se "
-                       "estropee o formatees el ordenador, sigue ahí. Al abrir Kavlo por primera vez en un "
-                       "ordenador nuevo, si encuentra una copia te pregunta si quieres recuperarla."),
+        QStringLiteral(
+            "En una carpeta sincronizada o en otro disco la copia queda a salvo: aunque se "
+            "estropee o formatees el ordenador, sigue ahí. Al abrir Kavlo por primera vez en un "
+            "ordenador nuevo, si encuentra una copia te pregunta si quieres recuperarla."),
         automatic));
-    column->addWidget(new SSection(QStringLiteral("Copia automática"), QStringLiteral("clock.arrow.circlepath"),
-                                   automatic, page));
+    column->addWidget(new SSection(QStringLiteral("Copia automática"),
+        QStringLiteral("clock.arrow.circlepath"), automatic, page));
 
     // 4. By hand.
     auto *manual = new QWidget;
@@ -201,45 +210,59 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     manualButtons->addWidget(restore);
     manualButtons->addStretch(1);
     manualLayout->addWidget(m_manualButtons);
-    m_passwords = new QCheckBox(QStringLiteral("Incluir las contraseñas de los servidores FTP (sin cifrar)"), manual);
-    m_people = new QCheckBox(QStringLiteral("Incluir las personas (nombres y caras reconocidas)"), manual);
-    m_thumbs = new QCheckBox(QStringLiteral("Incluir las miniaturas del catálogo (la copia ocupa bastante más)"), manual);
+    m_passwords = new QCheckBox(
+        QStringLiteral("Incluir las contraseñas de los servidores FTP (sin cifrar)"), manual);
+    m_people = new QCheckBox(
+        QStringLiteral("Incluir las personas (nombres y caras reconocidas)"), manual);
+    m_thumbs = new QCheckBox(
+        QStringLiteral("Incluir las miniaturas del catálogo (la copia ocupa bastante más)"),
+        manual);
     m_people->setObjectName(QStringLiteral("people"));
     manualLayout->addWidget(m_passwords);
     manualLayout->addWidget(m_people);
     manualLayout->addWidget(m_thumbs);
     manualLayout->addWidget(new Hint(
-        QStringLiteral("Al recuperar, Kavlo guarda antes una copia de lo que tienes ahora (por si quieres "
-                       "volver atrás), sustituye ajustes, plantillas y servidores y se reinicia. Si incluyes "
-                       "las contraseñas, van sin cifrar dentro del archivo: guárdalo solo en un sitio tuyo y "
-                       "nunca en una carpeta compartida. Las caras de las personas son datos biométricos: "
-                       "inclúyelas solo si la copia queda en un sitio tuyo."),
+        QStringLiteral(
+            "Al recuperar, Kavlo guarda antes una copia de lo que tienes ahora (por si quieres "
+            "volver atrás), sustituye ajustes, plantillas y servidores y se reinicia. Si incluyes "
+            "las contraseñas, van sin cifrar dentro del archivo: guárdalo solo en un sitio tuyo y "
+            "nunca en una carpeta compartida. Las caras de las personas son datos biométricos: "
+            "inclúyelas solo si la copia queda en un sitio tuyo."),
         manual));
     column->addWidget(new SSection(QStringLiteral("Guardar y recuperar a mano"),
-                                   QStringLiteral("arrow.up.arrow.down.square.fill"), manual, page));
+        QStringLiteral("arrow.up.arrow.down.square.fill"), manual, page));
 
     // 5. When a copy is worth making.
     auto *when = new QWidget;
     auto *whenLayout = new QVBoxLayout(when);
     whenLayout->addWidget(backupRow(QStringLiteral("laptopcomputer.and.arrow.down"),
         QStringLiteral("Antes de formatear o cambiar de ordenador"),
-        QStringLiteral("Es el caso importante: sin copia habría que volver a configurarlo todo."), accent));
-    whenLayout->addWidget(backupRow(QStringLiteral("desktopcomputer"), QStringLiteral("Para tener lo mismo en dos ordenadores"),
+        QStringLiteral("Es el caso importante: sin copia habría que volver a configurarlo todo."),
+        accent));
+    whenLayout->addWidget(backupRow(QStringLiteral("desktopcomputer"),
+        QStringLiteral("Para tener lo mismo en dos ordenadores"),
         QStringLiteral("Guarda la copia en uno y recupérala en el otro."), accent));
-    whenLayout->addWidget(backupRow(QStringLiteral("wand.and.stars"), QStringLiteral("Antes de cambiar muchas cosas a la vez"),
-        QStringLiteral("Plantillas, servidores o ajustes: si no te convence, vuelves atrás."), accent));
-    whenLayout->addWidget(backupRow(QStringLiteral("arrow.down.app.fill"), QStringLiteral("Al actualizar Kavlo no hace falta"),
-        QStringLiteral("Sustituir la app no borra nada: todo se queda en el ordenador."), secondary));
+    whenLayout->addWidget(backupRow(QStringLiteral("wand.and.stars"),
+        QStringLiteral("Antes de cambiar muchas cosas a la vez"),
+        QStringLiteral("Plantillas, servidores o ajustes: si no te convence, vuelves atrás."),
+        accent));
+    whenLayout->addWidget(backupRow(QStringLiteral("arrow.down.app.fill"),
+        QStringLiteral("Al actualizar Kavlo no hace falta"),
+        QStringLiteral("Sustituir la app no borra nada: todo se queda en el ordenador."),
+        secondary));
     whenLayout->addWidget(backupRow(QStringLiteral("clock.fill"),
         QStringLiteral("Con la copia de seguridad del sistema ya estás cubierto"),
-        QStringLiteral("Si restauras el ordenador desde la copia de seguridad del sistema, Kavlo vuelve tal "
-                       "cual. La copia de Kavlo es además, y no depende de un disco."), secondary));
-    column->addWidget(new SSection(QStringLiteral("Cuándo conviene hacer copia"), QStringLiteral("lightbulb.fill"),
-                                   when, page));
+        QStringLiteral(
+            "Si restauras el ordenador desde la copia de seguridad del sistema, Kavlo vuelve tal "
+            "cual. La copia de Kavlo es además, y no depende de un disco."),
+        secondary));
+    column->addWidget(new SSection(QStringLiteral("Cuándo conviene hacer copia"),
+        QStringLiteral("lightbulb.fill"), when, page));
     column->addStretch(1);
 
     const auto bindToggle = [this](QCheckBox *box, const QString &key) {
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) { m_preferences.setValue(key, on); });
+        connect(box, &QCheckBox::toggled, this,
+            [this, key](bool on) { m_preferences.setValue(key, on); });
     };
     bindToggle(m_auto, kAuto);
     bindToggle(m_passwords, kPasswords);
@@ -301,19 +324,21 @@ void BackupSettings::refresh()
     setChecked(m_passwords, passwords);
     setChecked(m_people, people);
     setChecked(m_thumbs, thumbs);
-    m_serversText->setText(passwords ? QStringLiteral("Con sus contraseñas (sin cifrar dentro del archivo).")
-                                     : QStringLiteral("Sin contraseñas: al recuperar, se escriben una vez y se "
-                                                      "guardan en el llavero."));
-    m_catalogueText->setText(thumbs ? QStringLiteral("Con las miniaturas.")
-                                    : QStringLiteral("Sin las miniaturas (se vuelven a crear al catalogar el disco)."));
+    m_serversText->setText(passwords
+            ? QStringLiteral("Con sus contraseñas (sin cifrar dentro del archivo).")
+            : QStringLiteral("Sin contraseñas: al recuperar, se escriben una vez y se "
+                             "guardan en el llavero."));
+    m_catalogueText->setText(thumbs
+            ? QStringLiteral("Con las miniaturas.")
+            : QStringLiteral("Sin las miniaturas (se vuelven a crear al catalogar el disco)."));
     m_peopleText->setText(people ? QStringLiteral("Los nombres y las caras que Kavlo ya reconoce.")
                                  : QStringLiteral("No se guardan."));
 
     const bool hasFolder = m_center.copiesFolder().has_value();
     m_folder->setText(m_center.folderDescription());
     QPalette folderPalette = m_folder->palette();
-    folderPalette.setColor(QPalette::WindowText, hasFolder ? palette().color(QPalette::WindowText)
-                                                           : QColor(255, 159, 10));
+    folderPalette.setColor(QPalette::WindowText,
+        hasFolder ? palette().color(QPalette::WindowText) : QColor(255, 159, 10));
     m_folder->setPalette(folderPalette);
     if (const std::optional<QString> folder = m_center.copiesFolder())
         m_folder->setToolTip(folder->toHtmlEscaped());
@@ -321,14 +346,16 @@ void BackupSettings::refresh()
     const double lastAuto = m_preferences.doubleValue(kLastAuto).value_or(0);
     if (lastAuto > 0) {
         static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(lastAuto * 1000)).toLocalTime();
-        m_lastCopy->setText(spanish.toString(when, QStringLiteral("d 'de' MMMM 'de' yyyy, H:mm")) + QStringLiteral(" · ")
-                            + byteText(m_preferences.integer(kLastSize).value_or(0)));
+        const QDateTime when
+            = QDateTime::fromMSecsSinceEpoch(qint64(lastAuto * 1000)).toLocalTime();
+        m_lastCopy->setText(spanish.toString(when, QStringLiteral("d 'de' MMMM 'de' yyyy, H:mm"))
+            + QStringLiteral(" · ") + byteText(m_preferences.integer(kLastSize).value_or(0)));
     } else {
         m_lastCopy->setText(QStringLiteral("Aún ninguna"));
     }
-    m_kept->setText(QStringLiteral("%1 de %2 (se borran las más antiguas)")
-                        .arg(QString::number(m_copies.size()), QString::number(BackupCenter::keptCopies)));
+    m_kept->setText(
+        QStringLiteral("%1 de %2 (se borran las más antiguas)")
+            .arg(QString::number(m_copies.size()), QString::number(BackupCenter::keptCopies)));
 
     const bool working = m_center.isWorking();
     m_copyNow->setEnabled(!working && hasFolder);
@@ -341,7 +368,8 @@ void BackupSettings::refresh()
 
 void BackupSettings::chooseFolder()
 {
-    auto *dialog = new QFileDialog(window(), QStringLiteral("Carpeta para las copias automáticas de Kavlo"));
+    auto *dialog
+        = new QFileDialog(window(), QStringLiteral("Carpeta para las copias automáticas de Kavlo"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -371,7 +399,7 @@ void BackupSettings::saveCopy()
             return;
         m_center.makeCopy(file, [file](bool ok) {
             if (ok)
-                Workspace::shared().revealFiles({file});
+                Workspace::shared().revealFiles({ file });
         });
     });
     dialog->open();
@@ -379,7 +407,8 @@ void BackupSettings::saveCopy()
 
 void BackupSettings::restoreCopy()
 {
-    auto *dialog = new QFileDialog(window(), QStringLiteral("Elige una copia de Kavlo («Kavlo copia … .zip»)"));
+    auto *dialog = new QFileDialog(
+        window(), QStringLiteral("Elige una copia de Kavlo («Kavlo copia … .zip»)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(QStringLiteral("Archivo zip (*.zip)"));
@@ -398,5 +427,5 @@ void BackupSettings::revealCopies()
     if (!folder)
         return;
     QDir().mkpath(*folder);
-    Workspace::shared().revealFiles({m_copies.isEmpty() ? *folder : m_copies.first()});
+    Workspace::shared().revealFiles({ m_copies.isEmpty() ? *folder : m_copies.first() });
 }

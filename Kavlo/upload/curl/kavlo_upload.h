@@ -23,13 +23,13 @@ typedef int (*listing_fn)(void *context, const char *data, size_t length);
  * both names are given and not empty, the server renames temp_name to final_name afterwards
  * (RNFR, RNTO). */
 int kavlo_upload(const char *url, const char *user, const char *password, const void *data,
-                 int64_t length, const char *temp_name, const char *final_name, int require_tls,
-                 int passive, int verify, long stall_seconds, upload_progress_fn progress,
-                 void *progress_ctx, char *error, size_t error_size);
+    int64_t length, const char *temp_name, const char *final_name, int require_tls, int passive,
+    int verify, long stall_seconds, upload_progress_fn progress, void *progress_ctx, char *error,
+    size_t error_size);
 
 /* FTP and FTPS: logs in and lists the folder `url` (ending in "/"), keeping nothing. */
 int kavlo_check(const char *url, const char *user, const char *password, int require_tls,
-                int passive, int verify, long stall_seconds, char *error, size_t error_size);
+    int passive, int verify, long stall_seconds, char *error, size_t error_size);
 
 /* SFTP (scheme "sftp" only), password or keyboard-interactive login. Host keys are trusted on
  * first use in the file `known_hosts`: a missing key is added, a changed one refused (libcurl's
@@ -37,15 +37,15 @@ int kavlo_check(const char *url, const char *user, const char *password, int req
  * are sent after the data is stored, such as "rename" with two quoted paths; one that starts
  * with "*" may fail. */
 int kavlo_sftp_upload(const char *url, const char *user, const char *password,
-                      const char *known_hosts, const void *data, int64_t length,
-                      const char *const *commands, long stall_seconds, upload_progress_fn progress,
-                      void *progress_ctx, char *error, size_t error_size);
+    const char *known_hosts, const void *data, int64_t length, const char *const *commands,
+    long stall_seconds, upload_progress_fn progress, void *progress_ctx, char *error,
+    size_t error_size);
 
 /* SFTP: the long listing of the folder `url` (ending in "/"), handed piece by piece to
  * `listing`. */
 int kavlo_sftp_list(const char *url, const char *user, const char *password,
-                    const char *known_hosts, long stall_seconds, listing_fn listing,
-                    void *listing_ctx, char *error, size_t error_size);
+    const char *known_hosts, long stall_seconds, listing_fn listing, void *listing_ctx, char *error,
+    size_t error_size);
 
 #ifdef __cplusplus
 }

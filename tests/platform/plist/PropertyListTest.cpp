@@ -17,23 +17,24 @@ const QDateTime kWhen(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
 
 QVariantMap sampleStore()
 {
-    return QVariantMap{
-        {QStringLiteral("flag"), true},
-        {QStringLiteral("off"), false},
-        {QStringLiteral("small"), qint64(7)},
-        {QStringLiteral("word"), qint64(300)},
-        {QStringLiteral("big"), qint64(5000000000LL)},
-        {QStringLiteral("negative"), qint64(-42)},
-        {QStringLiteral("zoom"), 1.5},
-        {QStringLiteral("whole real"), 2.0},
-        {QStringLiteral("ascii"), QStringLiteral("hello")},
-        {QStringLiteral("año"), QStringLiteral("Año «x» 😀")},
-        {QStringLiteral("long text"), QString(40, QLatin1Char('z'))},
-        {QStringLiteral("bytes"), QByteArray("\x00\x01\xff", 3)},
-        {QStringLiteral("long bytes"), QByteArray(300, 'b')},
-        {QStringLiteral("when"), kWhen},
-        {QStringLiteral("list"), QVariantList{qint64(1), QStringLiteral("two"), false, QVariantList{}}},
-        {QStringLiteral("nested"), QVariantMap{{QStringLiteral("inner"), QVariantMap{}}}},
+    return QVariantMap {
+        { QStringLiteral("flag"), true },
+        { QStringLiteral("off"), false },
+        { QStringLiteral("small"), qint64(7) },
+        { QStringLiteral("word"), qint64(300) },
+        { QStringLiteral("big"), qint64(5000000000LL) },
+        { QStringLiteral("negative"), qint64(-42) },
+        { QStringLiteral("zoom"), 1.5 },
+        { QStringLiteral("whole real"), 2.0 },
+        { QStringLiteral("ascii"), QStringLiteral("hello") },
+        { QStringLiteral("año"), QStringLiteral("Año «x» 😀") },
+        { QStringLiteral("long text"), QString(40, QLatin1Char('z')) },
+        { QStringLiteral("bytes"), QByteArray("\x00\x01\xff", 3) },
+        { QStringLiteral("long bytes"), QByteArray(300, 'b') },
+        { QStringLiteral("when"), kWhen },
+        { QStringLiteral("list"),
+            QVariantList { qint64(1), QStringLiteral("two"), false, QVariantList {} } },
+        { QStringLiteral("nested"), QVariantMap { { QStringLiteral("inner"), QVariantMap {} } } },
     };
 }
 
@@ -58,33 +59,35 @@ QJsonValue describe(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return QJsonArray{QStringLiteral("bool"), value.toBool()};
+        return QJsonArray { QStringLiteral("bool"), value.toBool() };
     case QMetaType::LongLong:
-        return QJsonArray{QStringLiteral("int"), value.toLongLong()};
+        return QJsonArray { QStringLiteral("int"), value.toLongLong() };
     case QMetaType::Double:
-        return QJsonArray{QStringLiteral("real"), value.toDouble()};
+        return QJsonArray { QStringLiteral("real"), value.toDouble() };
     case QMetaType::QString:
-        return QJsonArray{QStringLiteral("string"), value.toString()};
+        return QJsonArray { QStringLiteral("string"), value.toString() };
     case QMetaType::QByteArray:
-        return QJsonArray{QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toHex())};
+        return QJsonArray { QStringLiteral("data"),
+            QString::fromLatin1(value.toByteArray().toHex()) };
     case QMetaType::QDateTime:
-        return QJsonArray{QStringLiteral("date"), value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))};
+        return QJsonArray { QStringLiteral("date"),
+            value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) };
     case QMetaType::QVariantList: {
         QJsonArray items;
         const QVariantList list = value.toList();
         for (const QVariant &item : list)
             items.append(describe(item));
-        return QJsonArray{QStringLiteral("array"), items};
+        return QJsonArray { QStringLiteral("array"), items };
     }
     case QMetaType::QVariantMap: {
         QJsonObject object;
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             object.insert(it.key(), describe(it.value()));
-        return QJsonArray{QStringLiteral("dict"), object};
+        return QJsonArray { QStringLiteral("dict"), object };
     }
     default:
-        return QJsonArray{QStringLiteral("?")};
+        return QJsonArray { QStringLiteral("?") };
     }
 }
 
@@ -123,8 +126,9 @@ TEST(PropertyList, BinaryListsReadBackWhatWasWritten)
 
 TEST(PropertyList, ValuesWithoutAListFormAreRefused)
 {
-    EXPECT_FALSE(PropertyList::writeBinary(QVariantMap{{QStringLiteral("x"), QVariant::fromValue(QSize(1, 2))}}));
-    EXPECT_FALSE(PropertyList::writeBinary(QVariantMap{{QStringLiteral("x"), QDateTime()}}));
+    EXPECT_FALSE(PropertyList::writeBinary(
+        QVariantMap { { QStringLiteral("x"), QVariant::fromValue(QSize(1, 2)) } }));
+    EXPECT_FALSE(PropertyList::writeBinary(QVariantMap { { QStringLiteral("x"), QDateTime() } }));
     EXPECT_FALSE(PropertyList::writeBinary(QVariant()));
 }
 
@@ -135,7 +139,8 @@ TEST(PropertyList, PythonReadsTheBinaryListsWeWrite)
     TempDir dir;
     const QVariantMap store = sampleStore();
     const QString path = dir.write(QStringLiteral("p.plist"), *PropertyList::writeBinary(store));
-    const ToolResult result = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kDescribe), path});
+    const ToolResult result = runTool(
+        QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromLatin1(kDescribe), path });
     ASSERT_EQ(result.exitCode, 0) << result.err.constData();
     EXPECT_EQ(QJsonDocument::fromJson(result.out).array(), describe(store).toArray());
 }
@@ -151,25 +156,30 @@ v = {"flag": True, "n": -3, "big": 2**40, "r": 0.25, "s": "Año «x» 😀", "b"
 fmt = plistlib.FMT_BINARY if sys.argv[1] == "binary" else plistlib.FMT_XML
 sys.stdout.buffer.write(plistlib.dumps(v, fmt=fmt))
 )";
-    const QVariantMap expected{
-        {QStringLiteral("flag"), true},
-        {QStringLiteral("n"), qint64(-3)},
-        {QStringLiteral("big"), qint64(1) << 40},
-        {QStringLiteral("r"), 0.25},
-        {QStringLiteral("s"), QStringLiteral("Año «x» 😀")},
-        {QStringLiteral("b"), QByteArray("\x00\xff", 2)},
-        {QStringLiteral("when"), kWhen},
-        {QStringLiteral("l"), QVariantList{qint64(1), QStringLiteral("a"), QVariantList{}, QVariantMap{}}},
-        {QStringLiteral("e"), QString()},
+    const QVariantMap expected {
+        { QStringLiteral("flag"), true },
+        { QStringLiteral("n"), qint64(-3) },
+        { QStringLiteral("big"), qint64(1) << 40 },
+        { QStringLiteral("r"), 0.25 },
+        { QStringLiteral("s"), QStringLiteral("Año «x» 😀") },
+        { QStringLiteral("b"), QByteArray("\x00\xff", 2) },
+        { QStringLiteral("when"), kWhen },
+        { QStringLiteral("l"),
+            QVariantList { qint64(1), QStringLiteral("a"), QVariantList {}, QVariantMap {} } },
+        { QStringLiteral("e"), QString() },
     };
-    for (const QString format : {QStringLiteral("binary"), QStringLiteral("xml")}) {
+    for (const QString format : { QStringLiteral("binary"), QStringLiteral("xml") }) {
         SCOPED_TRACE(format.toStdString());
-        const ToolResult result = runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), format});
+        const ToolResult result = runTool(
+            QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromUtf8(script), format });
         ASSERT_EQ(result.exitCode, 0) << result.err.constData();
         const auto read = PropertyList::read(result.out);
         ASSERT_TRUE(read);
-        EXPECT_EQ(QJsonDocument(describe(*read).toArray()).toJson(QJsonDocument::Compact).toStdString(),
-                  QJsonDocument(describe(expected).toArray()).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_EQ(
+            QJsonDocument(describe(*read).toArray()).toJson(QJsonDocument::Compact).toStdString(),
+            QJsonDocument(describe(expected).toArray())
+                .toJson(QJsonDocument::Compact)
+                .toStdString());
     }
 }
 
@@ -185,34 +195,38 @@ TEST(PropertyList, DamagedAndHostileListsAreRefused)
         const char *name;
         QByteArray bytes;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         // An array that holds itself: only the depth limit ends it.
-        {"array holding itself", handMade({QByteArray("\xA1\x00", 2)})},
+        { "array holding itself", handMade({ QByteArray("\xA1\x00", 2) }) },
         // Each array holds the next one twice: 2^40 visits if sharing were not counted.
-        {"shared arrays", [] {
-             QList<QByteArray> objects;
-             for (int i = 0; i < 40; ++i)
-                 objects.append(QByteArray("\xA2", 1) + char(i + 1) + char(i + 1));
-             objects.append(QByteArray("\x09", 1));
-             return handMade(objects);
-         }()},
-        {"reference past the end", handMade({QByteArray("\xA1\x05", 2)})},
-        {"dictionary key not text", handMade({QByteArray("\xD1\x01\x01", 3), QByteArray("\x10\x01", 2)})},
-        {"string longer than the list", handMade({QByteArray("\x5F\x10\x7F", 3)})},
-        {"length of 2^63", handMade({QByteArray("\x4F\x13\x80\x00\x00\x00\x00\x00\x00\x00", 10)})},
-        {"top object out of range", handMade({QByteArray("\x09", 1)}, 3)},
-        {"unknown marker", handMade({QByteArray("\x80\x00", 2)})},
-        {"XML entity expansion",
-         QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">"
-                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
-                    "<plist version=\"1.0\"><string>&b;</string></plist>")},
-        {"XML external entity",
-         QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                    "<plist version=\"1.0\"><string>&x;</string></plist>")},
-        {"XML key without value", QByteArray("<plist><dict><key>a</key></dict></plist>")},
-        {"XML bad integer", QByteArray("<plist><integer>12x</integer></plist>")},
-        {"XML two roots", QByteArray("<plist><true/></plist><plist><true/></plist>")},
-        {"not a list", QByteArray("hello")},
+        { "shared arrays",
+            [] {
+                QList<QByteArray> objects;
+                for (int i = 0; i < 40; ++i)
+                    objects.append(QByteArray("\xA2", 1) + char(i + 1) + char(i + 1));
+                objects.append(QByteArray("\x09", 1));
+                return handMade(objects);
+            }() },
+        { "reference past the end", handMade({ QByteArray("\xA1\x05", 2) }) },
+        { "dictionary key not text",
+            handMade({ QByteArray("\xD1\x01\x01", 3), QByteArray("\x10\x01", 2) }) },
+        { "string longer than the list", handMade({ QByteArray("\x5F\x10\x7F", 3) }) },
+        { "length of 2^63",
+            handMade({ QByteArray("\x4F\x13\x80\x00\x00\x00\x00\x00\x00\x00", 10) }) },
+        { "top object out of range", handMade({ QByteArray("\x09", 1) }, 3) },
+        { "unknown marker", handMade({ QByteArray("\x80\x00", 2) }) },
+        { "XML entity expansion",
+            QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">"
+                       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                       "<plist version=\"1.0\"><string>&b;</string></plist>") },
+        { "XML external entity",
+            QByteArray("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM "
+                       "\"file:///etc/passwd\">]>"
+                       "<plist version=\"1.0\"><string>&x;</string></plist>") },
+        { "XML key without value", QByteArray("<plist><dict><key>a</key></dict></plist>") },
+        { "XML bad integer", QByteArray("<plist><integer>12x</integer></plist>") },
+        { "XML two roots", QByteArray("<plist><true/></plist><plist><true/></plist>") },
+        { "not a list", QByteArray("hello") },
     };
     for (const Case &entry : cases)
         EXPECT_FALSE(PropertyList::read(entry.bytes)) << entry.name;
@@ -220,17 +234,18 @@ TEST(PropertyList, DamagedAndHostileListsAreRefused)
     // The same shared arrays, read with room for every visit, come back whole.
     PropertyList::Limits roomy;
     roomy.maxObjects = 100;
-    EXPECT_TRUE(PropertyList::read(handMade({QByteArray("\xA2\x01\x01", 3), QByteArray("\x09", 1)}), roomy));
+    EXPECT_TRUE(PropertyList::read(
+        handMade({ QByteArray("\xA2\x01\x01", 3), QByteArray("\x09", 1) }), roomy));
 }
 
 TEST(PropertyList, LimitsOfSizeCountAndDepth)
 {
     QVariant deep = true;
     for (int i = 0; i < 10; ++i)
-        deep = QVariantList{deep};
+        deep = QVariantList { deep };
     const QByteArray bytes = *PropertyList::writeBinary(deep);
     const QByteArray xml = "<plist>" + QByteArray("<array>").repeated(10) + "<true/>"
-                           + QByteArray("</array>").repeated(10) + "</plist>";
+        + QByteArray("</array>").repeated(10) + "</plist>";
 
     struct Case
     {
@@ -238,17 +253,19 @@ TEST(PropertyList, LimitsOfSizeCountAndDepth)
         PropertyList::Limits limits;
         bool accepted;
     };
-    const QList<Case> cases{
-        {"defaults", {}, true},
-        {"depth 10 allowed", {1 << 20, 100, 10}, true},
-        {"depth 9 refused", {1 << 20, 100, 9}, false},
-        {"eleven objects", {1 << 20, 11, 64}, true},
-        {"ten objects", {1 << 20, 10, 64}, false},
-        {"one byte short", {bytes.size() - 1, 100, 64}, false},
+    const QList<Case> cases {
+        { "defaults", {}, true },
+        { "depth 10 allowed", { 1 << 20, 100, 10 }, true },
+        { "depth 9 refused", { 1 << 20, 100, 9 }, false },
+        { "eleven objects", { 1 << 20, 11, 64 }, true },
+        { "ten objects", { 1 << 20, 10, 64 }, false },
+        { "one byte short", { bytes.size() - 1, 100, 64 }, false },
     };
     for (const Case &entry : cases) {
-        EXPECT_EQ(bool(PropertyList::read(bytes, entry.limits)), entry.accepted) << entry.name << " binary";
+        EXPECT_EQ(bool(PropertyList::read(bytes, entry.limits)), entry.accepted)
+            << entry.name << " binary";
         if (entry.limits.maxBytes >= bytes.size())
-            EXPECT_EQ(bool(PropertyList::read(xml, entry.limits)), entry.accepted) << entry.name << " xml";
+            EXPECT_EQ(bool(PropertyList::read(xml, entry.limits)), entry.accepted)
+                << entry.name << " xml";
     }
 }
