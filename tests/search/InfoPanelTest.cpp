@@ -14,11 +14,13 @@
 
 #include "SearchTestSupport.h"
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -153,6 +155,53 @@ TEST_F(InfoPanelTest, SeveralTargetsWithOneStillReading)
     // The reading line goes once the last photo has its metadata.
     photos.at(2)->applyMeta(meta, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!tab.findChild<QWidget *>(QStringLiteral("infoReading")), 5000);
+}
+
+// The map button on a real X server: Qt hands the link to xdg-open, here a stub that writes down
+// what it was given. The test runs itself again under xvfb-run for that.
+TEST_F(InfoPanelTest, TheMapButtonOpensItsLinkThroughXdgOpen)
+{
+    const QString expected = QStringLiteral(
+        "https://www.openstreetmap.org/?mlat=40.0&mlon=-3.7038#map=16/40.0/-3.7038");
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (!hasTool(QStringLiteral("xvfb-run")))
+            GTEST_SKIP() << "no xvfb-run";
+        const QString bin = dir.mkdir(QStringLiteral("bin"));
+        const QString stub = dir.write(QStringLiteral("bin/xdg-open"),
+            "#!/bin/sh\nprintf '%s' \"$1\" > \"$KAVLO_OPENED.part\"\n"
+            "mv \"$KAVLO_OPENED.part\" \"$KAVLO_OPENED\"\n");
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString opened = dir.filePath(QStringLiteral("opened.txt"));
+        const ToolResult run = runTool(QStringLiteral("xvfb-run"),
+            { QStringLiteral("-a"), QCoreApplication::applicationFilePath(),
+                QStringLiteral(
+                    "--gtest_filter=InfoPanelTest.TheMapButtonOpensItsLinkThroughXdgOpen") },
+            {},
+            { QStringLiteral("KAVLO_TEST_PLATFORM=xcb"), QStringLiteral("KAVLO_OPENED=") + opened,
+                QStringLiteral("PATH=") + bin + QLatin1Char(':') + qEnvironmentVariable("PATH"),
+                // The X client libraries keep a few allocations to the end, and xkbcommon reads
+                // bounded strings that have no terminator.
+                QStringLiteral("ASAN_OPTIONS=detect_leaks=0:strict_string_checks=0") },
+            120000);
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(dir.read(QStringLiteral("opened.txt"))), expected);
+        return;
+    }
+    PhotoMeta meta;
+    meta.lat = 40.0;
+    meta.lon = -3.7038;
+    add(QStringLiteral("DSC 0001.jpg"), meta);
+    publish();
+    state.setCurrentIndex(0);
+    InfoTab tab(state);
+    tab.resize(320, 900);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    auto *map = tab.findChild<QPushButton *>(QStringLiteral("infoMap"));
+    ASSERT_TRUE(map);
+    QTest::mouseClick(map, Qt::LeftButton);
+    const QString opened = qEnvironmentVariable("KAVLO_OPENED");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(opened), 20000);
 }
 
 TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)

@@ -58,7 +58,9 @@ int main(int argc, char *argv[])
     QDir().mkpath(QString::fromLocal8Bit(root + "/runtime"));
     QFile::setPermissions(QString::fromLocal8Bit(root + "/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a test runs itself again on an X server (KAVLO_TEST_PLATFORM=xcb).
+    const QByteArray platform = qgetenv("KAVLO_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     QStandardPaths::setTestModeEnabled(true);
 
     ::testing::InitGoogleTest(&argc, argv);
