@@ -18,7 +18,7 @@ help_window() {
 # Waits until the help window is shown (and prints its id) or, given "hidden", gone.
 wait_help() {
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         id=$(help_window)
         if [ "$1" = shown ] && [ -n "$id" ]; then
             echo "$id"
@@ -37,10 +37,16 @@ if help=$(wait_help shown); then
     echo "help=shown"
     eval "$(xdotool getwindowgeometry --shell "$help")"
     echo "size=${WIDTH}x${HEIGHT}"
-    # Give the page time to be drawn, then its mean grey, 0 to 100.
-    sleep 0.5
-    import -window "$help" "$work/help.png" 2>/dev/null
-    echo "lightness=$(convert "$work/help.png" -colorspace Gray -format '%[fx:int(100*mean)]' info: 2>/dev/null)"
+    # The page's mean grey, 0 to 100, once it is drawn: a loaded machine may show the window
+    # some time before its page.
+    lightness=0
+    for _ in $(seq 60); do
+        import -window "$help" "$work/help.png" 2>/dev/null
+        lightness=$(convert "$work/help.png" -colorspace Gray -format '%[fx:int(100*mean)]' info: 2>/dev/null)
+        [ "${lightness:-0}" -ge 75 ] && break
+        sleep 0.25
+    done
+    echo "lightness=$lightness"
 
     xdotool windowfocus --sync "$help" key Escape
     wait_help hidden && echo "escape=hidden"
