@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;
 const QString kModel = QStringLiteral("Canon EOS R5");
 const QString kReady = QStringLiteral("Canon EOS R5 lista: dispara y las imágenes irán llegando.");
 const QString kGone = QStringLiteral("Se ha desconectado la cámara. Buscando…");

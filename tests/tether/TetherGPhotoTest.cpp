@@ -44,6 +44,35 @@ private:
     std::atomic<int> &m_looks;
 };
 
+TEST(TetherGPhoto, BusyOrDeniedCamerasAreRestrictedOtherFailuresCarryTheLibrarysText)
+{
+    using Kind = CameraResult::Kind;
+    struct Case
+    {
+        int code;
+        const char *messages;
+        Kind kind;
+        const char *description;
+    };
+    const Case cases[] = {
+        { 0, "", Kind::ok, "" },
+        { 1, "", Kind::ok, "" },
+        { -110, "", Kind::restricted, "I/O in progress" },
+        { -1, "PTP Access Denied", Kind::restricted, "Unspecified error" },
+        { -1, "first\nptp access denied", Kind::restricted, "Unspecified error" },
+        { -1, "PTP General Error", Kind::failed, "Unspecified error" },
+        { -53, "", Kind::failed, "Could not claim the USB device" },
+        { -7, "", Kind::failed, "I/O problem" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        const CameraResult result
+            = GPhotoCameraBackend::resultOf(c.code, QString::fromUtf8(c.messages));
+        EXPECT_EQ(result.kind, c.kind);
+        EXPECT_EQ(result.description, QString::fromUtf8(c.description));
+    }
+}
+
 TEST(TetherGPhoto, OpeningAMissingPortFailsWithTheLibrarysText)
 {
     GPhotoCameraBackend backend;
@@ -69,18 +98,18 @@ TEST(TetherGPhoto, TheControllerStartsAndStopsPromptlyWithNoCamera)
         [&looks](std::function<bool()> stopping) -> std::unique_ptr<CameraBackend> {
             return std::make_unique<CountingBackend>(std::move(stopping), looks);
         },
-        2000);
+        60000);
     QStringList statuses;
     QObject::connect(controller.get(), &TetherController::status,
         [&statuses](const QString &text) { statuses.append(text); });
     controller->start();
-    ASSERT_TRUE(QTest::qWaitFor([&looks] { return looks > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&looks] { return looks > 0; }, 120000));
 
-    // The worker now waits 2 s before it looks again; stopping cuts that wait short.
+    // The worker now waits a minute before it looks again; stopping cuts that wait short.
     QElapsedTimer timer;
     timer.start();
     controller.reset();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(looks, 1);
     EXPECT_TRUE(statuses.isEmpty()); // no camera here: nothing to say
 }

@@ -83,11 +83,7 @@ struct GPhotoCameraBackend::Private
 
 CameraResult GPhotoCameraBackend::Private::result(int code) const
 {
-    if (code >= GP_OK)
-        return {};
-    const bool restricted = code == GP_ERROR_CAMERA_BUSY || isAccessDenied(reports.errorText);
-    return { restricted ? CameraResult::Kind::restricted : CameraResult::Kind::failed,
-        QString::fromUtf8(gp_result_as_string(code)) };
+    return resultOf(code, reports.errorText);
 }
 
 bool GPhotoCameraBackend::Private::loadAbilities()
@@ -240,6 +236,15 @@ CameraResult GPhotoCameraBackend::getFile(const QString &folder, const QString &
         FileNames::encode(name).constData(), GP_FILE_TYPE_NORMAL, file, d->context);
     gp_file_free(file);
     return d->result(code);
+}
+
+CameraResult GPhotoCameraBackend::resultOf(int code, const QString &messages)
+{
+    if (code >= GP_OK)
+        return {};
+    const bool restricted = code == GP_ERROR_CAMERA_BUSY || isAccessDenied(messages);
+    return { restricted ? CameraResult::Kind::restricted : CameraResult::Kind::failed,
+        QString::fromUtf8(gp_result_as_string(code)) };
 }
 
 void GPhotoCameraBackend::close()

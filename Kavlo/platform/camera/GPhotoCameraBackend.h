@@ -26,6 +26,11 @@ public:
     CameraResult getFile(const QString &folder, const QString &name, const QString &path) override;
     void close() override;
 
+    // The outcome of a library call that returned `code` after reporting `messages` through
+    // its context: a busy camera or a PTP camera denying access is a restriction; any other
+    // failure carries the library's text for the code.
+    static CameraResult resultOf(int code, const QString &messages);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;
