@@ -71,30 +71,28 @@ bool isAttached(CameraBackend &backend, const CameraDevice &camera)
 // True when a file name may hold `c`, by the FTP receiver's own rules.
 bool isNameCharacter(char32_t c)
 {
-    return FTP::isAcceptableFileName(QStringLiteral("a") + QString::fromUcs4(&c, 1)
-        + QStringLiteral(".jpg"));
+    return FTP::isAcceptableFileName(
+        QStringLiteral("a") + QString::fromUcs4(&c, 1) + QStringLiteral(".jpg"));
 }
 
 } // namespace
 
 TetherController::TetherController(const QString &destination, QObject *parent)
     : TetherController(
-          destination,
-          [](std::function<bool()> stopping) -> std::unique_ptr<CameraBackend> {
-              return std::make_unique<GPhotoCameraBackend>(std::move(stopping));
-          },
-          searchIntervalMs, parent)
-{
-}
+        destination,
+        [](std::function<bool()> stopping) -> std::unique_ptr<CameraBackend> {
+            return std::make_unique<GPhotoCameraBackend>(std::move(stopping));
+        },
+        searchIntervalMs, parent)
+{ }
 
-TetherController::TetherController(const QString &destination, BackendFactory makeBackend,
-    int pollIntervalMs, QObject *parent)
+TetherController::TetherController(
+    const QString &destination, BackendFactory makeBackend, int pollIntervalMs, QObject *parent)
     : QObject(parent)
     , m_destination(destination)
     , m_makeBackend(std::move(makeBackend))
     , m_pollIntervalMs(pollIntervalMs)
-{
-}
+{ }
 
 TetherController::~TetherController()
 {
@@ -127,8 +125,8 @@ void TetherController::stop()
 
 std::optional<QString> TetherController::savedName(const QString &cameraName)
 {
-    const qsizetype cut = std::max(cameraName.lastIndexOf(QLatin1Char('/')),
-        cameraName.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut = std::max(
+        cameraName.lastIndexOf(QLatin1Char('/')), cameraName.lastIndexOf(QLatin1Char('\\')));
     QString name;
     for (const char32_t c : cameraName.mid(cut + 1).toUcs4())
         name += isNameCharacter(c) ? QString::fromUcs4(&c, 1) : QStringLiteral("_");
@@ -138,7 +136,8 @@ std::optional<QString> TetherController::savedName(const QString &cameraName)
         && (name.at(leading) == QLatin1Char('.') || name.at(leading).isSpace()))
         ++leading;
     name.remove(0, leading);
-    if (!FTP::isAcceptableFileName(name) || name.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive))
+    if (!FTP::isAcceptableFileName(name)
+        || name.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive))
         return std::nullopt;
     return name;
 }
@@ -157,8 +156,8 @@ void TetherController::report(int generation, const QString &text)
 void TetherController::pause()
 {
     std::unique_lock lock(m_mutex);
-    m_stopped.wait_for(lock, std::chrono::milliseconds(m_pollIntervalMs),
-        [this] { return m_stopping.load(); });
+    m_stopped.wait_for(
+        lock, std::chrono::milliseconds(m_pollIntervalMs), [this] { return m_stopping.load(); });
 }
 
 void TetherController::run(int generation)
@@ -233,16 +232,16 @@ void TetherController::run(int generation)
     backend->close();
 }
 
-void TetherController::download(CameraBackend &backend, const CameraDevice &camera,
-    const CameraEvent &event, int generation)
+void TetherController::download(
+    CameraBackend &backend, const CameraDevice &camera, const CameraEvent &event, int generation)
 {
     const std::optional<QString> name = savedName(event.name);
     if (!name)
         return;
     const QString partPath = m_destination + QLatin1Char('/') + FTP::temporaryUploadName();
     const QByteArray encodedPart = FileNames::encode(partPath);
-    const int fd = ::open(encodedPart.constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(
+        encodedPart.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         report(generation, downloadFailedText(*name, systemErrorText(errno)));
         return;

@@ -38,8 +38,7 @@ struct Rig
     }
     explicit Rig(const std::shared_ptr<FakeCamera> &camera)
         : Rig(QList<std::shared_ptr<FakeCamera>> { camera })
-    {
-    }
+    { }
 
     bool waitForStatus(const QString &text, int times = 1)
     {
@@ -134,8 +133,8 @@ TEST(TetherFetch, FilesOnTheCardBeforeTheSessionAreNeverFetched)
     EXPECT_EQ(camera->downloaded(), QStringList { QStringLiteral("NEW_0003.CR3") });
     EXPECT_EQ(rig.files(), QStringList { QStringLiteral("NEW_0003.CR3") }); // no .part left
     EXPECT_EQ(rig.read(QStringLiteral("NEW_0003.CR3")), QByteArray("new raw"));
-    EXPECT_EQ(rig.statuses,
-        (QStringList { QStringLiteral("Conectando con Canon EOS R5…"), kReady }));
+    EXPECT_EQ(
+        rig.statuses, (QStringList { QStringLiteral("Conectando con Canon EOS R5…"), kReady }));
 }
 
 TEST(TetherFetch, ExtensionsDecideWhatIsFetchedWhateverTheirCase)
@@ -168,17 +167,20 @@ TEST(TetherFetch, UnsafeCameraNamesStayInsideTheDestination)
     ASSERT_TRUE(rig.waitForStatus(kReady));
     camera->shoot(QStringLiteral("/DCIM"), QStringLiteral("../escape.jpg"), "up");
     camera->shoot(QStringLiteral("/DCIM"), QStringLiteral(".hidden.JPG"), "dot");
-    camera->shoot(QStringLiteral("/DCIM"), QStringLiteral("a/b\x01" "c.NEF"), "control");
+    camera->shoot(QStringLiteral("/DCIM"),
+        QStringLiteral("a/b\x01"
+                       "c.NEF"),
+        "control");
     camera->shoot(QStringLiteral("/DCIM"), QStringLiteral(".."), "parent");
     camera->shoot(QStringLiteral("/DCIM"), QStringLiteral("last.JPG"), "last");
     ASSERT_TRUE(rig.waitForArrival(QStringLiteral("last.JPG")));
 
-    EXPECT_EQ(rig.files(),
-        (QStringList { "b_c.NEF", "escape.jpg", "hidden.JPG", "last.JPG" }));
+    EXPECT_EQ(rig.files(), (QStringList { "b_c.NEF", "escape.jpg", "hidden.JPG", "last.JPG" }));
     EXPECT_EQ(rig.read(QStringLiteral("escape.jpg")), QByteArray("up"));
     EXPECT_EQ(rig.read(QStringLiteral("b_c.NEF")), QByteArray("control"));
     // Nothing beside the destination: only the folder itself is in the test's folder.
-    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(
+        QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("dest") });
     // The camera is still asked for the file under its own name.
     EXPECT_TRUE(camera->downloaded().contains(QStringLiteral("../escape.jpg")));
@@ -244,15 +246,15 @@ TEST(TetherStatus, FailuresWhileReadyAreReportedAndLaterFilesStillArrive)
     auto camera = pluggedCamera();
     Rig rig(camera);
     ASSERT_TRUE(rig.waitForStatus(kReady));
-    camera->setFileResult(QStringLiteral("IMG_2.JPG"),
-        { CameraResult::Kind::failed, QStringLiteral("I/O problem") });
+    camera->setFileResult(
+        QStringLiteral("IMG_2.JPG"), { CameraResult::Kind::failed, QStringLiteral("I/O problem") });
     camera->shoot(QStringLiteral("/DCIM"), QStringLiteral("IMG_2.JPG"), "two");
     camera->announce(QStringLiteral("/DCIM"), QStringLiteral("GONE.NEF"));
     camera->shoot(QStringLiteral("/DCIM"), QStringLiteral("IMG_3.JPG"), "three");
     ASSERT_TRUE(rig.waitForArrival(QStringLiteral("IMG_3.JPG")));
     camera->failNextWait({ CameraResult::Kind::restricted, QStringLiteral("PTP Access Denied") });
-    const QString restricted
-        = QStringLiteral("Canon EOS R5 no deja leer sus imágenes (¿está bloqueada o en otro modo USB?)");
+    const QString restricted = QStringLiteral(
+        "Canon EOS R5 no deja leer sus imágenes (¿está bloqueada o en otro modo USB?)");
     ASSERT_TRUE(rig.waitForStatus(restricted));
 
     EXPECT_EQ(rig.statuses,
@@ -268,7 +270,8 @@ TEST(TetherStatus, FailuresWhileReadyAreReportedAndLaterFilesStillArrive)
 TEST(TetherLifecycle, AFailedSessionIsNotRetriedUntilTheCameraIsUnplugged)
 {
     auto camera = std::make_shared<FakeCamera>(QStringLiteral("Nikon Z 6"));
-    camera->setOpenResult({ CameraResult::Kind::failed, QStringLiteral("Could not claim the USB device") });
+    camera->setOpenResult(
+        { CameraResult::Kind::failed, QStringLiteral("Could not claim the USB device") });
     camera->plugIn();
     Rig rig(camera);
     ASSERT_TRUE(rig.waitForStatus(

@@ -22,8 +22,7 @@ public:
     CountingBackend(std::function<bool()> stopping, std::atomic<int> &looks)
         : m_real(std::move(stopping))
         , m_looks(looks)
-    {
-    }
+    { }
 
     QList<CameraDevice> autodetect() override
     {

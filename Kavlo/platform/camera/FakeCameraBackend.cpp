@@ -25,8 +25,7 @@ CameraResult unplugged()
 
 FakeCamera::FakeCamera(const QString &name)
     : m_name(name)
-{
-}
+{ }
 
 void FakeCamera::plugIn()
 {
@@ -112,7 +111,8 @@ bool FakeCamera::isSessionOpen() const
 bool FakeCamera::waitForAutodetects(int count) const
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_autodetects >= count; });
+    return m_changed.wait_for(
+        lock, std::chrono::seconds(20), [&] { return m_autodetects >= count; });
 }
 
 CameraDevice FakeCamera::deviceLocked() const
@@ -122,8 +122,7 @@ CameraDevice FakeCamera::deviceLocked() const
 
 FakeCameraBackend::FakeCameraBackend(QList<std::shared_ptr<FakeCamera>> cameras)
     : m_cameras(std::move(cameras))
-{
-}
+{ }
 
 FakeCameraBackend::~FakeCameraBackend()
 {
@@ -175,9 +174,8 @@ CameraEvent FakeCameraBackend::waitForEvent(int timeoutMs)
     }
     FakeCamera &camera = *m_open;
     std::unique_lock lock(camera.m_mutex);
-    camera.m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return !camera.m_plugged || camera.m_waitFailure || !camera.m_events.empty();
-    });
+    camera.m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        [&] { return !camera.m_plugged || camera.m_waitFailure || !camera.m_events.empty(); });
     if (!camera.m_plugged) {
         event.kind = CameraEvent::Kind::failed;
         event.result = unplugged();
@@ -194,8 +192,8 @@ CameraEvent FakeCameraBackend::waitForEvent(int timeoutMs)
     return event;
 }
 
-CameraResult FakeCameraBackend::getFile(const QString &folder, const QString &name,
-    const QString &path)
+CameraResult FakeCameraBackend::getFile(
+    const QString &folder, const QString &name, const QString &path)
 {
     if (!m_open)
         return { CameraResult::Kind::failed, QStringLiteral("No session") };
@@ -214,8 +212,8 @@ CameraResult FakeCameraBackend::getFile(const QString &folder, const QString &na
             return { CameraResult::Kind::failed, QStringLiteral("File not found") };
         bytes = camera.m_card.value(key);
     }
-    const int fd = ::open(FileNames::encode(path).constData(),
-        O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const int fd
+        = ::open(FileNames::encode(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return { CameraResult::Kind::failed, systemErrorText(errno) };
     const bool written = AtomicFile::writeAll(fd, bytes.constData(), bytes.size());

@@ -164,9 +164,11 @@ CameraResult GPhotoCameraBackend::open(const CameraDevice &device)
     if (code >= GP_OK)
         code = gp_camera_new(&camera);
     if (code >= GP_OK) {
-        const int model = gp_abilities_list_lookup_model(d->abilities, device.name.toUtf8().constData());
+        const int model
+            = gp_abilities_list_lookup_model(d->abilities, device.name.toUtf8().constData());
         CameraAbilities abilities;
-        if (model >= GP_OK && gp_abilities_list_get_abilities(d->abilities, model, &abilities) >= GP_OK)
+        if (model >= GP_OK
+            && gp_abilities_list_get_abilities(d->abilities, model, &abilities) >= GP_OK)
             code = gp_camera_set_abilities(camera, abilities);
     }
     if (code >= GP_OK)
@@ -203,10 +205,10 @@ CameraEvent GPhotoCameraBackend::waitForEvent(int timeoutMs)
     } else if (type == GP_EVENT_FILE_ADDED && data) {
         const auto *path = static_cast<const CameraFilePath *>(data);
         event.kind = CameraEvent::Kind::fileAdded;
-        event.folder = FileNames::decode(QByteArrayView(path->folder, qstrnlen(path->folder,
-            sizeof path->folder)));
-        event.name = FileNames::decode(QByteArrayView(path->name, qstrnlen(path->name,
-            sizeof path->name)));
+        event.folder = FileNames::decode(
+            QByteArrayView(path->folder, qstrnlen(path->folder, sizeof path->folder)));
+        event.name = FileNames::decode(
+            QByteArrayView(path->name, qstrnlen(path->name, sizeof path->name)));
     } else {
         event.kind = CameraEvent::Kind::other;
     }
@@ -215,13 +217,13 @@ CameraEvent GPhotoCameraBackend::waitForEvent(int timeoutMs)
     return event;
 }
 
-CameraResult GPhotoCameraBackend::getFile(const QString &folder, const QString &name,
-    const QString &path)
+CameraResult GPhotoCameraBackend::getFile(
+    const QString &folder, const QString &name, const QString &path)
 {
     if (!d->camera)
         return d->result(GP_ERROR_BAD_PARAMETERS);
-    const int fd = ::open(FileNames::encode(path).constData(),
-        O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const int fd
+        = ::open(FileNames::encode(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return { CameraResult::Kind::failed, systemErrorText(errno) };
     CameraFile *file = nullptr;
