@@ -18,6 +18,7 @@ packages=(
     libzip-dev  # settings backups
     libsecret-1-dev gnome-keyring libsecret-tools  # upload passwords in the keychain
     libqpdf-dev fonts-urw-base35  # contact-sheet PDFs: page boxes, copy restriction, Helvetica
+    libgphoto2-dev  # cameras on a USB cable
     # icons
     fonts-material-design-icons-iconfont
     # tests and benchmarks
