@@ -374,7 +374,7 @@ TEST_F(UploadSheetTest, ConnectionTestRunsOnACopyAndReportsItsVerdict)
     QPushButton *test = form->testButton();
     EXPECT_FALSE(test->isEnabled()); // empty host
     EXPECT_EQ(test->text(), QStringLiteral("Probar la conexión"));
-    QTest::keyClicks(form->hostField(), QStringLiteral(" 127.0.0.1\t"));
+    QTest::keyClicks(form->hostField(), QStringLiteral(" 127.0.0.1 "));
     QTest::keyClicks(form->passwordField(), QStringLiteral("tecleada"));
     ASSERT_TRUE(test->isEnabled());
 
@@ -439,7 +439,7 @@ TEST_F(UploadSheetTest, ConnectionTestRunsOnACopyAndReportsItsVerdict)
     // Editing a field leaves the verdict; the stored host keeps its spaces.
     QTest::keyClick(form->hostField(), Qt::Key_A);
     EXPECT_FALSE(form->testResultRow()->isHidden());
-    EXPECT_EQ(savedServers().at(0).host, QStringLiteral(" 127.0.0.1\ta"));
+    EXPECT_EQ(savedServers().at(0).host, QStringLiteral(" 127.0.0.1 a"));
 }
 
 TEST_F(UploadSheetTest, SendSectionAndRules)
@@ -583,9 +583,10 @@ TEST_F(UploadSheetTest, CtrlReturnClosesThenQueues)
     m_dialog.show();
     m_dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
+    // Typing in a field: the button's shortcut clicks it a moment later.
     QTest::keyClick(sheet.form()->nameField(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_dialog.isVisible(); }));
     EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(m_dialog.isVisible());
     ASSERT_TRUE(m_state.toast().has_value());
     EXPECT_EQ(m_state.toast()->message, QStringLiteral("Ya estaban enviadas a «Agencia»"));
     EXPECT_EQ(UploadQueue::shared().pendingCount(), 0);

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -287,7 +288,11 @@ QWidget *UploadSheet::makeFooter()
     m_send->setObjectName(QStringLiteral("uploadSend"));
     m_send->setIcon(Symbol::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
     m_send->setStyleSheet(prominentStyle());
-    m_send->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    // Ctrl+Return sends from anywhere in the window, a field being typed in included.
+    auto *shortcut = new QShortcut(this);
+    shortcut->setKeys({ QKeySequence(Qt::CTRL | Qt::Key_Return),
+        QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    connect(shortcut, &QShortcut::activated, m_send, &QPushButton::click);
     connect(m_send, &QPushButton::clicked, this, [this] {
         if (m_form)
             send(m_form->index());
