@@ -14,8 +14,7 @@ UploadSheetModel::UploadSheetModel(UploadStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_tester(&UploadTransfer::testUploadServer)
-{
-}
+{ }
 
 bool UploadSheetModel::isInRange(int index) const
 {
@@ -129,12 +128,12 @@ bool UploadSheetModel::canTest(int index) const
     return !m_testing && !fieldValue(index, &UploadServer::host).isEmpty();
 }
 
-UploadWork UploadSheetModel::testWork(const UploadServer &server, const QString &password,
-                                      const std::shared_ptr<Photo> &current)
+UploadWork UploadSheetModel::testWork(
+    const UploadServer &server, const QString &password, const std::shared_ptr<Photo> &current)
 {
-    const QString remoteDir = expandTemplateVariables(server.folder,
-        current ? current->meta() : std::nullopt,
-        current ? current->url() : QStringLiteral("/x"), IPTCData(), TemplateUse::fileName);
+    const QString remoteDir
+        = expandTemplateVariables(server.folder, current ? current->meta() : std::nullopt,
+            current ? current->url() : QStringLiteral("/x"), IPTCData(), TemplateUse::fileName);
     UploadWork work = UploadWork::from(server, password, remoteDir);
     work.host = trimmedOfSpacesAndTabs(server.host);
     return work;

@@ -64,16 +64,14 @@ public:
 
     // The field of the server at `index`; that of a new record when the index is outside the
     // list.
-    template<typename T>
-    T fieldValue(int index, T UploadServer::*field) const
+    template<typename T> T fieldValue(int index, T UploadServer::*field) const
     {
         if (!isInRange(index))
             return UploadServer().*field;
         return m_store.servers().at(index).*field;
     }
     // Stores the field of the server at `index` and saves; nothing outside the list.
-    template<typename T>
-    void setFieldValue(int index, T UploadServer::*field, const T &value)
+    template<typename T> void setFieldValue(int index, T UploadServer::*field, const T &value)
     {
         if (!isInRange(index))
             return;
@@ -94,8 +92,8 @@ public:
     void startTest(int index, const std::shared_ptr<Photo> &current);
     // The work a test hands over: the host without its surrounding spaces and tabs, the folder
     // expanded for the photo's capture date and file ("/x" without a photo), no IPTC values.
-    static UploadWork testWork(const UploadServer &server, const QString &password,
-                               const std::shared_ptr<Photo> &current);
+    static UploadWork testWork(
+        const UploadServer &server, const QString &password, const std::shared_ptr<Photo> &current);
     // "Conexión correcta" for no message; else the message with a capital first letter, a
     // success only when it begins with "conecta bien".
     static UploadTestResult testResultFor(const std::optional<QString> &message);

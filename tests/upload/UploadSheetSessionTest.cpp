@@ -102,7 +102,7 @@ TEST(UploadSheetSession, ShortcutsOpenTheWindowAndSendTheCurrentPhoto)
     ASSERT_FALSE(sent.isEmpty());
     const UploadStore stored(envios);
     EXPECT_TRUE(stored.sent()
-            .value(target.idText())
-            .contains(UploadStore::sentKey(photo, QFileInfo(photo).size())));
+                    .value(target.idText())
+                    .contains(UploadStore::sentKey(photo, QFileInfo(photo).size())));
     EXPECT_EQ(stored.lastServer(), target.id);
 }

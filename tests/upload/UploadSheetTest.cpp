@@ -152,8 +152,8 @@ TEST_F(UploadSheetTest, AddsDuplicatesAndDeletesServers)
     EXPECT_EQ(copy, first);
 
     // Names are not made unique: with "Servidor 1" and "Servidor 3" the next is "Servidor 3".
-    QList<UploadServer> two = { server(QStringLiteral("Servidor 1")),
-        server(QStringLiteral("Servidor 3")) };
+    QList<UploadServer> two
+        = { server(QStringLiteral("Servidor 1")), server(QStringLiteral("Servidor 3")) };
     m_store.setServers(two);
     sheet->addButton()->click();
     EXPECT_EQ(sheet->rowNames().last(), QStringLiteral("Servidor 3"));
@@ -311,9 +311,9 @@ TEST_F(UploadSheetTest, WarningsTogglesAndCaptionFollowTheProtocol)
         EXPECT_EQ(!form->verifyToggle()->isHidden(), c.verifyShown);
         EXPECT_FALSE(form->tempRenameToggle()->isHidden());
         EXPECT_EQ(form->folderCaption()->text(),
-            c.sftpNote
-                ? caption + QStringLiteral(" En SFTP, «~/imágenes» es dentro de tu carpeta personal.")
-                : caption);
+            c.sftpNote ? caption
+                    + QStringLiteral(" En SFTP, «~/imágenes» es dentro de tu carpeta personal.")
+                       : caption);
     }
     // A hidden toggle keeps its value: back on FTPS the check is as it was.
     sheet->model().setProtocol(UploadProto::ftpsExplicit, 0);
@@ -328,8 +328,8 @@ TEST_F(UploadSheetTest, WarningsTogglesAndCaptionFollowTheProtocol)
     // The text fields write through their bindings; a port that is no number is not stored.
     QTest::keyClicks(form->hostField(), QStringLiteral("ftp.prensa.example "));
     EXPECT_EQ(savedServers().at(0).host, QStringLiteral("ftp.prensa.example "));
-    EXPECT_EQ(sheet->rowSummaries().at(0),
-        QStringLiteral("FTPS (TLS explícito) · ftp.prensa.example "));
+    EXPECT_EQ(
+        sheet->rowSummaries().at(0), QStringLiteral("FTPS (TLS explícito) · ftp.prensa.example "));
     form->portField()->selectAll();
     QTest::keyClicks(form->portField(), QStringLiteral("10021"));
     EXPECT_EQ(savedServers().at(0).port, 10021);
@@ -356,7 +356,8 @@ TEST_F(UploadSheetTest, RowsShowSymbolSummaryAndDot)
         (QStringList { QStringLiteral("server.rack"), QStringLiteral("lock.shield"),
             QStringLiteral("server.rack") }));
     EXPECT_EQ(sheet->rowSummaries(),
-        (QStringList { QStringLiteral("Sin configurar"), QStringLiteral("SFTP (SSH) · ana@sftp.example"),
+        (QStringList { QStringLiteral("Sin configurar"),
+            QStringLiteral("SFTP (SSH) · ana@sftp.example"),
             QStringLiteral("FTPS (TLS explícito) · h.example") }));
     EXPECT_EQ(sheet->rowDotTips(),
         (QStringList { QString(),
@@ -483,8 +484,7 @@ TEST_F(UploadSheetTest, SendSectionAndRules)
     for (QComboBox *picker : { form->colorAfterPicker(), form->autoColorPicker() }) {
         ASSERT_EQ(picker->count(), 9);
         EXPECT_EQ(picker->itemText(1), QStringLiteral("1 · Elegidas"));
-        EXPECT_EQ(picker->itemText(8),
-            QStringLiteral("8 · ") + Appearance::shared().labelName(8));
+        EXPECT_EQ(picker->itemText(8), QStringLiteral("8 · ") + Appearance::shared().labelName(8));
     }
     form->colorAfterPicker()->activated(2);
     form->autoColorPicker()->activated(3);

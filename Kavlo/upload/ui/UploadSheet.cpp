@@ -91,16 +91,14 @@ QString prominentStyle()
 
 UploadSheet::UploadSheet(AppState &state, QDialog &dialog)
     : UploadSheet(state, &dialog, UploadStore::shared(), UploadQueue::shared(), &dialog)
-{
-}
+{ }
 
 UploadSheet::UploadSheet(AppState &state, QWidget *parent)
     : UploadSheet(state, nullptr, UploadStore::shared(), UploadQueue::shared(), parent)
-{
-}
+{ }
 
-UploadSheet::UploadSheet(AppState &state, QDialog *dialog, UploadStore &store,
-                         UploadQueue &queue, QWidget *parent)
+UploadSheet::UploadSheet(
+    AppState &state, QDialog *dialog, UploadStore &store, UploadQueue &queue, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_dialog(dialog)
@@ -244,9 +242,9 @@ QWidget *UploadSheet::makeEmptyState()
     layout->addStretch(1);
     QLabel *icon = symbolLabel(QStringLiteral("server.rack"), secondaryTextColor(), 44, page);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addWidget(secondaryLabel(QStringLiteral(
-                                         "Añade el servidor de tu agencia, club o periódico"),
-                          page, 0),
+    layout->addWidget(
+        secondaryLabel(
+            QStringLiteral("Añade el servidor de tu agencia, club o periódico"), page, 0),
         0, Qt::AlignHCenter);
     QLabel *note = plainLabel(
         QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del sistema."),
@@ -290,8 +288,8 @@ QWidget *UploadSheet::makeFooter()
     m_send->setStyleSheet(prominentStyle());
     // Ctrl+Return sends from anywhere in the window, a field being typed in included.
     auto *shortcut = new QShortcut(this);
-    shortcut->setKeys({ QKeySequence(Qt::CTRL | Qt::Key_Return),
-        QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    shortcut->setKeys(
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
     connect(shortcut, &QShortcut::activated, m_send, &QPushButton::click);
     connect(m_send, &QPushButton::clicked, this, [this] {
         if (m_form)
@@ -423,8 +421,8 @@ void UploadSheet::refreshCounts()
     m_queueText->setText(QStringLiteral("En cola: ") + QString::number(pending));
     m_send->setText(sendText(count));
     const int index = m_model->selectedIndex();
-    m_send->setEnabled(index >= 0 && count > 0
-        && !m_model->fieldValue(index, &UploadServer::host).isEmpty());
+    m_send->setEnabled(
+        index >= 0 && count > 0 && !m_model->fieldValue(index, &UploadServer::host).isEmpty());
 }
 
 void UploadSheet::send(int index)

@@ -34,7 +34,7 @@ public:
     explicit UploadSheet(AppState &state, QWidget *parent = nullptr);
     // Over a given store and queue: null `dialog` for the embedded form.
     UploadSheet(AppState &state, QDialog *dialog, UploadStore &store, UploadQueue &queue,
-                QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~UploadSheet() override;
 
     static QSize sheetSize() { return QSize(980, 720); }

@@ -87,8 +87,8 @@ const QString warningSymbol = QStringLiteral("exclamationmark.triangle.fill");
 
 } // namespace
 
-UploadSheetForm::UploadSheetForm(UploadSheetModel &model, AppState &state, int index,
-                                 QWidget *parent)
+UploadSheetForm::UploadSheetForm(
+    UploadSheetModel &model, AppState &state, int index, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_state(state)
@@ -233,8 +233,8 @@ QWidget *UploadSheetForm::makeServerCard()
     QHBoxLayout *toggles = nullptr;
     QWidget *toggleRow = indentedRow(card, &toggles);
     toggles->setSpacing(18);
-    const auto toggle = [this, toggleRow, toggles](const QString &text, bool UploadServer::*field,
-                            const QString &tip) {
+    const auto toggle = [this, toggleRow, toggles](
+                            const QString &text, bool UploadServer::*field, const QString &tip) {
         auto *box = new QCheckBox(text, toggleRow);
         box->setToolTip(tip);
         connect(box, &QCheckBox::clicked, this,
@@ -341,16 +341,14 @@ QWidget *UploadSheetForm::makeRulesCard()
     QHBoxLayout *skipLayout = nullptr;
     QWidget *skipRow = indentedRow(card, &skipLayout);
     m_skipSent = new QCheckBox(QStringLiteral("No volver a enviar las ya enviadas"), skipRow);
-    connect(m_skipSent, &QCheckBox::clicked, this, [this](bool checked) {
-        m_model.setFieldValue(m_index, &UploadServer::skipSent, checked);
-    });
+    connect(m_skipSent, &QCheckBox::clicked, this,
+        [this](bool checked) { m_model.setFieldValue(m_index, &UploadServer::skipSent, checked); });
     skipLayout->addWidget(m_skipSent);
     skipLayout->addStretch(1);
     m_forget = button(QStringLiteral("Olvidar las enviadas"), skipRow);
     m_forget->setToolTip(QStringLiteral("Para volver a mandarlas todas a este servidor"));
-    connect(m_forget, &QPushButton::clicked, this, [this] {
-        m_model.store().forgetSent(m_model.fieldValue(m_index, &UploadServer::id));
-    });
+    connect(m_forget, &QPushButton::clicked, this,
+        [this] { m_model.store().forgetSent(m_model.fieldValue(m_index, &UploadServer::id)); });
     skipLayout->addWidget(m_forget);
     body->addWidget(skipRow);
     return card;
@@ -364,11 +362,10 @@ void UploadSheetForm::refreshColors()
         picker->addItem(picker->property("title").toString(), qint64(0));
         for (const ColorClass color : ColorClasses::allColors()) {
             const int value = ColorClasses::rawValue(color);
-            picker->addItem(
-                Symbol::icon(QStringLiteral("circle.fill"),
-                    Appearance::shared().labelColor(value), 14),
-                QStringLiteral("%1 · %2").arg(QString::number(value),
-                    Appearance::shared().labelName(value)),
+            picker->addItem(Symbol::icon(QStringLiteral("circle.fill"),
+                                Appearance::shared().labelColor(value), 14),
+                QStringLiteral("%1 · %2").arg(
+                    QString::number(value), Appearance::shared().labelName(value)),
                 qint64(value));
         }
     }
@@ -453,9 +450,9 @@ void UploadSheetForm::refreshTest()
     if (!result)
         return;
     const QColor color = result->ok ? green() : orange();
-    m_resultIcon->setPixmap(Symbol::pixmap(
-        result->ok ? QStringLiteral("checkmark.circle.fill") : warningSymbol, color, 14,
-        devicePixelRatioF()));
+    m_resultIcon->setPixmap(
+        Symbol::pixmap(result->ok ? QStringLiteral("checkmark.circle.fill") : warningSymbol, color,
+            14, devicePixelRatioF()));
     m_resultText->setText(result->text);
     setTextColor(m_resultText, color);
 }

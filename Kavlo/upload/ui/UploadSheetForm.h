@@ -22,8 +22,7 @@ class UploadSheetForm final : public QWidget
     Q_OBJECT
 
 public:
-    UploadSheetForm(UploadSheetModel &model, AppState &state, int index,
-                    QWidget *parent = nullptr);
+    UploadSheetForm(UploadSheetModel &model, AppState &state, int index, QWidget *parent = nullptr);
 
     int index() const { return m_index; }
 
