@@ -14,6 +14,7 @@
 #include "preselect/ui/TasteSheet.h"
 #include "search/ui/ClientSelectionSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
+#include "upload/ui/UploadSheet.h"
 #include "zoom/ui/CropSheet.h"
 
 #include <QDialog>
@@ -88,6 +89,7 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::clientSelection:
         return new ClientSelectionSheet(state, dialog);
     case SheetKind::upload:
+        return new UploadSheet(state, dialog);
     case SheetKind::advancedSearch:
     case SheetKind::camera:
         return placeholderSheet(kind, dialog);

@@ -1,0 +1,438 @@
+#include "upload/ui/UploadSheet.h"
+
+#include "export/ui/ExportSheetWidgets.h"
+#include "model/AppState.h"
+#include "model/ColorClass.h"
+#include "settings/Appearance.h"
+#include "settings/ui/HelpButton.h"
+#include "upload/UploadQueue.h"
+#include "upload/UploadSheetModel.h"
+#include "upload/UploadStore.h"
+#include "upload/ui/UploadSheetForm.h"
+#include "views/Accent.h"
+#include "views/ControlColors.h"
+#include "views/HoverIconButton.h"
+#include "views/PlainText.h"
+#include "views/Symbol.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace ExportSheetWidgets;
+
+// A server's colour dot: 8 × 8 in the label's colour.
+QLabel *colorDot(const QColor &color, QWidget *parent)
+{
+    auto *dot = new QLabel(parent);
+    dot->setObjectName(QStringLiteral("rowDot"));
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+    return dot;
+}
+
+// One row of the server list: the symbol, the name and the colour dot over the summary.
+QWidget *serverRow(const UploadServer &server, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *lines = new QVBoxLayout(row);
+    lines->setContentsMargins(8, 5, 8, 5);
+    lines->setSpacing(2);
+    auto *nameLine = new QHBoxLayout;
+    nameLine->setSpacing(6);
+    const QString symbol = server.proto == UploadProto::sftp ? QStringLiteral("lock.shield")
+                                                             : QStringLiteral("server.rack");
+    QLabel *icon = symbolLabel(symbol, accentColor(), 14, row);
+    icon->setObjectName(QStringLiteral("rowSymbol"));
+    icon->setProperty("symbol", symbol);
+    nameLine->addWidget(icon);
+    QLabel *name = plainLabel(server.name, row, 13, QFont::Medium);
+    name->setObjectName(QStringLiteral("rowName"));
+    nameLine->addWidget(name);
+    const std::optional<ColorClass> color = ColorClasses::fromRaw(server.autoColor);
+    if (color && server.autoColor > 0) {
+        const int label = ColorClasses::rawValue(*color);
+        QLabel *dot = colorDot(Appearance::shared().labelColor(label), row);
+        dot->setToolTip(PlainText::toolTip(QStringLiteral("Envío automático al marcar en ")
+            + Appearance::shared().labelName(label)));
+        nameLine->addWidget(dot);
+    }
+    nameLine->addStretch(1);
+    lines->addLayout(nameLine);
+    QLabel *summary = secondaryLabel(
+        server.host.isEmpty() ? QStringLiteral("Sin configurar") : server.summary(), row, 11);
+    summary->setObjectName(QStringLiteral("rowSummary"));
+    lines->addWidget(summary);
+    return row;
+}
+
+// A bordered button filled with the accent colour, faded while disabled.
+QString prominentStyle()
+{
+    const QColor accent = accentColor();
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                          " border-radius: 5px; padding: 5px 14px; }"
+                          " QPushButton:disabled { background: rgba(%2, %3, %4, 90);"
+                          " color: rgba(255, 255, 255, 110); }")
+        .arg(accent.name(), QString::number(accent.red()), QString::number(accent.green()),
+            QString::number(accent.blue()));
+}
+
+} // namespace
+
+UploadSheet::UploadSheet(AppState &state, QDialog &dialog)
+    : UploadSheet(state, &dialog, UploadStore::shared(), UploadQueue::shared(), &dialog)
+{ }
+
+UploadSheet::UploadSheet(AppState &state, QWidget *parent)
+    : UploadSheet(state, nullptr, UploadStore::shared(), UploadQueue::shared(), parent)
+{ }
+
+UploadSheet::UploadSheet(
+    AppState &state, QDialog *dialog, UploadStore &store, UploadQueue &queue, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_dialog(dialog)
+    , m_store(store)
+    , m_uploads(queue)
+    , m_model(new UploadSheetModel(store, this))
+{
+    setObjectName(QStringLiteral("uploadSheet"));
+    if (!isEmbedded())
+        setFixedSize(sheetSize());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!isEmbedded()) {
+        layout->addWidget(makeHeader());
+        layout->addWidget(divider(this));
+    }
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(makeListColumn());
+    body->addWidget(divider(this, Qt::Vertical));
+    m_right = new QStackedWidget(this);
+    m_right->addWidget(makeEmptyState());
+    m_editor = new QWidget(m_right);
+    auto *editorLayout = new QVBoxLayout(m_editor);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(0);
+    m_scroll = new QScrollArea(m_editor);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editorLayout->addWidget(m_scroll, 1);
+    if (!isEmbedded()) {
+        editorLayout->addWidget(divider(m_editor));
+        editorLayout->addWidget(makeFooter());
+    }
+    m_right->addWidget(m_editor);
+    body->addWidget(m_right, 1);
+    layout->addLayout(body, 1);
+
+    connect(&m_store, &UploadStore::serversChanged, this, [this] {
+        refreshRows();
+        refreshRight();
+    });
+    connect(m_model, &UploadSheetModel::selectedChanged, this, [this] {
+        refreshSelection();
+        refreshRight();
+    });
+    connect(&Appearance::shared(), &Appearance::labelsChanged, this, &UploadSheet::refreshRows);
+    connect(&m_state, &AppState::selectionChanged, this, &UploadSheet::refreshCounts);
+    connect(&m_state, &AppState::visibleChanged, this, &UploadSheet::refreshCounts);
+    connect(&m_state, &AppState::currentIndexChanged, this, &UploadSheet::refreshCounts);
+    connect(&m_uploads, &UploadQueue::jobsChanged, this, &UploadSheet::refreshCounts);
+
+    m_model->restoreSelection();
+    refreshRows();
+    refreshSelection();
+    refreshRight();
+}
+
+UploadSheet::~UploadSheet() = default;
+
+void UploadSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_model->restoreSelection();
+}
+
+QString UploadSheet::sendText(qsizetype count)
+{
+    return QStringLiteral("Enviar ") + UploadQueue::countText(count);
+}
+
+QWidget *UploadSheet::makeHeader()
+{
+    m_header = new QWidget(this);
+    auto *row = new QHBoxLayout(m_header);
+    row->setContentsMargins(22, 14, 22, 14);
+    row->setSpacing(12);
+    row->addWidget(symbolLabel(QStringLiteral("paperplane.fill"), accentColor(), 20, m_header));
+    row->addWidget(plainLabel(QStringLiteral("Enviar por FTP"), m_header, 18, QFont::DemiBold));
+    m_count = secondaryLabel(QString(), m_header, 0);
+    row->addWidget(m_count);
+    row->addStretch(1);
+    row->addWidget(new HelpButton(
+        QStringLiteral("envio-ftp"), QStringLiteral("Ayuda de esta ventana"), m_header));
+    QPushButton *close = button(QStringLiteral("Cerrar"), m_header);
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (m_dialog)
+            m_dialog->reject();
+    });
+    row->addWidget(close);
+    return m_header;
+}
+
+QWidget *UploadSheet::makeListColumn()
+{
+    auto *column = new QWidget(this);
+    column->setFixedWidth(250);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_list = new QListWidget(column);
+    m_list->setObjectName(QStringLiteral("uploadServers"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < m_rowIDs.size())
+            m_model->setSelected(m_rowIDs.at(row));
+    });
+    layout->addWidget(m_list, 1);
+    layout->addWidget(divider(column));
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 8, 8, 8);
+    buttons->setSpacing(2);
+    const auto iconButton = [column, buttons](const QString &symbol, const QString &tip) {
+        auto *button = new HoverIconButton(symbol, column);
+        button->setToolTip(tip);
+        buttons->addWidget(button);
+        return button;
+    };
+    m_add = iconButton(QStringLiteral("plus"), QStringLiteral("Servidor nuevo"));
+    m_duplicate = iconButton(QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicar"));
+    m_delete = iconButton(QStringLiteral("minus"), QStringLiteral("Borrar"));
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(m_add, &QAbstractButton::clicked, m_model, &UploadSheetModel::addServer);
+    connect(m_duplicate, &QAbstractButton::clicked, m_model, &UploadSheetModel::duplicateServer);
+    connect(m_delete, &QAbstractButton::clicked, m_model, &UploadSheetModel::deleteServer);
+    return column;
+}
+
+QWidget *UploadSheet::makeEmptyState()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    QLabel *icon = symbolLabel(QStringLiteral("server.rack"), secondaryTextColor(), 44, page);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addWidget(
+        secondaryLabel(
+            QStringLiteral("Añade el servidor de tu agencia, club o periódico"), page, 0),
+        0, Qt::AlignHCenter);
+    QLabel *note = plainLabel(
+        QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del sistema."),
+        page, 11);
+    setTextColor(note, tertiaryTextColor());
+    layout->addWidget(note, 0, Qt::AlignHCenter);
+    m_emptyAdd = button(QStringLiteral("Añadir servidor"), page);
+    m_emptyAdd->setStyleSheet(prominentStyle());
+    connect(m_emptyAdd, &QPushButton::clicked, m_model, &UploadSheetModel::addServer);
+    layout->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *UploadSheet::makeFooter()
+{
+    m_footer = new QWidget(m_editor);
+    auto *row = new QHBoxLayout(m_footer);
+    row->setContentsMargins(22, 12, 22, 12);
+    row->setSpacing(12);
+    m_queue = new QWidget(m_footer);
+    auto *queueLayout = new QHBoxLayout(m_queue);
+    queueLayout->setContentsMargins(0, 0, 0, 0);
+    queueLayout->setSpacing(4);
+    queueLayout->addWidget(
+        symbolLabel(QStringLiteral("arrow.up.circle"), secondaryTextColor(), 14, m_queue));
+    m_queueText = secondaryLabel(QString(), m_queue, 0);
+    queueLayout->addWidget(m_queueText);
+    row->addWidget(m_queue);
+    row->addStretch(1);
+    m_cancel = button(QStringLiteral("Cancelar"), m_footer);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_dialog)
+            m_dialog->reject();
+    });
+    row->addWidget(m_cancel);
+    // Prominent, but no default button: Return in a field of the form never sends.
+    m_send = button(QString(), m_footer);
+    m_send->setObjectName(QStringLiteral("uploadSend"));
+    m_send->setIcon(Symbol::icon(QStringLiteral("paperplane.fill"), Qt::white, 16));
+    m_send->setStyleSheet(prominentStyle());
+    // Ctrl+Return sends from anywhere in the window, a field being typed in included.
+    auto *shortcut = new QShortcut(this);
+    shortcut->setKeys(
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    connect(shortcut, &QShortcut::activated, m_send, &QPushButton::click);
+    connect(m_send, &QPushButton::clicked, this, [this] {
+        if (m_form)
+            send(m_form->index());
+    });
+    row->addWidget(m_send);
+    return m_footer;
+}
+
+QStringList UploadSheet::rowNames() const
+{
+    QStringList names;
+    for (int row = 0; row < m_list->count(); ++row) {
+        auto *label
+            = m_list->itemWidget(m_list->item(row))->findChild<QLabel *>(QStringLiteral("rowName"));
+        names.append(label->text());
+    }
+    return names;
+}
+
+QStringList UploadSheet::rowSummaries() const
+{
+    QStringList summaries;
+    for (int row = 0; row < m_list->count(); ++row) {
+        auto *label = m_list->itemWidget(m_list->item(row))
+                          ->findChild<QLabel *>(QStringLiteral("rowSummary"));
+        summaries.append(label->text());
+    }
+    return summaries;
+}
+
+QStringList UploadSheet::rowDotTips() const
+{
+    QStringList tips;
+    for (int row = 0; row < m_list->count(); ++row) {
+        auto *dot
+            = m_list->itemWidget(m_list->item(row))->findChild<QLabel *>(QStringLiteral("rowDot"));
+        tips.append(dot ? dot->toolTip() : QString());
+    }
+    return tips;
+}
+
+QStringList UploadSheet::rowSymbols() const
+{
+    QStringList symbols;
+    for (int row = 0; row < m_list->count(); ++row) {
+        auto *icon = m_list->itemWidget(m_list->item(row))
+                         ->findChild<QLabel *>(QStringLiteral("rowSymbol"));
+        symbols.append(icon->property("symbol").toString());
+    }
+    return symbols;
+}
+
+bool UploadSheet::showsEmptyState() const
+{
+    return m_right->currentIndex() == 0;
+}
+
+void UploadSheet::refreshRows()
+{
+    const QList<UploadServer> &servers = m_store.servers();
+    QList<QUuid> ids;
+    for (const UploadServer &server : servers)
+        ids.append(server.id);
+    const QSignalBlocker blocker(m_list);
+    if (ids != m_rowIDs) {
+        m_list->clear();
+        m_rowIDs = ids;
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            m_list->addItem(new QListWidgetItem);
+    }
+    // The rows follow every edit: their widgets are made again, the items stay.
+    for (int row = 0; row < servers.size(); ++row) {
+        QWidget *widget = serverRow(servers.at(row), m_list);
+        m_list->item(row)->setSizeHint(widget->sizeHint());
+        m_list->setItemWidget(m_list->item(row), widget);
+    }
+    refreshSelection();
+}
+
+void UploadSheet::refreshSelection()
+{
+    const QSignalBlocker blocker(m_list);
+    const int row = m_model->selected() ? int(m_rowIDs.indexOf(*m_model->selected())) : -1;
+    if (row >= 0) {
+        m_list->setCurrentRow(row);
+    } else {
+        m_list->setCurrentRow(-1);
+        m_list->clearSelection();
+    }
+    m_duplicate->setEnabled(m_model->selected().has_value());
+    m_delete->setEnabled(m_model->selected().has_value());
+}
+
+void UploadSheet::refreshRight()
+{
+    const int index = m_model->selectedIndex();
+    if (index < 0) {
+        if (m_form) {
+            m_form->deleteLater();
+            m_scroll->takeWidget();
+            m_form = nullptr;
+        }
+        m_right->setCurrentIndex(0);
+        refreshCounts();
+        return;
+    }
+    if (!m_form || m_form->index() != index) {
+        if (m_form) {
+            m_scroll->takeWidget();
+            m_form->deleteLater();
+        }
+        m_form = new UploadSheetForm(*m_model, m_state, index);
+        m_scroll->setWidget(m_form);
+    }
+    m_right->setCurrentIndex(1);
+    refreshCounts();
+}
+
+void UploadSheet::refreshCounts()
+{
+    const qsizetype count = m_state.selectedPhotos().size();
+    if (m_count)
+        m_count->setText(UploadQueue::countText(count));
+    if (!m_footer)
+        return;
+    const qsizetype pending = m_uploads.pendingCount();
+    m_queue->setVisible(pending > 0);
+    m_queueText->setText(QStringLiteral("En cola: ") + QString::number(pending));
+    m_send->setText(sendText(count));
+    const int index = m_model->selectedIndex();
+    m_send->setEnabled(
+        index >= 0 && count > 0 && !m_model->fieldValue(index, &UploadServer::host).isEmpty());
+}
+
+void UploadSheet::send(int index)
+{
+    const QList<UploadServer> &servers = m_store.servers();
+    if (index < 0 || index >= servers.size())
+        return;
+    const QList<std::shared_ptr<Photo>> photos = m_state.selectedPhotos();
+    const UploadServer server = servers.at(index);
+    if (m_dialog)
+        m_dialog->accept();
+    m_state.sendToServer(server, photos);
+}

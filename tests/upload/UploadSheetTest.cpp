@@ -1,0 +1,614 @@
+// The upload window offscreen: the server list (adding, duplicating with the password, deleting,
+// restoring the selection), the field bindings out of range, the port rule and the warnings and
+// toggles of each protocol, the connection test through a stand-in test function, the two lower
+// sections, the footer and the send button, and the form the settings window hosts.
+
+#include "support/FixtureMaker.h"
+#include "support/TempDir.h"
+
+#include "export/ExportPreset.h"
+#include "fileops/Toast.h"
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/ScannedItem.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/prefs/Preferences.h"
+#include "settings/Appearance.h"
+#include "upload/UploadQueue.h"
+#include "upload/UploadSheetModel.h"
+#include "upload/UploadStore.h"
+#include "upload/ui/UploadSheet.h"
+#include "upload/ui/UploadSheetForm.h"
+#include "views/PlainText.h"
+#include "views/SegmentedPicker.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+using PhotoList = QList<std::shared_ptr<Photo>>;
+
+std::shared_ptr<Photo> photoFor(const QString &path)
+{
+    ScannedItem item;
+    item.url = path;
+    item.previewURL = path;
+    item.files = { path };
+    item.size = QFile(path).size();
+    return Photo::make(item);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class UploadSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Keychain::setStore(std::make_shared<MemoryKeychainStore>()); }
+
+    QString storePath() const { return m_dir.filePath(QStringLiteral("envios.json")); }
+
+    // The servers as a fresh store reads them from the file.
+    QList<UploadServer> savedServers() const { return UploadStore(storePath()).servers(); }
+
+    UploadServer server(const QString &name, const QString &host = QString())
+    {
+        UploadServer made;
+        made.name = name;
+        made.host = host;
+        return made;
+    }
+
+    // Photos in the main window: `count` visible ones, the first current, `selected` of them
+    // selected.
+    PhotoList showPhotos(int count, int selected)
+    {
+        PhotoList photos;
+        for (int i = 0; i < count; ++i)
+            photos.append(photoFor(m_dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i))));
+        m_state.setPhotos(photos);
+        m_state.setVisible(photos);
+        m_state.setCurrentIndex(count > 0 ? 0 : -1);
+        QSet<QUuid> ids;
+        for (int i = 0; i < selected; ++i)
+            ids.insert(photos.at(i)->id());
+        m_state.setSelection(ids);
+        return photos;
+    }
+
+    std::unique_ptr<UploadSheet> makeSheet()
+    {
+        return std::make_unique<UploadSheet>(m_state, &m_dialog, m_store, m_queue);
+    }
+
+    TempDir m_dir;
+    Preferences m_preferences { m_dir.filePath(QStringLiteral("prefs.json")) };
+    AppState m_state { m_preferences };
+    UploadStore m_store { storePath() };
+    UploadQueue m_queue { &m_store };
+    QDialog m_dialog;
+};
+
+TEST_F(UploadSheetTest, AddsDuplicatesAndDeletesServers)
+{
+    auto sheet = makeSheet();
+    UploadSheetModel &model = sheet->model();
+    EXPECT_TRUE(sheet->showsEmptyState());
+    EXPECT_FALSE(sheet->duplicateButton()->isEnabled());
+    EXPECT_FALSE(sheet->deleteButton()->isEnabled());
+
+    // Both add buttons make "Servidor N" from the count and select it.
+    sheet->emptyAddButton()->click();
+    ASSERT_FALSE(sheet->showsEmptyState());
+    EXPECT_EQ(sheet->rowNames(), QStringList { QStringLiteral("Servidor 1") });
+    EXPECT_EQ(model.selected(), m_store.servers().at(0).id);
+    EXPECT_EQ(sheet->serverList()->currentRow(), 0);
+    EXPECT_TRUE(sheet->duplicateButton()->isEnabled());
+    const UploadServer first = savedServers().value(0);
+    EXPECT_EQ(first.name, QStringLiteral("Servidor 1"));
+    EXPECT_EQ(first.proto, UploadProto::ftpsExplicit);
+    EXPECT_EQ(first.port, 21);
+    EXPECT_EQ(first.folder, QStringLiteral("/"));
+
+    // A password typed into the form goes to the keychain under the server's id.
+    QTest::keyClicks(sheet->form()->passwordField(), QStringLiteral("clave"));
+    EXPECT_EQ(Keychain::password(first.idText()), QStringLiteral("clave"));
+
+    sheet->duplicateButton()->click();
+    sheet->duplicateButton()->click();
+    EXPECT_EQ(sheet->rowNames(),
+        (QStringList { QStringLiteral("Servidor 1"), QStringLiteral("Servidor 1 (copia)"),
+            QStringLiteral("Servidor 1 (copia) (copia)") }));
+    const QList<UploadServer> saved = savedServers();
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(model.selected(), saved.at(2).id);
+    EXPECT_EQ(sheet->serverList()->currentRow(), 2);
+    EXPECT_NE(saved.at(1).id, first.id);
+    EXPECT_EQ(Keychain::password(saved.at(2).idText()), QStringLiteral("clave"));
+    EXPECT_EQ(model.password(), QStringLiteral("clave"));
+    EXPECT_EQ(sheet->form()->passwordField()->text(), QStringLiteral("clave"));
+    // Apart from id and name, the copy is the record.
+    UploadServer copy = saved.at(1);
+    copy.id = first.id;
+    copy.name = first.name;
+    EXPECT_EQ(copy, first);
+
+    // Names are not made unique: with "Servidor 1" and "Servidor 3" the next is "Servidor 3".
+    QList<UploadServer> two
+        = { server(QStringLiteral("Servidor 1")), server(QStringLiteral("Servidor 3")) };
+    m_store.setServers(two);
+    sheet->addButton()->click();
+    EXPECT_EQ(sheet->rowNames().last(), QStringLiteral("Servidor 3"));
+    EXPECT_EQ(model.password(), QString());
+
+    // Deleting selects the first remaining server; the last one leaves the empty state.
+    sheet->deleteButton()->click();
+    EXPECT_EQ(model.selected(), two.at(0).id);
+    EXPECT_EQ(sheet->serverList()->currentRow(), 0);
+    sheet->deleteButton()->click();
+    sheet->deleteButton()->click();
+    EXPECT_TRUE(m_store.servers().isEmpty());
+    EXPECT_TRUE(savedServers().isEmpty());
+    EXPECT_EQ(model.selected(), std::nullopt);
+    EXPECT_TRUE(sheet->showsEmptyState());
+    EXPECT_EQ(model.password(), QString());
+    EXPECT_FALSE(sheet->deleteButton()->isEnabled());
+
+    // A server without a password gives a copy without one.
+    sheet->addButton()->click();
+    sheet->duplicateButton()->click();
+    EXPECT_EQ(Keychain::password(m_store.servers().at(1).idText()), std::nullopt);
+}
+
+TEST_F(UploadSheetTest, RestoresTheLastServerOrTheFirst)
+{
+    const UploadServer a = server(QStringLiteral("A"), QStringLiteral("a.example"));
+    const UploadServer b = server(QStringLiteral("B"), QStringLiteral("b.example"));
+    m_store.setServers({ a, b });
+    Keychain::setPassword(QStringLiteral("pb"), b.idText());
+    m_store.setLastServer(b.id);
+    {
+        auto sheet = makeSheet();
+        EXPECT_EQ(sheet->model().selected(), b.id);
+        EXPECT_EQ(sheet->serverList()->currentRow(), 1);
+        EXPECT_EQ(sheet->form()->passwordField()->text(), QStringLiteral("pb"));
+        EXPECT_EQ(sheet->form()->nameField()->text(), QStringLiteral("B"));
+    }
+    m_store.removeServer(b.id);
+    auto sheet = makeSheet();
+    EXPECT_EQ(sheet->model().selected(), a.id);
+    EXPECT_EQ(sheet->model().password(), QString());
+
+    // Choosing a row selects its server, shows its password and clears a test result.
+    m_store.setServers({ a, b });
+    Keychain::setPassword(QStringLiteral("pb"), b.idText());
+    sheet->model().setTester([](const UploadWork &) { return std::optional<QString>(); });
+    sheet->form()->testButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&sheet] { return sheet->model().testResult().has_value(); }));
+    sheet->serverList()->setCurrentRow(1);
+    EXPECT_EQ(sheet->model().selected(), b.id);
+    EXPECT_EQ(sheet->model().password(), QStringLiteral("pb"));
+    EXPECT_EQ(sheet->model().testResult(), std::nullopt);
+    EXPECT_EQ(sheet->form()->index(), 1);
+}
+
+TEST_F(UploadSheetTest, BindingsOutOfRangeReadTheNewRecordAndWriteNothing)
+{
+    UploadSheetModel model(m_store);
+    UploadServer changed = server(QStringLiteral("Uno"), QStringLiteral("h"));
+    changed.port = 2121;
+    m_store.setServers({ changed, server(QStringLiteral("Dos")) });
+    EXPECT_EQ(model.fieldValue(0, &UploadServer::port), 2121);
+    EXPECT_EQ(model.fieldValue(1, &UploadServer::name), QStringLiteral("Dos"));
+    QFile::remove(storePath());
+    for (const int index : { 2, -1 }) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(model.fieldValue(index, &UploadServer::name), QStringLiteral("Servidor nuevo"));
+        EXPECT_EQ(model.fieldValue(index, &UploadServer::port), 21);
+        EXPECT_TRUE(model.fieldValue(index, &UploadServer::skipSent));
+        model.setFieldValue(index, &UploadServer::name, QStringLiteral("Otro"));
+        model.setFieldValue(index, &UploadServer::port, qint64(1));
+        model.setProtocol(UploadProto::sftp, index);
+        model.storePassword(QStringLiteral("x"), index);
+    }
+    EXPECT_FALSE(QFile::exists(storePath()));
+    EXPECT_EQ(m_store.servers().size(), 2);
+    EXPECT_EQ(m_store.servers().at(1).name, QStringLiteral("Dos"));
+
+    // Writes in range are saved at once.
+    model.setFieldValue(1, &UploadServer::colorAfter, qint64(4));
+    model.setFieldValue(1, &UploadServer::presetID, std::optional<QUuid>(changed.id));
+    EXPECT_EQ(savedServers().at(1).colorAfter, 4);
+    EXPECT_EQ(savedServers().at(1).presetID, changed.id);
+}
+
+TEST_F(UploadSheetTest, ProtocolMovesOnlyADefaultPort)
+{
+    struct Step
+    {
+        int segment;
+        qint64 port;
+    };
+    // From "FTPS (TLS explícito)" at 21; a port that is no default survives every change.
+    const QList<std::pair<qint64, QList<Step>>> cases {
+        { 21, { { 2, 990 }, { 3, 22 }, { 0, 21 }, { 1, 21 } } },
+        { 2121, { { 2, 2121 }, { 3, 2121 }, { 0, 2121 }, { 1, 2121 } } },
+        // 990 on FTP is kept going to implicit FTPS, and then moved back to 21.
+        { 990, { { 0, 990 }, { 2, 990 }, { 0, 21 } } },
+    };
+    for (const auto &[start, steps] : cases) {
+        SCOPED_TRACE(start);
+        UploadServer made = server(QStringLiteral("S"));
+        made.port = start;
+        m_store.setServers({ made });
+        auto sheet = makeSheet();
+        for (const Step &step : steps) {
+            sheet->form()->protocolPicker()->segment(step.segment)->click();
+            EXPECT_EQ(m_store.servers().at(0).proto, UploadProtos::allCases().at(step.segment));
+            EXPECT_EQ(savedServers().at(0).port, step.port);
+            EXPECT_EQ(sheet->form()->portField()->text(), QString::number(step.port));
+        }
+    }
+}
+
+TEST_F(UploadSheetTest, WarningsTogglesAndCaptionFollowTheProtocol)
+{
+    const QString ftpWarning = QStringLiteral(
+        "FTP sin cifrar: la contraseña y las imágenes viajan a la vista de cualquiera en la misma "
+        "red (wifi de un hotel, de un estadio…). Usa FTPS o SFTP si el servidor lo admite.");
+    const QString certWarning = QStringLiteral(
+        "Sin comprobar el certificado, otro equipo podría hacerse pasar por el servidor. Úsalo "
+        "solo con un servidor propio de confianza.");
+    const QString caption = QStringLiteral(
+        "Se crea si no existe. Admite variables: {fecha}, {año}, {mes}, {dia}, {evento}…");
+    struct Case
+    {
+        UploadProto proto;
+        bool verify;
+        QString warning;
+        bool passive;
+        bool verifyShown;
+        bool sftpNote;
+    };
+    const QList<Case> cases {
+        { UploadProto::ftpsExplicit, true, {}, true, true, false },
+        { UploadProto::ftpsExplicit, false, certWarning, true, true, false },
+        { UploadProto::ftpsImplicit, false, certWarning, true, true, false },
+        { UploadProto::ftp, true, ftpWarning, true, false, false },
+        { UploadProto::ftp, false, ftpWarning, true, false, false },
+        { UploadProto::sftp, false, {}, false, false, true },
+    };
+    UploadServer made = server(QStringLiteral("S"));
+    m_store.setServers({ made });
+    auto sheet = makeSheet();
+    UploadSheetForm *form = sheet->form();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(UploadProtos::label(c.proto).toStdString() + (c.verify ? " on" : " off"));
+        sheet->model().setFieldValue(0, &UploadServer::proto, c.proto);
+        sheet->model().setFieldValue(0, &UploadServer::verifyCert, c.verify);
+        EXPECT_EQ(!form->warningRow()->isHidden(), !c.warning.isEmpty());
+        if (!c.warning.isEmpty())
+            EXPECT_EQ(form->warningLabel()->text(), c.warning);
+        EXPECT_EQ(!form->passiveToggle()->isHidden(), c.passive);
+        EXPECT_EQ(!form->verifyToggle()->isHidden(), c.verifyShown);
+        EXPECT_FALSE(form->tempRenameToggle()->isHidden());
+        EXPECT_EQ(form->folderCaption()->text(),
+            c.sftpNote ? caption
+                    + QStringLiteral(" En SFTP, «~/imágenes» es dentro de tu carpeta personal.")
+                       : caption);
+    }
+    // A hidden toggle keeps its value: back on FTPS the check is as it was.
+    sheet->model().setProtocol(UploadProto::ftpsExplicit, 0);
+    EXPECT_FALSE(form->verifyToggle()->isChecked());
+    // Turning the check on through its toggle removes the warning at once and saves.
+    form->verifyToggle()->click();
+    EXPECT_TRUE(form->warningRow()->isHidden());
+    EXPECT_TRUE(savedServers().at(0).verifyCert);
+    form->passiveToggle()->click();
+    EXPECT_FALSE(savedServers().at(0).passive);
+
+    // The text fields write through their bindings; a port that is no number is not stored.
+    QTest::keyClicks(form->hostField(), QStringLiteral("ftp.prensa.example "));
+    EXPECT_EQ(savedServers().at(0).host, QStringLiteral("ftp.prensa.example "));
+    EXPECT_EQ(
+        sheet->rowSummaries().at(0), QStringLiteral("FTPS (TLS explícito) · ftp.prensa.example "));
+    form->portField()->selectAll();
+    QTest::keyClicks(form->portField(), QStringLiteral("10021"));
+    EXPECT_EQ(savedServers().at(0).port, 10021);
+    form->portField()->selectAll();
+    QTest::keyClicks(form->portField(), QStringLiteral("abc"));
+    EXPECT_EQ(savedServers().at(0).port, 10021);
+    Q_EMIT form->portField()->editingFinished();
+    EXPECT_EQ(form->portField()->text(), QStringLiteral("10021"));
+}
+
+TEST_F(UploadSheetTest, RowsShowSymbolSummaryAndDot)
+{
+    Appearance::shared().setName(3, QStringLiteral("Portada"));
+    UploadServer empty = server(QStringLiteral("Vacío"));
+    UploadServer secure = server(QStringLiteral("Seguro"), QStringLiteral("sftp.example"));
+    secure.proto = UploadProto::sftp;
+    secure.user = QStringLiteral("ana");
+    secure.autoColor = 3;
+    UploadServer outside = server(QStringLiteral("Fuera"), QStringLiteral("h.example"));
+    outside.autoColor = 9;
+    m_store.setServers({ empty, secure, outside });
+    auto sheet = makeSheet();
+    EXPECT_EQ(sheet->rowSymbols(),
+        (QStringList { QStringLiteral("server.rack"), QStringLiteral("lock.shield"),
+            QStringLiteral("server.rack") }));
+    EXPECT_EQ(sheet->rowSummaries(),
+        (QStringList { QStringLiteral("Sin configurar"),
+            QStringLiteral("SFTP (SSH) · ana@sftp.example"),
+            QStringLiteral("FTPS (TLS explícito) · h.example") }));
+    EXPECT_EQ(sheet->rowDotTips(),
+        (QStringList { QString(),
+            PlainText::toolTip(QStringLiteral("Envío automático al marcar en Portada")),
+            QString() }));
+}
+
+TEST_F(UploadSheetTest, ConnectionTestRunsOnACopyAndReportsItsVerdict)
+{
+    UploadServer made = server(QStringLiteral("S"));
+    made.folder = QStringLiteral("/imágenes/{evento}{archivo}");
+    m_store.setServers({ made });
+    auto sheet = makeSheet();
+    UploadSheetForm *form = sheet->form();
+    QPushButton *test = form->testButton();
+    EXPECT_FALSE(test->isEnabled()); // empty host
+    EXPECT_EQ(test->text(), QStringLiteral("Probar la conexión"));
+    QTest::keyClicks(form->hostField(), QStringLiteral(" 127.0.0.1 "));
+    QTest::keyClicks(form->passwordField(), QStringLiteral("tecleada"));
+    ASSERT_TRUE(test->isEnabled());
+
+    // The stand-in holds the test until released, so the running state can be seen.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool release = false;
+    UploadWork seen;
+    std::optional<QString> answer;
+    sheet->model().setTester([&](const UploadWork &work) {
+        std::unique_lock lock(mutex);
+        seen = work;
+        wake.wait(lock, [&release] { return release; });
+        return answer;
+    });
+    const struct
+    {
+        std::optional<QString> message;
+        bool ok;
+        QString text;
+    } cases[] = {
+        { std::nullopt, true, QStringLiteral("Conexión correcta") },
+        { QStringLiteral("usuario o contraseña incorrectos"), false,
+            QStringLiteral("Usuario o contraseña incorrectos") },
+        { QStringLiteral("conecta bien, pero la carpeta no existe (se creará al enviar)"), true,
+            QStringLiteral("Conecta bien, pero la carpeta no existe (se creará al enviar)") },
+        { QStringLiteral("la dirección del servidor no es válida"), false,
+            QStringLiteral("La dirección del servidor no es válida") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        {
+            std::lock_guard lock(mutex);
+            release = false;
+            answer = c.message;
+        }
+        test->click();
+        EXPECT_EQ(test->text(), QStringLiteral("Probando…"));
+        EXPECT_FALSE(test->isEnabled());
+        EXPECT_TRUE(form->testResultRow()->isHidden());
+        // Edits made while it runs do not reach it.
+        sheet->model().setFieldValue(0, &UploadServer::user, QStringLiteral("luego"));
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        wake.notify_all();
+        ASSERT_TRUE(QTest::qWaitFor([&sheet] { return !sheet->model().isTesting(); }));
+        EXPECT_EQ(sheet->model().testResult(), (UploadTestResult { c.ok, c.text }));
+        EXPECT_FALSE(form->testResultRow()->isHidden());
+        EXPECT_EQ(form->testResultLabel()->text(), c.text);
+        EXPECT_EQ(test->text(), QStringLiteral("Probar la conexión"));
+        EXPECT_TRUE(test->isEnabled());
+        sheet->model().setFieldValue(0, &UploadServer::user, QString());
+    }
+    // The work: host trimmed, password as typed, {evento} empty, the file "/x" without a photo.
+    EXPECT_EQ(seen.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(seen.password, QStringLiteral("tecleada"));
+    EXPECT_EQ(seen.user, QString());
+    EXPECT_EQ(seen.remoteDir, QStringLiteral("/imágenes/x"));
+    EXPECT_EQ(seen.proto, UploadProto::ftpsExplicit);
+    // Editing a field leaves the verdict; the stored host keeps its spaces.
+    QTest::keyClick(form->hostField(), Qt::Key_A);
+    EXPECT_FALSE(form->testResultRow()->isHidden());
+    EXPECT_EQ(savedServers().at(0).host, QStringLiteral(" 127.0.0.1 a"));
+}
+
+TEST_F(UploadSheetTest, SendSectionAndRules)
+{
+    Appearance::shared().setName(1, QStringLiteral("Elegidas"));
+    UploadServer a = server(QStringLiteral("A"), QStringLiteral("a.example"));
+    UploadServer b = server(QStringLiteral("B"), QStringLiteral("b.example"));
+    m_store.setServers({ a, b });
+    const PhotoList photos = showPhotos(2, 0);
+    m_store.markSent(*photos.at(0), a.id);
+    m_store.markSent(*photos.at(1), b.id);
+    auto sheet = makeSheet();
+    UploadSheetForm *form = sheet->form();
+    ASSERT_EQ(form->index(), 0);
+    EXPECT_EQ(form->cardTitles(),
+        (QStringList { QStringLiteral("Servidor"), QStringLiteral("Qué se envía"),
+            QStringLiteral("Reglas") }));
+
+    // A new server: the camera's JPEG, no colours, the toggle on.
+    QComboBox *preset = form->presetPicker();
+    EXPECT_EQ(preset->currentText(), QStringLiteral("El JPG tal cual (lo más rápido)"));
+    EXPECT_EQ(form->presetCaption()->text(), UploadSheetForm::presetCaptionText(false));
+    EXPECT_EQ(form->colorAfterPicker()->currentText(), QStringLiteral("No marcar"));
+    EXPECT_EQ(form->autoColorPicker()->currentText(), QStringLiteral("Desactivado"));
+    EXPECT_TRUE(form->skipSentToggle()->isChecked());
+
+    // The built-in presets follow the separator, each "Preparado: " and its name.
+    const QList<ExportPreset> &builtIns = ExportPreset::builtIns();
+    ASSERT_EQ(preset->count(), 2 + builtIns.size());
+    EXPECT_EQ(preset->itemText(2), QStringLiteral("Preparado: ") + builtIns.at(0).name);
+    preset->activated(3);
+    EXPECT_EQ(savedServers().at(0).presetID, builtIns.at(1).id);
+    EXPECT_EQ(form->presetCaption()->text(),
+        QStringLiteral("Se prepara con ese ajuste de exportación (tamaño, calidad, marca de agua, "
+                       "nombre) e incluye los datos IPTC. Los ajustes se crean en Exportar "
+                       "(Ctrl+Mayús+E)."));
+    preset->activated(0);
+    EXPECT_EQ(savedServers().at(0).presetID, std::nullopt);
+
+    // Both colour pickers: the title, then "N · name" for the eight labels.
+    for (QComboBox *picker : { form->colorAfterPicker(), form->autoColorPicker() }) {
+        ASSERT_EQ(picker->count(), 9);
+        EXPECT_EQ(picker->itemText(1), QStringLiteral("1 · Elegidas"));
+        EXPECT_EQ(picker->itemText(8), QStringLiteral("8 · ") + Appearance::shared().labelName(8));
+    }
+    form->colorAfterPicker()->activated(2);
+    form->autoColorPicker()->activated(3);
+    form->skipSentToggle()->click();
+    const UploadServer saved = savedServers().at(0);
+    EXPECT_EQ(saved.colorAfter, 2);
+    EXPECT_EQ(saved.autoColor, 3);
+    EXPECT_FALSE(saved.skipSent);
+
+    // "Olvidar las enviadas" drops this server's ledger only.
+    form->forgetSentButton()->click();
+    EXPECT_FALSE(m_store.isSent(*photos.at(0), a.id));
+    EXPECT_TRUE(m_store.isSent(*photos.at(1), b.id));
+    EXPECT_FALSE(UploadStore(storePath()).sent().contains(a.idText()));
+}
+
+TEST_F(UploadSheetTest, FooterCountsAndSendButton)
+{
+    UploadServer made = server(QStringLiteral("S"));
+    m_store.setServers({ made });
+    auto sheet = makeSheet();
+    struct Case
+    {
+        int photos;
+        int selected;
+        QString host;
+        QString header;
+        QString button;
+        bool enabled;
+    };
+    const QList<Case> cases {
+        { 0, 0, QStringLiteral("h"), QStringLiteral("0 imágenes"),
+            QStringLiteral("Enviar 0 imágenes"), false },
+        { 3, 0, QStringLiteral("h"), QStringLiteral("1 imagen"), QStringLiteral("Enviar 1 imagen"),
+            true },
+        { 3, 3, QString(), QStringLiteral("3 imágenes"), QStringLiteral("Enviar 3 imágenes"),
+            false },
+        { 12, 12, QStringLiteral("h"), QStringLiteral("12 imágenes"),
+            QStringLiteral("Enviar 12 imágenes"), true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        sheet->model().setFieldValue(0, &UploadServer::host, c.host);
+        showPhotos(c.photos, c.selected);
+        EXPECT_EQ(sheet->countLabel()->text(), c.header);
+        EXPECT_EQ(sheet->sendButton()->text(), c.button);
+        EXPECT_EQ(sheet->sendButton()->isEnabled(), c.enabled);
+    }
+    EXPECT_TRUE(sheet->queueRow()->isHidden());
+
+    // Cancelar closes the window and changes nothing.
+    const QByteArray before = fileBytes(storePath());
+    sheet->cancelButton()->click();
+    EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(fileBytes(storePath()), before);
+}
+
+TEST_F(UploadSheetTest, QueueCountShowsPendingJobsOfEveryServer)
+{
+    // A server that takes the connection and never answers keeps the first job sending.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    UploadServer target = server(QStringLiteral("Mudo"), QStringLiteral("127.0.0.1"));
+    target.proto = UploadProto::ftp;
+    target.port = silent.serverPort();
+    m_store.setServers({ target, server(QStringLiteral("Otro")) });
+    auto sheet = makeSheet();
+    sheet->model().setSelected(m_store.servers().at(1).id);
+    PhotoList photos;
+    for (const QString name : { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") }) {
+        const QString path = m_dir.filePath(name);
+        ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
+        photos.append(photoFor(path));
+    }
+    EXPECT_TRUE(sheet->queueRow()->isHidden());
+    ASSERT_EQ(m_queue.enqueue(photos, target), 2);
+    EXPECT_FALSE(sheet->queueRow()->isHidden());
+    EXPECT_EQ(sheet->queueLabel()->text(), QStringLiteral("En cola: 2"));
+    m_queue.cancelAll();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_queue.pendingCount() == 0; }, 30000));
+    EXPECT_TRUE(sheet->queueRow()->isHidden());
+}
+
+TEST_F(UploadSheetTest, CtrlReturnClosesThenQueues)
+{
+    // Over the shared store and queue, as the main window's sheet: the photo was sent already,
+    // so nothing goes out and the toast says so.
+    UploadStore &store = UploadStore::shared();
+    UploadServer made = server(QStringLiteral("Agencia"), QStringLiteral("127.0.0.1"));
+    made.port = 1;
+    store.setServers({ made });
+    const PhotoList photos = showPhotos(1, 0);
+    store.markSent(*photos.at(0), made.id);
+    UploadSheet sheet(m_state, m_dialog);
+    ASSERT_TRUE(sheet.sendButton()->isEnabled());
+    m_dialog.show();
+    m_dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
+    // Typing in a field: the button's shortcut clicks it a moment later.
+    QTest::keyClick(sheet.form()->nameField(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_dialog.isVisible(); }));
+    EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(m_state.toast().has_value());
+    EXPECT_EQ(m_state.toast()->message, QStringLiteral("Ya estaban enviadas a «Agencia»"));
+    EXPECT_EQ(UploadQueue::shared().pendingCount(), 0);
+}
+
+TEST_F(UploadSheetTest, EmbeddedFormHasNoHeaderFooterOrFixedSize)
+{
+    m_store.setServers({ server(QStringLiteral("S"), QStringLiteral("h")) });
+    UploadSheet embedded(m_state, nullptr, m_store, m_queue);
+    EXPECT_TRUE(embedded.isEmbedded());
+    EXPECT_EQ(embedded.header(), nullptr);
+    EXPECT_EQ(embedded.footer(), nullptr);
+    EXPECT_EQ(embedded.sendButton(), nullptr);
+    EXPECT_NE(embedded.minimumSize(), UploadSheet::sheetSize());
+    ASSERT_NE(embedded.form(), nullptr);
+    embedded.addButton()->click();
+    EXPECT_EQ(embedded.rowNames().last(), QStringLiteral("Servidor 2"));
+
+    auto sheet = makeSheet();
+    EXPECT_NE(sheet->header(), nullptr);
+    EXPECT_EQ(sheet->minimumSize(), UploadSheet::sheetSize());
+    EXPECT_EQ(sheet->maximumSize(), UploadSheet::sheetSize());
+}
+
+} // namespace
