@@ -126,10 +126,14 @@ TEST(ConditionsSectionTest, ChipsAndTheMenuAddTheirField)
     ASSERT_EQ(chips.size(), 12);
     EXPECT_EQ(chips.first()->text(), QStringLiteral("Estrellas"));
     EXPECT_EQ(chips.first()->toolTip(), QStringLiteral("Añadir una condición de «Estrellas»"));
-    // Two rows of six: the seventh chip stands below the first.
-    EXPECT_EQ(chips.at(6)->x(), chips.at(0)->x());
-    EXPECT_GT(chips.at(6)->y(), chips.at(0)->y());
-    EXPECT_EQ(chips.at(5)->y(), chips.at(0)->y());
+    // Two rows of six: the seventh chip stands below the first, and no chip is cut.
+    const auto at = [&section](QAbstractButton *chip) { return chip->mapTo(&section, QPoint()); };
+    EXPECT_EQ(at(chips.at(6)).x(), at(chips.at(0)).x());
+    EXPECT_GT(at(chips.at(6)).y(), at(chips.at(0)).y());
+    EXPECT_EQ(at(chips.at(5)).y(), at(chips.at(0)).y());
+    EXPECT_GT(at(chips.at(5)).x(), at(chips.at(4)).x());
+    for (QAbstractButton *chip : chips)
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
 
     chips.first()->click();
     ASSERT_EQ(session.rules().size(), 1);

@@ -8,6 +8,7 @@
 #include "search/ui/SearchRuleRow.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
+#include "views/FlowLayout.h"
 #include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
@@ -190,13 +191,16 @@ QWidget *ConditionsSection::makeAddBar()
         "QPushButton:hover { background: rgba(255, 255, 255, 28); }");
     const QList<QList<SearchField>> chipRowsOfFields = chipRows(chipFields());
     for (const QList<SearchField> &fields : chipRowsOfFields) {
-        auto *chipRow = new QHBoxLayout;
-        chipRow->setSpacing(6);
+        // Each half is one row where the width allows, and wraps where the text is wider than
+        // the design's, so that no chip is ever cut.
+        auto *chipRowWidget = new QWidget(chips);
+        auto *chipRow = new FlowLayout(chipRowWidget, 6, 6);
         for (const SearchField field : fields) {
             const QString label = SearchFields::title(field);
             auto *chip = new QPushButton(label, chips);
             chip->setFlat(true);
             chip->setIcon(Symbol::icon(SearchFields::icon(field), QColor(Qt::white), 13));
+            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             QFont font = chip->font();
             font.setPointSizeF(11.5);
             font.setWeight(QFont::Medium);
@@ -209,8 +213,7 @@ QWidget *ConditionsSection::makeAddBar()
             m_chips.append(chip);
             chipRow->addWidget(chip);
         }
-        chipRow->addStretch(1);
-        chipColumn->addLayout(chipRow);
+        chipColumn->addWidget(chipRowWidget);
     }
     row->addWidget(chips, 1);
     return bar;

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -129,13 +132,19 @@ SearchRuleRow::SearchRuleRow(AppState &state, const QUuid &ruleId, QWidget *pare
 
     m_fieldButton = new QPushButton(this);
     m_fieldButton->setFlat(true);
-    m_fieldButton->setFixedWidth(180);
     m_fieldButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none;"
                                                 " padding: 2px 4px; }"));
     QFont fieldFont = m_fieldButton->font();
     fieldFont.setPointSizeF(13);
     fieldFont.setWeight(QFont::DemiBold);
     m_fieldButton->setFont(fieldFont);
+    // 180 points, or the longest field name where the desktop's font is wider: every row the
+    // same, no name cut.
+    const QFontMetrics metrics(fieldFont);
+    int widest = 0;
+    for (const SearchField field : SearchFields::allCases())
+        widest = std::max(widest, metrics.horizontalAdvance(SearchFields::title(field)));
+    m_fieldButton->setFixedWidth(std::max(180, widest + 34));
     auto *fieldMenu = new QMenu(m_fieldButton);
     fillFieldMenu(fieldMenu, [this](SearchField field) {
         edit([field](SearchRule &rule) { rule.setField(field); });
