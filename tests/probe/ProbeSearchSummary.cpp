@@ -8,7 +8,7 @@
 //       {"headline","details":[...],"count":n|null,"total":n|null}.
 //       RULE is field:op:text[:text2] with the stored raw names ("camera:contains:Canon",
 //       "iso:between:100:800"); a choice rule's text is its choice ("color:isChoice:3"), a
-//       lastDays rule's its days, another date rule's its days as yyyy-MM-dd.
+//       lastDays rule's its number of days, another date rule's its days as yyyy-MM-dd.
 
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
