@@ -283,6 +283,25 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     EXPECT_FALSE(section.countColumn()->isVisible());
 }
 
+TEST(ConditionsSectionTest, TheCountFollowsMetadataReadAfterTheLoad)
+{
+    SectionSession session({made(SearchField::iso, SearchOp::gte, "3200")});
+    AppState &state = session.state;
+    ConditionsSection &section = *session.section;
+    state.setFolder(QStringLiteral("/fotos/Boda"));
+    state.setBrowseMode(BrowseMode::folder);
+    state.setAdvancedScope(SearchScope::folder);
+    const std::shared_ptr<Photo> photo = SearchTest::photo({QStringLiteral("/fotos/Boda/A.jpg")});
+    state.setPhotos({photo});
+    EXPECT_EQ(section.countLabel()->text(), QStringLiteral("0"));
+    // The metadata pass fills the photo in, then reports its progress.
+    PhotoMeta meta;
+    meta.iso = 6400;
+    photo->applyMeta(meta, 0);
+    state.setMetaDone(1);
+    EXPECT_EQ(section.countLabel()->text(), QStringLiteral("1"));
+}
+
 TEST(ConditionsSectionTest, OtherScopesNameTheirPlace)
 {
     SectionSession session({made(SearchField::camera, SearchOp::contains, "Canon")});
