@@ -9,6 +9,7 @@
 #include "model/ScannedItem.h"
 #include "search/QuickFinder.h"
 #include "search/SearchQuery.h"
+#include "search/SearchSummary.h"
 #include "search/SearchWords.h"
 
 #include <QDir>
@@ -16,9 +17,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -206,7 +209,68 @@ void BM_QuickFinder(benchmark::State &state)
                                   QStringLiteral("find -ipath with hidden folders pruned"), find);
 }
 
+
+// The summary under the advanced search's conditions counts the loaded photos again on every
+// change of the draft: 100,000 photos, two rules, beside the frame it must fit in and beside one
+// plain pass that reads the same two fields.
+void BM_SearchSummaryCount(benchmark::State &state)
+{
+    const auto made = weddingPhotos(100'000);
+    const AppState::PhotoList photos(made.begin(), made.end());
+    SearchQuery draft;
+    draft.rules = {rule(SearchField::camera, SearchOp::contains, QStringLiteral("canon")),
+                   rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200"))};
+    const std::optional<QString> folder = QStringLiteral("/fotos/Boda Ana y Luis");
+    const auto recount = [&] {
+        return SearchSummary::make(draft, SearchScope::folder, folder, std::nullopt,
+                                   BrowseMode::folder, photos);
+    };
+    // Each edit of the draft is a new query: its rules are prepared again.
+    const auto edited = [&] {
+        draft.rules[1].text = draft.rules[1].text == QLatin1String("3200")
+            ? QStringLiteral("3200 ")
+            : QStringLiteral("3200");
+        return recount();
+    };
+
+    qsizetype count = 0;
+    for (auto _ : state) {
+        count = *edited().count;
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["count"] = double(count);
+
+    for (const auto &photo : made)
+        photo->setSearchCache(std::nullopt);
+    const double cold = secondsOf([&] { edited(); });
+    double warm = 1e9;
+    for (int i = 0; i < 5; ++i)
+        warm = std::min(warm, secondsOf([&] { edited(); }));
+    qsizetype plainCount = 0;
+    double plain = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        plain = std::min(plain, secondsOf([&] {
+            plainCount = 0;
+            for (const std::shared_ptr<Photo> &photo : photos) {
+                const std::optional<PhotoMeta> &meta = photo->meta();
+                if (!meta)
+                    continue;
+                const std::optional<QString> camera = meta->cameraName();
+                plainCount += camera && camera->contains(QLatin1String("canon"), Qt::CaseInsensitive)
+                    && meta->iso && *meta->iso >= 3200;
+            }
+        }));
+    }
+    state.counters["plainCount"] = double(plainCount);
+    QTextStream(stdout) << "Summary recount of 100000 photos, two rules (camera contains, ISO at least): "
+                        << QString::number(cold * 1000, 'f', 2) << " ms with search texts made afresh, "
+                        << QString::number(warm * 1000, 'f', 2) << " ms with them kept; frame budget 16 ms; "
+                        << "plain pass over camera name and ISO " << QString::number(plain * 1000, 'f', 2)
+                        << " ms (" << plainCount << " found, " << count << " counted)" << Qt::endl;
+}
+
 } // namespace
 
 BENCHMARK(BM_SearchFilter)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickFinder)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchSummaryCount)->Iterations(5)->Unit(benchmark::kMillisecond);

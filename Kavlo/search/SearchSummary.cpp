@@ -1,0 +1,76 @@
+#include "search/SearchSummary.h"
+
+#include "model/Photo.h"
+#include "platform/workspace/Workspace.h"
+
+namespace {
+
+QString nameOf(const std::optional<QString> &path, const QString &fallback = {})
+{
+    return path ? Workspace::displayName(*path) : fallback;
+}
+
+} // namespace
+
+SearchSummary SearchSummary::of(const AppState &state)
+{
+    return make(state.advancedDraft(), state.advancedScope(), state.folder(),
+                state.advancedOther(), state.browseMode(), state.photos());
+}
+
+SearchSummary SearchSummary::make(const SearchQuery &draft, SearchScope scope,
+                                  const std::optional<QString> &folder,
+                                  const std::optional<QString> &other, BrowseMode mode,
+                                  const AppState::PhotoList &photos)
+{
+    SearchSummary summary;
+    const QList<SearchRule> usable = draft.activeRules();
+    if (usable.isEmpty()) {
+        summary.headline = QStringLiteral("Añade al menos una condición con su valor.");
+        return summary;
+    }
+    summary.headline = QStringLiteral("Imágenes ") + scopePhrase(scope, folder, other)
+        + (draft.all ? QStringLiteral(" que cumplan todo esto:")
+                     : QStringLiteral(" que cumplan alguna de estas:"));
+    for (const SearchRule &rule : usable)
+        summary.details.append(QStringLiteral("• ") + rule.summary());
+    if (!countsLoadedPhotos(scope, mode))
+        return summary;
+    // The draft prepares its rules once and keeps them while they stay the same.
+    qsizetype count = 0;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        if (draft.matches(*photo))
+            ++count;
+    }
+    summary.count = count;
+    summary.total = photos.size();
+    return summary;
+}
+
+QString SearchSummary::scopePhrase(SearchScope scope, const std::optional<QString> &folder,
+                                   const std::optional<QString> &other)
+{
+    switch (scope) {
+    case SearchScope::folder:
+        return QStringLiteral("en «") + nameOf(folder) + QStringLiteral("»");
+    case SearchScope::tree:
+        return QStringLiteral("en «") + nameOf(folder) + QStringLiteral("» y sus subcarpetas");
+    case SearchScope::disk: {
+        const QString disk = folder ? Workspace::displayName(AppState::volumeRoot(*folder))
+                                    : QStringLiteral("Ninguna carpeta abierta");
+        return QStringLiteral("en todo el disco «") + disk + QStringLiteral("»");
+    }
+    case SearchScope::other:
+        return QStringLiteral("en «") + nameOf(other, QStringLiteral("…"))
+            + QStringLiteral("» y sus subcarpetas");
+    case SearchScope::catalog:
+        return QStringLiteral("en todos los discos del catálogo");
+    }
+    return {};
+}
+
+bool SearchSummary::countsLoadedPhotos(SearchScope scope, BrowseMode mode)
+{
+    return (scope == SearchScope::folder && mode == BrowseMode::folder)
+        || (scope == SearchScope::tree && mode == BrowseMode::tree);
+}

@@ -1,0 +1,315 @@
+#include "search/ui/ConditionsSection.h"
+
+#include "model/AppState.h"
+#include "model/GroupedNumber.h"
+#include "search/SearchQuery.h"
+#include "search/SearchSummary.h"
+#include "search/SearchWords.h"
+#include "search/ui/SearchRuleRow.h"
+#include "views/Accent.h"
+#include "views/ControlColors.h"
+#include "views/FlowLayout.h"
+#include "views/SegmentedPicker.h"
+#include "views/Symbol.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The warning colour of a search that finds nothing among the loaded photos.
+QColor orange()
+{
+    return QColor(255, 159, 10);
+}
+
+QLabel *plainLabel(QWidget *parent, double points, QFont::Weight weight)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+ConditionsSection::ConditionsSection(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(26);
+    auto *section = new QVBoxLayout;
+    section->setSpacing(12);
+    section->addWidget(makeHeader());
+    m_rowsLayout = new QVBoxLayout;
+    m_rowsLayout->setSpacing(8);
+    section->addLayout(m_rowsLayout);
+    section->addWidget(makeAddBar());
+    outer->addLayout(section);
+    outer->addWidget(makeSummaryBox());
+
+    connect(&m_state, &AppState::advancedDraftChanged, this, [this] {
+        syncRows();
+        refreshSummary();
+    });
+    for (const auto signal :
+         {&AppState::advancedScopeChanged, &AppState::advancedOtherChanged,
+          &AppState::folderChanged, &AppState::browseModeChanged, &AppState::photosChanged,
+          &AppState::metaDoneChanged}) {
+        connect(&m_state, signal, this, &ConditionsSection::refreshSummary);
+    }
+    syncRows();
+    refreshSummary();
+}
+
+const QList<SearchField> &ConditionsSection::chipFields()
+{
+    static const QList<SearchField> fields = {
+        SearchField::rating, SearchField::color,     SearchField::captureDate,
+        SearchField::keywords, SearchField::person,  SearchField::camera,
+        SearchField::lens,   SearchField::iso,       SearchField::focal,
+        SearchField::sharpness, SearchField::fileType, SearchField::orientation,
+    };
+    return fields;
+}
+
+bool ConditionsSection::isBlankAnyText(const SearchRule &rule)
+{
+    return rule.field == SearchField::anyText && rule.op != SearchOp::isEmpty
+        && rule.op != SearchOp::isNotEmpty && trimmedOfSpacesAndTabs(rule.text).isEmpty();
+}
+
+QList<QList<SearchField>> ConditionsSection::chipRows(const QList<SearchField> &fields)
+{
+    const qsizetype half = (fields.size() + 1) / 2;
+    return {fields.mid(0, half), fields.mid(half)};
+}
+
+void ConditionsSection::addCondition(SearchField field)
+{
+    SearchQuery draft = m_state.advancedDraft();
+    const SearchRule rule = SearchRule::forField(field);
+    const auto blank = std::find_if(draft.rules.begin(), draft.rules.end(), &isBlankAnyText);
+    if (blank != draft.rules.end())
+        *blank = rule;
+    else
+        draft.rules.append(rule);
+    m_state.setAdvancedDraft(draft);
+}
+
+void ConditionsSection::removeCondition(const QUuid &id)
+{
+    SearchQuery draft = m_state.advancedDraft();
+    if (draft.rules.size() < 2)
+        return;
+    draft.rules.removeIf([&id](const SearchRule &rule) { return rule.id == id; });
+    m_state.setAdvancedDraft(draft);
+}
+
+QList<SearchRuleRow *> ConditionsSection::rows() const
+{
+    QList<SearchRuleRow *> ordered;
+    for (const SearchRule &rule : m_state.advancedDraft().rules) {
+        if (SearchRuleRow *row = m_rows.value(rule.id))
+            ordered.append(row);
+    }
+    return ordered;
+}
+
+QWidget *ConditionsSection::makeHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *symbol = new QLabel(header);
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("line.3.horizontal.decrease.circle"),
+                                     accentColor(), 14, devicePixelRatioF()));
+    row->addWidget(symbol);
+    QLabel *title = plainLabel(header, 12, QFont::Bold);
+    title->setText(QStringLiteral("Condiciones").toUpper());
+    setTextColor(title, accentColor());
+    row->addWidget(title);
+    row->addStretch(1);
+    m_allPicker = new SegmentedPicker(
+        {{QStringLiteral("Que cumplan todas"), 1}, {QStringLiteral("Que cumplan alguna"), 0}},
+        header);
+    m_allPicker->setFixedWidth(300);
+    connect(m_allPicker, &SegmentedPicker::chosen, this, [this](double value) {
+        SearchQuery draft = m_state.advancedDraft();
+        draft.all = value != 0;
+        m_state.setAdvancedDraft(draft);
+    });
+    row->addWidget(m_allPicker);
+    return header;
+}
+
+QWidget *ConditionsSection::makeAddBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    m_addButton = new QPushButton(QStringLiteral("Añadir condición"), bar);
+    m_addButton->setFlat(true);
+    m_addButton->setIcon(Symbol::icon(QStringLiteral("plus.circle.fill"), accentColor(), 16));
+    m_addButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none;"
+                                              " padding: 3px 2px; text-align: left; }")
+                                   .arg(accentColor().name()));
+    m_addButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *menu = new QMenu(m_addButton);
+    SearchRuleRow::fillFieldMenu(menu, [this](SearchField field) { addCondition(field); });
+    m_addButton->setMenu(menu);
+    row->addWidget(m_addButton, 0, Qt::AlignTop);
+
+    auto *chips = new QWidget(bar);
+    auto *chipColumn = new QVBoxLayout(chips);
+    chipColumn->setContentsMargins(0, 0, 0, 0);
+    chipColumn->setSpacing(6);
+    const QString chipStyle = QStringLiteral(
+        "QPushButton { background: rgba(255, 255, 255, 15); border: 1px solid rgba(255, 255, 255,"
+        " 20); border-radius: 12px; padding: 5px 9px; }"
+        "QPushButton:hover { background: rgba(255, 255, 255, 28); }");
+    const QList<QList<SearchField>> chipRowsOfFields = chipRows(chipFields());
+    for (const QList<SearchField> &fields : chipRowsOfFields) {
+        // Each half is one row where the width allows, and wraps where the text is wider than
+        // the design's, so that no chip is ever cut.
+        auto *chipRowWidget = new QWidget(chips);
+        auto *chipRow = new FlowLayout(chipRowWidget, 6, 6);
+        for (const SearchField field : fields) {
+            const QString label = SearchFields::title(field);
+            auto *chip = new QPushButton(label, chips);
+            chip->setFlat(true);
+            chip->setIcon(Symbol::icon(SearchFields::icon(field), QColor(Qt::white), 13));
+            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            QFont font = chip->font();
+            font.setPointSizeF(11.5);
+            font.setWeight(QFont::Medium);
+            chip->setFont(font);
+            chip->setStyleSheet(chipStyle);
+            chip->setCursor(Qt::PointingHandCursor);
+            chip->setToolTip(QStringLiteral("Añadir una condición de «") + label
+                             + QStringLiteral("»"));
+            connect(chip, &QPushButton::clicked, this, [this, field] { addCondition(field); });
+            m_chips.append(chip);
+            chipRow->addWidget(chip);
+        }
+        chipColumn->addWidget(chipRowWidget);
+    }
+    row->addWidget(chips, 1);
+    return bar;
+}
+
+QFrame *ConditionsSection::makeSummaryBox()
+{
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("SearchSummaryBox"));
+    box->setStyleSheet(QStringLiteral("#SearchSummaryBox { background: %1; border: 1px solid %2;"
+                                      " border-radius: 12px; }")
+                           .arg(withOpacity(accentColor(), 0.07).name(QColor::HexArgb),
+                                withOpacity(accentColor(), 0.25).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(14);
+    auto *symbol = new QLabel(box);
+    symbol->setPixmap(Symbol::pixmap(QStringLiteral("text.quote"), accentColor(), 18,
+                                     devicePixelRatioF()));
+    row->addWidget(symbol, 0, Qt::AlignTop);
+
+    auto *sentence = new QVBoxLayout;
+    sentence->setSpacing(6);
+    m_headline = plainLabel(box, 13, QFont::DemiBold);
+    m_headline->setWordWrap(true);
+    m_details = plainLabel(box, 12.5, QFont::Normal);
+    m_details->setWordWrap(true);
+    setTextColor(m_details, secondaryTextColor());
+    sentence->addWidget(m_headline);
+    sentence->addWidget(m_details);
+    row->addLayout(sentence, 1);
+    row->addSpacing(10);
+
+    m_countColumn = new QWidget(box);
+    auto *column = new QVBoxLayout(m_countColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    m_count = plainLabel(m_countColumn, 30, QFont::Bold);
+    m_count->setAlignment(Qt::AlignRight);
+    m_total = plainLabel(m_countColumn, 11, QFont::Normal);
+    m_total->setAlignment(Qt::AlignRight);
+    setTextColor(m_total, secondaryTextColor());
+    column->addWidget(m_count);
+    column->addWidget(m_total);
+    row->addWidget(m_countColumn, 0, Qt::AlignTop);
+    return box;
+}
+
+void ConditionsSection::syncRows()
+{
+    const QList<SearchRule> &rules = m_state.advancedDraft().rules;
+    QSet<QUuid> ids;
+    for (const SearchRule &rule : rules)
+        ids.insert(rule.id);
+    // Rows of rules that left the draft go; a row may be the one whose button asked for it.
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        m_rowsLayout->removeWidget(it.value());
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_rows.erase(it);
+    }
+    for (const SearchRule &rule : rules) {
+        if (m_rows.contains(rule.id))
+            continue;
+        auto *row = new SearchRuleRow(m_state, rule.id, this);
+        connect(row, &SearchRuleRow::removeRequested, this, &ConditionsSection::removeCondition);
+        m_rows.insert(rule.id, row);
+    }
+    // The layout in the draft's order; rows that stay keep their focus and pointer state.
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        SearchRuleRow *row = m_rows.value(rules.at(i).id);
+        if (m_rowsLayout->indexOf(row) != i) {
+            m_rowsLayout->removeWidget(row);
+            m_rowsLayout->insertWidget(int(i), row);
+        }
+        row->setCanRemove(rules.size() >= 2);
+    }
+    m_allPicker->setValue(m_state.advancedDraft().all ? 1 : 0);
+}
+
+void ConditionsSection::refreshSummary()
+{
+    ++m_summaryRuns;
+    const SearchSummary summary = SearchSummary::of(m_state);
+    m_headline->setText(summary.headline);
+    m_details->setText(summary.details.join(QLatin1Char('\n')));
+    m_details->setVisible(!summary.details.isEmpty());
+    m_countColumn->setVisible(summary.count.has_value());
+    if (!summary.count)
+        return;
+    m_count->setText(groupedNumber(*summary.count));
+    setTextColor(m_count, *summary.count > 0 ? accentColor() : orange());
+    m_total->setText(QStringLiteral("de ") + groupedNumber(summary.total.value_or(0))
+                     + QStringLiteral(" ya abiertas"));
+}

@@ -1,0 +1,324 @@
+// The conditions of the advanced search: a new condition takes the place of the blank any-text
+// placeholder, the last rule is never removed, the rows follow the draft, and the summary box
+// reads the draft and counts the loaded photos where the scope is what the grid shows.
+
+#include "search/ui/ConditionsSection.h"
+
+#include "SearchTestSupport.h"
+
+#include "model/AppState.h"
+#include "platform/prefs/Preferences.h"
+#include "search/SearchQuery.h"
+#include "search/ui/SearchRuleRow.h"
+#include "views/Accent.h"
+#include "views/SegmentedPicker.h"
+
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SectionSession
+{
+    TempDir dir;
+    Preferences preferences{dir.filePath("settings.json")};
+    AppState state{preferences};
+    QWidget window;
+    ConditionsSection *section = nullptr;
+
+    explicit SectionSession(const QList<SearchRule> &rules, bool all = true)
+    {
+        SearchQuery draft;
+        draft.all = all;
+        draft.rules = rules;
+        state.setAdvancedDraft(draft);
+        section = new ConditionsSection(state, &window);
+        window.resize(1100, 700);
+        window.show();
+    }
+
+    const QList<SearchRule> &rules() const { return state.advancedDraft().rules; }
+};
+
+SearchRule made(SearchField field, SearchOp op, const QString &text = {})
+{
+    SearchRule rule = SearchRule::forField(field);
+    rule.op = op;
+    rule.text = text;
+    return rule;
+}
+
+SearchRule blank()
+{
+    return SearchRule::forField(SearchField::anyText);
+}
+
+std::shared_ptr<Photo> camera(const QString &name, const QString &model, qint64 iso)
+{
+    PhotoMeta meta;
+    meta.make = model.section(' ', 0, 0);
+    meta.model = model;
+    meta.iso = iso;
+    return SearchTest::photo({QStringLiteral("/fotos/Boda/") + name}, meta);
+}
+
+TEST(ConditionsSectionTest, ANewConditionTakesThePlaceOfTheFirstBlankAnyTextRule)
+{
+    struct Case
+    {
+        const char *name;
+        QList<SearchRule> rules;
+        // Where the new rule lands; -1: appended.
+        int replaced;
+    };
+    const QList<Case> cases = {
+        {"the first draft", {blank()}, 0},
+        {"after a camera rule", {made(SearchField::camera, SearchOp::contains, "Canon"), blank()}, 1},
+        {"spaces and tabs are blank", {made(SearchField::anyText, SearchOp::contains, " \t ")}, 0},
+        {"of two blanks only the first", {blank(), blank()}, 0},
+        {"an emptiness test is no placeholder", {made(SearchField::anyText, SearchOp::isEmpty)}, -1},
+        {"nor is a not-empty test", {made(SearchField::anyText, SearchOp::isNotEmpty)}, -1},
+        {"nor a one-letter text", {made(SearchField::anyText, SearchOp::contains, "a")}, -1},
+        {"nor a line break", {made(SearchField::anyText, SearchOp::contains, "\n")}, -1},
+        {"nor a blank rule on another text field", {made(SearchField::title, SearchOp::contains)},
+         -1},
+        {"an empty draft", {}, -1},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        SectionSession session(item.rules, false);
+        session.section->addCondition(SearchField::iso);
+        const QList<SearchRule> &rules = session.rules();
+        const qsizetype expectedSize = item.replaced >= 0 ? item.rules.size() : item.rules.size() + 1;
+        ASSERT_EQ(rules.size(), expectedSize);
+        const qsizetype at = item.replaced >= 0 ? item.replaced : rules.size() - 1;
+        for (qsizetype i = 0; i < rules.size(); ++i) {
+            if (i == at) {
+                // A new rule, with a new id: the field's first operator and no text.
+                EXPECT_EQ(rules.at(i).field, SearchField::iso);
+                EXPECT_EQ(rules.at(i).op, SearchOp::eq);
+                EXPECT_TRUE(rules.at(i).text.isEmpty());
+                for (const SearchRule &old : item.rules)
+                    EXPECT_NE(rules.at(i).id, old.id);
+            } else {
+                EXPECT_EQ(rules.at(i), item.rules.at(i)) << i;
+            }
+        }
+        EXPECT_FALSE(session.state.advancedDraft().all);
+        EXPECT_EQ(session.section->rows().size(), rules.size());
+    }
+}
+
+TEST(ConditionsSectionTest, ChipsAndTheMenuAddTheirField)
+{
+    SectionSession session({blank()});
+    ConditionsSection &section = *session.section;
+    const QList<QAbstractButton *> chips = section.chips();
+    ASSERT_EQ(chips.size(), 12);
+    EXPECT_EQ(chips.first()->text(), QStringLiteral("Estrellas"));
+    EXPECT_EQ(chips.first()->toolTip(), QStringLiteral("Añadir una condición de «Estrellas»"));
+    // Two rows of six: the seventh chip stands below the first, and no chip is cut.
+    const auto at = [&section](QAbstractButton *chip) { return chip->mapTo(&section, QPoint()); };
+    EXPECT_EQ(at(chips.at(6)).x(), at(chips.at(0)).x());
+    EXPECT_GT(at(chips.at(6)).y(), at(chips.at(0)).y());
+    EXPECT_EQ(at(chips.at(5)).y(), at(chips.at(0)).y());
+    EXPECT_GT(at(chips.at(5)).x(), at(chips.at(4)).x());
+    for (QAbstractButton *chip : chips)
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+
+    chips.first()->click();
+    ASSERT_EQ(session.rules().size(), 1);
+    EXPECT_EQ(session.rules().first().field, SearchField::rating);
+    EXPECT_EQ(section.headlineLabel()->text(),
+              QStringLiteral("Añade al menos una condición con su valor."));
+
+    const QList<QAction *> actions = section.addButton()->menu()->actions();
+    for (QAction *action : actions) {
+        if (action->text() == QStringLiteral("Objetivo"))
+            action->trigger();
+    }
+    ASSERT_EQ(session.rules().size(), 2);
+    EXPECT_EQ(session.rules().at(1).field, SearchField::lens);
+    EXPECT_EQ(section.rows().size(), 2);
+}
+
+TEST(ConditionsSectionTest, ChipRowsSplitTheFieldsInHalvesTheFirstTakingTheOddOne)
+{
+    const QList<SearchField> five = ConditionsSection::chipFields().mid(0, 5);
+    const QList<QList<SearchField>> rows = ConditionsSection::chipRows(five);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0), five.mid(0, 3));
+    EXPECT_EQ(rows.at(1), five.mid(3));
+    const QList<QList<SearchField>> twelve = ConditionsSection::chipRows(ConditionsSection::chipFields());
+    EXPECT_EQ(twelve.at(0).size(), 6);
+    EXPECT_EQ(twelve.at(1).size(), 6);
+}
+
+TEST(ConditionsSectionTest, TheLastRuleIsNeverRemoved)
+{
+    const SearchRule first = made(SearchField::camera, SearchOp::contains, "Canon");
+    const SearchRule second = made(SearchField::iso, SearchOp::gte, "3200");
+    SectionSession session({first, second});
+    ConditionsSection &section = *session.section;
+    QList<SearchRuleRow *> rows = section.rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows.at(0)->canRemove());
+    EXPECT_TRUE(rows.at(1)->canRemove());
+
+    rows.at(0)->removeButton()->click();
+    ASSERT_EQ(session.rules().size(), 1);
+    EXPECT_EQ(session.rules().first(), second);
+    rows = section.rows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows.first()->canRemove());
+
+    rows.first()->removeButton()->click();
+    section.removeCondition(second.id);
+    EXPECT_EQ(session.rules(), QList<SearchRule>{second});
+}
+
+TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
+{
+    const SearchRule camera = made(SearchField::camera, SearchOp::contains);
+    SectionSession session({camera});
+    ConditionsSection &section = *session.section;
+    SearchRuleRow *row = section.rows().first();
+    QTest::keyClicks(row->textField(), QStringLiteral("Canon"));
+    EXPECT_EQ(section.rows().first(), row);
+    EXPECT_EQ(session.rules().first().text, QStringLiteral("Canon"));
+    EXPECT_EQ(section.detailsLabel()->text(), QStringLiteral("• Cámara contiene «Canon»"));
+
+    // A draft loaded from elsewhere (a saved search) replaces the rows, in its order.
+    SearchQuery loaded;
+    loaded.all = false;
+    loaded.rules = {made(SearchField::city, SearchOp::contains, "Lugo"),
+                    session.rules().first()};
+    session.state.setAdvancedDraft(loaded);
+    const QList<SearchRuleRow *> rows = section.rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0)->ruleId(), loaded.rules.at(0).id);
+    EXPECT_EQ(rows.at(1), row);
+    EXPECT_LT(rows.at(0)->y(), rows.at(1)->y());
+    EXPECT_EQ(section.allPicker()->selected(), 0);
+
+    // The all/any choice writes the flag.
+    section.allPicker()->segment(0)->click();
+    EXPECT_TRUE(session.state.advancedDraft().all);
+}
+
+TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTheGridShows)
+{
+    SectionSession session({made(SearchField::camera, SearchOp::contains, "Canon"),
+                            made(SearchField::iso, SearchOp::gte, "3200")});
+    AppState &state = session.state;
+    ConditionsSection &section = *session.section;
+    state.setFolder(QStringLiteral("/fotos/Boda"));
+    state.setBrowseMode(BrowseMode::folder);
+    state.setAdvancedScope(SearchScope::folder);
+    state.setPhotos({camera("A.jpg", "Canon EOS R5", 3200), camera("B.jpg", "Canon EOS R6", 3200),
+                     camera("C.jpg", "Canon EOS R5", 100), camera("D.jpg", "NIKON Z 8", 3200)});
+
+    EXPECT_EQ(section.headlineLabel()->text(),
+              QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"));
+    EXPECT_EQ(section.detailsLabel()->text(),
+              QStringLiteral("• Cámara contiene «Canon»\n• ISO es como mínimo 3200"));
+    EXPECT_TRUE(section.countColumn()->isVisible());
+    EXPECT_EQ(section.countLabel()->text(), QStringLiteral("2"));
+    EXPECT_EQ(section.totalLabel()->text(), QStringLiteral("de 4 ya abiertas"));
+    EXPECT_EQ(section.countLabel()->palette().color(QPalette::WindowText), accentColor());
+
+    // Worked out on changes, never while painting.
+    const int runs = section.summaryRuns();
+    section.window()->grab();
+    section.window()->grab();
+    EXPECT_EQ(section.summaryRuns(), runs);
+
+    section.allPicker()->segment(1)->click();
+    EXPECT_EQ(section.headlineLabel()->text(),
+              QStringLiteral("Imágenes en «Boda» que cumplan alguna de estas:"));
+    EXPECT_EQ(section.countLabel()->text(), QStringLiteral("4"));
+
+    // Nothing matches: zero in orange.
+    section.allPicker()->segment(0)->click();
+    SearchRuleRow *isoRow = section.rows().at(1);
+    isoRow->numberField()->selectAll();
+    QTest::keyClicks(isoRow->numberField(), QStringLiteral("6400"));
+    EXPECT_EQ(section.countLabel()->text(), QStringLiteral("0"));
+    EXPECT_NE(section.countLabel()->palette().color(QPalette::WindowText), accentColor());
+
+    // New photos are counted again.
+    state.setPhotos({camera("E.jpg", "Canon EOS R3", 12800)});
+    EXPECT_EQ(section.countLabel()->text(), QStringLiteral("1"));
+    EXPECT_EQ(section.totalLabel()->text(), QStringLiteral("de 1 ya abiertas"));
+
+    // The tree scope over the folder view, or the folder over results: words without a count.
+    state.setAdvancedScope(SearchScope::tree);
+    EXPECT_EQ(section.headlineLabel()->text(),
+              QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"));
+    EXPECT_FALSE(section.countColumn()->isVisible());
+    state.setBrowseMode(BrowseMode::tree);
+    EXPECT_TRUE(section.countColumn()->isVisible());
+    state.setAdvancedScope(SearchScope::folder);
+    EXPECT_FALSE(section.countColumn()->isVisible());
+
+    // The only complete rule erased: the prompt comes back and the count goes.
+    state.setBrowseMode(BrowseMode::folder);
+    EXPECT_TRUE(section.countColumn()->isVisible());
+    section.rows().at(1)->removeButton()->click();
+    QLineEdit *cameraText = section.rows().first()->textField();
+    cameraText->selectAll();
+    QTest::keyClick(cameraText, Qt::Key_Backspace);
+    EXPECT_EQ(section.headlineLabel()->text(),
+              QStringLiteral("Añade al menos una condición con su valor."));
+    EXPECT_FALSE(section.detailsLabel()->isVisible());
+    EXPECT_FALSE(section.countColumn()->isVisible());
+}
+
+TEST(ConditionsSectionTest, TheCountFollowsMetadataReadAfterTheLoad)
+{
+    SectionSession session({made(SearchField::iso, SearchOp::gte, "3200")});
+    AppState &state = session.state;
+    ConditionsSection &section = *session.section;
+    state.setFolder(QStringLiteral("/fotos/Boda"));
+    state.setBrowseMode(BrowseMode::folder);
+    state.setAdvancedScope(SearchScope::folder);
+    const std::shared_ptr<Photo> photo = SearchTest::photo({QStringLiteral("/fotos/Boda/A.jpg")});
+    state.setPhotos({photo});
+    EXPECT_EQ(section.countLabel()->text(), QStringLiteral("0"));
+    // The metadata pass fills the photo in, then reports its progress.
+    PhotoMeta meta;
+    meta.iso = 6400;
+    photo->applyMeta(meta, 0);
+    state.setMetaDone(1);
+    EXPECT_EQ(section.countLabel()->text(), QStringLiteral("1"));
+}
+
+TEST(ConditionsSectionTest, OtherScopesNameTheirPlace)
+{
+    SectionSession session({made(SearchField::camera, SearchOp::contains, "Canon")});
+    AppState &state = session.state;
+    ConditionsSection &section = *session.section;
+    state.setAdvancedScope(SearchScope::other);
+    EXPECT_EQ(section.headlineLabel()->text(),
+              QStringLiteral("Imágenes en «…» y sus subcarpetas que cumplan todo esto:"));
+    state.setAdvancedOther(QStringLiteral("/media/disco/Fotos & <b>viajes"));
+    EXPECT_EQ(section.headlineLabel()->text(),
+              QStringLiteral("Imágenes en «Fotos & <b>viajes» y sus subcarpetas que cumplan "
+                             "todo esto:"));
+    EXPECT_EQ(section.headlineLabel()->textFormat(), Qt::PlainText);
+    state.setAdvancedScope(SearchScope::catalog);
+    EXPECT_EQ(section.headlineLabel()->text(),
+              QStringLiteral("Imágenes en todos los discos del catálogo que cumplan todo esto:"));
+    EXPECT_FALSE(section.countColumn()->isVisible());
+}
+
+} // namespace
