@@ -228,4 +228,22 @@ TEST(EditorJPEGMarksTest, AFileThatCannotBeWrittenIsCountedAndLeftAlone)
     EXPECT_TRUE(written->contains("xmp:Rating=\"4\" xmp:Label=\"Gris\""));
 }
 
+TEST(EditorJPEGMarksTest, ProbeWritesOneFile)
+{
+    if (!hasTool(QStringLiteral("exiftool")))
+        GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("a b.jpg"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
+    const ToolResult result
+        = runProbe({ QStringLiteral("editorxmp"), path, QStringLiteral("--rating"),
+            QStringLiteral("2"), QStringLiteral("--label"), QStringLiteral("Azul") });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(
+        QJsonDocument::fromJson(result.out).object().value(QStringLiteral("done")).toInt(), 1);
+    const QJsonObject read = exiftoolXMP(path);
+    EXPECT_EQ(read.value(QStringLiteral("Rating")).toInt(), 2);
+    EXPECT_EQ(read.value(QStringLiteral("Label")).toString(), QStringLiteral("Azul"));
+}
+
 } // namespace
