@@ -109,7 +109,8 @@ TEST_F(UploadIndicatorTest, HiddenWithoutJobsAndItsPopoverGoesWithThem)
     EXPECT_TRUE(indicator->popover()->windowFlags().testFlag(Qt::Popup));
     const auto *list = indicator->popover()->findChild<UploadQueueList *>();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->size(), QSize(420, 360));
+    EXPECT_EQ(indicator->popover()->size(), QSize(420, 360));
+    EXPECT_TRUE(list->isVisible());
 
     queue.setJobsForTesting({});
     EXPECT_FALSE(indicator->isVisible());
@@ -164,7 +165,7 @@ TEST_F(UploadQueueListTest, RowsShowEachJobsStatus)
     }
     EXPECT_EQ(list.listView()->selectionMode(), QAbstractItemView::NoSelection);
     // Drawn once, so that the delegate's painting runs under the sanitizers.
-    list.resize(list.size());
+    list.resize(list.sizeHint());
     list.grab();
     // A row changing in place is redrawn where it is.
     QList<UploadJob> changed = queue.jobs();

@@ -103,7 +103,7 @@ void UploadIndicator::setOpen(bool open)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new UploadQueueList(m_queue, m_popover));
     m_popover->installEventFilter(this);
-    m_popover->adjustSize();
+    m_popover->setFixedSize(420, 360);
     // Below the indicator, centred on it, kept on its screen.
     QPoint at = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 4));
     if (const QScreen *screen = this->screen()) {

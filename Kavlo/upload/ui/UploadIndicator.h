@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QPointer>
 
-class QFrame;
 class UploadQueue;
 
 // The upload queue summed up in the action bar: while jobs are pending, the current job's

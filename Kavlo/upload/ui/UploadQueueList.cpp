@@ -148,7 +148,6 @@ UploadQueueList::UploadQueueList(UploadQueue &queue, QWidget *parent)
     , m_queue(queue)
 {
     setObjectName(QStringLiteral("UploadQueueList"));
-    setFixedSize(420, 360);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -215,4 +214,9 @@ void UploadQueueList::refreshButtons()
 {
     m_retry->setVisible(m_queue.failedCount() > 0);
     m_cancel->setVisible(m_queue.pendingCount() > 0);
+}
+
+QSize UploadQueueList::sizeHint() const
+{
+    return QSize(420, 360);
 }

@@ -11,7 +11,7 @@ class UploadQueueListModel;
 // and the queue's commands ("Reintentar las fallidas" while some job failed, "Limpiar
 // terminadas", "Cancelar" while some job is pending), then one row per job, drawn by a delegate:
 // its status symbol, its name, its status line and, while it is sent, a progress bar. Rows have
-// no action and no selection. 420 × 360.
+// no action and no selection. Its popover is 420 × 360.
 class UploadQueueList final : public QWidget
 {
     Q_OBJECT
@@ -21,6 +21,8 @@ public:
 
     UploadQueueListModel *model() const { return m_model; }
     QListView *listView() const { return m_list; }
+
+    QSize sizeHint() const override;
 
 private:
     void refreshButtons();
