@@ -8,7 +8,6 @@
 #include "iptc/WriteIPTC.h"
 #include "model/AppState_p.h"
 #include "model/Photo.h"
-#include "upload/EditorApp.h"
 #include "upload/UploadQueue.h"
 
 #include <QFutureWatcher>
@@ -60,21 +59,6 @@ void AppState::sendToServer(const UploadServer &server, const std::optional<Phot
     else
         showToast(UploadQueue::countText(added) + QStringLiteral(" a la cola de «") + server.name
                   + QStringLiteral("»"));
-}
-
-void AppState::sendToEditor(
-    const std::optional<EditorApp> &editor, const std::optional<PhotoList> &)
-{
-    std::optional<EditorApp> chosen = editor ? editor : EditorApp::lastUsed();
-    if (!chosen) {
-        const QList<EditorApp> installed = EditorApp::installed();
-        if (!installed.isEmpty())
-            chosen = installed.first();
-    }
-    if (!chosen) {
-        showToast(QStringLiteral(
-            "No se ha encontrado Lightroom, Capture One ni otro editor en Aplicaciones"));
-    }
 }
 
 // ---- IPTC editing ---------------------------------------------------------------------------

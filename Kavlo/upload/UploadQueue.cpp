@@ -400,3 +400,9 @@ std::optional<UploadJob> UploadQueue::currentJob() const
     }
     return std::nullopt;
 }
+
+void UploadQueue::setJobsForTesting(const QList<UploadJob> &jobs)
+{
+    m_jobs = jobs;
+    Q_EMIT jobsChanged();
+}

@@ -89,6 +89,9 @@ public:
     // "1 imagen", "N imágenes".
     static QString countText(qint64 count);
 
+    // Tests of the views: replaces the jobs as they are, starting nothing.
+    void setJobsForTesting(const QList<UploadJob> &jobs);
+
 Q_SIGNALS:
     void jobsChanged();
     void runningChanged();

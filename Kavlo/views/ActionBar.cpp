@@ -4,6 +4,8 @@
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
 #include "model/AppState.h"
+#include "upload/UploadQueue.h"
+#include "upload/ui/UploadIndicator.h"
 #include "views/ControlColors.h"
 #include "views/PhotoCounter.h"
 #include "views/PhotoToolButtons.h"
@@ -88,7 +90,8 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
     row->addWidget(flexibleSpace(m_toolsFace), 1);
     row->addWidget(m_toast);
     row->addWidget(m_toastSpace, 1);
-    // The upload indicator stands here once uploads can be queued; with no job it draws nothing.
+    // The upload indicator: with no job it is hidden and takes no room.
+    row->addWidget(new UploadIndicator(UploadQueue::shared(), m_toolsFace));
     row->addWidget(m_photoTools);
 
     m_faces->addWidget(m_toolsFace);

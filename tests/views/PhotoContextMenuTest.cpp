@@ -77,7 +77,7 @@ TEST_F(PhotoContextMenuTest, EntriesInTheOrderOfTheTable)
         QStringLiteral("Abrir con >"),
         QStringLiteral("  No hay apps disponibles (off)"),
         QStringLiteral("Enviar a >"),
-        QStringLiteral("  No hay editores en Aplicaciones (off)"),
+        QStringLiteral("  No hay editores entre las aplicaciones instaladas (off)"),
         QStringLiteral("  ---"),
         QStringLiteral("  Volver a buscar editores"),
         QStringLiteral("Mostrar en el gestor de archivos"),

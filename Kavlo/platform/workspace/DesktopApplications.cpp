@@ -221,6 +221,17 @@ QStringList DesktopApplications::applicationsFor(const QString &mimeType)
     return paths;
 }
 
+QList<DesktopEntry> DesktopApplications::entries()
+{
+    const std::lock_guard locker(m_lock);
+    load();
+    QList<DesktopEntry> found;
+    found.reserve(m_order.size());
+    for (const QString &id : std::as_const(m_order))
+        found.append(m_entries.value(id));
+    return found;
+}
+
 std::optional<DesktopEntry> DesktopApplications::entry(const QString &path)
 {
     const std::lock_guard locker(m_lock);

@@ -55,6 +55,9 @@ public:
     // from); nothing when none is set or the one set cannot open files.
     std::optional<QString> defaultApplicationFor(const QString &mimeType);
 
+    // Every entry found, each desktop file ID once, in the order the folders are read (the data
+    // folders in order, each one's files sorted by path).
+    QList<DesktopEntry> entries();
     // The entry of a desktop file (by its path): the one found here, else read from the file.
     std::optional<DesktopEntry> entry(const QString &path);
     // The name an application is shown with: its entry's name, else its file's base name.

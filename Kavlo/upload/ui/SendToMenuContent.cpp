@@ -11,13 +11,14 @@ void SendToMenuContent::fill(
 {
     const QList<EditorApp> editors = EditorApp::installed();
     for (const EditorApp &editor : editors) {
-        QString name = editor.name;
+        QString name = editor.displayName();
         QAction *action = menu->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
         QObject::connect(action, &QAction::triggered, menu,
             [&state, editor, photos] { state.sendToEditor(editor, photos); });
     }
     if (editors.isEmpty())
-        menu->addAction(QStringLiteral("No hay editores en Aplicaciones"))->setEnabled(false);
+        menu->addAction(QStringLiteral("No hay editores entre las aplicaciones instaladas"))
+            ->setEnabled(false);
     menu->addSeparator();
     QAction *rescan = menu->addAction(QStringLiteral("Volver a buscar editores"));
     QObject::connect(rescan, &QAction::triggered, menu, [] { EditorApp::rescan(); });

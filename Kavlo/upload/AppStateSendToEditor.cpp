@@ -1,0 +1,129 @@
+// Sending photos to an external editor: their marks written where the editor reads them first.
+
+#include "model/AppState.h"
+
+#include "fileops/OpProgress.h"
+#include "marks/MarksStore.h"
+#include "marks/XMPLabels.h"
+#include "marks/XMPStore.h"
+#include "model/FileKinds.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/queue/SerialQueue.h"
+#include "platform/workspace/DesktopApplications.h"
+#include "upload/EditorApp.h"
+#include "upload/EditorJPEGMarks.h"
+#include "upload/UploadQueue.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrent>
+
+#include <algorithm>
+
+namespace {
+
+bool hasExtensionIn(const QString &file, const QSet<QString> &extensions)
+{
+    return extensions.contains(FileKinds::lowerExtension(file));
+}
+
+// The JPEG job of a photo: a rated or labelled photo whose files hold a JPEG and no RAW.
+std::optional<EditorJPEGJob> jpegJob(const Photo &photo)
+{
+    if (photo.rating() <= 0 && photo.colorClass() == ColorClass::none)
+        return std::nullopt;
+    const QStringList &files = photo.files();
+    if (std::any_of(files.cbegin(), files.cend(),
+            [](const QString &file) { return hasExtensionIn(file, FileKinds::rawExtensions()); }))
+        return std::nullopt;
+    for (const QString &file : files) {
+        if (hasExtensionIn(file, FileKinds::jpegExtensions()))
+            return EditorJPEGJob { file, photo.rating(), xmpLabelName(int(photo.colorClass())) };
+    }
+    return std::nullopt;
+}
+
+// Hands the files to the editor's desktop entry, then says so in a toast; a failure to start it
+// replaces that toast.
+void openInEditor(AppState &state, const EditorApp &editor, const QStringList &files)
+{
+    const QString name = editor.displayName();
+    state.showToast(UploadQueue::countText(files.size()) + QStringLiteral(" a ") + name
+        + QStringLiteral(", con sus estrellas y colores"));
+    const std::optional<DesktopEntry> entry = DesktopApplications::shared().entry(editor.url);
+    const std::optional<QString> failure = entry
+        ? entry->start(files)
+        : std::optional<QString>(QStringLiteral("ya no está entre las aplicaciones instaladas"));
+    if (failure)
+        state.showToast(
+            QStringLiteral("No se pudo abrir ") + name + QStringLiteral(": ") + *failure);
+}
+
+} // namespace
+
+void AppState::sendToEditor(
+    const std::optional<EditorApp> &editor, const std::optional<PhotoList> &photos)
+{
+    if (progress())
+        return;
+    const std::optional<EditorApp> chosen = editor ? editor : EditorApp::lastUsed(preferences());
+    if (!chosen) {
+        showToast(QStringLiteral("No se ha encontrado Lightroom, Capture One ni otro editor "
+                                 "entre las aplicaciones instaladas"));
+        return;
+    }
+    PhotoList targets;
+    for (const std::shared_ptr<Photo> &photo : photos ? *photos : selectedPhotos()) {
+        if (!photo->offline())
+            targets.append(photo);
+    }
+    if (targets.isEmpty())
+        return;
+    preferences().setValue(QStringLiteral("sendTo.last"), chosen->url);
+
+    // Every sidecar, whatever the marks are stored in, is on disk before the editor reads it.
+    SerialQueue &xmpQueue = XMPStore::shared().queue();
+    QList<EditorJPEGJob> jobs;
+    QStringList files;
+    for (const std::shared_ptr<Photo> &photo : std::as_const(targets)) {
+        files.append(photo->url());
+        if (hasExtensionIn(photo->url(), FileKinds::videoExtensions()))
+            continue;
+        const XMPMarkValues values = photo->xmpValues();
+        const QString sidecar = photo->sidecarURL();
+        xmpQueue.async([values, sidecar] {
+            const XMPStore::WriteResult result = XMPStore::shared().writeMarks(values, sidecar);
+            if (!result)
+                MarksStore::shared().reportError(result.message);
+        });
+        if (std::optional<EditorJPEGJob> job = jpegJob(*photo))
+            jobs.append(std::move(*job));
+    }
+    xmpQueue.sync();
+
+    const EditorApp target = *chosen;
+    if (jobs.isEmpty()) {
+        openInEditor(*this, target, files);
+        return;
+    }
+    setProgress(
+        OpProgress { QStringLiteral("Preparando para ") + target.displayName(), 0, jobs.size() });
+    // The watcher dies with the state: no progress and no opening after it.
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this](int handled) {
+        modifyProgress([handled](std::optional<OpProgress> &progress) {
+            if (progress)
+                progress->done = handled;
+        });
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, target, files] {
+        watcher->deleteLater();
+        setProgress(std::nullopt);
+        openInEditor(*this, target, files);
+    });
+    watcher->setFuture(QtConcurrent::run([jobs](QPromise<void> &promise) {
+        promise.setProgressRange(0, int(jobs.size()));
+        writeEditorJPEGMarks(jobs, [&promise](int handled) { promise.setProgressValue(handled); });
+    }));
+}

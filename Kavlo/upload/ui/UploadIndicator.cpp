@@ -1,0 +1,182 @@
+#include "upload/ui/UploadIndicator.h"
+
+#include "upload/UploadQueue.h"
+#include "upload/ui/UploadQueueList.h"
+#include "upload/ui/UploadQueueListModel.h"
+#include "views/Accent.h"
+#include "views/ControlColors.h"
+#include "views/Symbol.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMarginX = 6;
+constexpr int kPaddingX = 10;
+constexpr int kPaddingY = 4;
+constexpr int kSpacing = 6;
+constexpr int kIconSize = 14;
+
+QFont labelFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPixelSize(12);
+    return font;
+}
+
+} // namespace
+
+UploadIndicator::UploadIndicator(UploadQueue &queue, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_queue(queue)
+{
+    setObjectName(QStringLiteral("UploadIndicator"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(QStringLiteral("Envíos por FTP"));
+    connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
+    connect(&m_queue, &UploadQueue::jobsChanged, this, &UploadIndicator::refresh);
+    refresh();
+}
+
+UploadIndicator::~UploadIndicator()
+{
+    delete m_popover;
+}
+
+UploadIndicator::Label UploadIndicator::label(const UploadQueue &queue)
+{
+    if (queue.pendingCount() > 0) {
+        const std::optional<UploadJob> current = queue.currentJob();
+        return { Label::Kind::progress,
+            QString::number(queue.doneCount()) + QStringLiteral(" de ")
+                + QString::number(queue.jobs().size()),
+            current ? std::clamp(current->progress, 0.0, 1.0) : 0.0 };
+    }
+    if (queue.failedCount() > 0) {
+        return { Label::Kind::failed,
+            QString::number(queue.failedCount()) + QStringLiteral(" sin enviar"), 0 };
+    }
+    return { Label::Kind::sent, QString::number(queue.doneCount()) + QStringLiteral(" enviadas"),
+        0 };
+}
+
+void UploadIndicator::refresh()
+{
+    const bool hasJobs = !m_queue.jobs().isEmpty();
+    if (!hasJobs)
+        setOpen(false);
+    setVisible(hasJobs);
+    const Label label = UploadIndicator::label(m_queue);
+    if (label != m_label) {
+        m_label = label;
+        updateGeometry();
+        update();
+    }
+}
+
+bool UploadIndicator::isOpen() const
+{
+    return m_popover && m_popover->isVisible();
+}
+
+void UploadIndicator::setOpen(bool open)
+{
+    if (open == isOpen())
+        return;
+    if (!open) {
+        m_popover->hide();
+        return;
+    }
+    m_popover = new QFrame(nullptr, Qt::Popup);
+    m_popover->setObjectName(QStringLiteral("UploadQueuePopover"));
+    // The click that closes the popover by landing on the indicator must not open it again.
+    m_popover->setAttribute(Qt::WA_NoMouseReplay);
+    m_popover->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(m_popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new UploadQueueList(m_queue, m_popover));
+    m_popover->installEventFilter(this);
+    m_popover->setFixedSize(420, 360);
+    // Below the indicator, centred on it, kept on its screen.
+    QPoint at = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 4));
+    if (const QScreen *screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), available.left(),
+            std::max(available.left(), available.right() - m_popover->width())));
+        if (at.y() + m_popover->height() > available.bottom())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - m_popover->height() - 4);
+    }
+    m_popover->move(at);
+    m_popover->show();
+}
+
+bool UploadIndicator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_popover && event->type() == QEvent::Hide) {
+        // Dismissed by a click outside, or closed from here: the list goes with it.
+        QFrame *popover = m_popover;
+        m_popover = nullptr;
+        popover->removeEventFilter(this);
+        popover->deleteLater();
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
+QSize UploadIndicator::sizeHint() const
+{
+    const QFontMetrics metrics(labelFont(font()));
+    const int width = kMarginX + kPaddingX + kIconSize + kSpacing
+        + metrics.horizontalAdvance(m_label.text) + kPaddingX + kMarginX;
+    return QSize(width, std::max(metrics.height(), kIconSize) + 2 * kPaddingY);
+}
+
+void UploadIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(kMarginX, 0, -kMarginX, 0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, isDown() ? 0.16f : 0.08f));
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+
+    const QRectF icon(
+        capsule.left() + kPaddingX, capsule.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
+    switch (m_label.kind) {
+    case Label::Kind::progress: {
+        const QRectF ring = icon.adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(withOpacity(palette().color(QPalette::WindowText), 0.2), 2.5));
+        painter.drawEllipse(ring);
+        if (m_label.progress > 0) {
+            painter.setPen(QPen(accentColor(), 2.5, Qt::SolidLine, Qt::FlatCap));
+            painter.drawArc(ring, 90 * 16, -int(m_label.progress * 360 * 16));
+        }
+        break;
+    }
+    case Label::Kind::failed:
+        painter.drawPixmap(icon.toRect(),
+            Symbol::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                UploadQueueListModel::statusColor(UploadJob::Status::failed), kIconSize,
+                devicePixelRatioF()));
+        break;
+    case Label::Kind::sent:
+        painter.drawPixmap(icon.toRect(),
+            Symbol::pixmap(QStringLiteral("checkmark.circle.fill"),
+                UploadQueueListModel::statusColor(UploadJob::Status::done), kIconSize,
+                devicePixelRatioF()));
+        break;
+    }
+
+    painter.setFont(labelFont(font()));
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRectF text(icon.right() + kSpacing, capsule.top(),
+        capsule.right() - kPaddingX - icon.right() - kSpacing, capsule.height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_label.text);
+}

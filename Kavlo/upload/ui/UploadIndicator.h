@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QPointer>
+
+class UploadQueue;
+
+// The upload queue summed up in the action bar: while jobs are pending, the current job's
+// progress in a small circle and "<done> de <all>"; once the queue has stopped with failures, a
+// warning and "<failed> sin enviar"; once everything went through, a check and "<done>
+// enviadas". Hidden while the queue holds no job. A click opens or closes a popover with the job
+// list (UploadQueueList); a click elsewhere closes it.
+class UploadIndicator final : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    // What the label shows.
+    struct Label
+    {
+        enum class Kind { progress, failed, sent };
+        Kind kind = Kind::sent;
+        QString text;
+        // The current job's fraction sent, for `progress`.
+        double progress = 0;
+
+        friend bool operator==(const Label &, const Label &) = default;
+    };
+
+    explicit UploadIndicator(UploadQueue &queue, QWidget *parent = nullptr);
+    ~UploadIndicator() override;
+
+    static Label label(const UploadQueue &queue);
+
+    bool isOpen() const;
+    void setOpen(bool open);
+    // The open popover, for tests.
+    QFrame *popover() const { return m_popover; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+
+    UploadQueue &m_queue;
+    Label m_label;
+    QPointer<QFrame> m_popover;
+};

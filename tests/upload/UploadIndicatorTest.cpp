@@ -1,0 +1,229 @@
+// The upload indicator and its job list, offscreen: the label's cases, the indicator hidden
+// without jobs (its popover going with it), the list's rows and status lines, and its buttons
+// shown and acting as the queue's state says.
+
+#include "support/TempDir.h"
+
+#include "upload/UploadQueue.h"
+#include "upload/UploadStore.h"
+#include "upload/ui/UploadIndicator.h"
+#include "upload/ui/UploadQueueList.h"
+#include "upload/ui/UploadQueueListModel.h"
+
+#include <QFrame>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Status = UploadJob::Status;
+
+UploadJob job(const QString &name, Status status, double progress = 0,
+    std::optional<QString> error = std::nullopt, qint64 attempts = 0)
+{
+    UploadJob made;
+    made.name = name;
+    made.serverName = QStringLiteral("Agencia");
+    made.status = status;
+    made.progress = progress;
+    made.error = std::move(error);
+    made.attempts = attempts;
+    return made;
+}
+
+QList<UploadJob> jobs(const QList<Status> &statuses)
+{
+    QList<UploadJob> made;
+    for (const Status status : statuses)
+        made.append(job(QStringLiteral("IMG_%1.jpg").arg(made.size() + 1), status));
+    return made;
+}
+
+class UploadQueueViewsTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    UploadStore store { dir.filePath(QStringLiteral("envios.json")) };
+    UploadQueue queue { &store };
+};
+
+using UploadIndicatorTest = UploadQueueViewsTest;
+using UploadQueueListTest = UploadQueueViewsTest;
+
+TEST_F(UploadIndicatorTest, LabelSumsTheQueueUp)
+{
+    using Kind = UploadIndicator::Label::Kind;
+    QList<UploadJob> fourJobs = jobs({ Status::done, Status::done, Status::failed });
+    fourJobs.append(job(QStringLiteral("IMG_4.jpg"), Status::sending, 0.4));
+    struct Case
+    {
+        const char *what;
+        QList<UploadJob> jobs;
+        UploadIndicator::Label expected;
+    };
+    const QList<Case> cases {
+        { "three waiting", jobs({ Status::waiting, Status::waiting, Status::waiting }),
+            { Kind::progress, QStringLiteral("0 de 3"), 0 } },
+        { "two done, one failed, one sent at 40 %", fourJobs,
+            { Kind::progress, QStringLiteral("2 de 4"), 0.4 } },
+        { "preparing: no progress yet", jobs({ Status::done, Status::preparing }),
+            { Kind::progress, QStringLiteral("1 de 2"), 0 } },
+        { "one of five failed",
+            jobs({ Status::done, Status::failed, Status::done, Status::done, Status::done }),
+            { Kind::failed, QStringLiteral("1 sin enviar"), 0 } },
+        { "all five sent",
+            jobs({ Status::done, Status::done, Status::done, Status::done, Status::done }),
+            { Kind::sent, QStringLiteral("5 enviadas"), 0 } },
+        { "one sent", jobs({ Status::done }), { Kind::sent, QStringLiteral("1 enviadas"), 0 } },
+    };
+    UploadIndicator indicator(queue);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        queue.setJobsForTesting(c.jobs);
+        const UploadIndicator::Label label = UploadIndicator::label(queue);
+        EXPECT_EQ(label.kind, c.expected.kind);
+        EXPECT_EQ(label.text, c.expected.text);
+        EXPECT_DOUBLE_EQ(label.progress, c.expected.progress);
+        EXPECT_FALSE(indicator.isHidden());
+        EXPECT_GT(indicator.sizeHint().width(), 0);
+        indicator.resize(indicator.sizeHint());
+        indicator.grab();
+    }
+}
+
+TEST_F(UploadIndicatorTest, HiddenWithoutJobsAndItsPopoverGoesWithThem)
+{
+    QWidget bar;
+    auto *indicator = new UploadIndicator(queue, &bar);
+    bar.show();
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_EQ(indicator->toolTip(), QStringLiteral("Envíos por FTP"));
+
+    queue.setJobsForTesting(jobs({ Status::waiting }));
+    EXPECT_TRUE(indicator->isVisible());
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    ASSERT_TRUE(indicator->isOpen());
+    EXPECT_TRUE(indicator->popover()->windowFlags().testFlag(Qt::Popup));
+    const auto *list = indicator->popover()->findChild<UploadQueueList *>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(indicator->popover()->size(), QSize(420, 360));
+    EXPECT_TRUE(list->isVisible());
+
+    queue.setJobsForTesting({});
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_FALSE(indicator->isOpen());
+}
+
+TEST_F(UploadQueueListTest, RowsShowEachJobsStatus)
+{
+    queue.setJobsForTesting({
+        job(QStringLiteral("a.jpg"), Status::waiting),
+        job(QStringLiteral("b.jpg"), Status::preparing),
+        job(QStringLiteral("c.jpg"), Status::sending, 0.5, std::nullopt, 1),
+        job(QStringLiteral("d.jpg"), Status::sending, 0.25, std::nullopt, 2),
+        job(QStringLiteral("e.jpg"), Status::done),
+        job(QStringLiteral("f.jpg"), Status::failed, 0, QStringLiteral("cancelado")),
+        job(QStringLiteral("g.jpg"), Status::failed),
+    });
+    UploadQueueList list(queue);
+    const UploadQueueListModel *model = list.model();
+    struct Row
+    {
+        QString name;
+        QString status;
+        QString symbol;
+        QVariant progress;
+    };
+    const QList<Row> expected {
+        { QStringLiteral("a.jpg"), QStringLiteral("En espera · Agencia"), QStringLiteral("clock"),
+            {} },
+        { QStringLiteral("b.jpg"), QStringLiteral("Preparando · Agencia"),
+            QStringLiteral("gearshape"), {} },
+        { QStringLiteral("c.jpg"), QStringLiteral("Enviando a Agencia"),
+            QStringLiteral("arrow.up.circle"), 0.5 },
+        { QStringLiteral("d.jpg"), QStringLiteral("Enviando a Agencia · intento 2"),
+            QStringLiteral("arrow.up.circle"), 0.25 },
+        { QStringLiteral("e.jpg"), QStringLiteral("Enviada a Agencia"),
+            QStringLiteral("checkmark.circle.fill"), {} },
+        { QStringLiteral("f.jpg"), QStringLiteral("cancelado · Agencia"),
+            QStringLiteral("exclamationmark.triangle.fill"), {} },
+        { QStringLiteral("g.jpg"), QStringLiteral("Error · Agencia"),
+            QStringLiteral("exclamationmark.triangle.fill"), {} },
+    };
+    ASSERT_EQ(model->rowCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex index = model->index(row);
+        EXPECT_EQ(index.data().toString(), expected.at(row).name);
+        EXPECT_EQ(
+            index.data(UploadQueueListModel::StatusTextRole).toString(), expected.at(row).status);
+        EXPECT_EQ(index.data(UploadQueueListModel::SymbolRole).toString(), expected.at(row).symbol);
+        EXPECT_EQ(index.data(UploadQueueListModel::ProgressRole), expected.at(row).progress);
+    }
+    EXPECT_EQ(list.listView()->selectionMode(), QAbstractItemView::NoSelection);
+    // Drawn once, so that the delegate's painting runs under the sanitizers.
+    list.resize(list.sizeHint());
+    list.grab();
+    // A row changing in place is redrawn where it is.
+    QList<UploadJob> changed = queue.jobs();
+    changed[0].status = Status::preparing;
+    queue.setJobsForTesting(changed);
+    EXPECT_EQ(model->index(0).data(UploadQueueListModel::StatusTextRole).toString(),
+        QStringLiteral("Preparando · Agencia"));
+}
+
+TEST_F(UploadQueueListTest, ButtonsFollowTheQueue)
+{
+    struct Case
+    {
+        const char *what;
+        QList<Status> statuses;
+        bool retry;
+        bool cancel;
+    };
+    const QList<Case> cases {
+        { "three waiting", { Status::waiting, Status::waiting, Status::waiting }, false, true },
+        { "one failed, one sending", { Status::failed, Status::sending }, true, true },
+        { "ended with a failure", { Status::done, Status::failed }, true, false },
+        { "all sent", { Status::done }, false, false },
+    };
+    UploadQueueList list(queue);
+    const auto *retry = list.findChild<QPushButton *>(QStringLiteral("retryFailed"));
+    const auto *clear = list.findChild<QPushButton *>(QStringLiteral("clearFinished"));
+    const auto *cancel = list.findChild<QPushButton *>(QStringLiteral("cancelAll"));
+    ASSERT_TRUE(retry && clear && cancel);
+    EXPECT_EQ(retry->text(), QStringLiteral("Reintentar las fallidas"));
+    EXPECT_EQ(clear->text(), QStringLiteral("Limpiar terminadas"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancelar"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        queue.setJobsForTesting(jobs(c.statuses));
+        EXPECT_EQ(!retry->isHidden(), c.retry);
+        EXPECT_FALSE(clear->isHidden());
+        EXPECT_EQ(!cancel->isHidden(), c.cancel);
+    }
+}
+
+TEST_F(UploadQueueListTest, ClearAndCancelActOnTheQueue)
+{
+    queue.setJobsForTesting({ job(QStringLiteral("sent.jpg"), Status::done),
+        job(QStringLiteral("first.jpg"), Status::waiting),
+        job(QStringLiteral("failed.jpg"), Status::failed),
+        job(QStringLiteral("second.jpg"), Status::waiting) });
+    UploadQueueList list(queue);
+    QTest::mouseClick(
+        list.findChild<QPushButton *>(QStringLiteral("clearFinished")), Qt::LeftButton);
+    const UploadQueueListModel *model = list.model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0).data().toString(), QStringLiteral("first.jpg"));
+    EXPECT_EQ(model->index(1).data().toString(), QStringLiteral("second.jpg"));
+
+    QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("cancelAll")), Qt::LeftButton);
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_TRUE(queue.jobs().isEmpty());
+}
+
+} // namespace
