@@ -21,7 +21,6 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.right"), QStringLiteral("arrow_forward")},
         {QStringLiteral("arrow.turn.down.right"), QStringLiteral("subdirectory_arrow_right")},
         {QStringLiteral("arrow.up"), QStringLiteral("arrow_upward")},
-        {QStringLiteral("arrow.up.circle"), QStringLiteral("arrow_circle_up")},
         {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("import_export")},
         {QStringLiteral("arrow.up.arrow.down.square.fill"), QStringLiteral("import_export")},
         {QStringLiteral("arrow.up.circle"), QStringLiteral("arrow_circle_up")},
