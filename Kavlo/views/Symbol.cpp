@@ -28,6 +28,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("undo")},
         {QStringLiteral("briefcase"), QStringLiteral("work")},
         {QStringLiteral("c.circle"), QStringLiteral("copyright")},
+        {QStringLiteral("cable.connector"), QStringLiteral("usb")},
         {QStringLiteral("calendar"), QStringLiteral("calendar_today")},
         {QStringLiteral("camera"), QStringLiteral("photo_camera")},
         {QStringLiteral("camera.aperture"), QStringLiteral("camera")},
@@ -188,6 +189,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("triangle.fill"), QStringLiteral("warning")},
         {QStringLiteral("viewfinder"), QStringLiteral("filter_center_focus")},
         {QStringLiteral("wand.and.stars"), QStringLiteral("auto_fix_high")},
+        {QStringLiteral("wifi"), QStringLiteral("wifi")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
     };
