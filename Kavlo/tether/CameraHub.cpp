@@ -126,11 +126,11 @@ void CameraHub::setWifiOn(bool on, AppState *state)
     m_receiver = std::make_unique<FTPReceiver>(*m_destination, user(), m_password);
     // Queued: the receiver's reports reach the hub after whatever the hub is doing now. Those of
     // a receiver that was stopped meanwhile are dropped.
-    const FTPReceiver *receiver = m_receiver.get();
+    const quint64 run = ++m_receiverRun;
     connect(
         m_receiver.get(), &FTPReceiver::event, this,
-        [this, receiver](const FTPReceiver::Event &event) {
-            if (m_receiver.get() == receiver)
+        [this, run](const FTPReceiver::Event &event) {
+            if (run == m_receiverRun)
                 handleEvent(event);
         },
         Qt::QueuedConnection);
@@ -141,6 +141,7 @@ void CameraHub::stopReceiver()
 {
     if (!m_receiver)
         return;
+    ++m_receiverRun;
     m_receiver->stop();
     m_receiver.reset();
 }

@@ -105,6 +105,8 @@ public:
 
     // The receiver while Wi-Fi reception runs; null otherwise.
     FTPReceiver *receiver() const { return m_receiver.get(); }
+    // The controller while USB reception runs; null otherwise.
+    TetherController *tether() const { return m_tether.get(); }
 
 Q_SIGNALS:
     void usbOnChanged();
@@ -149,6 +151,8 @@ private:
     QPointer<AppState> m_state;
     std::unique_ptr<TetherController> m_tether;
     std::unique_ptr<FTPReceiver> m_receiver;
+    // Counts the receivers started and stopped; a report carries the count of its receiver.
+    quint64 m_receiverRun = 0;
     QTimer *m_sendTimer = nullptr;
     QPointer<AppState> m_sendState;
     QSet<QString> m_pendingKeys;

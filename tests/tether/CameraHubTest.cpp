@@ -11,6 +11,7 @@
 #include "tether/CameraAddresses.h"
 #include "tether/CameraHub.h"
 #include "tether/FTPPassword.h"
+#include "tether/TetherController.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -211,9 +212,17 @@ TEST_F(CameraHubTest, SwitchingReceptionOnAndOff)
     EXPECT_TRUE(hub->usbOn());
     EXPECT_EQ(hub->usbStatus(),
         QStringLiteral("Buscando la cámara… Conéctala por USB y enciéndela."));
+    // What the controller reports: its texts while on, its files counted.
+    ASSERT_NE(hub->tether(), nullptr);
+    Q_EMIT hub->tether()->status(QStringLiteral("Conectando con la cámara…"));
+    EXPECT_EQ(hub->usbStatus(), QStringLiteral("Conectando con la cámara…"));
+    Q_EMIT hub->tether()->fileArrived(m_destination + QStringLiteral("/DSC_1.NEF"));
+    EXPECT_EQ(hub->received(), 1);
+    EXPECT_EQ(hub->lastName(), QStringLiteral("DSC_1.NEF"));
     hub->setUsbOn(false);
     EXPECT_FALSE(hub->usbOn());
     EXPECT_EQ(hub->usbStatus(), QString());
+    EXPECT_EQ(hub->tether(), nullptr);
 
     hub->setPort(freePort());
     QSignalSpy status(hub.get(), &CameraHub::wifiStatusChanged);
@@ -228,6 +237,23 @@ TEST_F(CameraHubTest, SwitchingReceptionOnAndOff)
     EXPECT_FALSE(hub->wifiOn());
     EXPECT_EQ(hub->wifiStatus(), QString());
     EXPECT_EQ(hub->receiver(), nullptr);
+}
+
+TEST_F(CameraHubTest, ReportsOfAStoppedReceiverAreDropped)
+{
+    const auto hub = makeHub();
+    hub->setDestination(m_destination);
+    hub->setPort(freePort());
+    hub->setWifiOn(true);
+    ASSERT_NE(hub->receiver(), nullptr);
+    // Reported, then the receiver is stopped and another started before the report arrives.
+    Q_EMIT hub->receiver()->event({ Event::Kind::client, QStringLiteral("192.168.1.40") });
+    hub->setWifiOn(false);
+    hub->setWifiOn(true);
+    QSignalSpy status(hub.get(), &CameraHub::wifiStatusChanged);
+    ASSERT_TRUE(status.wait(10000));
+    EXPECT_EQ(hub->wifiStatus(), QStringLiteral("Esperando a la cámara…"));
+    EXPECT_EQ(status.size(), 1);
 }
 
 TEST_F(CameraHubTest, ABusyPortTurnsWifiOffWithItsText)
