@@ -26,9 +26,9 @@ QList<InterfaceAddress> systemAddresses()
         const QNetworkInterface::InterfaceFlags flags = interface.flags();
         const QList<QNetworkAddressEntry> entries = interface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {
-            addresses.append({ interface.name(), entry.ip(),
-                flags.testFlag(QNetworkInterface::IsUp),
-                flags.testFlag(QNetworkInterface::IsLoopBack) });
+            addresses.append(
+                { interface.name(), entry.ip(), flags.testFlag(QNetworkInterface::IsUp),
+                    flags.testFlag(QNetworkInterface::IsLoopBack) });
         }
     }
     return addresses;
@@ -45,8 +45,8 @@ QStringList localAddresses(const QList<InterfaceAddress> &addresses)
             continue;
         kept.append(entry);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-        [](const InterfaceAddress &a, const InterfaceAddress &b) {
+    std::stable_sort(
+        kept.begin(), kept.end(), [](const InterfaceAddress &a, const InterfaceAddress &b) {
             const bool aFirst = isPhysical(a.interface);
             const bool bFirst = isPhysical(b.interface);
             if (aFirst != bFirst)

@@ -36,8 +36,8 @@ CameraHub &CameraHub::shared()
     return *hub;
 }
 
-CameraHub::CameraHub(Preferences &preferences, UploadStore *store, UploadQueue *queue,
-    QObject *parent)
+CameraHub::CameraHub(
+    Preferences &preferences, UploadStore *store, UploadQueue *queue, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_store(store)

@@ -34,9 +34,11 @@ public:
     explicit CameraProbe(const TempDir &home)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(
+            QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         m_process.setProcessEnvironment(environment);
     }
 
@@ -50,8 +52,8 @@ public:
 
     void start(const QStringList &arguments)
     {
-        m_process.start(QStringLiteral(KAVLO_PROBE_PATH),
-            QStringList { QStringLiteral("camera") } + arguments);
+        m_process.start(
+            QStringLiteral(KAVLO_PROBE_PATH), QStringList { QStringLiteral("camera") } + arguments);
     }
 
     // The next line that satisfies `wanted`, skipping the others; empty when none comes.
@@ -127,7 +129,10 @@ protected:
         m_home.mkdir(QStringLiteral("config/kavlo"));
     }
 
-    QString prefsPath() const { return m_home.filePath(QStringLiteral("config/kavlo/preferences.json")); }
+    QString prefsPath() const
+    {
+        return m_home.filePath(QStringLiteral("config/kavlo/preferences.json"));
+    }
 
     QJsonObject prefs() const
     {
@@ -143,13 +148,16 @@ protected:
         file.write(QJsonDocument(values).toJson());
     }
 
-    ToolResult curlUpload(quint16 port, const QString &password, const QString &file,
-                          const QString &name)
+    ToolResult curlUpload(
+        quint16 port, const QString &password, const QString &file, const QString &name)
     {
         return runTool(QStringLiteral("curl"),
             { QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"),
                 QStringLiteral("-T"), file,
-                QStringLiteral("ftp://kavlo:%1@127.0.0.1:%2/%3").arg(password).arg(port).arg(name) });
+                QStringLiteral("ftp://kavlo:%1@127.0.0.1:%2/%3")
+                    .arg(password)
+                    .arg(port)
+                    .arg(name) });
     }
 
     TempDir m_home;
@@ -184,8 +192,8 @@ TEST_F(CameraHubProbe, APortAboveTheRangeListensOnTheLastAndStaysStored)
     setPrefs({ { QStringLiteral("cam.ftpPort"), 70000 } });
     CameraProbe probe(m_home);
     probe.start({ m_folder, QStringLiteral("--wifi") });
-    ASSERT_FALSE(probe.waitFor([](const QJsonObject &line) { return statusIs(line, listening); })
-                     .isEmpty());
+    ASSERT_FALSE(
+        probe.waitFor([](const QJsonObject &line) { return statusIs(line, listening); }).isEmpty());
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, 65535);
     ASSERT_TRUE(socket.waitForConnected(waitMs));
@@ -202,10 +210,10 @@ TEST_F(CameraHubProbe, UploadsAreCountedAndShownSidecarsOnlyStored)
         GTEST_SKIP() << "curl is not installed";
     const quint16 port = freePort();
     CameraProbe probe(m_home);
-    probe.start({ m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"),
-        QString::number(port) });
-    ASSERT_FALSE(probe.waitFor([](const QJsonObject &line) { return statusIs(line, listening); })
-                     .isEmpty());
+    probe.start(
+        { m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"), QString::number(port) });
+    ASSERT_FALSE(
+        probe.waitFor([](const QJsonObject &line) { return statusIs(line, listening); }).isEmpty());
     const QString password = prefs().value(QStringLiteral("cam.ftpPassword")).toString();
     ASSERT_FALSE(password.isEmpty());
 
@@ -215,8 +223,9 @@ TEST_F(CameraHubProbe, UploadsAreCountedAndShownSidecarsOnlyStored)
     const ToolResult upload = curlUpload(port, password, jpeg, QStringLiteral("IMG_0001.JPG"));
     ASSERT_EQ(upload.exitCode, 0) << upload.err.toStdString();
     const QJsonObject shown = probe.waitFor([](const QJsonObject &line) {
-        return line.value(QStringLiteral("photos")).toArray().contains(
-            QStringLiteral("IMG_0001.JPG"));
+        return line.value(QStringLiteral("photos"))
+            .toArray()
+            .contains(QStringLiteral("IMG_0001.JPG"));
     });
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.value(QStringLiteral("received")).toInteger(), 1);
@@ -235,8 +244,9 @@ TEST_F(CameraHubProbe, ABusyPortShowsItsText)
     probe.start({ m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"),
         QString::number(taken.serverPort()) });
     const QJsonObject failed = probe.waitFor([](const QJsonObject &line) {
-        return line.value(QStringLiteral("wifiStatus")).toString().startsWith(
-            QStringLiteral("El puerto"));
+        return line.value(QStringLiteral("wifiStatus"))
+            .toString()
+            .startsWith(QStringLiteral("El puerto"));
     });
     ASSERT_FALSE(failed.isEmpty());
     EXPECT_FALSE(failed.value(QStringLiteral("wifiOn")).toBool());
@@ -281,10 +291,10 @@ TEST_F(CameraHubProbe, ArrivalsGoOnToTheChosenServerInOneBatch)
 
     const quint16 port = freePort();
     CameraProbe probe(m_home);
-    probe.start({ m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"),
-        QString::number(port) });
-    ASSERT_FALSE(probe.waitFor([](const QJsonObject &line) { return statusIs(line, listening); })
-                     .isEmpty());
+    probe.start(
+        { m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"), QString::number(port) });
+    ASSERT_FALSE(
+        probe.waitFor([](const QJsonObject &line) { return statusIs(line, listening); }).isEmpty());
     const QString password = prefs().value(QStringLiteral("cam.ftpPassword")).toString();
     const QString jpeg = fixturePath(QStringLiteral("exiftool/Canon.jpg"));
     const QString video = m_home.write(QStringLiteral("clip.mov"), QByteArray(4096, 'v'));
@@ -294,16 +304,18 @@ TEST_F(CameraHubProbe, ArrivalsGoOnToTheChosenServerInOneBatch)
     ASSERT_EQ(curlUpload(port, password, video, QStringLiteral("A_4.mov")).exitCode, 0);
     // The folder announces the arrivals with a toast of its own; the batch has its own.
     const QJsonObject toast = probe.waitFor([](const QJsonObject &line) {
-        return line.value(QStringLiteral("toast")).toString().contains(
-            QStringLiteral(" a la cola de «"));
+        return line.value(QStringLiteral("toast"))
+            .toString()
+            .contains(QStringLiteral(" a la cola de «"));
     });
     ASSERT_FALSE(toast.isEmpty());
     EXPECT_EQ(toast.value(QStringLiteral("toast")).toString(),
         QStringLiteral("3 imágenes a la cola de «Redacción»"));
     // The queue's own toast follows once it has sent them.
     const QJsonObject done = probe.waitFor([](const QJsonObject &line) {
-        return line.value(QStringLiteral("toast")).toString().startsWith(
-            QStringLiteral("Envío terminado"));
+        return line.value(QStringLiteral("toast"))
+            .toString()
+            .startsWith(QStringLiteral("Envío terminado"));
     });
     EXPECT_FALSE(done.isEmpty());
     ASSERT_TRUE(probe.stop());
@@ -312,8 +324,8 @@ TEST_F(CameraHubProbe, ArrivalsGoOnToTheChosenServerInOneBatch)
 
     const QStringList names = QDir(root).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(names,
-        (QStringList { QStringLiteral("A_1.jpg"), QStringLiteral("A_2.jpg"),
-            QStringLiteral("A_3.jpg") }));
+        (QStringList {
+            QStringLiteral("A_1.jpg"), QStringLiteral("A_2.jpg"), QStringLiteral("A_3.jpg") }));
     int batches = 0;
     for (const QString &text : probe.toasts())
         batches += text.contains(QStringLiteral(" a la cola de «")) ? 1 : 0;

@@ -31,10 +31,7 @@ class CameraHubTest : public ::testing::Test
 protected:
     void SetUp() override { m_destination = m_dir.mkdir(QStringLiteral("llegadas")); }
 
-    std::unique_ptr<CameraHub> makeHub()
-    {
-        return std::make_unique<CameraHub>(m_prefs);
-    }
+    std::unique_ptr<CameraHub> makeHub() { return std::make_unique<CameraHub>(m_prefs); }
 
     // A port nothing listens on now.
     static quint16 freePort()
@@ -55,8 +52,7 @@ protected:
     static bool rescanWaiting(const AppState &state)
     {
         auto *task = qobject_cast<DelayedTask *>(state.watchTask().data());
-        return task && task->isWaiting()
-            && task->delay() == std::chrono::milliseconds(400);
+        return task && task->isWaiting() && task->delay() == std::chrono::milliseconds(400);
     }
 
     TempDir m_dir;
@@ -185,7 +181,12 @@ TEST_F(CameraHubTest, PortAndServerSettings)
 TEST_F(CameraHubTest, TheListenerPortIsHeldToTheValidRange)
 {
     const std::pair<qint64, quint16> cases[] = {
-        { -5, 1 }, { 0, 1 }, { 1, 1 }, { 2121, 2121 }, { 65535, 65535 }, { 70000, 65535 },
+        { -5, 1 },
+        { 0, 1 },
+        { 1, 1 },
+        { 2121, 2121 },
+        { 65535, 65535 },
+        { 70000, 65535 },
     };
     for (const auto &[entered, listening] : cases)
         EXPECT_EQ(CameraHub::listenerPort(entered), listening) << entered;
@@ -210,8 +211,8 @@ TEST_F(CameraHubTest, SwitchingReceptionOnAndOff)
     hub->setDestination(m_destination);
     hub->setUsbOn(true);
     EXPECT_TRUE(hub->usbOn());
-    EXPECT_EQ(hub->usbStatus(),
-        QStringLiteral("Buscando la cámara… Conéctala por USB y enciéndela."));
+    EXPECT_EQ(
+        hub->usbStatus(), QStringLiteral("Buscando la cámara… Conéctala por USB y enciéndela."));
     // What the controller reports: its texts while on, its files counted.
     ASSERT_NE(hub->tether(), nullptr);
     Q_EMIT hub->tether()->status(QStringLiteral("Conectando con la cámara…"));
@@ -327,8 +328,8 @@ TEST_F(CameraHubTest, ArrivalsAreCountedAndTheOpenDestinationRescanned)
     ASSERT_TRUE(hub->usbOn());
 
     // Sidecars and sounds are stored but not counted.
-    for (const QString name : { QStringLiteral("IMG_1.xmp"), QStringLiteral("IMG_1.WAV"),
-             QStringLiteral("notas.txt") }) {
+    for (const QString name :
+        { QStringLiteral("IMG_1.xmp"), QStringLiteral("IMG_1.WAV"), QStringLiteral("notas.txt") }) {
         hub->handleArrival(m_destination + QLatin1Char('/') + name);
         EXPECT_EQ(hub->received(), 0) << name.toStdString();
     }
@@ -358,11 +359,11 @@ TEST_F(CameraHubTest, ArrivalsAreCountedAndTheOpenDestinationRescanned)
 TEST(CameraAddressesTest, WiredAndWirelessFirstThenByName)
 {
     using CameraAddresses::InterfaceAddress;
-    const auto v4 = [](const char *name, const char *address, bool up = true,
-                        bool loopback = false) {
-        return InterfaceAddress { QString::fromLatin1(name),
-            QHostAddress(QString::fromLatin1(address)), up, loopback };
-    };
+    const auto v4
+        = [](const char *name, const char *address, bool up = true, bool loopback = false) {
+              return InterfaceAddress { QString::fromLatin1(name),
+                  QHostAddress(QString::fromLatin1(address)), up, loopback };
+          };
     const struct
     {
         const char *title;
@@ -378,9 +379,8 @@ TEST(CameraAddressesTest, WiredAndWirelessFirstThenByName)
             {} },
         { "bridges after the cards, each group by name, one card's addresses in order",
             { v4("virbr0", "192.168.122.1"), v4("docker0", "172.17.0.1"),
-                v4("wlp2s0", "192.168.1.20"), v4("eth0", "10.0.0.7"),
-                v4("enp3s0", "192.168.1.30"), v4("enp3s0", "192.168.2.30"),
-                v4("bridge0", "10.1.0.1") },
+                v4("wlp2s0", "192.168.1.20"), v4("eth0", "10.0.0.7"), v4("enp3s0", "192.168.1.30"),
+                v4("enp3s0", "192.168.2.30"), v4("bridge0", "10.1.0.1") },
             { QStringLiteral("192.168.1.30"), QStringLiteral("192.168.2.30"),
                 QStringLiteral("10.0.0.7"), QStringLiteral("192.168.1.20"),
                 QStringLiteral("10.1.0.1"), QStringLiteral("172.17.0.1"),

@@ -43,6 +43,9 @@ protected:
         m_hub.setDestination(m_folder);
         m_hub.setUsbOn(true, &m_state);
         m_hub.setAutoServer(m_server.id);
+        // One restartable wait of 2.5 s, shortened here.
+        EXPECT_TRUE(m_hub.sendTimer()->isSingleShot());
+        EXPECT_EQ(m_hub.sendTimer()->interval(), 2500);
         m_hub.sendTimer()->setInterval(20);
         QObject::connect(&m_state, &AppState::toastChanged, &m_state, [this] {
             if (m_state.toast()

@@ -177,8 +177,8 @@ QWidget *CameraSheet::makeHeader()
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(20, 14, 20, 14);
     layout->setSpacing(12);
-    layout->addWidget(symbolLabel(QStringLiteral("camera.fill"), Palette::accent(), 22, header),
-        0, Qt::AlignVCenter);
+    layout->addWidget(symbolLabel(QStringLiteral("camera.fill"), Palette::accent(), 22, header), 0,
+        Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(plainLabel(QStringLiteral("Cámara conectada"), header, 17, QFont::DemiBold));
@@ -200,8 +200,8 @@ QWidget *CameraSheet::makeHeader()
     m_lastName->setAlignment(Qt::AlignRight);
     counter->addWidget(m_lastName);
     layout->addWidget(m_counterBox);
-    layout->addWidget(new HelpButton(QStringLiteral("camara"),
-        QStringLiteral("Ayuda de esta ventana"), header));
+    layout->addWidget(
+        new HelpButton(QStringLiteral("camara"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -220,7 +220,8 @@ QWidget *CameraSheet::makeFolderSection()
             m_state.goToFolder(*m_hub.destination(), false, false);
     });
     form->addRow(row(content, { m_openFolder }));
-    return new SSection(QStringLiteral("Dónde se guardan"), QStringLiteral("folder"), content, this);
+    return new SSection(
+        QStringLiteral("Dónde se guardan"), QStringLiteral("folder"), content, this);
 }
 
 QWidget *CameraSheet::makeUsbSection()
@@ -297,8 +298,8 @@ QWidget *CameraSheet::makeWifiSection()
     renewed->setContentsMargins(0, 0, 0, 0);
     renewed->setSpacing(6);
     renewed->addWidget(
-        symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), orange(), 14, m_renewed),
-        0, Qt::AlignTop);
+        symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), orange(), 14, m_renewed), 0,
+        Qt::AlignTop);
     QLabel *warning = plainLabel(QStringLiteral("Por seguridad, la contraseña es nueva y más "
                                                 "larga: ponla otra vez en el menú FTP de la "
                                                 "cámara."),
@@ -373,8 +374,9 @@ void CameraSheet::chooseFolder()
 {
     if (m_panel && m_panel->isVisible())
         return;
-    m_panel = new QFileDialog(this, QStringLiteral("Carpeta donde se guardan las imágenes que "
-                                                   "llegan de la cámara"));
+    m_panel = new QFileDialog(this,
+        QStringLiteral("Carpeta donde se guardan las imágenes que "
+                       "llegan de la cámara"));
     connect(m_panel, &QDialog::finished, m_panel, &QObject::deleteLater);
     m_panel->setFileMode(QFileDialog::Directory);
     m_panel->setOption(QFileDialog::ShowDirsOnly, true);
@@ -445,8 +447,7 @@ void CameraSheet::sync()
 
     {
         const QSignalBlocker blocker(m_picker);
-        m_picker->setCurrentIndex(
-            m_hub.autoServer() ? m_picker->findData(*m_hub.autoServer()) : 0);
+        m_picker->setCurrentIndex(m_hub.autoServer() ? m_picker->findData(*m_hub.autoServer()) : 0);
     }
 
     m_footer->setText(usb || wifi

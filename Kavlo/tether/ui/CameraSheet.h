@@ -28,8 +28,8 @@ public:
     static constexpr QSize sheetSize { 720, 800 };
 
     // Over the application's hub and upload servers unless others are given.
-    CameraSheet(AppState &state, QDialog &dialog, CameraHub *hub = nullptr,
-        UploadStore *store = nullptr);
+    CameraSheet(
+        AppState &state, QDialog &dialog, CameraHub *hub = nullptr, UploadStore *store = nullptr);
     ~CameraSheet() override;
 
     // The addresses shown for "Servidor" and "También"; this computer's when the window opens.
