@@ -1,12 +1,247 @@
 #include "tether/CameraHub.h"
 
-CameraHub &CameraHub::shared()
+#include "model/AppState.h"
+#include "model/FileKinds.h"
+#include "platform/prefs/Preferences.h"
+#include "search/BrowseMode.h"
+#include "settings/Prefs.h"
+#include "tether/FTPPassword.h"
+#include "tether/TetherController.h"
+#include "upload/UploadServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString portKey = QStringLiteral("cam.ftpPort");
+const QString passwordKey = QStringLiteral("cam.ftpPassword");
+const QString serverKey = QStringLiteral("cam.autoServer");
+
+QString standardized(const QString &path)
 {
-    static CameraHub hub;
-    return hub;
+    return QDir::cleanPath(path);
 }
 
-void CameraHub::setUsbOn(bool on)
+} // namespace
+
+CameraHub &CameraHub::shared()
+{
+    // Ends with the application, so that its receivers stop while Qt is still there.
+    static CameraHub *hub = new CameraHub(Preferences::shared(), nullptr, nullptr, qApp);
+    return *hub;
+}
+
+CameraHub::CameraHub(
+    Preferences &preferences, UploadStore *store, UploadQueue *queue, QObject *parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_store(store)
+    , m_queue(queue)
+{
+    m_port = Prefs::ftpPort(m_preferences);
+    if (const std::optional<QString> text = m_preferences.string(serverKey))
+        m_autoServer = UploadIds::fromText(*text);
+    const std::optional<QString> stored = m_preferences.string(passwordKey);
+    if (stored && FTPPassword::isLongEnough(*stored)) {
+        m_password = *stored;
+    } else {
+        m_passwordRenewed = stored && !stored->isEmpty();
+        m_password = FTPPassword::make();
+        m_preferences.setValue(passwordKey, m_password);
+    }
+
+    m_sendTimer = new QTimer(this);
+    m_sendTimer->setSingleShot(true);
+    m_sendTimer->setInterval(sendDelayMs);
+    connect(m_sendTimer, &QTimer::timeout, this, &CameraHub::sendPending);
+}
+
+CameraHub::~CameraHub()
+{
+    if (m_tether)
+        m_tether->stop();
+    stopReceiver();
+}
+
+void CameraHub::rememberState(AppState *state)
+{
+    if (state)
+        m_state = state;
+}
+
+void CameraHub::setUsbOn(bool on, AppState *state)
+{
+    rememberState(state);
+    if (on && m_usbOn)
+        return;
+    if (!on) {
+        if (m_tether) {
+            m_tether->stop();
+            m_tether.reset();
+        }
+        setUsbOnValue(false);
+        setUsbStatus(QString());
+        return;
+    }
+    if (!m_destination) {
+        setUsbStatus(QStringLiteral("Elige antes la carpeta"));
+        return;
+    }
+    setUsbOnValue(true);
+    setUsbStatus(QStringLiteral("Buscando la cámara… Conéctala por USB y enciéndela."));
+    m_tether = std::make_unique<TetherController>(*m_destination);
+    connect(m_tether.get(), &TetherController::status, this, [this](const QString &text) {
+        if (m_usbOn)
+            setUsbStatus(text);
+    });
+    // Also after reception was switched off: a download that finished late still counts.
+    connect(m_tether.get(), &TetherController::fileArrived, this, &CameraHub::handleArrival);
+    m_tether->start();
+}
+
+void CameraHub::setWifiOn(bool on, AppState *state)
+{
+    rememberState(state);
+    if (on && m_wifiOn)
+        return;
+    if (!on) {
+        stopReceiver();
+        setWifiOnValue(false);
+        setWifiStatus(QString());
+        return;
+    }
+    if (!m_destination) {
+        setWifiStatus(QStringLiteral("Elige antes la carpeta"));
+        return;
+    }
+    const quint16 listening = listenerPort(m_port);
+    saveSettings();
+    setWifiOnValue(true);
+    setWifiStatus(QStringLiteral("Poniendo en marcha…"));
+    m_receiver = std::make_unique<FTPReceiver>(*m_destination, user(), m_password);
+    // Queued: the receiver's reports reach the hub after whatever the hub is doing now. Those of
+    // a receiver that was stopped meanwhile are dropped.
+    const quint64 run = ++m_receiverRun;
+    connect(
+        m_receiver.get(), &FTPReceiver::event, this,
+        [this, run](const FTPReceiver::Event &event) {
+            if (run == m_receiverRun)
+                handleEvent(event);
+        },
+        Qt::QueuedConnection);
+    m_receiver->start(listening);
+}
+
+void CameraHub::stopReceiver()
+{
+    if (!m_receiver)
+        return;
+    ++m_receiverRun;
+    m_receiver->stop();
+    m_receiver.reset();
+}
+
+quint16 CameraHub::listenerPort(qint64 port)
+{
+    return quint16(std::clamp<qint64>(port, 1, 65535));
+}
+
+void CameraHub::setPort(qint64 port)
+{
+    if (m_port == port)
+        return;
+    m_port = port;
+    Q_EMIT portChanged();
+}
+
+void CameraHub::newPassword()
+{
+    if (m_wifiOn)
+        return;
+    setPasswordRenewed(false);
+    setPassword(FTPPassword::make());
+    m_preferences.setValue(passwordKey, m_password);
+}
+
+void CameraHub::setDestination(const std::optional<QString> &destination)
+{
+    if (m_destination == destination)
+        return;
+    m_destination = destination;
+    Q_EMIT destinationChanged();
+}
+
+void CameraHub::setAutoServer(const std::optional<QUuid> &server)
+{
+    if (m_autoServer == server)
+        return;
+    m_autoServer = server;
+    Q_EMIT autoServerChanged();
+}
+
+void CameraHub::saveSettings()
+{
+    m_preferences.setValue(portKey, m_port);
+    if (m_autoServer)
+        m_preferences.setValue(serverKey, UploadIds::text(*m_autoServer));
+    else
+        m_preferences.remove(serverKey);
+}
+
+void CameraHub::handleEvent(const FTPReceiver::Event &event)
+{
+    if (!m_wifiOn)
+        return;
+    using Kind = FTPReceiver::Event::Kind;
+    switch (event.kind) {
+    case Kind::failed:
+        setWifiStatus(event.text);
+        stopReceiver();
+        setWifiOnValue(false);
+        break;
+    case Kind::client:
+        setWifiStatus(QStringLiteral("Conectada la cámara (") + event.text + QStringLiteral(")"));
+        break;
+    case Kind::file:
+        handleArrival(event.text);
+        break;
+    case Kind::warning:
+        setWifiStatus(event.text);
+        if (m_state)
+            m_state->showToast(event.text);
+        break;
+    case Kind::ready:
+        setWifiStatus(QStringLiteral("Esperando a la cámara…"));
+        break;
+    }
+}
+
+void CameraHub::handleArrival(const QString &path)
+{
+    // Sidecars and sound files are stored, but neither counted nor announced.
+    if (!FileKinds::mediaExtensions().contains(FileKinds::lowerExtension(path)))
+        return;
+    ++m_received;
+    Q_EMIT receivedChanged();
+    const QString name = QFileInfo(path).fileName();
+    if (m_lastName != name) {
+        m_lastName = name;
+        Q_EMIT lastNameChanged();
+    }
+    if (!m_state || !m_destination)
+        return;
+    const std::optional<QString> &folder = m_state->folder();
+    if (folder && standardized(*folder) == standardized(*m_destination)
+        && m_state->browseMode() == BrowseMode::folder)
+        m_state->scheduleFolderRescan(true, rescanDelay);
+}
+
+void CameraHub::setUsbOnValue(bool on)
 {
     if (m_usbOn == on)
         return;
@@ -14,7 +249,15 @@ void CameraHub::setUsbOn(bool on)
     Q_EMIT usbOnChanged();
 }
 
-void CameraHub::setWifiOn(bool on)
+void CameraHub::setUsbStatus(const QString &text)
+{
+    if (m_usbStatus == text)
+        return;
+    m_usbStatus = text;
+    Q_EMIT usbStatusChanged();
+}
+
+void CameraHub::setWifiOnValue(bool on)
 {
     if (m_wifiOn == on)
         return;
@@ -22,4 +265,26 @@ void CameraHub::setWifiOn(bool on)
     Q_EMIT wifiOnChanged();
 }
 
-void CameraHub::queueAutoUpload(const QList<std::shared_ptr<Photo>> &, AppState &) { }
+void CameraHub::setWifiStatus(const QString &text)
+{
+    if (m_wifiStatus == text)
+        return;
+    m_wifiStatus = text;
+    Q_EMIT wifiStatusChanged();
+}
+
+void CameraHub::setPassword(const QString &password)
+{
+    if (m_password == password)
+        return;
+    m_password = password;
+    Q_EMIT passwordChanged();
+}
+
+void CameraHub::setPasswordRenewed(bool renewed)
+{
+    if (m_passwordRenewed == renewed)
+        return;
+    m_passwordRenewed = renewed;
+    Q_EMIT passwordRenewedChanged();
+}

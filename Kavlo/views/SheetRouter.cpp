@@ -13,6 +13,7 @@
 #include "preselect/ui/PreselectSheet.h"
 #include "preselect/ui/TasteSheet.h"
 #include "search/ui/ClientSelectionSheet.h"
+#include "tether/ui/CameraSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "upload/ui/UploadSheet.h"
 #include "zoom/ui/CropSheet.h"
@@ -88,10 +89,11 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new ExportSheet(state, dialog);
     case SheetKind::clientSelection:
         return new ClientSelectionSheet(state, dialog);
+    case SheetKind::camera:
+        return new CameraSheet(state, dialog);
     case SheetKind::upload:
         return new UploadSheet(state, dialog);
     case SheetKind::advancedSearch:
-    case SheetKind::camera:
         return placeholderSheet(kind, dialog);
     case SheetKind::catalog:
         return new CatalogPanel(state, false, &dialog);

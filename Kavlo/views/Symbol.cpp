@@ -30,6 +30,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("bolt.horizontal.circle"), QStringLiteral("offline_bolt")},
         {QStringLiteral("briefcase"), QStringLiteral("work")},
         {QStringLiteral("c.circle"), QStringLiteral("copyright")},
+        {QStringLiteral("cable.connector"), QStringLiteral("usb")},
         {QStringLiteral("calendar"), QStringLiteral("calendar_today")},
         {QStringLiteral("camera"), QStringLiteral("photo_camera")},
         {QStringLiteral("camera.aperture"), QStringLiteral("camera")},
@@ -195,6 +196,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("triangle.fill"), QStringLiteral("warning")},
         {QStringLiteral("viewfinder"), QStringLiteral("filter_center_focus")},
         {QStringLiteral("wand.and.stars"), QStringLiteral("auto_fix_high")},
+        {QStringLiteral("wifi"), QStringLiteral("wifi")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
     };

@@ -6,12 +6,12 @@
 #include "app/SettingsButton.h"
 #include "model/AppState.h"
 #include "search/ui/QuickSearchField.h"
+#include "tether/ui/CameraPill.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
 #include "views/FilterBar.h"
 #include "views/GridToolButtons.h"
 #include "views/GridLookButtons.h"
-#include "views/RegionPlaceholder.h"
 #include "views/SortMenu.h"
 #include "views/Symbol.h"
 
@@ -37,12 +37,6 @@ constexpr double kStep = 10;
 // The spacing between the bar's items, and the least it comes down to in a narrow window.
 constexpr int kSpacing = 18;
 constexpr int kTightSpacing = 8;
-// The widths of the controls other features bring, held by their places until they arrive. The
-// camera pill
-// with a two-digit count: 10 points of padding each side, the green dot (7), the camera symbol
-// (14) and the count (15), 6 points apart.
-constexpr int kCameraPillWidth = 10 + 7 + 6 + 14 + 6 + 15 + 10;
-constexpr int kCameraPillHeight = 26;
 
 // A flexible space. The gaps on either side of it are at least 8 points each, so it needs no
 // width of its own to keep its neighbours 8 points apart.
@@ -109,10 +103,7 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     buttons->addWidget(settings);
     buttons->addWidget(new RecentsButton(m_state, m_lead));
     buttons->addWidget(new LauncherButton(m_state, m_lead));
-    auto *camera = new RegionPlaceholder(
-        QStringLiteral("CameraPill"), m_lead, QSize(kCameraPillWidth, kCameraPillHeight));
-    camera->setFixedSize(camera->sizeHint());
-    buttons->addWidget(camera);
+    buttons->addWidget(new CameraPill(m_state, nullptr, m_lead));
     lead->addLayout(buttons);
     layout->addWidget(m_lead);
 

@@ -351,6 +351,8 @@ TEST_F(Rescan, TheRequestsGate)
         { false, false, true, false, true },
         { false, false, false, true, true },
     };
+    // Reception starts only with a folder to receive into.
+    CameraHub::shared().setDestination(m_folder);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.watchFolder << c.usb << c.wifi << c.force);
         m_state->stopWatching();

@@ -192,12 +192,12 @@ TEST_F(TopBarTest, TheSliderFollowsTheSizeWithoutRewritingIt)
 TEST_F(TopBarTest, TheBarHoldsItsControlsAndThePlacesOfTheOthers)
 {
     TopBar bar(*m_state);
-    // The buttons of the folder column's features, then the places of those to come.
+    // The buttons of the folder column's features and the camera pill (hidden while nothing is
+    // received).
     for (const char *name : { "SettingsButton", "RecentsButton", "LauncherButton", "CameraPill" }) {
         const QWidget *widget = bar.findChild<QWidget *>(QString::fromLatin1(name));
         ASSERT_NE(widget, nullptr) << name;
-        EXPECT_EQ(qobject_cast<const RegionPlaceholder *>(widget) != nullptr,
-                  qstrcmp(name, "CameraPill") == 0) << name;
+        EXPECT_EQ(qobject_cast<const RegionPlaceholder *>(widget), nullptr) << name;
     }
     const QWidget *search = bar.findChild<QWidget *>(QStringLiteral("QuickSearchField"));
     ASSERT_NE(search, nullptr);
@@ -222,7 +222,7 @@ QList<QWidget *> controlsOf(TopBar &bar)
 {
     QList<QWidget *> controls;
     for (const char *name : { "ApplicationIcon", "SettingsButton", "RecentsButton",
-             "LauncherButton", "CameraPill", "QuickSearchField", "ThumbSizeSlider" })
+             "LauncherButton", "QuickSearchField", "ThumbSizeSlider" })
         controls.append(bar.findChild<QWidget *>(QString::fromLatin1(name)));
     controls << bar.sortMenu() << bar.smallerButton() << bar.largerButton();
     FilterBar *filter = bar.filterBar();
