@@ -12,6 +12,7 @@
 #include "preselect/TasteCenter.h"
 #include "preselect/ui/PreselectSheet.h"
 #include "preselect/ui/TasteSheet.h"
+#include "search/ui/AdvancedSearchSheet.h"
 #include "search/ui/ClientSelectionSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "zoom/ui/CropSheet.h"
@@ -87,8 +88,9 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new ExportSheet(state, dialog);
     case SheetKind::clientSelection:
         return new ClientSelectionSheet(state, dialog);
-    case SheetKind::upload:
     case SheetKind::advancedSearch:
+        return new AdvancedSearchSheet(state, dialog);
+    case SheetKind::upload:
     case SheetKind::camera:
         return placeholderSheet(kind, dialog);
     case SheetKind::catalog:
