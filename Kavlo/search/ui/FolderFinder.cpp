@@ -128,6 +128,8 @@ void FolderFinder::search()
     m_center.search(m_text->text(),
                     folder ? std::optional<QString>(AppState::volumeRoot(*folder)) : std::nullopt,
                     kPauseMs);
+    // A text too short to search changes nothing in the center but the line under the field.
+    refresh();
 }
 
 void FolderFinder::refresh()
