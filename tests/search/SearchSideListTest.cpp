@@ -3,8 +3,12 @@
 #include "search/SearchExamples.h"
 
 #include "AdvancedSearchSheetSupport.h"
+#include "support/Tools.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -82,6 +86,30 @@ TEST(SearchExamplesTest, FreshRulesAndSymbols)
     };
     for (const auto &[name, symbol] : symbols)
         EXPECT_EQ(SearchExamples::icon(QString::fromUtf16(name)), QString::fromUtf16(symbol));
+}
+
+TEST(SearchExamplesTest, ProbePrintsTheExamplesBuiltAnewEachRun)
+{
+    QList<QJsonArray> runs;
+    for (int i = 0; i < 2; ++i) {
+        const ToolResult result = runProbe({QStringLiteral("searchexamples")});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        runs << QJsonDocument::fromJson(result.out).array();
+    }
+    ASSERT_EQ(runs[0].size(), 5);
+    const QJsonObject last = runs[0][4].toObject();
+    EXPECT_EQ(last[QStringLiteral("name")].toString(), QStringLiteral("Ojos cerrados o desenfocadas"));
+    EXPECT_EQ(last[QStringLiteral("icon")].toString(), QStringLiteral("eye.slash"));
+    EXPECT_FALSE(last[QStringLiteral("all")].toBool(true));
+    const QJsonArray rules = last[QStringLiteral("rules")].toArray();
+    ASSERT_EQ(rules.size(), 2);
+    const QJsonObject eyes = rules[0].toObject();
+    EXPECT_EQ(eyes[QStringLiteral("field")].toString(), QStringLiteral("sharpness"));
+    EXPECT_EQ(eyes[QStringLiteral("op")].toString(), QStringLiteral("isChoice"));
+    EXPECT_EQ(eyes[QStringLiteral("choice")].toString(), QStringLiteral("eyes"));
+    EXPECT_EQ(eyes[QStringLiteral("text")].toString(), QString());
+    EXPECT_FALSE(QUuid::fromString(eyes[QStringLiteral("id")].toString()).isNull());
+    EXPECT_NE(eyes[QStringLiteral("id")], runs[1][4][QStringLiteral("rules")][0][QStringLiteral("id")]);
 }
 
 TEST(SearchSideListTest, EmptyListsShowTheHintAndTheIdeas)
