@@ -22,26 +22,26 @@ int searchExamplesCommand(const QStringList &arguments)
     for (const SearchExamples::Example &example : all) {
         QJsonArray rules;
         for (const SearchRule &rule : std::as_const(example.query.rules)) {
-            rules.append(QJsonObject{
-                {QStringLiteral("id"), rule.id.toString(QUuid::WithoutBraces).toUpper()},
-                {QStringLiteral("field"), SearchFields::rawValue(rule.field)},
-                {QStringLiteral("op"), SearchOps::rawValue(rule.op)},
-                {QStringLiteral("text"), rule.text},
-                {QStringLiteral("choice"), rule.choice},
+            rules.append(QJsonObject {
+                { QStringLiteral("id"), rule.id.toString(QUuid::WithoutBraces).toUpper() },
+                { QStringLiteral("field"), SearchFields::rawValue(rule.field) },
+                { QStringLiteral("op"), SearchOps::rawValue(rule.op) },
+                { QStringLiteral("text"), rule.text },
+                { QStringLiteral("choice"), rule.choice },
             });
         }
-        examples.append(QJsonObject{
-            {QStringLiteral("name"), example.name},
-            {QStringLiteral("icon"), SearchExamples::icon(example.name)},
-            {QStringLiteral("all"), example.query.all},
-            {QStringLiteral("rules"), rules},
+        examples.append(QJsonObject {
+            { QStringLiteral("name"), example.name },
+            { QStringLiteral("icon"), SearchExamples::icon(example.name) },
+            { QStringLiteral("all"), example.query.all },
+            { QStringLiteral("rules"), rules },
         });
     }
     printJson(examples);
     return 0;
 }
 
-const bool registered = registerProbeCommand(QStringLiteral("searchexamples"),
-                                             QStringLiteral("searchexamples"), &searchExamplesCommand);
+const bool registered = registerProbeCommand(
+    QStringLiteral("searchexamples"), QStringLiteral("searchexamples"), &searchExamplesCommand);
 
 } // namespace

@@ -18,7 +18,8 @@ TEST(AdvancedSearchSession, CtrlAltFShowsTheSheetAndEscapeClosesIt)
     ASSERT_TRUE(photo.save(dir + QStringLiteral("/uno.jpg"), "JPEG", 90));
 
     const ToolResult session = app.run(QStringLiteral("app/advanced-search-session.sh"),
-        { dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
+        { dir, app.preferencesFile(),
+            QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py") });
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);
     SCOPED_TRACE(session.out.toStdString() + session.err.right(4000).toStdString());

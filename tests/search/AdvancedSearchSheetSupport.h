@@ -28,7 +28,7 @@ inline SearchRule rule(SearchField field, SearchOp op, const QString &text)
 
 inline SearchQuery completeQuery()
 {
-    return SearchQuery{true, {rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200"))}};
+    return SearchQuery { true, { rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200")) } };
 }
 
 // The state, its store and the dialog the sheet opens in, as the main window presents it. The
@@ -36,8 +36,8 @@ inline SearchQuery completeQuery()
 struct SheetSession
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
     QDialog dialog;
     AdvancedSearchSheet *sheet = nullptr;
     int choosers = 0;
@@ -59,8 +59,8 @@ struct SheetSession
                 chooser.reject();
             }
         });
-        QObject::connect(&dialog, &QDialog::finished, &state,
-                         [this] { state.setActiveSheet(std::nullopt); });
+        QObject::connect(
+            &dialog, &QDialog::finished, &state, [this] { state.setActiveSheet(std::nullopt); });
     }
 
     ~SheetSession() { AdvancedSearchSheet::setChooserRunnerForTesting({}); }

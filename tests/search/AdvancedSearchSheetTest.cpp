@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-using SheetTest::SheetSession;
 using SheetTest::completeQuery;
 using SheetTest::rule;
+using SheetTest::SheetSession;
 
 namespace {
 
@@ -37,10 +37,10 @@ TEST(AdvancedSearchSheetTest, SizeIsCappedToTheScreen)
         QSize expected;
     };
     const Case cases[] = {
-        {std::nullopt, {1200, 820}},
-        {QSize(1920, 1080), {1200, 820}},
-        {QSize(1024, 700), {1024, 700}},
-        {QSize(1280, 760), {1200, 760}},
+        { std::nullopt, { 1200, 820 } },
+        { QSize(1920, 1080), { 1200, 820 } },
+        { QSize(1024, 700), { 1024, 700 } },
+        { QSize(1280, 760), { 1200, 760 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.width());
@@ -51,8 +51,8 @@ TEST(AdvancedSearchSheetTest, SizeIsCappedToTheScreen)
     const QSize screen = session.dialog.screen()->availableGeometry().size();
     EXPECT_EQ(sheet.size(), AdvancedSearchSheet::preferredSize(screen));
     // The footer stays inside the sheet whatever the size.
-    EXPECT_TRUE(sheet.rect().contains(sheet.searchButton()->geometry().center()
-                                      + sheet.searchButton()->parentWidget()->pos()));
+    EXPECT_TRUE(sheet.rect().contains(
+        sheet.searchButton()->geometry().center() + sheet.searchButton()->parentWidget()->pos()));
 }
 
 TEST(AdvancedSearchSheetTest, ModesChangeTheHeaderAndTheFooter)
@@ -74,7 +74,8 @@ TEST(AdvancedSearchSheetTest, ModesChangeTheHeaderAndTheFooter)
     sheet.modePicker()->segment(1)->click();
     EXPECT_TRUE(sheet.findsFolders());
     EXPECT_TRUE(sheet.subtitleLabel()->text().startsWith(QStringLiteral("Encuentra una carpeta")));
-    for (QPushButton *button : {sheet.saveSearchButton(), sheet.removeButton(), sheet.searchButton()})
+    for (QPushButton *button :
+        { sheet.saveSearchButton(), sheet.removeButton(), sheet.searchButton() })
         EXPECT_TRUE(button->isHidden()) << button->text().toStdString();
     EXPECT_FALSE(sheet.cancelButton()->isHidden());
     // The mode switch leaves the draft alone.
@@ -96,11 +97,12 @@ TEST(AdvancedSearchSheetTest, ButtonsNeedACompleteRuleAndAPlace)
     const SearchRule iso = rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200"));
     const SearchRule badIso = rule(SearchField::iso, SearchOp::gte, QStringLiteral("mucho"));
     const Case cases[] = {
-        {"blank text", {blank}, SearchScope::folder, std::nullopt, false, false},
-        {"unreadable number", {badIso, blank}, SearchScope::folder, std::nullopt, false, false},
-        {"complete", {blank, iso}, SearchScope::folder, std::nullopt, true, true},
-        {"other with folder", {iso}, SearchScope::other, QStringLiteral("/srv/fotos"), true, true},
-        {"catalog", {iso}, SearchScope::catalog, std::nullopt, true, true},
+        { "blank text", { blank }, SearchScope::folder, std::nullopt, false, false },
+        { "unreadable number", { badIso, blank }, SearchScope::folder, std::nullopt, false, false },
+        { "complete", { blank, iso }, SearchScope::folder, std::nullopt, true, true },
+        { "other with folder", { iso }, SearchScope::other, QStringLiteral("/srv/fotos"), true,
+            true },
+        { "catalog", { iso }, SearchScope::catalog, std::nullopt, true, true },
     };
     SheetSession session;
     session.state.setFolder(session.dir.mkdir("Boda"));
@@ -109,7 +111,7 @@ TEST(AdvancedSearchSheetTest, ButtonsNeedACompleteRuleAndAPlace)
         SCOPED_TRACE(c.name);
         // Set from outside the sheet, as the conditions section or a loaded search does.
         session.state.setAdvancedOther(c.other);
-        session.state.setAdvancedDraft(SearchQuery{true, c.rules});
+        session.state.setAdvancedDraft(SearchQuery { true, c.rules });
         session.state.setAdvancedScope(c.scope);
         EXPECT_EQ(sheet.saveSearchButton()->isEnabled(), c.canSave);
         EXPECT_EQ(sheet.searchButton()->isEnabled(), c.canSearch);
@@ -126,9 +128,9 @@ TEST(AdvancedSearchSheetTest, ChooserOpensOnAChangeToOtherAndACancelFallsBack)
         SearchScope scope;
     };
     const Case cases[] = {
-        {"chosen", true, true, SearchScope::other},
-        {"cancelled with a folder", true, false, SearchScope::tree},
-        {"cancelled without a folder", false, false, SearchScope::catalog},
+        { "chosen", true, true, SearchScope::other },
+        { "cancelled with a folder", true, false, SearchScope::tree },
+        { "cancelled without a folder", false, false, SearchScope::catalog },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +147,8 @@ TEST(AdvancedSearchSheetTest, ChooserOpensOnAChangeToOtherAndACancelFallsBack)
         EXPECT_EQ(session.choosers, 1);
         EXPECT_EQ(session.chooserAcceptLabel, QStringLiteral("Buscar aquí"));
         EXPECT_EQ(session.state.advancedScope(), c.scope);
-        EXPECT_EQ(session.state.advancedOther(), c.chosen ? std::optional<QString>(target) : std::nullopt);
+        EXPECT_EQ(session.state.advancedOther(),
+            c.chosen ? std::optional<QString>(target) : std::nullopt);
     }
 }
 
@@ -198,7 +201,7 @@ TEST(AdvancedSearchSheetTest, ReturnInTheNamingFieldSavesWithoutSearching)
     QTest::keyClick(sheet.nameField(), Qt::Key_Return);
     EXPECT_FALSE(sheet.isNaming());
     EXPECT_EQ(storedNames(session.preferences, QStringLiteral("savedSearches")),
-              QStringList{QStringLiteral("Noche")});
+        QStringList { QStringLiteral("Noche") });
     // Not searched: the sheet is open and nothing was recorded among the recent searches.
     EXPECT_EQ(session.state.activeSheet(), SheetKind::advancedSearch);
     EXPECT_TRUE(session.dialog.isVisible());
@@ -233,7 +236,8 @@ TEST(AdvancedSearchSheetTest, ACaseOnlyRenameReplacesTheSavedEntry)
     session.state.setAdvancedScope(SearchScope::tree);
     save(QStringLiteral("BODA"));
 
-    const QList<SavedSearch> stored = loadSearchList(QStringLiteral("savedSearches"), session.preferences);
+    const QList<SavedSearch> stored
+        = loadSearchList(QStringLiteral("savedSearches"), session.preferences);
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].name, QStringLiteral("BODA"));
     EXPECT_EQ(stored[0].query, changed);
@@ -255,7 +259,7 @@ TEST(AdvancedSearchSheetTest, SearchRecordsTheRecentSearchAndClosesTheSheet)
     QTest::keyClick(sheet.cancelButton(), Qt::Key_Return);
     EXPECT_EQ(session.state.activeSheet(), std::nullopt);
     EXPECT_EQ(storedNames(session.preferences, QStringLiteral("recentSearches")),
-              QStringList{query.summary()});
+        QStringList { query.summary() });
     ASSERT_TRUE(session.state.filter().advanced);
     EXPECT_EQ(*session.state.filter().advanced, query);
 }

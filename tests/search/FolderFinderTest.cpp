@@ -28,7 +28,7 @@ struct FinderSession : SheetSession
     FinderSession()
     {
         sheet = &open(true);
-        sheet->folders().setPlaces(FolderSearchCenter::Places{home, {}});
+        sheet->folders().setPlaces(FolderSearchCenter::Places { home, {} });
         sheet->setFindFolders(true);
         finder = sheet->folderFinder();
     }
@@ -47,10 +47,10 @@ TEST(FolderFinderTest, MessagesBeforeAnySearch)
         const char16_t *message;
     };
     const Case cases[] = {
-        {u"", u"Escribe al menos dos letras."},
-        {u"a", u"Escribe al menos dos letras."},
-        {u" \ta\t ", u"Escribe al menos dos letras."},
-        {u"a b", u"No hay carpetas con ese nombre."},
+        { u"", u"Escribe al menos dos letras." },
+        { u"a", u"Escribe al menos dos letras." },
+        { u" \ta\t ", u"Escribe al menos dos letras." },
+        { u"a b", u"No hay carpetas con ese nombre." },
     };
     FinderSession session;
     for (const Case &c : cases) {
@@ -84,7 +84,8 @@ TEST(FolderFinderTest, TypingSearchesAfterAPauseAndListsTheFolders)
     for (const FolderHitRow *row : session.finder->rows())
         names << row->hit().name;
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Boda Laura"), QStringLiteral("Bóda en Roma")}));
+    EXPECT_EQ(
+        names, (QStringList { QStringLiteral("Boda Laura"), QStringLiteral("Bóda en Roma") }));
 
     // Switching modes keeps the text and the list.
     session.sheet->setFindFolders(false);
@@ -108,7 +109,8 @@ TEST(FolderFinderTest, AtMostThreeHundredRows)
     const qsizetype hits = session.sheet->folders().hits().size();
     EXPECT_GE(hits, 300);
     EXPECT_EQ(session.finder->rows().size(), 300);
-    EXPECT_EQ(session.finder->resultsTitle(), QStringLiteral("CARPETAS ENCONTRADAS · %1").arg(hits));
+    EXPECT_EQ(
+        session.finder->resultsTitle(), QStringLiteral("CARPETAS ENCONTRADAS · %1").arg(hits));
 }
 
 TEST(FolderFinderTest, ChoosingAFolderClosesTheSheetThenOpensIt)

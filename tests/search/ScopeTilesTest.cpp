@@ -25,11 +25,12 @@ TEST(ScopeTilesTest, WithoutAFolderOnlyOtherAndCatalogCanBeChosen)
         bool enabled;
     };
     const Row rows[] = {
-        {SearchScope::folder, u"Esta carpeta", u"Ninguna abierta", false},
-        {SearchScope::tree, u"Con subcarpetas", u"Ninguna abierta", false},
-        {SearchScope::disk, u"Todo el disco", u"Ninguna carpeta abierta", false},
-        {SearchScope::other, u"Otra carpeta", u"Elegir…", true},
-        {SearchScope::catalog, u"Catálogo", u"Todos los discos, aunque no estén conectados", true},
+        { SearchScope::folder, u"Esta carpeta", u"Ninguna abierta", false },
+        { SearchScope::tree, u"Con subcarpetas", u"Ninguna abierta", false },
+        { SearchScope::disk, u"Todo el disco", u"Ninguna carpeta abierta", false },
+        { SearchScope::other, u"Otra carpeta", u"Elegir…", true },
+        { SearchScope::catalog, u"Catálogo", u"Todos los discos, aunque no estén conectados",
+            true },
     };
     for (const Row &row : rows) {
         ScopeTile *tile = section.tile(row.scope);
@@ -62,7 +63,7 @@ TEST(ScopeTilesTest, DetailsNameTheOpenFolderAndItsDisk)
     ScopeSection &section = *sheet.scopeSection();
     EXPECT_EQ(section.tile(SearchScope::folder)->detail(), QStringLiteral("Boda & fiesta"));
     EXPECT_EQ(section.tile(SearchScope::tree)->detail(),
-              QStringLiteral("«Boda & fiesta» y todo lo de dentro"));
+        QStringLiteral("«Boda & fiesta» y todo lo de dentro"));
     const QString disk = Workspace::displayName(AppState::volumeRoot(folder));
     EXPECT_FALSE(disk.isEmpty());
     EXPECT_EQ(section.tile(SearchScope::disk)->detail(), QStringLiteral("«%1»").arg(disk));
@@ -84,16 +85,18 @@ TEST(ScopeTilesTest, TheLineUnderTheTilesFollowsTheScope)
         QString note;
     };
     const Case cases[] = {
-        {SearchScope::folder, std::nullopt, {}},
-        {SearchScope::tree, QStringLiteral("/srv/fotos"), {}},
-        {SearchScope::disk, std::nullopt,
-         QStringLiteral("Kavlo lee los datos de cada imagen del disco: puede tardar unos minutos. "
-                        "Las que cumplen van apareciendo mientras tanto.")},
-        {SearchScope::other, QStringLiteral("/srv/fotos/2024 Bodas"),
-         QStringLiteral("Se busca en «/srv/fotos/2024 Bodas» y sus subcarpetas.")},
-        {SearchScope::catalog, std::nullopt,
-         QStringLiteral("Busca en el catálogo de discos (Archivo › Catálogo de discos…): encuentra "
-                        "imágenes aunque su disco no esté conectado y enseña su miniatura guardada.")},
+        { SearchScope::folder, std::nullopt, {} },
+        { SearchScope::tree, QStringLiteral("/srv/fotos"), {} },
+        { SearchScope::disk, std::nullopt,
+            QStringLiteral(
+                "Kavlo lee los datos de cada imagen del disco: puede tardar unos minutos. "
+                "Las que cumplen van apareciendo mientras tanto.") },
+        { SearchScope::other, QStringLiteral("/srv/fotos/2024 Bodas"),
+            QStringLiteral("Se busca en «/srv/fotos/2024 Bodas» y sus subcarpetas.") },
+        { SearchScope::catalog, std::nullopt,
+            QStringLiteral(
+                "Busca en el catálogo de discos (Archivo › Catálogo de discos…): encuentra "
+                "imágenes aunque su disco no esté conectado y enseña su miniatura guardada.") },
     };
     SheetSession session;
     session.state.setFolder(session.dir.mkdir("Boda"));
@@ -107,10 +110,10 @@ TEST(ScopeTilesTest, TheLineUnderTheTilesFollowsTheScope)
             EXPECT_EQ(sheet.scopeSection()->tile(scope)->isSelected(), scope == c.scope);
         // The other tile names the chosen folder by its display name, the line by its path.
         EXPECT_EQ(sheet.scopeSection()->tile(SearchScope::other)->detail(),
-                  c.other ? Workspace::displayName(*c.other) : QStringLiteral("Elegir…"));
+            c.other ? Workspace::displayName(*c.other) : QStringLiteral("Elegir…"));
     }
     EXPECT_EQ(Workspace::displayName(QStringLiteral("/srv/fotos/2024 Bodas")),
-              QStringLiteral("2024 Bodas"));
+        QStringLiteral("2024 Bodas"));
 }
 
 TEST(ScopeTilesTest, ActivatingATile)

@@ -20,8 +20,8 @@ namespace {
 struct BarSession
 {
     TempDir dir;
-    Preferences preferences{dir.filePath("settings.json")};
-    AppState state{preferences};
+    Preferences preferences { dir.filePath("settings.json") };
+    AppState state { preferences };
     QWidget window;
     BrowseBanner *banner = new BrowseBanner(state, &window);
     QuickSearchField *field = new QuickSearchField(state, &window);
@@ -50,7 +50,7 @@ TEST(SearchBarActionsTest, OpenersMakeTheAppliedSearchTheDraftOnlyWhenNothingEls
         session.state.setAdvancedDraft(edited);
 
         // Busy with a long operation, or with another sheet: nothing changes.
-        session.state.setProgress(OpProgress{QStringLiteral("Copiando"), 0, 10});
+        session.state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 10 });
         press();
         EXPECT_EQ(session.state.activeSheet(), std::nullopt);
         EXPECT_EQ(session.state.advancedDraft(), edited);

@@ -136,7 +136,8 @@ AdvancedSearchSheet::AdvancedSearchSheet(AppState &state, QDialog &dialog)
     auto *folders = new QWidget(m_content);
     auto *foldersColumn = new QVBoxLayout(folders);
     foldersColumn->setContentsMargins(28, 28, 28, 28);
-    m_finder = new FolderFinder(m_state, *m_folders, [this] { cancel(); }, folders);
+    m_finder = new FolderFinder(
+        m_state, *m_folders, [this] { cancel(); }, folders);
     foldersColumn->addWidget(m_finder);
     m_content->addWidget(scroller(folders, m_content));
     main->addWidget(m_content, 1);
@@ -147,14 +148,15 @@ AdvancedSearchSheet::AdvancedSearchSheet(AppState &state, QDialog &dialog)
     m_side->setLists(m_saved, m_recent);
     connect(m_side, &SearchSideList::searchChosen, this, &AdvancedSearchSheet::loadSearch);
     connect(m_side, &SearchSideList::exampleChosen, this,
-            [this](const SearchExamples::Example &example) {
-                setFindFolders(false);
-                m_state.setAdvancedDraft(example.query);
-            });
-    connect(m_side, &SearchSideList::deleteRequested, this, &AdvancedSearchSheet::deleteSavedSearch);
+        [this](const SearchExamples::Example &example) {
+            setFindFolders(false);
+            m_state.setAdvancedDraft(example.query);
+        });
+    connect(
+        m_side, &SearchSideList::deleteRequested, this, &AdvancedSearchSheet::deleteSavedSearch);
 
-    for (const auto signal : {&AppState::advancedDraftChanged, &AppState::advancedScopeChanged,
-                              &AppState::advancedOtherChanged, &AppState::filterChanged}) {
+    for (const auto signal : { &AppState::advancedDraftChanged, &AppState::advancedScopeChanged,
+             &AppState::advancedOtherChanged, &AppState::filterChanged }) {
         connect(&m_state, signal, this, &AdvancedSearchSheet::refresh);
     }
     // Only changes count: the scope the sheet opens with asks for nothing.
@@ -179,9 +181,10 @@ QWidget *AdvancedSearchSheet::makeHeader()
     m_icon->setFixedSize(46, 46);
     m_icon->setAlignment(Qt::AlignCenter);
     const QColor wash = withOpacity(accentColor(), 0.16);
-    m_icon->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); border-radius: 12px; }")
-                              .arg(QString::number(wash.red()), QString::number(wash.green()),
-                                   QString::number(wash.blue()), QString::number(wash.alpha())));
+    m_icon->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); border-radius: 12px; }")
+            .arg(QString::number(wash.red()), QString::number(wash.green()),
+                QString::number(wash.blue()), QString::number(wash.alpha())));
     row->addWidget(m_icon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
@@ -193,16 +196,17 @@ QWidget *AdvancedSearchSheet::makeHeader()
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
     row->addSpacing(20);
-    m_modePicker = new SegmentedPicker({{QStringLiteral("Imágenes"), 0}, {QStringLiteral("Carpetas"), 1}},
-                                       header);
-    m_modePicker->segment(0)->setIcon(Symbol::icon(QStringLiteral("photo.on.rectangle"), Qt::white, 14));
+    m_modePicker = new SegmentedPicker(
+        { { QStringLiteral("Imágenes"), 0 }, { QStringLiteral("Carpetas"), 1 } }, header);
+    m_modePicker->segment(0)->setIcon(
+        Symbol::icon(QStringLiteral("photo.on.rectangle"), Qt::white, 14));
     m_modePicker->segment(1)->setIcon(Symbol::icon(QStringLiteral("folder"), Qt::white, 14));
     m_modePicker->setFixedWidth(230);
     connect(m_modePicker, &SegmentedPicker::chosen, this,
-            [this](double value) { setFindFolders(value == 1); });
+        [this](double value) { setFindFolders(value == 1); });
     row->addWidget(m_modePicker);
-    row->addWidget(new HelpButton(QStringLiteral("busqueda-avanzada"),
-                                  QStringLiteral("Ayuda de esta ventana"), header));
+    row->addWidget(new HelpButton(
+        QStringLiteral("busqueda-avanzada"), QStringLiteral("Ayuda de esta ventana"), header));
     return header;
 }
 
@@ -212,7 +216,8 @@ QWidget *AdvancedSearchSheet::makeImagesContent()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(26);
-    m_scope = new ScopeSection(m_state, [this] { chooseOtherFolder(); }, content);
+    m_scope = new ScopeSection(
+        m_state, [this] { chooseOtherFolder(); }, content);
     column->addWidget(m_scope);
     // The conditions and their summary, under the scope:
     // column->addWidget(new ConditionsSection(m_state, content));
@@ -226,8 +231,8 @@ QWidget *AdvancedSearchSheet::makeFooter()
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(28, 14, 28, 14);
     row->setSpacing(10);
-    m_startNaming = footerButton(QStringLiteral("Guardar esta búsqueda…"), footer,
-                                 QStringLiteral("bookmark"));
+    m_startNaming = footerButton(
+        QStringLiteral("Guardar esta búsqueda…"), footer, QStringLiteral("bookmark"));
     connect(m_startNaming, &QPushButton::clicked, this, &AdvancedSearchSheet::startNaming);
     row->addWidget(m_startNaming);
     m_name = new QLineEdit(footer);
@@ -253,12 +258,12 @@ QWidget *AdvancedSearchSheet::makeFooter()
     m_search->setIcon(Symbol::icon(QStringLiteral("magnifyingglass"), Qt::white, 16));
     m_search->setDefault(true);
     m_search->setMinimumHeight(32);
-    m_search->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                       " padding: 6px 16px; font-weight: 600; }"
-                       "QPushButton:disabled { background: rgba(255, 255, 255, 30);"
-                       " color: rgba(255, 255, 255, 90); }")
-            .arg(accentColor().name()));
+    m_search->setStyleSheet(QStringLiteral(
+        "QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+        " padding: 6px 16px; font-weight: 600; }"
+        "QPushButton:disabled { background: rgba(255, 255, 255, 30);"
+        " color: rgba(255, 255, 255, 90); }")
+                                .arg(accentColor().name()));
     connect(m_search, &QPushButton::clicked, this, &AdvancedSearchSheet::runSearch);
     row->addWidget(m_search);
     return footer;
@@ -308,7 +313,8 @@ void AdvancedSearchSheet::saveNamedSearch()
 {
     if (trimmedOfSpacesAndTabs(m_name->text()).isEmpty())
         return;
-    m_saved = withSavedSearch(m_saved, m_name->text(), m_state.advancedDraft(), m_state.advancedScope());
+    m_saved = withSavedSearch(
+        m_saved, m_name->text(), m_state.advancedDraft(), m_state.advancedScope());
     saveSavedSearches(m_saved, m_state.preferences());
     m_side->setLists(m_saved, m_recent);
     m_naming = false;
@@ -357,9 +363,10 @@ void AdvancedSearchSheet::chooseOtherFolder()
     // Qt's own dialog, so that the message stands in a label of it.
     chooser->setOption(QFileDialog::DontUseNativeDialog);
     chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Buscar aquí"));
-    chooser->setWindowTitle(QStringLiteral("Elige la carpeta (se busca también en sus subcarpetas)"));
+    chooser->setWindowTitle(
+        QStringLiteral("Elige la carpeta (se busca también en sus subcarpetas)"));
     chooser->setLabelText(QFileDialog::LookIn,
-                          QStringLiteral("Elige la carpeta (se busca también en sus subcarpetas)"));
+        QStringLiteral("Elige la carpeta (se busca también en sus subcarpetas)"));
     chooser->setWindowModality(Qt::WindowModal);
     if (const std::optional<QString> &other = m_state.advancedOther())
         chooser->setDirectory(*other);
@@ -377,8 +384,8 @@ void AdvancedSearchSheet::otherFolderChosen(int result)
 {
     QFileDialog *chooser = m_chooser;
     m_chooser = nullptr;
-    const QStringList chosen = chooser && result == QDialog::Accepted ? chooser->selectedFiles()
-                                                                      : QStringList();
+    const QStringList chosen
+        = chooser && result == QDialog::Accepted ? chooser->selectedFiles() : QStringList();
     if (chooser)
         chooser->deleteLater();
     if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
@@ -409,16 +416,17 @@ void AdvancedSearchSheet::refresh()
     m_modePicker->setValue(images ? 0 : 1);
     m_icon->setPixmap(Symbol::pixmap(images ? QStringLiteral("text.magnifyingglass")
                                             : QStringLiteral("folder.badge.questionmark"),
-                                     accentColor(), 28, devicePixelRatioF()));
+        accentColor(), 28, devicePixelRatioF()));
     m_subtitle->setText(images
-                            ? QStringLiteral("Combina condiciones de datos, marcas y análisis. Busca "
-                                             "en una carpeta, en un disco entero o en el catálogo.")
-                            : QStringLiteral("Encuentra una carpeta por su nombre en todos tus "
-                                             "discos, también en los que no están conectados."));
+            ? QStringLiteral("Combina condiciones de datos, marcas y análisis. Busca "
+                             "en una carpeta, en un disco entero o en el catálogo.")
+            : QStringLiteral("Encuentra una carpeta por su nombre en todos tus "
+                             "discos, también en los que no están conectados."));
     m_content->setCurrentIndex(images ? 0 : 1);
 
     const bool complete = !m_state.advancedDraft().activeRules().isEmpty();
-    const bool placeMissing = m_state.advancedScope() == SearchScope::other && !m_state.advancedOther();
+    const bool placeMissing
+        = m_state.advancedScope() == SearchScope::other && !m_state.advancedOther();
     m_startNaming->setVisible(images && !m_naming);
     m_startNaming->setEnabled(complete);
     m_name->setVisible(images && m_naming);

@@ -14,9 +14,18 @@
 // secondary text).
 namespace AdvancedSearchLook {
 
-inline QColor sheetFill() { return QColor::fromRgbF(0.095f, 0.095f, 0.095f); }
-inline QColor sideFill() { return QColor::fromRgbF(0.115f, 0.115f, 0.115f); }
-inline QColor dividerColor() { return QColor::fromRgbF(1, 1, 1, 0.06f); }
+inline QColor sheetFill()
+{
+    return QColor::fromRgbF(0.095f, 0.095f, 0.095f);
+}
+inline QColor sideFill()
+{
+    return QColor::fromRgbF(0.115f, 0.115f, 0.115f);
+}
+inline QColor dividerColor()
+{
+    return QColor::fromRgbF(1, 1, 1, 0.06f);
+}
 
 // A row of the symbol and `title` in upper case; the title label is named "headingTitle".
 inline QWidget *heading(const QString &symbol, const QString &title, qreal points, QWidget *parent)
@@ -39,15 +48,15 @@ inline QWidget *heading(const QString &symbol, const QString &title, qreal point
 
 // A row of the symbol and a wrapped secondary text; returns the row and gives its text label.
 inline QWidget *noteLine(const QString &symbol, const QString &text, qreal points, QWidget *parent,
-                         QLabel **label = nullptr)
+    QLabel **label = nullptr)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto *icon = new QLabel(row);
-    icon->setPixmap(Symbol::pixmap(symbol, secondaryTextColor(), qRound(points * 1.3),
-                                   parent->devicePixelRatioF()));
+    icon->setPixmap(Symbol::pixmap(
+        symbol, secondaryTextColor(), qRound(points * 1.3), parent->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignTop);
     layout->addWidget(icon, 0, Qt::AlignTop);
     QLabel *words = plainLabel(text, row, points);

@@ -19,8 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-FolderFinder::FolderFinder(AppState &state, FolderSearchCenter &center, std::function<void()> dismiss,
-                           QWidget *parent)
+FolderFinder::FolderFinder(
+    AppState &state, FolderSearchCenter &center, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_center(center)
@@ -34,15 +34,15 @@ FolderFinder::FolderFinder(AppState &state, FolderSearchCenter &center, std::fun
     auto *fieldGroup = new QVBoxLayout;
     fieldGroup->setSpacing(12);
     fieldGroup->addWidget(AdvancedSearchLook::heading(QStringLiteral("character.cursor.ibeam"),
-                                                      QStringLiteral("Nombre de la carpeta"), 12, this));
+        QStringLiteral("Nombre de la carpeta"), 12, this));
     m_box = new QFrame(this);
     m_box->setObjectName(QStringLiteral("folderFieldBox"));
     auto *fieldRow = new QHBoxLayout(m_box);
     fieldRow->setContentsMargins(14, 11, 14, 11);
     fieldRow->setSpacing(10);
     auto *glass = new QLabel(m_box);
-    glass->setPixmap(Symbol::pixmap(QStringLiteral("magnifyingglass"), accentColor(), 18,
-                                    devicePixelRatioF()));
+    glass->setPixmap(
+        Symbol::pixmap(QStringLiteral("magnifyingglass"), accentColor(), 18, devicePixelRatioF()));
     fieldRow->addWidget(glass);
     m_text = new QLineEdit(m_box);
     m_text->setFrame(false);
@@ -56,8 +56,7 @@ FolderFinder::FolderFinder(AppState &state, FolderSearchCenter &center, std::fun
     m_spinner = new BusySpinner(16, m_box);
     fieldRow->addWidget(m_spinner);
     fieldGroup->addWidget(m_box);
-    fieldGroup->addWidget(AdvancedSearchLook::noteLine(
-        QStringLiteral("info.circle"),
+    fieldGroup->addWidget(AdvancedSearchLook::noteLine(QStringLiteral("info.circle"),
         QStringLiteral("Mira a la vez en tu carpeta personal y los discos montados, en el disco "
                        "de la carpeta abierta y en el catálogo de discos. Sin mayúsculas ni "
                        "acentos; todas las palabras tienen que estar."),
@@ -66,8 +65,8 @@ FolderFinder::FolderFinder(AppState &state, FolderSearchCenter &center, std::fun
 
     auto *resultsGroup = new QVBoxLayout;
     resultsGroup->setSpacing(8);
-    QWidget *heading = AdvancedSearchLook::heading(QStringLiteral("folder"), QStringLiteral("Carpetas"),
-                                                   12, this);
+    QWidget *heading = AdvancedSearchLook::heading(
+        QStringLiteral("folder"), QStringLiteral("Carpetas"), 12, this);
     m_title = heading->findChild<QLabel *>(QStringLiteral("headingTitle"));
     resultsGroup->addWidget(heading);
     m_list = new QFrame(this);
@@ -126,8 +125,7 @@ void FolderFinder::search()
 {
     const std::optional<QString> &folder = m_state.folder();
     m_center.search(m_text->text(),
-                    folder ? std::optional<QString>(AppState::volumeRoot(*folder)) : std::nullopt,
-                    kPauseMs);
+        folder ? std::optional<QString>(AppState::volumeRoot(*folder)) : std::nullopt, kPauseMs);
     // A text too short to search changes nothing in the center but the line under the field.
     refresh();
 }
@@ -137,8 +135,8 @@ void FolderFinder::refresh()
     const QList<FolderHit> &hits = m_center.hits();
     m_spinner->setVisible(m_center.searching());
     m_title->setText(hits.isEmpty()
-                         ? QStringLiteral("CARPETAS")
-                         : QStringLiteral("Carpetas encontradas · %1").arg(hits.size()).toUpper());
+            ? QStringLiteral("CARPETAS")
+            : QStringLiteral("Carpetas encontradas · %1").arg(hits.size()).toUpper());
     m_list->setVisible(!hits.isEmpty());
     m_message->setVisible(hits.isEmpty());
     m_message->setText(messageFor(m_text->text(), m_center.searching()));
@@ -155,7 +153,8 @@ void FolderFinder::rebuildRows()
     const QList<FolderHit> &hits = m_center.hits();
     for (qsizetype i = 0; i < hits.size() && i < kRowLimit; ++i) {
         const QString path = hits[i].path;
-        auto *row = new FolderHitRow(hits[i], false, [this, path] { open(path); }, m_list);
+        auto *row = new FolderHitRow(
+            hits[i], false, [this, path] { open(path); }, m_list);
         m_listRows->addWidget(row);
         m_rows.append(row);
     }
@@ -175,8 +174,9 @@ void FolderFinder::setFocused(bool focused)
 {
     m_focused = focused;
     const QColor border = withOpacity(accentColor(), focused ? 0.7 : 0.15);
-    m_box->setStyleSheet(QStringLiteral("QFrame#folderFieldBox { background: rgba(255, 255, 255, 15); "
-                                        "border: 1px solid rgba(%1, %2, %3, %4); border-radius: 10px; }")
-                             .arg(QString::number(border.red()), QString::number(border.green()),
-                                  QString::number(border.blue()), QString::number(border.alpha())));
+    m_box->setStyleSheet(
+        QStringLiteral("QFrame#folderFieldBox { background: rgba(255, 255, 255, 15); "
+                       "border: 1px solid rgba(%1, %2, %3, %4); border-radius: 10px; }")
+            .arg(QString::number(border.red()), QString::number(border.green()),
+                QString::number(border.blue()), QString::number(border.alpha())));
 }

@@ -28,7 +28,7 @@ public:
     static constexpr int kRowLimit = 300;
 
     FolderFinder(AppState &state, FolderSearchCenter &center, std::function<void()> dismiss,
-                 QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     QLineEdit *textField() const { return m_text; }
     BusySpinner *spinner() const { return m_spinner; }

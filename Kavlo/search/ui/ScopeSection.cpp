@@ -28,11 +28,11 @@ struct TileSpec
 };
 
 constexpr TileSpec kTiles[] = {
-    {SearchScope::folder, u"folder", u"Esta carpeta"},
-    {SearchScope::tree, u"square.stack.3d.down.right", u"Con subcarpetas"},
-    {SearchScope::disk, u"internaldrive", u"Todo el disco"},
-    {SearchScope::other, u"folder.badge.plus", u"Otra carpeta"},
-    {SearchScope::catalog, u"books.vertical", u"Catálogo"},
+    { SearchScope::folder, u"folder", u"Esta carpeta" },
+    { SearchScope::tree, u"square.stack.3d.down.right", u"Con subcarpetas" },
+    { SearchScope::disk, u"internaldrive", u"Todo el disco" },
+    { SearchScope::other, u"folder.badge.plus", u"Otra carpeta" },
+    { SearchScope::catalog, u"books.vertical", u"Catálogo" },
 };
 
 QString quoted(const QString &name)
@@ -60,7 +60,7 @@ ScopeTile::ScopeTile(const QString &icon, const QString &title, QWidget *parent)
     setTextColor(m_detail, secondaryTextColor());
     column->addWidget(m_detail);
     column->addStretch(1);
-    for (QLabel *label : {m_title, m_detail})
+    for (QLabel *label : { m_title, m_detail })
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dim = new QGraphicsOpacityEffect(this);
     m_dim->setOpacity(1);
@@ -94,12 +94,12 @@ qreal ScopeTile::opacity() const
 QSize ScopeTile::sizeHint() const
 {
     const QSize content = layout()->sizeHint();
-    return {std::max(content.width(), 120), std::max(content.height(), kMinimumHeight)};
+    return { std::max(content.width(), 120), std::max(content.height(), kMinimumHeight) };
 }
 
 QSize ScopeTile::minimumSizeHint() const
 {
-    return {80, std::max(layout()->minimumSize().height(), kMinimumHeight)};
+    return { 80, std::max(layout()->minimumSize().height(), kMinimumHeight) };
 }
 
 void ScopeTile::paintEvent(QPaintEvent *)
@@ -119,12 +119,12 @@ void ScopeTile::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_selected ? accent : withOpacity(accent, 0.14));
     painter.drawRoundedRect(badge, 9, 9);
-    const QPixmap symbol = Symbol::pixmap(m_icon, m_selected ? QColor(Qt::white) : accent, 22,
-                                          devicePixelRatioF());
+    const QPixmap symbol
+        = Symbol::pixmap(m_icon, m_selected ? QColor(Qt::white) : accent, 22, devicePixelRatioF());
     const QSizeF size = QSizeF(symbol.size()) / symbol.devicePixelRatio();
-    painter.drawPixmap(QPointF(badge.center().x() - size.width() / 2,
-                               badge.center().y() - size.height() / 2),
-                       symbol);
+    painter.drawPixmap(
+        QPointF(badge.center().x() - size.width() / 2, badge.center().y() - size.height() / 2),
+        symbol);
 }
 
 void ScopeTile::enterEvent(QEnterEvent *event)
@@ -141,7 +141,8 @@ void ScopeTile::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
-ScopeSection::ScopeSection(AppState &state, std::function<void()> chooseOtherFolder, QWidget *parent)
+ScopeSection::ScopeSection(
+    AppState &state, std::function<void()> chooseOtherFolder, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_chooseOtherFolder(std::move(chooseOtherFolder))
@@ -150,24 +151,25 @@ ScopeSection::ScopeSection(AppState &state, std::function<void()> chooseOtherFol
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(AdvancedSearchLook::heading(QStringLiteral("scope"),
-                                                  QStringLiteral("Dónde buscar"), 12, this));
+    column->addWidget(AdvancedSearchLook::heading(
+        QStringLiteral("scope"), QStringLiteral("Dónde buscar"), 12, this));
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     for (const TileSpec &spec : kTiles) {
-        auto *tile = new ScopeTile(QString::fromUtf16(spec.icon), QString::fromUtf16(spec.title), this);
+        auto *tile
+            = new ScopeTile(QString::fromUtf16(spec.icon), QString::fromUtf16(spec.title), this);
         const SearchScope scope = spec.scope;
         connect(tile, &QAbstractButton::clicked, this, [this, scope] { activate(scope); });
         row->addWidget(tile, 1);
         m_tiles.append(tile);
     }
     column->addLayout(row);
-    m_noteRow = AdvancedSearchLook::noteLine(QStringLiteral("info.circle"), QString(), 11.5, this,
-                                             &m_note);
+    m_noteRow = AdvancedSearchLook::noteLine(
+        QStringLiteral("info.circle"), QString(), 11.5, this, &m_note);
     column->addWidget(m_noteRow);
 
-    for (const auto signal : {&AppState::folderChanged, &AppState::advancedScopeChanged,
-                              &AppState::advancedOtherChanged}) {
+    for (const auto signal : { &AppState::folderChanged, &AppState::advancedScopeChanged,
+             &AppState::advancedOtherChanged }) {
         connect(&m_state, signal, this, &ScopeSection::refresh);
     }
     refresh();
@@ -190,7 +192,8 @@ QString ScopeSection::diskDetail(const std::optional<QString> &folder)
     return quoted(Workspace::displayName(AppState::volumeRoot(*folder)));
 }
 
-std::optional<QString> ScopeSection::scopeNote(SearchScope scope, const std::optional<QString> &other)
+std::optional<QString> ScopeSection::scopeNote(
+    SearchScope scope, const std::optional<QString> &other)
 {
     switch (scope) {
     case SearchScope::folder:
@@ -229,16 +232,18 @@ void ScopeSection::refresh()
     const QString folderName = folder ? Workspace::displayName(*folder) : QString();
     const QString none = QStringLiteral("Ninguna abierta");
     const bool open = folder.has_value();
-    tile(SearchScope::folder)->setState(open ? folderName : none, scope == SearchScope::folder, open);
-    tile(SearchScope::tree)->setState(
-        open ? QStringLiteral("«%1» y todo lo de dentro").arg(folderName) : none,
-        scope == SearchScope::tree, open);
+    tile(SearchScope::folder)
+        ->setState(open ? folderName : none, scope == SearchScope::folder, open);
+    tile(SearchScope::tree)
+        ->setState(open ? QStringLiteral("«%1» y todo lo de dentro").arg(folderName) : none,
+            scope == SearchScope::tree, open);
     tile(SearchScope::disk)->setState(diskDetail(folder), scope == SearchScope::disk, open);
-    tile(SearchScope::other)->setState(other ? Workspace::displayName(*other)
-                                             : QStringLiteral("Elegir…"),
-                                       scope == SearchScope::other, true);
-    tile(SearchScope::catalog)->setState(QStringLiteral("Todos los discos, aunque no estén conectados"),
-                                         scope == SearchScope::catalog, true);
+    tile(SearchScope::other)
+        ->setState(other ? Workspace::displayName(*other) : QStringLiteral("Elegir…"),
+            scope == SearchScope::other, true);
+    tile(SearchScope::catalog)
+        ->setState(QStringLiteral("Todos los discos, aunque no estén conectados"),
+            scope == SearchScope::catalog, true);
     const std::optional<QString> line = scopeNote(scope, other);
     m_note->setText(line.value_or(QString()));
     m_noteRow->setVisible(line.has_value());

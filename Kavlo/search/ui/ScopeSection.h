@@ -60,7 +60,8 @@ class ScopeSection final : public QWidget
     Q_OBJECT
 
 public:
-    ScopeSection(AppState &state, std::function<void()> chooseOtherFolder, QWidget *parent = nullptr);
+    ScopeSection(
+        AppState &state, std::function<void()> chooseOtherFolder, QWidget *parent = nullptr);
 
     ScopeTile *tile(SearchScope scope) const;
     // The explanation line shown under the tiles; empty when none shows.

@@ -36,7 +36,7 @@ void retire(QList<SideItem *> &items)
 } // namespace
 
 SideItem::SideItem(const QString &icon, const QString &title, const std::optional<QString> &detail,
-                   QWidget *parent)
+    QWidget *parent)
     : QAbstractButton(parent)
     , m_icon(icon)
 {
@@ -63,7 +63,7 @@ SideItem::SideItem(const QString &icon, const QString &title, const std::optiona
         column->addWidget(m_detail);
     }
     row->addLayout(column, 1);
-    for (QLabel *label : {m_symbol, m_title, m_detail}) {
+    for (QLabel *label : { m_symbol, m_title, m_detail }) {
         if (label)
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -93,8 +93,8 @@ void SideItem::setSelected(bool selected)
 
 void SideItem::refreshSymbol()
 {
-    m_symbol->setPixmap(Symbol::pixmap(m_icon, m_selected ? QColor(Qt::white) : accentColor(), 16,
-                                       devicePixelRatioF()));
+    m_symbol->setPixmap(Symbol::pixmap(
+        m_icon, m_selected ? QColor(Qt::white) : accentColor(), 16, devicePixelRatioF()));
 }
 
 void SideItem::paintEvent(QPaintEvent *)
@@ -146,23 +146,25 @@ SearchSideList::SearchSideList(AppState &state, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(22);
-    column->addWidget(section(QStringLiteral("bookmark.fill"), QStringLiteral("Guardadas"),
-                              &m_savedEntries));
+    column->addWidget(
+        section(QStringLiteral("bookmark.fill"), QStringLiteral("Guardadas"), &m_savedEntries));
     m_savedHint = plainLabel(
         QStringLiteral("Guarda las búsquedas que repites: aparecerán siempre aquí."), this, 11.5);
     m_savedHint->setWordWrap(true);
     setTextColor(m_savedHint, secondaryTextColor());
     m_savedEntries->addWidget(m_savedHint);
-    m_recentSection = section(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Recientes"),
-                              &m_recentEntries);
+    m_recentSection = section(
+        QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Recientes"), &m_recentEntries);
     column->addWidget(m_recentSection);
-    column->addWidget(section(QStringLiteral("lightbulb.fill"), QStringLiteral("Ideas"),
-                              &m_ideaEntries));
+    column->addWidget(
+        section(QStringLiteral("lightbulb.fill"), QStringLiteral("Ideas"), &m_ideaEntries));
     column->addStretch(1);
 
     for (const SearchExamples::Example &example : std::as_const(m_examples)) {
-        auto *item = new SideItem(SearchExamples::icon(example.name), example.name, std::nullopt, this);
-        connect(item, &QAbstractButton::clicked, this, [this, example] { emit exampleChosen(example); });
+        auto *item
+            = new SideItem(SearchExamples::icon(example.name), example.name, std::nullopt, this);
+        connect(item, &QAbstractButton::clicked, this,
+            [this, example] { emit exampleChosen(example); });
         m_ideaEntries->addWidget(item);
         m_ideaItems.append(item);
     }
@@ -192,11 +194,13 @@ void SearchSideList::setLists(const QList<SavedSearch> &saved, const QList<Saved
     m_savedHint->setVisible(m_saved.isEmpty());
     for (const SavedSearch &search : std::as_const(m_saved)) {
         auto *item = new SideItem(QStringLiteral("magnifyingglass.circle.fill"), search.name,
-                                  search.query.summary(), this);
-        connect(item, &QAbstractButton::clicked, this, [this, search] { emit searchChosen(search); });
+            search.query.summary(), this);
+        connect(
+            item, &QAbstractButton::clicked, this, [this, search] { emit searchChosen(search); });
         auto *remove = new QAction(
             PlainText::menuText(QStringLiteral("Eliminar «%1»").arg(search.name)), item);
-        connect(remove, &QAction::triggered, this, [this, search] { emit deleteRequested(search); });
+        connect(
+            remove, &QAction::triggered, this, [this, search] { emit deleteRequested(search); });
         item->addAction(remove);
         item->setContextMenuPolicy(Qt::ActionsContextMenu);
         m_savedEntries->addWidget(item);
@@ -204,7 +208,8 @@ void SearchSideList::setLists(const QList<SavedSearch> &saved, const QList<Saved
     }
     for (const SavedSearch &search : std::as_const(m_recent)) {
         auto *item = new SideItem(QStringLiteral("clock"), search.name, std::nullopt, this);
-        connect(item, &QAbstractButton::clicked, this, [this, search] { emit searchChosen(search); });
+        connect(
+            item, &QAbstractButton::clicked, this, [this, search] { emit searchChosen(search); });
         m_recentEntries->addWidget(item);
         m_recentItems.append(item);
     }

@@ -21,7 +21,7 @@ class SideItem final : public QAbstractButton
 
 public:
     SideItem(const QString &icon, const QString &title, const std::optional<QString> &detail,
-             QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     const QString &icon() const { return m_icon; }
     QString title() const;
