@@ -12,6 +12,7 @@
 #include "preselect/TasteCenter.h"
 #include "preselect/ui/PreselectSheet.h"
 #include "preselect/ui/TasteSheet.h"
+#include "search/ui/AdvancedSearchSheet.h"
 #include "search/ui/ClientSelectionSheet.h"
 #include "tether/ui/CameraSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
@@ -19,36 +20,6 @@
 #include "zoom/ui/CropSheet.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-namespace {
-
-// A sheet whose feature is not built yet: its title and a way out.
-QWidget *placeholderSheet(SheetKind kind, QDialog &dialog)
-{
-    auto *sheet = new QWidget(&dialog);
-    sheet->setObjectName(QStringLiteral("placeholderSheet"));
-    auto *layout = new QVBoxLayout(sheet);
-    auto *title = new QLabel(SheetRouter::title(kind), sheet);
-    title->setTextFormat(Qt::PlainText);
-    QFont font = title->font();
-    font.setPointSizeF(15);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    layout->addWidget(title);
-    layout->addStretch(1);
-    auto *buttons = new QDialogButtonBox(sheet);
-    buttons->addButton(QStringLiteral("Cerrar"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    sheet->setMinimumSize(420, 200);
-    return sheet;
-}
-
-} // namespace
 
 QString SheetRouter::title(SheetKind kind)
 {
@@ -75,7 +46,6 @@ QString SheetRouter::title(SheetKind kind)
 
 QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog)
 {
-    // Every kind has its row; the sheets of features still to come are placeholders.
     switch (kind) {
     case SheetKind::iptc:
         return new IPTCSheet(state, dialog);
@@ -89,12 +59,12 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
         return new ExportSheet(state, dialog);
     case SheetKind::clientSelection:
         return new ClientSelectionSheet(state, dialog);
+    case SheetKind::advancedSearch:
+        return new AdvancedSearchSheet(state, dialog);
     case SheetKind::camera:
         return new CameraSheet(state, dialog);
     case SheetKind::upload:
         return new UploadSheet(state, dialog);
-    case SheetKind::advancedSearch:
-        return placeholderSheet(kind, dialog);
     case SheetKind::catalog:
         return new CatalogPanel(state, false, &dialog);
     case SheetKind::crop:
@@ -110,5 +80,6 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::map:
         return new GeoSheetView(state, dialog);
     }
-    return placeholderSheet(kind, dialog);
+    Q_UNREACHABLE();
+    return nullptr;
 }

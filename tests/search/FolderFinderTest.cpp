@@ -1,0 +1,151 @@
+#include "search/ui/FolderFinder.h"
+
+#include "catalog/FolderSearchCenter.h"
+#include "catalog/ui/FolderHitRow.h"
+#include "views/BusySpinner.h"
+
+#include "AdvancedSearchSheetSupport.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using SheetTest::SheetSession;
+
+namespace {
+
+// The sheet in folders mode over a center that walks only a home folder of our own.
+struct FinderSession : SheetSession
+{
+    QString home = dir.mkdir("home");
+    AdvancedSearchSheet *sheet = nullptr;
+    FolderFinder *finder = nullptr;
+
+    FinderSession()
+    {
+        sheet = &open(true);
+        sheet->folders().setPlaces(FolderSearchCenter::Places { home, {} });
+        sheet->setFindFolders(true);
+        finder = sheet->folderFinder();
+    }
+
+    bool searched() const
+    {
+        return QTest::qWaitFor([this] { return !sheet->folders().searching(); }, 30000);
+    }
+};
+
+TEST(FolderFinderTest, MessagesBeforeAnySearch)
+{
+    struct Case
+    {
+        const char16_t *text;
+        const char16_t *message;
+    };
+    const Case cases[] = {
+        { u"", u"Escribe al menos dos letras." },
+        { u"a", u"Escribe al menos dos letras." },
+        { u" \ta\t ", u"Escribe al menos dos letras." },
+        { u"a b", u"No hay carpetas con ese nombre." },
+    };
+    FinderSession session;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        session.finder->textField()->setText(QString::fromUtf16(c.text));
+        EXPECT_FALSE(session.sheet->folders().searching());
+        EXPECT_TRUE(session.finder->spinner()->isHidden());
+        EXPECT_EQ(session.finder->resultsTitle(), QStringLiteral("CARPETAS"));
+        EXPECT_EQ(session.finder->message(), QString::fromUtf16(c.message));
+        EXPECT_TRUE(session.finder->rows().isEmpty());
+    }
+}
+
+TEST(FolderFinderTest, TypingSearchesAfterAPauseAndListsTheFolders)
+{
+    FinderSession session;
+    session.dir.mkdir("home/Boda Laura");
+    session.dir.mkdir("home/2023/Bóda en Roma");
+    session.dir.mkdir("home/Viaje");
+    QTest::keyClicks(session.finder->textField(), QStringLiteral("BODA"));
+    EXPECT_TRUE(session.sheet->folders().searching());
+    EXPECT_FALSE(session.finder->spinner()->isHidden());
+    EXPECT_EQ(session.finder->message(), QStringLiteral("Buscando…"));
+    EXPECT_EQ(session.sheet->folders().text(), QStringLiteral("BODA"));
+    ASSERT_TRUE(session.searched());
+    ASSERT_EQ(session.finder->rows().size(), 2);
+    EXPECT_EQ(session.finder->resultsTitle(), QStringLiteral("CARPETAS ENCONTRADAS · 2"));
+    EXPECT_TRUE(session.finder->message().isEmpty());
+    EXPECT_TRUE(session.finder->spinner()->isHidden());
+    QStringList names;
+    for (const FolderHitRow *row : session.finder->rows())
+        names << row->hit().name;
+    names.sort();
+    EXPECT_EQ(
+        names, (QStringList { QStringLiteral("Boda Laura"), QStringLiteral("Bóda en Roma") }));
+
+    // Switching modes keeps the text and the list.
+    session.sheet->setFindFolders(false);
+    session.sheet->setFindFolders(true);
+    EXPECT_EQ(session.finder->textField()->text(), QStringLiteral("BODA"));
+    EXPECT_EQ(session.finder->rows().size(), 2);
+
+    session.finder->textField()->setText(QStringLiteral("zzzz"));
+    ASSERT_TRUE(session.searched());
+    EXPECT_TRUE(session.finder->rows().isEmpty());
+    EXPECT_EQ(session.finder->message(), QStringLiteral("No hay carpetas con ese nombre."));
+}
+
+TEST(FolderFinderTest, AtMostThreeHundredRows)
+{
+    FinderSession session;
+    for (int i = 0; i < 320; ++i)
+        QDir(session.home).mkdir(QStringLiteral("viaje %1").arg(i));
+    session.finder->textField()->setText(QStringLiteral("viaje"));
+    ASSERT_TRUE(session.searched());
+    const qsizetype hits = session.sheet->folders().hits().size();
+    EXPECT_GE(hits, 300);
+    EXPECT_EQ(session.finder->rows().size(), 300);
+    EXPECT_EQ(
+        session.finder->resultsTitle(), QStringLiteral("CARPETAS ENCONTRADAS · %1").arg(hits));
+}
+
+TEST(FolderFinderTest, ChoosingAFolderClosesTheSheetThenOpensIt)
+{
+    FinderSession session;
+    const QString target = session.dir.mkdir("home/Boda Laura");
+    session.finder->textField()->setText(QStringLiteral("boda"));
+    ASSERT_TRUE(session.searched());
+    session.state.setFolder(session.dir.mkdir("Antes"));
+    ASSERT_EQ(session.finder->rows().size(), 1);
+    QSignalSpy folders(&session.state, &AppState::folderChanged);
+    FolderHitRow *row = session.finder->rows().first();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    // Closed at once; the folder opens once the event loop turns.
+    EXPECT_FALSE(session.dialog.isVisible());
+    EXPECT_EQ(session.state.activeSheet(), std::nullopt);
+    EXPECT_EQ(folders.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state.folder() == target; }, 10000));
+    EXPECT_EQ(session.state.browseMode(), BrowseMode::folder);
+    // Closing the sheet emptied its search.
+    EXPECT_TRUE(session.sheet->folders().text().isEmpty());
+    EXPECT_TRUE(session.sheet->folders().hits().isEmpty());
+}
+
+TEST(FolderFinderTest, ClosingTheSheetStopsAPendingSearch)
+{
+    FinderSession session;
+    session.dir.mkdir("home/Boda");
+    session.finder->textField()->setText(QStringLiteral("boda"));
+    ASSERT_TRUE(session.sheet->folders().searching());
+    session.sheet->cancelButton()->click();
+    EXPECT_FALSE(session.dialog.isVisible());
+    EXPECT_FALSE(session.sheet->folders().searching());
+    EXPECT_TRUE(session.sheet->folders().text().isEmpty());
+    EXPECT_TRUE(session.sheet->folders().hits().isEmpty());
+}
+
+} // namespace
