@@ -1,5 +1,6 @@
 #include "model/PhotoMeta.h"
 
+#include "model/TextFolding.h"
 #include "platform/files/JsonValues.h"
 
 #include <QJsonArray>
@@ -236,14 +237,24 @@ std::optional<QString> PhotoMeta::cameraName() const
         return std::nullopt;
     if (!make)
         return trimmedModel;
-    const QStringList makeWords =
-        trimmedBlanks(*make).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (makeWords.isEmpty())
+    // The make's first word. The search tests every photo's camera name, so the usual case (a
+    // model that already names the make) allocates nothing.
+    const QString trimmedMake = trimmedBlanks(*make);
+    qsizetype start = 0;
+    while (start < trimmedMake.size() && trimmedMake.at(start) == QLatin1Char(' '))
+        ++start;
+    if (start == trimmedMake.size())
         return trimmedModel;
-    const QString firstWord = makeWords.first();
-    if (trimmedModel.toLower().contains(firstWord.toLower()))
+    qsizetype end = trimmedMake.indexOf(QLatin1Char(' '), start);
+    if (end < 0)
+        end = trimmedMake.size();
+    const QStringView firstWord = QStringView(trimmedMake).sliced(start, end - start);
+    const bool named = isAscii(trimmedModel) && isAscii(firstWord)
+        ? QStringView(trimmedModel).contains(firstWord, Qt::CaseInsensitive)
+        : trimmedModel.toLower().contains(firstWord.toString().toLower());
+    if (named)
         return trimmedModel;
-    return capitalized(firstWord) + QLatin1Char(' ') + trimmedModel;
+    return capitalized(firstWord.toString()) + QLatin1Char(' ') + trimmedModel;
 }
 
 std::optional<QJsonObject> PhotoMeta::toJson() const

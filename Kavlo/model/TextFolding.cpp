@@ -3,8 +3,6 @@
 #include <QChar>
 #include <QList>
 
-namespace {
-
 bool isAscii(QStringView text)
 {
     for (const QChar c : text) {
@@ -13,6 +11,8 @@ bool isAscii(QStringView text)
     }
     return true;
 }
+
+namespace {
 
 void appendCodePoint(QString &out, char32_t codePoint)
 {

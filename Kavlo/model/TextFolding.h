@@ -7,3 +7,6 @@
 // particular locale: "Bodá", "BODA" and "ＢＯＤＡ" all fold to "boda". Search words and the names
 // they are matched against are folded the same way, then compared as plain text.
 QString foldedForSearch(QStringView text);
+
+// Whether the text is plain ASCII, which folds by lower-casing alone.
+bool isAscii(QStringView text);

@@ -272,31 +272,38 @@ bool CompiledSearchRule::matches(const Photo &photo) const
 {
     switch (kind) {
     case SearchFieldKind::text: {
-        const QStringList raw = textValues(field, photo);
-        QStringList values;
-        values.reserve(raw.size());
-        for (const QString &value : raw) {
-            // The search text is folded already.
-            QString foldedValue = field == SearchField::anyText ? value : foldedForSearch(value);
-            if (!foldedValue.isEmpty())
-                values.append(std::move(foldedValue));
+        // Values in plain ASCII are compared without letter case as they stand; the others are
+        // folded first. The search text is folded already.
+        qsizetype present = 0;
+        bool found = false;
+        for (const QString &value : textValues(field, photo)) {
+            const bool asIs = field == SearchField::anyText || isAscii(value);
+            const QString foldedValue = asIs ? QString() : foldedForSearch(value);
+            const QStringView v = asIs ? QStringView(value) : QStringView(foldedValue);
+            if (v.isEmpty())
+                continue;
+            ++present;
+            const Qt::CaseSensitivity cs =
+                field == SearchField::anyText || !asIs ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            switch (op) {
+            case SearchOp::contains:
+            case SearchOp::notContains: found = found || v.contains(folded, cs); break;
+            case SearchOp::equals: found = found || v.compare(folded, cs) == 0; break;
+            case SearchOp::beginsWith: found = found || v.startsWith(folded, cs); break;
+            default: break;
+            }
         }
-        const auto any = [&values](const auto &test) {
-            return std::any_of(values.cbegin(), values.cend(), test);
-        };
         switch (op) {
         case SearchOp::contains:
-            return any([this](const QString &v) { return v.contains(folded); });
-        case SearchOp::notContains:
-            return !any([this](const QString &v) { return v.contains(folded); });
         case SearchOp::equals:
-            return any([this](const QString &v) { return v == folded; });
         case SearchOp::beginsWith:
-            return any([this](const QString &v) { return v.startsWith(folded); });
+            return found;
+        case SearchOp::notContains:
+            return !found;
         case SearchOp::isEmpty:
-            return values.isEmpty();
+            return present == 0;
         case SearchOp::isNotEmpty:
-            return !values.isEmpty();
+            return present > 0;
         default:
             return true;
         }
