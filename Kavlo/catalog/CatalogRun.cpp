@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <numeric>
@@ -170,19 +171,22 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             progress(CatalogProgress{name, phase, done, total});
     };
     report(kWalking, 0, 0);
+    // The previous volume file is read and decoded while the volume is walked; only this run
+    // writes it.
+    QFuture<QList<CatalogEntry>> previousEntries = QtConcurrent::run([uuid] {
+        QFile file(Catalog::volumeFilePath(uuid));
+        if (file.open(QIODevice::ReadOnly)) {
+            if (std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll()))
+                return std::move(volume->entries);
+        }
+        return QList<CatalogEntry>();
+    });
     const QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
+    const QList<CatalogEntry> previous = previousEntries.result();
     if (token.cancelled())
         return std::nullopt;
     const QString root = QDir::cleanPath(volumeURL);
 
-    QList<CatalogEntry> previous;
-    {
-        QFile file(Catalog::volumeFilePath(uuid));
-        if (file.open(QIODevice::ReadOnly)) {
-            if (std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll()))
-                previous = std::move(volume->entries);
-        }
-    }
     ThumbnailPack oldPack(Catalog::packPath(uuid), previous);
     QHash<QString, const CatalogEntry *> oldEntries;
     for (const CatalogEntry &entry : previous)
