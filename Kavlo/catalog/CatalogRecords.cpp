@@ -9,9 +9,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <mutex>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,14 @@ bool readOptionalInt(const QJsonObject &object, const char *key, std::optional<i
         return false;
     field = int(*number);
     return true;
+}
+
+// Entries coded or read together in one step of the parallel loop.
+constexpr qsizetype kSliceSize = 256;
+
+std::size_t sliceCount(qsizetype entries)
+{
+    return std::size_t((entries + kSliceSize - 1) / kSliceSize);
 }
 
 qint64 fileSize(const QString &path)
@@ -97,21 +108,41 @@ std::optional<CatalogEntry> CatalogEntry::fromJson(const QJsonObject &object)
 
 std::optional<QByteArray> CatalogVolume::encoded() const
 {
-    QJsonArray list;
-    for (const CatalogEntry &entry : entries) {
-        const std::optional<QJsonObject> object = entry.toJson();
-        if (!object)
+    // The entries are coded in slices on the parallel loop; each slice's compact array, without
+    // its brackets, is exactly its part of the whole document's compact "entries" array.
+    std::vector<std::optional<QByteArray>> slices(sliceCount(entries.size()));
+    std::vector<qsizetype> indices(slices.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, [this, &slices](qsizetype slice) {
+        QJsonArray list;
+        const qsizetype end = std::min(entries.size(), (slice + 1) * kSliceSize);
+        for (qsizetype i = slice * kSliceSize; i < end; ++i) {
+            const std::optional<QJsonObject> object = entries.at(i).toJson();
+            if (!object)
+                return;
+            list.append(*object);
+        }
+        const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
+        slices[slice] = text.sliced(1, text.size() - 2);
+    });
+    QByteArray list;
+    for (const std::optional<QByteArray> &slice : slices) {
+        if (!slice)
             return std::nullopt;
-        list.append(*object);
+        if (!list.isEmpty())
+            list += ',';
+        list += *slice;
     }
-    const QJsonObject object{
+    // The volume's own keys as the encoder orders them, "entries" in its place after "date".
+    const QByteArray dateText = QJsonDocument(QJsonObject{
+        {QStringLiteral("date"), PhotoMeta::secondsSinceReferenceDate(date)},
+    }).toJson(QJsonDocument::Compact);
+    const QByteArray rest = QJsonDocument(QJsonObject{
         {QStringLiteral("uuid"), uuid},
         {QStringLiteral("name"), name},
         {QStringLiteral("root"), root},
-        {QStringLiteral("date"), PhotoMeta::secondsSinceReferenceDate(date)},
-        {QStringLiteral("entries"), list},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }).toJson(QJsonDocument::Compact);
+    return dateText.chopped(1) + ",\"entries\":[" + list + "]," + rest.sliced(1);
 }
 
 std::optional<CatalogVolume> CatalogVolume::decode(const QByteArray &json)
@@ -133,16 +164,28 @@ std::optional<CatalogVolume> CatalogVolume::decode(const QByteArray &json)
     volume.name = name.toString();
     volume.root = root.toString();
     volume.date = PhotoMeta::dateFromReferenceSeconds(*date);
+    // The entries are read in slices on the parallel loop; the array is only read there.
     const QJsonArray list = entries.toArray();
-    volume.entries.reserve(list.size());
-    for (const QJsonValue &value : list) {
-        if (!value.isObject())
-            return std::nullopt;
-        std::optional<CatalogEntry> entry = CatalogEntry::fromJson(value.toObject());
-        if (!entry)
-            return std::nullopt;
-        volume.entries.append(std::move(*entry));
-    }
+    volume.entries.resize(list.size());
+    CatalogEntry *read = volume.entries.data();
+    std::vector<char> sliceRead(sliceCount(list.size()), 0);
+    std::vector<qsizetype> indices(sliceRead.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, [&list, read, &sliceRead](qsizetype slice) {
+        const qsizetype end = std::min(list.size(), (slice + 1) * kSliceSize);
+        for (qsizetype i = slice * kSliceSize; i < end; ++i) {
+            const QJsonValue value = list.at(i);
+            if (!value.isObject())
+                return;
+            std::optional<CatalogEntry> entry = CatalogEntry::fromJson(value.toObject());
+            if (!entry)
+                return;
+            read[i] = std::move(*entry);
+        }
+        sliceRead[slice] = 1;
+    });
+    if (std::find(sliceRead.begin(), sliceRead.end(), 0) != sliceRead.end())
+        return std::nullopt;
     return volume;
 }
 
@@ -165,16 +208,46 @@ ThumbnailPack::ThumbnailPack(const QString &path, const QList<CatalogEntry> &ent
     m_open = m_file.open(QIODevice::ReadOnly) && m_file.size() == expected;
     if (!m_open)
         m_file.close();
+    m_size = expected;
 }
 
 std::optional<QByteArray> ThumbnailPack::read(const CatalogEntry &entry)
 {
-    if (!m_open || entry.tl <= 0 || entry.to < 0 || !m_file.seek(entry.to))
-        return std::nullopt;
-    QByteArray bytes = m_file.read(entry.tl);
-    if (bytes.size() != entry.tl)
-        return std::nullopt;
-    return bytes;
+    return read(QList<const CatalogEntry *>{&entry}).constFirst();
+}
+
+QList<std::optional<QByteArray>> ThumbnailPack::read(const QList<const CatalogEntry *> &entries)
+{
+    QList<std::optional<QByteArray>> thumbs(entries.size());
+    // Only what lies inside the pack can be read whole.
+    const auto readable = [this](const CatalogEntry *entry) {
+        return entry && entry->tl > 0 && entry->to >= 0 && entry->to <= m_size && entry->tl <= m_size - entry->to;
+    };
+    qsizetype first = 0;
+    while (m_open && first < entries.size()) {
+        const CatalogEntry *start = entries.at(first);
+        if (!readable(start)) {
+            ++first;
+            continue;
+        }
+        // The entries that follow it back to back in the pack are read with it.
+        qsizetype last = first + 1;
+        qint64 end = start->to + start->tl;
+        while (last < entries.size() && readable(entries.at(last)) && entries.at(last)->to == end) {
+            end += entries.at(last)->tl;
+            ++last;
+        }
+        if (m_file.seek(start->to)) {
+            const QByteArray bytes = m_file.read(end - start->to);
+            for (qsizetype i = first; i < last; ++i) {
+                const qint64 at = entries.at(i)->to - start->to;
+                if (at + entries.at(i)->tl <= bytes.size())
+                    thumbs[i] = bytes.sliced(at, entries.at(i)->tl);
+            }
+        }
+        first = last;
+    }
+    return thumbs;
 }
 
 namespace Catalog {

@@ -101,10 +101,14 @@ public:
     bool isOpen() const { return m_open; }
     // The entry's thumbnail bytes; nothing without a pack, a thumbnail or a whole read.
     std::optional<QByteArray> read(const CatalogEntry &entry);
+    // The thumbnails of several entries (none for a null one), each as read() gives it; entries
+    // that lie back to back in the pack are read in one go.
+    QList<std::optional<QByteArray>> read(const QList<const CatalogEntry *> &entries);
 
 private:
     QFile m_file;
     bool m_open = false;
+    qint64 m_size = 0;
 };
 
 namespace Catalog {

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <numeric>
@@ -48,46 +49,59 @@ QString relativePath(const QString &file, const QString &root)
     return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
 }
 
-// The marks of the run's images: each folder's marks file read once, then the attributes of
-// the files the marks file does not name.
-class MarksLookup
+// The colour class and rating an image's marks give now (each absent when the marks lack it or
+// there are none).
+struct MarksNow
 {
-public:
-    void apply(const ScannedItem &image, CatalogEntry &entry)
-    {
-        entry.c.reset();
-        entry.r.reset();
+    std::optional<int> c;
+    std::optional<int> r;
+};
+
+// The marks of the run's images: each folder's marks file read once, in the order the folders
+// are met, then, on the parallel loop in slices, the attributes of the files the marks file does
+// not name. A cancelled token leaves the remaining slices unread.
+std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToken &token)
+{
+    constexpr qsizetype kSlice = 256;
+    QHash<QString, FolderMarks> folders;
+    for (const ScannedItem &image : images) {
         const QString folder = MarksFile::folderOf(image.url);
-        auto found = m_folders.find(folder);
-        if (found == m_folders.end()) {
+        if (!folders.contains(folder)) {
             const std::optional<MarksFile> file = MarksFile::load(folder);
-            found = m_folders.insert(folder, file ? file->marks : FolderMarks());
+            folders.insert(folder, file ? file->marks : FolderMarks());
         }
-        std::optional<Marks> marks;
-        const auto record = found->constFind(MarksFile::fileKey(image.url));
-        if (record != found->cend()) {
-            marks = *record;
-        } else {
-            for (const QString &file : image.files) {
-                if (MarksStore::readXattr(file, MarksStore::attributeName())
-                    || MarksStore::readXattr(file, MarksStore::formerAttributeName())) {
-                    // The attribute may be gone by now: then the image has no marks.
-                    marks = MarksStore::readXattrWithLegacy(file);
-                    break;
+    }
+    std::vector<MarksNow> found(images.size());
+    std::vector<qsizetype> slices((images.size() + kSlice - 1) / kSlice);
+    std::iota(slices.begin(), slices.end(), 0);
+    QtConcurrent::blockingMap(slices, [&](qsizetype slice) {
+        if (token.cancelled())
+            return;
+        for (qsizetype i = slice * kSlice; i < std::min(images.size(), (slice + 1) * kSlice); ++i) {
+            const ScannedItem &image = images.at(i);
+            const FolderMarks &folder = *folders.constFind(MarksFile::folderOf(image.url));
+            std::optional<Marks> marks;
+            const auto record = folder.constFind(MarksFile::fileKey(image.url));
+            if (record != folder.cend()) {
+                marks = *record;
+            } else {
+                for (const QString &file : image.files) {
+                    if (MarksStore::readXattr(file, MarksStore::attributeName())
+                        || MarksStore::readXattr(file, MarksStore::formerAttributeName())) {
+                        // The attribute may be gone by now: then the image has no marks.
+                        marks = MarksStore::readXattrWithLegacy(file);
+                        break;
+                    }
                 }
             }
+            if (marks && marks->c)
+                found[i].c = int(*marks->c);
+            if (marks && marks->r)
+                found[i].r = int(*marks->r);
         }
-        if (!marks)
-            return;
-        if (marks->c)
-            entry.c = int(*marks->c);
-        if (marks->r)
-            entry.r = int(*marks->r);
-    }
-
-private:
-    QHash<QString, FolderMarks> m_folders;
-};
+    });
+    return found;
+}
 
 QImage sourceImage(const ScannedItem &image)
 {
@@ -157,19 +171,22 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             progress(CatalogProgress{name, phase, done, total});
     };
     report(kWalking, 0, 0);
+    // The previous volume file is read and decoded while the volume is walked; only this run
+    // writes it.
+    QFuture<QList<CatalogEntry>> previousEntries = QtConcurrent::run([uuid] {
+        QFile file(Catalog::volumeFilePath(uuid));
+        if (file.open(QIODevice::ReadOnly)) {
+            if (std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll()))
+                return std::move(volume->entries);
+        }
+        return QList<CatalogEntry>();
+    });
     const QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
+    const QList<CatalogEntry> previous = previousEntries.result();
     if (token.cancelled())
         return std::nullopt;
     const QString root = QDir::cleanPath(volumeURL);
 
-    QList<CatalogEntry> previous;
-    {
-        QFile file(Catalog::volumeFilePath(uuid));
-        if (file.open(QIODevice::ReadOnly)) {
-            if (std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll()))
-                previous = std::move(volume->entries);
-        }
-    }
     ThumbnailPack oldPack(Catalog::packPath(uuid), previous);
     QHash<QString, const CatalogEntry *> oldEntries;
     for (const CatalogEntry &entry : previous)
@@ -181,7 +198,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         return std::nullopt;
     qint64 offset = 0;
 
-    MarksLookup marks;
+    const std::vector<MarksNow> marks = readMarks(images, token);
     QList<CatalogEntry> entries;
     entries.reserve(images.size());
     for (qsizetype start = 0; start < images.size(); start += kBatchSize) {
@@ -207,18 +224,21 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             }
         }
         std::vector<std::optional<ReadResult>> results(batch.size());
-        std::vector<qsizetype> indices(batch.size());
-        std::iota(indices.begin(), indices.end(), 0);
-        QtConcurrent::blockingMap(indices, [&](qsizetype index) {
-            readCatalogItems(index, needsReading, batch, std::span(results));
-        });
+        if (needsReading.contains(true)) {
+            std::vector<qsizetype> indices(batch.size());
+            std::iota(indices.begin(), indices.end(), 0);
+            QtConcurrent::blockingMap(indices, [&](qsizetype index) {
+                readCatalogItems(index, needsReading, batch, std::span(results));
+            });
+        }
+        QList<std::optional<QByteArray>> oldThumbs = oldPack.read(olds);
 
         for (qsizetype i = 0; i < batch.size(); ++i) {
             CatalogEntry entry;
             std::optional<QByteArray> thumb;
             if (olds[i]) {
                 entry = *olds[i];
-                thumb = oldPack.read(entry);
+                thumb = std::move(oldThumbs[i]);
             } else {
                 entry.rel = rels[i];
                 for (const QString &file : batch[i].files)
@@ -230,7 +250,8 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                     thumb = results[i]->thumb;
                 }
             }
-            marks.apply(batch[i], entry);
+            entry.c = marks[start + i].c;
+            entry.r = marks[start + i].r;
             entry.to = 0;
             entry.tl = 0;
             if (thumb && !thumb->isEmpty()) {

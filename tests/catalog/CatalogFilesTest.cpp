@@ -219,3 +219,94 @@ TEST(CatalogFiles, ACataloguedVolumeIsFoundWhereItIsMountedByItsExactUUID)
     // The root reports no UUID here: it cannot be catalogued.
     EXPECT_EQ(MountedVolume::forURL(QStringLiteral("/home/ana"), sources), std::nullopt);
 }
+
+TEST(CatalogFiles, LargeVolumesCodeAsOneDocumentAndOneBadEntryAnywhereFailsTheFile)
+{
+    for (const int count : {0, 1, 255, 256, 257, 1000}) {
+        SCOPED_TRACE(count);
+        CatalogVolume written = volume(QStringLiteral("4A21-0C7E"), QStringLiteral("CARD \"1\""), count);
+        for (int i = 0; i < count; ++i) {
+            written.entries[i].c = i % 9 == 0 ? std::nullopt : std::optional<int>(i % 9);
+            written.entries[i].to = i * 10;
+            written.entries[i].tl = 10;
+        }
+        const std::optional<QByteArray> json = written.encoded();
+        ASSERT_TRUE(json);
+        // What the JSON encoder gives for the whole volume at once.
+        QJsonArray list;
+        for (const CatalogEntry &each : std::as_const(written.entries))
+            list.append(*each.toJson());
+        const QJsonObject whole{{"uuid", written.uuid},
+                                {"name", written.name},
+                                {"root", written.root},
+                                {"date", PhotoMeta::secondsSinceReferenceDate(written.date)},
+                                {"entries", list}};
+        EXPECT_EQ(*json, QJsonDocument(whole).toJson(QJsonDocument::Compact));
+
+        const std::optional<CatalogVolume> read = CatalogVolume::decode(*json);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->entries.size(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(read->entries[i].rel, written.entries[i].rel);
+            EXPECT_EQ(read->entries[i].c, written.entries[i].c);
+            EXPECT_EQ(read->entries[i].to, written.entries[i].to);
+        }
+        if (count == 0)
+            continue;
+        // One entry without "files", first or last: no volume at all.
+        for (const qsizetype bad : {qsizetype(0), qsizetype(count - 1)}) {
+            QJsonObject broken = whole;
+            QJsonArray entries = list;
+            QJsonObject object = entries[bad].toObject();
+            object.remove("files");
+            entries[bad] = object;
+            broken["entries"] = entries;
+            EXPECT_FALSE(CatalogVolume::decode(QJsonDocument(broken).toJson(QJsonDocument::Compact))) << bad;
+        }
+    }
+}
+
+TEST(CatalogFiles, ThumbnailsReadTogetherEqualThoseReadOneByOne)
+{
+    TempDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes.append(char(i));
+    dir.write("pack", bytes);
+    // The pack's length must be the sum of the lengths for it to open.
+    const QList<CatalogEntry> stored{entry("a", {}, {}, 0, 40), entry("b", {}, {}, 40, 60)};
+    const QList<CatalogEntry> asked{
+        entry("run1", {}, {}, 0, 10),  entry("run2", {}, {}, 10, 5),  entry("run3", {}, {}, 15, 20),
+        entry("gap", {}, {}, 50, 10),  entry("back", {}, {}, 5, 5),   entry("none", {}, {}, 0, 0),
+        entry("neg", {}, {}, -4, 8),   entry("past", {}, {}, 95, 10), entry("end", {}, {}, 90, 10),
+        entry("far", {}, {}, std::numeric_limits<qint64>::max() - 2, 10),
+    };
+    QList<const CatalogEntry *> pointers;
+    for (const CatalogEntry &each : asked)
+        pointers.append(&each);
+    pointers.insert(3, nullptr);
+
+    ThumbnailPack together(dir.filePath("pack"), stored);
+    ASSERT_TRUE(together.isOpen());
+    const QList<std::optional<QByteArray>> thumbs = together.read(pointers);
+    ASSERT_EQ(thumbs.size(), pointers.size());
+    EXPECT_EQ(thumbs[3], std::nullopt);
+    ThumbnailPack single(dir.filePath("pack"), stored);
+    for (qsizetype i = 0; i < pointers.size(); ++i) {
+        if (!pointers[i])
+            continue;
+        SCOPED_TRACE(pointers[i]->rel.toStdString());
+        const CatalogEntry &each = *pointers[i];
+        const bool inside = each.tl > 0 && each.to >= 0 && each.to <= 100 && each.tl <= 100 - each.to;
+        EXPECT_EQ(thumbs[i], inside ? std::optional(bytes.mid(each.to, each.tl)) : std::nullopt);
+        EXPECT_EQ(single.read(each), thumbs[i]);
+    }
+    EXPECT_EQ(thumbs[0], bytes.mid(0, 10));
+    EXPECT_EQ(thumbs[9], bytes.mid(90, 10));
+
+    // A pack of another length gives nothing.
+    ThumbnailPack wrong(dir.filePath("pack"), {entry("a", {}, {}, 0, 99)});
+    EXPECT_FALSE(wrong.isOpen());
+    for (const std::optional<QByteArray> &thumb : wrong.read(pointers))
+        EXPECT_FALSE(thumb);
+}

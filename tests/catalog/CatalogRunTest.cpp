@@ -12,12 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <utime.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,4 +252,46 @@ TEST(CatalogRun, StoredThumbnailsAreAtMost180PixelsAndNeverEnlarged)
         EXPECT_FALSE(thumb.hasAlphaChannel());
     }
     EXPECT_FALSE(CatalogRun::catalogThumbJPEG(QImage()));
+}
+
+TEST(CatalogRun, NothingChangedGivesTheSameFilesAndAChangedLabelOnlyChangesItsEntry)
+{
+    Card card;
+    // Several batches: links to one small picture, in two folders.
+    card.dir.mkdir("EOS_DIGITAL/DCIM/101CANON");
+    FixtureMaker::JpegOptions tiny;
+    tiny.size = QSize(64, 48);
+    const QString seed = card.dir.filePath("seed.jpg");
+    ASSERT_TRUE(FixtureMaker::writeJpeg(seed, tiny));
+    for (int i = 0; i < 120; ++i) {
+        const QString path = card.root + QStringLiteral("/DCIM/%1CANON/IMG_%2.JPG").arg(100 + i % 2).arg(i + 100, 4, 10, QLatin1Char('0'));
+        ASSERT_EQ(::link(QFile::encodeName(seed).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    ASSERT_EQ(card.run(), 123);
+    const QByteArray firstPack = fileBytes(Catalog::packPath(kUUID));
+    CatalogVolume first = stored();
+
+    ASSERT_EQ(card.run(), 123);
+    EXPECT_EQ(fileBytes(Catalog::packPath(kUUID)), firstPack);
+    CatalogVolume second = stored();
+    EXPECT_GE(second.date, first.date);
+    second.date = first.date;
+    EXPECT_EQ(second.encoded(), first.encoded());
+
+    // A label set by attribute, which leaves the file's size and time alone: only its entry
+    // changes.
+    const QString labelled = card.root + "/DCIM/100CANON/IMG_0002.JPG";
+    Marks marks;
+    marks.c = 6;
+    ASSERT_EQ(ExtendedAttributes::set(labelled, MarksStore::attributeName(), *marks.encodeAttribute()),
+              ExtendedAttributes::Status::Ok);
+    ASSERT_EQ(card.run(), 123);
+    EXPECT_EQ(fileBytes(Catalog::packPath(kUUID)), firstPack);
+    CatalogVolume third = stored();
+    third.date = first.date;
+    for (CatalogEntry &entry : first.entries) {
+        if (entry.rel == "DCIM/100CANON/IMG_0002.JPG")
+            entry.c = 6;
+    }
+    EXPECT_EQ(third.encoded(), first.encoded());
 }
