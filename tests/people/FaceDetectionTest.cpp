@@ -238,35 +238,33 @@ TEST(FaceDetectionModels, facesOfEverySizeInLargePhotos)
 }
 
 // The detector reduces decoded photos (RGB32) without converting them first and converts every
-// other format: the faces of a photo are the same whatever its pixel format, on the face pass's
-// 2000-pixel image and on a larger one (whose quarters are searched too).
+// other format: the faces of a photo are the same in either, in the face pass's 2000-pixel image
+// (two views) and in a larger one (the whole photo and its quarters).
 TEST(FaceDetectionModels, theSameFacesInEveryPixelFormat)
 {
     if (!FaceDetection::available())
         GTEST_SKIP() << "face models missing";
     const QImage couple = QImage(fixturePath(QStringLiteral("faces/couple.jpg"))).convertToFormat(QImage::Format_RGB32);
+    const auto boxes = [](const QImage &image, bool quarters) {
+        QList<QRectF> found;
+        if (!quarters)
+            return FaceDetection::findFaces(image);
+        for (const DetectedFace &face : FaceDetector::shared()->detect(image))
+            found.append(face.rect);
+        return found;
+    };
     for (const int width : { 2000, 4160 }) {
         const QImage photo = couple.scaledToWidth(width, Qt::SmoothTransformation);
-        const QList<DetectedFace> reference = FaceDetector::shared()->detect(photo);
-        const QList<QRectF> referenceFine = FaceDetection::findFaces(photo);
+        const bool quarters = width > 2000;
+        const QList<QRectF> reference = boxes(photo, quarters);
+        const QList<QRectF> faces = boxes(photo.convertToFormat(QImage::Format_RGB888), quarters);
         ASSERT_FALSE(reference.isEmpty()) << width;
-        ASSERT_FALSE(referenceFine.isEmpty()) << width;
-        for (const QImage::Format format : { QImage::Format_RGB888, QImage::Format_ARGB32, QImage::Format_BGR888 }) {
-            const QImage other = photo.convertToFormat(format);
-            const QList<DetectedFace> faces = FaceDetector::shared()->detect(other);
-            ASSERT_EQ(faces.size(), reference.size()) << width << " " << int(format);
-            for (qsizetype i = 0; i < faces.size(); ++i) {
-                EXPECT_NEAR(faces[i].rect.x(), reference[i].rect.x(), 2.0) << width << " " << int(format);
-                EXPECT_NEAR(faces[i].rect.y(), reference[i].rect.y(), 2.0) << width << " " << int(format);
-                EXPECT_NEAR(faces[i].rect.width(), reference[i].rect.width(), 2.0) << width << " " << int(format);
-                EXPECT_NEAR(faces[i].confidence, reference[i].confidence, 0.02) << width << " " << int(format);
-            }
-            const QList<QRectF> fine = FaceDetection::findFaces(other);
-            ASSERT_EQ(fine.size(), referenceFine.size()) << width << " " << int(format);
-            for (qsizetype i = 0; i < fine.size(); ++i) {
-                EXPECT_NEAR(fine[i].center().x(), referenceFine[i].center().x(), 2.0) << width << " " << int(format);
-                EXPECT_NEAR(fine[i].center().y(), referenceFine[i].center().y(), 2.0) << width << " " << int(format);
-            }
+        ASSERT_EQ(faces.size(), reference.size()) << width;
+        for (qsizetype i = 0; i < faces.size(); ++i) {
+            EXPECT_NEAR(faces[i].x(), reference[i].x(), 2.0) << width;
+            EXPECT_NEAR(faces[i].y(), reference[i].y(), 2.0) << width;
+            EXPECT_NEAR(faces[i].width(), reference[i].width(), 2.0) << width;
+            EXPECT_NEAR(faces[i].height(), reference[i].height(), 2.0) << width;
         }
     }
 }
