@@ -9,6 +9,7 @@
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "people/FaceCache.h"
+#include "people/FaceDetection.h"
 #include "people/FacePass.h"
 
 #include <QElapsedTimer>
@@ -16,9 +17,14 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include <time.h>
 
 namespace {
 
@@ -38,6 +44,47 @@ QImage photoWithFaces()
         x += side + 100;
     }
     return image;
+}
+
+// The processor time of the process, in milliseconds: the calling thread and the helpers it
+// hands work to (Qt scales large images on its global pool).
+double processMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Where one photo's time goes, in processor time (the best of a few rounds after one that
+// builds this thread's networks, so that other processes on the machine count as little as they
+// can): the decode to 2000 pixels, the search for faces, and the rest of the records (landmarks,
+// prints and thumbnails).
+void printSteps(const QString &path)
+{
+    double decode = 1e9;
+    double find = 1e9;
+    double all = 1e9;
+    for (int round = 0; round < 6; ++round) {
+        const double start = processMilliseconds();
+        const QImage image = ImagePipeline::sourceThumbnail(path, FaceDetection::analysisSize,
+                                                            ImagePipeline::FromImage::Always);
+        const double decoded = processMilliseconds();
+        const QList<QRectF> faces = FaceDetection::findFaces(image);
+        const double found = processMilliseconds();
+        const QList<FaceRecord> made = FaceDetection::facesIn(image);
+        const double done = processMilliseconds();
+        if (round == 0) {
+            QTextStream(stdout) << "one photo: " << image.width() << " x " << image.height() << ", "
+                                << faces.size() << " faces found, " << made.size() << " records" << Qt::endl;
+            continue;
+        }
+        decode = std::min(decode, decoded - start);
+        find = std::min(find, found - decoded);
+        all = std::min(all, done - found);
+    }
+    QTextStream(stdout) << "processor time per photo: decoding " << QString::number(decode, 'f', 0)
+                        << " ms, finding faces " << QString::number(find, 'f', 0) << " ms, records "
+                        << QString::number(all - find, 'f', 0) << " ms" << Qt::endl;
 }
 
 double passSeconds(const AppState::PhotoList &photos)
@@ -99,6 +146,7 @@ void BM_FacePass(benchmark::State &benchmarkState)
                                       QStringLiteral("xargs -P %1 djpeg -scale 1/2").arg(workers), decode);
         benchmarkState.SetIterationTime(pass);
     }
+    printSteps(source);
 }
 BENCHMARK(BM_FacePass)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -237,4 +237,36 @@ TEST(FaceDetectionModels, facesOfEverySizeInLargePhotos)
     }
 }
 
+// The detector reduces decoded photos (RGB32) without converting them first and converts every
+// other format: the faces of a photo are the same in either, in the face pass's 2000-pixel image
+// (two views) and in a larger one (the whole photo and its quarters).
+TEST(FaceDetectionModels, theSameFacesInEveryPixelFormat)
+{
+    if (!FaceDetection::available())
+        GTEST_SKIP() << "face models missing";
+    const QImage couple = QImage(fixturePath(QStringLiteral("faces/couple.jpg"))).convertToFormat(QImage::Format_RGB32);
+    const auto boxes = [](const QImage &image, bool quarters) {
+        QList<QRectF> found;
+        if (!quarters)
+            return FaceDetection::findFaces(image);
+        for (const DetectedFace &face : FaceDetector::shared()->detect(image))
+            found.append(face.rect);
+        return found;
+    };
+    for (const int width : { 2000, 4160 }) {
+        const QImage photo = couple.scaledToWidth(width, Qt::SmoothTransformation);
+        const bool quarters = width > 2000;
+        const QList<QRectF> reference = boxes(photo, quarters);
+        const QList<QRectF> faces = boxes(photo.convertToFormat(QImage::Format_RGB888), quarters);
+        ASSERT_FALSE(reference.isEmpty()) << width;
+        ASSERT_EQ(faces.size(), reference.size()) << width;
+        for (qsizetype i = 0; i < faces.size(); ++i) {
+            EXPECT_NEAR(faces[i].x(), reference[i].x(), 2.0) << width;
+            EXPECT_NEAR(faces[i].y(), reference[i].y(), 2.0) << width;
+            EXPECT_NEAR(faces[i].width(), reference[i].width(), 2.0) << width;
+            EXPECT_NEAR(faces[i].height(), reference[i].height(), 2.0) << width;
+        }
+    }
+}
+
 } // namespace

@@ -151,6 +151,66 @@ cv::Mat rgbMat(const QImage &image, QImage &keep)
                    size_t(keep.bytesPerLine()));
 }
 
+// The image as fr_detect's views are made from it: 8-bit RGB, reduced by a whole `factor` with a
+// box filter (each pixel the mean of factor x factor, the last columns and rows that do not fill
+// a box left out). The views are area reductions of the image; made from this smaller copy they
+// are the same within rounding, for a fraction of the work on a large image. `full` is the size
+// of the image itself, in whose pixels regions and faces are given.
+struct ReducedImage
+{
+    cv::Mat rgb;
+    int factor = 1;
+    cv::Size full;
+
+    // The part of the reduced image under `region` of the image, and the pixels of the image
+    // that part covers (the region itself when nothing was reduced).
+    std::pair<cv::Mat, cv::Rect> under(const cv::Rect &region) const
+    {
+        const int x = std::min(region.x / factor, rgb.cols - 1);
+        const int y = std::min(region.y / factor, rgb.rows - 1);
+        const int right = std::max(x + 1, std::min((region.br().x + factor - 1) / factor, rgb.cols));
+        const int bottom = std::max(y + 1, std::min((region.br().y + factor - 1) / factor, rgb.rows));
+        const cv::Rect part(x, y, right - x, bottom - y);
+        if (factor == 1)
+            return { rgb(part), part };
+        return { rgb(part), cv::Rect(x * factor, y * factor, part.width * factor, part.height * factor) };
+    }
+};
+
+ReducedImage reducedImage(const QImage &image, int factor)
+{
+    ReducedImage reduced;
+    reduced.full = cv::Size(image.width(), image.height());
+    reduced.factor = std::clamp(factor, 1, std::min(image.width(), image.height()));
+    const cv::Size size(image.width() / reduced.factor, image.height() / reduced.factor);
+    const cv::Rect boxes(0, 0, size.width * reduced.factor, size.height * reduced.factor);
+    // Decoded photos are RGB32: reduced as they are (blue, green, red, unused in memory) and
+    // only the small copy is reordered; other formats are converted first.
+    const bool rgb32 = image.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    QImage keep;
+    const cv::Mat source = rgb32
+        ? cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar *>(image.constBits()),
+                  size_t(image.bytesPerLine()))
+        : rgbMat(image, keep);
+    cv::Mat small;
+    if (reduced.factor == 1)
+        small = source;
+    else
+        cv::resize(source(boxes), small, size, 0, 0, cv::INTER_AREA);
+    if (rgb32)
+        cv::cvtColor(small, reduced.rgb, cv::COLOR_BGRA2RGB);
+    else
+        reduced.rgb = reduced.factor == 1 ? small.clone() : small;
+    return reduced;
+}
+
+// The whole factor by which an image can be reduced before views of `input` are made of regions
+// of `region` pixels: the largest that still leaves each region at least as large as its view.
+int reductionFor(cv::Size region, cv::Size input)
+{
+    return std::max(1, std::min(region.width / input.width, region.height / input.height));
+}
+
 // The part of the image under `rect` (which may reach outside it; the edges are repeated),
 // resized to side x side pixels of grey. Only that part is converted.
 cv::Mat greySquare(const QImage &image, const cv::Rect2d &rect, int side)
@@ -254,13 +314,14 @@ struct ModelFaceDetectorPrivate
     // fr_detect on an input of `input` (320 x 240 unless given). A region smaller than the image
     // (a quarter) keeps only faces lower than `tallest` and none within a few pixels of an edge
     // it shares with the rest of the image, as those are cut by it.
-    void findIn(const cv::Mat &rgb, const cv::Rect &region, float tallest,
+    void findIn(const ReducedImage &image, const cv::Rect &region, float tallest,
                 std::vector<Candidate> &found,
                 cv::Size input = cv::Size(kDetectWidth, kDetectHeight)) const
     {
         cv::Mat sized;
-        const bool shrinking = region.width > input.width || region.height > input.height;
-        cv::resize(rgb(region), sized, input, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+        const auto [part, covered] = image.under(region);
+        const bool shrinking = part.cols > input.width || part.rows > input.height;
+        cv::resize(part, sized, input, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
         const cv::Mat blob = cv::dnn::blobFromImage(sized, 1.0 / 128, cv::Size(),
                                                     cv::Scalar(127, 127, 127), false, false);
         cv::dnn::Net &net = detectNetwork(input);
@@ -276,17 +337,20 @@ struct ModelFaceDetectorPrivate
         const float margin = std::max(2.f, 0.015f * std::max(region.width, region.height));
         const bool innerLeft = region.x > 0;
         const bool innerTop = region.y > 0;
-        const bool innerRight = region.br().x < rgb.cols;
-        const bool innerBottom = region.br().y < rgb.rows;
+        const bool innerRight = region.br().x < image.full.width;
+        const bool innerBottom = region.br().y < image.full.height;
+        const auto left = float(covered.x - region.x);
+        const auto top = float(covered.y - region.y);
         for (int i = 0; i < priors; ++i) {
             const float confidence = ModelFaceDetector::confidence(scores[i * 2 + 1]);
             if (!(confidence >= ModelFaceDetector::confidenceFloor))
                 continue;
             const float *b = boxes + i * 4;
-            const float x1 = std::clamp(b[0], 0.f, 1.f) * region.width;
-            const float y1 = std::clamp(b[1], 0.f, 1.f) * region.height;
-            const float x2 = std::clamp(b[2], 0.f, 1.f) * region.width;
-            const float y2 = std::clamp(b[3], 0.f, 1.f) * region.height;
+            // In pixels of the region, from the pixels the view was made of.
+            const float x1 = left + std::clamp(b[0], 0.f, 1.f) * float(covered.width);
+            const float y1 = top + std::clamp(b[1], 0.f, 1.f) * float(covered.height);
+            const float x2 = left + std::clamp(b[2], 0.f, 1.f) * float(covered.width);
+            const float y2 = top + std::clamp(b[3], 0.f, 1.f) * float(covered.height);
             if (!(x2 - x1 >= 1) || !(y2 - y1 >= 1) || !(y2 - y1 < tallest))
                 continue;
             if ((innerLeft && x1 < margin) || (innerTop && y1 < margin)
@@ -351,17 +415,20 @@ QList<DetectedFace> ModelFaceDetector::detect(const QImage &image) const
     if (!available() || image.width() < 2 || image.height() < 2)
         return {};
     try {
-        QImage keep;
-        const cv::Mat rgb = rgbMat(image, keep);
+        const cv::Size full(image.width(), image.height());
+        const cv::Size input(kDetectWidth, kDetectHeight);
+        const bool tiled = std::max(full.width, full.height) >= tileFromPixels;
+        const int width = int(std::ceil(full.width * kTileFraction));
+        const int height = int(std::ceil(full.height * kTileFraction));
+        const ReducedImage reduced
+            = reducedImage(image, reductionFor(tiled ? cv::Size(width, height) : full, input));
         std::vector<Candidate> found;
-        d->findIn(rgb, cv::Rect(0, 0, rgb.cols, rgb.rows), float(rgb.rows) + 1, found);
-        if (std::max(rgb.cols, rgb.rows) >= tileFromPixels) {
-            const int width = int(std::ceil(rgb.cols * kTileFraction));
-            const int height = int(std::ceil(rgb.rows * kTileFraction));
-            const auto tallest = float(tileFaceHeight * rgb.rows);
-            for (const int x : { 0, rgb.cols - width }) {
-                for (const int y : { 0, rgb.rows - height })
-                    d->findIn(rgb, cv::Rect(x, y, width, height), tallest, found);
+        d->findIn(reduced, cv::Rect(0, 0, full.width, full.height), float(full.height) + 1, found);
+        if (tiled) {
+            const auto tallest = float(tileFaceHeight * full.height);
+            for (const int x : { 0, full.width - width }) {
+                for (const int y : { 0, full.height - height })
+                    d->findIn(reduced, cv::Rect(x, y, width, height), tallest, found);
             }
         }
         return distinctFaces(std::move(found));
@@ -377,11 +444,8 @@ QList<DetectedFace> ModelFaceDetector::detectDownTo(const QImage &image, double 
     if (!available() || image.width() < 2 || image.height() < 2)
         return {};
     try {
-        QImage keep;
-        const cv::Mat rgb = rgbMat(image, keep);
-        const cv::Rect whole(0, 0, rgb.cols, rgb.rows);
-        std::vector<Candidate> found;
-        d->findIn(rgb, whole, float(rgb.rows) + 1, found);
+        const cv::Size full(image.width(), image.height());
+        const cv::Rect whole(0, 0, full.width, full.height);
         // The second view, never enlarged, only when it is finer than the first along a side.
         // Like a quarter it keeps only faces lower than a share of the image height: the whole
         // view sees larger ones well, and the finer view takes parts of bodies for them.
@@ -389,9 +453,14 @@ QList<DetectedFace> ModelFaceDetector::detectDownTo(const QImage &image, double 
         const auto side = [scale](int pixels) {
             return int(std::ceil(pixels * scale / kFineStep)) * kFineStep;
         };
-        const cv::Size fine(std::min(side(rgb.cols), rgb.cols), std::min(side(rgb.rows), rgb.rows));
-        if (fine.width > kDetectWidth || fine.height > kDetectHeight)
-            d->findIn(rgb, whole, float(tileFaceHeight * rgb.rows), found, fine);
+        const cv::Size fine(std::min(side(full.width), full.width), std::min(side(full.height), full.height));
+        const cv::Size input(kDetectWidth, kDetectHeight);
+        const bool twoViews = fine.width > kDetectWidth || fine.height > kDetectHeight;
+        const ReducedImage reduced = reducedImage(image, reductionFor(full, twoViews ? fine : input));
+        std::vector<Candidate> found;
+        d->findIn(reduced, whole, float(full.height) + 1, found);
+        if (twoViews)
+            d->findIn(reduced, whole, float(tileFaceHeight * full.height), found, fine);
         return distinctFaces(std::move(found));
     } catch (const cv::Exception &) {
         return {};
