@@ -5,15 +5,14 @@
 #include "views/Accent.h"
 #include "views/BusySpinner.h"
 #include "views/FocusFilterPanel.h"
+#include "views/Popover.h"
 #include "views/Symbol.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QStringList>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -94,25 +93,11 @@ void FocusFilterButton::setOpen(bool open)
         m_popover->hide();
         return;
     }
-    m_popover = new QFrame(nullptr, Qt::Popup);
-    m_popover->setObjectName(QStringLiteral("FocusFilterPopover"));
-    // The click that closes the popover by landing on this button must not open it again.
-    m_popover->setAttribute(Qt::WA_NoMouseReplay);
-    m_popover->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(m_popover);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_panel = new FocusFilterPanel(m_state, m_popover);
-    layout->addWidget(m_panel);
+    m_panel = new FocusFilterPanel(m_state);
+    m_popover = makePopover(QStringLiteral("FocusFilterPopover"), m_panel);
     m_popover->installEventFilter(this);
     m_popover->adjustSize();
-    QPoint at = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 4));
-    if (const QScreen *screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), available.left(),
-            std::max(available.left(), available.right() - m_popover->width())));
-    }
-    m_popover->move(at);
-    m_popover->show();
+    showPopoverBelow(m_popover, this);
 }
 
 bool FocusFilterButton::eventFilter(QObject *watched, QEvent *event)

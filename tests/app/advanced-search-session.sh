@@ -26,11 +26,7 @@ else
     echo "accent=$(find_colour '#29a1a6' "${WIDTH}x${HEIGHT}+${X}+${Y}" | head -n 1)"
     echo "sheet_x=$X"
     xdotool windowfocus --sync "$sheet" key Escape
-    for _ in $(seq 50); do
-        [ -z "$(xdotool search --onlyvisible --name '^Búsqueda avanzada$')" ] && break
-        sleep 0.1
-    done
-    if [ -z "$(xdotool search --onlyvisible --name '^Búsqueda avanzada$')" ]; then
+    if wait_window 'Búsqueda avanzada' hidden 50; then
         echo "closed=yes"
     else
         echo "closed=no"

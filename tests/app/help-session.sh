@@ -11,29 +11,10 @@ work=$(mktemp -d)
 
 . "$(dirname "$0")/session-start.sh"
 
-help_window() {
-    xdotool search --onlyvisible --name '^Ayuda de Kavlo$' 2>/dev/null | head -n 1
-}
-
-# Waits until the help window is shown (and prints its id) or, given "hidden", gone.
-wait_help() {
-    local id
-    for _ in $(seq 300); do
-        id=$(help_window)
-        if [ "$1" = shown ] && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        [ "$1" = hidden ] && [ -z "$id" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 start_kavlo "$dir"
 
 xdotool windowfocus --sync "$window" key ctrl+question
-if help=$(wait_help shown); then
+if help=$(wait_window 'Ayuda de Kavlo' shown); then
     echo "help=shown"
     eval "$(xdotool getwindowgeometry --shell "$help")"
     echo "size=${WIDTH}x${HEIGHT}"
@@ -49,10 +30,10 @@ if help=$(wait_help shown); then
     echo "lightness=$lightness"
 
     xdotool windowfocus --sync "$help" key Escape
-    wait_help hidden && echo "escape=hidden"
+    wait_window 'Ayuda de Kavlo' hidden && echo "escape=hidden"
 
     xdotool windowfocus --sync "$window" key ctrl+question
-    wait_help shown >/dev/null && echo "again=shown"
+    wait_window 'Ayuda de Kavlo' shown >/dev/null && echo "again=shown"
 fi
 
 close_kavlo "$close_window"

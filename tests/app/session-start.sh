@@ -3,6 +3,7 @@
 # and prints "window=up" and "opened=DIR" (or "window=none" and exits). close_kavlo closes the
 # window with the script given to it, as the window manager's close button would, and prints
 # "exit=CODE" (and "closed=no" when the application did not quit within ten seconds).
+# wait_window and open_with_key wait for the application's other windows by their titles.
 
 wait_for_recent() {
     for _ in $(seq 300); do
@@ -37,4 +38,33 @@ close_kavlo() {
     fi
     wait "$pid"
     echo "exit=$?"
+}
+
+# Waits until a window titled exactly TITLE is shown (and prints its id) or, given "hidden", gone;
+# at most TENTHS tenths of a second (300 unless given).
+wait_window() { # TITLE shown|hidden [TENTHS]
+    local id
+    for _ in $(seq "${3:-300}"); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        if [ "$2" = shown ] && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        [ "$2" = hidden ] && [ -z "$id" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Presses KEY in the main window until the window titled TITLE is shown, and prints its id. Under
+# load the first key can come before the window takes shortcuts, so it is sent again, at most
+# three times, ten seconds apart; a second press while the window opens is refused, as only one
+# sheet is shown at a time.
+open_with_key() { # KEY TITLE
+    local id
+    for _ in 1 2 3; do
+        xdotool windowfocus --sync "$window" key "$1"
+        id=$(wait_window "$2" shown 100) && { echo "$id"; return 0; }
+    done
+    return 1
 }

@@ -11,40 +11,15 @@ kavlo=$1 dir=$2 prefs=$3 close_window=$4 envios=$5 arrival=$6
 
 . "$(dirname "$0")/session-start.sh"
 
-upload_window() {
-    xdotool search --onlyvisible --name '^Subir$' 2>/dev/null | head -n 1
-}
-
-# Waits until the window is shown (and prints its id) or, given "hidden", gone.
-wait_upload() {
-    local id
-    for _ in $(seq 100); do
-        id=$(upload_window)
-        if [ "$1" = shown ] && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        [ "$1" = hidden ] && [ -z "$id" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 start_kavlo "$dir"
 
-# Under load the first key can come before the window takes shortcuts: it is sent again (at most
-# three times).
-sheet=
-for _ in 1 2 3; do
-    xdotool windowfocus --sync "$window" key ctrl+shift+u
-    sheet=$(wait_upload shown) && break
-done
+sheet=$(open_with_key ctrl+shift+u 'Subir')
 if [ -n "$sheet" ]; then
     echo "upload=shown"
     eval "$(xdotool getwindowgeometry --shell "$sheet")"
     echo "size=${WIDTH}x${HEIGHT}"
     xdotool windowfocus --sync "$sheet" key ctrl+Return
-    wait_upload hidden && echo "send=hidden"
+    wait_window 'Subir' hidden && echo "send=hidden"
     for _ in $(seq 600); do
         [ -s "$arrival" ] && break
         sleep 0.1

@@ -13,24 +13,6 @@ shot=$work/shot.png
 
 . "$(dirname "$0")/../app/session-start.sh"
 
-sheet_window() {
-    xdotool search --onlyvisible --name '^Recortar$' 2>/dev/null | head -n 1
-}
-
-wait_sheet() {
-    local id
-    for _ in $(seq 100); do
-        id=$(sheet_window)
-        if [ "$1" = shown ] && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        [ "$1" = hidden ] && [ -z "$id" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # The box of a colour within the sheet window, as "W H X Y" in screen pixels.
 find_in() {
     local id=$1 colour=$2
@@ -46,7 +28,7 @@ start_kavlo "$dir"
 sleep 1
 
 xdotool windowfocus --sync "$window" key r
-if sheet=$(wait_sheet shown); then
+if sheet=$(wait_window 'Recortar' shown 100); then
     eval "$(xdotool getwindowgeometry --shell "$sheet")"
     echo "sheet=${WIDTH}x${HEIGHT}"
     # The picture: the photo's green, undimmed inside the full frame.
@@ -67,19 +49,19 @@ if sheet=$(wait_sheet shown); then
     xdotool mouseup 1
     sleep 0.3
     xdotool key Return
-    wait_sheet hidden && echo "applied=closed"
+    wait_window 'Recortar' hidden 100 && echo "applied=closed"
 else
     echo "sheet=none"
 fi
 
 sleep 0.5
 xdotool windowfocus --sync "$window" key r
-if sheet=$(wait_sheet shown); then
+if sheet=$(wait_window 'Recortar' shown 100); then
     echo "second=shown"
     eval "$(xdotool getwindowgeometry --shell "$sheet")"
     xdotool mousemove $((X + 300)) $((Y + 300)) mousedown 1 mousemove $((X + 500)) $((Y + 400)) mouseup 1
     xdotool key Escape
-    wait_sheet hidden && echo "cancelled=closed"
+    wait_window 'Recortar' hidden 100 && echo "cancelled=closed"
 fi
 
 close_kavlo "$close_window"

@@ -5,13 +5,12 @@
 #include "upload/ui/UploadQueueListModel.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
+#include "views/Popover.h"
 #include "views/Symbol.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QPainter>
-#include <QScreen>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -94,27 +93,10 @@ void UploadIndicator::setOpen(bool open)
         m_popover->hide();
         return;
     }
-    m_popover = new QFrame(nullptr, Qt::Popup);
-    m_popover->setObjectName(QStringLiteral("UploadQueuePopover"));
-    // The click that closes the popover by landing on the indicator must not open it again.
-    m_popover->setAttribute(Qt::WA_NoMouseReplay);
-    m_popover->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(m_popover);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new UploadQueueList(m_queue, m_popover));
+    m_popover = makePopover(QStringLiteral("UploadQueuePopover"), new UploadQueueList(m_queue));
     m_popover->installEventFilter(this);
     m_popover->setFixedSize(420, 360);
-    // Below the indicator, centred on it, kept on its screen.
-    QPoint at = mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 4));
-    if (const QScreen *screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), available.left(),
-            std::max(available.left(), available.right() - m_popover->width())));
-        if (at.y() + m_popover->height() > available.bottom())
-            at.setY(mapToGlobal(QPoint(0, 0)).y() - m_popover->height() - 4);
-    }
-    m_popover->move(at);
-    m_popover->show();
+    showPopoverBelow(m_popover, this);
 }
 
 bool UploadIndicator::eventFilter(QObject *watched, QEvent *event)
