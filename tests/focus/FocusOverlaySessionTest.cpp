@@ -41,7 +41,7 @@ TEST(FocusOverlaySession, KeysDrawTheOverlay)
     const QString dir = app.home().mkdir(QStringLiteral("fotos"));
     ASSERT_TRUE(writeBandsPhoto(dir + QStringLiteral("/IMG_1.png")));
 
-    const ToolResult session = app.run(QStringLiteral("focus/FocusOverlaySession.sh"),
+    const ToolResult session = app.run(QStringLiteral("focus/focus-overlay-session.sh"),
         {dir, app.preferencesFile(), QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py")});
     ASSERT_TRUE(session.started);
     const QHash<QString, QString> seen = sessionValues(session.out);

@@ -4,7 +4,7 @@
 # preview; J shows the clipping colours over its white band, P the focus peaking over its
 # stripes, and J again takes the clipping colours away. Prints what it saw as key=value lines.
 #
-# usage: FocusOverlaySession.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT
+# usage: focus-overlay-session.sh KAVLO DIR PREFERENCES_FILE CLOSE_WINDOW_SCRIPT
 set -u
 kavlo=$1 dir=$2 prefs=$3 close_window=$4
 work=$(mktemp -d)
