@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QWidget>
 
-// The pieces every section of the advanced search sheet shares: its headings (a symbol and an
+// What every section of the advanced search sheet shares: its headings (a symbol and an
 // upper-case bold title in the accent colour) and its explanation lines (a symbol and a wrapped
 // secondary text).
 namespace AdvancedSearchLook {

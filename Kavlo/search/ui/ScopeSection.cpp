@@ -20,14 +20,14 @@ namespace {
 constexpr int kPadding = 12;
 constexpr int kBadge = 36;
 
-struct TileSpec
+struct TileRow
 {
     SearchScope scope;
     const char16_t *icon;
     const char16_t *title;
 };
 
-constexpr TileSpec kTiles[] = {
+constexpr TileRow kTiles[] = {
     { SearchScope::folder, u"folder", u"Esta carpeta" },
     { SearchScope::tree, u"square.stack.3d.down.right", u"Con subcarpetas" },
     { SearchScope::disk, u"internaldrive", u"Todo el disco" },
@@ -155,10 +155,10 @@ ScopeSection::ScopeSection(
         QStringLiteral("scope"), QStringLiteral("Dónde buscar"), 12, this));
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    for (const TileSpec &spec : kTiles) {
+    for (const TileRow &entry : kTiles) {
         auto *tile
-            = new ScopeTile(QString::fromUtf16(spec.icon), QString::fromUtf16(spec.title), this);
-        const SearchScope scope = spec.scope;
+            = new ScopeTile(QString::fromUtf16(entry.icon), QString::fromUtf16(entry.title), this);
+        const SearchScope scope = entry.scope;
         connect(tile, &QAbstractButton::clicked, this, [this, scope] { activate(scope); });
         row->addWidget(tile, 1);
         m_tiles.append(tile);
