@@ -263,4 +263,49 @@ QString keyText(const QKeySequence &sequence)
     return parts.join(QLatin1Char('+'));
 }
 
+QString keysText(const QString &text)
+{
+    const auto modifierAt = [&text](qsizetype at) -> const ModifierRow * {
+        for (const ModifierRow &row : modifierRows) {
+            if (text.at(at) == QString::fromUtf8(row.symbol).at(0))
+                return &row;
+        }
+        return nullptr;
+    };
+    QString result;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && modifierAt(end))
+            ++end;
+        if (end == at) {
+            result += text.at(at++);
+            continue;
+        }
+        const QString modifiers = text.mid(at, end - at);
+        const bool wordFollows = end + 1 < text.size() && text.at(end).isLetter()
+                                 && text.at(end + 1).isLetter();
+        if (end < text.size() && !wordFollows && !text.at(end).isSpace()) {
+            // The minus sign of "⌘−" is the minus key.
+            const QChar key = text.at(end) == QChar(0x2212) ? QLatin1Char('-') : text.at(end);
+            const QKeySequence sequence = menuSequence(modifiers + key);
+            if (!sequence.isEmpty()) {
+                result += keyText(sequence);
+                at = end + 1;
+                continue;
+            }
+        }
+        QStringList names;
+        for (const ModifierRow &row : modifierRows) {
+            if (modifiers.contains(QString::fromUtf8(row.symbol)))
+                names.append(QString::fromUtf8(row.text));
+        }
+        result += names.join(QLatin1Char('+'));
+        if (wordFollows)
+            result += QLatin1Char('+');
+        at = end;
+    }
+    return result;
+}
+
 } // namespace CullingKeys

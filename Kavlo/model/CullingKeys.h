@@ -78,6 +78,11 @@ bool isReservedByDesktop(QKeyCombination combination);
 // How menus and help name a key: the modifiers as Ctrl, Alt, Mayús, Super, then the key
 // ("Ctrl+Alt+Mayús+T", "Ctrl+Retroceso", "Ctrl+Derecha", "Ctrl+["). Empty for no key.
 QString keyText(const QKeySequence &sequence);
+// A text written with the key symbols ("⌘[  ⌘]", "⌥1 … ⌥5", "⇧ + flechas", "(⌘?)", "⌘clic") as
+// menus and help name its keys: each run of modifier symbols with the key after it is named as
+// the key table binds it ("Ctrl+[  Ctrl+]", "Alt+1 … Alt+5"); modifiers before a space or a word
+// are named alone ("Mayús + flechas", "Ctrl+clic"); every other character is kept.
+QString keysText(const QString &text);
 
 // The key symbols of the turns ("Girar a la izquierda", "Girar a la derecha") wherever they are
 // shown or bound. "Atrás" and "Adelante" keep Ctrl+[ and Ctrl+]; the turns take the same keys

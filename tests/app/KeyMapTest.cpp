@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 TEST(KeyMap, KeySymbolsBecomeLinuxKeys)
 {
     struct Case
@@ -89,6 +91,31 @@ TEST(KeyMap, UnreadableNotationGivesNoKey)
         EXPECT_TRUE(CullingKeys::menuSequence(QString::fromUtf8(symbols)).isEmpty());
     }
     EXPECT_TRUE(CullingKeys::keyText(QKeySequence()).isEmpty());
+}
+
+TEST(KeyMap, TextsWithKeySymbolsNameEachKeyAsItIsBound)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        { "⌘[  ⌘]", "Ctrl+[  Ctrl+]" },
+        { "⌘[ · ⌘]", "Ctrl+[ · Ctrl+]" },
+        { "⌥1 … ⌥5", "Alt+1 … Alt+5" },
+        { "Estrellas (⌥1–5).", "Estrellas (Alt+1–5)." },
+        { "⇧ + flechas", "Mayús + flechas" },
+        { "Clic · ⌘clic · ⇧clic", "Clic · Ctrl+clic · Mayús+clic" },
+        { "Ajustes (⌘?)", "Ajustes (Ctrl+?)" },
+        { "⌥⌘E", "Ctrl+Alt+E" },
+        { "⌘A · ⇧⌘A · ⇧⌘I", "Ctrl+A · Ctrl+Mayús+A · Ctrl+Mayús+I" },
+        // Moved off the combinations desktops keep, as the menus bind them.
+        { "⌃1 … ⌃8", "Ctrl+Mayús+1 … Ctrl+Mayús+8" },
+        { "⌥⌘← · ⌥⌘→", "Ctrl+Izquierda · Ctrl+Derecha" },
+        { "⌘+ · ⌘−", "Ctrl++ · Ctrl+-" },
+        { "⌘⌫", "Ctrl+Retroceso" },
+        { "con ⌥ pulsada", "con Alt pulsada" },
+        { "Sin teclas ↩", "Sin teclas ↩" },
+    };
+    for (const auto &[symbols, text] : cases)
+        EXPECT_EQ(CullingKeys::keysText(QString::fromUtf8(symbols)), QString::fromUtf8(text))
+            << symbols;
 }
 
 TEST(KeyMap, TheProbeNamesTheKeysOfTheMenus)
