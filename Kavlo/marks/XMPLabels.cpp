@@ -59,8 +59,12 @@ const QList<AdobeLabelPreset> &adobeLabelPresets()
 
 QStringList adobeLabelNames()
 {
-    const std::optional<QStringList> stored = Preferences::shared().stringList(
-        QStringLiteral("adobeLabels"));
+    return adobeLabelNames(Preferences::shared());
+}
+
+QStringList adobeLabelNames(const Preferences &preferences)
+{
+    const std::optional<QStringList> stored = preferences.stringList(QStringLiteral("adobeLabels"));
     if (stored && stored->size() == 5)
         return *stored;
     return adobeLabelPresets().first().labels;

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class Preferences;
+
 // The words other photo tools write as a colour label ("Label" of the XMP basic schema), and the
 // translation between them and the colour classes. Classes 1 to 5 take the five names the user
 // has chosen (the preference "adobeLabels"); 6 to 8 always take their fixed Spanish names. These
@@ -26,6 +28,8 @@ const QList<AdobeLabelPreset> &adobeLabelPresets();
 // The five label texts in use: "adobeLabels" when it holds exactly five strings, else those of
 // the first preset.
 QStringList adobeLabelNames();
+// The same, read from the given store.
+QStringList adobeLabelNames(const Preferences &preferences);
 
 // The label written for a colour class number; nothing for no colour and for a number outside 1
 // to 8.
