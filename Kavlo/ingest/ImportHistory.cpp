@@ -1,6 +1,9 @@
 #include "ingest/ImportHistory.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/SystemErrorText.h"
+#include "platform/log/ArchivosLog.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QFile>
@@ -9,7 +12,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -98,8 +103,18 @@ void ImportHistory::remove(const QStringList &keys)
     change(keys, Change::remove);
 }
 
-void ImportHistory::clear()
+bool ImportHistory::clear()
 {
     std::lock_guard lock(writeMutex());
-    QFile::remove(location());
+    const QString path = location();
+    if (::unlink(FileNames::encode(path).constData()) == 0)
+        return true;
+    const int error = errno;
+    // Nothing by that name: there is no history to forget.
+    if (error == ENOENT || error == ENOTDIR)
+        return true;
+    ArchivosLog::error(QStringLiteral("No se pudo borrar el historial de importaciones: ")
+            + systemErrorText(error),
+        path);
+    return false;
 }

@@ -10,7 +10,7 @@
 // is small and read whole: a missing file, or one holding anything but an array of strings,
 // reads as empty. Every change reads the file afresh and replaces it whole (AtomicFile), under
 // one lock of the process, so that two changes from different threads never lose each other's
-// keys. Nothing is reported: a failed write leaves the former file as it was. Any thread.
+// keys. A failed write is not reported: it leaves the former file as it was. Any thread.
 class ImportHistory final
 {
 public:
@@ -23,6 +23,8 @@ public:
     // Adds or removes keys. An empty list does nothing: no read, no write, no folder made.
     static void add(const QStringList &keys);
     static void remove(const QStringList &keys);
-    // Deletes the file; a missing file is no failure.
-    static void clear();
+    // Deletes the file, so that every image counts as not yet imported. True when the file is
+    // gone (one that was missing already counts); false when it is still there, which is
+    // logged.
+    static bool clear();
 };

@@ -1,5 +1,5 @@
-// The import history: where it lives, round trips through the file, lenient reading, and
-// changes from several threads at once.
+// The import history: where it lives, round trips through the file, lenient reading, changes
+// from several threads at once, and clearing it.
 
 #include "support/TempDir.h"
 
@@ -111,11 +111,43 @@ TEST(ImportHistory, RoundTrips)
     EXPECT_EQ(inodeOf(file()), before);
     EXPECT_EQ(fileBytes(file()), bytes);
 
-    ImportHistory::clear();
+    EXPECT_TRUE(ImportHistory::clear());
     EXPECT_FALSE(QFileInfo::exists(file()));
     EXPECT_TRUE(ImportHistory::load().isEmpty());
-    ImportHistory::clear();
+    // A history that is already gone is forgotten all the same.
+    EXPECT_TRUE(ImportHistory::clear());
     EXPECT_FALSE(QFileInfo::exists(file()));
+}
+
+TEST(ImportHistory, ClearingTellsWhenTheFileStaysBehind)
+{
+    const NoSupportFolder noFolder;
+    // A folder in the history's place cannot be removed as a file.
+    ASSERT_TRUE(QDir().mkpath(file() + QStringLiteral("/inside")));
+    EXPECT_FALSE(ImportHistory::clear());
+    EXPECT_TRUE(QFileInfo(file()).isDir());
+}
+
+TEST(ImportHistory, ClearingTellsWhenTheFolderRefusesTheRemoval)
+{
+    const NoSupportFolder noFolder;
+    const QString a = QStringLiteral("IMG_0001.CR3|25000000|1714557600");
+    ImportHistory::add({ a });
+    const QString folder = AppPaths::appSupportDir();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // Some users (root) may change a folder whatever its mode says.
+    const QString probe = folder + QStringLiteral("/probe");
+    const bool modeHolds = !QFile(probe).open(QIODevice::WriteOnly);
+    QFile::remove(probe);
+    bool cleared = true;
+    if (modeHolds)
+        cleared = ImportHistory::clear();
+    QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!modeHolds)
+        GTEST_SKIP() << "this user can write into a read-only folder";
+    EXPECT_FALSE(cleared);
+    EXPECT_EQ(ImportHistory::load(), keySet({ a }));
 }
 
 TEST(ImportHistory, AnEmptyListMakesNoFolder)
