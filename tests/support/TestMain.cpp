@@ -2,9 +2,12 @@
 // and QStandardPaths' test mode pointed at a private folder of this process, so that no test
 // sees the user's settings, caches or data.
 
+#include "model/BackgroundTask.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,11 @@ int main(int argc, char *argv[])
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Kavlo"));
         result = RUN_ALL_TESTS();
+        // Work a test left running on the shared pools (a face search after a key press) ends
+        // here, before the libraries it uses are torn down at exit.
+        BackgroundTask::userInitiated().waitForDone();
+        BackgroundTask::utility().waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
     }
     QDir(QString::fromLocal8Bit(root)).removeRecursively();
     return result;
