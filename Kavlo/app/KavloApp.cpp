@@ -3,11 +3,8 @@
 #include "model/AppState.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/BackupCenter.h"
-#include "settings/ui/BackupSettings.h"
 #include "settings/ui/SettingsWindow.h"
 #include "views/MainWindow.h"
-#include "views/ThumbSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,16 +62,7 @@ void KavloApp::showWindows()
 {
     if (!m_mainWindow) {
         m_mainWindow = std::make_unique<MainWindow>(*m_state);
-        m_settingsWindow = std::make_unique<SettingsWindow>(m_state->preferences());
-        m_settingsWindow->addPane({QStringLiteral("miniaturas"), QStringLiteral("Miniaturas"),
-                                   QStringLiteral("square.grid.2x2.fill")},
-                                  [this] { return new ThumbSettings(*m_state); });
-        m_settingsWindow->addPane({QStringLiteral("copia"), QStringLiteral("Copia"),
-                                   QStringLiteral("arrow.clockwise.icloud.fill")},
-                                  [this] {
-                                      return new BackupSettings(BackupCenter::shared(),
-                                                                m_state->preferences());
-                                  });
+        m_settingsWindow = std::make_unique<SettingsWindow>(*m_state);
         connect(m_mainWindow.get(), &MainWindow::shown, m_state.get(), &AppState::start);
         connect(m_mainWindow.get(), &MainWindow::closed, this, &KavloApp::quit);
     }

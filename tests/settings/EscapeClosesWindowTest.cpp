@@ -1,11 +1,7 @@
 // Esc closes the window the watcher is placed in: not with a modifier, not while a modal dialog
 // of it is shown, never another window, and after a move only the new window.
 
-#include "support/TempDir.h"
-
-#include "platform/prefs/Preferences.h"
 #include "settings/ui/EscapeClosesWindow.h"
-#include "settings/ui/SettingsWindow.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -167,22 +163,4 @@ TEST(EscapeClosesWindow, AfterAMoveOnlyTheNewWindowCloses)
     QTest::keyClick(second.field, Qt::Key_Escape);
     EXPECT_TRUE(second.widget.isVisible());
     EXPECT_EQ(second.recorder.keys, 1);
-}
-
-TEST(EscapeClosesWindow, TheSettingsWindowClosesOnEsc)
-{
-    TempDir dir;
-    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
-    SettingsWindow settings(preferences);
-    settings.addPane(
-        { QStringLiteral("general"), QStringLiteral("General"), QStringLiteral("gearshape") },
-        [] { return new QLineEdit; });
-    settings.show();
-    QLineEdit *field = settings.findChild<QLineEdit *>();
-    ASSERT_NE(field, nullptr);
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_Escape, Qt::ShiftModifier);
-    EXPECT_TRUE(settings.isVisible());
-    QTest::keyClick(field, Qt::Key_Escape);
-    EXPECT_FALSE(settings.isVisible());
 }

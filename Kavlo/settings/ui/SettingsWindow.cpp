@@ -1,81 +1,289 @@
 #include "settings/ui/SettingsWindow.h"
 
+#include "model/AppState.h"
+#include "model/CullingKeys.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/HelpSections.h"
+#include "settings/Palette.h"
 #include "settings/ui/EscapeClosesWindow.h"
+#include "settings/ui/HelpWindow.h"
+#include "settings/ui/SettingsPanes.h"
+#include "settings/ui/SettingsTabButton.h"
+#include "views/ControlColors.h"
 #include "views/Symbol.h"
 
+#include <QAbstractButton>
+#include <QFontInfo>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QStackedWidget>
+#include <QHideEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 const QString kSettingsTab = QStringLiteral("settingsTab");
 const QString kDefaultTab = QStringLiteral("general");
 
+constexpr int kListWidth = 220;
+
+// The window's background and the list's, as grey levels.
+constexpr float kWindowGrey = 0.105f;
+constexpr float kListGrey = 0.13f;
+
+// The column of the pane list: its grey, and the accent line over its trailing edge, above the
+// list and its scroll bar.
+class PaneList final : public QWidget
+{
+public:
+    explicit PaneList(QWidget *parent)
+        : QWidget(parent)
+        , m_line(new QWidget(this))
+    {
+        setFixedWidth(kListWidth);
+        m_line->setAutoFillBackground(true);
+        QPalette linePalette = m_line->palette();
+        linePalette.setColor(QPalette::Window, withOpacity(Palette::accent(), 0.35));
+        m_line->setPalette(linePalette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgbF(kListGrey, kListGrey, kListGrey));
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_line->setGeometry(width() - 1, 0, 1, height());
+        m_line->raise();
+    }
+
+private:
+    QWidget *m_line;
+};
+
+// The help link at the foot of the list: the question-mark symbol and the text in the secondary
+// grey, at the leading edge of a row the width of the list; the whole row takes the clicks.
+class HelpLink final : public QAbstractButton
+{
+public:
+    explicit HelpLink(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Ayuda de esta sección"));
+        setAccessibleName(text());
+        setToolTip(CullingKeys::keysText(
+            QStringLiteral("Abre el manual en esta sección de Ajustes (⌘?)")));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The design's sizes are pixels on this window, as its pane buttons are.
+        QFont label = font();
+        label.setPixelSize(13);
+        setFont(label);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(kInsetH + symbolPx() + kGap + metrics.horizontalAdvance(text()) + kInsetH,
+            kInsetV + std::max(symbolPx(), metrics.height()) + kInsetV);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor colour = secondaryTextColor();
+        const int px = symbolPx();
+        painter.drawPixmap(kInsetH, (height() - px) / 2,
+            Symbol::pixmap(QStringLiteral("questionmark.circle"), colour, px, devicePixelRatioF()));
+        painter.setPen(colour);
+        const int x = kInsetH + px + kGap;
+        painter.drawText(QRect(x, 0, width() - x - kInsetH, height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+
+private:
+    static constexpr int kInsetH = 12;
+    static constexpr int kInsetV = 8;
+    static constexpr int kGap = 6;
+
+    int symbolPx() const { return QFontInfo(font()).pixelSize(); }
+};
+
 } // namespace
 
-SettingsWindow::SettingsWindow(Preferences &preferences, QWidget *parent)
+SettingsWindow::SettingsWindow(AppState &state, QWidget *parent)
+    : SettingsWindow(
+        state.preferences(), [&state](const QString &id) { return makeSettingsPane(id, state); },
+        parent)
+{ }
+
+SettingsWindow::SettingsWindow(Preferences &preferences, PaneFactory makePane, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_preferences(preferences)
+    , m_makePane(std::move(makePane))
 {
+    // The help looks for "settings" in the name of the window in front.
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Ajustes"));
+    setFixedSize(contentSize());
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor::fromRgbF(kWindowGrey, kWindowGrey, kWindowGrey));
+    setPalette(background);
     new EscapeClosesWindow(this);
-    auto *layout = new QHBoxLayout(this);
-    m_list = new QListWidget(this);
-    m_list->setFixedWidth(190);
-    m_stack = new QStackedWidget(this);
-    auto *empty = new QLabel(QStringLiteral("Ajustes"), m_stack);
-    empty->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(empty);
-    layout->addWidget(m_list);
-    layout->addWidget(m_stack, 1);
-    connect(m_list, &QListWidget::currentRowChanged, this, &SettingsWindow::showPane);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(makePaneList());
+    // The pane takes the whole area, whatever its size policy.
+    m_paneArea = new QStackedLayout;
+    row->addLayout(m_paneArea, 1);
+
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
-        if (key == kSettingsTab)
-            showStoredPane();
-    });
-    resize(760, 520);
-}
-
-void SettingsWindow::addPane(const SettingsPane &pane, std::function<QWidget *()> make)
-{
-    m_entries.append({pane, std::move(make), nullptr});
-    auto *item = new QListWidgetItem(Symbol::icon(pane.icon, palette().color(QPalette::WindowText), 18),
-                                     pane.title);
-    m_list->addItem(item);
-    showStoredPane();
-}
-
-QString SettingsWindow::currentPane() const
-{
-    const int row = m_list->currentRow();
-    return row >= 0 && row < m_entries.size() ? m_entries[row].pane.id : QString();
-}
-
-void SettingsWindow::showStoredPane()
-{
-    const QString id = m_preferences.string(kSettingsTab).value_or(kDefaultTab);
-    for (int row = 0; row < m_entries.size(); ++row) {
-        if (m_entries[row].pane.id == id) {
-            m_list->setCurrentRow(row);
+        if (key != kSettingsTab)
             return;
-        }
-    }
+        markStoredPane();
+        if (isVisible())
+            buildStoredPane();
+    });
+    markStoredPane();
 }
 
-void SettingsWindow::showPane(int row)
+const QList<SettingsPane> &SettingsWindow::panes()
 {
-    if (row < 0 || row >= m_entries.size())
-        return;
-    Entry &entry = m_entries[row];
-    if (!entry.view) {
-        entry.view = entry.make();
-        m_stack->addWidget(entry.view);
+    static const QList<SettingsPane> table = {
+        { QStringLiteral("general"), QStringLiteral("General"), QStringLiteral("gearshape.fill") },
+        { QStringLiteral("etiquetas"), QStringLiteral("Etiquetas"), QStringLiteral("tag.fill") },
+        { QStringLiteral("miniaturas"), QStringLiteral("Miniaturas"),
+            QStringLiteral("square.grid.2x2.fill") },
+        { QStringLiteral("vista"), QStringLiteral("Vista grande"), QStringLiteral("photo.fill") },
+        { QStringLiteral("ftp"), QStringLiteral("Envío FTP"), QStringLiteral("paperplane.fill") },
+        { QStringLiteral("archivos"), QStringLiteral("Archivos"), QStringLiteral("folder.fill") },
+        { QStringLiteral("catalogo"), QStringLiteral("Catálogo"),
+            QStringLiteral("externaldrive.fill") },
+        { QStringLiteral("copia"), QStringLiteral("Copia"),
+            QStringLiteral("arrow.clockwise.icloud.fill") },
+        { QStringLiteral("rendimiento"), QStringLiteral("Rendimiento"),
+            QStringLiteral("bolt.fill") },
+        { QStringLiteral("atajos"), QStringLiteral("Atajos"), QStringLiteral("keyboard.fill") },
+        { QStringLiteral("acerca"), QStringLiteral("Acerca de"),
+            QStringLiteral("info.circle.fill") },
+    };
+    return table;
+}
+
+QString SettingsWindow::tab() const
+{
+    return m_preferences.string(kSettingsTab).value_or(kDefaultTab);
+}
+
+void SettingsWindow::selectPane(const QString &id)
+{
+    // The store tells the window (and the help) of the change.
+    if (m_preferences.string(kSettingsTab) != id)
+        m_preferences.setValue(kSettingsTab, id);
+}
+
+QString SettingsWindow::helpSection() const
+{
+    return HelpSections::forSettingsPane(tab());
+}
+
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    markStoredPane();
+    buildStoredPane();
+}
+
+void SettingsWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Closed, not minimised: the pane goes, and the next showing builds it again.
+    if (!event->spontaneous())
+        discardPane();
+}
+
+QWidget *SettingsWindow::makePaneList()
+{
+    auto *list = new PaneList(this);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *scroll = new QScrollArea(list);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list's grey shows through.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *buttons = new QWidget(scroll);
+    auto *stack = new QVBoxLayout(buttons);
+    stack->setContentsMargins(12, 14, 12, 14);
+    stack->setSpacing(2);
+    for (const SettingsPane &pane : panes()) {
+        auto *button = new SettingsTabButton(pane, buttons);
+        connect(button, &QAbstractButton::clicked, this, [this, id = pane.id] { selectPane(id); });
+        stack->addWidget(button);
+        m_buttons.append(button);
     }
-    m_stack->setCurrentWidget(entry.view);
-    if (m_preferences.string(kSettingsTab).value_or(kDefaultTab) != entry.pane.id)
-        m_preferences.setValue(kSettingsTab, entry.pane.id);
+    stack->addStretch(1);
+    scroll->setWidget(buttons);
+    // Set after setWidget(), which turns it on.
+    buttons->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    // Below the list, never covered by it.
+    m_helpLink = new HelpLink(list);
+    connect(
+        m_helpLink, &QAbstractButton::clicked, this, [this] { HelpWindow::open(helpSection()); });
+    auto *foot = new QVBoxLayout;
+    foot->setContentsMargins(12, 0, 12, 12);
+    foot->addWidget(m_helpLink);
+    column->addLayout(foot);
+    return list;
+}
+
+void SettingsWindow::markStoredPane()
+{
+    const QString id = tab();
+    for (SettingsTabButton *button : std::as_const(m_buttons))
+        button->setOn(button->pane().id == id);
+}
+
+void SettingsWindow::buildStoredPane()
+{
+    const QString id = tab();
+    if (m_pane && m_paneTab == id)
+        return;
+    discardPane();
+    m_pane = m_makePane(id);
+    m_paneTab = id;
+    if (m_pane)
+        m_paneArea->setCurrentIndex(m_paneArea->addWidget(m_pane));
+}
+
+void SettingsWindow::discardPane()
+{
+    if (m_pane) {
+        m_paneArea->removeWidget(m_pane);
+        m_pane->hide();
+        // Later: the change may come from inside the pane (a restore replacing the settings).
+        m_pane->deleteLater();
+    }
+    m_pane = nullptr;
+    m_paneTab.clear();
 }

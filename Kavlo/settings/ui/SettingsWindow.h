@@ -1,49 +1,82 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class AppState;
 class Preferences;
-class QListWidget;
-class QStackedWidget;
+class QAbstractButton;
+class QStackedLayout;
+class SettingsTabButton;
 
-// One pane of the settings window.
+// One pane of the settings window's list.
 struct SettingsPane
 {
-    QString id;    // stored in "settingsTab" while the pane is shown
-    QString title;
-    QString icon;  // a design symbol name
+    QString id; // stored in "settingsTab" while the pane is shown; names its help section
+    QString title; // the text of its button
+    QString icon; // a design symbol name
 };
 
-// The settings window: a list of panes and the pane chosen, kept in the stored setting
-// "settingsTab" (default "general"). A pane's view is made the first time it is shown. Esc
-// without modifiers closes the window.
+// The settings window: the list of panes on the left, the chosen pane on the right, at a fixed
+// content size of 1180 × 860. The pane shown is the stored "settingsTab" ("general" when none;
+// one that names no pane shows General with no button selected), and choosing a pane stores it.
+// A pane is built each time it comes on show and deleted when another is chosen or the window
+// closes, so nothing of a pane's own outlives it. The link at the foot of the list opens the
+// manual at "ajustes-" and the stored id. Esc without modifiers closes the window.
 class SettingsWindow final : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit SettingsWindow(Preferences &preferences, QWidget *parent = nullptr);
+    // Makes the pane of an id, unparented; every id it does not know gives General.
+    using PaneFactory = std::function<QWidget *(const QString &id)>;
 
-    void addPane(const SettingsPane &pane, std::function<QWidget *()> make);
-    // The id of the pane shown, or an empty string when there is no pane yet.
-    QString currentPane() const;
+    // The panes of the application (makeSettingsPane) over the state's preferences.
+    explicit SettingsWindow(AppState &state, QWidget *parent = nullptr);
+    // The panes `makePane` makes, over `preferences`.
+    SettingsWindow(Preferences &preferences, PaneFactory makePane, QWidget *parent = nullptr);
+
+    // The panes of the list, top to bottom.
+    static const QList<SettingsPane> &panes();
+    // The size of the window's content.
+    static QSize contentSize() { return QSize(1180, 860); }
+
+    // The id of the pane on show: the stored "settingsTab", "general" when none is stored.
+    QString tab() const;
+    // Shows the pane with that id and stores it.
+    void selectPane(const QString &id);
+    // The help section of the pane on show: "ajustes-" and tab().
+    QString helpSection() const;
+
+    // The pane on show; null while the window is hidden.
+    QWidget *paneContent() const { return m_pane; }
+    // The list's buttons, in the order of panes().
+    const QList<SettingsTabButton *> &tabButtons() const { return m_buttons; }
+    QAbstractButton *helpLink() const { return m_helpLink; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    void showStoredPane();
-    void showPane(int row);
-
-    struct Entry
-    {
-        SettingsPane pane;
-        std::function<QWidget *()> make;
-        QWidget *view = nullptr;
-    };
+    QWidget *makePaneList();
+    // Marks the button of the stored pane, none when it names no pane.
+    void markStoredPane();
+    // Builds the stored pane unless it is the one on show.
+    void buildStoredPane();
+    void discardPane();
 
     Preferences &m_preferences;
-    QList<Entry> m_entries;
-    QListWidget *m_list = nullptr;
-    QStackedWidget *m_stack = nullptr;
+    PaneFactory m_makePane;
+    QList<SettingsTabButton *> m_buttons;
+    QAbstractButton *m_helpLink = nullptr;
+    QStackedLayout *m_paneArea = nullptr;
+    QPointer<QWidget> m_pane;
+    // The stored id the pane on show was built for.
+    QString m_paneTab;
 };

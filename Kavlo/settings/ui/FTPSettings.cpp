@@ -1,0 +1,60 @@
+#include "settings/ui/FTPSettings.h"
+
+#include "model/CullingKeys.h"
+#include "settings/ui/SettingsHeader.h"
+#include "upload/ui/UploadSheet.h"
+#include "views/ControlColors.h"
+#include "views/LabelLook.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+FTPSettings::FTPSettings(AppState &state, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new SettingsHeader(
+        QStringLiteral("Servidores de envío"), QStringLiteral("server.rack"), this);
+    auto *headerBox = new QVBoxLayout;
+    headerBox->setContentsMargins(24, 8, 24, 0);
+    headerBox->addWidget(m_header);
+    column->addLayout(headerBox);
+
+    // The callout size (in pixels, as the settings window's own sizes); wrapped at the width
+    // given, as tall as its lines, never cut.
+    m_explanation = plainLabel(explanation(), this);
+    QFont callout = m_explanation->font();
+    callout.setPixelSize(12);
+    m_explanation->setFont(callout);
+    m_explanation->setWordWrap(true);
+    m_explanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    wrapping.setHeightForWidth(true);
+    m_explanation->setSizePolicy(wrapping);
+    setTextColor(m_explanation, secondaryTextColor());
+    auto *textBox = new QVBoxLayout;
+    textBox->setContentsMargins(24, 0, 24, 12);
+    textBox->addWidget(m_explanation);
+    column->addLayout(textBox);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    setTextColor(divider, QColor::fromRgbF(1, 1, 1, 0.12f));
+    column->addWidget(divider);
+
+    m_servers = new UploadSheet(state, this);
+    column->addWidget(m_servers, 1);
+}
+
+QString FTPSettings::explanation()
+{
+    return CullingKeys::keysText(QStringLiteral(
+        "Los servidores FTP, FTPS o SFTP a los que envías imágenes. Se usan desde Imágenes › "
+        "Enviar por FTP (⇧⌘U), el botón derecho o el envío automático al marcar con un color. "
+        "Las contraseñas se guardan en el llavero."));
+}

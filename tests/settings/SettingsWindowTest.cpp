@@ -1,0 +1,397 @@
+// The settings window offscreen: its fixed content size and list of panes, the pane shown from
+// the stored "settingsTab" (General on first use, General with no button selected for an id that
+// names no pane), a choice stored and shown again by a new window, each pane built anew, the help
+// link, Esc, and the panes the application's factory makes.
+
+#include "support/TempDir.h"
+
+#include "catalog/ui/CatalogPanel.h"
+#include "model/AppState.h"
+#include "platform/prefs/Preferences.h"
+#include "settings/HelpNavigation.h"
+#include "settings/ui/AboutSettings.h"
+#include "settings/ui/BackupSettings.h"
+#include "settings/ui/FTPSettings.h"
+#include "settings/ui/HelpWindow.h"
+#include "settings/ui/SettingsPanes.h"
+#include "settings/ui/SettingsTabButton.h"
+#include "settings/ui/SettingsWindow.h"
+#include "views/Symbol.h"
+#include "views/ThumbSettings.h"
+
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kTab = QStringLiteral("settingsTab");
+
+// A store in a folder of its own, and windows over it whose panes are line edits named after
+// their ids; the ids asked for are kept.
+struct Settings
+{
+    TempDir dir;
+    std::unique_ptr<Preferences> preferences
+        = std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json")));
+    QStringList built;
+
+    std::unique_ptr<SettingsWindow> window()
+    {
+        return std::make_unique<SettingsWindow>(*preferences, [this](const QString &id) {
+            built << id;
+            auto *pane = new QLineEdit;
+            pane->setObjectName(id);
+            return pane;
+        });
+    }
+};
+
+bool shown(SettingsWindow &window)
+{
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+QString paneId(const SettingsWindow &window)
+{
+    return window.paneContent() ? window.paneContent()->objectName() : QStringLiteral("<none>");
+}
+
+// The ids whose buttons show as selected.
+QStringList selectedButtons(const SettingsWindow &window)
+{
+    QStringList ids;
+    for (const SettingsTabButton *button : window.tabButtons()) {
+        if (button->isOn())
+            ids << button->pane().id;
+    }
+    return ids;
+}
+
+SettingsTabButton *buttonOf(const SettingsWindow &window, const QString &id)
+{
+    for (SettingsTabButton *button : window.tabButtons()) {
+        if (button->pane().id == id)
+            return button;
+    }
+    return nullptr;
+}
+
+// How many glyphs the icon font draws a ligature name with: 1 when the font knows it.
+qsizetype glyphCount(const QString &ligature)
+{
+    QTextLayout layout(ligature, Symbol::font(24));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    qsizetype count = 0;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    for (const QGlyphRun &run : runs)
+        count += run.glyphIndexes().size();
+    return count;
+}
+
+} // namespace
+
+TEST(SettingsWindow, ListsTheElevenPanesInOrder)
+{
+    const struct
+    {
+        const char *id;
+        const char *title;
+        const char *icon;
+    } expected[] = {
+        { "general", "General", "gearshape.fill" },
+        { "etiquetas", "Etiquetas", "tag.fill" },
+        { "miniaturas", "Miniaturas", "square.grid.2x2.fill" },
+        { "vista", "Vista grande", "photo.fill" },
+        { "ftp", "Envío FTP", "paperplane.fill" },
+        { "archivos", "Archivos", "folder.fill" },
+        { "catalogo", "Catálogo", "externaldrive.fill" },
+        { "copia", "Copia", "arrow.clockwise.icloud.fill" },
+        { "rendimiento", "Rendimiento", "bolt.fill" },
+        { "atajos", "Atajos", "keyboard.fill" },
+        { "acerca", "Acerca de", "info.circle.fill" },
+    };
+    Settings settings;
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    const QList<SettingsTabButton *> &buttons = window->tabButtons();
+    ASSERT_EQ(buttons.size(), std::size(expected));
+    ASSERT_EQ(SettingsWindow::panes().size(), std::size(expected));
+    for (size_t row = 0; row < std::size(expected); ++row) {
+        SCOPED_TRACE(expected[row].id);
+        const SettingsPane &pane = buttons[row]->pane();
+        EXPECT_EQ(pane.id, QString::fromUtf8(expected[row].id));
+        EXPECT_EQ(pane.title, QString::fromUtf8(expected[row].title));
+        EXPECT_EQ(pane.icon, QString::fromUtf8(expected[row].icon));
+        EXPECT_EQ(buttons[row]->text(), pane.title);
+    }
+    // Buttons go down the list, each below the one before.
+    ASSERT_TRUE(shown(*window));
+    for (qsizetype row = 1; row < buttons.size(); ++row)
+        EXPECT_GT(buttons[row]->mapTo(window.get(), QPoint()).y(),
+            buttons[row - 1]->mapTo(window.get(), QPoint()).y());
+}
+
+TEST(SettingsWindow, EverySymbolOfTheListIsDrawnByTheIconFont)
+{
+    if (QFontInfo(Symbol::font(24)).family() != QLatin1String("Material Icons"))
+        GTEST_SKIP() << "the Material Icons font is not installed";
+    QStringList symbols { QStringLiteral("questionmark.circle") };
+    for (const SettingsPane &pane : SettingsWindow::panes())
+        symbols << pane.icon;
+    for (const QString &symbol : std::as_const(symbols)) {
+        SCOPED_TRACE(symbol.toStdString());
+        const QString ligature = Symbol::glyph(symbol);
+        ASSERT_FALSE(ligature.isEmpty());
+        EXPECT_EQ(glyphCount(ligature), 1) << ligature.toStdString();
+    }
+}
+
+TEST(SettingsWindow, HasAFixedContentSizeWithThePaneFillingTheRight)
+{
+    Settings settings;
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    ASSERT_TRUE(shown(*window));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ajustes"));
+    EXPECT_EQ(window->size(), QSize(1180, 860));
+    EXPECT_EQ(window->minimumSize(), QSize(1180, 860));
+    EXPECT_EQ(window->maximumSize(), QSize(1180, 860));
+    ASSERT_NE(window->paneContent(), nullptr);
+    EXPECT_EQ(window->paneContent()->geometry(), QRect(220, 0, 960, 860));
+
+    // The help link sits at the foot of the list column, 12 in from its edges.
+    const QWidget *link = window->helpLink();
+    EXPECT_EQ(link->mapTo(window.get(), QPoint()).x(), 12);
+    EXPECT_EQ(link->width(), 220 - 24);
+    EXPECT_EQ(link->mapTo(window.get(), QPoint()).y() + link->height(), 860 - 12);
+    const QWidget *last = window->tabButtons().last();
+    EXPECT_LT(last->mapTo(window.get(), QPoint()).y() + last->height(),
+        link->mapTo(window.get(), QPoint()).y());
+}
+
+TEST(SettingsWindow, OpensAtGeneralWithAnEmptyStore)
+{
+    Settings settings;
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    // Nothing is built before the window is shown.
+    EXPECT_EQ(window->paneContent(), nullptr);
+    EXPECT_TRUE(settings.built.isEmpty());
+
+    ASSERT_TRUE(shown(*window));
+    EXPECT_EQ(window->tab(), QStringLiteral("general"));
+    EXPECT_EQ(paneId(*window), QStringLiteral("general"));
+    EXPECT_EQ(selectedButtons(*window), QStringList { QStringLiteral("general") });
+    EXPECT_EQ(window->helpSection(), QStringLiteral("ajustes-general"));
+    EXPECT_EQ(settings.built, QStringList { QStringLiteral("general") });
+    // Showing the default writes nothing.
+    EXPECT_FALSE(settings.preferences->contains(kTab));
+}
+
+TEST(SettingsWindow, AChosenPaneIsStoredAndANewWindowOpensAtIt)
+{
+    Settings settings;
+    {
+        const std::unique_ptr<SettingsWindow> window = settings.window();
+        ASSERT_TRUE(shown(*window));
+        SettingsTabButton *files = buttonOf(*window, QStringLiteral("archivos"));
+        ASSERT_NE(files, nullptr);
+        QTest::mouseClick(files, Qt::LeftButton);
+        EXPECT_EQ(settings.preferences->string(kTab), QStringLiteral("archivos"));
+        EXPECT_EQ(paneId(*window), QStringLiteral("archivos"));
+        EXPECT_EQ(selectedButtons(*window), QStringList { QStringLiteral("archivos") });
+        EXPECT_EQ(window->helpSection(), QStringLiteral("ajustes-archivos"));
+        settings.preferences->flush();
+    }
+
+    // Another run of the application: a store read again from its file.
+    const QString file = settings.preferences->filePath();
+    settings.preferences.reset();
+    settings.preferences = std::make_unique<Preferences>(file);
+    settings.built.clear();
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    ASSERT_TRUE(shown(*window));
+    EXPECT_EQ(paneId(*window), QStringLiteral("archivos"));
+    EXPECT_EQ(selectedButtons(*window), QStringList { QStringLiteral("archivos") });
+    EXPECT_EQ(settings.built, QStringList { QStringLiteral("archivos") });
+}
+
+TEST(SettingsWindow, AStoredIdOfNoPaneShowsGeneralWithNoButtonSelected)
+{
+    Settings settings;
+    settings.preferences->setValue(kTab, QStringLiteral("General"));
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    ASSERT_TRUE(shown(*window));
+    // The factory is asked for the id as stored; ids it does not know give General.
+    EXPECT_EQ(settings.built, QStringList { QStringLiteral("General") });
+    EXPECT_TRUE(selectedButtons(*window).isEmpty());
+    EXPECT_EQ(window->helpSection(), QStringLiteral("ajustes-General"));
+
+    // Choosing a pane replaces the stored value.
+    QTest::mouseClick(buttonOf(*window, QStringLiteral("general")), Qt::LeftButton);
+    EXPECT_EQ(settings.preferences->string(kTab), QStringLiteral("general"));
+    EXPECT_EQ(selectedButtons(*window), QStringList { QStringLiteral("general") });
+    EXPECT_EQ(paneId(*window), QStringLiteral("general"));
+}
+
+TEST(SettingsWindow, APaneIsBuiltAnewEachTimeItComesOnShow)
+{
+    Settings settings;
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    ASSERT_TRUE(shown(*window));
+    QPointer<QWidget> first = window->paneContent();
+    ASSERT_TRUE(first);
+    static_cast<QLineEdit *>(first.data())->setText(QStringLiteral("escrito"));
+
+    // The same pane again: nothing changes.
+    QTest::mouseClick(buttonOf(*window, QStringLiteral("general")), Qt::LeftButton);
+    EXPECT_EQ(window->paneContent(), first.data());
+
+    // Away and back: the pane left is deleted, the one shown is new and empty.
+    QTest::mouseClick(buttonOf(*window, QStringLiteral("acerca")), Qt::LeftButton);
+    EXPECT_EQ(paneId(*window), QStringLiteral("acerca"));
+    ASSERT_TRUE(QTest::qWaitFor([&first] { return first.isNull(); }));
+    QTest::mouseClick(buttonOf(*window, QStringLiteral("general")), Qt::LeftButton);
+    auto *again = qobject_cast<QLineEdit *>(window->paneContent());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->text().isEmpty());
+    EXPECT_EQ(settings.built,
+        (QStringList {
+            QStringLiteral("general"), QStringLiteral("acerca"), QStringLiteral("general") }));
+
+    // Closed and opened again: built anew as well.
+    QPointer<QWidget> before = window->paneContent();
+    window->close();
+    EXPECT_EQ(window->paneContent(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&before] { return before.isNull(); }));
+    ASSERT_TRUE(shown(*window));
+    EXPECT_EQ(paneId(*window), QStringLiteral("general"));
+    EXPECT_EQ(settings.built.size(), 4);
+}
+
+TEST(SettingsWindow, FollowsTheStoredIdWhenAnotherWritesIt)
+{
+    Settings settings;
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    ASSERT_TRUE(shown(*window));
+    settings.preferences->setValue(kTab, QStringLiteral("copia"));
+    EXPECT_EQ(paneId(*window), QStringLiteral("copia"));
+    EXPECT_EQ(selectedButtons(*window), QStringList { QStringLiteral("copia") });
+}
+
+TEST(SettingsWindow, TheHelpLinkOpensTheManualAtThePane)
+{
+    Settings settings;
+    settings.preferences->setValue(kTab, QStringLiteral("ftp"));
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    ASSERT_TRUE(shown(*window));
+    QAbstractButton *link = window->helpLink();
+    EXPECT_EQ(link->text(), QStringLiteral("Ayuda de esta sección"));
+    EXPECT_EQ(
+        link->toolTip(), QStringLiteral("Abre el manual en esta sección de Ajustes (Ctrl+?)"));
+
+    // Start from another page of the help, so that the click shows where it leads.
+    ASSERT_TRUE(HelpWindow::hasPages());
+    HelpWindow::open(QStringLiteral("inicio"));
+    HelpWindow *help = HelpWindow::shared();
+    ASSERT_NE(help, nullptr);
+    Q_EMIT help->browser()->anchorClicked(QUrl(QStringLiteral("teclas.html")));
+    help->hide();
+
+    // Anywhere in the row, its inset included.
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() - 3, 2));
+    EXPECT_TRUE(help->isVisible());
+    QUrl expected = HelpNavigation::indexUrl();
+    expected.setFragment(QStringLiteral("ajustes-ftp"));
+    EXPECT_EQ(help->browser()->source(), expected);
+    help->hide();
+}
+
+TEST(SettingsWindow, EscAloneClosesIt)
+{
+    Settings settings;
+    const std::unique_ptr<SettingsWindow> window = settings.window();
+    ASSERT_TRUE(shown(*window));
+    auto *field = qobject_cast<QLineEdit *>(window->paneContent());
+    ASSERT_NE(field, nullptr);
+    window->activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(SettingsWindow, TheApplicationsPanesAreTheirOwnClasses)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    const auto isA = [](const QWidget *pane, const QMetaObject &type) {
+        return pane && pane->metaObject()->inherits(&type);
+    };
+    const struct
+    {
+        const char *id;
+        const QMetaObject *type;
+    } cases[] = {
+        { "miniaturas", &ThumbSettings::staticMetaObject },
+        { "ftp", &FTPSettings::staticMetaObject },
+        { "copia", &BackupSettings::staticMetaObject },
+        { "acerca", &AboutSettings::staticMetaObject },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::unique_ptr<QWidget> pane(makeSettingsPane(QString::fromLatin1(c.id), state));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(isA(pane.get(), *c.type)) << pane->metaObject()->className();
+        EXPECT_EQ(pane->parent(), nullptr);
+    }
+
+    // The catalogue, in its embedded form, in a scroll area that scrolls it down only.
+    const std::unique_ptr<QWidget> catalogue(makeSettingsPane(QStringLiteral("catalogo"), state));
+    auto *scroll = qobject_cast<QScrollArea *>(catalogue.get());
+    ASSERT_NE(scroll, nullptr);
+    auto *panel = qobject_cast<CatalogPanel *>(scroll->widget());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(scroll->widgetResizable());
+    EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // A long catalogue pane shows its scroll bar in the pane area.
+    scroll->resize(960, 200);
+    panel->setMinimumHeight(1200);
+    scroll->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scroll));
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+}
+
+TEST(SettingsWindow, TheApplicationsWindowShowsItsPanes)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    SettingsWindow window(state);
+    ASSERT_TRUE(shown(window));
+    EXPECT_NE(window.paneContent(), nullptr);
+    QTest::mouseClick(buttonOf(window, QStringLiteral("acerca")), Qt::LeftButton);
+    EXPECT_NE(qobject_cast<AboutSettings *>(window.paneContent()), nullptr);
+    QTest::mouseClick(buttonOf(window, QStringLiteral("catalogo")), Qt::LeftButton);
+    auto *scroll = qobject_cast<QScrollArea *>(window.paneContent());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_NE(qobject_cast<CatalogPanel *>(scroll->widget()), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([scroll] { return scroll->geometry() == QRect(220, 0, 960, 860); }))
+        << scroll->geometry().x() << "," << scroll->geometry().y() << " " << scroll->width() << "x"
+        << scroll->height();
+}
