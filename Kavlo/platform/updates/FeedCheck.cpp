@@ -27,8 +27,11 @@ FeedCheck::FeedCheck(QObject *parent)
 
 FeedCheck::~FeedCheck()
 {
-    if (m_reply)
+    // Nobody hears of a check that is dropped.
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
 }
 
 QUrl FeedCheck::signatureUrl(const QUrl &feed)

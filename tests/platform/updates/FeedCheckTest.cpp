@@ -14,7 +14,7 @@
 
 namespace {
 
-class FeedCheckTest : public ::testing::Test
+class UpdatesFeedCheck : public ::testing::Test
 {
 protected:
     static void TearDownTestSuite() { UpdateTestServer::shutDown(); }
@@ -61,7 +61,7 @@ protected:
     UpdateTestServer *m_server = nullptr;
 };
 
-TEST_F(FeedCheckTest, TellsFoundNoneAndEveryFailureApart)
+TEST_F(UpdatesFeedCheck, TellsFoundNoneAndEveryFailureApart)
 {
     const UpdateCheckResult found
         = UpdateCheckResult::found(QString::fromLatin1(UpdateTestServer::kFoundVersion),
@@ -110,7 +110,7 @@ TEST_F(FeedCheckTest, TellsFoundNoneAndEveryFailureApart)
     }
 }
 
-TEST_F(FeedCheckTest, RefusesABadKeyOrVersionBeforeConnecting)
+TEST_F(UpdatesFeedCheck, RefusesABadKeyOrVersionBeforeConnecting)
 {
     FeedCheck::Request badKey = request(m_server->url(QStringLiteral("found.xml")));
     badKey.publicKey = QStringLiteral("c2hvcnQ=");
@@ -120,7 +120,7 @@ TEST_F(FeedCheckTest, RefusesABadKeyOrVersionBeforeConnecting)
     EXPECT_EQ(check(badVersion), UpdateCheckResult::failed(UpdateCheckError::badVersion));
 }
 
-TEST_F(FeedCheckTest, TheProbeChecksAFeed)
+TEST_F(UpdatesFeedCheck, TheProbeChecksAFeed)
 {
     const QStringList common { QStringLiteral("--key"), m_server->publicKey(),
         QStringLiteral("--version"), QString::fromLatin1(UpdateTestServer::kOurVersion),

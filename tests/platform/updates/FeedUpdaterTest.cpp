@@ -41,7 +41,7 @@ public:
     std::function<void()> cycleEnded;
 };
 
-class FeedUpdaterTest : public ::testing::Test
+class UpdatesFeedUpdater : public ::testing::Test
 {
 protected:
     static void TearDownTestSuite() { UpdateTestServer::shutDown(); }
@@ -95,7 +95,7 @@ protected:
     QStringList m_windows;
 };
 
-TEST_F(FeedUpdaterTest, ASilentCheckReportsOnlyToTheDelegate)
+TEST_F(UpdatesFeedUpdater, ASilentCheckReportsOnlyToTheDelegate)
 {
     const auto updater = make(QStringLiteral("none.xml"));
     EXPECT_TRUE(updater->canCheckForUpdates());
@@ -111,7 +111,7 @@ TEST_F(FeedUpdaterTest, ASilentCheckReportsOnlyToTheDelegate)
     EXPECT_TRUE(m_preferences->date(FeedUpdater::kLastCheckKey).has_value());
 }
 
-TEST_F(FeedUpdaterTest, TheStandardCheckShowsItsOutcome)
+TEST_F(UpdatesFeedUpdater, TheStandardCheckShowsItsOutcome)
 {
     struct Case
     {
@@ -135,7 +135,7 @@ TEST_F(FeedUpdaterTest, TheStandardCheckShowsItsOutcome)
     }
 }
 
-TEST_F(FeedUpdaterTest, AStandardCheckDuringASilentOneShowsThatOnesOutcome)
+TEST_F(UpdatesFeedUpdater, AStandardCheckDuringASilentOneShowsThatOnesOutcome)
 {
     const auto updater = make(QStringLiteral("found.xml"));
     updater->checkForUpdateInformation();
@@ -150,7 +150,7 @@ TEST_F(FeedUpdaterTest, AStandardCheckDuringASilentOneShowsThatOnesOutcome)
     EXPECT_TRUE(m_windows.isEmpty());
 }
 
-TEST_F(FeedUpdaterTest, ChecksInTheBackgroundAtMostOnceADay)
+TEST_F(UpdatesFeedUpdater, ChecksInTheBackgroundAtMostOnceADay)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto updater = make(QStringLiteral("none.xml"));

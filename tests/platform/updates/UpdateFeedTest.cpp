@@ -53,7 +53,7 @@ private:
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key { nullptr, &EVP_PKEY_free };
 };
 
-TEST(UpdateFeed, ComparesDottedVersionsNumerically)
+TEST(UpdatesFeed, ComparesDottedVersionsNumerically)
 {
     struct Case
     {
@@ -81,7 +81,7 @@ TEST(UpdateFeed, ComparesDottedVersionsNumerically)
     }
 }
 
-TEST(UpdateFeed, PicksTheNewestReleaseAboveOursWithAnHttpsPage)
+TEST(UpdatesFeed, PicksTheNewestReleaseAboveOursWithAnHttpsPage)
 {
     const auto release = [](const char *version, const char *page) {
         return UpdateFeed::Release { QString::fromLatin1(version),
@@ -100,7 +100,7 @@ TEST(UpdateFeed, PicksTheNewestReleaseAboveOursWithAnHttpsPage)
     EXPECT_EQ(UpdateFeed::newerRelease(releases, QStringLiteral("3")), std::nullopt);
 }
 
-TEST(UpdateFeed, ReadsOnlyFeedsWithoutDTDsOrEntities)
+TEST(UpdatesFeed, ReadsOnlyFeedsWithoutDTDsOrEntities)
 {
     const std::optional<QList<UpdateFeed::Release>> releases = UpdateFeed::parse(
         "<kavlo-updates><release version=\"2.1.0\" page=\"https://example.org/r?a=1&amp;b=2\"/>"
@@ -126,7 +126,7 @@ TEST(UpdateFeed, ReadsOnlyFeedsWithoutDTDsOrEntities)
     }
 }
 
-TEST(UpdateFeed, ChecksTheSignatureBeforeReadingTheFeed)
+TEST(UpdatesFeed, ChecksTheSignatureBeforeReadingTheFeed)
 {
     const SigningKey key;
     const SigningKey other;
@@ -172,7 +172,7 @@ TEST(UpdateFeed, ChecksTheSignatureBeforeReadingTheFeed)
         UpdateCheckResult::none());
 }
 
-TEST(UpdateFeed, TakesOnlyA32BytePublicKey)
+TEST(UpdatesFeed, TakesOnlyA32BytePublicKey)
 {
     EXPECT_TRUE(UpdateFeed::decodePublicKey(QString::fromLatin1(QByteArray(32, 'k').toBase64())));
     EXPECT_FALSE(UpdateFeed::decodePublicKey(QString::fromLatin1(QByteArray(31, 'k').toBase64())));
@@ -180,7 +180,7 @@ TEST(UpdateFeed, TakesOnlyA32BytePublicKey)
     EXPECT_FALSE(UpdateFeed::decodePublicKey(QString()));
 }
 
-TEST(UpdateFeed, EveryErrorHasAMessageAndAName)
+TEST(UpdatesFeed, EveryErrorHasAMessageAndAName)
 {
     for (int i = 0; i <= int(UpdateCheckError::unreadableFeed); ++i) {
         const auto error = UpdateCheckError(i);
