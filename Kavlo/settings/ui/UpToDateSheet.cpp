@@ -47,13 +47,15 @@ QLabel *versionCapsule(QWidget *parent)
     label->setObjectName(QStringLiteral("upToDateVersion"));
     const QColor accent = Palette::accent();
     const QColor wash = withOpacity(accent, kWashOpacity);
-    label->setContentsMargins(10, 4, 10, 4);
-    const int radius = (label->sizeHint().height() + 1) / 2;
+    // 10 points beside the text and 4 above and below it, on a capsule.
+    const int height = label->fontMetrics().height() + 8;
+    label->setFixedHeight(height);
+    label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("#upToDateVersion { color: %1; background: rgba(%2, %3, "
-                                        "%4, %5); border-radius: %6px; }")
+                                        "%4, %5); border-radius: %6px; padding: 0 10px; }")
                              .arg(accent.name(), QString::number(wash.red()),
                                  QString::number(wash.green()), QString::number(wash.blue()),
-                                 QString::number(wash.alpha()), QString::number(radius)));
+                                 QString::number(wash.alpha()), QString::number(height / 2 - 1)));
     return label;
 }
 

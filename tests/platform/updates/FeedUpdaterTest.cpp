@@ -6,9 +6,11 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/updates/FeedUpdater.h"
 #include "platform/updates/UpdateWindows.h"
+#include "settings/Updates.h"
 #include "support/TempDir.h"
 
 #include <QEventLoop>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,58 @@ TEST_F(UpdatesFeedUpdater, ChecksInTheBackgroundAtMostOnceADay)
     updater->checkIfDue();
     EXPECT_FALSE(updater->canCheckForUpdates());
     ASSERT_TRUE(waitForCycle());
+}
+
+// The user's check from end to end over the real updater, with the settling delays run at once
+// and the time-out left out.
+TEST_F(UpdatesFeedUpdater, TheUsersCheckEndsInTheSheetOrInTheStandardCheck)
+{
+    for (const char *file : { "none.xml", "found.xml" }) {
+        SCOPED_TRACE(file);
+        m_windows.clear();
+        UpdatesUI ui;
+        Updates::Environment environment;
+        environment.appPublicKey = m_server->publicKey();
+        environment.makeController = [this, file](bool startNow, UpdaterDelegate &delegate) {
+            FeedUpdater::Settings settings;
+            settings.request.feed = m_server->url(QString::fromLatin1(file));
+            settings.request.publicKey = m_server->publicKey();
+            settings.request.currentVersion = QString::fromLatin1(UpdateTestServer::kOurVersion);
+            settings.request.extraAuthorities = m_server->authority();
+            settings.preferences = m_preferences.get();
+            EXPECT_TRUE(startNow);
+            // Not started: no background check gets in the way.
+            return std::unique_ptr<Updater>(
+                std::make_unique<FeedUpdater>(std::move(settings), delegate));
+        };
+        environment.delay = [](std::chrono::milliseconds delay, std::function<void()> action) {
+            if (delay != Updates::kProbeTimeout)
+                QTimer::singleShot(0, std::move(action));
+        };
+        environment.ui = &ui;
+        Updates updates(std::move(environment));
+
+        QEventLoop loop;
+        QObject::connect(&ui, &UpdatesUI::showUpToDateChanged, &loop, &QEventLoop::quit);
+        UpdateWindows::install({ [this] { m_windows.append(QStringLiteral("checking")); },
+            [this, &loop](const UpdateCheckResult &result) {
+                m_windows.append(QStringLiteral("outcome ") + result.version);
+                loop.quit();
+            } });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        updates.checkForUpdates();
+        loop.exec();
+
+        if (QLatin1String(file) == QLatin1String("none.xml")) {
+            EXPECT_TRUE(ui.showUpToDate());
+            EXPECT_TRUE(m_windows.isEmpty());
+        } else {
+            EXPECT_FALSE(ui.showUpToDate());
+            // The standard check runs the feed again and shows the release.
+            EXPECT_EQ(m_windows, (QStringList { "checking", "outcome 2.1.0" }));
+        }
+        EXPECT_EQ(updates.probe(), Updates::Probe::idle);
+    }
 }
 
 } // namespace
