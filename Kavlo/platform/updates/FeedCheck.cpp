@@ -18,6 +18,13 @@ bool isHttps(const QUrl &url)
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
 }
 
+// The system's authorities, read once: reading them all takes a while.
+const QList<QSslCertificate> &systemAuthorities()
+{
+    static const QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    return authorities;
+}
+
 } // namespace
 
 FeedCheck::FeedCheck(QObject *parent)
@@ -78,10 +85,13 @@ void FeedCheck::fetch(const QUrl &url, Stage stage)
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setTransferTimeout(kTransferTimeoutMs);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (!m_request.extraAuthorities.isEmpty())
-        ssl.addCaCertificates(m_request.extraAuthorities);
-    request.setSslConfiguration(ssl);
+    if (!m_request.extraAuthorities.isEmpty()) {
+        // A list of authorities replaces the system's, which are loaded on demand otherwise:
+        // name them both.
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setCaCertificates(systemAuthorities() + m_request.extraAuthorities);
+        request.setSslConfiguration(ssl);
+    }
 
     const qint64 limit
         = stage == Stage::feed ? UpdateFeed::kMaxFeedBytes : UpdateFeed::kMaxSignatureBytes;
