@@ -103,15 +103,15 @@ std::optional<QList<qint64>> UpdateFeed::versionNumbers(const QString &version)
     if (version.isEmpty())
         return std::nullopt;
     QList<qint64> numbers;
-    const QStringList parts = version.split(u'.');
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > kMaxDigits)
+    const QStringList fields = version.split(u'.');
+    for (const QString &field : fields) {
+        if (field.isEmpty() || field.size() > kMaxDigits)
             return std::nullopt;
-        for (const QChar c : part) {
+        for (const QChar c : field) {
             if (c < u'0' || c > u'9')
                 return std::nullopt;
         }
-        numbers.append(part.toLongLong());
+        numbers.append(field.toLongLong());
     }
     return numbers;
 }
