@@ -58,8 +58,10 @@ void FileEditCommands::build(QMenu *file, QMenu *edit, QMenu *help)
         if (m_actions.showAbout)
             m_actions.showAbout();
     });
-    item(help, QStringLiteral("Buscar actualizaciones…"), QString(),
+    // Building the menu makes the updater, if the main window has not yet.
+    QAction *checkForUpdates = item(help, QStringLiteral("Buscar actualizaciones…"), QString(),
         [] { Updates::shared().checkForUpdates(); });
+    checkForUpdates->setEnabled(Updates::shared().isEnabled());
     update();
 }
 

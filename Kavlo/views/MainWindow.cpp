@@ -2,6 +2,9 @@
 
 #include "app/KavloCommands.h"
 #include "fileops/ui/FileOpsPrompts.h"
+#include "platform/updates/ui/UpdateCheckDialog.h"
+#include "settings/Updates.h"
+#include "settings/ui/UpToDateSheet.h"
 #include "views/ContentView.h"
 
 #include <QApplication>
@@ -18,6 +21,9 @@ MainWindow::MainWindow(AppState &state, QWidget *parent)
     KavloCommands::install(*this, state);
     // The copy, move, Trash and rename questions open over this window.
     FileOpsPrompts::install();
+    // So do the update check's windows and the up-to-date sheet.
+    UpdateCheckDialog::install();
+    UpToDateSheet::host(UpdatesUI::shared(), *this);
     setMinimumSize(1100, 600);
     resize(1440, 900);
 }
@@ -40,8 +46,11 @@ ContentView &MainWindow::contentView() const
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // The first read makes the updater, before the application state starts.
+        Updates::shared();
         Q_EMIT shown();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

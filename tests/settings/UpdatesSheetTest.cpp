@@ -1,0 +1,96 @@
+// The up-to-date sheet and the main window's hosting of it.
+
+#include "settings/Updates.h"
+#include "settings/ui/UpToDateSheet.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString labelText(const QWidget &sheet, const char *name)
+{
+    const auto *label = sheet.findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+QDialog *shownDialog(const QWidget &window)
+{
+    const QList<QDialog *> dialogs
+        = window.findChildren<QDialog *>(QStringLiteral("upToDateDialog"));
+    for (QDialog *dialog : dialogs) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+TEST(UpdatesSheet, ShowsTheTextsAndTheVersionAt460Wide)
+{
+    const QString former = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
+    UpdatesUI ui;
+    UpToDateSheet sheet(ui);
+    EXPECT_EQ(sheet.width(), 460);
+    EXPECT_EQ(labelText(sheet, "upToDateTitle"), QStringLiteral("Kavlo está al día"));
+    EXPECT_EQ(labelText(sheet, "upToDateVersion"), QStringLiteral("Versión 1.4.2"));
+    EXPECT_EQ(labelText(sheet, "upToDateMessage"),
+        QStringLiteral("Tienes la versión más reciente. Kavlo comprueba cada día si hay "
+                       "novedades y te avisará en cuanto haya una nueva."));
+    ASSERT_NE(sheet.doneButton(), nullptr);
+    EXPECT_EQ(sheet.doneButton()->text(), QStringLiteral("Perfecto"));
+    EXPECT_TRUE(sheet.doneButton()->isDefault());
+
+    // Without a version the line reads "Versión " with nothing after it.
+    QCoreApplication::setApplicationVersion(QString());
+    UpToDateSheet bare(ui);
+    EXPECT_EQ(labelText(bare, "upToDateVersion"), QStringLiteral("Versión "));
+    QCoreApplication::setApplicationVersion(former);
+}
+
+TEST(UpdatesSheet, PerfectoAndReturnCloseTheSheet)
+{
+    enum class Close { perfecto, returnKey, escape };
+    for (const Close close : { Close::perfecto, Close::returnKey, Close::escape }) {
+        SCOPED_TRACE(int(close));
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        UpdatesUI ui;
+        UpToDateSheet::host(ui, window);
+        EXPECT_EQ(shownDialog(window), nullptr);
+
+        ui.setShowUpToDate(true);
+        QDialog *dialog = shownDialog(window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        switch (close) {
+        case Close::perfecto:
+            dialog->findChild<UpToDateSheet *>()->doneButton()->click();
+            break;
+        case Close::returnKey:
+            QTest::keyClick(dialog, Qt::Key_Return);
+            break;
+        case Close::escape:
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            break;
+        }
+        EXPECT_FALSE(ui.showUpToDate());
+        EXPECT_EQ(shownDialog(window), nullptr);
+
+        // A later check that again finds no update shows it again.
+        ui.setShowUpToDate(true);
+        EXPECT_NE(shownDialog(window), nullptr);
+        ui.setShowUpToDate(false);
+        EXPECT_EQ(shownDialog(window), nullptr);
+    }
+}
+
+} // namespace
