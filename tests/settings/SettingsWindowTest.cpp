@@ -12,10 +12,16 @@
 #include "settings/ui/AboutSettings.h"
 #include "settings/ui/BackupSettings.h"
 #include "settings/ui/FTPSettings.h"
+#include "settings/ui/FileSettings.h"
+#include "settings/ui/GeneralSettings.h"
 #include "settings/ui/HelpWindow.h"
+#include "settings/ui/LabelSettings.h"
+#include "settings/ui/PerformanceSettings.h"
+#include "settings/ui/PreviewSettings.h"
 #include "settings/ui/SettingsPanes.h"
 #include "settings/ui/SettingsTabButton.h"
 #include "settings/ui/SettingsWindow.h"
+#include "settings/ui/ShortcutsSettings.h"
 #include "views/Symbol.h"
 #include "views/ThumbSettings.h"
 
@@ -346,10 +352,18 @@ TEST(SettingsWindow, TheApplicationsPanesAreTheirOwnClasses)
         const char *id;
         const QMetaObject *type;
     } cases[] = {
+        { "general", &GeneralSettings::staticMetaObject },
+        { "etiquetas", &LabelSettings::staticMetaObject },
         { "miniaturas", &ThumbSettings::staticMetaObject },
+        { "vista", &PreviewSettings::staticMetaObject },
         { "ftp", &FTPSettings::staticMetaObject },
+        { "archivos", &FileSettings::staticMetaObject },
         { "copia", &BackupSettings::staticMetaObject },
+        { "rendimiento", &PerformanceSettings::staticMetaObject },
+        { "atajos", &ShortcutsSettings::staticMetaObject },
         { "acerca", &AboutSettings::staticMetaObject },
+        // An id that names no pane gives General.
+        { "ajustes-viejos", &GeneralSettings::staticMetaObject },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);

@@ -3,9 +3,16 @@
 #include "catalog/ui/CatalogPanel.h"
 #include "model/AppState.h"
 #include "settings/BackupCenter.h"
+#include "settings/Appearance.h"
 #include "settings/ui/AboutSettings.h"
 #include "settings/ui/BackupSettings.h"
 #include "settings/ui/FTPSettings.h"
+#include "settings/ui/FileSettings.h"
+#include "settings/ui/GeneralSettings.h"
+#include "settings/ui/LabelSettings.h"
+#include "settings/ui/PerformanceSettings.h"
+#include "settings/ui/PreviewSettings.h"
+#include "settings/ui/ShortcutsSettings.h"
 #include "views/ThumbSettings.h"
 
 #include <QScrollArea>
@@ -27,40 +34,27 @@ QWidget *scrolledCatalog(AppState &state)
 
 } // namespace
 
-// Lines marked "PANE TO CONNECT" hold the call of a pane not in this tree yet; until then its id
-// shows an empty pane.
 QWidget *makeSettingsPane(const QString &id, AppState &state)
 {
-    if (id == QLatin1String("etiquetas")) {
-        // PANE TO CONNECT: return new LabelSettings(state, Appearance::shared());
-        return new QWidget;
-    }
+    if (id == QLatin1String("etiquetas"))
+        return new LabelSettings(state, Appearance::shared());
     if (id == QLatin1String("miniaturas"))
         return new ThumbSettings(state);
-    if (id == QLatin1String("vista")) {
-        // PANE TO CONNECT: return new PreviewSettings(state);
-        return new QWidget;
-    }
+    if (id == QLatin1String("vista"))
+        return new PreviewSettings(state);
     if (id == QLatin1String("ftp"))
         return new FTPSettings(state);
-    if (id == QLatin1String("archivos")) {
-        // PANE TO CONNECT: return new FileSettings(state);
-        return new QWidget;
-    }
+    if (id == QLatin1String("archivos"))
+        return new FileSettings(state);
     if (id == QLatin1String("catalogo"))
         return scrolledCatalog(state);
     if (id == QLatin1String("copia"))
         return new BackupSettings(BackupCenter::shared(), state.preferences());
-    if (id == QLatin1String("rendimiento")) {
-        // PANE TO CONNECT: return new PerformanceSettings(state);
-        return new QWidget;
-    }
-    if (id == QLatin1String("atajos")) {
-        // PANE TO CONNECT: return new ShortcutsSettings();
-        return new QWidget;
-    }
+    if (id == QLatin1String("rendimiento"))
+        return new PerformanceSettings(state);
+    if (id == QLatin1String("atajos"))
+        return new ShortcutsSettings();
     if (id == QLatin1String("acerca"))
         return new AboutSettings;
-    // PANE TO CONNECT: return new GeneralSettings(state);
-    return new QWidget;
+    return new GeneralSettings(state);
 }
