@@ -10,6 +10,7 @@
 #include "platform/keychain/SecretServiceKeychainStore.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -36,6 +37,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationDomain(QStringLiteral("morvek.com"));
     QApplication::setApplicationVersion(QStringLiteral(KAVLO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kavlo"));
+    Q_INIT_RESOURCE(icon);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kavlo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
     // Before any widget: Qt's dialogs and context menus read their texts when they are made.
     QtTranslations::install(application);
