@@ -542,8 +542,8 @@ public:
     void setRating(int stars, const std::optional<PhotoList> &photos = std::nullopt);
     // Drops the marks of photos whose files left their folders from those folders' marks files.
     void updateMarksAfterMove(const PhotoList &photos);
-    // Writes the marks of the photos (default: the selected photos) into their XMP sidecars,
-    // waits for the writes and says how many were written and which failed.
+    // Queues the writing of the marks of the photos (default: the selected photos) into their XMP
+    // sidecars; when the writes are done, a toast says how many were written and which failed.
     void exportMarksToXMP(const std::optional<PhotoList> &photos = std::nullopt);
 
     // ---- Selection and navigation (model) -------------------------------------------------

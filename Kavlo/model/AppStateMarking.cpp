@@ -14,7 +14,9 @@
 #include "settings/Prefs.h"
 #include "upload/UploadQueue.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <mutex>
 
@@ -172,16 +174,23 @@ void AppState::exportMarksToXMP(const std::optional<PhotoList> &photos)
                 outcome->failed.append(QFileInfo(sidecar).fileName());
         });
     }
-    XMPStore::shared().queue().sync();
-
-    const std::lock_guard<std::mutex> guard(outcome->lock);
-    const int written = outcome->written;
-    QString text = written == 1 ? QStringLiteral("1 imagen")
-                                : QLocale::c().toString(written) + QStringLiteral(" imágenes");
-    text += QStringLiteral(": marcas exportadas a .xmp");
-    if (!outcome->failed.isEmpty()) {
-        text += QStringLiteral("; no se pudieron escribir: ")
-                + outcome->failed.join(QStringLiteral(", "));
-    }
-    showToast(text);
+    // The toast follows the last write on the same queue: the window never waits for the disk.
+    XMPStore::shared().queue().async([outcome, guard = QPointer<AppState>(this)] {
+        const std::lock_guard<std::mutex> lock(outcome->lock);
+        const int written = outcome->written;
+        QString text = written == 1 ? QStringLiteral("1 imagen")
+                                    : QLocale::c().toString(written) + QStringLiteral(" imágenes");
+        text += QStringLiteral(": marcas exportadas a .xmp");
+        if (!outcome->failed.isEmpty()) {
+            text += QStringLiteral("; no se pudieron escribir: ")
+                    + outcome->failed.join(QStringLiteral(", "));
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, text] {
+                if (guard)
+                    guard->showToast(text);
+            },
+            Qt::QueuedConnection);
+    });
 }

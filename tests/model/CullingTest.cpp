@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -386,14 +387,17 @@ TEST_F(Culling, ExportCountsOnlyTheSidecarsWritten)
     m_dir.mkdir(QStringLiteral("export/b.xmp"));
     AppState state(*m_prefs);
     ASSERT_TRUE(load(state, dir));
+    // The writes run in the background; the toast comes when they are done.
     state.exportMarksToXMP(state.photos());
-    ASSERT_TRUE(state.toast());
+    EXPECT_FALSE(state.toast());
+    ASSERT_TRUE(QTest::qWaitFor([&state] { return state.toast().has_value(); }));
     EXPECT_EQ(state.toast()->message,
               QStringLiteral("1 imagen: marcas exportadas a .xmp; no se pudieron escribir: b.xmp"));
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/a.xmp")).isFile());
 
     state.exportMarksToXMP(AppState::PhotoList{named(state, QStringLiteral("a.jpg"))});
-    EXPECT_EQ(state.toast()->message, QStringLiteral("1 imagen: marcas exportadas a .xmp"));
+    const QString done = QStringLiteral("1 imagen: marcas exportadas a .xmp");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.toast() && state.toast()->message == done; }));
 }
 
 // ---- Keys ---------------------------------------------------------------------------------

@@ -400,7 +400,7 @@ TEST(LabelsPane, TheExportActsRightAfterTypingInANameField)
         ASSERT_FALSE(session.state.canAct());
 
         c.press(session.pane.exportButton());
-        ASSERT_TRUE(session.state.toast());
+        ASSERT_TRUE(QTest::qWaitFor([&session] { return session.state.toast().has_value(); }));
         EXPECT_EQ(
             session.state.toast()->message, QStringLiteral("1 imagen: marcas exportadas a .xmp"));
         EXPECT_EQ(xmpFiles(folder), QStringList { QStringLiteral("a.xmp") });
@@ -436,7 +436,7 @@ TEST(LabelsPane, TheExportWritesEveryPhotoWithTheChosenTexts)
 
     pane.presetButton(2)->click();
     pane.exportButton()->click();
-    ASSERT_TRUE(state.toast());
+    ASSERT_TRUE(QTest::qWaitFor([&state] { return state.toast().has_value(); }));
     EXPECT_EQ(state.toast()->message, QStringLiteral("12 imágenes: marcas exportadas a .xmp"));
     EXPECT_EQ(xmpFiles(folder).size(), 12);
 
