@@ -82,6 +82,7 @@ void SharpnessCache::store(const QString &key, const SharpResult &result)
 void SharpnessCache::save()
 {
     QHash<QString, SharpResult> copy;
+    std::lock_guard fileLock(m_fileMutex);
     {
         std::lock_guard lock(m_mutex);
         if (!m_dirty)
@@ -107,6 +108,7 @@ void SharpnessCache::save()
 
 void SharpnessCache::clear()
 {
+    std::lock_guard fileLock(m_fileMutex);
     {
         std::lock_guard lock(m_mutex);
         m_values.clear();

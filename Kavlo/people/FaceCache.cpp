@@ -80,6 +80,7 @@ void FaceCache::store(const QString &key, const QList<FaceRecord> &records)
 void FaceCache::save()
 {
     QHash<QString, QList<FaceRecord>> copy;
+    std::lock_guard fileLock(m_fileMutex);
     {
         std::lock_guard lock(m_mutex);
         if (!m_dirty)
@@ -108,6 +109,7 @@ void FaceCache::save()
 
 void FaceCache::clear()
 {
+    std::lock_guard fileLock(m_fileMutex);
     {
         std::lock_guard lock(m_mutex);
         m_values.clear();

@@ -44,6 +44,9 @@ public:
 private:
     QString m_filePath;
     mutable std::mutex m_mutex;
+    // Held while the file is written or removed, so that a clear is never undone by a save that
+    // copied the values before it, and saves reach the file in the order they copied.
+    std::mutex m_fileMutex;
     QHash<QString, QList<FaceRecord>> m_values;
     bool m_dirty = false;
 };

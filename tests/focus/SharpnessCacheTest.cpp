@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +100,34 @@ TEST(SharpnessCache, SavesOnlyWhenChangedAndClears)
     cache.clear();
     cache.save();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A clear while a save runs on another thread (the pass saves in the background while the
+// settings pane clears) leaves no file behind: the save either wrote before the clear removed
+// the file or found nothing left to write. The clear comes at a different moment of the save in
+// each round, so that some land between its copy of the values and its write.
+TEST(SharpnessCache, AClearIsNeverUndoneByASaveBesideIt)
+{
+    const TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.json"));
+    SharpnessCache cache(path);
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 4000; ++i)
+            cache.store(QStringLiteral("k%1").arg(i), kFace);
+        std::atomic<bool> started = false;
+        std::thread saver([&] {
+            started = true;
+            cache.save();
+        });
+        while (!started)
+            std::this_thread::yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(250 * round);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        cache.clear();
+        saver.join();
+        ASSERT_FALSE(QFile::exists(path)) << "round " << round;
+    }
 }
 
 TEST(SharpnessCache, MoreThanTheLimitEmptiesIt)
