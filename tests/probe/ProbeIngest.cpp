@@ -179,9 +179,10 @@ int historyCommand(const QStringList &arguments)
         ImportHistory::add(keys);
     else if (action == QLatin1String("remove") && !keys.isEmpty())
         ImportHistory::remove(keys);
-    else if (action == QLatin1String("clear") && keys.isEmpty())
-        ImportHistory::clear();
-    else if (!arguments.isEmpty())
+    else if (action == QLatin1String("clear") && keys.isEmpty()) {
+        if (!ImportHistory::clear())
+            return fail(QStringLiteral("No se pudo borrar el historial"), 1);
+    } else if (!arguments.isEmpty())
         return fail(
             QStringLiteral("usage: ingest history [add KEY... | remove KEY... | clear]"), 2);
     const QSet<QString> loaded = ImportHistory::load();

@@ -2,6 +2,7 @@
 
 #include "imaging/PerfMeter.h"
 #include "imaging/PerfStats.h"
+#include "model/CullingKeys.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QCheckBox>
@@ -52,8 +53,9 @@ PerfReportView::PerfReportView(PerfMeter &meter, Preferences &preferences, QWidg
     , m_meter(meter)
     , m_preferences(preferences)
 {
-    m_toggle = new QCheckBox(
-        QStringLiteral("Mostrar el tiempo de cada imagen en la vista grande (Ctrl+Alt+P)"), this);
+    m_toggle = new QCheckBox(CullingKeys::keysText(QStringLiteral(
+                                 "Mostrar el tiempo de cada imagen en la vista grande (⌥⌘P)")),
+        this);
     m_toggle->setChecked(m_preferences.boolValue(perfHUDKey()).value_or(false));
     connect(m_toggle, &QCheckBox::toggled, this,
         [this](bool on) { m_preferences.setValue(perfHUDKey(), on); });
