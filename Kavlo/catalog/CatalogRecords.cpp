@@ -1,5 +1,6 @@
 #include "catalog/CatalogRecords.h"
 
+#include "catalog/CatalogJson.h"
 #include "model/NameOrder.h"
 #include "platform/files/JsonValues.h"
 #include "platform/paths/AppPaths.h"
@@ -38,7 +39,7 @@ bool readOptionalInt(const QJsonObject &object, const char *key, std::optional<i
     return true;
 }
 
-// Entries coded or read together in one step of the parallel loop.
+// Entries read together in one step of the parallel loop.
 constexpr qsizetype kSliceSize = 256;
 
 std::size_t sliceCount(qsizetype entries)
@@ -108,45 +109,14 @@ std::optional<CatalogEntry> CatalogEntry::fromJson(const QJsonObject &object)
 
 std::optional<QByteArray> CatalogVolume::encoded() const
 {
-    // The entries are coded in slices on the parallel loop; each slice's compact array, without
-    // its brackets, is exactly its part of the whole document's compact "entries" array.
-    std::vector<std::optional<QByteArray>> slices(sliceCount(entries.size()));
-    std::vector<qsizetype> indices(slices.size());
-    std::iota(indices.begin(), indices.end(), 0);
-    QtConcurrent::blockingMap(indices, [this, &slices](qsizetype slice) {
-        QJsonArray list;
-        const qsizetype end = std::min(entries.size(), (slice + 1) * kSliceSize);
-        for (qsizetype i = slice * kSliceSize; i < end; ++i) {
-            const std::optional<QJsonObject> object = entries.at(i).toJson();
-            if (!object)
-                return;
-            list.append(*object);
-        }
-        const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
-        slices[slice] = text.sliced(1, text.size() - 2);
-    });
-    QByteArray list;
-    for (const std::optional<QByteArray> &slice : slices) {
-        if (!slice)
-            return std::nullopt;
-        if (!list.isEmpty())
-            list += ',';
-        list += *slice;
-    }
-    // The volume's own keys as the encoder orders them, "entries" in its place after "date".
-    const QByteArray dateText = QJsonDocument(QJsonObject{
-        {QStringLiteral("date"), PhotoMeta::secondsSinceReferenceDate(date)},
-    }).toJson(QJsonDocument::Compact);
-    const QByteArray rest = QJsonDocument(QJsonObject{
-        {QStringLiteral("uuid"), uuid},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("root"), root},
-    }).toJson(QJsonDocument::Compact);
-    return dateText.chopped(1) + ",\"entries\":[" + list + "]," + rest.sliced(1);
+    return CatalogJson::write(*this);
 }
 
 std::optional<CatalogVolume> CatalogVolume::decode(const QByteArray &json)
 {
+    if (std::optional<CatalogVolume> volume = CatalogJson::read(json))
+        return volume;
+    // Whatever the direct reader does not take is read as a JSON document, whose verdict counts.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -57,7 +57,11 @@ struct CatalogVolume
     QDateTime date;
     QList<CatalogEntry> entries;
 
+    // The volume file's bytes: QJsonDocument's compact coding of the volume with its entries'
+    // toJson() forms, written directly (CatalogJson); nothing when an entry has no stored form.
     std::optional<QByteArray> encoded() const;
+    // A volume file's volume; nothing when it is not a JSON object of this form or any entry
+    // fails fromJson(). The direct reader takes the usual files, QJsonDocument the rest.
     static std::optional<CatalogVolume> decode(const QByteArray &json);
 };
 
