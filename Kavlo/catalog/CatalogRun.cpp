@@ -57,20 +57,46 @@ struct MarksNow
     std::optional<int> r;
 };
 
-// The marks of the run's images: each folder's marks file read once, in the order the folders
-// are met, then, on the parallel loop in slices, the attributes of the files the marks file does
-// not name. A cancelled token leaves the remaining slices unread.
+// The marks of the run's images: each folder's marks file read once (the folders' files read on
+// the parallel loop), then, on the parallel loop in slices, the attributes of the files the marks
+// file does not name. A cancelled token leaves the remaining slices unread.
 std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToken &token)
 {
     constexpr qsizetype kSlice = 256;
-    QHash<QString, FolderMarks> folders;
-    for (const ScannedItem &image : images) {
-        const QString folder = MarksFile::folderOf(image.url);
-        if (!folders.contains(folder)) {
-            const std::optional<MarksFile> file = MarksFile::load(folder);
-            folders.insert(folder, file ? file->marks : FolderMarks());
+    // The images of one folder come together from the walk: an image's folder is worked out
+    // again only when the path before its name differs from the previous image's.
+    QStringList folders;
+    QHash<QString, qsizetype> folderIndices;
+    std::vector<qsizetype> folderOfImage(images.size());
+    QStringView lastParent;
+    qsizetype lastFolder = -1;
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QString &url = images.at(i).url;
+        const qsizetype slash = url.lastIndexOf(QLatin1Char('/'));
+        const QStringView parent = QStringView(url).left(std::max<qsizetype>(slash, 0));
+        if (lastFolder < 0 || parent != lastParent) {
+            const QString folder = MarksFile::folderOf(url);
+            const auto known = folderIndices.constFind(folder);
+            if (known != folderIndices.cend()) {
+                lastFolder = *known;
+            } else {
+                lastFolder = folders.size();
+                folderIndices.insert(folder, lastFolder);
+                folders.append(folder);
+            }
+            lastParent = parent;
         }
+        folderOfImage[std::size_t(i)] = lastFolder;
     }
+    std::vector<FolderMarks> folderMarks(std::size_t(folders.size()));
+    std::vector<qsizetype> folderSlots(folderMarks.size());
+    std::iota(folderSlots.begin(), folderSlots.end(), 0);
+    QtConcurrent::blockingMap(folderSlots, [&folders, &folderMarks](qsizetype folder) {
+        const std::optional<MarksFile> file = MarksFile::load(folders.at(folder));
+        if (file)
+            folderMarks[std::size_t(folder)] = file->marks;
+    });
+
     std::vector<MarksNow> found(images.size());
     std::vector<qsizetype> slices((images.size() + kSlice - 1) / kSlice);
     std::iota(slices.begin(), slices.end(), 0);
@@ -79,7 +105,7 @@ std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToke
             return;
         for (qsizetype i = slice * kSlice; i < std::min(images.size(), (slice + 1) * kSlice); ++i) {
             const ScannedItem &image = images.at(i);
-            const FolderMarks &folder = *folders.constFind(MarksFile::folderOf(image.url));
+            const FolderMarks &folder = folderMarks[std::size_t(folderOfImage[std::size_t(i)])];
             std::optional<Marks> marks;
             const auto record = folder.constFind(MarksFile::fileKey(image.url));
             if (record != folder.cend()) {
@@ -102,6 +128,40 @@ std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToke
     });
     return found;
 }
+
+// The previous entries by rel. They come in the walk's order, so an image's old entry is
+// usually the one after the last found; any other is looked up in an index made on first need.
+class OldEntries final
+{
+public:
+    explicit OldEntries(const QList<CatalogEntry> &entries)
+        : m_entries(entries)
+    {
+    }
+
+    const CatalogEntry *find(const QString &rel)
+    {
+        if (m_next < m_entries.size() && m_entries.at(m_next).rel == rel)
+            return &m_entries.at(m_next++);
+        if (!m_indexed) {
+            m_index.reserve(m_entries.size());
+            for (qsizetype i = 0; i < m_entries.size(); ++i)
+                m_index.insert(m_entries.at(i).rel, i);
+            m_indexed = true;
+        }
+        const auto found = m_index.constFind(rel);
+        if (found == m_index.cend())
+            return nullptr;
+        m_next = *found + 1;
+        return &m_entries.at(*found);
+    }
+
+private:
+    const QList<CatalogEntry> &m_entries;
+    QHash<QString, qsizetype> m_index;
+    bool m_indexed = false;
+    qsizetype m_next = 0;
+};
 
 QImage sourceImage(const ScannedItem &image)
 {
@@ -188,9 +248,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
     const QString root = QDir::cleanPath(volumeURL);
 
     ThumbnailPack oldPack(Catalog::packPath(uuid), previous);
-    QHash<QString, const CatalogEntry *> oldEntries;
-    for (const CatalogEntry &entry : previous)
-        oldEntries.insert(entry.rel, &entry);
+    OldEntries oldEntries(previous);
 
     const QString newPackPath = Catalog::newPackPath(uuid);
     QFile newPack(newPackPath);
@@ -215,7 +273,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         for (qsizetype i = 0; i < batch.size(); ++i) {
             mtimes[i] = modificationSeconds(batch[i]);
             rels[i] = relativePath(batch[i].url, root);
-            const CatalogEntry *old = oldEntries.value(rels[i]);
+            const CatalogEntry *old = oldEntries.find(rels[i]);
             // A thumbnail that the previous pack cannot give back is made again.
             if (old && old->size == batch[i].size && std::abs(old->mtime - mtimes[i]) <= kUnchangedSeconds
                 && (old->tl <= 0 || oldPack.isOpen())) {
