@@ -6,6 +6,7 @@
 
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -18,6 +19,8 @@ using namespace CatalogJsonKeys;
 
 // Entries written together in one step of the parallel loop.
 constexpr qsizetype kSliceSize = 256;
+// Room made at once for each entry of a slice; a typical entry with camera data takes less.
+constexpr std::size_t kEntryBytes = 1024;
 
 char hexDigit(unsigned value)
 {
@@ -60,12 +63,19 @@ void appendText(std::string &out, const QString &text)
     const char16_t *at = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *const end = at + text.size();
     while (at != end) {
+        // A run of characters that stand as they are, copied in one go.
+        const char16_t *const run = at;
+        while (at != end && *at >= 0x20 && *at < 0x80 && *at != u'"' && *at != u'\\')
+            ++at;
+        if (at != run) {
+            const std::size_t written = out.size();
+            out.resize(written + std::size_t(at - run));
+            std::transform(run, at, out.begin() + std::ptrdiff_t(written),
+                [](char16_t unit) { return char(unit); });
+            continue;
+        }
         const char16_t unit = *at++;
         if (unit < 0x80) {
-            if (unit >= 0x20 && unit != u'"' && unit != u'\\') {
-                out += char(unit);
-                continue;
-            }
             out += '\\';
             switch (unit) {
             case u'"':
@@ -365,6 +375,7 @@ std::optional<QByteArray> write(const CatalogVolume &volume)
     std::iota(indices.begin(), indices.end(), 0);
     QtConcurrent::blockingMap(indices, [&volume, &slices, &written, count](qsizetype slice) {
         std::string &out = slices[std::size_t(slice)];
+        out.reserve(std::size_t(kSliceSize) * kEntryBytes);
         const qsizetype end = std::min(count, (slice + 1) * kSliceSize);
         for (qsizetype i = slice * kSliceSize; i < end; ++i) {
             if (i > slice * kSliceSize)

@@ -265,25 +265,30 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             QFile::remove(newPackPath);
             return std::nullopt;
         }
-        const QList<ScannedItem> batch = images.mid(start, kBatchSize);
-        QList<bool> needsReading(batch.size(), true);
-        QList<double> mtimes(batch.size());
-        QList<QString> rels(batch.size());
-        QList<const CatalogEntry *> olds(batch.size(), nullptr);
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            mtimes[i] = modificationSeconds(batch[i]);
-            rels[i] = relativePath(batch[i].url, root);
+        const qsizetype count = std::min<qsizetype>(kBatchSize, images.size() - start);
+        const auto image = [&images, start](qsizetype i) -> const ScannedItem & {
+            return images.at(start + i);
+        };
+        QList<bool> needsReading(count, true);
+        QList<double> mtimes(count);
+        QList<QString> rels(count);
+        QList<const CatalogEntry *> olds(count, nullptr);
+        for (qsizetype i = 0; i < count; ++i) {
+            mtimes[i] = modificationSeconds(image(i));
+            rels[i] = relativePath(image(i).url, root);
             const CatalogEntry *old = oldEntries.find(rels[i]);
             // A thumbnail that the previous pack cannot give back is made again.
-            if (old && old->size == batch[i].size && std::abs(old->mtime - mtimes[i]) <= kUnchangedSeconds
+            if (old && old->size == image(i).size
+                && std::abs(old->mtime - mtimes[i]) <= kUnchangedSeconds
                 && (old->tl <= 0 || oldPack.isOpen())) {
                 olds[i] = old;
                 needsReading[i] = false;
             }
         }
-        std::vector<std::optional<ReadResult>> results(batch.size());
+        std::vector<std::optional<ReadResult>> results(count);
         if (needsReading.contains(true)) {
-            std::vector<qsizetype> indices(batch.size());
+            const QList<ScannedItem> batch = images.mid(start, count);
+            std::vector<qsizetype> indices(count);
             std::iota(indices.begin(), indices.end(), 0);
             QtConcurrent::blockingMap(indices, [&](qsizetype index) {
                 readCatalogItems(index, needsReading, batch, std::span(results));
@@ -291,17 +296,16 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         }
         QList<std::optional<QByteArray>> oldThumbs = oldPack.read(olds);
 
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            CatalogEntry entry;
+        for (qsizetype i = 0; i < count; ++i) {
             std::optional<QByteArray> thumb;
+            CatalogEntry &entry = olds[i] ? entries.emplaceBack(*olds[i]) : entries.emplaceBack();
             if (olds[i]) {
-                entry = *olds[i];
                 thumb = std::move(oldThumbs[i]);
             } else {
                 entry.rel = rels[i];
-                for (const QString &file : batch[i].files)
+                for (const QString &file : image(i).files)
                     entry.files.append(QFileInfo(file).fileName());
-                entry.size = batch[i].size;
+                entry.size = image(i).size;
                 entry.mtime = mtimes[i];
                 if (results[i]) {
                     entry.meta = results[i]->meta;
@@ -322,9 +326,8 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                 entry.tl = thumb->size();
                 offset += entry.tl;
             }
-            entries.append(std::move(entry));
         }
-        report(kReading, start + batch.size(), images.size());
+        report(kReading, start + count, images.size());
     }
     newPack.close();
 
