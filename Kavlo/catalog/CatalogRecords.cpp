@@ -13,9 +13,12 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <numeric>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -186,13 +189,58 @@ std::optional<QByteArray> ThumbnailPack::read(const CatalogEntry &entry)
     return read(QList<const CatalogEntry *>{&entry}).constFirst();
 }
 
+bool ThumbnailPack::holds(const CatalogEntry &entry) const
+{
+    // Only what lies inside the pack can be read whole.
+    return m_open && entry.tl > 0 && entry.to >= 0 && entry.to <= m_size && entry.tl <= m_size - entry.to;
+}
+
+bool ThumbnailPack::copy(qint64 from, qint64 length, int descriptor, qint64 to)
+{
+    if (!m_open || from < 0 || length < 0 || from > m_size || length > m_size - from)
+        return false;
+    const int source = m_file.handle();
+    off_t in = from;
+    off_t out = to;
+    qint64 left = length;
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(source, &in, descriptor, &out, std::size_t(left), 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied <= 0)
+            break;
+        left -= copied;
+    }
+    // Where the kernel cannot copy between these files, through a buffer.
+    QByteArray buffer;
+    while (left > 0) {
+        if (buffer.isEmpty())
+            buffer.resize(qsizetype(std::min<qint64>(left, 1 << 20)));
+        const ssize_t read = ::pread(source, buffer.data(), std::size_t(std::min<qint64>(left, buffer.size())), in);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        qint64 written = 0;
+        while (written < read) {
+            const ssize_t step = ::pwrite(descriptor, buffer.constData() + written, std::size_t(read - written), out);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                return false;
+            written += step;
+            out += step;
+        }
+        in += read;
+        left -= read;
+    }
+    return true;
+}
+
 QList<std::optional<QByteArray>> ThumbnailPack::read(const QList<const CatalogEntry *> &entries)
 {
     QList<std::optional<QByteArray>> thumbs(entries.size());
-    // Only what lies inside the pack can be read whole.
-    const auto readable = [this](const CatalogEntry *entry) {
-        return entry && entry->tl > 0 && entry->to >= 0 && entry->to <= m_size && entry->tl <= m_size - entry->to;
-    };
+    const auto readable = [this](const CatalogEntry *entry) { return entry && holds(*entry); };
     qsizetype first = 0;
     while (m_open && first < entries.size()) {
         const CatalogEntry *start = entries.at(first);

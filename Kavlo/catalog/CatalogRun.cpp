@@ -252,7 +252,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
 
     const QString newPackPath = Catalog::newPackPath(uuid);
     QFile newPack(newPackPath);
-    if (!newPack.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!newPack.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return std::nullopt;
     qint64 offset = 0;
 
@@ -294,13 +294,31 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                 readCatalogItems(index, needsReading, batch, std::span(results));
             });
         }
-        QList<std::optional<QByteArray>> oldThumbs = oldPack.read(olds);
+        for (qsizetype i = 0; i < count;) {
+            // Unchanged images in a row whose thumbnails lie back to back in the previous pack:
+            // their thumbnails are copied into the new pack in one go.
+            qsizetype last = i;
+            qint64 length = 0;
+            while (last < count && olds[last] && oldPack.holds(*olds[last])
+                   && olds[last]->to == olds[i]->to + length) {
+                length += olds[last]->tl;
+                ++last;
+            }
+            if (last > i && oldPack.copy(olds[i]->to, length, newPack.handle(), offset)) {
+                for (; i < last; ++i) {
+                    CatalogEntry &entry = entries.emplaceBack(*olds[i]);
+                    entry.c = marks[start + i].c;
+                    entry.r = marks[start + i].r;
+                    entry.to = offset;
+                    offset += entry.tl;
+                }
+                continue;
+            }
 
-        for (qsizetype i = 0; i < count; ++i) {
             std::optional<QByteArray> thumb;
             CatalogEntry &entry = olds[i] ? entries.emplaceBack(*olds[i]) : entries.emplaceBack();
             if (olds[i]) {
-                thumb = std::move(oldThumbs[i]);
+                thumb = oldPack.read(*olds[i]);
             } else {
                 entry.rel = rels[i];
                 for (const QString &file : image(i).files)
@@ -317,7 +335,8 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             entry.to = 0;
             entry.tl = 0;
             if (thumb && !thumb->isEmpty()) {
-                if (newPack.write(*thumb) != thumb->size()) {
+                // A copy that failed part way may have left bytes here: they are written over.
+                if (!newPack.seek(offset) || newPack.write(*thumb) != thumb->size()) {
                     newPack.close();
                     QFile::remove(newPackPath);
                     return std::nullopt;
@@ -326,8 +345,15 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                 entry.tl = thumb->size();
                 offset += entry.tl;
             }
+            ++i;
         }
         report(kReading, start + count, images.size());
+    }
+    // Nothing past the last thumbnail, whatever a failed copy left there.
+    if (!newPack.resize(offset)) {
+        newPack.close();
+        QFile::remove(newPackPath);
+        return std::nullopt;
     }
     newPack.close();
 
