@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -59,8 +61,10 @@ struct MarksNow
 
 // The marks of the run's images: each folder's marks file read once (the folders' files read on
 // the parallel loop), then, on the parallel loop in slices, the attributes of the files the marks
-// file does not name. A cancelled token leaves the remaining slices unread.
-std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToken &token)
+// file does not name. A cancelled token leaves the remaining slices unread, and then there is no
+// result.
+std::optional<std::vector<MarksNow>> readMarks(const QList<ScannedItem> &images,
+                                               const LoadToken &token)
 {
     constexpr qsizetype kSlice = 256;
     // The images of one folder come together from the walk: an image's folder is worked out
@@ -100,9 +104,12 @@ std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToke
     std::vector<MarksNow> found(images.size());
     std::vector<qsizetype> slices((images.size() + kSlice - 1) / kSlice);
     std::iota(slices.begin(), slices.end(), 0);
+    std::atomic_bool complete = true;
     QtConcurrent::blockingMap(slices, [&](qsizetype slice) {
-        if (token.cancelled())
+        if (token.cancelled()) {
+            complete = false;
             return;
+        }
         for (qsizetype i = slice * kSlice; i < std::min(images.size(), (slice + 1) * kSlice); ++i) {
             const ScannedItem &image = images.at(i);
             const FolderMarks &folder = folderMarks[std::size_t(folderOfImage[std::size_t(i)])];
@@ -126,6 +133,8 @@ std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToke
                 found[i].r = int(*marks->r);
         }
     });
+    if (!complete)
+        return std::nullopt;
     return found;
 }
 
@@ -256,7 +265,11 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         return std::nullopt;
     qint64 offset = 0;
 
-    const std::vector<MarksNow> marks = readMarks(images, token);
+    // The marks are read beside the entries and the pack, and given to the entries at the end;
+    // no way out of the run leaves them being read.
+    QFuture<std::optional<std::vector<MarksNow>>> marksRead
+        = QtConcurrent::run([&images, &token] { return readMarks(images, token); });
+    const auto waitForMarks = qScopeGuard([&marksRead] { marksRead.waitForFinished(); });
     QList<CatalogEntry> entries;
     entries.reserve(images.size());
     for (qsizetype start = 0; start < images.size(); start += kBatchSize) {
@@ -307,8 +320,6 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             if (last > i && oldPack.copy(olds[i]->to, length, newPack.handle(), offset)) {
                 for (; i < last; ++i) {
                     CatalogEntry &entry = entries.emplaceBack(*olds[i]);
-                    entry.c = marks[start + i].c;
-                    entry.r = marks[start + i].r;
                     entry.to = offset;
                     offset += entry.tl;
                 }
@@ -330,8 +341,6 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                     thumb = results[i]->thumb;
                 }
             }
-            entry.c = marks[start + i].c;
-            entry.r = marks[start + i].r;
             entry.to = 0;
             entry.tl = 0;
             if (thumb && !thumb->isEmpty()) {
@@ -349,13 +358,19 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         }
         report(kReading, start + count, images.size());
     }
-    // Nothing past the last thumbnail, whatever a failed copy left there.
-    if (!newPack.resize(offset)) {
+    // Without the marks of every image (the run was cancelled while they were read) there is no
+    // result; nothing is left past the last thumbnail, whatever a failed copy left there.
+    const std::optional<std::vector<MarksNow>> marks = marksRead.result();
+    if (!marks || !newPack.resize(offset)) {
         newPack.close();
         QFile::remove(newPackPath);
         return std::nullopt;
     }
     newPack.close();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i].c = (*marks)[std::size_t(i)].c;
+        entries[i].r = (*marks)[std::size_t(i)].r;
+    }
 
     CatalogVolume volume{uuid, name, root, QDateTime::currentDateTimeUtc(), std::move(entries)};
     const std::optional<QByteArray> json = volume.encoded();
