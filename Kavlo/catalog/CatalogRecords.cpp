@@ -1,5 +1,6 @@
 #include "catalog/CatalogRecords.h"
 
+#include "catalog/CatalogJson.h"
 #include "model/NameOrder.h"
 #include "platform/files/JsonValues.h"
 #include "platform/paths/AppPaths.h"
@@ -12,9 +13,12 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <numeric>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,7 +42,7 @@ bool readOptionalInt(const QJsonObject &object, const char *key, std::optional<i
     return true;
 }
 
-// Entries coded or read together in one step of the parallel loop.
+// Entries read together in one step of the parallel loop.
 constexpr qsizetype kSliceSize = 256;
 
 std::size_t sliceCount(qsizetype entries)
@@ -108,45 +112,14 @@ std::optional<CatalogEntry> CatalogEntry::fromJson(const QJsonObject &object)
 
 std::optional<QByteArray> CatalogVolume::encoded() const
 {
-    // The entries are coded in slices on the parallel loop; each slice's compact array, without
-    // its brackets, is exactly its part of the whole document's compact "entries" array.
-    std::vector<std::optional<QByteArray>> slices(sliceCount(entries.size()));
-    std::vector<qsizetype> indices(slices.size());
-    std::iota(indices.begin(), indices.end(), 0);
-    QtConcurrent::blockingMap(indices, [this, &slices](qsizetype slice) {
-        QJsonArray list;
-        const qsizetype end = std::min(entries.size(), (slice + 1) * kSliceSize);
-        for (qsizetype i = slice * kSliceSize; i < end; ++i) {
-            const std::optional<QJsonObject> object = entries.at(i).toJson();
-            if (!object)
-                return;
-            list.append(*object);
-        }
-        const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
-        slices[slice] = text.sliced(1, text.size() - 2);
-    });
-    QByteArray list;
-    for (const std::optional<QByteArray> &slice : slices) {
-        if (!slice)
-            return std::nullopt;
-        if (!list.isEmpty())
-            list += ',';
-        list += *slice;
-    }
-    // The volume's own keys as the encoder orders them, "entries" in its place after "date".
-    const QByteArray dateText = QJsonDocument(QJsonObject{
-        {QStringLiteral("date"), PhotoMeta::secondsSinceReferenceDate(date)},
-    }).toJson(QJsonDocument::Compact);
-    const QByteArray rest = QJsonDocument(QJsonObject{
-        {QStringLiteral("uuid"), uuid},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("root"), root},
-    }).toJson(QJsonDocument::Compact);
-    return dateText.chopped(1) + ",\"entries\":[" + list + "]," + rest.sliced(1);
+    return CatalogJson::write(*this);
 }
 
 std::optional<CatalogVolume> CatalogVolume::decode(const QByteArray &json)
 {
+    if (std::optional<CatalogVolume> volume = CatalogJson::read(json))
+        return volume;
+    // Whatever the direct reader does not take is read as a JSON document, whose verdict counts.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -216,13 +189,58 @@ std::optional<QByteArray> ThumbnailPack::read(const CatalogEntry &entry)
     return read(QList<const CatalogEntry *>{&entry}).constFirst();
 }
 
+bool ThumbnailPack::holds(const CatalogEntry &entry) const
+{
+    // Only what lies inside the pack can be read whole.
+    return m_open && entry.tl > 0 && entry.to >= 0 && entry.to <= m_size && entry.tl <= m_size - entry.to;
+}
+
+bool ThumbnailPack::copy(qint64 from, qint64 length, int descriptor, qint64 to)
+{
+    if (!m_open || from < 0 || length < 0 || from > m_size || length > m_size - from)
+        return false;
+    const int source = m_file.handle();
+    off_t in = from;
+    off_t out = to;
+    qint64 left = length;
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(source, &in, descriptor, &out, std::size_t(left), 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied <= 0)
+            break;
+        left -= copied;
+    }
+    // Where the kernel cannot copy between these files, through a buffer.
+    QByteArray buffer;
+    while (left > 0) {
+        if (buffer.isEmpty())
+            buffer.resize(qsizetype(std::min<qint64>(left, 1 << 20)));
+        const ssize_t read = ::pread(source, buffer.data(), std::size_t(std::min<qint64>(left, buffer.size())), in);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        qint64 written = 0;
+        while (written < read) {
+            const ssize_t step = ::pwrite(descriptor, buffer.constData() + written, std::size_t(read - written), out);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                return false;
+            written += step;
+            out += step;
+        }
+        in += read;
+        left -= read;
+    }
+    return true;
+}
+
 QList<std::optional<QByteArray>> ThumbnailPack::read(const QList<const CatalogEntry *> &entries)
 {
     QList<std::optional<QByteArray>> thumbs(entries.size());
-    // Only what lies inside the pack can be read whole.
-    const auto readable = [this](const CatalogEntry *entry) {
-        return entry && entry->tl > 0 && entry->to >= 0 && entry->to <= m_size && entry->tl <= m_size - entry->to;
-    };
+    const auto readable = [this](const CatalogEntry *entry) { return entry && holds(*entry); };
     qsizetype first = 0;
     while (m_open && first < entries.size()) {
         const CatalogEntry *start = entries.at(first);

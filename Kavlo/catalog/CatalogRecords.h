@@ -57,7 +57,11 @@ struct CatalogVolume
     QDateTime date;
     QList<CatalogEntry> entries;
 
+    // The volume file's bytes: QJsonDocument's compact coding of the volume with its entries'
+    // toJson() forms, written directly (CatalogJson); nothing when an entry has no stored form.
     std::optional<QByteArray> encoded() const;
+    // A volume file's volume; nothing when it is not a JSON object of this form or any entry
+    // fails fromJson(). The direct reader takes the usual files, QJsonDocument the rest.
     static std::optional<CatalogVolume> decode(const QByteArray &json);
 };
 
@@ -104,6 +108,13 @@ public:
     // The thumbnails of several entries (none for a null one), each as read() gives it; entries
     // that lie back to back in the pack are read in one go.
     QList<std::optional<QByteArray>> read(const QList<const CatalogEntry *> &entries);
+    // Whether read() can give the entry's thumbnail: the pack is open, the entry has one and it
+    // lies inside the pack.
+    bool holds(const CatalogEntry &entry) const;
+    // Copies `length` bytes of the pack from `from` into the file open as `descriptor` at `to`,
+    // inside the kernel where the file systems allow it; false unless every byte was copied
+    // (what was copied then stays).
+    bool copy(qint64 from, qint64 length, int descriptor, qint64 to);
 
 private:
     QFile m_file;

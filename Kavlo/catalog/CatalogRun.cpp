@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -57,29 +59,60 @@ struct MarksNow
     std::optional<int> r;
 };
 
-// The marks of the run's images: each folder's marks file read once, in the order the folders
-// are met, then, on the parallel loop in slices, the attributes of the files the marks file does
-// not name. A cancelled token leaves the remaining slices unread.
-std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToken &token)
+// The marks of the run's images: each folder's marks file read once (the folders' files read on
+// the parallel loop), then, on the parallel loop in slices, the attributes of the files the marks
+// file does not name. A cancelled token leaves the remaining slices unread, and then there is no
+// result.
+std::optional<std::vector<MarksNow>> readMarks(const QList<ScannedItem> &images,
+                                               const LoadToken &token)
 {
     constexpr qsizetype kSlice = 256;
-    QHash<QString, FolderMarks> folders;
-    for (const ScannedItem &image : images) {
-        const QString folder = MarksFile::folderOf(image.url);
-        if (!folders.contains(folder)) {
-            const std::optional<MarksFile> file = MarksFile::load(folder);
-            folders.insert(folder, file ? file->marks : FolderMarks());
+    // The images of one folder come together from the walk: an image's folder is worked out
+    // again only when the path before its name differs from the previous image's.
+    QStringList folders;
+    QHash<QString, qsizetype> folderIndices;
+    std::vector<qsizetype> folderOfImage(images.size());
+    QStringView lastParent;
+    qsizetype lastFolder = -1;
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QString &url = images.at(i).url;
+        const qsizetype slash = url.lastIndexOf(QLatin1Char('/'));
+        const QStringView parent = QStringView(url).left(std::max<qsizetype>(slash, 0));
+        if (lastFolder < 0 || parent != lastParent) {
+            const QString folder = MarksFile::folderOf(url);
+            const auto known = folderIndices.constFind(folder);
+            if (known != folderIndices.cend()) {
+                lastFolder = *known;
+            } else {
+                lastFolder = folders.size();
+                folderIndices.insert(folder, lastFolder);
+                folders.append(folder);
+            }
+            lastParent = parent;
         }
+        folderOfImage[std::size_t(i)] = lastFolder;
     }
+    std::vector<FolderMarks> folderMarks(std::size_t(folders.size()));
+    std::vector<qsizetype> folderSlots(folderMarks.size());
+    std::iota(folderSlots.begin(), folderSlots.end(), 0);
+    QtConcurrent::blockingMap(folderSlots, [&folders, &folderMarks](qsizetype folder) {
+        const std::optional<MarksFile> file = MarksFile::load(folders.at(folder));
+        if (file)
+            folderMarks[std::size_t(folder)] = file->marks;
+    });
+
     std::vector<MarksNow> found(images.size());
     std::vector<qsizetype> slices((images.size() + kSlice - 1) / kSlice);
     std::iota(slices.begin(), slices.end(), 0);
+    std::atomic_bool complete = true;
     QtConcurrent::blockingMap(slices, [&](qsizetype slice) {
-        if (token.cancelled())
+        if (token.cancelled()) {
+            complete = false;
             return;
+        }
         for (qsizetype i = slice * kSlice; i < std::min(images.size(), (slice + 1) * kSlice); ++i) {
             const ScannedItem &image = images.at(i);
-            const FolderMarks &folder = *folders.constFind(MarksFile::folderOf(image.url));
+            const FolderMarks &folder = folderMarks[std::size_t(folderOfImage[std::size_t(i)])];
             std::optional<Marks> marks;
             const auto record = folder.constFind(MarksFile::fileKey(image.url));
             if (record != folder.cend()) {
@@ -100,8 +133,44 @@ std::vector<MarksNow> readMarks(const QList<ScannedItem> &images, const LoadToke
                 found[i].r = int(*marks->r);
         }
     });
+    if (!complete)
+        return std::nullopt;
     return found;
 }
+
+// The previous entries by rel. They come in the walk's order, so an image's old entry is
+// usually the one after the last found; any other is looked up in an index made on first need.
+class OldEntries final
+{
+public:
+    explicit OldEntries(const QList<CatalogEntry> &entries)
+        : m_entries(entries)
+    {
+    }
+
+    const CatalogEntry *find(const QString &rel)
+    {
+        if (m_next < m_entries.size() && m_entries.at(m_next).rel == rel)
+            return &m_entries.at(m_next++);
+        if (!m_indexed) {
+            m_index.reserve(m_entries.size());
+            for (qsizetype i = 0; i < m_entries.size(); ++i)
+                m_index.insert(m_entries.at(i).rel, i);
+            m_indexed = true;
+        }
+        const auto found = m_index.constFind(rel);
+        if (found == m_index.cend())
+            return nullptr;
+        m_next = *found + 1;
+        return &m_entries.at(*found);
+    }
+
+private:
+    const QList<CatalogEntry> &m_entries;
+    QHash<QString, qsizetype> m_index;
+    bool m_indexed = false;
+    qsizetype m_next = 0;
+};
 
 QImage sourceImage(const ScannedItem &image)
 {
@@ -188,17 +257,19 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
     const QString root = QDir::cleanPath(volumeURL);
 
     ThumbnailPack oldPack(Catalog::packPath(uuid), previous);
-    QHash<QString, const CatalogEntry *> oldEntries;
-    for (const CatalogEntry &entry : previous)
-        oldEntries.insert(entry.rel, &entry);
+    OldEntries oldEntries(previous);
 
     const QString newPackPath = Catalog::newPackPath(uuid);
     QFile newPack(newPackPath);
-    if (!newPack.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!newPack.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return std::nullopt;
     qint64 offset = 0;
 
-    const std::vector<MarksNow> marks = readMarks(images, token);
+    // The marks are read beside the entries and the pack, and given to the entries at the end;
+    // no way out of the run leaves them being read.
+    QFuture<std::optional<std::vector<MarksNow>>> marksRead
+        = QtConcurrent::run([&images, &token] { return readMarks(images, token); });
+    const auto waitForMarks = qScopeGuard([&marksRead] { marksRead.waitForFinished(); });
     QList<CatalogEntry> entries;
     entries.reserve(images.size());
     for (qsizetype start = 0; start < images.size(); start += kBatchSize) {
@@ -207,55 +278,74 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             QFile::remove(newPackPath);
             return std::nullopt;
         }
-        const QList<ScannedItem> batch = images.mid(start, kBatchSize);
-        QList<bool> needsReading(batch.size(), true);
-        QList<double> mtimes(batch.size());
-        QList<QString> rels(batch.size());
-        QList<const CatalogEntry *> olds(batch.size(), nullptr);
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            mtimes[i] = modificationSeconds(batch[i]);
-            rels[i] = relativePath(batch[i].url, root);
-            const CatalogEntry *old = oldEntries.value(rels[i]);
+        const qsizetype count = std::min<qsizetype>(kBatchSize, images.size() - start);
+        const auto image = [&images, start](qsizetype i) -> const ScannedItem & {
+            return images.at(start + i);
+        };
+        QList<bool> needsReading(count, true);
+        QList<double> mtimes(count);
+        QList<QString> rels(count);
+        QList<const CatalogEntry *> olds(count, nullptr);
+        for (qsizetype i = 0; i < count; ++i) {
+            mtimes[i] = modificationSeconds(image(i));
+            rels[i] = relativePath(image(i).url, root);
+            const CatalogEntry *old = oldEntries.find(rels[i]);
             // A thumbnail that the previous pack cannot give back is made again.
-            if (old && old->size == batch[i].size && std::abs(old->mtime - mtimes[i]) <= kUnchangedSeconds
+            if (old && old->size == image(i).size
+                && std::abs(old->mtime - mtimes[i]) <= kUnchangedSeconds
                 && (old->tl <= 0 || oldPack.isOpen())) {
                 olds[i] = old;
                 needsReading[i] = false;
             }
         }
-        std::vector<std::optional<ReadResult>> results(batch.size());
+        std::vector<std::optional<ReadResult>> results(count);
         if (needsReading.contains(true)) {
-            std::vector<qsizetype> indices(batch.size());
+            const QList<ScannedItem> batch = images.mid(start, count);
+            std::vector<qsizetype> indices(count);
             std::iota(indices.begin(), indices.end(), 0);
             QtConcurrent::blockingMap(indices, [&](qsizetype index) {
                 readCatalogItems(index, needsReading, batch, std::span(results));
             });
         }
-        QList<std::optional<QByteArray>> oldThumbs = oldPack.read(olds);
+        for (qsizetype i = 0; i < count;) {
+            // Unchanged images in a row whose thumbnails lie back to back in the previous pack:
+            // their thumbnails are copied into the new pack in one go.
+            qsizetype last = i;
+            qint64 length = 0;
+            while (last < count && olds[last] && oldPack.holds(*olds[last])
+                   && olds[last]->to == olds[i]->to + length) {
+                length += olds[last]->tl;
+                ++last;
+            }
+            if (last > i && oldPack.copy(olds[i]->to, length, newPack.handle(), offset)) {
+                for (; i < last; ++i) {
+                    CatalogEntry &entry = entries.emplaceBack(*olds[i]);
+                    entry.to = offset;
+                    offset += entry.tl;
+                }
+                continue;
+            }
 
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            CatalogEntry entry;
             std::optional<QByteArray> thumb;
+            CatalogEntry &entry = olds[i] ? entries.emplaceBack(*olds[i]) : entries.emplaceBack();
             if (olds[i]) {
-                entry = *olds[i];
-                thumb = std::move(oldThumbs[i]);
+                thumb = oldPack.read(*olds[i]);
             } else {
                 entry.rel = rels[i];
-                for (const QString &file : batch[i].files)
+                for (const QString &file : image(i).files)
                     entry.files.append(QFileInfo(file).fileName());
-                entry.size = batch[i].size;
+                entry.size = image(i).size;
                 entry.mtime = mtimes[i];
                 if (results[i]) {
                     entry.meta = results[i]->meta;
                     thumb = results[i]->thumb;
                 }
             }
-            entry.c = marks[start + i].c;
-            entry.r = marks[start + i].r;
             entry.to = 0;
             entry.tl = 0;
             if (thumb && !thumb->isEmpty()) {
-                if (newPack.write(*thumb) != thumb->size()) {
+                // A copy that failed part way may have left bytes here: they are written over.
+                if (!newPack.seek(offset) || newPack.write(*thumb) != thumb->size()) {
                     newPack.close();
                     QFile::remove(newPackPath);
                     return std::nullopt;
@@ -264,11 +354,23 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                 entry.tl = thumb->size();
                 offset += entry.tl;
             }
-            entries.append(std::move(entry));
+            ++i;
         }
-        report(kReading, start + batch.size(), images.size());
+        report(kReading, start + count, images.size());
+    }
+    // Without the marks of every image (the run was cancelled while they were read) there is no
+    // result; nothing is left past the last thumbnail, whatever a failed copy left there.
+    const std::optional<std::vector<MarksNow>> marks = marksRead.result();
+    if (!marks || !newPack.resize(offset)) {
+        newPack.close();
+        QFile::remove(newPackPath);
+        return std::nullopt;
     }
     newPack.close();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i].c = (*marks)[std::size_t(i)].c;
+        entries[i].r = (*marks)[std::size_t(i)].r;
+    }
 
     CatalogVolume volume{uuid, name, root, QDateTime::currentDateTimeUtc(), std::move(entries)};
     const std::optional<QByteArray> json = volume.encoded();

@@ -300,6 +300,15 @@ TEST(CatalogFiles, ThumbnailsReadTogetherEqualThoseReadOneByOne)
         const bool inside = each.tl > 0 && each.to >= 0 && each.to <= 100 && each.tl <= 100 - each.to;
         EXPECT_EQ(thumbs[i], inside ? std::optional(bytes.mid(each.to, each.tl)) : std::nullopt);
         EXPECT_EQ(single.read(each), thumbs[i]);
+        EXPECT_EQ(single.holds(each), inside);
+        // Copied into another file behind what it holds: the same bytes, or nothing copied.
+        if (each.tl == 0)
+            continue;
+        QFile copy(dir.write("copy", "head"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        EXPECT_EQ(single.copy(each.to, each.tl, copy.handle(), 4), inside);
+        copy.close();
+        EXPECT_EQ(dir.read("copy"), inside ? "head" + bytes.mid(each.to, each.tl) : QByteArray("head"));
     }
     EXPECT_EQ(thumbs[0], bytes.mid(0, 10));
     EXPECT_EQ(thumbs[9], bytes.mid(90, 10));
@@ -309,4 +318,8 @@ TEST(CatalogFiles, ThumbnailsReadTogetherEqualThoseReadOneByOne)
     EXPECT_FALSE(wrong.isOpen());
     for (const std::optional<QByteArray> &thumb : wrong.read(pointers))
         EXPECT_FALSE(thumb);
+    EXPECT_FALSE(wrong.holds(stored.first()));
+    QFile copy(dir.write("copy", {}));
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    EXPECT_FALSE(wrong.copy(0, 40, copy.handle(), 0));
 }

@@ -1,0 +1,418 @@
+#include "catalog/CatalogJson.h"
+
+#include "catalog/CatalogJson_p.h"
+#include "catalog/CatalogRecords.h"
+#include "model/PhotoMeta.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace CatalogJsonKeys;
+
+// Entries written together in one step of the parallel loop.
+constexpr qsizetype kSliceSize = 256;
+// Room made at once for each entry of a slice; a typical entry with camera data takes less.
+constexpr std::size_t kEntryBytes = 1024;
+
+char hexDigit(unsigned value)
+{
+    return char(value < 10 ? '0' + value : 'a' + value - 10);
+}
+
+void appendInteger(std::string &out, qint64 value)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
+}
+
+// A double as a JSON value holds it: a whole number within 2^53 becomes an integer (so 2.0 is
+// written "2" and -0.0 "0"), any other finite number is written in Qt's shortest form, and
+// what is not finite is written null.
+void appendReal(std::string &out, double value)
+{
+    if (value <= kMaxExactInteger && value >= -kMaxExactInteger) {
+        const qint64 whole = qint64(value);
+        if (double(whole) == value) {
+            appendInteger(out, whole);
+            return;
+        }
+    }
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    out.append(text.constData(), std::size_t(text.size()));
+}
+
+// A string escaped as Qt's JSON writer escapes it: the quote, the backslash and the control
+// characters escaped (the short forms where JSON has one), everything else in UTF-8, and a
+// surrogate without its pair as a \u escape of its own.
+void appendText(std::string &out, const QString &text)
+{
+    out += '"';
+    const char16_t *at = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = at + text.size();
+    while (at != end) {
+        // A run of characters that stand as they are, copied in one go.
+        const char16_t *const run = at;
+        while (at != end && *at >= 0x20 && *at < 0x80 && *at != u'"' && *at != u'\\')
+            ++at;
+        if (at != run) {
+            const std::size_t written = out.size();
+            out.resize(written + std::size_t(at - run));
+            std::transform(run, at, out.begin() + std::ptrdiff_t(written),
+                [](char16_t unit) { return char(unit); });
+            continue;
+        }
+        const char16_t unit = *at++;
+        if (unit < 0x80) {
+            out += '\\';
+            switch (unit) {
+            case u'"':
+                out += '"';
+                break;
+            case u'\\':
+                out += '\\';
+                break;
+            case 0x08:
+                out += 'b';
+                break;
+            case 0x0c:
+                out += 'f';
+                break;
+            case 0x0a:
+                out += 'n';
+                break;
+            case 0x0d:
+                out += 'r';
+                break;
+            case 0x09:
+                out += 't';
+                break;
+            default:
+                out += "u00";
+                out += hexDigit(unit >> 4);
+                out += hexDigit(unit & 0xf);
+            }
+        } else if (unit < 0x800) {
+            out += char(0xc0 | (unit >> 6));
+            out += char(0x80 | (unit & 0x3f));
+        } else if (!QChar::isSurrogate(unit)) {
+            out += char(0xe0 | (unit >> 12));
+            out += char(0x80 | ((unit >> 6) & 0x3f));
+            out += char(0x80 | (unit & 0x3f));
+        } else if (QChar::isHighSurrogate(unit) && at != end && QChar::isLowSurrogate(*at)) {
+            const char32_t code = QChar::surrogateToUcs4(unit, *at++);
+            out += char(0xf0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3f));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        } else {
+            out += "\\u";
+            for (const int shift : { 12, 8, 4, 0 })
+                out += hexDigit((unit >> shift) & 0xf);
+        }
+    }
+    out += '"';
+}
+
+void appendTexts(std::string &out, const QStringList &texts)
+{
+    out += '[';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendText(out, texts.at(i));
+    }
+    out += ']';
+}
+
+// The members of one object, each preceded by its key and, after the first, a comma.
+class ObjectWriter
+{
+public:
+    explicit ObjectWriter(std::string &out)
+        : m_out(out)
+    {
+        m_out += '{';
+    }
+    ~ObjectWriter() { m_out += '}'; }
+
+    std::string &member(std::string_view key)
+    {
+        if (!m_first)
+            m_out += ',';
+        m_first = false;
+        m_out += '"';
+        m_out += key;
+        m_out += "\":";
+        return m_out;
+    }
+
+private:
+    std::string &m_out;
+    bool m_first = true;
+};
+
+// PhotoMeta's stored form; false when a real is not finite or the date is invalid (the form
+// then has no coding).
+bool appendMeta(std::string &out, const PhotoMeta &meta)
+{
+    ObjectWriter object(out);
+    bool ok = true;
+    const auto text = [&object](MetaKey key, const std::optional<QString> &value) {
+        if (value)
+            appendText(object.member(kMetaKeys[int(key)]), *value);
+    };
+    const auto integer = [&object](MetaKey key, const std::optional<qint64> &value) {
+        if (value)
+            appendInteger(object.member(kMetaKeys[int(key)]), *value);
+    };
+    const auto real = [&object, &ok](MetaKey key, const std::optional<double> &value) {
+        if (!value)
+            return;
+        if (!std::isfinite(*value))
+            ok = false;
+        else
+            appendReal(object.member(kMetaKeys[int(key)]), *value);
+    };
+    const auto boolean = [&object](MetaKey key, const std::optional<bool> &value) {
+        if (value)
+            object.member(kMetaKeys[int(key)]) += *value ? "true" : "false";
+    };
+    for (int index = 0; index < int(MetaKey::Count); ++index) {
+        const MetaKey key = MetaKey(index);
+        switch (key) {
+        case MetaKey::Altitude:
+            real(key, meta.altitude);
+            break;
+        case MetaKey::Aperture:
+            real(key, meta.aperture);
+            break;
+        case MetaKey::Artist:
+            text(key, meta.artist);
+            break;
+        case MetaKey::Bias:
+            real(key, meta.bias);
+            break;
+        case MetaKey::CameraGPS:
+            boolean(key, meta.cameraGPS);
+            break;
+        case MetaKey::Caption:
+            text(key, meta.caption);
+            break;
+        case MetaKey::City:
+            text(key, meta.city);
+            break;
+        case MetaKey::ColorProfile:
+            text(key, meta.colorProfile);
+            break;
+        case MetaKey::Copyright:
+            text(key, meta.copyright);
+            break;
+        case MetaKey::Country:
+            text(key, meta.country);
+            break;
+        case MetaKey::Date:
+            if (meta.date) {
+                if (!meta.date->isValid())
+                    ok = false;
+                else
+                    appendReal(object.member(kMetaKeys[index]),
+                        PhotoMeta::secondsSinceReferenceDate(*meta.date));
+            }
+            break;
+        case MetaKey::Distance:
+            real(key, meta.distance);
+            break;
+        case MetaKey::Duration:
+            real(key, meta.duration);
+            break;
+        case MetaKey::Event:
+            text(key, meta.event);
+            break;
+        case MetaKey::Exposure:
+            real(key, meta.exposure);
+            break;
+        case MetaKey::FlashFired:
+            boolean(key, meta.flashFired);
+            break;
+        case MetaKey::Focal:
+            real(key, meta.focal);
+            break;
+        case MetaKey::Focal35:
+            integer(key, meta.focal35);
+            break;
+        case MetaKey::Headline:
+            text(key, meta.headline);
+            break;
+        case MetaKey::Height:
+            integer(key, meta.height);
+            break;
+        case MetaKey::Iso:
+            integer(key, meta.iso);
+            break;
+        case MetaKey::Keywords:
+            appendTexts(object.member(kMetaKeys[index]), meta.keywords);
+            break;
+        case MetaKey::Lat:
+            real(key, meta.lat);
+            break;
+        case MetaKey::Lens:
+            text(key, meta.lens);
+            break;
+        case MetaKey::Lon:
+            real(key, meta.lon);
+            break;
+        case MetaKey::Make:
+            text(key, meta.make);
+            break;
+        case MetaKey::Metering:
+            integer(key, meta.metering);
+            break;
+        case MetaKey::Model:
+            text(key, meta.model);
+            break;
+        case MetaKey::Orientation:
+            integer(key, meta.orientation);
+            break;
+        case MetaKey::Persons:
+            appendTexts(object.member(kMetaKeys[index]), meta.persons);
+            break;
+        case MetaKey::Program:
+            integer(key, meta.program);
+            break;
+        case MetaKey::Serial:
+            text(key, meta.serial);
+            break;
+        case MetaKey::Software:
+            text(key, meta.software);
+            break;
+        case MetaKey::Title:
+            text(key, meta.title);
+            break;
+        case MetaKey::UtcOffset:
+            integer(key, meta.utcOffset);
+            break;
+        case MetaKey::WhiteBalance:
+            integer(key, meta.whiteBalance);
+            break;
+        case MetaKey::Width:
+            integer(key, meta.width);
+            break;
+        case MetaKey::Count:
+            break;
+        }
+    }
+    return ok;
+}
+
+bool appendEntry(std::string &out, const CatalogEntry &entry)
+{
+    ObjectWriter object(out);
+    for (int index = 0; index < int(EntryKey::Count); ++index) {
+        const std::string_view key = kEntryKeys[index];
+        switch (EntryKey(index)) {
+        case EntryKey::C:
+            if (entry.c)
+                appendInteger(object.member(key), *entry.c);
+            break;
+        case EntryKey::Files:
+            appendTexts(object.member(key), entry.files);
+            break;
+        case EntryKey::Meta:
+            if (!appendMeta(object.member(key), entry.meta))
+                return false;
+            break;
+        case EntryKey::Mtime:
+            appendReal(object.member(key), entry.mtime);
+            break;
+        case EntryKey::R:
+            if (entry.r)
+                appendInteger(object.member(key), *entry.r);
+            break;
+        case EntryKey::Rel:
+            appendText(object.member(key), entry.rel);
+            break;
+        case EntryKey::Size:
+            appendInteger(object.member(key), entry.size);
+            break;
+        case EntryKey::Tl:
+            appendInteger(object.member(key), entry.tl);
+            break;
+        case EntryKey::To:
+            appendInteger(object.member(key), entry.to);
+            break;
+        case EntryKey::Count:
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+namespace CatalogJson {
+
+std::optional<QByteArray> write(const CatalogVolume &volume)
+{
+    // The entries are written in slices on the parallel loop, each slice's entries joined by
+    // commas, and the slices joined by commas in their order.
+    const qsizetype count = volume.entries.size();
+    std::vector<std::string> slices(std::size_t((count + kSliceSize - 1) / kSliceSize));
+    std::vector<char> written(slices.size(), 0);
+    std::vector<qsizetype> indices(slices.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, [&volume, &slices, &written, count](qsizetype slice) {
+        std::string &out = slices[std::size_t(slice)];
+        out.reserve(std::size_t(kSliceSize) * kEntryBytes);
+        const qsizetype end = std::min(count, (slice + 1) * kSliceSize);
+        for (qsizetype i = slice * kSliceSize; i < end; ++i) {
+            if (i > slice * kSliceSize)
+                out += ',';
+            if (!appendEntry(out, volume.entries.at(i)))
+                return;
+        }
+        written[std::size_t(slice)] = 1;
+    });
+    if (std::find(written.begin(), written.end(), 0) != written.end())
+        return std::nullopt;
+
+    // The volume's own members around the entries, in the order of its keys.
+    std::string head("{\"date\":");
+    appendReal(head, PhotoMeta::secondsSinceReferenceDate(volume.date));
+    head += ",\"entries\":[";
+    std::string tail("],\"name\":");
+    appendText(tail, volume.name);
+    tail += ",\"root\":";
+    appendText(tail, volume.root);
+    tail += ",\"uuid\":";
+    appendText(tail, volume.uuid);
+    tail += '}';
+
+    std::size_t total = head.size() + tail.size() + slices.size();
+    for (const std::string &slice : slices)
+        total += slice.size();
+    QByteArray json;
+    json.reserve(qsizetype(total));
+    json.append(head.data(), qsizetype(head.size()));
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        if (i > 0)
+            json += ',';
+        json.append(slices[i].data(), qsizetype(slices[i].size()));
+    }
+    json.append(tail.data(), qsizetype(tail.size()));
+    return json;
+}
+
+} // namespace CatalogJson
