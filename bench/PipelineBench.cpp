@@ -531,15 +531,22 @@ ThumbRun loadThumbnails(
         for (qsizetype i = 0; i < photos.size(); ++i) {
             if (standInsAsked == StandIns::asked) {
                 standIns[i] = pipeline.standInThumbnail(photos.at(i));
-                standIns[i].then(&context, [&, i](const QImage &image) {
-                    if (image.isNull() || i >= firstScreen || shown.at(i))
-                        return;
-                    ++run.firstScreenStandIns;
-                    show(i);
-                });
+                // Watched as the grid watches it, so that withdrawing it is the grid's own way.
+                auto *watcher = new QFutureWatcher<QImage>(&context);
+                QObject::connect(watcher, &QFutureWatcherBase::finished, &context,
+                    [&, i, watcher] {
+                        watcher->deleteLater();
+                        if (watcher->isCanceled())
+                            return;
+                        if (watcher->result().isNull() || i >= firstScreen || shown.at(i))
+                            return;
+                        ++run.firstScreenStandIns;
+                        show(i);
+                    });
+                watcher->setFuture(standIns[i]);
             }
             pipeline.thumbnail(photos.at(i)).then(&context, [&, i](const QImage &image) {
-                if (standInsAsked == StandIns::asked)
+                if (standInsAsked == StandIns::asked && !standIns[i].isFinished())
                     standIns[i].cancel();
                 if (!image.isNull())
                     ++run.obtained;
@@ -714,6 +721,10 @@ struct GridOpen
     QList<std::shared_ptr<Photo>> firstScreen;
     double thumbP50Ms = 0;
     double listedMs = -1;
+    // The first thumbnail of the first screen there, and all of them (before their smooth
+    // scaling and paint).
+    double firstThumbnailMs = -1;
+    double thumbnailsMs = -1;
     double firstMs = -1;
     double sharpMs = -1;
     int cells = 0;
@@ -793,6 +804,19 @@ GridOpen openInGrid(const QString &folder)
             }
         };
         grid.viewport()->installEventFilter(&watch);
+        QObject::connect(grid.thumbnails(), &GridThumbnails::pictureChanged, &grid, [&] {
+            const QList<std::shared_ptr<Photo>> photos = firstScreen();
+            if (photos.isEmpty() || result.thumbnailsMs >= 0)
+                return;
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            int there = 0;
+            for (const std::shared_ptr<Photo> &photo : photos)
+                there += grid.thumbnails()->hasThumbnail(*photo) ? 1 : 0;
+            if (there > 0 && result.firstThumbnailMs < 0)
+                result.firstThumbnailMs = now;
+            if (there == photos.size())
+                result.thumbnailsMs = now;
+        });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         PerfStats::shared().reset();
         clock.start();
@@ -830,8 +854,10 @@ void BM_PipelineGridOpen(benchmark::State &state)
         out << "a folder of " << count << " photos (half 24 MP JPEG, half CR2) opened in the grid "
             << "(1200 x 800, " << open.cells << " photo cells on the first screen; "
             << widthsText(kind) << "), empty disk cache: first paint of the "
-            << "photos' cells " << ms(open.listedMs) << ", every cell of the "
-            << "first screen painted with its thumbnail " << ms(open.firstMs) << ", all of them "
+            << "photos' cells " << ms(open.listedMs) << ", first thumbnail there "
+            << ms(open.firstThumbnailMs) << ", all there " << ms(open.thumbnailsMs)
+            << ", every cell of the first screen painted with a picture (stand-ins counted) "
+            << ms(open.firstMs) << ", all of them "
             << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms; the decode alone of those "
             << open.cells << " photos on " << threads << " threads takes " << ms(floorMs)
             << "); one thumbnail job p50 " << ms(open.thumbP50Ms) << "; load average "

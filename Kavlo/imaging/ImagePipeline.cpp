@@ -32,6 +32,10 @@ namespace {
 
 using Promise = std::shared_ptr<QPromise<QImage>>;
 
+// Threads of the stand-in queue: stand-ins take a few milliseconds each, and more threads
+// would only take processors from the thumbnails they stand in for.
+constexpr int kStandInThreads = 2;
+
 qint64 imageCost(const QImage &image)
 {
     return qint64(image.bytesPerLine()) * image.height();
@@ -183,7 +187,7 @@ struct ImagePipelinePrivate
         , cores(processors)
         , thumbQueue(QStringLiteral("com.morvek.kavlo.thumbs"))
         , previewQueue(QStringLiteral("com.morvek.kavlo.previews"))
-        , standInQueue(QStringLiteral("com.morvek.kavlo.standins"))
+        , standInQueue(QStringLiteral("com.morvek.kavlo.standins"), kStandInThreads)
         , thumbCache(ImagePipeline::thumbCountLimit, ImagePipeline::thumbCostLimit)
         , previewCache(ImagePipeline::previewCountLimit, ImagePipeline::previewCostLimit)
         , context(std::make_unique<QObject>())
@@ -195,7 +199,7 @@ struct ImagePipelinePrivate
     int viewportLong = 0;
     mutable OperationQueue thumbQueue;
     mutable OperationQueue previewQueue;
-    // The thumbnails' stand-ins, as wide as the thumbnail queue.
+    // The thumbnails' stand-ins, on kStandInThreads threads whatever the disk.
     mutable OperationQueue standInQueue;
     mutable MemoryImageCache thumbCache;
     mutable MemoryImageCache previewCache;
@@ -273,7 +277,6 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
         preferences, std::make_shared<const Decoders>(std::move(decoders)), processors);
     const QueueWidths widths = queueWidths(DiskKind::unknown, processors);
     d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
-    d->standInQueue.setMaxConcurrentOperationCount(widths.thumbnails);
     d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
 }
 
@@ -698,7 +701,6 @@ void ImagePipeline::setDiskKind(DiskKind kind)
     d->diskKind = kind;
     const QueueWidths widths = queueWidths(kind, d->cores);
     d->thumbQueue.setMaxConcurrentOperationCount(widths.thumbnails);
-    d->standInQueue.setMaxConcurrentOperationCount(widths.thumbnails);
     d->previewQueue.setMaxConcurrentOperationCount(widths.previews);
 }
 

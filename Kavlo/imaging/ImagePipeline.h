@@ -188,8 +188,8 @@ public:
     // whose requests are all withdrawn when its turn comes makes and caches nothing.
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo);
     // A stand-in for the photo's thumbnail while that is on its way (standInImage, turned by the
-    // photo's rotation), made on a queue of its own as wide as the thumbnail queue so that it is
-    // not held up behind thumbnail decodes. Null when the file stores no picture for it, when the
+    // photo's rotation), made on a queue of its own (two threads, whatever the disk) so that it
+    // is not held up behind thumbnail decodes. Null when the file stores no picture for it, when the
     // photo is on a disk that is not connected, and when the thumbnail is already known by the
     // time it is ready: a stand-in never replaces the thumbnail itself. It is kept in no cache.
     // Cancelling the returned future withdraws the request; a withdrawn job makes nothing.

@@ -188,8 +188,7 @@ TEST(StandIn, TheLoaderTurnsItByThePhotoAndNeverGivesItOnceTheThumbnailIsKnown)
         return gate->made.count(path);
     };
     ImagePipeline pipeline(preferences, decoders, 4);
-    ASSERT_EQ(pipeline.standInQueue().maxConcurrentOperationCount(),
-        pipeline.thumbQueue().maxConcurrentOperationCount());
+    ASSERT_EQ(pipeline.standInQueue().maxConcurrentOperationCount(), 2);
 
     // Turned by the photo's quarter turns, as the thumbnail is; kept in no cache.
     const auto turned = fakePhoto(QStringLiteral("/fotos/IMG_1.JPG"), 1);
