@@ -497,6 +497,14 @@ struct ThumbRun
 
 enum class StandIns { asked, notAsked };
 
+// The width of the loader's stand-in queue.
+int pipelineStandInThreads()
+{
+    Preferences preferences(benchRoot().filePath(QStringLiteral("preferences-width.json")));
+    ImagePipeline pipeline(preferences);
+    return pipeline.standInQueue().maxConcurrentOperationCount();
+}
+
 // Every thumbnail of the folder asked for at once, in folder order, as a grid opening on it: the
 // thumbnail and (unless not asked, as the loader did before it had them) its stand-in, which is
 // withdrawn when the thumbnail comes first.
@@ -596,6 +604,24 @@ double decodeOnlyMs(const QList<std::shared_ptr<Photo>> &photos, int threads)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The time to make the stand-ins of the photos alone (ImagePipeline::standInImage, no loader) on
+// `threads` threads, in milliseconds.
+double standInOnlyMs(const QList<std::shared_ptr<Photo>> &photos, int threads)
+{
+    QList<std::pair<QString, bool>> files;
+    for (const std::shared_ptr<Photo> &photo : photos)
+        files.append({ photo->previewURL(), photo->previewIsRaw() });
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    QElapsedTimer clock;
+    clock.start();
+    QtConcurrent::blockingMap(&pool, files, [](const std::pair<QString, bool> &file) {
+        const QImage image = ImagePipeline::standInImage(file.first, file.second);
+        benchmark::DoNotOptimize(image.width());
+    });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 // A folder of `count` photos, half 24-megapixel JPEGs (hard links to one generated photo carrying
 // a camera's 160 x 120 Exif thumbnail), half hard links to the shared CR2 with a 1600-pixel
 // preview (and no smaller thumbnail), JPEG first; the photos, and the paths
@@ -656,6 +682,8 @@ void BM_PipelineThumbnails(benchmark::State &state)
         const double decodeMs = decodeOnlyMs(photos, threads);
         const double decodeCpuMs = processCpuMs() - decodeCpuStart;
         const double firstScreenDecodeMs = decodeOnlyMs(photos.mid(0, kFirstScreen), threads);
+        const double firstScreenStandInMs
+            = standInOnlyMs(photos.mid(0, kFirstScreen), pipelineStandInThreads());
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
         QDir().mkpath(outDir);
@@ -691,7 +719,9 @@ void BM_PipelineThumbnails(benchmark::State &state)
             << QString::number(cold.allMs / decodeMs, 'f', 2) << " (goal at most 1.30); first "
             << "screen shown " << ms(cold.firstScreenMs) << " (goal under 150 ms; sharp "
             << ms(cold.firstScreenSharpMs) << "; the decode alone of its " << kFirstScreen
-            << " photos on as many threads takes " << ms(firstScreenDecodeMs) << "); peak resident "
+            << " photos on as many threads takes " << ms(firstScreenDecodeMs)
+            << ", their stand-ins alone on " << pipelineStandInThreads() << " threads "
+            << ms(firstScreenStandInMs) << "); peak resident "
             << QString::number(peakMB, 'f', 0) << " MB against the memory cache's "
             << QString::number(cachedMB, 'f', 0) << " MB, "
             << QString::number(peakMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
