@@ -541,16 +541,15 @@ ThumbRun loadThumbnails(
                 standIns[i] = pipeline.standInThumbnail(photos.at(i));
                 // Watched as the grid watches it, so that withdrawing it is the grid's own way.
                 auto *watcher = new QFutureWatcher<QImage>(&context);
-                QObject::connect(watcher, &QFutureWatcherBase::finished, &context,
-                    [&, i, watcher] {
-                        watcher->deleteLater();
-                        if (watcher->isCanceled())
-                            return;
-                        if (watcher->result().isNull() || i >= firstScreen || shown.at(i))
-                            return;
-                        ++run.firstScreenStandIns;
-                        show(i);
-                    });
+                QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, i, watcher] {
+                    watcher->deleteLater();
+                    if (watcher->isCanceled())
+                        return;
+                    if (watcher->result().isNull() || i >= firstScreen || shown.at(i))
+                        return;
+                    ++run.firstScreenStandIns;
+                    show(i);
+                });
                 watcher->setFuture(standIns[i]);
             }
             pipeline.thumbnail(photos.at(i)).then(&context, [&, i](const QImage &image) {
@@ -721,9 +720,8 @@ void BM_PipelineThumbnails(benchmark::State &state)
             << ms(cold.firstScreenSharpMs) << "; the decode alone of its " << kFirstScreen
             << " photos on as many threads takes " << ms(firstScreenDecodeMs)
             << ", their stand-ins alone on " << pipelineStandInThreads() << " threads "
-            << ms(firstScreenStandInMs) << "); peak resident "
-            << QString::number(peakMB, 'f', 0) << " MB against the memory cache's "
-            << QString::number(cachedMB, 'f', 0) << " MB, "
+            << ms(firstScreenStandInMs) << "); peak resident " << QString::number(peakMB, 'f', 0)
+            << " MB against the memory cache's " << QString::number(cachedMB, 'f', 0) << " MB, "
             << QString::number(peakMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
             << Qt::endl;
         out << "  processor time (empty disk cache, disk writes included): loader " << ms(coldCpuMs)
