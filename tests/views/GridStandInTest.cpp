@@ -7,6 +7,8 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/OperationQueue.h"
 #include "views/GridThumbnails.h"
+#include "views/GridView.h"
+#include "views/ThumbCellDelegate.h"
 
 #include "support/FixtureMaker.h"
 
@@ -188,4 +190,37 @@ TEST_F(GridStandInTest, AStandInNeverReplacesAThumbnailAlreadyThere)
     other->setPreviewURL(camera->previewURL() + QStringLiteral(".gone"));
     EXPECT_FALSE(thumbnails.hasPicture(*other));
     EXPECT_TRUE(thumbnails.picture(*other).isNull());
+}
+
+TEST_F(GridStandInTest, TheGridPaintsTheStandInThenThePhotosThumbnail)
+{
+    const std::shared_ptr<Photo> camera = cameraPhoto(QStringLiteral("IMG_0005.JPG"), true);
+    ASSERT_TRUE(camera);
+    load({ camera });
+    m_gate->set(false);
+    GridView grid(*m_state, *m_pipeline);
+    grid.resize(800, 500);
+    grid.show();
+    grid.requestThumbnailsNow();
+    // A point in the lower half of the cell's picture: green in the stand-in, blue in the photo.
+    const auto colourShown = [&] {
+        const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+        const QRectF picture = grid.cellDelegate()->geometry(*camera).picture;
+        const QPoint point = (cell.topLeft() + picture.topLeft()
+            + QPointF(picture.width() / 4, picture.height() * 3 / 4))
+                                 .toPoint();
+        return grid.viewport()->grab().toImage().pixelColor(point);
+    };
+    ASSERT_TRUE(waitUntil([&] { return grid.thumbnails()->hasPicture(*camera); }));
+    // Upright: the portrait shape of the turned photo.
+    const QRectF standInPicture = grid.cellDelegate()->geometry(*camera).picture;
+    EXPECT_LT(standInPicture.width(), standInPicture.height());
+    EXPECT_TRUE(waitUntil([&] { return isGreen(colourShown()); }));
+
+    m_gate->set(true);
+    ASSERT_TRUE(waitUntil([&] { return grid.thumbnails()->hasThumbnail(*camera); }));
+    EXPECT_TRUE(waitUntil([&] { return isBlue(colourShown()); }));
+    const QRectF thumbnailPicture = grid.cellDelegate()->geometry(*camera).picture;
+    EXPECT_NEAR(thumbnailPicture.width(), standInPicture.width(), 1);
+    EXPECT_NEAR(thumbnailPicture.height(), standInPicture.height(), 1);
 }
