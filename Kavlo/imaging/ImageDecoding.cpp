@@ -164,6 +164,12 @@ QImage jpegStandIn(const QString &path)
     const auto [offset, length] = ImageMetadata::exifThumbnailRange(tiff, header->exif->length);
     if (length <= 0 || offset < 0 || offset + length > header->exif->length)
         return {};
+    // Measured by its own frame before anything is decoded: a stored thumbnail claiming a large
+    // picture is no stand-in (and would cost what the thumbnail itself costs).
+    const std::optional<JpegHeader> stored = JpegHeader::parse(tiff + offset, length);
+    if (!stored || stored->width < 1 || stored->height < 1
+        || std::max(stored->width, stored->height) > kStandInSourceLimit)
+        return {};
     // The source reads the thumbnail and turns it by the file's orientation.
     const auto source = ImageSource::createWithFile(path);
     if (!source || source->typeIdentifier() != ImageType::jpeg)

@@ -88,10 +88,11 @@ public:
     static constexpr int standInPixels = 160;
     // A quick stand-in for a photo's thumbnail, made in a few milliseconds from the small
     // picture the camera stored in the file: a JPEG's Exif thumbnail, or a RAW file's smallest
-    // embedded JPEG of at least standInPixels (at most 2048 pixels long) decoded at the smallest
-    // scale that keeps standInPixels. Upright, and cut to the shape of the photo's own image
-    // when the stored picture has bars (a 4:3 thumbnail of a 3:2 photo). Null when the file
-    // stores no such picture (other formats, videos, JPEGs without an Exif thumbnail).
+    // embedded JPEG of at least standInPixels decoded at the smallest scale that keeps
+    // standInPixels; neither longer than 2048 pixels. Upright, and cut to the shape of the
+    // photo's own image when the stored picture has bars (a 4:3 thumbnail of a 3:2 photo). Null
+    // when the file stores no such picture (other formats, videos, JPEGs without an Exif
+    // thumbnail).
     static QImage standInImage(const QString &path, bool raw);
     // The embedded JPEG of a RAW file, found by the file's structure or by the byte search.
     static DecodedImage embeddedJPEG(const QString &path, int maxSize, int minLongSide, ThumbnailMode mode,

@@ -123,6 +123,21 @@ TEST(StandIn, AFileWithoutAStoredPictureHasNoneAndStillGetsItsThumbnail)
     const QImage thumbnail = ImagePipeline::decodeImage(plain, false, ImagePipeline::thumbPixels);
     EXPECT_EQ(thumbnail.size(), QSize(280, 420));
 
+    // A stored "thumbnail" as long as a picture is no stand-in.
+    QImage wide(2100, 60, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    QByteArray wideBytes;
+    QBuffer wideBuffer(&wideBytes);
+    wideBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&wideBuffer, "JPEG", 50));
+    FixtureMaker::JpegOptions options;
+    options.size = QSize(600, 400);
+    options.exifThumbnail = wideBytes;
+    const QString widePath = dir.filePath(QStringLiteral("wide.jpg"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(widePath, options));
+    EXPECT_TRUE(ImagePipeline::standInImage(widePath, false).isNull());
+    EXPECT_FALSE(ImagePipeline::decodeImage(widePath, false, ImagePipeline::thumbPixels).isNull());
+
     QImage png(64, 48, QImage::Format_RGB32);
     png.fill(Qt::gray);
     const QString pngPath = dir.filePath(QStringLiteral("grey.png"));
