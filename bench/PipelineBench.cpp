@@ -44,6 +44,7 @@
 #include <QKeyEvent>
 #include <QWindow>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -128,6 +129,38 @@ bool makePhotoJpeg(const QString &path)
         }
     }
     return image.save(path, "JPEG", 92);
+}
+
+// Gives the JPEG the Exif block a camera writes: make, model, orientation and a 160 x 120
+// thumbnail in IFD1, the 3:2 picture letterboxed with black bars as Canon bodies store it. Real
+// camera JPEGs carry one, and the loader's stand-ins come from it; written by exiftool.
+bool addCameraThumbnail(const QString &path)
+{
+    const QImage photo(path);
+    if (photo.isNull())
+        return false;
+    QImage thumbnail(160, 120, QImage::Format_RGB32);
+    thumbnail.fill(Qt::black);
+    {
+        QPainter painter(&thumbnail);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = photo.size().scaled(160, 120, Qt::KeepAspectRatio);
+        painter.drawImage(
+            QRect(QPoint((160 - fitted.width()) / 2, (120 - fitted.height()) / 2), fitted), photo);
+    }
+    const QString thumbnailPath = path + QStringLiteral(".thumb.jpg");
+    if (!thumbnail.save(thumbnailPath, "JPEG", 80))
+        return false;
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+        { QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+            QStringLiteral("-Make=Canon"), QStringLiteral("-Model=Canon EOS 5D Mark IV"),
+            QStringLiteral("-Orientation#=1"), QStringLiteral("-ThumbnailImage<=") + thumbnailPath,
+            path });
+    const bool written = exiftool.waitForFinished(60000)
+        && exiftool.exitStatus() == QProcess::NormalExit && exiftool.exitCode() == 0;
+    QFile::remove(thumbnailPath);
+    return written;
 }
 
 bool linkOrCopy(const QString &source, const QString &target)
@@ -449,7 +482,12 @@ void BM_PipelineStepping(benchmark::State &state)
 struct ThumbRun
 {
     double requestMs = 0;
+    // Every photo of the first screen shown: by its stand-in or by its thumbnail.
     double firstScreenMs = 0;
+    // Every photo of the first screen shown by its thumbnail.
+    double firstScreenSharpMs = 0;
+    // Photos of the first screen whose stand-in was shown before their thumbnail.
+    int firstScreenStandIns = 0;
     double allMs = 0;
     int obtained = 0;
     double peakMB = 0;
@@ -457,8 +495,21 @@ struct ThumbRun
     double cachedMB = 0;
 };
 
-// Every thumbnail of the folder asked for at once, in folder order, as a grid opening on it.
-ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, DiskKind kind)
+enum class StandIns { asked, notAsked };
+
+// The width of the loader's stand-in queue.
+int pipelineStandInThreads()
+{
+    Preferences preferences(benchRoot().filePath(QStringLiteral("preferences-width.json")));
+    ImagePipeline pipeline(preferences);
+    return pipeline.standInQueue().maxConcurrentOperationCount();
+}
+
+// Every thumbnail of the folder asked for at once, in folder order, as a grid opening on it: the
+// thumbnail and (unless not asked, as the loader did before it had them) its stand-in, which is
+// withdrawn when the thumbnail comes first.
+ThumbRun loadThumbnails(
+    const QList<std::shared_ptr<Photo>> &photos, DiskKind kind, StandIns standInsAsked)
 {
     const QString settingsPath = benchRoot().filePath(QStringLiteral("preferences.json"));
     QFile::remove(settingsPath);
@@ -471,15 +522,44 @@ ThumbRun loadThumbnails(const QList<std::shared_ptr<Photo>> &photos, DiskKind ki
         QEventLoop loop;
         QObject context;
         qsizetype pending = photos.size();
-        int firstScreenPending = std::min<int>(kFirstScreen, int(photos.size()));
+        const int firstScreen = std::min<int>(kFirstScreen, int(photos.size()));
+        int firstScreenShown = 0;
+        int firstScreenSharp = 0;
+        QList<bool> shown(firstScreen, false);
+        QList<QFuture<QImage>> standIns(photos.size());
         QElapsedTimer clock;
         clock.start();
+        const auto show = [&](qsizetype i) {
+            if (i >= firstScreen || shown.at(i))
+                return;
+            shown[i] = true;
+            if (++firstScreenShown == firstScreen)
+                run.firstScreenMs = double(clock.nsecsElapsed()) / 1e6;
+        };
         for (qsizetype i = 0; i < photos.size(); ++i) {
+            if (standInsAsked == StandIns::asked) {
+                standIns[i] = pipeline.standInThumbnail(photos.at(i));
+                // Watched as the grid watches it, so that withdrawing it is the grid's own way.
+                auto *watcher = new QFutureWatcher<QImage>(&context);
+                QObject::connect(watcher, &QFutureWatcherBase::finished, &context, [&, i, watcher] {
+                    watcher->deleteLater();
+                    if (watcher->isCanceled())
+                        return;
+                    if (watcher->result().isNull() || i >= firstScreen || shown.at(i))
+                        return;
+                    ++run.firstScreenStandIns;
+                    show(i);
+                });
+                watcher->setFuture(standIns[i]);
+            }
             pipeline.thumbnail(photos.at(i)).then(&context, [&, i](const QImage &image) {
+                if (standInsAsked == StandIns::asked && !standIns[i].isFinished())
+                    standIns[i].cancel();
                 if (!image.isNull())
                     ++run.obtained;
-                if (i < kFirstScreen && --firstScreenPending == 0)
-                    run.firstScreenMs = double(clock.nsecsElapsed()) / 1e6;
+                show(i);
+                if (i < firstScreen && ++firstScreenSharp == firstScreen)
+                    run.firstScreenSharpMs = double(clock.nsecsElapsed()) / 1e6;
                 if (--pending == 0) {
                     run.allMs = double(clock.nsecsElapsed()) / 1e6;
                     loop.quit();
@@ -523,8 +603,27 @@ double decodeOnlyMs(const QList<std::shared_ptr<Photo>> &photos, int threads)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// A folder of `count` photos, half 24-megapixel JPEGs (hard links to one generated photo), half
-// hard links to the shared CR2 with a 1600-pixel preview, JPEG first; the photos, and the paths
+// The time to make the stand-ins of the photos alone (ImagePipeline::standInImage, no loader) on
+// `threads` threads, in milliseconds.
+double standInOnlyMs(const QList<std::shared_ptr<Photo>> &photos, int threads)
+{
+    QList<std::pair<QString, bool>> files;
+    for (const std::shared_ptr<Photo> &photo : photos)
+        files.append({ photo->previewURL(), photo->previewIsRaw() });
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    QElapsedTimer clock;
+    clock.start();
+    QtConcurrent::blockingMap(&pool, files, [](const std::pair<QString, bool> &file) {
+        const QImage image = ImagePipeline::standInImage(file.first, file.second);
+        benchmark::DoNotOptimize(image.width());
+    });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// A folder of `count` photos, half 24-megapixel JPEGs (hard links to one generated photo carrying
+// a camera's 160 x 120 Exif thumbnail), half hard links to the shared CR2 with a 1600-pixel
+// preview (and no smaller thumbnail), JPEG first; the photos, and the paths
 // of the first 40 JPEGs. False when the files cannot be made.
 bool makeThumbFolder(QTemporaryDir &dir, int count, QString &folder,
     QList<std::shared_ptr<Photo>> &photos, QStringList &firstScreenJpegs)
@@ -533,7 +632,7 @@ bool makeThumbFolder(QTemporaryDir &dir, int count, QString &folder,
     const QString rawSeed = sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2"));
     folder = dir.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
-    if (!makePhotoJpeg(jpegSeed) || !QFile::exists(rawSeed))
+    if (!makePhotoJpeg(jpegSeed) || !addCameraThumbnail(jpegSeed) || !QFile::exists(rawSeed))
         return false;
     for (int i = 0; i < count; ++i) {
         const bool raw = i % 2 == 1;
@@ -559,8 +658,8 @@ void BM_PipelineThumbnails(benchmark::State &state)
     QStringList firstScreenJpegs;
     if (!cachesAreOurs() || !makeThumbFolder(dir, count, folder, photos, firstScreenJpegs)) {
         state.SkipWithError(
-            "cannot make the photos (the shared fixtures are needed), or the disk caches are "
-            "not this run's own");
+            "cannot make the photos (the shared fixtures and exiftool are needed), or the disk "
+            "caches are not this run's own");
         return;
     }
 
@@ -569,16 +668,21 @@ void BM_PipelineThumbnails(benchmark::State &state)
     for (auto _ : state) {
         clearDiskCaches();
         const double coldCpuStart = processCpuMs();
-        const ThumbRun cold = loadThumbnails(photos, kind);
+        const ThumbRun cold = loadThumbnails(photos, kind, StandIns::asked);
         // The thumbnails written behind the decodes are all in the cache before the second pass.
         DiskImageCache::thumbs().waitForWrites();
         const double coldCpuMs = processCpuMs() - coldCpuStart;
-        const ThumbRun warm = loadThumbnails(photos, kind);
+        const ThumbRun warm = loadThumbnails(photos, kind, StandIns::asked);
+        clearDiskCaches();
+        const ThumbRun plain = loadThumbnails(photos, kind, StandIns::notAsked);
+        DiskImageCache::thumbs().waitForWrites();
         clearDiskCaches();
         const double decodeCpuStart = processCpuMs();
         const double decodeMs = decodeOnlyMs(photos, threads);
         const double decodeCpuMs = processCpuMs() - decodeCpuStart;
         const double firstScreenDecodeMs = decodeOnlyMs(photos.mid(0, kFirstScreen), threads);
+        const double firstScreenStandInMs
+            = standInOnlyMs(photos.mid(0, kFirstScreen), pipelineStandInThreads());
 
         const QString outDir = dir.filePath(QStringLiteral("vips"));
         QDir().mkpath(outDir);
@@ -592,37 +696,43 @@ void BM_PipelineThumbnails(benchmark::State &state)
         const double vips = BenchSupport::timeCommand(QStringLiteral("sh"), vipsArguments);
 
         QTextStream out(stdout);
-        out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP, "
-            << count / 2 << " CR2 with a 1600-pixel preview), all asked at once; "
-            << widthsText(kind) << Qt::endl;
+        out << "thumbnails of " << count << " photos (" << count / 2 << " JPEG of 24 MP with a "
+            << "camera's 160 x 120 Exif thumbnail, letterboxed; " << count / 2
+            << " CR2 with a 1600-pixel preview and no smaller one), all asked at once with their "
+            << "stand-ins; " << widthsText(kind) << Qt::endl;
         for (const auto &[name, run] :
-            { std::pair { "empty disk cache", cold }, std::pair { "from the disk cache", warm } }) {
+            { std::pair { "empty disk cache", cold }, std::pair { "from the disk cache", warm },
+                std::pair { "empty disk cache, no stand-ins asked", plain } }) {
             out << "  " << name << ": requests made in " << ms(run.requestMs) << ", first screen ("
-                << kFirstScreen << ") " << ms(run.firstScreenMs) << ", all " << ms(run.allMs)
-                << ", " << run.obtained << " obtained, peak resident "
-                << QString::number(run.peakMB, 'f', 0) << " MB, memory cache " << run.cached
-                << " thumbnails, " << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
+                << kFirstScreen << ") shown " << ms(run.firstScreenMs) << " ("
+                << run.firstScreenStandIns << " by their stand-ins), sharp "
+                << ms(run.firstScreenSharpMs) << ", all " << ms(run.allMs) << ", " << run.obtained
+                << " obtained, peak resident " << QString::number(run.peakMB, 'f', 0)
+                << " MB, memory cache " << run.cached << " thumbnails, "
+                << QString::number(run.cachedMB, 'f', 0) << " MB" << Qt::endl;
         }
         const double peakMB = std::max(cold.peakMB, warm.peakMB);
         const double cachedMB = std::max(cold.cachedMB, warm.cachedMB);
         out << "  goals (empty disk cache): all " << ms(cold.allMs) << " against the decode alone "
             << "on " << threads << " threads " << ms(decodeMs) << ", ratio "
             << QString::number(cold.allMs / decodeMs, 'f', 2) << " (goal at most 1.30); first "
-            << "screen " << ms(cold.firstScreenMs) << " (goal under 150 ms; the decode alone of "
-            << "its " << kFirstScreen << " photos on as many threads takes "
-            << ms(firstScreenDecodeMs) << "); peak resident "
-            << QString::number(peakMB, 'f', 0) << " MB against the memory cache's "
-            << QString::number(cachedMB, 'f', 0) << " MB, "
+            << "screen shown " << ms(cold.firstScreenMs) << " (goal under 150 ms; sharp "
+            << ms(cold.firstScreenSharpMs) << "; the decode alone of its " << kFirstScreen
+            << " photos on as many threads takes " << ms(firstScreenDecodeMs)
+            << ", their stand-ins alone on " << pipelineStandInThreads() << " threads "
+            << ms(firstScreenStandInMs) << "); peak resident " << QString::number(peakMB, 'f', 0)
+            << " MB against the memory cache's " << QString::number(cachedMB, 'f', 0) << " MB, "
             << QString::number(peakMB - cachedMB, 'f', 0) << " MB more (goal at most 400 MB)"
             << Qt::endl;
-        out << "  processor time (empty disk cache, disk writes included): loader "
-            << ms(coldCpuMs) << ", decode alone " << ms(decodeCpuMs) << ", ratio "
+        out << "  processor time (empty disk cache, disk writes included): loader " << ms(coldCpuMs)
+            << ", decode alone " << ms(decodeCpuMs) << ", ratio "
             << QString::number(coldCpuMs / decodeCpuMs, 'f', 2) << "; load average at the end "
             << loadAverage() << Qt::endl;
         BenchSupport::printComparison(
             QStringLiteral("first screen of thumbnails (empty cache; 20 JPEG + 20 RAW)"),
             cold.firstScreenMs / 1000, QStringLiteral("vipsthumbnail of 40 of the JPEGs"), vips);
         state.counters["first_screen_ms"] = cold.firstScreenMs;
+        state.counters["first_screen_sharp_ms"] = cold.firstScreenSharpMs;
         state.counters["all_ms"] = cold.allMs;
         state.counters["decode_only_ms"] = decodeMs;
         state.counters["peak_MB"] = peakMB;
@@ -639,6 +749,10 @@ struct GridOpen
     QList<std::shared_ptr<Photo>> firstScreen;
     double thumbP50Ms = 0;
     double listedMs = -1;
+    // The first thumbnail of the first screen there, and all of them (before their smooth
+    // scaling and paint).
+    double firstThumbnailMs = -1;
+    double thumbnailsMs = -1;
     double firstMs = -1;
     double sharpMs = -1;
     int cells = 0;
@@ -661,9 +775,9 @@ GridOpen openInGrid(const QString &folder)
         const auto firstScreen = [&grid] {
             QList<std::shared_ptr<Photo>> photos;
             const int items = grid.gridModel()->rowCount();
-            const auto [first, last] = grid.gridLayout().rowsBetween(
-                grid.verticalScrollBar()->value(),
-                grid.verticalScrollBar()->value() + grid.viewport()->height(), items);
+            const auto [first, last]
+                = grid.gridLayout().rowsBetween(grid.verticalScrollBar()->value(),
+                    grid.verticalScrollBar()->value() + grid.viewport()->height(), items);
             for (int slot = std::max(0, first * grid.gridLayout().columns);
                  slot < std::min(items, (last + 1) * grid.gridLayout().columns); ++slot) {
                 if (std::shared_ptr<Photo> photo = grid.gridModel()->photo(slot))
@@ -703,7 +817,9 @@ GridOpen openInGrid(const QString &folder)
                 const ThumbCell::Geometry g = grid.cellDelegate()->geometry(*photo);
                 const QSize pixels(std::max(1, int(std::lround(g.pictureWidth * ratio))),
                     std::max(1, int(std::lround(g.pictureHeight * ratio))));
-                sharp = sharp && thumbnails.isScaled(*photo, picture, pixels);
+                // A stand-in is not sharp, however it is scaled.
+                sharp = sharp && thumbnails.hasThumbnail(*photo)
+                    && thumbnails.isScaled(*photo, picture, pixels);
             }
             const double now = double(clock.nsecsElapsed()) / 1e6;
             if (pictured && result.firstMs < 0)
@@ -716,6 +832,19 @@ GridOpen openInGrid(const QString &folder)
             }
         };
         grid.viewport()->installEventFilter(&watch);
+        QObject::connect(grid.thumbnails(), &GridThumbnails::pictureChanged, &grid, [&] {
+            const QList<std::shared_ptr<Photo>> photos = firstScreen();
+            if (photos.isEmpty() || result.thumbnailsMs >= 0)
+                return;
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            int there = 0;
+            for (const std::shared_ptr<Photo> &photo : photos)
+                there += grid.thumbnails()->hasThumbnail(*photo) ? 1 : 0;
+            if (there > 0 && result.firstThumbnailMs < 0)
+                result.firstThumbnailMs = now;
+            if (there == photos.size())
+                result.thumbnailsMs = now;
+        });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         PerfStats::shared().reset();
         clock.start();
@@ -746,18 +875,21 @@ void BM_PipelineGridOpen(benchmark::State &state)
         const GridOpen open = openInGrid(folder);
         clearDiskCaches();
         const DiskKind kind = DiskKinds::detect(folder);
-        const int threads = ImagePipeline::queueWidths(kind, QThread::idealThreadCount()).thumbnails;
+        const int threads
+            = ImagePipeline::queueWidths(kind, QThread::idealThreadCount()).thumbnails;
         const double floorMs = decodeOnlyMs(open.firstScreen, threads);
         QTextStream out(stdout);
         out << "a folder of " << count << " photos (half 24 MP JPEG, half CR2) opened in the grid "
             << "(1200 x 800, " << open.cells << " photo cells on the first screen; "
             << widthsText(kind) << "), empty disk cache: first paint of the "
-            << "photos' cells " << ms(open.listedMs) << ", every cell of the "
-            << "first screen painted with its thumbnail " << ms(open.firstMs) << ", all of them "
+            << "photos' cells " << ms(open.listedMs) << ", first thumbnail there "
+            << ms(open.firstThumbnailMs) << ", all there " << ms(open.thumbnailsMs)
+            << ", every cell of the first screen painted with a picture (stand-ins counted) "
+            << ms(open.firstMs) << ", all of them "
             << "sharp " << ms(open.sharpMs) << " (goal under 1000 ms; the decode alone of those "
             << open.cells << " photos on " << threads << " threads takes " << ms(floorMs)
-            << "); one thumbnail job p50 "
-            << ms(open.thumbP50Ms) << "; load average " << loadAverage() << Qt::endl;
+            << "); one thumbnail job p50 " << ms(open.thumbP50Ms) << "; load average "
+            << loadAverage() << Qt::endl;
         state.counters["first_painted_ms"] = open.firstMs;
         state.counters["first_sharp_ms"] = open.sharpMs;
     }

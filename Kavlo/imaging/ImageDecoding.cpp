@@ -8,10 +8,12 @@
 #include "imaging/RawPreview.h"
 #include "model/FileKinds.h"
 #include "platform/files/FileNames.h"
+#include "platform/imageio/ImageMetadata.h"
 #include "platform/imageio/ImageOrientation.h"
 #include "platform/imageio/ImagePropertyKeys.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/ImageType.h"
+#include "platform/imageio/JpegHeader.h"
 #include "platform/video/VideoReader.h"
 
 #include <QFile>
@@ -35,6 +37,9 @@ constexpr int kRawPreviewMinimum = 1000;
 constexpr int kEmbeddedFloor = 200;
 constexpr int kFullRawLongSide = 30000;
 constexpr qint64 kFullDecodeMegapixels = 300'000'000;
+// An embedded picture longer than this is not decoded for a stand-in: it would cost about what
+// the thumbnail itself costs.
+constexpr int kStandInSourceLimit = 2048;
 
 // Width and height of the first image (0 when absent) and its orientation (1 when absent).
 struct Geometry
@@ -118,7 +123,113 @@ ThumbnailSource thumbnailSource(ImagePipeline::FromImage from)
                                                     : ThumbnailSource::EmbeddedIfPresent;
 }
 
+// The picture cut, about its centre, to the shape of a `width` x `height` image (either way
+// round: a portrait picture takes the portrait shape), when at most 30 % of it goes. Cameras
+// store 4:3 thumbnails of 3:2 photos with bars above and below; cut away, the picture keeps the
+// shape of the photo's own thumbnail, so its cell does not change shape when that replaces it.
+QImage cutToShape(const QImage &picture, int width, int height)
+{
+    if (picture.isNull() || width < 1 || height < 1)
+        return picture;
+    const double longer = std::max(width, height);
+    const double shorter = std::min(width, height);
+    const double wanted = picture.width() >= picture.height() ? longer / shorter : shorter / longer;
+    const double shape = double(picture.width()) / double(picture.height());
+    // Shapes this close need no cut; shapes much further apart are no bars but another picture,
+    // left whole.
+    const double ratio = shape / wanted;
+    if (std::abs(ratio - 1) < 0.02 || ratio < 0.7 || ratio > 1 / 0.7)
+        return picture;
+    // Rounded down, so that no row or column of a bar is left at the edge.
+    if (shape > wanted) {
+        const int cut = std::max(1, int(picture.height() * wanted));
+        return picture.copy((picture.width() - cut) / 2, 0, cut, picture.height());
+    }
+    const int cut = std::max(1, int(picture.width() / wanted));
+    return picture.copy(0, (picture.height() - cut) / 2, picture.width(), cut);
+}
+
+// The Exif thumbnail of a JPEG file, upright, in the shape of its main image.
+QImage jpegStandIn(const QString &path)
+{
+    const MappedFile file(path);
+    if (!file.isValid())
+        return {};
+    const QByteArrayView bytes = file.bytes();
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const std::optional<JpegHeader> header = JpegHeader::parse(data, bytes.size());
+    if (!header || !header->exif)
+        return {};
+    const uchar *tiff = data + header->exif->offset;
+    const auto [offset, length] = ImageMetadata::exifThumbnailRange(tiff, header->exif->length);
+    if (length <= 0 || offset < 0 || offset + length > header->exif->length)
+        return {};
+    // Measured by its own frame before anything is decoded: a stored thumbnail claiming a large
+    // picture is no stand-in (and would cost what the thumbnail itself costs).
+    const std::optional<JpegHeader> stored = JpegHeader::parse(tiff + offset, length);
+    if (!stored || stored->width < 1 || stored->height < 1
+        || std::max(stored->width, stored->height) > kStandInSourceLimit)
+        return {};
+    // The source reads the thumbnail and turns it by the file's orientation.
+    const auto source = ImageSource::createWithFile(path);
+    if (!source || source->typeIdentifier() != ImageType::jpeg)
+        return {};
+    ThumbnailOptions options;
+    options.source = ThumbnailSource::EmbeddedOnly;
+    options.withTransform = true;
+    return cutToShape(source->thumbnail(0, options), header->width, header->height);
+}
+
+// The smallest embedded JPEG of a RAW file that reaches standInPixels, upright, decoded at the
+// smallest scale that keeps it, in the shape of the file's largest embedded picture.
+QImage rawStandIn(const QString &path)
+{
+    const MappedFile file(path);
+    if (!file.isValid())
+        return {};
+    const QByteArrayView bytes = file.bytes();
+    const std::optional<RawPreview::ScanResult> scanned = RawPreview::scan(bytes);
+    if (!scanned)
+        return {};
+    const std::optional<RawPreview::Candidate> chosen
+        = RawPreview::pick(ImagePipeline::standInPixels, scanned->candidates);
+    if (!chosen || chosen->longSide() < 1 || chosen->longSide() > kStandInSourceLimit)
+        return {};
+    qint64 end = chosen->end;
+    if (!chosen->hasKnownEnd) {
+        if (const auto found = JpegStream::jpegEnd(bytes, chosen->start))
+            end = *found;
+    }
+    const auto source = ImageSource::createWithData(
+        bytes.sliced(chosen->start, end - chosen->start).toByteArray());
+    if (!source)
+        return {};
+    ImageDecodeOptions options;
+    for (const int factor : { 8, 4, 2 }) {
+        if ((chosen->longSide() + factor - 1) / factor >= ImagePipeline::standInPixels) {
+            options.subsampleFactor = factor;
+            break;
+        }
+    }
+    const QImage picture = source->image(0, options);
+    if (picture.isNull())
+        return {};
+    const std::optional<RawPreview::Candidate> shape = RawPreview::largest(scanned->candidates);
+    const int orientation = scanned->orientation ? *scanned->orientation
+        : chosen->exifOrientation                ? *chosen->exifOrientation
+                                                 : ImagePipeline::fileOrientation(path);
+    return cutToShape(ImagePipeline::applyOrientation(picture, orientation),
+        shape ? shape->width : 0, shape ? shape->height : 0);
+}
+
 } // namespace
+
+QImage ImagePipeline::standInImage(const QString &path, bool raw)
+{
+    if (isVideoPath(path))
+        return {};
+    return raw ? rawStandIn(path) : jpegStandIn(path);
+}
 
 bool ImagePipeline::isVideoPath(const QString &path)
 {

@@ -32,6 +32,10 @@ namespace {
 
 using Promise = std::shared_ptr<QPromise<QImage>>;
 
+// Threads of the stand-in queue: stand-ins take a few milliseconds each, and more threads
+// would only take processors from the thumbnails they stand in for.
+constexpr int kStandInThreads = 2;
+
 qint64 imageCost(const QImage &image)
 {
     return qint64(image.bytesPerLine()) * image.height();
@@ -183,6 +187,7 @@ struct ImagePipelinePrivate
         , cores(processors)
         , thumbQueue(QStringLiteral("com.morvek.kavlo.thumbs"))
         , previewQueue(QStringLiteral("com.morvek.kavlo.previews"))
+        , standInQueue(QStringLiteral("com.morvek.kavlo.standins"), kStandInThreads)
         , thumbCache(ImagePipeline::thumbCountLimit, ImagePipeline::thumbCostLimit)
         , previewCache(ImagePipeline::previewCountLimit, ImagePipeline::previewCostLimit)
         , context(std::make_unique<QObject>())
@@ -194,6 +199,8 @@ struct ImagePipelinePrivate
     int viewportLong = 0;
     mutable OperationQueue thumbQueue;
     mutable OperationQueue previewQueue;
+    // The thumbnails' stand-ins, on kStandInThreads threads whatever the disk.
+    mutable OperationQueue standInQueue;
     mutable MemoryImageCache thumbCache;
     mutable MemoryImageCache previewCache;
     QHash<QString, std::shared_ptr<ImageJob>> previewTasks;
@@ -232,6 +239,7 @@ ImagePipeline::Decoders ImagePipeline::Decoders::standard()
     };
     decoders.preview = &ImagePipeline::loadImage;
     decoders.full = &ImagePipeline::decodeFull;
+    decoders.standIn = &ImagePipeline::standInImage;
     decoders.diskKind = [](const QString &folder) { return DiskKinds::detect(folder); };
     return decoders;
 }
@@ -262,6 +270,8 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
         decoders.full = standard.full;
     if (!decoders.diskKind)
         decoders.diskKind = standard.diskKind;
+    if (!decoders.standIn)
+        decoders.standIn = standard.standIn;
     const int processors = cores > 0 ? cores : std::max(1, QThread::idealThreadCount());
     d = std::make_unique<ImagePipelinePrivate>(
         preferences, std::make_shared<const Decoders>(std::move(decoders)), processors);
@@ -273,8 +283,10 @@ ImagePipeline::ImagePipeline(Preferences &preferences, Decoders decoders, int co
 ImagePipeline::~ImagePipeline()
 {
     d->thumbQueue.cancelAllOperations();
+    d->standInQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
+    d->standInQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
     // Thumbnails queued for the disk cache are written before the loader goes, so that none is
     // left to the end of the process. The caches outlive every loader: the application's is made
@@ -287,8 +299,10 @@ ImagePipeline::~ImagePipeline()
 void ImagePipeline::shutDown()
 {
     d->thumbQueue.cancelAllOperations();
+    d->standInQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
     d->thumbQueue.waitUntilAllOperationsAreFinished();
+    d->standInQueue.waitUntilAllOperationsAreFinished();
     d->previewQueue.waitUntilAllOperationsAreFinished();
     // Slow previews and thumbnails queued for the disk caches are written now, while everything
     // the writers use is still alive; left to the end of the process they would run among static
@@ -370,6 +384,40 @@ QFuture<QImage> ImagePipeline::thumbnail(const std::shared_ptr<Photo> &photo)
         const QList<Waiter> waiters = std::exchange(job->waiters, {});
         for (const Waiter &waiter : waiters)
             fulfil(waiter.promise, box ? ImageBox::rotatedImage(box, *waiter.photo) : QImage());
+    });
+    return promise->future();
+}
+
+QFuture<QImage> ImagePipeline::standInThumbnail(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo || photo->offline())
+        return readyFuture({});
+    const QString url = photo->previewURL();
+    if (d->thumbCache.contains(url))
+        return readyFuture({});
+
+    const Promise promise = startedPromise();
+    auto interest = std::make_shared<Interest>();
+    interest->add(promise->future());
+    auto work = [decoders = d->decoders, interest, url, raw = photo->previewIsRaw(),
+                    turns = photo->rotation()] {
+        if (!interest->claim())
+            return ImageOp::Output {};
+        return turnedOutput(decoders->standIn(url, raw), turns);
+    };
+    auto op = std::make_shared<ImageOp>(std::move(work));
+    d->run(op, d->standInQueue, [this, op, promise, photo, url] {
+        const ImageOp::Output output = op->result();
+        // The thumbnail came first: the stand-in has nothing left to stand in for.
+        if (output.image.isNull() || d->thumbCache.contains(url)) {
+            fulfil(promise, {});
+            return;
+        }
+        const int turns = photo->rotation() & 3;
+        if (turns == output.turns)
+            fulfil(promise, turns == 0 ? output.image : output.turned);
+        else
+            fulfil(promise, rotateCGImage(output.image, turns));
     });
     return promise->future();
 }
@@ -688,6 +736,7 @@ void ImagePipeline::purge()
     d->fullTask.reset();
     d->fullRot.reset();
     d->thumbQueue.cancelAllOperations();
+    d->standInQueue.cancelAllOperations();
     d->previewQueue.cancelAllOperations();
     d->thumbCache.clear();
     d->previewCache.clear();
@@ -703,6 +752,11 @@ OperationQueue &ImagePipeline::thumbQueue() const
 OperationQueue &ImagePipeline::previewQueue() const
 {
     return d->previewQueue;
+}
+
+OperationQueue &ImagePipeline::standInQueue() const
+{
+    return d->standInQueue;
 }
 
 MemoryImageCache &ImagePipeline::thumbCache() const

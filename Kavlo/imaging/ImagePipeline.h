@@ -84,6 +84,16 @@ public:
     static ThumbResult thumbWork(const QString &path, bool raw, DiskWrite write = DiskWrite::now);
     // The image at full resolution (RAW files: their largest preview when it is close enough).
     static QImage decodeFull(const QString &path, bool raw);
+    // The long side a stand-in picture is decoded to at least, when the file stores one as large.
+    static constexpr int standInPixels = 160;
+    // A quick stand-in for a photo's thumbnail, made in a few milliseconds from the small
+    // picture the camera stored in the file: a JPEG's Exif thumbnail, or a RAW file's smallest
+    // embedded JPEG of at least standInPixels decoded at the smallest scale that keeps
+    // standInPixels; neither longer than 2048 pixels. Upright, and cut to the shape of the
+    // photo's own image when the stored picture has bars (a 4:3 thumbnail of a 3:2 photo). Null
+    // when the file stores no such picture (other formats, videos, JPEGs without an Exif
+    // thumbnail).
+    static QImage standInImage(const QString &path, bool raw);
     // The embedded JPEG of a RAW file, found by the file's structure or by the byte search.
     static DecodedImage embeddedJPEG(const QString &path, int maxSize, int minLongSide, ThumbnailMode mode,
                                      ByteSearch search);
@@ -120,6 +130,8 @@ public:
         std::function<DecodedImage(const QString &path, bool raw, int target)> preview;
         // The full-resolution image (decodeFull).
         std::function<QImage(const QString &path, bool raw)> full;
+        // The stand-in picture of a thumbnail (standInImage).
+        std::function<QImage(const QString &path, bool raw)> standIn;
         // The kind of storage a folder is on (DiskKinds::detect).
         std::function<DiskKind(const QString &folder)> diskKind;
 
@@ -176,6 +188,13 @@ public:
     // requests share one job; cancelling the returned future withdraws the request, and a job
     // whose requests are all withdrawn when its turn comes makes and caches nothing.
     QFuture<QImage> thumbnail(const std::shared_ptr<Photo> &photo);
+    // A stand-in for the photo's thumbnail while that is on its way (standInImage, turned by the
+    // photo's rotation), made on a queue of its own (two threads, whatever the disk) so that it
+    // is not held up behind thumbnail decodes. Null when the file stores no picture for it, when the
+    // photo is on a disk that is not connected, and when the thumbnail is already known by the
+    // time it is ready: a stand-in never replaces the thumbnail itself. It is kept in no cache.
+    // Cancelling the returned future withdraws the request; a withdrawn job makes nothing.
+    QFuture<QImage> standInThumbnail(const std::shared_ptr<Photo> &photo);
     // The key of a photo's thumbnail in thumbCache(): its preview file, or for an offline photo
     // its own stored thumbnail (two catalogue hits may share a path).
     static QString thumbKey(const Photo &photo);
@@ -226,6 +245,7 @@ public:
 
     OperationQueue &thumbQueue() const;
     OperationQueue &previewQueue() const;
+    OperationQueue &standInQueue() const;
     MemoryImageCache &thumbCache() const;
     MemoryImageCache &previewCache() const;
     std::optional<PreviewTask> previewTask(const QString &url) const;

@@ -7,6 +7,7 @@
 #include "model/AppState_p.h"
 #include "model/PhotoMetaReader.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -14,10 +15,15 @@
 #include <numeric>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qsizetype kChunkSize = 48;
 constexpr qint64 kLiveRefreshInterval = 800;
+// The nice value of the background readers' threads, that of the utility queues.
+constexpr int kBackgroundNice = 10;
 
 // The readers of a pass that a sort waits for, and of the passes that run behind the grid at a
 // lower priority. Both as wide as the machine.
@@ -31,6 +37,18 @@ QThreadPool &metadataPool(bool forSort)
     };
     static Pools pools;
     return forSort ? pools.urgent : pools.background;
+}
+
+// Lowers the calling background reader's thread once. Linux keeps a nice value per thread and
+// gives ordinary threads no other priority, so the pool's low priority alone leaves the readers
+// level with the grid's thumbnail decodes, which they would slow down.
+void lowerBackgroundThread()
+{
+    thread_local bool lowered = false;
+    if (lowered || QThread::currentThread() == QCoreApplication::instance()->thread())
+        return;
+    lowered = true;
+    ::setpriority(PRIO_PROCESS, ::gettid(), kBackgroundNice);
 }
 
 struct MetadataPass
@@ -104,7 +122,11 @@ void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
             readNextChunk(state, pass);
         });
     watcher->setFuture(QtConcurrent::map(&metadataPool(pass->forSort), *indices,
-        [indices, items, results](qsizetype index) { readPhotoMetaItem(index, items, *results); }));
+        [indices, items, results, forSort = pass->forSort](qsizetype index) {
+            if (!forSort)
+                lowerBackgroundThread();
+            readPhotoMetaItem(index, items, *results);
+        }));
 }
 
 } // namespace

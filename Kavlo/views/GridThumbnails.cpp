@@ -3,6 +3,7 @@
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
+#include "imaging/QuarterTurn.h"
 #include "model/Photo.h"
 
 #include <QFuture>
@@ -31,6 +32,16 @@ struct GridThumbnails::Entry
     QString pendingURL;
     std::weak_ptr<Photo> pendingPhoto;
 
+    // The stand-in shown until the thumbnail is there, turned by `standInRotation`, and the
+    // file it came from.
+    QImage standIn;
+    QString standInURL;
+    int standInRotation = 0;
+    // The stand-in's request on its way.
+    quint64 standInRequest = 0;
+    QFuture<QImage> standInFuture;
+    QPointer<QFutureWatcher<QImage>> standInWatcher;
+
     // The file whose thumbnail could not be made while the photo stayed in view.
     std::optional<QString> failedURL;
 
@@ -54,8 +65,25 @@ struct GridThumbnails::Entry
         scalingSize = QSize();
     }
 
+    void withdrawStandIn()
+    {
+        if (standInRequest == 0)
+            return;
+        standInFuture.cancel();
+        delete standInWatcher.data();
+        standInRequest = 0;
+    }
+
+    void dropStandIn()
+    {
+        withdrawStandIn();
+        standIn = QImage();
+        standInURL.clear();
+    }
+
     void withdraw()
     {
+        withdrawStandIn();
         if (!isPending())
             return;
         future.cancel();
@@ -99,7 +127,15 @@ QImage GridThumbnails::picture(const Photo &photo)
         && entry.turnedRotation == photo.rotation()) {
         return entry.turned;
     }
-    return {};
+    if (entry.standIn.isNull() || entry.standInURL != url)
+        return {};
+    Entry &kept = **found;
+    const int turns = (photo.rotation() - kept.standInRotation) & 3;
+    if (turns != 0) {
+        kept.standIn = rotateCGImage(kept.standIn, turns);
+        kept.standInRotation = photo.rotation();
+    }
+    return kept.standIn;
 }
 
 QPixmap GridThumbnails::scaled(
@@ -174,6 +210,15 @@ void GridThumbnails::scaleInBackground(
 
 bool GridThumbnails::hasPicture(const Photo &photo) const
 {
+    if (hasThumbnail(photo))
+        return true;
+    const auto found = m_entries.constFind(photo.id());
+    return found != m_entries.cend() && !(*found)->standIn.isNull()
+        && (*found)->standInURL == photo.previewURL();
+}
+
+bool GridThumbnails::hasThumbnail(const Photo &photo) const
+{
     const QString &url = photo.previewURL();
     if (m_pipeline.thumbCache().contains(url))
         return true;
@@ -208,7 +253,7 @@ void GridThumbnails::follow(const QList<std::shared_ptr<Photo>> &wanted, const Q
     }
 
     for (const std::shared_ptr<Photo> &photo : wanted) {
-        if (hasPicture(*photo))
+        if (hasThumbnail(*photo))
             continue;
         std::shared_ptr<Entry> &slot = m_entries[photo->id()];
         if (!slot)
@@ -249,6 +294,56 @@ void GridThumbnails::request(const std::shared_ptr<Photo> &photo, Entry &entry)
         finish(id, number, future.result());
     });
     watcher->setFuture(entry.future);
+    if (entry.standInURL != entry.pendingURL || entry.standIn.isNull())
+        requestStandIn(photo, entry);
+}
+
+void GridThumbnails::requestStandIn(const std::shared_ptr<Photo> &photo, Entry &entry)
+{
+    entry.dropStandIn();
+    const quint64 number = ++m_requests;
+    const QUuid id = photo->id();
+    entry.standInRequest = number;
+    entry.standInURL = photo->previewURL();
+    entry.standInFuture = m_pipeline.standInThumbnail(photo);
+    if (entry.standInFuture.isFinished()) {
+        finishStandIn(
+            id, number, entry.standInFuture.isCanceled() ? QImage() : entry.standInFuture.result());
+        return;
+    }
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    entry.standInWatcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, number] {
+        watcher->deleteLater();
+        const QFuture<QImage> future = watcher->future();
+        if (future.isCanceled())
+            return;
+        finishStandIn(id, number, future.result());
+    });
+    watcher->setFuture(entry.standInFuture);
+}
+
+void GridThumbnails::finishStandIn(const QUuid &id, quint64 request, const QImage &result)
+{
+    const auto found = m_entries.find(id);
+    if (found == m_entries.end() || (*found)->standInRequest != request)
+        return;
+    Entry &entry = **found;
+    entry.standInRequest = 0;
+    entry.standInWatcher = nullptr;
+    // Only while the thumbnail is still on its way from the same file.
+    if (result.isNull() || !entry.isPending() || entry.pendingURL != entry.standInURL) {
+        entry.standInURL.clear();
+        return;
+    }
+    const std::shared_ptr<Photo> photo = entry.pendingPhoto.lock();
+    if (!photo || photo->previewURL() != entry.standInURL || hasThumbnail(*photo)) {
+        entry.standInURL.clear();
+        return;
+    }
+    entry.standIn = result;
+    entry.standInRotation = photo->rotation();
+    Q_EMIT pictureChanged(id);
 }
 
 void GridThumbnails::finish(const QUuid &id, quint64 request, const QImage &result)
@@ -263,8 +358,13 @@ void GridThumbnails::finish(const QUuid &id, quint64 request, const QImage &resu
     entry.pendingURL.clear();
     entry.pendingPhoto.reset();
     entry.watcher = nullptr;
+    // The thumbnail is there, or is known not to come: its stand-in goes either way.
+    const bool hadStandIn = !entry.standIn.isNull();
+    entry.dropStandIn();
     if (result.isNull()) {
         entry.failedURL = url;
+        if (hadStandIn)
+            Q_EMIT pictureChanged(id);
         return;
     }
     entry.failedURL.reset();

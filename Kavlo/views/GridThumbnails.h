@@ -21,9 +21,12 @@ class Photo;
 // the image pipeline for their thumbnails in that order, withdraws the requests of photos that
 // left, and keeps each picture together with the preview file it was made from, so that a photo
 // whose preview file changed never shows the old picture and a turned photo shows its picture
-// turned at once. It also keeps each picture scaled to the size it is drawn at, so that drawing a
-// cell copies pixels instead of scaling them; the smooth scaling is done on threads of its own,
-// a quick rough one standing in meanwhile. Main thread only; it reads no file.
+// turned at once. While a thumbnail is on its way the cell shows its stand-in (the small picture
+// the camera stored in the file) when the pipeline finds one; the thumbnail replaces it as soon
+// as it is there, and a stand-in is never shown once the thumbnail is known. It also keeps each
+// picture scaled to the size it is drawn at, so that drawing a cell copies pixels instead of
+// scaling them; the smooth scaling is done on threads of its own, a quick rough one standing in
+// meanwhile. Main thread only; it reads no file.
 class GridThumbnails final : public QObject
 {
     Q_OBJECT
@@ -35,7 +38,8 @@ public:
 
     // The picture a cell shows now, turned by the photo's rotation: the pipeline's cached
     // thumbnail of the photo's preview file, else the one kept for the photo when it came from
-    // the same file; null when there is none (the placeholder).
+    // the same file, else the stand-in kept for that file; null when there is none (the
+    // placeholder).
     QImage picture(const Photo &photo);
     // `picture` scaled to `pixels` device pixels: smoothly once a worker has made it, roughly
     // until then (pictureChanged() tells when the smooth one is there). Made once per picture
@@ -50,8 +54,10 @@ public:
     // out of `wanted`.
     void follow(const QList<std::shared_ptr<Photo>> &wanted, const QSet<QUuid> &keep);
 
-    // Whether there is a picture to show for the photo, without turning it.
+    // Whether there is a picture to show for the photo (a stand-in counts), without turning it.
     bool hasPicture(const Photo &photo) const;
+    // Whether the photo's thumbnail itself is there (not only its stand-in).
+    bool hasThumbnail(const Photo &photo) const;
     // Requests waiting for the pipeline.
     int pendingCount() const;
     bool isPending(const QUuid &id) const;
@@ -67,6 +73,8 @@ private:
 
     void request(const std::shared_ptr<Photo> &photo, Entry &entry);
     void finish(const QUuid &id, quint64 request, const QImage &result);
+    void requestStandIn(const std::shared_ptr<Photo> &photo, Entry &entry);
+    void finishStandIn(const QUuid &id, quint64 request, const QImage &result);
     void scaleInBackground(const QUuid &id, Entry &entry, const QImage &picture, QSize pixels);
 
     ImagePipeline &m_pipeline;

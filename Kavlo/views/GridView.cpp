@@ -269,7 +269,9 @@ void GridView::reset()
     QAbstractItemView::reset();
     updateGeometries();
     viewport()->update();
-    schedulePass();
+    // Another list of photos (a folder opened, a new order or filter): its first screen is asked
+    // for as soon as the change is complete, without the delay that gathers scroll steps.
+    m_passTimer->start(0);
 }
 
 void GridView::updateGeometries()

@@ -82,10 +82,11 @@ TEST(PipelineProbe, SlowPreviewsAreOnDiskWhenTheProcessEnds)
     TempDir cache;
     TempDir folder;
     const QStringList environment { QStringLiteral("XDG_CACHE_HOME=") + cache.path() };
-    // Without a screen the target is 3840: this photo is decoded whole, which takes longer than
-    // the 40 ms after which a preview is kept on disk.
+    // Without a screen the target is 3840: this photo (at most a third longer) is decoded whole,
+    // which takes longer than the 40 ms after which a preview is kept on disk. A 3200 x 2400 one
+    // of these plain colours decodes in about 35 ms on a fast machine.
     FixtureMaker::JpegOptions options;
-    options.size = QSize(3200, 2400);
+    options.size = QSize(5000, 3750);
     ASSERT_TRUE(FixtureMaker::writeJpeg(folder.filePath(QStringLiteral("big.jpg")), options));
 
     const QJsonObject first = probeJson(

@@ -24,9 +24,9 @@ QImage pattern(const QSize &size, const QColor &fill)
     return image;
 }
 
-bool writeTags(const QString &path, const QMap<QString, QString> &tags)
+bool writeTags(const QString &path, const QMap<QString, QString> &tags, const QByteArray &thumbnail)
 {
-    if (tags.isEmpty())
+    if (tags.isEmpty() && thumbnail.isEmpty())
         return true;
     try {
         auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
@@ -42,6 +42,11 @@ bool writeTags(const QString &path, const QMap<QString, QString> &tags)
                 image->xmpData()[key] = value;
             else
                 return false;
+        }
+        if (!thumbnail.isEmpty()) {
+            Exiv2::ExifThumb(image->exifData())
+                .setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(thumbnail.constData()),
+                                  size_t(thumbnail.size()));
         }
         image->writeMetadata();
         return true;
@@ -73,7 +78,7 @@ bool FixtureMaker::writeJpeg(const QString &path, const JpegOptions &options)
                          && file.write(reinterpret_cast<const char *>(buffer), qint64(length)) == qint64(length);
     tjFree(buffer);
     file.close();
-    return written && writeTags(path, options.tags);
+    return written && writeTags(path, options.tags, options.exifThumbnail);
 }
 
 QByteArray FixtureMaker::dng(const DngOptions &options)

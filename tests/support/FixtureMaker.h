@@ -19,6 +19,9 @@ struct JpegOptions
     // Full Exiv2 keys with values in Exiv2's text form: {"Exif.Image.Orientation", "6"},
     // {"Exif.Photo.FNumber", "28/10"}, {"Iptc.Application2.City", "Lugo"}, {"Xmp.xmp.Rating", "3"}.
     QMap<QString, QString> tags;
+    // JPEG bytes stored as the file's Exif thumbnail (IFD1), as cameras store one; none when
+    // empty.
+    QByteArray exifThumbnail;
 };
 
 // A baseline JPEG whose top-left quadrant is pure red (so that orientation can be told), the
