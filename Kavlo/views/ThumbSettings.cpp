@@ -4,6 +4,7 @@
 #include "model/Photo.h"
 #include "model/ThumbPreset.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/Accent.h"
@@ -70,18 +71,6 @@ QLabel *numberLabel(QWidget *parent)
     font.setStyleHint(QFont::Monospace);
     label->setFont(font);
     return label;
-}
-
-QWidget *labelledRow(const QString &text, QWidget *control, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(text, row);
-    label->setMinimumWidth(150);
-    layout->addWidget(label);
-    layout->addWidget(control, 1);
-    return row;
 }
 
 // A preset as a card: its symbol on a tile, its name and description; the accent marks the

@@ -6,15 +6,14 @@
 #include "navigation/Navigator.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Prefs.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,34 +23,6 @@ const QString kConfirmTrash = QStringLiteral("confirmTrash");
 const QString kOfferIngest = QStringLiteral("offerIngest");
 const QString kRecentDestinations = QStringLiteral("recentDestinations");
 const QString kFavoriteFolders = QStringLiteral("favoriteFolders");
-
-// A form row: the label at the leading edge, the control at the trailing edge.
-QWidget *labelledRow(const QString &label, QWidget *control, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *name = new QLabel(label, row);
-    name->setTextFormat(Qt::PlainText);
-    layout->addWidget(name);
-    layout->addStretch(1);
-    control->setParent(row);
-    layout->addWidget(control);
-    return row;
-}
-
-// A lone button at the leading edge of its row.
-QWidget *buttonRow(QPushButton *button, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    button->setParent(row);
-    layout->addWidget(button, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
-    return row;
-}
 
 QWidget *sectionContent()
 {
@@ -68,16 +39,8 @@ FileSettings::FileSettings(AppState &state, QWidget *parent)
     , m_state(state)
     , m_preferences(state.preferences())
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *column = new QVBoxLayout(page);
-    column->setSpacing(16);
+    QVBoxLayout *column = scrolledColumn(this);
+    QWidget *page = column->parentWidget();
 
     // 1. Copying and moving.
     QWidget *transfer = sectionContent();
@@ -89,7 +52,7 @@ FileSettings::FileSettings(AppState &state, QWidget *parent)
     m_conflictPolicy->addItem(QStringLiteral("Omitir"), QStringLiteral("skip"));
     m_conflictPolicy->addItem(
         QStringLiteral("Reemplazar (la anterior va a la Papelera)"), QStringLiteral("replace"));
-    transfer->layout()->addWidget(labelledRow(
+    transfer->layout()->addWidget(spreadRow(
         QStringLiteral("Si la imagen ya existe en el destino"), m_conflictPolicy, transfer));
     transfer->layout()->addWidget(new Hint(
         QStringLiteral("Cada imagen se copia o mueve con su pareja RAW+JPG y con sus marcas."),
@@ -104,7 +67,7 @@ FileSettings::FileSettings(AppState &state, QWidget *parent)
     import->layout()->addWidget(m_offerIngest);
     m_forgetHistory = new QPushButton;
     m_forgetHistory->setObjectName(QStringLiteral("forgetHistory"));
-    import->layout()->addWidget(buttonRow(m_forgetHistory, import));
+    import->layout()->addWidget(leadingRow(m_forgetHistory, import));
     m_historyError = new QLabel(QStringLiteral("No se pudo borrar el historial"), import);
     m_historyError->setObjectName(QStringLiteral("historyError"));
     m_historyError->setTextFormat(Qt::PlainText);
@@ -131,10 +94,10 @@ FileSettings::FileSettings(AppState &state, QWidget *parent)
     m_destinationCount = new QLabel;
     m_destinationCount->setObjectName(QStringLiteral("destinationCount"));
     destinations->layout()->addWidget(
-        labelledRow(QStringLiteral("Guardados"), m_destinationCount, destinations));
+        spreadRow(QStringLiteral("Guardados"), m_destinationCount, destinations));
     m_clearDestinations = new QPushButton(QStringLiteral("Borrar la lista"));
     m_clearDestinations->setObjectName(QStringLiteral("clearDestinations"));
-    destinations->layout()->addWidget(buttonRow(m_clearDestinations, destinations));
+    destinations->layout()->addWidget(leadingRow(m_clearDestinations, destinations));
     column->addWidget(
         new SSection(QStringLiteral("Destinos recientes"), std::nullopt, destinations, page));
 
@@ -142,7 +105,7 @@ FileSettings::FileSettings(AppState &state, QWidget *parent)
     QWidget *favorites = sectionContent();
     auto *removeFavorites = new QPushButton(QStringLiteral("Quitar los favoritos añadidos"));
     removeFavorites->setObjectName(QStringLiteral("removeFavorites"));
-    favorites->layout()->addWidget(buttonRow(removeFavorites, favorites));
+    favorites->layout()->addWidget(leadingRow(removeFavorites, favorites));
     column->addWidget(new SSection(
         QStringLiteral("Favoritos de la columna de carpetas"), std::nullopt, favorites, page));
     column->addStretch(1);

@@ -6,6 +6,7 @@
 #include "model/SortKey.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Prefs.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/LabelLook.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -38,18 +38,6 @@ const QString kAnalyzeSharpness = QStringLiteral("analyzeSharpness");
 const QString kSharpSensitivity = QStringLiteral("sharpSensitivity");
 const QString kDefaultDragFiles = QStringLiteral("all");
 const QString kDefaultSharpSensitivity = QStringLiteral("normal");
-
-QWidget *labelledRow(const QString &text, QWidget *control, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = plainLabel(text, row);
-    label->setMinimumWidth(150);
-    layout->addWidget(label);
-    layout->addWidget(control, 1);
-    return row;
-}
 
 QWidget *column(QWidget *parent)
 {
@@ -88,13 +76,7 @@ GeneralSettings::GeneralSettings(AppState &state, QWidget *parent)
     , m_preferences(state.preferences())
 {
     setObjectName(QStringLiteral("GeneralSettings"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(makeForm());
-    layout->addWidget(scroll);
+    scrolledPage(this, makeForm());
 
     connect(&m_preferences, &Preferences::valueChanged, this, &GeneralSettings::refresh);
     for (auto signal :

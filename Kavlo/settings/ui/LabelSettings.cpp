@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Appearance.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/ControlColors.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,18 +65,6 @@ QLineEdit *textField(const QString &text, QWidget *parent)
     return field;
 }
 
-// A row holding `widget` at the leading edge.
-QWidget *leadingRow(QWidget *widget, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    widget->setParent(row);
-    layout->addWidget(widget);
-    layout->addStretch(1);
-    return row;
-}
-
 } // namespace
 
 LabelColorWell::LabelColorWell(QWidget *parent)
@@ -118,16 +106,8 @@ LabelSettings::LabelSettings(AppState &state, Appearance &appearance, QWidget *p
     , m_preferences(state.preferences())
     , m_adobe(adobeLabelNames(m_preferences))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *column = new QVBoxLayout(page);
-    column->setSpacing(16);
+    QVBoxLayout *column = scrolledColumn(this);
+    QWidget *page = column->parentWidget();
 
     column->addWidget(new SSection(QStringLiteral("Colores (teclas 1–8, 0 quita)"),
         QStringLiteral("paintpalette.fill"), makeColours(), page));

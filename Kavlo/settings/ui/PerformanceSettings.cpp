@@ -9,6 +9,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/Prefs.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/BusySpinner.h"
@@ -21,7 +22,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -38,22 +38,6 @@ QString byteText(qint64 bytes)
 {
     static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     return spanish.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
-// A form row: the label at the leading edge, the control at the trailing edge.
-QWidget *labelledRow(const QString &label, QWidget *control, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *name = new QLabel(label, row);
-    name->setTextFormat(Qt::PlainText);
-    layout->addWidget(name);
-    layout->addStretch(1);
-    control->setParent(row);
-    layout->addWidget(control);
-    return row;
 }
 
 // The value of a size row: a small spinner while the size is unknown, else its text.
@@ -98,16 +82,8 @@ PerformanceSettings::PerformanceSettings(AppState &state, DiskImageCache &thumbs
     , m_previews(previews)
     , m_faces(faces)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *column = new QVBoxLayout(page);
-    column->setSpacing(16);
+    QVBoxLayout *column = scrolledColumn(this);
+    QWidget *page = column->parentWidget();
 
     // 1. The speed meter.
     auto *meter = new QWidget;
@@ -135,7 +111,7 @@ PerformanceSettings::PerformanceSettings(AppState &state, DiskImageCache &thumbs
     m_resolution->addItem(QStringLiteral("3840 px (4K)"), QStringLiteral("3840"));
     m_resolution->addItem(QStringLiteral("5120 px (5K)"), QStringLiteral("5120"));
     previewLayout->addWidget(
-        labelledRow(QStringLiteral("Resolución de la vista grande"), m_resolution, preview));
+        spreadRow(QStringLiteral("Resolución de la vista grande"), m_resolution, preview));
     previewLayout->addWidget(new Hint(
         QStringLiteral(
             "En los RAW se usa el JPEG que la cámara guarda dentro del archivo, localizado "
@@ -162,9 +138,9 @@ PerformanceSettings::PerformanceSettings(AppState &state, DiskImageCache &thumbs
     auto *caches = new QWidget;
     auto *cachesLayout = new QVBoxLayout(caches);
     cachesLayout->setContentsMargins(0, 0, 0, 0);
-    cachesLayout->addWidget(labelledRow(QStringLiteral("Miniaturas"),
+    cachesLayout->addWidget(spreadRow(QStringLiteral("Miniaturas"),
         sizeValue(QStringLiteral("thumbsSize"), &m_thumbsSize, &m_thumbsBusy), caches));
-    cachesLayout->addWidget(labelledRow(QStringLiteral("Vistas previas (máx. 4 GB)"),
+    cachesLayout->addWidget(spreadRow(QStringLiteral("Vistas previas (máx. 4 GB)"),
         sizeValue(QStringLiteral("previewsSize"), &m_previewsSize, &m_previewsBusy), caches));
     m_cacheDays = new QComboBox;
     m_cacheDays->setObjectName(kCacheDays);
@@ -174,7 +150,7 @@ PerformanceSettings::PerformanceSettings(AppState &state, DiskImageCache &thumbs
     m_cacheDays->addItem(QStringLiteral("1 año"), qint64(365));
     m_cacheDays->addItem(QStringLiteral("Nunca"), qint64(0));
     cachesLayout->addWidget(
-        labelledRow(QStringLiteral("Borrar lo que no se use después de"), m_cacheDays, caches));
+        spreadRow(QStringLiteral("Borrar lo que no se use después de"), m_cacheDays, caches));
     auto *buttons = new QHBoxLayout;
     auto *clear = new QPushButton(QStringLiteral("Vaciar caché"), caches);
     clear->setObjectName(QStringLiteral("clearCaches"));

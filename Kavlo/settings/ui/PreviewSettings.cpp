@@ -4,6 +4,7 @@
 #include "platform/prefs/Preferences.h"
 #include "settings/Appearance.h"
 #include "settings/Prefs.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/ControlColors.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QScrollArea>
 #include <QSet>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -51,18 +51,6 @@ QColor grayColor(double level)
 {
     const float white = float(std::clamp(level, 0.0, 1.0));
     return QColor::fromRgbF(white, white, white);
-}
-
-QWidget *labelledRow(const QString &text, QWidget *control, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = plainLabel(text, row);
-    label->setMinimumWidth(150);
-    layout->addWidget(label);
-    layout->addWidget(control, 1);
-    return row;
 }
 
 QLabel *captionLabel(const QString &text, QWidget *parent)
@@ -107,13 +95,7 @@ PreviewSettings::PreviewSettings(AppState &state, QWidget *parent)
     , m_preferences(state.preferences())
 {
     setObjectName(QStringLiteral("PreviewSettings"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(makeForm());
-    layout->addWidget(scroll);
+    scrolledPage(this, makeForm());
 
     connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
         static const QSet<QString> keys { kLabelCircle, kLabelCircleSize, kPreviewGray,
