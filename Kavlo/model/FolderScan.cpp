@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -51,24 +53,21 @@ PathParts partsOf(const QString &path)
 // `standardizedFolder` + "/" + `base` lower-cased.
 QString keyOf(const QString &standardizedFolder, QStringView base)
 {
-    QString key;
-    key.reserve(standardizedFolder.size() + 1 + base.size() + 2);
-    key.append(standardizedFolder);
-    key.append(QLatin1Char('/'));
-    bool ascii = true;
-    for (const QChar c : base) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        key.append(base.toString().toLower());
-        return key;
-    }
+    const qsizetype folderSize = standardizedFolder.size();
+    QString key(folderSize + 1 + base.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    std::copy(standardizedFolder.cbegin(), standardizedFolder.cend(), out);
+    out[folderSize] = QLatin1Char('/');
+    out += folderSize + 1;
     for (const QChar c : base) {
         const char16_t u = c.unicode();
-        key.append(QChar(u >= 'A' && u <= 'Z' ? char16_t(u - 'A' + 'a') : u));
+        if (u >= 0x80) {
+            // Lower-casing beyond ASCII may change the length.
+            key.truncate(folderSize + 1);
+            key.append(base.toString().toLower());
+            return key;
+        }
+        *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u - 'A' + 'a') : u);
     }
     return key;
 }
@@ -106,15 +105,31 @@ private:
 
 struct Group
 {
-    QString key;
     // Indices into the input, in input order.
     QVarLengthArray<int, 3> members;
+    bool video = false;
+    // The next group of the same key, stills and videos alike, in the order made; -1 for none.
+    int next = -1;
     bool sidecarShared = false;
     bool caseTwin = false;
 };
 
-ScannedItem itemOf(const Group &group, const QList<ScanInput> &inputs,
-                   const std::vector<Kind> &kinds)
+// The media file of a group that is its item's url: the first RAW file, else the first JPEG,
+// else the first file.
+int primaryOf(const Group &group, const std::vector<Kind> &kinds)
+{
+    int jpeg = -1;
+    for (const int member : group.members) {
+        if (kinds[size_t(member)] == Kind::raw)
+            return member;
+        if (jpeg < 0 && kinds[size_t(member)] == Kind::jpeg)
+            jpeg = member;
+    }
+    return jpeg >= 0 ? jpeg : group.members.first();
+}
+
+ScannedItem itemOf(
+    const Group &group, const QList<ScanInput> &inputs, const std::vector<Kind> &kinds)
 {
     int raw = -1;
     int jpeg = -1;
@@ -124,7 +139,7 @@ ScannedItem itemOf(const Group &group, const QList<ScanInput> &inputs,
         if (jpeg < 0 && kinds[size_t(member)] == Kind::jpeg)
             jpeg = member;
     }
-    const int primary = raw >= 0 ? raw : (jpeg >= 0 ? jpeg : group.members.first());
+    const int primary = primaryOf(group, kinds);
     const int preview = jpeg >= 0 ? jpeg : primary;
 
     ScannedItem item;
@@ -158,35 +173,80 @@ ScannedItem itemOf(const Group &group, const QList<ScanInput> &inputs,
     return item;
 }
 
-// Orders items by the folder of their url, then by file name, as a file manager lists them;
-// stable. `folderOf` gives each item's folder id.
-QList<ScannedItem> sortedForDisplay(QList<ScannedItem> items, const std::vector<int> &folderOf,
-                                    const Folders &folders)
+// Items are made, and their names' sort keys, in slices of this many, in parallel.
+constexpr qsizetype kSlice = 512;
+
+// Runs `work(first, end)` over [0, count) in slices, in parallel when there is more than one.
+template<typename Work> void inSlices(qsizetype count, Work work)
 {
+    if (count <= kSlice) {
+        work(qsizetype(0), count);
+        return;
+    }
+    std::vector<qsizetype> slices(size_t((count + kSlice - 1) / kSlice));
+    std::iota(slices.begin(), slices.end(), 0);
+    QtConcurrent::blockingMap(slices, [&work, count](qsizetype slice) {
+        work(slice * kSlice, std::min(count, (slice + 1) * kSlice));
+    });
+}
+
+// The display order of items: by the folder of their url, then by file name, as a file manager
+// lists them; stable. `folderOf` gives each item's folder id and `nameKeys` the sort key of its
+// file name. The items of each folder are sorted apart, in parallel; folders whose names the
+// collator finds equal ("/a/B" and "/a/b") are sorted as one.
+std::vector<qsizetype> displayOrder(const std::vector<int> &folderOf,
+    const std::vector<std::optional<QCollatorSortKey>> &nameKeys, const Folders &folders)
+{
+    const qsizetype count = qsizetype(folderOf.size());
+    // The folders that hold items, in the order of their names.
     const QCollator collator = nameCollator();
     std::vector<std::optional<QCollatorSortKey>> folderKeys(size_t(folders.count()));
-    std::vector<QCollatorSortKey> nameKeys;
-    nameKeys.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const int folder = folderOf[size_t(i)];
-        if (!folderKeys[size_t(folder)])
+    std::vector<int> used;
+    for (const int folder : folderOf) {
+        if (!folderKeys[size_t(folder)]) {
             folderKeys[size_t(folder)] = collator.sortKey(folders.raw(folder));
-        nameKeys.push_back(collator.sortKey(partsOf(items.at(i).url).name.toString()));
+            used.push_back(folder);
+        }
     }
-    std::vector<qsizetype> order(size_t(items.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int folderA = folderOf[size_t(a)];
-        const int folderB = folderOf[size_t(b)];
-        if (folderA != folderB)
-            return folderKeys[size_t(folderA)]->compare(*folderKeys[size_t(folderB)]) < 0;
-        return nameKeys[size_t(a)].compare(nameKeys[size_t(b)]) < 0;
-    });
-    QList<ScannedItem> sorted;
-    sorted.reserve(items.size());
-    for (const qsizetype index : order)
-        sorted.append(std::move(items[index]));
-    return sorted;
+    const auto folderBefore = [&folderKeys](int a, int b) {
+        return folderKeys[size_t(a)]->compare(*folderKeys[size_t(b)]) < 0;
+    };
+    std::stable_sort(used.begin(), used.end(), folderBefore);
+    // Each folder's run: folders of equal names share one.
+    std::vector<int> runOf(size_t(folders.count()), -1);
+    int runCount = 0;
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (i == 0 || folderBefore(used[i - 1], used[i]))
+            ++runCount;
+        runOf[size_t(used[i])] = runCount - 1;
+    }
+
+    // The items of each run in input order, runs in order, then each run sorted by name.
+    std::vector<qsizetype> runStart(size_t(runCount) + 1, 0);
+    for (const int folder : folderOf)
+        ++runStart[size_t(runOf[size_t(folder)]) + 1];
+    std::partial_sum(runStart.begin(), runStart.end(), runStart.begin());
+    std::vector<qsizetype> order(folderOf.size());
+    std::vector<qsizetype> filled(runStart.begin(), runStart.end() - 1);
+    for (qsizetype i = 0; i < count; ++i)
+        order[size_t(filled[size_t(runOf[size_t(folderOf[size_t(i)])])]++)] = i;
+    const auto sortRun = [&](int run) {
+        std::stable_sort(order.begin() + runStart[size_t(run)],
+            order.begin() + runStart[size_t(run) + 1], [&nameKeys](qsizetype a, qsizetype b) {
+                return nameKeys[size_t(a)]->compare(*nameKeys[size_t(b)]) < 0;
+            });
+    };
+    if (runCount > 1 && count > kSlice) {
+        std::vector<int> runs(static_cast<size_t>(runCount));
+        std::iota(runs.begin(), runs.end(), 0);
+        QtConcurrent::blockingMap(runs, sortRun);
+    } else if (runCount == 1) {
+        sortRun(0);
+    } else {
+        for (int run = 0; run < runCount; ++run)
+            sortRun(run);
+    }
+    return order;
 }
 
 QString childPath(const QString &folder, const QByteArray &name)
@@ -204,23 +264,30 @@ QString videoKeySuffix()
 struct Grouping
 {
     std::vector<Kind> kinds;
+    // The folder of each input as written in its path (a Folders id); -1 for inputs that are not
+    // media files or sidecars.
+    std::vector<int> folderOf;
     Folders folders;
     std::vector<Group> groups;
     QSet<QString> xmpKeys;
 };
 
-// Among the groups of one key, the one a file joins: files whose names differ only in letter case
-// (two files here, one file where names ignore case) never share an item. The file joins the
-// first group without a name like its own, or rather one that holds its very base name; -1 when
-// every group of the key has a name like its own.
-int groupToJoin(const Grouping &grouping, const QList<int> &ofKey, const QList<ScanInput> &inputs,
-                const PathParts &parts)
+// Among the groups of one key (the chain from `first`) that hold videos when `video` is set, and
+// stills when it is not, the one a file joins: files whose names differ only in letter case (two
+// files here, one file where names ignore case) never share an item. The file joins the first
+// group without a name like its own, or rather one that holds its very base name; -1 when every
+// such group has a name like its own.
+int groupToJoin(const Grouping &grouping, int first, bool video, const QList<ScanInput> &inputs,
+    const PathParts &parts)
 {
     int chosen = -1;
-    for (const int index : ofKey) {
+    for (int index = first; index >= 0; index = grouping.groups[size_t(index)].next) {
+        const Group &group = grouping.groups[size_t(index)];
+        if (group.video != video)
+            continue;
         bool clash = false;
         bool sameBase = false;
-        for (const int member : grouping.groups[size_t(index)].members) {
+        for (const int member : group.members) {
             const PathParts other = partsOf(inputs.at(member).path);
             if (other.name.compare(parts.name, Qt::CaseInsensitive) == 0) {
                 clash = true;
@@ -238,15 +305,86 @@ int groupToJoin(const Grouping &grouping, const QList<int> &ofKey, const QList<S
     return chosen;
 }
 
+// The first group of each key. The keys are hashed once each, by a hash of our own: QHash's
+// string hash (SipHash where the processor's AES instructions are not used) costs more than the
+// rest of the grouping. Open addressing, at most half full: it holds at most `capacity` keys.
+class FirstGroups
+{
+public:
+    explicit FirstGroups(qsizetype capacity)
+    {
+        size_t size = 16;
+        while (size < size_t(capacity) * 2)
+            size *= 2;
+        m_slots.assign(size, Slot {});
+        m_keys.reserve(size_t(capacity));
+    }
+
+    // The first group of `key`; when there is none yet, `group` becomes it and -1 comes back.
+    int findOrAdd(QString &&key, int group)
+    {
+        const quint64 hash = hashOf(key);
+        const quint32 check = quint32(hash >> 32);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (slot.group < 0) {
+                slot = Slot { group, check, int(m_keys.size()) };
+                m_keys.push_back(std::move(key));
+                return -1;
+            }
+            if (slot.check == check && m_keys[size_t(slot.key)] == key)
+                return slot.group;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        int group = -1;
+        quint32 check = 0;
+        int key = 0;
+    };
+
+    static quint64 hashOf(const QString &key)
+    {
+        const auto *bytes = reinterpret_cast<const uchar *>(key.constData());
+        const size_t size = size_t(key.size()) * sizeof(QChar);
+        constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ULL;
+        quint64 hash = size * kMultiplier;
+        size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes + at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 29;
+        }
+        if (at < size) {
+            quint64 word = 0;
+            std::memcpy(&word, bytes + at, size - at);
+            hash = (hash ^ word) * kMultiplier;
+        }
+        hash ^= hash >> 32;
+        hash *= kMultiplier;
+        return hash ^ (hash >> 29);
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<QString> m_keys;
+};
+
 // Sorts the media files of the input into groups by key and notes the sidecars' keys; reads
 // nothing from the disk.
 Grouping groupInputs(const QList<ScanInput> &inputs)
 {
     Grouping grouping;
     grouping.kinds.assign(size_t(inputs.size()), Kind::other);
-    QHash<QString, QList<int>> groupsByKey;
-    groupsByKey.reserve(inputs.size());
-    const QString videoSuffix = videoKeySuffix();
+    grouping.folderOf.assign(size_t(inputs.size()), -1);
+    grouping.groups.reserve(size_t(inputs.size()));
+    // The first group of each key. A video's group is found under its still's key, so that a
+    // still whose name ends like a video's key ("a#v.jpg") is never taken for one.
+    FirstGroups firstOfKey(inputs.size());
+    std::vector<bool> isFirst(size_t(inputs.size()), false);
 
     for (int i = 0; i < int(inputs.size()); ++i) {
         const PathParts parts = partsOf(inputs.at(i).path);
@@ -254,34 +392,47 @@ Grouping groupInputs(const QList<ScanInput> &inputs)
         if (kind == Kind::other)
             continue;
         const int folder = grouping.folders.idOf(parts.folder);
+        grouping.folderOf[size_t(i)] = folder;
         QString key = keyOf(grouping.folders.standardized(folder), parts.base);
         if (kind == Kind::sidecar) {
-            grouping.xmpKeys.insert(key);
+            grouping.xmpKeys.insert(std::move(key));
             continue;
         }
         grouping.kinds[size_t(i)] = kind;
         // A video never joins a still of the same name.
-        if (kind == Kind::video)
-            key += videoSuffix;
-        QList<int> &ofKey = groupsByKey[key];
-        int index = groupToJoin(grouping, ofKey, inputs, parts);
+        const bool video = kind == Kind::video;
+        const int newGroup = int(grouping.groups.size());
+        const int first = firstOfKey.findOrAdd(std::move(key), newGroup);
+        int index = first < 0 ? -1 : groupToJoin(grouping, first, video, inputs, parts);
         if (index < 0) {
-            index = int(grouping.groups.size());
-            ofKey.append(index);
-            grouping.groups.push_back(Group{key, {}, false});
+            index = newGroup;
+            grouping.groups.push_back(Group { {}, video });
+            if (first < 0) {
+                isFirst[size_t(index)] = true;
+            } else {
+                int last = first;
+                while (grouping.groups[size_t(last)].next >= 0)
+                    last = grouping.groups[size_t(last)].next;
+                grouping.groups[size_t(last)].next = index;
+            }
         }
         grouping.groups[size_t(index)].members.append(i);
     }
 
     // Items of one base name share the sidecar of that name: a still and a video, or two
     // files whose names differ only in letter case.
-    for (Group &group : grouping.groups) {
-        const bool video = grouping.kinds[size_t(group.members.first())] == Kind::video;
-        const QString stillKey = video ? group.key.chopped(videoSuffix.size()) : group.key;
-        const qsizetype sharing = groupsByKey.value(stillKey).size()
-                                  + groupsByKey.value(stillKey + videoSuffix).size();
-        group.sidecarShared = sharing > 1;
-        group.caseTwin = groupsByKey.value(group.key).size() > 1;
+    for (size_t first = 0; first < grouping.groups.size(); ++first) {
+        if (!isFirst[first] || grouping.groups[first].next < 0)
+            continue;
+        int stills = 0;
+        int videos = 0;
+        for (int index = int(first); index >= 0; index = grouping.groups[size_t(index)].next)
+            ++(grouping.groups[size_t(index)].video ? videos : stills);
+        for (int index = int(first); index >= 0; index = grouping.groups[size_t(index)].next) {
+            Group &group = grouping.groups[size_t(index)];
+            group.sidecarShared = true;
+            group.caseTwin = (group.video ? videos : stills) > 1;
+        }
     }
     return grouping;
 }
@@ -326,23 +477,41 @@ ScanResult scanInputs(const QList<ScanInput> &inputs)
     result.xmpKeys = std::move(grouping.xmpKeys);
     const std::vector<Group> &groups = grouping.groups;
     const std::vector<Kind> &kinds = grouping.kinds;
-    Folders &folders = grouping.folders;
+    const qsizetype count = qsizetype(groups.size());
 
-    QList<ScannedItem> items;
-    items.reserve(qsizetype(groups.size()));
+    // Each item's folder: its url's own, not standardized, as the files of a group may be
+    // written differently ("/a/./b" and "/a/b").
+    std::vector<int> primaries;
+    primaries.reserve(groups.size());
     std::vector<int> folderOfItem;
     folderOfItem.reserve(groups.size());
     QSet<int> itemFolders;
     for (const Group &group : groups) {
-        items.append(itemOf(group, inputs, kinds));
-        // The url's own folder, not standardized: the files of a group may be written
-        // differently ("/a/./b" and "/a/b").
-        const int folder = folders.idOf(partsOf(items.last().url).folder);
+        const int primary = primaryOf(group, kinds);
+        primaries.push_back(primary);
+        const int folder = grouping.folderOf[size_t(primary)];
         folderOfItem.push_back(folder);
         itemFolders.insert(folder);
     }
     result.folderCount = int(itemFolders.size());
-    result.items = sortedForDisplay(std::move(items), folderOfItem, folders);
+
+    std::vector<std::optional<QCollatorSortKey>> nameKeys(groups.size());
+    inSlices(count, [&](qsizetype first, qsizetype end) {
+        // A collator may not be shared between threads: one per slice.
+        const QCollator collator = nameCollator();
+        for (qsizetype i = first; i < end; ++i) {
+            const QString &url = inputs.at(primaries[size_t(i)]).path;
+            nameKeys[size_t(i)] = collator.sortKey(partsOf(url).name.toString());
+        }
+    });
+    const std::vector<qsizetype> order = displayOrder(folderOfItem, nameKeys, grouping.folders);
+
+    result.items.resize(count);
+    ScannedItem *const items = result.items.data();
+    inSlices(count, [&](qsizetype first, qsizetype end) {
+        for (qsizetype at = first; at < end; ++at)
+            items[at] = itemOf(groups[size_t(order[size_t(at)])], inputs, kinds);
+    });
     return result;
 }
 

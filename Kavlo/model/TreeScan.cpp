@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <vector>
 
@@ -57,6 +58,19 @@ struct Walk
     int rootError = 0;
 };
 
+// Subfolders listed ahead of the walk, in parallel, at most this many at a time per folder.
+constexpr size_t kReadAhead = 16;
+
+// A subfolder to be listed ahead of the walk.
+struct Ahead
+{
+    size_t entry = 0;
+    QByteArray path;
+    FolderListing listing;
+    // Not listed: the walk was cancelled first.
+    bool skipped = false;
+};
+
 // One folder being walked: its path and the entries still to visit.
 struct Frame
 {
@@ -65,28 +79,59 @@ struct Frame
     size_t next = 0;
     // The folded name of the folder, made when first needed.
     std::optional<QString> foldedName;
+    // Subfolders among `entries` listed ahead, in entry order, from `aheadNext` on.
+    std::vector<Ahead> ahead;
+    size_t aheadNext = 0;
 };
+
+// Lists the subfolders of `frame` from entry `first` on (the first a subfolder to enter), up to
+// kReadAhead of them, in parallel; system folders are left out.
+void readAhead(Frame &frame, size_t first, const LoadToken &token, FolderListing::Facts facts)
+{
+    frame.ahead.clear();
+    frame.aheadNext = 0;
+    for (size_t index = first; index < frame.entries.size() && frame.ahead.size() < kReadAhead;
+         ++index) {
+        const FolderListing::Entry &entry = frame.entries[index];
+        if (entry.type != Type::directory)
+            continue;
+        QByteArray path = childPath(frame.path, entry.name);
+        if (!systemFolderBytes().contains(path))
+            frame.ahead.push_back(Ahead { index, std::move(path), {}, false });
+    }
+    const auto list = [&token, facts](Ahead &ahead) {
+        if (token.cancelled()) {
+            ahead.skipped = true;
+            return;
+        }
+        ahead.listing = FolderListing::read(ahead.path, FolderListing::Follow::never, facts);
+    };
+    if (frame.ahead.size() == 1)
+        list(frame.ahead.front());
+    else
+        QtConcurrent::blockingMap(frame.ahead, list);
+}
 
 // Walks the tree below `root` depth first, a folder's entries before those of the next folder
 // met, calling `visit(frame, entry)` for every entry that is not hidden. Folders are entered
 // unless they are in the system set; links are never followed; folders that cannot be read are
-// passed over. The token is read before every entry.
+// passed over. The token is read before every entry. Subfolders are listed a few at a time
+// ahead of the walk, in parallel; the entries are visited in the same order all the same.
 // With `facts`, the listings read the size and dates of photo and video files on the way.
 template<typename Visit>
-Walk walkTree(const QString &root, const LoadToken &token, FolderListing::Facts facts,
-              Visit visit)
+Walk walkTree(const QString &root, const LoadToken &token, FolderListing::Facts facts, Visit visit)
 {
     Walk walk;
     const QByteArray rootPath = FileNames::encode(QDir::cleanPath(root));
-    FolderListing rootListing =
-        FolderListing::read(rootPath, FolderListing::Follow::rootLink, facts);
+    FolderListing rootListing
+        = FolderListing::read(rootPath, FolderListing::Follow::rootLink, facts);
     if (!rootListing.ok()) {
         walk.end = WalkEnd::rootUnreadable;
         walk.rootError = rootListing.error;
         return walk;
     }
     std::vector<Frame> stack;
-    stack.push_back(Frame{rootPath, std::move(rootListing.entries), 0, std::nullopt});
+    stack.push_back(Frame { rootPath, std::move(rootListing.entries), 0, std::nullopt, {}, 0 });
     while (!stack.empty()) {
         if (stack.back().next == stack.back().entries.size()) {
             stack.pop_back();
@@ -97,15 +142,22 @@ Walk walkTree(const QString &root, const LoadToken &token, FolderListing::Facts 
             return walk;
         }
         Frame &frame = stack.back();
-        const FolderListing::Entry &entry = frame.entries[frame.next++];
+        const size_t index = frame.next++;
+        const FolderListing::Entry &entry = frame.entries[index];
         if (entry.type == Type::directory) {
-            const QByteArray path = childPath(frame.path, entry.name);
-            if (systemFolderBytes().contains(path))
-                continue;
-            FolderListing listing =
-                FolderListing::read(path, FolderListing::Follow::never, facts);
-            if (listing.ok() && !listing.entries.empty())
-                stack.push_back(Frame{path, std::move(listing.entries), 0, std::nullopt});
+            if (frame.aheadNext == frame.ahead.size() || frame.ahead[frame.aheadNext].entry < index)
+                readAhead(frame, index, token, facts);
+            if (frame.aheadNext == frame.ahead.size()
+                || frame.ahead[frame.aheadNext].entry != index)
+                continue; // a system folder
+            Ahead &ahead = frame.ahead[frame.aheadNext++];
+            if (ahead.skipped)
+                continue; // cancelled: told at the next entry
+            if (ahead.listing.ok() && !ahead.listing.entries.empty()) {
+                Frame child { std::move(ahead.path), std::move(ahead.listing.entries), 0,
+                    std::nullopt, {}, 0 };
+                stack.push_back(std::move(child));
+            }
             continue;
         }
         if (visit(frame, entry) == Step::stop) {

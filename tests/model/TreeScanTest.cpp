@@ -1,6 +1,7 @@
 #include "catalog/CatalogProgress.h"
 #include "model/AppState.h"
 #include "model/FileKinds.h"
+#include "model/FolderListing.h"
 #include "model/LoadToken.h"
 #include "model/ScanResult.h"
 #include "search/SearchWords.h"
@@ -41,6 +42,37 @@ QStringList relative(const TempDir &dir, QStringList paths)
     for (QString &path : paths)
         path = QDir(dir.path()).relativeFilePath(path);
     return paths;
+}
+
+// A tree of many sibling folders (more than are listed at a time), nested folders, empty ones,
+// and 480 photos; returns the number of photos.
+int writeWideTree(const TempDir &dir)
+{
+    int photos = 0;
+    for (int folder = 0; folder < 40; ++folder) {
+        const QString top = QStringLiteral("f%1/").arg(folder);
+        for (int i = 0; i < 10; ++i)
+            dir.write(top + QStringLiteral("IMG_%1.JPG").arg(photos++), {});
+        const QString sub = folder % 5 == 0 ? QStringLiteral("sub/deeper/") : QStringLiteral("sub/");
+        for (int i = 0; i < 2; ++i)
+            dir.write(top + sub + QStringLiteral("IMG_%1.JPG").arg(photos++), {});
+        dir.write(top + QStringLiteral("notes.txt"), {});
+        dir.mkdir(QStringLiteral("empty%1").arg(folder));
+    }
+    return photos;
+}
+
+// The media files below `folder` in the order a depth-first walk of its listings meets them.
+void walkInListingOrder(const QByteArray &folder, QStringList &found)
+{
+    const FolderListing listing = FolderListing::read(folder, FolderListing::Follow::never);
+    for (const FolderListing::Entry &entry : listing.entries) {
+        const QByteArray path = folder + '/' + entry.name;
+        if (entry.type == FolderListing::Type::directory)
+            walkInListingOrder(path, found);
+        else if (FileKinds::isMedia(FileKinds::kindOfName(entry.name)))
+            found.append(QFile::decodeName(path));
+    }
 }
 
 } // namespace
@@ -300,4 +332,45 @@ TEST(GroupFoundFiles, AddsCompanionsOfTheSameBaseNameWithoutDuplicates)
     EXPECT_EQ(inFolder, (QStringList{"IMG_1.CR3", "IMG_1.JPG", "img_1.xmp"}));
     EXPECT_TRUE(result.contains(elsewhere));
     EXPECT_EQ(result.size(), 4);
+}
+
+TEST(SearchWalk, ManySiblingFoldersAreWalkedInListingOrder)
+{
+    TempDir dir;
+    const int photos = writeWideTree(dir);
+    QStringList expected;
+    walkInListingOrder(QFile::encodeName(dir.path()), expected);
+    ASSERT_EQ(expected.size(), photos);
+    const auto token = LoadToken::make();
+    EXPECT_EQ(AppState::walkImageFiles(dir.path(), {QStringLiteral("img")}, *token), expected);
+}
+
+TEST(TreeScan, ALimitOrACancelOverManySiblingFolders)
+{
+    TempDir dir;
+    const int photos = writeWideTree(dir);
+    QStringList walked;
+    walkInListingOrder(QFile::encodeName(dir.path()), walked);
+    // The limit keeps the first files the walk meets.
+    for (const int limit : {1, 11, 12, 13, 250, photos, photos + 1}) {
+        SCOPED_TRACE(limit);
+        const auto token = LoadToken::make();
+        const ScanResult result = AppState::scanTree(dir.path(), *token, {}, limit);
+        QStringList first = walked.mid(0, limit);
+        first.sort();
+        EXPECT_EQ(allFiles(result), first);
+        EXPECT_EQ(result.truncated, limit <= photos);
+    }
+    // Cancelled at the first progress report, after 400 files.
+    const auto token = LoadToken::make();
+    int reports = 0;
+    const ScanResult cancelled = AppState::scanTree(
+        dir.path(), *token,
+        [&](int) {
+            ++reports;
+            token->cancel();
+        },
+        100000);
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(cancelled.items.isEmpty());
 }
