@@ -305,9 +305,9 @@ int groupToJoin(const Grouping &grouping, int first, bool video, const QList<Sca
     return chosen;
 }
 
-// The first group of each key. The keys are hashed once each, by a hash of our own: QHash's
-// string hash (SipHash where the processor's AES instructions are not used) costs more than the
-// rest of the grouping. Open addressing, at most half full: it holds at most `capacity` keys.
+// The first group of each key, in a table of its own: each key is hashed once, with a cheap
+// hash, and no node is made per key (finding and inserting the keys in a QHash took most of the
+// grouping's time). Open addressing, at most half full: it holds at most `capacity` keys.
 class FirstGroups
 {
 public:
