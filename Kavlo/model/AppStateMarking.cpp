@@ -7,6 +7,7 @@
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
 #include "model/AppState_p.h"
+#include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
@@ -14,7 +15,6 @@
 #include "settings/Prefs.h"
 #include "upload/UploadQueue.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -185,12 +185,6 @@ void AppState::exportMarksToXMP(const std::optional<PhotoList> &photos)
             text += QStringLiteral("; no se pudieron escribir: ")
                     + outcome->failed.join(QStringLiteral(", "));
         }
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, text] {
-                if (guard)
-                    guard->showToast(text);
-            },
-            Qt::QueuedConnection);
+        BackgroundTask::onMainThread(guard, [text](AppState *state) { state->showToast(text); });
     });
 }

@@ -94,6 +94,34 @@ struct GridThumbnails::Entry
     }
 };
 
+namespace {
+
+// Hands the future's picture to `done`: at once when it is already there (a null picture when it
+// was cancelled; then true is returned), else when it arrives (never when it is cancelled).
+// `held` keeps the watcher while it waits, so that a withdrawal can drop it.
+template<typename Done>
+bool whenReady(QObject *context, const QFuture<QImage> &future,
+    QPointer<QFutureWatcher<QImage>> &held, Done done)
+{
+    if (future.isFinished()) {
+        done(future.isCanceled() ? QImage() : future.result());
+        return true;
+    }
+    auto *watcher = new QFutureWatcher<QImage>(context);
+    held = watcher;
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+            watcher->deleteLater();
+            const QFuture<QImage> arrived = watcher->future();
+            if (!arrived.isCanceled())
+                done(arrived.result());
+        });
+    watcher->setFuture(future);
+    return false;
+}
+
+} // namespace
+
 GridThumbnails::GridThumbnails(ImagePipeline &pipeline, QObject *parent)
     : QObject(parent)
     , m_pipeline(pipeline)
@@ -279,21 +307,10 @@ void GridThumbnails::request(const std::shared_ptr<Photo> &photo, Entry &entry)
     entry.pendingURL = photo->previewURL();
     entry.pendingPhoto = photo;
     entry.future = m_pipeline.thumbnail(photo);
-    if (entry.future.isFinished()) {
-        // Answered at once (the memory cache, a disk that is not connected).
-        finish(id, number, entry.future.isCanceled() ? QImage() : entry.future.result());
+    // Answered at once (the memory cache, a disk that is not connected): no stand-in is needed.
+    if (whenReady(this, entry.future, entry.watcher,
+            [this, id, number](const QImage &image) { finish(id, number, image); }))
         return;
-    }
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    entry.watcher = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, number] {
-        watcher->deleteLater();
-        const QFuture<QImage> future = watcher->future();
-        if (future.isCanceled())
-            return;
-        finish(id, number, future.result());
-    });
-    watcher->setFuture(entry.future);
     if (entry.standInURL != entry.pendingURL || entry.standIn.isNull())
         requestStandIn(photo, entry);
 }
@@ -306,21 +323,8 @@ void GridThumbnails::requestStandIn(const std::shared_ptr<Photo> &photo, Entry &
     entry.standInRequest = number;
     entry.standInURL = photo->previewURL();
     entry.standInFuture = m_pipeline.standInThumbnail(photo);
-    if (entry.standInFuture.isFinished()) {
-        finishStandIn(
-            id, number, entry.standInFuture.isCanceled() ? QImage() : entry.standInFuture.result());
-        return;
-    }
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    entry.standInWatcher = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, number] {
-        watcher->deleteLater();
-        const QFuture<QImage> future = watcher->future();
-        if (future.isCanceled())
-            return;
-        finishStandIn(id, number, future.result());
-    });
-    watcher->setFuture(entry.standInFuture);
+    whenReady(this, entry.standInFuture, entry.standInWatcher,
+        [this, id, number](const QImage &image) { finishStandIn(id, number, image); });
 }
 
 void GridThumbnails::finishStandIn(const QUuid &id, quint64 request, const QImage &result)
