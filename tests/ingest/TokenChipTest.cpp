@@ -2,14 +2,13 @@
 // checkmark, the context menu's states and actions, and the capsule's colours.
 
 #include "ingest/ui/TokenChip.h"
+#include "support/SymbolGlyphs.h"
 #include "views/Symbol.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontInfo>
-#include <QGlyphRun>
-#include <QTextLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -49,20 +48,6 @@ QStringList checkedEntries(QMenu *menu)
     return checked;
 }
 
-// How many glyphs the icon font draws a ligature name with: 1 when the font knows it.
-qsizetype glyphCount(const QString &ligature)
-{
-    QTextLayout layout(ligature, Symbol::font(24));
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    qsizetype count = 0;
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    for (const QGlyphRun &run : runs)
-        count += run.glyphIndexes().size();
-    return count;
-}
-
 TEST(TokenChip, EverySymbolOfTheEditorIsDrawnByTheIconFont)
 {
     if (QFontInfo(Symbol::font(24)).family() != QLatin1String("Material Icons"))
@@ -78,7 +63,7 @@ TEST(TokenChip, EverySymbolOfTheEditorIsDrawnByTheIconFont)
         SCOPED_TRACE(symbol.toStdString());
         const QString ligature = Symbol::glyph(symbol);
         ASSERT_FALSE(ligature.isEmpty());
-        EXPECT_EQ(glyphCount(ligature), 1) << ligature.toStdString();
+        EXPECT_EQ(symbolGlyphCount(ligature), 1) << ligature.toStdString();
     }
 }
 

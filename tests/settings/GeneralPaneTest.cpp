@@ -1,6 +1,7 @@
 // The general pane of the settings window: its defaults, the key each control writes, the
 // toggles that depend on folder watching, the sort pickers and the two sharpness actions.
 
+#include "PaneTestSupport.h"
 #include "focus/BurstTestSupport.h"
 #include "fileops/Toast.h"
 #include "focus/SharpnessCache.h"
@@ -28,22 +29,6 @@
 #include <vector>
 
 namespace {
-
-struct PaneFixture
-{
-    TempDir dir;
-    Preferences preferences { dir.filePath(QStringLiteral("settings.json")) };
-    AppState state { preferences };
-};
-
-// Picks an entry as the user does: shown, then reported as chosen.
-void choose(QComboBox *picker, const QString &text)
-{
-    const int index = picker->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    picker->setCurrentIndex(index);
-    Q_EMIT picker->activated(index);
-}
 
 QString hintsText(const QWidget &pane)
 {

@@ -1,6 +1,7 @@
 // The big-view pane of the settings window: its defaults, the key each control writes, the
 // circle size that depends on the circle, and the live preview.
 
+#include "PaneTestSupport.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Appearance.h"
@@ -23,21 +24,6 @@
 #include <vector>
 
 namespace {
-
-struct PaneFixture
-{
-    TempDir dir;
-    Preferences preferences { dir.filePath(QStringLiteral("settings.json")) };
-    AppState state { preferences };
-};
-
-void choose(QComboBox *picker, const QString &text)
-{
-    const int index = picker->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    picker->setCurrentIndex(index);
-    Q_EMIT picker->activated(index);
-}
 
 QImage rendered(QWidget *widget)
 {

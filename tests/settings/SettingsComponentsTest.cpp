@@ -6,36 +6,17 @@
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
 #include "settings/ui/SettingsTabButton.h"
+#include "support/SymbolGlyphs.h"
 #include "views/Symbol.h"
 
 #include <QEnterEvent>
 #include <QFontInfo>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// How many glyphs the icon font draws a ligature name with: 1 when the font knows it.
-qsizetype glyphCount(const QString &ligature)
-{
-    QTextLayout layout(ligature, Symbol::font(24));
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    qsizetype count = 0;
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    for (const QGlyphRun &run : runs)
-        count += run.glyphIndexes().size();
-    return count;
-}
-
-} // namespace
 
 TEST(SettingsComponents, SymbolsAreLookedUpByExactTitle)
 {
@@ -75,7 +56,7 @@ TEST(SettingsComponents, EverySectionSymbolIsDrawnByTheIconFont)
         SCOPED_TRACE(symbol.toStdString());
         const QString ligature = Symbol::glyph(symbol);
         ASSERT_FALSE(ligature.isEmpty());
-        EXPECT_EQ(glyphCount(ligature), 1) << ligature.toStdString();
+        EXPECT_EQ(symbolGlyphCount(ligature), 1) << ligature.toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 // names no pane), a choice stored and shown again by a new window, each pane built anew, the help
 // link, Esc, and the panes the application's factory makes.
 
+#include "support/SymbolGlyphs.h"
 #include "support/TempDir.h"
 
 #include "catalog/ui/CatalogPanel.h"
@@ -26,14 +27,12 @@
 #include "views/ThumbSettings.h"
 
 #include <QFontInfo>
-#include <QGlyphRun>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -94,20 +93,6 @@ SettingsTabButton *buttonOf(const SettingsWindow &window, const QString &id)
     return nullptr;
 }
 
-// How many glyphs the icon font draws a ligature name with: 1 when the font knows it.
-qsizetype glyphCount(const QString &ligature)
-{
-    QTextLayout layout(ligature, Symbol::font(24));
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    qsizetype count = 0;
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    for (const QGlyphRun &run : runs)
-        count += run.glyphIndexes().size();
-    return count;
-}
-
 } // namespace
 
 TEST(SettingsWindow, ListsTheElevenPanesInOrder)
@@ -161,7 +146,7 @@ TEST(SettingsWindow, EverySymbolOfTheListIsDrawnByTheIconFont)
         SCOPED_TRACE(symbol.toStdString());
         const QString ligature = Symbol::glyph(symbol);
         ASSERT_FALSE(ligature.isEmpty());
-        EXPECT_EQ(glyphCount(ligature), 1) << ligature.toStdString();
+        EXPECT_EQ(symbolGlyphCount(ligature), 1) << ligature.toStdString();
     }
 }
 
