@@ -2,6 +2,7 @@
 // and QStandardPaths' test mode pointed at a private folder of this process, so that no test
 // sees the user's settings, caches or data.
 
+#include "imaging/ImagePipeline.h"
 #include "model/BackgroundTask.h"
 
 #include <QApplication>
@@ -73,10 +74,17 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(QStringLiteral("Kavlo"));
         result = RUN_ALL_TESTS();
         // Work a test left running on the shared pools (a face search after a key press) ends
-        // here, before the libraries it uses are torn down at exit.
+        // here, before the libraries it uses are torn down at exit; so do the image loader's
+        // queued jobs, as the application ends them, while their requesters can still be told.
+        ImagePipeline::shared().shutDown();
         BackgroundTask::userInitiated().waitForDone();
         BackgroundTask::utility().waitForDone();
         QThreadPool::globalInstance()->waitForDone();
+        // Answers those jobs posted to this thread are delivered now: left in the queue, they
+        // would be destroyed with the application while it holds the queue's lock, and a job
+        // cancelling its requests then would wait on that lock for ever.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
     }
     QDir(QString::fromLocal8Bit(root)).removeRecursively();
     return result;
