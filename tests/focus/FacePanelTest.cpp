@@ -103,7 +103,8 @@ protected:
         m_prefs->setValue(QStringLiteral("showFacePanel"), true);
         m_state = std::make_unique<AppState>(*m_prefs);
         m_cache = std::make_unique<CloseupCache>([this](const QString &url, bool, int) {
-            QMetaObject::invokeMethod(qApp, [this, url] { m_made.append(url); });
+            // Posted to the state, so that a call still queued when the test ends goes with it.
+            QMetaObject::invokeMethod(m_state.get(), [this, url] { m_made.append(url); });
             return m_lists.value(url, { face(72) });
         });
         AppState::PhotoList photos;
