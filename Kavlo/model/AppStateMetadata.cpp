@@ -6,6 +6,7 @@
 #include "marks/CameraID.h"
 #include "model/AppState_p.h"
 #include "model/PhotoMetaReader.h"
+#include "platform/queue/ThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -15,15 +16,10 @@
 #include <numeric>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr qsizetype kChunkSize = 48;
 constexpr qint64 kLiveRefreshInterval = 800;
-// The nice value of the background readers' threads, that of the utility queues.
-constexpr int kBackgroundNice = 10;
 
 // The readers of a pass that a sort waits for, and of the passes that run behind the grid at a
 // lower priority. Both as wide as the machine.
@@ -39,16 +35,12 @@ QThreadPool &metadataPool(bool forSort)
     return forSort ? pools.urgent : pools.background;
 }
 
-// Lowers the calling background reader's thread once. Linux keeps a nice value per thread and
-// gives ordinary threads no other priority, so the pool's low priority alone leaves the readers
-// level with the grid's thumbnail decodes, which they would slow down.
+// Lowers the calling background reader's thread, so that the readers do not slow down the grid's
+// thumbnail decodes (the pool's low priority alone leaves them level).
 void lowerBackgroundThread()
 {
-    thread_local bool lowered = false;
-    if (lowered || QThread::currentThread() == QCoreApplication::instance()->thread())
-        return;
-    lowered = true;
-    ::setpriority(PRIO_PROCESS, ::gettid(), kBackgroundNice);
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        ThreadPriority::lowerToUtility();
 }
 
 struct MetadataPass

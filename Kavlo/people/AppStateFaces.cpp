@@ -1,6 +1,6 @@
 // The face pass over the open folder: every photo not yet analysed is looked up in the face
-// cache or analysed, on a pool of its own, and the results come back to the main thread in
-// chunks of 16; opening another folder abandons the pass after its current chunk.
+// cache or read and analysed, on pools of its own, and the results come back to the main thread
+// in chunks of 16; opening another folder abandons the pass after its current chunk.
 
 #include "model/AppState.h"
 
@@ -9,6 +9,7 @@
 #include "model/FileKinds.h"
 #include "people/FaceCache.h"
 #include "people/FacePass.h"
+#include "platform/queue/ThreadPriority.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -16,7 +17,11 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -40,8 +45,11 @@ void setLive(const QUuid &run, bool live)
         liveRuns.remove(run);
 }
 
-// The analysing threads of face passes; each pass sets the width it needs (passes never
-// overlap on one state).
+// How many of a worker's photos are analysed at once.
+constexpr int analysedPerWorker = 3;
+
+// The reading threads of face passes, one for each of a pass's workers (at most 4). Like the
+// analysing threads they run at utility priority: the pass gives way to what the user waits for.
 QThreadPool &passPool()
 {
     static QThreadPool *pool = [] {
@@ -53,38 +61,107 @@ QThreadPool &passPool()
     return *pool;
 }
 
-// The background loop of one pass.
+// The threads that analyse the photos the workers have read.
+QThreadPool &analysisPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("FacePassAnalysis"));
+        made->setMaxThreadCount(analysedPerWorker);
+        return made;
+    }();
+    return *pool;
+}
+
+// The background loop of one pass. Worker w reads photos w, w + workers, ... of each chunk, one
+// after another, on to the end; each photo it has read is analysed on the analysis pool, at
+// most `analysedPerWorker` of a worker's at once, so that the disk is read by as many workers as
+// the pass has while the networks keep the processors busy. This thread hands each chunk's
+// results to the state once all of them are there. Once the pass is abandoned (or the state is
+// gone) the workers start no further chunk.
 void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
              const QPointer<AppState> &state)
 {
-    for (qsizetype start = 0; start < items.size(); start += FacePass::chunkSize) {
-        const qsizetype end = std::min<qsizetype>(start + FacePass::chunkSize, items.size());
-        QList<std::optional<QList<FaceRecord>>> results(end - start);
-        QList<int> workerNumbers;
-        for (int w = 0; w < workers; ++w)
-            workerNumbers.append(w);
-        QtConcurrent::blockingMap(&passPool(), workerNumbers, [&](int w) {
-            for (qsizetype i = w; i < end - start; i += workers)
-                results[i] = FacePass::scanItem(items[start + i]);
-        });
-        if (!state)
+    const qsizetype count = items.size();
+    const qsizetype chunks = (count + FacePass::chunkSize - 1) / FacePass::chunkSize;
+    std::vector<std::optional<QList<FaceRecord>>> results(static_cast<size_t>(count));
+    // The photos of each chunk analysed or left out.
+    std::vector<qsizetype> settled(size_t(chunks), 0);
+    std::mutex settledLock;
+    std::condition_variable settledChanged;
+    std::atomic<bool> stopped = false;
+    const auto settle = [&](qsizetype i) {
+        {
+            std::lock_guard guard(settledLock);
+            ++settled[size_t(i / FacePass::chunkSize)];
+        }
+        settledChanged.notify_all();
+    };
+    const auto work = [&](int w) {
+        ThreadPriority::lowerToUtility();
+        std::deque<QFuture<void>> analysing;
+        for (qsizetype start = 0; start < count; start += FacePass::chunkSize) {
+            const qsizetype end = std::min<qsizetype>(start + FacePass::chunkSize, count);
+            const bool wanted = start == 0 || (!stopped && isLive(run));
+            for (qsizetype i = start + w; i < end; i += workers) {
+                if (!wanted) {
+                    settle(i);
+                    continue;
+                }
+                FacePass::Loaded loaded = FacePass::load(items[i]);
+                if (std::ssize(analysing) == analysedPerWorker) {
+                    analysing.front().waitForFinished();
+                    analysing.pop_front();
+                }
+                analysing.push_back(QtConcurrent::run(
+                    &analysisPool(), [&, i, loaded = std::move(loaded)]() mutable {
+                        ThreadPriority::lowerToUtility();
+                        results[size_t(i)] = FacePass::finish(items[i], std::move(loaded));
+                        settle(i);
+                    }));
+            }
+        }
+        for (QFuture<void> &analysis : analysing)
+            analysis.waitForFinished();
+    };
+    analysisPool().setMaxThreadCount(workers * analysedPerWorker);
+    QList<QFuture<void>> running;
+    for (int w = 0; w < workers; ++w)
+        running.append(QtConcurrent::run(&passPool(), work, w));
+
+    for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+        const qsizetype start = chunk * FacePass::chunkSize;
+        const qsizetype end = std::min<qsizetype>(start + FacePass::chunkSize, count);
+        {
+            std::unique_lock guard(settledLock);
+            settledChanged.wait(guard, [&] { return settled[size_t(chunk)] == end - start; });
+        }
+        if (!state) {
+            stopped = true;
             break;
-        QMetaObject::invokeMethod(state.data(), [state, run, items, start, end, results] {
+        }
+        const QList<std::optional<QList<FaceRecord>>> done(
+            results.begin() + start, results.begin() + end);
+        QMetaObject::invokeMethod(state.data(), [state, run, items, start, end, done] {
             if (!state || state->faceRun() != run)
                 return;
             QHash<QUuid, QList<FaceRecord>> index = state->faceIndex();
             for (qsizetype i = start; i < end; ++i) {
                 // No answer (detection not available): nothing is kept, so that a later pass
                 // looks at the photo again.
-                if (results[i - start])
-                    index.insert(items[i].photo, *results[i - start]);
+                if (done[i - start])
+                    index.insert(items[i].photo, *done[i - start]);
             }
             state->setFaceIndex(index);
             state->setFacesDone(int(end));
         });
-        if (!isLive(run))
+        if (!isLive(run)) {
+            stopped = true;
             break;
+        }
     }
+    for (QFuture<void> &worker : running)
+        worker.waitForFinished();
     FaceCache::shared().save();
     if (state) {
         QMetaObject::invokeMethod(state.data(), [state, run] {

@@ -86,10 +86,8 @@ QList<FaceRecord> facesIn(const QImage &image)
     return records;
 }
 
-std::optional<QList<FaceRecord>> detectFaces(const QString &path, bool isRaw)
+QImage analysisImage(const QString &path, bool isRaw)
 {
-    if (!available())
-        return std::nullopt;
     QImage image;
     if (isRaw)
         image = ImagePipeline::embeddedJPEG(path, analysisSize, smallestPreview,
@@ -98,7 +96,14 @@ std::optional<QList<FaceRecord>> detectFaces(const QString &path, bool isRaw)
                     .image;
     if (image.isNull())
         image = ImagePipeline::sourceThumbnail(path, analysisSize, ImagePipeline::FromImage::Always);
-    return facesIn(image);
+    return image;
+}
+
+std::optional<QList<FaceRecord>> detectFaces(const QString &path, bool isRaw)
+{
+    if (!available())
+        return std::nullopt;
+    return facesIn(analysisImage(path, isRaw));
 }
 
 } // namespace FaceDetection

@@ -31,6 +31,10 @@ bool available();
 // that cannot be read or has no usable face; none when detection is not available.
 std::optional<QList<FaceRecord>> detectFaces(const QString &path, bool isRaw);
 
+// The upright image whose faces a file's records are made of: its embedded preview for a RAW
+// file, else the file itself, reduced to 2000 pixels. Null when neither can be read.
+QImage analysisImage(const QString &path, bool isRaw);
+
 // The records of an upright image, as above.
 QList<FaceRecord> facesIn(const QImage &image);
 

@@ -40,18 +40,41 @@ void setDetectForTesting(Detect detect)
     installedDetect = std::move(detect);
 }
 
-std::optional<QList<FaceRecord>> scanItem(const Item &item)
+Loaded load(const Item &item)
 {
-    if (const std::optional<QString> key = fileCacheKey(item.path)) {
-        if (std::optional<QList<FaceRecord>> cached = FaceCache::shared().lookup(*key))
-            return cached;
+    Loaded loaded;
+    loaded.key = fileCacheKey(item.path);
+    if (loaded.key) {
+        loaded.cached = FaceCache::shared().lookup(*loaded.key);
+        if (loaded.cached)
+            return loaded;
     }
-    std::optional<QList<FaceRecord>> records = detect()(item.path, item.isRaw);
+    bool installed = false;
+    {
+        std::lock_guard lock(detectLock);
+        installed = bool(installedDetect);
+    }
+    if (!installed && FaceDetection::available())
+        loaded.image = FaceDetection::analysisImage(item.path, item.isRaw);
+    return loaded;
+}
+
+std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded)
+{
+    if (loaded.cached)
+        return loaded.cached;
+    std::optional<QList<FaceRecord>> records
+        = loaded.image ? FaceDetection::facesIn(*loaded.image) : detect()(item.path, item.isRaw);
     if (!records)
         return std::nullopt;
-    if (const std::optional<QString> key = fileCacheKey(item.path))
-        FaceCache::shared().store(*key, *records);
+    if (loaded.key)
+        FaceCache::shared().store(*loaded.key, *records);
     return records;
+}
+
+std::optional<QList<FaceRecord>> scanItem(const Item &item)
+{
+    return finish(item, load(item));
 }
 
 } // namespace FacePass

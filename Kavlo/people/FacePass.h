@@ -2,6 +2,7 @@
 
 #include "people/FaceRecord.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -34,6 +35,23 @@ using Detect = std::function<std::optional<QList<FaceRecord>>(const QString &pat
 // (an empty function goes back to it).
 Detect detect();
 void setDetectForTesting(Detect detect);
+
+// An item as read for its analysis: the records cached under its file's key, or else the image
+// the faces are found in (read only when the models' detection runs).
+struct Loaded
+{
+    std::optional<QString> key;
+    std::optional<QList<FaceRecord>> cached;
+    std::optional<QImage> image;
+};
+
+// The first half of scanItem, the reading, which a pass's worker does for its photos one after
+// another while those it has read are analysed.
+Loaded load(const Item &item);
+
+// The second half, the analysis: the cached records, else those detected (in the image read, or
+// by the detection installed) and stored under the key.
+std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded);
 
 // The records of one item: the cached ones of its file's key, else detected and stored under the
 // key (when the file has one). None when the file is not cached and detection is not available:

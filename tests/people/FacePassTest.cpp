@@ -10,6 +10,7 @@
 #include "people/FacePass.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -101,6 +102,39 @@ TEST_F(FacePassTest, seventeenPhotosComeInTwoChunks)
     // Photos once analysed are not analysed again.
     state.startFaceScan();
     EXPECT_FALSE(state.faceRun());
+}
+
+// The photos are read and analysed several at a time and finish out of order: each photo still
+// gets its own records, and the chunks reach the state whole and in order.
+TEST_F(FacePassTest, eachPhotoGetsItsOwnRecordsInOrderedChunks)
+{
+    FacePass::setDetectForTesting([this](const QString &path,
+                                      bool) -> std::optional<QList<FaceRecord>> {
+        ++detections;
+        const int number = QFileInfo(path).completeBaseName().section(QLatin1Char('_'), 1).toInt();
+        return QList<FaceRecord> { PeopleTest::recordWith(
+            PeopleTest::facePrint(0), number / 100.0) };
+    });
+    TempDir dir;
+    const AppState::PhotoList photos = photosIn(dir, 41);
+    AppState state;
+    state.setPhotos(photos);
+    QList<int> done;
+    QList<int> indexed;
+    QObject::connect(&state, &AppState::facesDoneChanged, [&] {
+        done.append(state.facesDone());
+        indexed.append(int(state.faceIndex().size()));
+    });
+    state.startFaceScan();
+    ASSERT_TRUE(passEnds(state));
+    EXPECT_EQ(done, (QList<int> { 16, 32, 41 }));
+    EXPECT_EQ(indexed, done);
+    EXPECT_EQ(detections, 41);
+    for (int i = 0; i < photos.size(); ++i) {
+        const QList<FaceRecord> records = state.faceIndex().value(photos[i]->id());
+        ASSERT_EQ(records.size(), 1) << i;
+        EXPECT_DOUBLE_EQ(records[0].x, i / 100.0) << i;
+    }
 }
 
 TEST_F(FacePassTest, videosStartNoPass)

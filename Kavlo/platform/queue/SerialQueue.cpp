@@ -1,5 +1,7 @@
 #include "platform/queue/SerialQueue.h"
 
+#include "platform/queue/ThreadPriority.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -10,15 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The nice value of a utility queue's thread.
-constexpr int kUtilityNice = 10;
 
 struct Delayed
 {
@@ -87,9 +83,8 @@ SerialQueue::SerialQueue(const QString &label, Priority priority)
 {
     d->label = label;
     d->worker = std::thread([this, priority] {
-        // On Linux the nice value is the thread's own: this lowers only the queue's thread.
         if (priority == Priority::utility)
-            ::setpriority(PRIO_PROCESS, ::gettid(), kUtilityNice);
+            ThreadPriority::lowerToUtility();
         d->run();
     });
     std::lock_guard lock(d->mutex);
