@@ -492,3 +492,121 @@ TEST(CatalogJson, EveryCutOfAFileReadsAsNone)
         EXPECT_FALSE(CatalogVolume::decode(cut)) << length;
     }
 }
+
+namespace {
+
+// A volume of many entries whose names hold what a search for entry boundaries must pass
+// over: escaped quotes and backslashes, braces, brackets and commas, a backslash just before
+// the closing quote, control characters, letters beyond ASCII.
+CatalogVolume awkwardVolume(int count)
+{
+    const QStringList names {
+        QStringLiteral("IMG \"},{\"rel\":\"x\"}]"),
+        QStringLiteral("ends with a backslash\\"),
+        QStringLiteral("[{,}] \\\"\\\\\" ,"),
+        QStringLiteral("Año 日本 😀 \"quoted\""),
+        QStringLiteral("tab\tline\nbreak\x01 \\u0022"),
+    };
+    CatalogVolume volume = sampleVolumes().at(0).second;
+    for (int i = 0; i < count; ++i) {
+        CatalogEntry entry = plainEntry(QStringLiteral("DCIM/%1/#%2# %3.JPG")
+                                            .arg(i / 100)
+                                            .arg(i)
+                                            .arg(names.at(i % names.size())));
+        entry.files.append(names.at((i + 1) % names.size()));
+        if (i % 7 == 0)
+            entry.meta = fullMeta();
+        entry.to = qint64(i) * 100;
+        entry.tl = 100;
+        volume.entries.append(entry);
+    }
+    return volume;
+}
+
+// Where entry `index` starts in the compact coding of a volume whose entries have no marks.
+qsizetype entryStart(const QByteArray &json, int index)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= index; ++i)
+        at = json.indexOf("{\"files\":", at + 1);
+    return at;
+}
+
+} // namespace
+
+TEST(CatalogJson, ManyEntriesAreReadAsTheJsonParserReadsThemWhereverTheyAreBroken)
+{
+    constexpr int kEntries = 600;
+    const CatalogVolume volume = awkwardVolume(kEntries);
+    const QByteArray good = *documentBytes(volume);
+    const auto inserted = [&good](qsizetype at, const QByteArray &bytes) {
+        return QByteArray(good).insert(at, bytes);
+    };
+    const auto removed = [&good](qsizetype at, qsizetype length) {
+        return QByteArray(good).remove(at, length);
+    };
+    // The comma before entry i, and a place inside its name.
+    const auto separator = [&good](int i) { return entryStart(good, i) - 1; };
+    const auto insideName
+        = [&good](int i) { return good.indexOf(QStringLiteral("#%1#").arg(i).toUtf8()) + 1; };
+
+    struct Case
+    {
+        std::string what;
+        QByteArray json;
+        bool direct;
+    };
+    std::vector<Case> cases {
+        { "the whole file", good, true },
+        { "the whole file, indented",
+            QJsonDocument::fromJson(good).toJson(QJsonDocument::Indented), true },
+        { "a trailing comma after the last entry", inserted(good.lastIndexOf("}]") + 1, ","),
+            false },
+        { "a bracket closing the entries early", inserted(separator(400), "]"), false },
+        { "an opening bracket too many", inserted(entryStart(good, 400), "["), false },
+        { "a brace closing an entry early",
+            inserted(good.indexOf(",\"rel\":", entryStart(good, 450)), "}"), false },
+        { "an unescaped quote in a name", inserted(insideName(520), "\""), false },
+        { "an escaped quote where a name ends",
+            inserted(good.indexOf("\",\"size\":", insideName(300)), "\\"), false },
+        { "an unknown key in a late entry",
+            inserted(entryStart(good, 550) + 1, "\"extra\":[1,{\"a\":\"]\"}],"), false },
+        { "a text where a number goes in a late entry",
+            QByteArray(good).replace(good.indexOf("\"size\":1234", insideName(590)) + 7, 4,
+                "\"1234\""),
+            false },
+        { "nothing after the volume's last brace but spacing", good + " \n", true },
+    };
+    // The entries' separators, at and around places where the entries may be split for
+    // reading: taken away, doubled, or the file cut there.
+    for (const int index : { 1, 255, 256, 257, 511, 512, kEntries - 1 }) {
+        const qsizetype comma = separator(index);
+        ASSERT_EQ(good.at(comma), ',');
+        cases.push_back({ "no comma before entry " + std::to_string(index), removed(comma, 1),
+            false });
+        cases.push_back({ "two commas before entry " + std::to_string(index),
+            inserted(comma, ","), false });
+        for (const qsizetype cut : { comma, comma + 1 }) {
+            cases.push_back({ "cut at " + std::to_string(cut), good.left(cut), false });
+        }
+        cases.push_back({ "cut inside the name of entry " + std::to_string(index),
+            good.left(insideName(index) + 3), false });
+    }
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        const std::optional<CatalogVolume> direct = CatalogJson::read(each.json);
+        EXPECT_EQ(direct.has_value(), each.direct);
+        const std::optional<CatalogVolume> reference = documentRead(each.json);
+        EXPECT_EQ(valuesOf(CatalogVolume::decode(each.json)), valuesOf(reference));
+        if (each.direct) {
+            ASSERT_TRUE(reference);
+            EXPECT_EQ(valuesOf(direct), valuesOf(reference));
+            ASSERT_EQ(direct->entries.size(), kEntries);
+            // Every entry in its place, names unit for unit.
+            for (int i = 0; i < kEntries; ++i) {
+                EXPECT_EQ(direct->entries[i].rel, volume.entries[i].rel);
+                EXPECT_EQ(direct->entries[i].files, volume.entries[i].files);
+            }
+        }
+    }
+}
