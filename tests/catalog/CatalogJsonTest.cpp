@@ -20,8 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -609,4 +611,40 @@ TEST(CatalogJson, ManyEntriesAreReadAsTheJsonParserReadsThemWhereverTheyAreBroke
             }
         }
     }
+}
+
+TEST(CatalogJson, RealsAreWrittenInTheShortestFormOfTheJsonDocument)
+{
+    // Reals of every scale and length of digits: where the document writes a decimal point,
+    // where an exponent, with one, two or three exponent digits, and the ties between the two.
+    std::vector<double> reals { 0.1, 0.5, 1.5, -2.25, 1.0 / 3, 1.0 / 8000, 1e-4, 1.5e-4, 1e-5,
+        1.25e-5, 0.001, 0.0001234, 123.456, 1717245296.25, 1e15 + 0.5, 9007199254740993.0, 1e20,
+        1.5e20, 123e20, 1e21, 2.1095211383423862e+21, 1e22, 1e100, 1.5e300, -1.5e-300, 5e-324,
+        2.2250738585072014e-308, std::numeric_limits<double>::max(), 40.416775, -3.70379 };
+    std::mt19937_64 random(20260607);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    while (reals.size() < 12000) {
+        const quint64 bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any))
+            reals.push_back(any);
+        reals.push_back(unit(random) * std::pow(10.0, int(random() % 61) - 30));
+        reals.push_back(std::round(unit(random) * 1e6) / std::pow(10.0, int(random() % 12)));
+    }
+    CatalogVolume volume = sampleVolumes().at(0).second;
+    for (std::size_t i = 0; i + 6 <= reals.size(); i += 6) {
+        CatalogEntry entry = plainEntry(QStringLiteral("DCIM/IMG_%1.JPG").arg(i));
+        entry.mtime = reals[i];
+        entry.meta.aperture = reals[i + 1];
+        entry.meta.exposure = reals[i + 2];
+        entry.meta.lat = reals[i + 3];
+        entry.meta.lon = reals[i + 4];
+        entry.meta.altitude = reals[i + 5];
+        volume.entries.append(entry);
+    }
+    const std::optional<QByteArray> written = CatalogJson::write(volume);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, documentBytes(volume));
+    EXPECT_EQ(valuesOf(CatalogJson::read(*written)), valuesOf(documentRead(*written)));
 }
