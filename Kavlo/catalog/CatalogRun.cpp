@@ -312,7 +312,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         }
         return QList<CatalogEntry>();
     });
-    const QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
+    QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
     // The marks are read beside the rest of the run, and given to the entries at the end; no
     // way out of the run leaves them being read.
     QFuture<std::optional<std::vector<MarksNow>>> marksRead
@@ -445,7 +445,17 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         beforePackRename();
     if (!QFile::rename(newPackPath, Catalog::packPath(uuid)))
         return std::nullopt;
-    return int(volume.entries.size());
+    // Freeing some ten thousand entries and images takes milliseconds: it is done on the
+    // global pool, once the run has answered.
+    const int count = int(volume.entries.size());
+    QThreadPool::globalInstance()->start([entries = std::move(volume.entries),
+                                             previous = std::move(previous),
+                                             images = std::move(images)]() mutable {
+        entries = {};
+        previous = {};
+        images = {};
+    });
+    return count;
 }
 
 } // namespace CatalogRun
