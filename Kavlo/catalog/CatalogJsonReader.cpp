@@ -20,6 +20,9 @@ using namespace CatalogJsonKeys;
 
 // Entries read together in one step of the parallel loop.
 constexpr qsizetype kSliceSize = 256;
+// Fewer bytes than the shortest entry the reader takes (its required keys with empty values
+// take 127), so that the places found for a long file of tiny elements stay few.
+constexpr qsizetype kShortestEntry = 64;
 
 // A JSON number as Qt's parser keeps it: a whole number that fits 64 bits (written as one, or
 // a double of that value) as an integer, anything else as a double.
@@ -97,10 +100,12 @@ bool hexValue(char digit, char32_t &value)
 // the ']' that closes the array. Strings are passed over (a backslash and the byte after it
 // together), brackets and braces counted; nothing else is looked at, so for an array the Reader
 // takes these are exactly the places where it finds its elements' separators. False when the
-// array does not close before the end or a bracket closes what it did not open at its level.
+// array does not close before the end, a bracket closes what it did not open at its level, or
+// an element is too short to be an entry.
 bool elementEnds(const char *at, const char *const end, std::vector<const char *> &ends)
 {
     qsizetype depth = 0;
+    const char *element = at;
     while (at < end) {
         switch (*at) {
         case '"':
@@ -128,8 +133,12 @@ bool elementEnds(const char *at, const char *const end, std::vector<const char *
             --depth;
             break;
         case ',':
-            if (depth == 0)
+            if (depth == 0) {
+                if (at - element < kShortestEntry)
+                    return false;
                 ends.push_back(at);
+                element = at + 1;
+            }
             break;
         default:
             break;
@@ -661,11 +670,12 @@ private:
             return false;
         const auto count = qsizetype(ends.size());
         entries.resize(count);
-        const auto readSlice = [this, &ends, &entries, count](qsizetype slice) {
+        CatalogEntry *const read = entries.data();
+        const auto readSlice = [this, &ends, read, count](qsizetype slice) {
             const qsizetype last = std::min(count, (slice + 1) * kSliceSize);
             for (qsizetype i = slice * kSliceSize; i < last; ++i) {
                 Reader reader(i == 0 ? m_at : ends[std::size_t(i - 1)] + 1, m_end);
-                if (!reader.entry(entries[i]))
+                if (!reader.entry(read[i]))
                     return false;
                 reader.skipSpace();
                 if (reader.m_at != ends[std::size_t(i)])
@@ -675,16 +685,16 @@ private:
         };
         std::vector<qsizetype> slices(std::size_t((count + kSliceSize - 1) / kSliceSize));
         std::iota(slices.begin(), slices.end(), 0);
-        std::atomic_bool read = true;
+        std::atomic_bool whole = true;
         if (slices.size() == 1) {
-            read = readSlice(0);
+            whole = readSlice(0);
         } else {
-            QtConcurrent::blockingMap(slices, [&read, &readSlice](qsizetype slice) {
-                if (read && !readSlice(slice))
-                    read = false;
+            QtConcurrent::blockingMap(slices, [&whole, &readSlice](qsizetype slice) {
+                if (whole && !readSlice(slice))
+                    whole = false;
             });
         }
-        if (!read)
+        if (!whole)
             return false;
         m_at = ends.back() + 1;
         return true;

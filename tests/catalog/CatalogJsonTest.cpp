@@ -578,6 +578,11 @@ TEST(CatalogJson, ManyEntriesAreReadAsTheJsonParserReadsThemWhereverTheyAreBroke
                 "\"1234\""),
             false },
         { "nothing after the volume's last brace but spacing", good + " \n", true },
+        { "an element too short to be an entry", inserted(separator(300), ",{}"), false },
+        { "a long array of tiny elements",
+            R"({"date":1.5,"entries":[)" + QByteArray(200000, ',').replace(",", "1,") + "1"
+                + R"(],"name":"N","root":"/r","uuid":"U"})",
+            false },
     };
     // The entries' separators, at and around places where the entries may be split for
     // reading: taken away, doubled, or the file cut there.
