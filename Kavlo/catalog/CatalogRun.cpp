@@ -10,6 +10,7 @@
 #include "model/ScanResult.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/imageio/JpegCodec.h"
+#include "platform/xattr/ExtendedAttributes.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,13 @@ std::optional<std::vector<MarksNow>> readMarks(const QList<ScannedItem> &images,
                 marks = *record;
             } else {
                 for (const QString &file : image.files) {
+                    // Most files hold neither attribute: one listing of their attributes
+                    // tells them apart, where the file system can list them.
+                    const ExtendedAttributes::Names names = ExtendedAttributes::list(file);
+                    if (names.status == ExtendedAttributes::Status::Ok
+                        && !names.names.contains(MarksStore::attributeName())
+                        && !names.names.contains(MarksStore::formerAttributeName()))
+                        continue;
                     if (MarksStore::readXattr(file, MarksStore::attributeName())
                         || MarksStore::readXattr(file, MarksStore::formerAttributeName())) {
                         // The attribute may be gone by now: then the image has no marks.
