@@ -321,6 +321,10 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         return QList<CatalogEntry>();
     });
     QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
+    if (token.cancelled()) {
+        previousEntries.waitForFinished();
+        return std::nullopt;
+    }
     // The marks are read beside the rest of the run, and given to the entries at the end; no
     // way out of the run leaves them being read.
     QFuture<std::optional<std::vector<MarksNow>>> marksRead
