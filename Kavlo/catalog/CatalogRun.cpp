@@ -184,8 +184,8 @@ private:
 };
 
 // Copies thumbnails of the previous pack into the new one on a thread of its own while the run
-// goes on. Pieces that follow one another in both packs are joined, and a run is handed over
-// once it is long enough; every piece's place in the new pack is fixed when it is added.
+// goes on. Thumbnails that follow one another in both packs are joined into one run, handed
+// over once it is long enough; each thumbnail's place in the new pack is fixed when it is added.
 class PackCopier final
 {
 public:
