@@ -34,6 +34,60 @@ void appendInteger(std::string &out, qint64 value)
     out.append(digits, end.ptr);
 }
 
+// A finite, non-zero double in Qt's shortest form (QByteArray::number(value, 'g',
+// QLocale::FloatingPointShortest)): the fewest digits that read back as the same double, written
+// with a decimal point unless the exponent form ("1.5e-07", "2e+22") is shorter.
+void appendShortest(std::string &out, double value)
+{
+    // The digits and the exponent, as "-d.ddde-XX".
+    char scientific[32];
+    const std::to_chars_result written = std::to_chars(scientific, scientific + sizeof scientific,
+        value, std::chars_format::scientific);
+    const char *at = scientific;
+    if (*at == '-') {
+        out += '-';
+        ++at;
+    }
+    const char *const mark = std::find(at, static_cast<const char *>(written.ptr), 'e');
+    char digits[24];
+    int count = 0;
+    for (; at < mark; ++at) {
+        if (*at != '.')
+            digits[count++] = *at;
+    }
+    int exponent = 0;
+    std::from_chars(mark[1] == '+' ? mark + 2 : mark + 1, written.ptr, exponent);
+    const int magnitude = std::abs(exponent);
+    // Where the decimal point falls among the digits.
+    const int point = exponent + 1;
+    const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+    const int decimalLength = point <= 0 ? 2 - point + count : std::max(point, count + 1);
+    if (decimalLength <= exponentLength) {
+        if (point <= 0) {
+            out += "0.";
+            out.append(std::size_t(-point), '0');
+            out.append(digits, std::size_t(count));
+        } else if (point >= count) {
+            out.append(digits, std::size_t(count));
+            out.append(std::size_t(point - count), '0');
+        } else {
+            out.append(digits, std::size_t(point));
+            out += '.';
+            out.append(digits + point, std::size_t(count - point));
+        }
+        return;
+    }
+    out += digits[0];
+    if (count > 1) {
+        out += '.';
+        out.append(digits + 1, std::size_t(count - 1));
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    if (magnitude < 10)
+        out += '0';
+    appendInteger(out, magnitude);
+}
+
 // A double as a JSON value holds it: a whole number within 2^53 becomes an integer (so 2.0 is
 // written "2" and -0.0 "0"), any other finite number is written in Qt's shortest form, and
 // what is not finite is written null.
@@ -50,8 +104,7 @@ void appendReal(std::string &out, double value)
         out += "null";
         return;
     }
-    const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-    out.append(text.constData(), std::size_t(text.size()));
+    appendShortest(out, value);
 }
 
 // A string escaped as Qt's JSON writer escapes it: the quote, the backslash and the control

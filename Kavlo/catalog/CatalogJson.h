@@ -18,7 +18,7 @@ struct CatalogVolume;
 // well-formed or not (unknown or repeated keys, a value of another type, a number or string it
 // does not read the way Qt does, a cut or broken document), and the caller then reads the bytes
 // through QJsonDocument, whose verdict counts. It never reads outside the bytes given and never
-// recurses.
+// recurses. Both code and read the entries in slices on the parallel loop.
 namespace CatalogJson {
 
 // Nothing when an entry's metadata holds a real JSON cannot carry or an invalid date.

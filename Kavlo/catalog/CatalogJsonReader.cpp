@@ -4,14 +4,25 @@
 #include "catalog/CatalogRecords.h"
 #include "model/PhotoMeta.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 namespace {
 
 using namespace CatalogJsonKeys;
+
+// Entries read together in one step of the parallel loop.
+constexpr qsizetype kSliceSize = 256;
+// Fewer bytes than the shortest entry the reader takes (its required keys with empty values
+// take 127), so that the places found for a long file of tiny elements stay few.
+constexpr qsizetype kShortestEntry = 64;
 
 // A JSON number as Qt's parser keeps it: a whole number that fits 64 bits (written as one, or
 // a double of that value) as an integer, anything else as a double.
@@ -82,6 +93,59 @@ bool hexValue(char digit, char32_t &value)
     else
         return false;
     return true;
+}
+
+// Where each element of an array ends, from just after its '[' (and any spacing, when the
+// array is not empty): the position of the ',' that follows each element but the last, and of
+// the ']' that closes the array. Strings are passed over (a backslash and the byte after it
+// together), brackets and braces counted; nothing else is looked at, so for an array the Reader
+// takes these are exactly the places where it finds its elements' separators. False when the
+// array does not close before the end, a bracket closes what it did not open at its level, or
+// an element is too short to be an entry.
+bool elementEnds(const char *at, const char *const end, std::vector<const char *> &ends)
+{
+    qsizetype depth = 0;
+    const char *element = at;
+    while (at < end) {
+        switch (*at) {
+        case '"':
+            ++at;
+            while (at < end && *at != '"') {
+                if (*at == '\\' && end - at < 2)
+                    return false;
+                at += *at == '\\' ? 2 : 1;
+            }
+            if (at == end)
+                return false;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (depth == 0) {
+                if (*at != ']')
+                    return false;
+                ends.push_back(at);
+                return true;
+            }
+            --depth;
+            break;
+        case ',':
+            if (depth == 0) {
+                if (at - element < kShortestEntry)
+                    return false;
+                ends.push_back(at);
+                element = at + 1;
+            }
+            break;
+        default:
+            break;
+        }
+        ++at;
+    }
+    return false;
 }
 
 // Reads the volume file's form. Every step answers false for anything it does not take, and
@@ -591,6 +655,9 @@ private:
         return read && (seen & kRequiredEntryKeys) == kRequiredEntryKeys;
     }
 
+    // The entries are found by where they end, then read in slices on the parallel loop, each
+    // by a reader of its own from its first byte, which must stop just before the ',' or ']'
+    // found after it: the same reading, entry by entry, as one reader going through the array.
     bool entries(QList<CatalogEntry> &entries)
     {
         entries.clear();
@@ -598,11 +665,39 @@ private:
             return false;
         if (consume(']'))
             return true;
-        do {
-            if (!entry(entries.emplaceBack()))
-                return false;
-        } while (consume(','));
-        return consume(']');
+        std::vector<const char *> ends;
+        if (!elementEnds(m_at, m_end, ends))
+            return false;
+        const auto count = qsizetype(ends.size());
+        entries.resize(count);
+        CatalogEntry *const read = entries.data();
+        const auto readSlice = [this, &ends, read, count](qsizetype slice) {
+            const qsizetype last = std::min(count, (slice + 1) * kSliceSize);
+            for (qsizetype i = slice * kSliceSize; i < last; ++i) {
+                Reader reader(i == 0 ? m_at : ends[std::size_t(i - 1)] + 1, m_end);
+                if (!reader.entry(read[i]))
+                    return false;
+                reader.skipSpace();
+                if (reader.m_at != ends[std::size_t(i)])
+                    return false;
+            }
+            return true;
+        };
+        std::vector<qsizetype> slices(std::size_t((count + kSliceSize - 1) / kSliceSize));
+        std::iota(slices.begin(), slices.end(), 0);
+        std::atomic_bool whole = true;
+        if (slices.size() == 1) {
+            whole = readSlice(0);
+        } else {
+            QtConcurrent::blockingMap(slices, [&whole, &readSlice](qsizetype slice) {
+                if (whole && !readSlice(slice))
+                    whole = false;
+            });
+        }
+        if (!whole)
+            return false;
+        m_at = ends.back() + 1;
+        return true;
     }
 
     const char *m_at;

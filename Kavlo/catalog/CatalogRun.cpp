@@ -10,6 +10,7 @@
 #include "model/ScanResult.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/imageio/JpegCodec.h"
+#include "platform/xattr/ExtendedAttributes.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -119,6 +121,13 @@ std::optional<std::vector<MarksNow>> readMarks(const QList<ScannedItem> &images,
                 marks = *record;
             } else {
                 for (const QString &file : image.files) {
+                    // Most files hold neither attribute: one listing of their attributes
+                    // tells them apart, where the file system can list them.
+                    const ExtendedAttributes::Names names = ExtendedAttributes::list(file);
+                    if (names.status == ExtendedAttributes::Status::Ok
+                        && !names.names.contains(MarksStore::attributeName())
+                        && !names.names.contains(MarksStore::formerAttributeName()))
+                        continue;
                     if (MarksStore::readXattr(file, MarksStore::attributeName())
                         || MarksStore::readXattr(file, MarksStore::formerAttributeName())) {
                         // The attribute may be gone by now: then the image has no marks.
@@ -140,18 +149,20 @@ std::optional<std::vector<MarksNow>> readMarks(const QList<ScannedItem> &images,
 
 // The previous entries by rel. They come in the walk's order, so an image's old entry is
 // usually the one after the last found; any other is looked up in an index made on first need.
+// The run moves each entry it keeps out of the list: a moved entry's rel is empty, and no image
+// has an empty rel.
 class OldEntries final
 {
 public:
-    explicit OldEntries(const QList<CatalogEntry> &entries)
+    explicit OldEntries(QList<CatalogEntry> &entries)
         : m_entries(entries)
     {
     }
 
-    const CatalogEntry *find(const QString &rel)
+    CatalogEntry *find(const QString &rel)
     {
         if (m_next < m_entries.size() && m_entries.at(m_next).rel == rel)
-            return &m_entries.at(m_next++);
+            return &m_entries[m_next++];
         if (!m_indexed) {
             m_index.reserve(m_entries.size());
             for (qsizetype i = 0; i < m_entries.size(); ++i)
@@ -162,14 +173,73 @@ public:
         if (found == m_index.cend())
             return nullptr;
         m_next = *found + 1;
-        return &m_entries.at(*found);
+        return &m_entries[*found];
     }
 
 private:
-    const QList<CatalogEntry> &m_entries;
+    QList<CatalogEntry> &m_entries;
     QHash<QString, qsizetype> m_index;
     bool m_indexed = false;
     qsizetype m_next = 0;
+};
+
+// Copies thumbnails of the previous pack into the new one on a thread of its own while the run
+// goes on. Thumbnails that follow one another in both packs are joined into one run, handed
+// over once it is long enough; each thumbnail's place in the new pack is fixed when it is added.
+class PackCopier final
+{
+public:
+    PackCopier(ThumbnailPack &from, int to)
+        : m_from(from)
+        , m_to(to)
+    {
+        m_pool.setMaxThreadCount(1);
+    }
+    ~PackCopier() { m_pool.waitForDone(); }
+
+    void add(qint64 from, qint64 length, qint64 to)
+    {
+        if (m_length > 0 && from == m_start + m_length && to == m_target + m_length) {
+            m_length += length;
+        } else {
+            start();
+            m_start = from;
+            m_target = to;
+            m_length = length;
+        }
+        if (m_length >= kRunBytes)
+            start();
+    }
+
+    // Waits for every copy; whether each was whole.
+    bool finish()
+    {
+        start();
+        m_pool.waitForDone();
+        return m_copied;
+    }
+
+private:
+    static constexpr qint64 kRunBytes = 1 << 20;
+
+    void start()
+    {
+        if (m_length == 0)
+            return;
+        m_pool.start([this, from = m_start, length = m_length, to = m_target] {
+            if (m_copied && !m_from.copy(from, length, m_to, to))
+                m_copied = false;
+        });
+        m_length = 0;
+    }
+
+    ThumbnailPack &m_from;
+    const int m_to;
+    QThreadPool m_pool;
+    std::atomic_bool m_copied = true;
+    qint64 m_start = 0;
+    qint64 m_target = 0;
+    qint64 m_length = 0;
 };
 
 QImage sourceImage(const ScannedItem &image)
@@ -250,8 +320,18 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         }
         return QList<CatalogEntry>();
     });
-    const QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
-    const QList<CatalogEntry> previous = previousEntries.result();
+    QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
+    if (token.cancelled()) {
+        previousEntries.waitForFinished();
+        return std::nullopt;
+    }
+    // The marks are read beside the rest of the run, and given to the entries at the end; no
+    // way out of the run leaves them being read.
+    QFuture<std::optional<std::vector<MarksNow>>> marksRead
+        = QtConcurrent::run([&images, &token] { return readMarks(images, token); });
+    const auto waitForMarks = qScopeGuard([&marksRead] { marksRead.waitForFinished(); });
+    // Taken out of the future, so that moving entries out of it copies none.
+    QList<CatalogEntry> previous = previousEntries.takeResult();
     if (token.cancelled())
         return std::nullopt;
     const QString root = QDir::cleanPath(volumeURL);
@@ -264,18 +344,19 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
     if (!newPack.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return std::nullopt;
     qint64 offset = 0;
+    PackCopier copier(oldPack, newPack.handle());
+    // Every way out without a result leaves no new pack, and no copy writing into it.
+    const auto discardNewPack = [&copier, &newPack, &newPackPath] {
+        copier.finish();
+        newPack.close();
+        QFile::remove(newPackPath);
+    };
 
-    // The marks are read beside the entries and the pack, and given to the entries at the end;
-    // no way out of the run leaves them being read.
-    QFuture<std::optional<std::vector<MarksNow>>> marksRead
-        = QtConcurrent::run([&images, &token] { return readMarks(images, token); });
-    const auto waitForMarks = qScopeGuard([&marksRead] { marksRead.waitForFinished(); });
     QList<CatalogEntry> entries;
     entries.reserve(images.size());
     for (qsizetype start = 0; start < images.size(); start += kBatchSize) {
         if (token.cancelled()) {
-            newPack.close();
-            QFile::remove(newPackPath);
+            discardNewPack();
             return std::nullopt;
         }
         const qsizetype count = std::min<qsizetype>(kBatchSize, images.size() - start);
@@ -285,11 +366,11 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         QList<bool> needsReading(count, true);
         QList<double> mtimes(count);
         QList<QString> rels(count);
-        QList<const CatalogEntry *> olds(count, nullptr);
+        QList<CatalogEntry *> olds(count, nullptr);
         for (qsizetype i = 0; i < count; ++i) {
             mtimes[i] = modificationSeconds(image(i));
             rels[i] = relativePath(image(i).url, root);
-            const CatalogEntry *old = oldEntries.find(rels[i]);
+            CatalogEntry *old = oldEntries.find(rels[i]);
             // A thumbnail that the previous pack cannot give back is made again.
             if (old && old->size == image(i).size
                 && std::abs(old->mtime - mtimes[i]) <= kUnchangedSeconds
@@ -307,30 +388,22 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                 readCatalogItems(index, needsReading, batch, std::span(results));
             });
         }
-        for (qsizetype i = 0; i < count;) {
-            // Unchanged images in a row whose thumbnails lie back to back in the previous pack:
-            // their thumbnails are copied into the new pack in one go.
-            qsizetype last = i;
-            qint64 length = 0;
-            while (last < count && olds[last] && oldPack.holds(*olds[last])
-                   && olds[last]->to == olds[i]->to + length) {
-                length += olds[last]->tl;
-                ++last;
-            }
-            if (last > i && oldPack.copy(olds[i]->to, length, newPack.handle(), offset)) {
-                for (; i < last; ++i) {
-                    CatalogEntry &entry = entries.emplaceBack(*olds[i]);
-                    entry.to = offset;
-                    offset += entry.tl;
-                }
+        for (qsizetype i = 0; i < count; ++i) {
+            // An unchanged image keeps its previous entry, moved out of the previous list, and
+            // its thumbnail is copied from the previous pack.
+            if (olds[i] && oldPack.holds(*olds[i])) {
+                copier.add(olds[i]->to, olds[i]->tl, offset);
+                CatalogEntry &entry = entries.emplaceBack(std::move(*olds[i]));
+                entry.to = offset;
+                offset += entry.tl;
                 continue;
             }
 
+            // An unchanged image whose thumbnail the previous pack does not hold keeps none.
             std::optional<QByteArray> thumb;
-            CatalogEntry &entry = olds[i] ? entries.emplaceBack(*olds[i]) : entries.emplaceBack();
-            if (olds[i]) {
-                thumb = oldPack.read(*olds[i]);
-            } else {
+            CatalogEntry &entry
+                = olds[i] ? entries.emplaceBack(std::move(*olds[i])) : entries.emplaceBack();
+            if (!olds[i]) {
                 entry.rel = rels[i];
                 for (const QString &file : image(i).files)
                     entry.files.append(QFileInfo(file).fileName());
@@ -344,44 +417,57 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             entry.to = 0;
             entry.tl = 0;
             if (thumb && !thumb->isEmpty()) {
-                // A copy that failed part way may have left bytes here: they are written over.
                 if (!newPack.seek(offset) || newPack.write(*thumb) != thumb->size()) {
-                    newPack.close();
-                    QFile::remove(newPackPath);
+                    discardNewPack();
                     return std::nullopt;
                 }
                 entry.to = offset;
                 entry.tl = thumb->size();
                 offset += entry.tl;
             }
-            ++i;
         }
         report(kReading, start + count, images.size());
     }
     // Without the marks of every image (the run was cancelled while they were read) there is no
-    // result; nothing is left past the last thumbnail, whatever a failed copy left there.
+    // result.
     const std::optional<std::vector<MarksNow>> marks = marksRead.result();
-    if (!marks || !newPack.resize(offset)) {
-        newPack.close();
-        QFile::remove(newPackPath);
+    if (!marks) {
+        discardNewPack();
         return std::nullopt;
     }
-    newPack.close();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         entries[i].c = (*marks)[std::size_t(i)].c;
         entries[i].r = (*marks)[std::size_t(i)].r;
     }
 
+    // The volume file is coded while the last thumbnails are copied; the new pack is whole
+    // before the volume file is written. A copy that failed leaves no result: the previous
+    // files stay, and the next run copies again.
     CatalogVolume volume{uuid, name, root, QDateTime::currentDateTimeUtc(), std::move(entries)};
     const std::optional<QByteArray> json = volume.encoded();
-    if (!json || !AtomicFile::write(Catalog::volumeFilePath(uuid), *json).ok)
+    if (!copier.finish() || !json || !newPack.resize(offset)) {
+        discardNewPack();
+        return std::nullopt;
+    }
+    newPack.close();
+    if (!AtomicFile::write(Catalog::volumeFilePath(uuid), *json).ok)
         return std::nullopt;
     QFile::remove(Catalog::packPath(uuid));
     if (beforePackRename)
         beforePackRename();
     if (!QFile::rename(newPackPath, Catalog::packPath(uuid)))
         return std::nullopt;
-    return int(volume.entries.size());
+    // Freeing some ten thousand entries and images takes milliseconds: it is done on the
+    // global pool, once the run has answered.
+    const int count = int(volume.entries.size());
+    QThreadPool::globalInstance()->start([entries = std::move(volume.entries),
+                                             previous = std::move(previous),
+                                             images = std::move(images)]() mutable {
+        entries = {};
+        previous = {};
+        images = {};
+    });
+    return count;
 }
 
 } // namespace CatalogRun

@@ -20,8 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -491,4 +493,163 @@ TEST(CatalogJson, EveryCutOfAFileReadsAsNone)
         EXPECT_FALSE(CatalogJson::read(cut)) << length;
         EXPECT_FALSE(CatalogVolume::decode(cut)) << length;
     }
+}
+
+namespace {
+
+// A volume of many entries whose names hold what a search for entry boundaries must pass
+// over: escaped quotes and backslashes, braces, brackets and commas, a backslash just before
+// the closing quote, control characters, letters beyond ASCII.
+CatalogVolume awkwardVolume(int count)
+{
+    const QStringList names {
+        QStringLiteral("IMG \"},{\"rel\":\"x\"}]"),
+        QStringLiteral("ends with a backslash\\"),
+        QStringLiteral("[{,}] \\\"\\\\\" ,"),
+        QStringLiteral("Año 日本 😀 \"quoted\""),
+        QStringLiteral("tab\tline\nbreak\x01 \\u0022"),
+    };
+    CatalogVolume volume = sampleVolumes().at(0).second;
+    for (int i = 0; i < count; ++i) {
+        CatalogEntry entry = plainEntry(QStringLiteral("DCIM/%1/#%2# %3.JPG")
+                                            .arg(i / 100)
+                                            .arg(i)
+                                            .arg(names.at(i % names.size())));
+        entry.files.append(names.at((i + 1) % names.size()));
+        if (i % 7 == 0)
+            entry.meta = fullMeta();
+        entry.to = qint64(i) * 100;
+        entry.tl = 100;
+        volume.entries.append(entry);
+    }
+    return volume;
+}
+
+// Where entry `index` starts in the compact coding of a volume whose entries have no marks.
+qsizetype entryStart(const QByteArray &json, int index)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= index; ++i)
+        at = json.indexOf("{\"files\":", at + 1);
+    return at;
+}
+
+} // namespace
+
+TEST(CatalogJson, ManyEntriesAreReadAsTheJsonParserReadsThemWhereverTheyAreBroken)
+{
+    constexpr int kEntries = 600;
+    const CatalogVolume volume = awkwardVolume(kEntries);
+    const QByteArray good = *documentBytes(volume);
+    const auto inserted = [&good](qsizetype at, const QByteArray &bytes) {
+        return QByteArray(good).insert(at, bytes);
+    };
+    const auto removed = [&good](qsizetype at, qsizetype length) {
+        return QByteArray(good).remove(at, length);
+    };
+    // The comma before entry i, and a place inside its name.
+    const auto separator = [&good](int i) { return entryStart(good, i) - 1; };
+    const auto insideName
+        = [&good](int i) { return good.indexOf(QStringLiteral("#%1#").arg(i).toUtf8()) + 1; };
+
+    struct Case
+    {
+        std::string what;
+        QByteArray json;
+        bool direct;
+    };
+    std::vector<Case> cases {
+        { "the whole file", good, true },
+        { "the whole file, indented",
+            QJsonDocument::fromJson(good).toJson(QJsonDocument::Indented), true },
+        { "a trailing comma after the last entry", inserted(good.lastIndexOf("}]") + 1, ","),
+            false },
+        { "a bracket closing the entries early", inserted(separator(400), "]"), false },
+        { "an opening bracket too many", inserted(entryStart(good, 400), "["), false },
+        { "a brace closing an entry early",
+            inserted(good.indexOf(",\"rel\":", entryStart(good, 450)), "}"), false },
+        { "an unescaped quote in a name", inserted(insideName(520), "\""), false },
+        { "an escaped quote where a name ends",
+            inserted(good.indexOf("\",\"size\":", insideName(300)), "\\"), false },
+        { "an unknown key in a late entry",
+            inserted(entryStart(good, 550) + 1, "\"extra\":[1,{\"a\":\"]\"}],"), false },
+        { "a text where a number goes in a late entry",
+            QByteArray(good).replace(good.indexOf("\"size\":1234", insideName(590)) + 7, 4,
+                "\"1234\""),
+            false },
+        { "nothing after the volume's last brace but spacing", good + " \n", true },
+        { "an element too short to be an entry", inserted(separator(300), ",{}"), false },
+        { "a long array of tiny elements",
+            R"({"date":1.5,"entries":[)" + QByteArray(200000, ',').replace(",", "1,") + "1"
+                + R"(],"name":"N","root":"/r","uuid":"U"})",
+            false },
+    };
+    // The entries' separators, at and around places where the entries may be split for
+    // reading: taken away, doubled, or the file cut there.
+    for (const int index : { 1, 255, 256, 257, 511, 512, kEntries - 1 }) {
+        const qsizetype comma = separator(index);
+        ASSERT_EQ(good.at(comma), ',');
+        cases.push_back({ "no comma before entry " + std::to_string(index), removed(comma, 1),
+            false });
+        cases.push_back({ "two commas before entry " + std::to_string(index),
+            inserted(comma, ","), false });
+        for (const qsizetype cut : { comma, comma + 1 }) {
+            cases.push_back({ "cut at " + std::to_string(cut), good.left(cut), false });
+        }
+        cases.push_back({ "cut inside the name of entry " + std::to_string(index),
+            good.left(insideName(index) + 3), false });
+    }
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        const std::optional<CatalogVolume> direct = CatalogJson::read(each.json);
+        EXPECT_EQ(direct.has_value(), each.direct);
+        const std::optional<CatalogVolume> reference = documentRead(each.json);
+        EXPECT_EQ(valuesOf(CatalogVolume::decode(each.json)), valuesOf(reference));
+        if (each.direct) {
+            ASSERT_TRUE(reference);
+            EXPECT_EQ(valuesOf(direct), valuesOf(reference));
+            ASSERT_EQ(direct->entries.size(), kEntries);
+            // Every entry in its place, names unit for unit.
+            for (int i = 0; i < kEntries; ++i) {
+                EXPECT_EQ(direct->entries[i].rel, volume.entries[i].rel);
+                EXPECT_EQ(direct->entries[i].files, volume.entries[i].files);
+            }
+        }
+    }
+}
+
+TEST(CatalogJson, RealsAreWrittenInTheShortestFormOfTheJsonDocument)
+{
+    // Reals of every scale and length of digits: where the document writes a decimal point,
+    // where an exponent, with one, two or three exponent digits, and the ties between the two.
+    std::vector<double> reals { 0.1, 0.5, 1.5, -2.25, 1.0 / 3, 1.0 / 8000, 1e-4, 1.5e-4, 1e-5,
+        1.25e-5, 0.001, 0.0001234, 123.456, 1717245296.25, 1e15 + 0.5, 9007199254740993.0, 1e20,
+        1.5e20, 123e20, 1e21, 2.1095211383423862e+21, 1e22, 1e100, 1.5e300, -1.5e-300, 5e-324,
+        2.2250738585072014e-308, std::numeric_limits<double>::max(), 40.416775, -3.70379 };
+    std::mt19937_64 random(20260607);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    while (reals.size() < 12000) {
+        const quint64 bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any))
+            reals.push_back(any);
+        reals.push_back(unit(random) * std::pow(10.0, int(random() % 61) - 30));
+        reals.push_back(std::round(unit(random) * 1e6) / std::pow(10.0, int(random() % 12)));
+    }
+    CatalogVolume volume = sampleVolumes().at(0).second;
+    for (std::size_t i = 0; i + 6 <= reals.size(); i += 6) {
+        CatalogEntry entry = plainEntry(QStringLiteral("DCIM/IMG_%1.JPG").arg(i));
+        entry.mtime = reals[i];
+        entry.meta.aperture = reals[i + 1];
+        entry.meta.exposure = reals[i + 2];
+        entry.meta.lat = reals[i + 3];
+        entry.meta.lon = reals[i + 4];
+        entry.meta.altitude = reals[i + 5];
+        volume.entries.append(entry);
+    }
+    const std::optional<QByteArray> written = CatalogJson::write(volume);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, documentBytes(volume));
+    EXPECT_EQ(valuesOf(CatalogJson::read(*written)), valuesOf(documentRead(*written)));
 }

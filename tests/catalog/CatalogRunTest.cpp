@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <utime.h>
 #include <unistd.h>
@@ -294,4 +296,61 @@ TEST(CatalogRun, NothingChangedGivesTheSameFilesAndAChangedLabelOnlyChangesItsEn
             entry.c = 6;
     }
     EXPECT_EQ(third.encoded(), first.encoded());
+}
+
+TEST(CatalogRun, ImagesChangedAmongUnchangedOnesLeaveEveryOtherThumbnailAsItWas)
+{
+    Card card;
+    // Several batches of images, each with a picture of its own.
+    card.dir.mkdir("EOS_DIGITAL/DCIM/101CANON");
+    const auto pathOf = [&card](int i) -> QString {
+        return card.root
+            + QStringLiteral("/DCIM/%1CANON/IMG_%2.JPG")
+                  .arg(100 + i / 75)
+                  .arg(i + 100, 4, 10, QLatin1Char('0'));
+    };
+    const auto write = [](const QString &path, const QColor &fill) {
+        FixtureMaker::JpegOptions picture;
+        picture.fill = fill;
+        return FixtureMaker::writeJpeg(path, picture);
+    };
+    constexpr int kImages = 150;
+    for (int i = 0; i < kImages; ++i)
+        ASSERT_TRUE(write(pathOf(i), QColor::fromHsv(i * 2, 200, 200)));
+    ASSERT_EQ(card.run(), kImages + 3);
+    const CatalogVolume first = stored();
+    const QByteArray firstPack = fileBytes(Catalog::packPath(kUUID));
+
+    // Changed at the start of a batch, inside one and at the end of the volume; one removed,
+    // and one added between two whose thumbnails lie back to back in the previous pack.
+    const QList<int> changed {0, 48, 61, kImages - 1};
+    for (const int i : changed) {
+        FixtureMaker::JpegOptions larger;
+        larger.size = QSize(96, 72);
+        larger.fill = Qt::black;
+        ASSERT_TRUE(FixtureMaker::writeJpeg(pathOf(i), larger));
+    }
+    ASSERT_TRUE(QFile::remove(pathOf(100)));
+    ASSERT_TRUE(write(QString(pathOf(30)).replace(".JPG", "_b.JPG"), Qt::white));
+    ASSERT_EQ(card.run(), kImages + 3);
+    const CatalogVolume second = stored();
+    expectPackMatches(second);
+    const QByteArray pack = fileBytes(Catalog::packPath(kUUID));
+    int kept = 0;
+    for (const CatalogEntry &entry : second.entries) {
+        SCOPED_TRACE(entry.rel.toStdString());
+        const CatalogEntry *before = entryNamed(first, entry.rel);
+        const bool isChanged = std::any_of(changed.begin(), changed.end(), [&](int i) {
+            return pathOf(i).endsWith(entry.rel);
+        });
+        if (before && !isChanged) {
+            EXPECT_EQ(pack.mid(entry.to, entry.tl), firstPack.mid(before->to, before->tl));
+            ++kept;
+        } else {
+            ASSERT_GT(entry.tl, 0);
+            const QImage thumb = QImage::fromData(pack.mid(entry.to, entry.tl), "JPEG");
+            EXPECT_EQ(thumb.size(), isChanged ? QSize(96, 72) : QSize(64, 48));
+        }
+    }
+    EXPECT_EQ(kept, kImages + 3 - int(changed.size()) - 1);
 }

@@ -119,6 +119,11 @@ ExtendedAttributes::Names ExtendedAttributes::list(const QString &path)
             result.status = statusForErrno(result.error);
             return result;
         }
+        // No attribute at all: nothing more to read.
+        if (size == 0) {
+            result.status = Status::Ok;
+            return result;
+        }
         QByteArray buffer(size, Qt::Uninitialized);
         const ssize_t read = ::llistxattr(file.constData(), buffer.data(), buffer.size());
         if (read < 0 && errno == ERANGE)
