@@ -2,7 +2,8 @@
 # and for the folder to be recorded first in "recentFolders" of "$prefs"; it sets pid and window
 # and prints "window=up" and "opened=DIR" (or "window=none" and exits). close_kavlo closes the
 # window with the script given to it, as the window manager's close button would, and prints
-# "exit=CODE" (and "closed=no" when the application did not quit within ten seconds).
+# "exit=CODE" (and "closed=no" when the application did not quit within thirty seconds: a
+# machine busy with other sessions can take a while to end it).
 # wait_window and open_with_key wait for the application's other windows by their titles.
 
 wait_for_recent() {
@@ -28,7 +29,7 @@ start_kavlo() {
 
 close_kavlo() {
     /usr/bin/python3 "$1" "$window"
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done

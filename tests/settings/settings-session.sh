@@ -19,12 +19,20 @@ trap 'rm -rf "$work"' EXIT
 # The interface's accent.
 accent='#29A1A6'
 
-# The top of the accent box in the list column of the settings window, from the window's top.
+# The top of the accent box in the list column of the settings window, from the window's top,
+# once two looks in a row agree: a window just shown can still be placed or painted anew.
 selected_row() {
-    local box
-    box=$(wait_box "$accent" 3 200 "200x${HEIGHT}+${X}+${Y}") || return 1
-    read -r _ _ _ y <<<"$box"
-    echo "$((y - Y))"
+    local box row last=""
+    for _ in $(seq 20); do
+        eval "$(xdotool getwindowgeometry --shell "$settings")"
+        box=$(wait_box "$accent" 3 200 "200x${HEIGHT}+${X}+${Y}") || return 1
+        read -r _ _ _ y <<<"$box"
+        row=$((y - Y))
+        [ "$row" = "$last" ] && break
+        last=$row
+        sleep 0.2
+    done
+    echo "$row"
 }
 
 stored_tab() {
