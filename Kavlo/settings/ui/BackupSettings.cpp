@@ -5,6 +5,7 @@
 #include "settings/BackupCenter.h"
 #include "settings/Palette.h"
 #include "settings/ui/Hint.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
 #include "views/Symbol.h"
@@ -19,7 +20,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -99,16 +99,8 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     , m_center(center)
     , m_preferences(preferences)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *column = new QVBoxLayout(page);
-    column->setSpacing(16);
+    QVBoxLayout *column = scrolledColumn(this);
+    QWidget *page = column->parentWidget();
     const QColor accent = Palette::accent();
     const QColor secondary = palette().color(QPalette::PlaceholderText);
 

@@ -1,12 +1,12 @@
 #include "settings/ui/ShortcutsSettings.h"
 
 #include "settings/ShortcutTable.h"
+#include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
 #include "views/ControlColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,16 +51,8 @@ QWidget *shortcutLine(const ShortcutRow &row, QWidget *parent)
 ShortcutsSettings::ShortcutsSettings(QWidget *parent)
     : QWidget(parent)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto *column = new QVBoxLayout(page);
-    column->setSpacing(16);
+    QVBoxLayout *column = scrolledColumn(this);
+    QWidget *page = column->parentWidget();
 
     const QList<ShortcutGroup> &groups = shortcutGroups();
     for (const ShortcutGroup &group : groups) {
