@@ -77,14 +77,21 @@ int main(int argc, char *argv[])
         // here, before the libraries it uses are torn down at exit; so do the image loader's
         // queued jobs, as the application ends them, while their requesters can still be told.
         ImagePipeline::shared().shutDown();
-        BackgroundTask::userInitiated().waitForDone();
-        BackgroundTask::utility().waitForDone();
-        QThreadPool::globalInstance()->waitForDone();
+        const auto waitForPools = [] {
+            BackgroundTask::userInitiated().waitForDone();
+            BackgroundTask::utility().waitForDone();
+            QThreadPool::globalInstance()->waitForDone();
+        };
         // Answers those jobs posted to this thread are delivered now: left in the queue, they
         // would be destroyed with the application while it holds the queue's lock, and a job
-        // cancelling its requests then would wait on that lock for ever.
-        for (int round = 0; round < 3; ++round)
+        // cancelling its requests then would wait on that lock for ever. An answer can start
+        // more work (a pass's last chunk saves its cache), which is waited for in turn, so that
+        // none runs on among the static destructors at exit.
+        for (int round = 0; round < 3; ++round) {
+            waitForPools();
             QCoreApplication::sendPostedEvents();
+        }
+        waitForPools();
     }
     QDir(QString::fromLocal8Bit(root)).removeRecursively();
     return result;
