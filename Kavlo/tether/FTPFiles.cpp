@@ -1,9 +1,11 @@
 #include "tether/FTPFiles.h"
 
+#include "imaging/JpegStream.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QScopeGuard>
 #include <QUuid>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,7 +21,6 @@
 namespace {
 
 constexpr qint64 compareLimit = 512LL * 1024 * 1024;
-constexpr qint64 tailLength = 65536;
 
 int openForReading(const QString &path)
 {
@@ -77,6 +79,33 @@ std::pair<QString, QString> splitExtension(const QString &name)
     return { name.left(dot), name.mid(dot + 1) };
 }
 
+// Whether the bytes are one JPEG picture, or several one after another, whose last end-of-image
+// marker closes the data, followed at most by padding bytes 0x00 and 0xFF. The markers are
+// walked from each start of image, so an end-of-image marker inside a segment (the Exif
+// thumbnail's) or a cut through the image data never passes for the end.
+bool endsWithWholePictures(QByteArrayView bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const qint64 size = bytes.size();
+    qint64 start = 0;
+    for (;;) {
+        if (start + 1 >= size || data[start] != 0xFF || data[start + 1] != 0xD8)
+            return false;
+        const std::optional<qint64> end = JpegStream::jpegEnd(bytes, start);
+        if (!end)
+            return false;
+        qint64 next = *end;
+        while (next < size && (data[next] == 0x00 || data[next] == 0xFF)) {
+            if (data[next] == 0xFF && next + 1 < size && data[next + 1] == 0xD8)
+                break; // the next picture
+            ++next;
+        }
+        if (next == size)
+            return true;
+        start = next;
+    }
+}
+
 std::function<void(const QString &)> &beforeMoveHook()
 {
     static std::function<void(const QString &)> hook;
@@ -97,21 +126,18 @@ bool isCompleteImage(const QString &path, const QString &name)
     if (fd < 0)
         return true;
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size < 4)
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || status.st_size < 4)
         return false;
-    const qint64 length = std::min<qint64>(size, tailLength);
-    if (::lseek(fd, size - length, SEEK_SET) < 0)
+    const size_t size = size_t(status.st_size);
+    void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED)
         return false;
-    QByteArray tail(length, Qt::Uninitialized);
-    const qint64 count = readFully(fd, tail.data(), length);
-    if (count < 2)
-        return false;
-    for (qint64 i = count - 2; i >= 0; --i) {
-        if (uchar(tail.at(i)) == 0xFF && uchar(tail.at(i + 1)) == 0xD9)
-            return true;
-    }
-    return false;
+    const auto unmap = qScopeGuard([mapped, size] { ::munmap(mapped, size); });
+    return endsWithWholePictures(
+        QByteArrayView(static_cast<const char *>(mapped), qsizetype(size)));
 }
 
 std::optional<QString> placeFile(const QString &folder, const QString &source, const QString &name)

@@ -9,7 +9,9 @@
 // it in place, never replacing what is there.
 namespace FTP {
 
-// Uploads of a JPEG must end with the end-of-image marker within their last 64 KiB; every other
+// An upload named as a JPEG is complete when its pictures (one, or several one after another)
+// are whole and the last one's end-of-image marker closes the file, followed at most by padding
+// bytes 0x00 and 0xFF; a cut just after the Exif thumbnail's own end marker is not. Every other
 // name, and a file that cannot be opened, counts as complete.
 bool isCompleteImage(const QString &path, const QString &name);
 

@@ -1,11 +1,14 @@
 // Real FTP clients (curl and Python's ftplib) against the server run by `kavlo-probe ftpd`.
 
+#include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,7 +151,8 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
 {
     Ftpd server(m_folder);
     ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
-    const QString other = m_dir.write(QStringLiteral("other.jpg"), "other bytes\xFF\xD9");
+    const QString other = m_dir.copy(
+        fixturePath(QStringLiteral("exiftool/Nikon.jpg")), QStringLiteral("other.jpg"));
 
     ToolResult result = curl({ QStringLiteral("-T"), samplePath(),
         url(server.port(), QStringLiteral("/DCIM/100CANON/a.jpg")) });
@@ -168,7 +172,7 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
 
     EXPECT_EQ(entries(m_folder), (QStringList { "a-2.jpg", "a.jpg", "b.jpg" }));
-    EXPECT_EQ(m_dir.read(QStringLiteral("dest/a-2.jpg")), "other bytes\xFF\xD9");
+    EXPECT_EQ(m_dir.read(QStringLiteral("dest/a-2.jpg")), m_dir.read(QStringLiteral("other.jpg")));
     EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/b.jpg") })
                   .exitCode,
         0);
@@ -180,6 +184,93 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
             fileEvent(m_folder + QStringLiteral("/a.jpg")), client,
             fileEvent(m_folder + QStringLiteral("/a-2.jpg")), client,
             fileEvent(m_folder + QStringLiteral("/b.jpg")) }));
+}
+
+// A camera JPEG: an Exif thumbnail (a whole JPEG of its own) inside APP1, then the image.
+QByteArray cameraJpeg(const QString &path, const QByteArray &thumbnail, const QColor &fill)
+{
+    FixtureMaker::JpegOptions options;
+    options.size = QSize(1200, 800);
+    options.fill = fill;
+    options.tags = { { QStringLiteral("Exif.Image.Make"), QStringLiteral("Canon") } };
+    options.exifThumbnail = thumbnail;
+    if (!FixtureMaker::writeJpeg(path, options))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(FtpClients, CurlUploadsCutAnywhereInAJpegAreNeverStored)
+{
+    QImage small(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgb(x, y * 2, (x * y) % 256));
+    }
+    QByteArray thumbnail;
+    QBuffer buffer(&thumbnail);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "JPEG", 80));
+    const QByteArray jpeg
+        = cameraJpeg(m_dir.filePath(QStringLiteral("whole.jpg")), thumbnail, QColor(40, 90, 160));
+    const QByteArray second
+        = cameraJpeg(m_dir.filePath(QStringLiteral("second.jpg")), thumbnail, QColor(200, 40, 40));
+    ASSERT_FALSE(jpeg.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    // Where the thumbnail lies and where the image's own data starts.
+    const qsizetype thumbnailStart = jpeg.indexOf(thumbnail);
+    ASSERT_GT(thumbnailStart, 0);
+    const qsizetype thumbnailEnd = thumbnailStart + thumbnail.size();
+    ASSERT_TRUE(thumbnail.endsWith("\xFF\xD9"));
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA", thumbnailEnd);
+    ASSERT_GT(scan, thumbnailEnd);
+    ASSERT_GT(jpeg.size() - scan, 1000);
+
+    const QByteArray cut = "426 Imagen incompleta";
+    const QByteArray stored = "226 Recibida";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QByteArray reply;
+    } cases[] = {
+        { "in-thumbnail.jpg", jpeg.left(thumbnailStart + thumbnail.size() / 2), cut },
+        { "after-thumbnail.jpg", jpeg.left(thumbnailEnd), cut },
+        { "after-thumbnail-padded.jpg", jpeg.left(thumbnailEnd) + QByteArray(64, '\0'), cut },
+        { "before-scan.jpg", jpeg.left(scan), cut },
+        { "mid-image.jpg", jpeg.left(scan + (jpeg.size() - scan) / 2), cut },
+        { "one-short.jpg", jpeg.chopped(1), cut },
+        { "second-cut.jpg", jpeg + second.left(second.size() / 2), cut },
+        { "second-one-short.jpg", jpeg + second.chopped(1), cut },
+        { "trailing-text.jpg", jpeg + "trailer", cut },
+        { "whole.jpg", jpeg, stored },
+        { "padded.JPEG", jpeg + QByteArray(100, '\0') + QByteArray(40, '\xFF'), stored },
+        { "two-pictures.jpg", jpeg + second, stored },
+        { "two-pictures-padded.jpg", jpeg + QByteArray(8, '\0') + second + QByteArray(3, '\0'),
+            stored },
+    };
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    QStringList expected;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString upload = m_dir.write(QStringLiteral("upload/") + name, c.bytes);
+        const ToolResult result = curl({ QStringLiteral("-v"), QStringLiteral("-T"), upload,
+            url(server.port(), QStringLiteral("/DCIM/") + name) });
+        EXPECT_TRUE(result.err.contains(QByteArray("< " + c.reply + "\r\n")))
+            << result.err.toStdString();
+        if (c.reply == stored) {
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(m_dir.read(QStringLiteral("dest/") + name), c.bytes);
+            expected.append(name);
+        } else {
+            EXPECT_NE(result.exitCode, 0);
+            EXPECT_FALSE(QFileInfo::exists(m_folder + QLatin1Char('/') + name));
+        }
+        // Nothing under the final name of a cut upload, no temporary file left behind.
+        expected.sort();
+        EXPECT_EQ(entries(m_folder), expected);
+    }
 }
 
 TEST_F(FtpClients, CurlIsRefusedEncryptionAndNeverWritesThroughALink)

@@ -300,9 +300,14 @@ TEST(FtpFiles, CompleteImages)
         { "a.JPEG", whole, true },
         { "a.jpg", whole.left(whole.size() - 2), false },
         { "a.jpg", whole + QByteArray(1000, '\0'), true }, // trailing bytes after the end
-        { "a.jpg", whole + QByteArray(70000, '\0'), false }, // marker beyond the last 64 KiB
+        { "a.jpg", whole + QByteArray(70000, '\0'), true }, // padding however long
+        { "a.jpg", whole + QByteArray(70000, '\xFF'), true },
+        { "a.jpg", whole + QByteArray(10, '\0') + "x", false }, // more than padding
+        { "a.jpg", whole + whole, true }, // two pictures
+        { "a.jpg", whole + QByteArray(3, '\xFF') + whole, true },
+        { "a.jpg", whole + whole.left(whole.size() - 1), false },
         { "a.jpg", QByteArray("\xFF\xD9", 2), false }, // under 4 bytes
-        { "a.jpg", QByteArray("ab\xFF\xD9", 4), true },
+        { "a.jpg", QByteArray("ab\xFF\xD9", 4), false }, // no JPEG stream at all
         { "a.jpg", longTail, false },
         { "a.nef", whole.left(100), true }, // only JPEGs are examined
         { "a.tmp", QByteArray(), true },
@@ -315,6 +320,29 @@ TEST(FtpFiles, CompleteImages)
     }
     EXPECT_TRUE(
         FTP::isCompleteImage(dir.filePath(QStringLiteral("missing")), QStringLiteral("a.jpg")));
+}
+
+TEST(FtpFiles, CameraJpegsAreCompleteAndTheirCutsAreNot)
+{
+    // Real files of many makers: maker notes, thumbnails, odd segments.
+    const QDir samples(fixturePath(QStringLiteral("exiftool")));
+    const QStringList names = samples.entryList({ QStringLiteral("*.jpg") }, QDir::Files);
+    ASSERT_GE(names.size(), 10);
+    TempDir dir;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile sample(samples.filePath(name));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        const QByteArray whole = sample.readAll();
+        // Photo Mechanic writes a trailer of its own after the end-of-image marker: more than
+        // padding, so not taken for a whole upload.
+        EXPECT_EQ(FTP::isCompleteImage(dir.write(name, whole), name),
+            name != QLatin1String("PhotoMechanic.jpg"));
+        for (const qsizetype keep : { whole.size() - 1, whole.size() / 2, qsizetype(100) }) {
+            SCOPED_TRACE(keep);
+            EXPECT_FALSE(FTP::isCompleteImage(dir.write(name, whole.left(keep)), name));
+        }
+    }
 }
 
 QStringList entries(const QString &folder)
