@@ -403,4 +403,40 @@ TEST_F(FtpClients, TerminatingMidUploadLeavesNoTemporaryFile)
     client.waitForFinished(waitMs);
 }
 
+TEST_F(FtpClients, AResetDataConnectionLeavesNoTemporaryFile)
+{
+    Ftpd server(m_folder);
+    ASSERT_EQ(server.start().value(QStringLiteral("event")), QStringLiteral("ready"));
+    for (const QString name : { QStringLiteral("held.nef"), QStringLiteral("held.jpg") }) {
+        SCOPED_TRACE(name.toStdString());
+        QProcess client;
+        client.start(QStringLiteral("python3"),
+            { QStringLiteral(KAVLO_TESTS_DIR "/tether/ftp_client.py"), QStringLiteral("reset"),
+                QString::number(server.port()), user, password, name });
+        const auto nextLine = [&client] {
+            QDeadlineTimer deadline(waitMs);
+            while (
+                !client.canReadLine() && client.waitForReadyRead(int(deadline.remainingTime()))) { }
+            return client.readLine();
+        };
+        ASSERT_EQ(nextLine(), "uploading\n") << client.readAllStandardError().toStdString();
+        // The whole block has reached the temporary file: the upload is under way.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                const QStringList names = entries(m_folder);
+                return names.size() == 1 && names.at(0).startsWith(QLatin1String(".kavlo-"))
+                    && QFileInfo(m_folder + QLatin1Char('/') + names.at(0)).size() == 100000;
+            },
+            waitMs));
+        client.write("\n");
+        EXPECT_EQ(QString::fromUtf8(nextLine()), QStringLiteral("426 Conexión cortada\n"))
+            << client.readAllStandardError().toStdString();
+        // Gone by the time the camera hears the reply, with its control connection still open.
+        EXPECT_EQ(entries(m_folder), QStringList());
+        client.closeWriteChannel();
+        EXPECT_TRUE(client.waitForFinished(waitMs));
+        EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    }
+}
+
 } // namespace

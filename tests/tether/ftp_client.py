@@ -5,12 +5,17 @@
     ftp_client.py wrong PORT USER                   ten wrong passwords from this address
     ftp_client.py hold PORT USER PASSWORD           starts an upload, prints "uploading" and
                                                     waits for standard input to close
+    ftp_client.py reset PORT USER PASSWORD NAME     starts an upload of NAME, prints "uploading",
+                                                    and on a line of standard input resets its
+                                                    data connection, prints the reply and waits
+                                                    for standard input to close
 """
 
 import ftplib
 import io
 import json
 import socket
+import struct
 import sys
 import threading
 
@@ -100,6 +105,22 @@ def hold(port, user, password):
     data.close()
 
 
+def reset(port, user, password, name):
+    ftp = connect(port)
+    ftp.login(user, password)
+    ftp.voidcmd("TYPE I")
+    data = ftp.transfercmd("STOR " + name)
+    data.sendall(b"r" * 100000)
+    print("uploading", flush=True)
+    sys.stdin.readline()
+    # A close with a zero linger time cuts the connection with a reset.
+    data.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    data.close()
+    print(answer(ftp.voidresp), flush=True)
+    sys.stdin.read()
+    ftp.quit()
+
+
 if __name__ == "__main__":
     command = sys.argv[1]
     if command == "replies":
@@ -108,3 +129,5 @@ if __name__ == "__main__":
         wrong(int(sys.argv[2]), sys.argv[3])
     elif command == "hold":
         hold(int(sys.argv[2]), sys.argv[3], sys.argv[4])
+    elif command == "reset":
+        reset(int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5])
