@@ -5,6 +5,23 @@
 #include "model/Photo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Why the two-photo rule sets no offset: the one it needs, also in days, and the limit.
+QString tooLargeOffsetText(qint64 needed)
+{
+    const qint64 days = std::llround(double(std::abs(needed)) / 86400.0);
+    return QStringLiteral("No se puede ajustar: haría falta un ajuste de %1 (unos %2 días) y el "
+                          "máximo es de 48 h. Comprueba que las dos imágenes son del mismo "
+                          "momento.")
+        .arg(formatClockOffset(double(needed)))
+        .arg(days);
+}
+
+} // namespace
 
 QString photoCameraKey(const Photo &photo)
 {
@@ -78,19 +95,22 @@ int CameraSyncState::referenceSide() const
     return 0;
 }
 
-void CameraSyncState::syncPair(const Photo &referencePhoto, const QString &referenceKey,
-                               const Photo &other, const QString &otherKey)
+std::optional<QString> CameraSyncState::syncPair(const Photo &referencePhoto,
+    const QString &referenceKey, const Photo &other, const QString &otherKey)
 {
     const std::optional<PhotoMeta> &referenceMeta = referencePhoto.rawMeta();
     const std::optional<PhotoMeta> &otherMeta = other.rawMeta();
     if (!referenceMeta || !referenceMeta->date || !otherMeta || !otherMeta->date)
-        return;
+        return std::nullopt;
     const double referenceOffset = offset(referenceKey);
-    const double difference
-        = double(otherMeta->date->msecsTo(*referenceMeta->date)) / 1000.0 + referenceOffset;
-    setOffset(otherKey, double(roundedOffset(difference)));
+    const qint64 needed = roundedOffset(
+        double(otherMeta->date->msecsTo(*referenceMeta->date)) / 1000.0 + referenceOffset);
+    if (double(std::abs(needed)) > MarksFile::maxOffsetSeconds)
+        return tooLargeOffsetText(needed);
+    setOffset(otherKey, double(needed));
     if (!reference)
         reference = referenceKey;
+    return std::nullopt;
 }
 
 void CameraSyncState::swapReference()

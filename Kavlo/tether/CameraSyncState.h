@@ -46,9 +46,10 @@ struct CameraSyncState
     // the reference, else the first.
     int referenceSide() const;
     // "Son del mismo momento": the other camera's offset that gives both photos the same
-    // corrected time (whole seconds); the reference camera is set when there is none.
-    void syncPair(const Photo &reference, const QString &referenceKey, const Photo &other,
-                  const QString &otherKey);
+    // corrected time (whole seconds); the reference camera is set when there is none. An offset
+    // beyond the 48 h a marks file keeps sets nothing: the text saying why comes back instead.
+    std::optional<QString> syncPair(const Photo &reference, const QString &referenceKey,
+                                    const Photo &other, const QString &otherKey);
     // "Cambiar cuál es la referencia": the pair reversed, its new first photo's camera the
     // reference.
     void swapReference();

@@ -225,4 +225,39 @@ TEST_F(CameraSyncSheetTest, PairRuleThenApply)
     EXPECT_EQ(m_state.toast()->message, QStringLiteral("Hora de las cámaras sincronizada"));
 }
 
+TEST_F(CameraSyncSheetTest, PairRuleSaysWhyAnOffsetBeyond48HoursIsNotSet)
+{
+    // Two photos 328 days apart: the camera of one had the wrong date.
+    const auto a = photo(QStringLiteral("a.jpg"), kCanon, 0);
+    const auto b = photo(QStringLiteral("b.jpg"), kSony, 328 * 86400.0);
+    show({ a, b }, { { kSonyKey, 60 } }, { a, b });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    ASSERT_NE(sheet.pairMessage(), nullptr);
+    EXPECT_TRUE(sheet.pairMessage()->isHidden());
+
+    sheet.syncPairButton()->click();
+    EXPECT_FALSE(sheet.pairMessage()->isHidden());
+    EXPECT_EQ(sheet.pairMessage()->text(),
+        QStringLiteral("No se puede ajustar: haría falta un ajuste de \u22127872 h (unos 328 días) "
+                       "y el máximo es de 48 h. Comprueba que las dos imágenes son del mismo "
+                       "momento."));
+    // Nothing was set: the stored minute stays, and there is nothing to apply.
+    EXPECT_EQ(sheet.syncState().offset(kSonyKey), 60);
+    for (const CameraSyncSheet::Row &row : sheet.rows()) {
+        EXPECT_EQ(row.editor->minutesField()->text(),
+            row.key == kSonyKey ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(row.editor->hoursField()->text(), QStringLiteral("0"));
+    }
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+
+    // Swapping the reference clears the message; the other way round is refused too.
+    sheet.swapButton()->click();
+    EXPECT_TRUE(sheet.pairMessage()->isHidden());
+    sheet.syncPairButton()->click();
+    EXPECT_FALSE(sheet.pairMessage()->isHidden());
+    EXPECT_TRUE(sheet.pairMessage()->text().contains(QStringLiteral("+7872 h")));
+    EXPECT_EQ(sheet.syncState().offset(kCanonKey), 0);
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+}
+
 } // namespace

@@ -300,8 +300,6 @@ TEST(CameraSyncState, SyncPairGivesBothPhotosOneTime)
         { 0.4, 0, 0, 0 },
         { 0, 10, -20, 30 },
         { 0, -3600, 7200, -10800 },
-        // Beyond 48 h is held to 48 h, which a marks file keeps.
-        { 0, 0, -3 * 86400.0, 172800 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expected);
@@ -310,12 +308,55 @@ TEST(CameraSyncState, SyncPairGivesBothPhotosOneTime)
         CameraSyncState state;
         state.setOffset(kCanonKey, c.referenceOffset);
         state.setOffset(kSonyKey, 999);
-        state.syncPair(*r, kCanonKey, *o, kSonyKey);
+        EXPECT_EQ(state.syncPair(*r, kCanonKey, *o, kSonyKey), std::nullopt);
         EXPECT_EQ(state.offset(kSonyKey), c.expected);
         EXPECT_EQ(state.reference, kCanonKey);
         // Twice gives the same.
-        state.syncPair(*r, kCanonKey, *o, kSonyKey);
+        EXPECT_EQ(state.syncPair(*r, kCanonKey, *o, kSonyKey), std::nullopt);
         EXPECT_EQ(state.offset(kSonyKey), c.expected);
+    }
+}
+
+TEST(CameraSyncState, SyncPairSaysWhyAnOffsetBeyond48HoursIsNotSet)
+{
+    const QString refused = QStringLiteral("No se puede ajustar: haría falta un ajuste de %1 (unos "
+                                           "%2 días) y el máximo es de 48 h. Comprueba que las dos "
+                                           "imágenes son del mismo momento.");
+    const struct
+    {
+        double reference;
+        double referenceOffset;
+        double other;
+        std::optional<QString> said; // none: the offset is set
+        double expected;
+    } cases[] = {
+        // At the limit, either way, also once rounded.
+        { 172800, 0, 0, std::nullopt, 172800 },
+        { 0, 0, 172800, std::nullopt, -172800 },
+        { 172800.4, 0, 0, std::nullopt, 172800 },
+        { 0, 3600, 3600 - 172800, std::nullopt, 172800 },
+        // Beyond it: nothing is set, and the text tells why.
+        { 172801, 0, 0, refused.arg(QStringLiteral("+48 h 1 s"), QStringLiteral("2")), 999 },
+        { 0, 0, 172801, refused.arg(minus("48 h 1 s"), QStringLiteral("2")), 999 },
+        { 172800.5, 0, 0, refused.arg(QStringLiteral("+48 h 1 s"), QStringLiteral("2")), 999 },
+        // The reference camera's own offset takes it over.
+        { 171000, 3600, 0, refused.arg(QStringLiteral("+48 h 30 min"), QStringLiteral("2")), 999 },
+        // Two photos 328 days apart.
+        { 0, 0, 328 * 86400.0, refused.arg(minus("7872 h"), QStringLiteral("328")), 999 },
+        { 0, 0, -3 * 86400.0, refused.arg(QStringLiteral("+72 h"), QStringLiteral("3")), 999 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said.value_or(QString::number(c.expected)).toStdString());
+        const auto r = shot(QStringLiteral("r.jpg"), kCanon, at(c.reference));
+        const auto o = shot(QStringLiteral("o.jpg"), kSony, at(c.other));
+        CameraSyncState state;
+        state.setOffset(kCanonKey, c.referenceOffset);
+        state.setOffset(kSonyKey, 999);
+        EXPECT_EQ(state.syncPair(*r, kCanonKey, *o, kSonyKey), c.said);
+        EXPECT_EQ(state.offset(kSonyKey), c.expected);
+        EXPECT_EQ(
+            state.reference, c.said ? std::optional<QString>() : std::optional<QString>(kCanonKey));
+        EXPECT_EQ(state.offsets.size(), 2);
     }
 }
 

@@ -375,17 +375,28 @@ QWidget *CameraSyncSheet::makePairSection()
     buttons->addWidget(m_swap, 0, Qt::AlignRight);
     row->addLayout(buttons);
     column->addLayout(row);
+    // Why "Son del mismo momento" set nothing; hidden until then.
+    m_pairMessage = textLabel(QString(), 12.5, QFont::Normal, false, card);
+    m_pairMessage->setObjectName(QStringLiteral("pairMessage"));
+    m_pairMessage->setWordWrap(true);
+    setTextColor(m_pairMessage, QColor(255, 159, 10));
+    m_pairMessage->hide();
+    column->addWidget(m_pairMessage);
     connect(m_syncPair, &QPushButton::clicked, this, [this] {
         if (m_sync.pair.size() != 2)
             return;
         const int side = m_sync.referenceSide();
         const Photo &reference = *m_sync.pair.at(side);
         const Photo &other = *m_sync.pair.at(1 - side);
-        m_sync.syncPair(reference, photoCameraKey(reference), other, photoCameraKey(other));
+        const std::optional<QString> refusal
+            = m_sync.syncPair(reference, photoCameraKey(reference), other, photoCameraKey(other));
+        m_pairMessage->setText(refusal.value_or(QString()));
+        m_pairMessage->setVisible(refusal.has_value());
         refresh();
     });
     connect(m_swap, &QPushButton::clicked, this, [this] {
         m_sync.swapReference();
+        m_pairMessage->hide();
         refresh();
     });
     return card;

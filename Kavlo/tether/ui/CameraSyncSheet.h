@@ -61,6 +61,8 @@ public:
     QPushButton *clearAllButton() const { return m_clearAll; }
     QPushButton *syncPairButton() const { return m_syncPair; }
     QPushButton *swapButton() const { return m_swap; }
+    // Why "Son del mismo momento" set no offset; hidden while there is nothing to say.
+    QLabel *pairMessage() const { return m_pairMessage; }
 
 private:
     AppState &m_state;
@@ -77,6 +79,7 @@ private:
     QList<QWidget *> m_pairCards;
     QPushButton *m_syncPair = nullptr;
     QPushButton *m_swap = nullptr;
+    QLabel *m_pairMessage = nullptr;
     CameraTimeline *m_timeline = nullptr;
     QWidget *m_timelineBody = nullptr;
     QLabel *m_noDates = nullptr;
