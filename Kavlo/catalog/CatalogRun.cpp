@@ -98,7 +98,8 @@ std::optional<std::vector<MarksNow>> readMarks(const QList<ScannedItem> &images,
     std::vector<qsizetype> folderSlots(folderMarks.size());
     std::iota(folderSlots.begin(), folderSlots.end(), 0);
     QtConcurrent::blockingMap(folderSlots, [&folders, &folderMarks](qsizetype folder) {
-        const std::optional<MarksFile> file = MarksFile::load(folders.at(folder));
+        // Only read: nothing on the volume is cleared or written.
+        const std::optional<MarksFile> file = MarksFile::loadReadOnly(folders.at(folder));
         if (file)
             folderMarks[std::size_t(folder)] = file->marks;
     });

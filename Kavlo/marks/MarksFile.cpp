@@ -47,8 +47,13 @@ std::optional<MarksFile> MarksFile::load(const QString &folder)
 
 std::optional<MarksFile> MarksFile::load(const QString &folder, ReadState *current)
 {
+    AtomicFile::removeStaleTemporaries(folderKey(folder));
+    return loadReadOnly(folder, current);
+}
+
+std::optional<MarksFile> MarksFile::loadReadOnly(const QString &folder, ReadState *current)
+{
     const QString key = folderKey(folder);
-    AtomicFile::removeStaleTemporaries(key);
     const Read read = readFile(key + QLatin1Char('/') + fileName());
     if (current)
         *current = read.state;

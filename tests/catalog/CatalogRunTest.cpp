@@ -1,6 +1,6 @@
 // Cataloguing a folder tree as a volume: entries, marks, thumbnails and the pack; a second run
-// that opens no unchanged image; cancelling; and a run cut short before its pack was moved into
-// place, which the next run repairs.
+// that opens no unchanged image; cancelling; a run cut short before its pack was moved into
+// place, which the next run repairs; and a volume that is only read.
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
@@ -11,6 +11,7 @@
 #include "platform/xattr/ExtendedAttributes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 #include <unistd.h>
@@ -353,4 +355,71 @@ TEST(CatalogRun, ImagesChangedAmongUnchangedOnesLeaveEveryOtherThumbnailAsItWas)
         }
     }
     EXPECT_EQ(kept, kImages + 3 - int(changed.size()) - 1);
+}
+
+namespace {
+
+// Every file and folder from `root` down, one line each, with what any write, creation,
+// removal, rename or attribute change in it moves: its kind, size, modification and change times.
+std::string volumeState(const QString &root)
+{
+    QStringList lines;
+    const auto note = [&lines](const QString &path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            lines.append(path + QStringLiteral(" unreadable"));
+            return;
+        }
+        lines.append(QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+                         .arg(path)
+                         .arg(info.st_mode, 0, 8)
+                         .arg(info.st_size)
+                         .arg(info.st_mtim.tv_sec)
+                         .arg(info.st_mtim.tv_nsec)
+                         .arg(info.st_ctim.tv_sec)
+                         .arg(info.st_ctim.tv_nsec));
+    };
+    note(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        note(it.next());
+    lines.sort();
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+TEST(CatalogRun, ARunOnlyReadsTheVolumeAndLeavesItsStaleTemporaries)
+{
+    Card card;
+    // Temporary files of writes and copies cut short long ago, which opening the folder in the
+    // application clears; an image in a folder of its own carries its marks in its attribute.
+    const QStringList stale{card.dir.write("EOS_DIGITAL/DCIM/100CANON/.kavlo-.kavlo.json-Ab12Cd.tmp", "cut"),
+                            card.dir.write("EOS_DIGITAL/DCIM/101CANON/.kavlo-IMG_0009.JPG-Xy34Zw.part", "cut")};
+    ASSERT_TRUE(FixtureMaker::writeJpeg(card.root + "/DCIM/101CANON/IMG_0009.JPG", {}));
+    Marks marks;
+    marks.r = 2;
+    ASSERT_EQ(ExtendedAttributes::set(card.root + "/DCIM/101CANON/IMG_0009.JPG", MarksStore::attributeName(),
+                                      *marks.encodeAttribute()),
+              ExtendedAttributes::Status::Ok);
+    const timespec longAgo{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {longAgo, longAgo};
+    for (const QString &path : stale)
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    const std::string before = volumeState(card.root);
+
+    // A first run reads every image, a second one none; both read the marks.
+    for (const char *which : {"first run", "second run"}) {
+        SCOPED_TRACE(which);
+        ASSERT_EQ(card.run(), 4);
+        EXPECT_EQ(volumeState(card.root), before);
+        for (const QString &path : stale)
+            EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        const CatalogVolume volume = stored();
+        ASSERT_TRUE(entryNamed(volume, "DCIM/100CANON/IMG_0001.JPG"));
+        EXPECT_EQ(entryNamed(volume, "DCIM/100CANON/IMG_0001.JPG")->c, 4);
+        ASSERT_TRUE(entryNamed(volume, "DCIM/101CANON/IMG_0009.JPG"));
+        EXPECT_EQ(entryNamed(volume, "DCIM/101CANON/IMG_0009.JPG")->r, 2);
+    }
 }

@@ -421,6 +421,24 @@ TEST(MarksFileSafety, TemporariesOfInterruptedWritesAreCleared)
     EXPECT_TRUE(QFile::exists(notes));
 }
 
+TEST(MarksFileSafety, AReadOnlyLoadReadsTheMarksAndLeavesTheFolderAsItWas)
+{
+    TempDir dir;
+    dir.write(QStringLiteral(".kavlo.json"), R"({"app":"Kavlo","marks":{"img_1":{"r":4}},"version":1})");
+    const QString stale = dir.write(QStringLiteral(".kavlo-.kavlo.json-Ab12Cd.tmp"), "cut short");
+    age(stale, AtomicFile::staleSeconds + 600);
+
+    MarksFile::ReadState state = MarksFile::ReadState::absent;
+    const std::optional<MarksFile> read = MarksFile::loadReadOnly(dir.path(), &state);
+    EXPECT_EQ(state, MarksFile::ReadState::ok);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->marks.value(QStringLiteral("img_1")).r, 4);
+    EXPECT_TRUE(QFile::exists(stale));
+    // Opening the folder as usual still clears it.
+    EXPECT_EQ(MarksFile::load(dir.path()), read);
+    EXPECT_FALSE(QFile::exists(stale));
+}
+
 TEST(MarksFileSafety, ALargeFileCostsInProportionToItsSize)
 {
     TempDir dir;
