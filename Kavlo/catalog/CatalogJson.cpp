@@ -88,21 +88,20 @@ void appendShortest(std::string &out, double value)
     appendInteger(out, magnitude);
 }
 
-// A double as a JSON value holds it: a whole number within 2^53 becomes an integer (so 2.0 is
-// written "2" and -0.0 "0"), any other finite number is written in Qt's shortest form, and
-// what is not finite is written null.
-void appendReal(std::string &out, double value)
+// A finite double as a JSON value holds it: a whole number within 2^53 becomes an integer (so
+// 2.0 is written "2" and -0.0 "0"), any other number is written in Qt's shortest form. JSON has
+// no number for what is not finite (a JSON document would write null, which does not read back
+// as a number): the callers leave such a value out, or write `otherwise` in its place.
+void appendReal(std::string &out, double value, double otherwise = 0)
 {
+    if (!std::isfinite(value))
+        value = otherwise;
     if (value <= kMaxExactInteger && value >= -kMaxExactInteger) {
         const qint64 whole = qint64(value);
         if (double(whole) == value) {
             appendInteger(out, whole);
             return;
         }
-    }
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
     }
     appendShortest(out, value);
 }
@@ -217,12 +216,11 @@ private:
     bool m_first = true;
 };
 
-// PhotoMeta's stored form; false when a real is not finite or the date is invalid (the form
-// then has no coding).
-bool appendMeta(std::string &out, const PhotoMeta &meta)
+// PhotoMeta's stored form. A real that is not finite and an invalid date have no coding: they
+// are left out, and read back as absent.
+void appendMeta(std::string &out, const PhotoMeta &meta)
 {
     ObjectWriter object(out);
-    bool ok = true;
     const auto text = [&object](MetaKey key, const std::optional<QString> &value) {
         if (value)
             appendText(object.member(kMetaKeys[int(key)]), *value);
@@ -231,12 +229,8 @@ bool appendMeta(std::string &out, const PhotoMeta &meta)
         if (value)
             appendInteger(object.member(kMetaKeys[int(key)]), *value);
     };
-    const auto real = [&object, &ok](MetaKey key, const std::optional<double> &value) {
-        if (!value)
-            return;
-        if (!std::isfinite(*value))
-            ok = false;
-        else
+    const auto real = [&object](MetaKey key, const std::optional<double> &value) {
+        if (value && std::isfinite(*value))
             appendReal(object.member(kMetaKeys[int(key)]), *value);
     };
     const auto boolean = [&object](MetaKey key, const std::optional<bool> &value) {
@@ -277,13 +271,9 @@ bool appendMeta(std::string &out, const PhotoMeta &meta)
             text(key, meta.country);
             break;
         case MetaKey::Date:
-            if (meta.date) {
-                if (!meta.date->isValid())
-                    ok = false;
-                else
-                    appendReal(object.member(kMetaKeys[index]),
-                        PhotoMeta::secondsSinceReferenceDate(*meta.date));
-            }
+            if (meta.date && meta.date->isValid())
+                appendReal(object.member(kMetaKeys[index]),
+                    PhotoMeta::secondsSinceReferenceDate(*meta.date));
             break;
         case MetaKey::Distance:
             real(key, meta.distance);
@@ -367,10 +357,9 @@ bool appendMeta(std::string &out, const PhotoMeta &meta)
             break;
         }
     }
-    return ok;
 }
 
-bool appendEntry(std::string &out, const CatalogEntry &entry)
+void appendEntry(std::string &out, const CatalogEntry &entry)
 {
     ObjectWriter object(out);
     for (int index = 0; index < int(EntryKey::Count); ++index) {
@@ -384,11 +373,12 @@ bool appendEntry(std::string &out, const CatalogEntry &entry)
             appendTexts(object.member(key), entry.files);
             break;
         case EntryKey::Meta:
-            if (!appendMeta(object.member(key), entry.meta))
-                return false;
+            appendMeta(object.member(key), entry.meta);
             break;
         case EntryKey::Mtime:
-            appendReal(object.member(key), entry.mtime);
+            // Not finite: unknown, as for a file whose time the walk did not know; the next run
+            // then reads the image again (unless its time is unknown too).
+            appendReal(object.member(key), entry.mtime, 0);
             break;
         case EntryKey::R:
             if (entry.r)
@@ -410,7 +400,6 @@ bool appendEntry(std::string &out, const CatalogEntry &entry)
             break;
         }
     }
-    return true;
 }
 
 } // namespace
@@ -423,23 +412,18 @@ std::optional<QByteArray> write(const CatalogVolume &volume)
     // commas, and the slices joined by commas in their order.
     const qsizetype count = volume.entries.size();
     std::vector<std::string> slices(std::size_t((count + kSliceSize - 1) / kSliceSize));
-    std::vector<char> written(slices.size(), 0);
     std::vector<qsizetype> indices(slices.size());
     std::iota(indices.begin(), indices.end(), 0);
-    QtConcurrent::blockingMap(indices, [&volume, &slices, &written, count](qsizetype slice) {
+    QtConcurrent::blockingMap(indices, [&volume, &slices, count](qsizetype slice) {
         std::string &out = slices[std::size_t(slice)];
         out.reserve(std::size_t(kSliceSize) * kEntryBytes);
         const qsizetype end = std::min(count, (slice + 1) * kSliceSize);
         for (qsizetype i = slice * kSliceSize; i < end; ++i) {
             if (i > slice * kSliceSize)
                 out += ',';
-            if (!appendEntry(out, volume.entries.at(i)))
-                return;
+            appendEntry(out, volume.entries.at(i));
         }
-        written[std::size_t(slice)] = 1;
     });
-    if (std::find(written.begin(), written.end(), 0) != written.end())
-        return std::nullopt;
 
     // The volume's own members around the entries, in the order of its keys.
     std::string head("{\"date\":");

@@ -58,7 +58,8 @@ struct CatalogVolume
     QList<CatalogEntry> entries;
 
     // The volume file's bytes: QJsonDocument's compact coding of the volume with its entries'
-    // toJson() forms, written directly (CatalogJson); nothing when an entry has no stored form.
+    // toJson() forms, written directly (CatalogJson), with only finite numbers: a real that is
+    // not finite is left out of the metadata, and an mtime that is not finite is written 0.
     std::optional<QByteArray> encoded() const;
     // A volume file's volume; nothing when it is not a JSON object of this form or any entry
     // fails fromJson(). The direct reader takes the usual files, QJsonDocument the rest.

@@ -9,7 +9,9 @@
 #include "model/PhotoMetaReader.h"
 #include "model/ScanResult.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/DamagedFile.h"
 #include "platform/imageio/JpegCodec.h"
+#include "platform/log/ArchivosLog.h"
 #include "platform/xattr/ExtendedAttributes.h"
 
 #include <QDir>
@@ -243,6 +245,44 @@ private:
     qint64 m_length = 0;
 };
 
+// What the previous volume file gave: its entries, and whether it exists but could not be read or
+// decoded.
+struct Previous
+{
+    QList<CatalogEntry> entries;
+    bool unreadable = false;
+};
+
+Previous readPrevious(const QString &uuid)
+{
+    QFile file(Catalog::volumeFilePath(uuid));
+    if (file.open(QIODevice::ReadOnly)) {
+        if (std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll()))
+            return Previous{std::move(volume->entries), false};
+        return Previous{{}, true};
+    }
+    return Previous{{}, file.exists()};
+}
+
+// Keeps a copy of a volume file that does not read before the run replaces it; false when no
+// copy could be made (the file must then stay as it is).
+bool keepUnreadableVolumeFile(const QString &uuid, const QString &name)
+{
+    const DamagedFile::Result kept = DamagedFile::keepAside(Catalog::volumeFilePath(uuid));
+    if (!kept) {
+        ArchivosLog::error(QStringLiteral("No se ha podido apartar el catálogo ilegible de «%1», "
+                                          "así que no se reemplaza: %2")
+                               .arg(name, kept.error),
+                           Catalog::volumeFilePath(uuid));
+        return false;
+    }
+    ArchivosLog::error(QStringLiteral("El catálogo de «%1» no se podía leer; se ha guardado una "
+                                      "copia aparte y se hace de nuevo")
+                           .arg(name),
+                       kept.path);
+    return true;
+}
+
 QImage sourceImage(const ScannedItem &image)
 {
     const QString &preview = image.previewURL;
@@ -313,17 +353,10 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
     report(kWalking, 0, 0);
     // The previous volume file is read and decoded while the volume is walked; only this run
     // writes it.
-    QFuture<QList<CatalogEntry>> previousEntries = QtConcurrent::run([uuid] {
-        QFile file(Catalog::volumeFilePath(uuid));
-        if (file.open(QIODevice::ReadOnly)) {
-            if (std::optional<CatalogVolume> volume = CatalogVolume::decode(file.readAll()))
-                return std::move(volume->entries);
-        }
-        return QList<CatalogEntry>();
-    });
+    QFuture<Previous> previousRead = QtConcurrent::run([uuid] { return readPrevious(uuid); });
     QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
     if (token.cancelled()) {
-        previousEntries.waitForFinished();
+        previousRead.waitForFinished();
         return std::nullopt;
     }
     // The marks are read beside the rest of the run, and given to the entries at the end; no
@@ -332,8 +365,12 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         = QtConcurrent::run([&images, &token] { return readMarks(images, token); });
     const auto waitForMarks = qScopeGuard([&marksRead] { marksRead.waitForFinished(); });
     // Taken out of the future, so that moving entries out of it copies none.
-    QList<CatalogEntry> previous = previousEntries.takeResult();
+    Previous previousFile = previousRead.takeResult();
+    QList<CatalogEntry> previous = std::move(previousFile.entries);
     if (token.cancelled())
+        return std::nullopt;
+    // A volume file that does not read is rebuilt, once a copy of it is kept.
+    if (previousFile.unreadable && !keepUnreadableVolumeFile(uuid, name))
         return std::nullopt;
     const QString root = QDir::cleanPath(volumeURL);
 

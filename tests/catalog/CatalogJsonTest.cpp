@@ -268,7 +268,7 @@ TEST(CatalogJson, WritesTheBytesOfTheCompactJsonDocument)
     }
 }
 
-TEST(CatalogJson, ValuesWithoutACodingWriteNothingOrNullAsTheDocumentDoes)
+TEST(CatalogJson, NumbersWithoutACodingAreNeverWritten)
 {
     const CatalogVolume volume = sampleVolumes().at(1).second;
     const auto withEntry = [&volume](const std::function<void(CatalogEntry &)> &change) {
@@ -276,26 +276,40 @@ TEST(CatalogJson, ValuesWithoutACodingWriteNothingOrNullAsTheDocumentDoes)
         change(changed.entries.first());
         return changed;
     };
-    // A real of the metadata that is not finite, or an invalid date: no coding at all.
-    const QList<CatalogVolume> none {
-        withEntry([](CatalogEntry &entry) { entry.meta.focal = std::nan(""); }),
-        withEntry(
-            [](CatalogEntry &entry) { entry.meta.lat = std::numeric_limits<double>::infinity(); }),
-        withEntry([](CatalogEntry &entry) { entry.meta.date = QDateTime(); }),
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    // A real of the metadata that is not finite, or an invalid date, has no coding in the
+    // document, which writes null for an mtime that is not finite (a file that then does not
+    // read). The file leaves the metadata's value out, and writes such an mtime 0 (unknown).
+    const struct
+    {
+        const char *what;
+        std::function<void(CatalogEntry &)> change;
+        std::function<void(CatalogEntry &)> written;
+    } cases[] {
+        {"focal not a number", [nan](CatalogEntry &entry) { entry.meta.focal = nan; },
+            [](CatalogEntry &entry) { entry.meta.focal.reset(); }},
+        {"latitude infinite", [infinity](CatalogEntry &entry) { entry.meta.lat = infinity; },
+            [](CatalogEntry &entry) { entry.meta.lat.reset(); }},
+        {"invalid date", [](CatalogEntry &entry) { entry.meta.date = QDateTime(); },
+            [](CatalogEntry &entry) { entry.meta.date.reset(); }},
+        {"mtime not a number", [nan](CatalogEntry &entry) { entry.mtime = nan; },
+            [](CatalogEntry &entry) { entry.mtime = 0; }},
+        {"mtime infinite", [infinity](CatalogEntry &entry) { entry.mtime = -infinity; },
+            [](CatalogEntry &entry) { entry.mtime = 0; }},
     };
-    for (const CatalogVolume &each : none) {
-        EXPECT_FALSE(documentForm(each));
-        EXPECT_FALSE(CatalogJson::write(each));
-    }
-    // An entry's mtime that is not finite is written null, as the document writes it (and
-    // such a file then reads as none).
-    for (const double mtime : { std::nan(""), -std::numeric_limits<double>::infinity() }) {
-        const CatalogVolume each = withEntry([mtime](CatalogEntry &entry) { entry.mtime = mtime; });
-        const std::optional<QByteArray> written = CatalogJson::write(each);
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.what);
+        const CatalogVolume changed = withEntry(each.change);
+        const CatalogVolume expected = withEntry(each.written);
+        const std::optional<QByteArray> document = documentBytes(changed);
+        EXPECT_TRUE(!document || document->contains("\"mtime\":null"));
+        const std::optional<QByteArray> written = CatalogJson::write(changed);
         ASSERT_TRUE(written);
-        EXPECT_EQ(*written, documentBytes(each));
-        EXPECT_TRUE(written->contains("\"mtime\":null"));
-        EXPECT_FALSE(CatalogVolume::decode(*written));
+        EXPECT_EQ(written, documentBytes(expected));
+        EXPECT_EQ(changed.encoded(), written);
+        EXPECT_FALSE(written->contains(":null"));
+        EXPECT_EQ(valuesOf(CatalogVolume::decode(*written)), valuesOf(expected));
     }
 }
 

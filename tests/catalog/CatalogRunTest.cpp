@@ -1,6 +1,7 @@
 // Cataloguing a folder tree as a volume: entries, marks, thumbnails and the pack; a second run
 // that opens no unchanged image; cancelling; a run cut short before its pack was moved into
-// place, which the next run repairs; and a volume that is only read.
+// place, which the next run repairs; a volume that is only read; and a previous volume file that
+// does not read.
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
@@ -388,6 +389,25 @@ std::string volumeState(const QString &root)
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// The copies of unreadable volume files kept beside the catalogue's files.
+QStringList keptAside()
+{
+    QStringList paths;
+    const QDir folder(Catalog::catalogFolder());
+    for (const QString &name : folder.entryList({kUUID + "-ilegible-*.json"}, QDir::Files))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+QHash<QString, QByteArray> thumbnails(const CatalogVolume &volume)
+{
+    const QByteArray pack = fileBytes(Catalog::packPath(kUUID));
+    QHash<QString, QByteArray> found;
+    for (const CatalogEntry &entry : volume.entries)
+        found.insert(entry.rel, entry.tl > 0 ? pack.mid(entry.to, entry.tl) : QByteArray());
+    return found;
+}
+
 } // namespace
 
 TEST(CatalogRun, ARunOnlyReadsTheVolumeAndLeavesItsStaleTemporaries)
@@ -421,5 +441,43 @@ TEST(CatalogRun, ARunOnlyReadsTheVolumeAndLeavesItsStaleTemporaries)
         EXPECT_EQ(entryNamed(volume, "DCIM/100CANON/IMG_0001.JPG")->c, 4);
         ASSERT_TRUE(entryNamed(volume, "DCIM/101CANON/IMG_0009.JPG"));
         EXPECT_EQ(entryNamed(volume, "DCIM/101CANON/IMG_0009.JPG")->r, 2);
+    }
+}
+
+TEST(CatalogRun, AVolumeFileThatDoesNotReadIsKeptAsideAndMadeAgain)
+{
+    Card card;
+    for (const QString &path : keptAside())
+        ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(card.run(), 3);
+    const QByteArray good = fileBytes(Catalog::volumeFilePath(kUUID));
+    const QHash<QString, QByteArray> first = thumbnails(stored());
+    // What a former writer left for a modification time that was not a number.
+    QByteArray nullTime = good;
+    const qsizetype mtime = nullTime.indexOf("\"mtime\":") + 8;
+    ASSERT_GT(mtime, 8);
+    nullTime.replace(mtime, nullTime.indexOf(',', mtime) - mtime, "null");
+    const QList<std::pair<const char *, QByteArray>> cases{
+        {"a null mtime", nullTime},
+        {"cut short", good.left(good.size() / 2)},
+        {"not JSON", QByteArray("\x01\x02 no es un catálogo")},
+    };
+    for (const auto &[what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(CatalogVolume::decode(bytes));
+        QFile file(Catalog::volumeFilePath(kUUID));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+
+        ASSERT_EQ(card.run(), 3);
+        const QStringList aside = keptAside();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(fileBytes(aside.first()), bytes);
+        // Made again from the images: every entry with its thumbnail.
+        const CatalogVolume volume = stored();
+        EXPECT_EQ(thumbnails(volume), first);
+        expectPackMatches(volume);
+        ASSERT_TRUE(QFile::remove(aside.first()));
     }
 }
