@@ -29,6 +29,8 @@
 #include <numeric>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kImageLimit = 500'000;
@@ -46,6 +48,13 @@ const QString kReading = QStringLiteral("Leyendo datos y miniaturas");
 double modificationSeconds(const ScannedItem &item)
 {
     return item.modified ? double(item.modified->toMSecsSinceEpoch()) / 1000.0 : 0.0;
+}
+
+// The modification time stored for an image whose thumbnail was lost on the way: two seconds
+// before its own, so that the next run takes the image for changed and makes its thumbnail again.
+double lostThumbnailSeconds(const ScannedItem &item)
+{
+    return modificationSeconds(item) - 2 * kUnchangedSeconds;
 }
 
 QString relativePath(const QString &file, const QString &root)
@@ -189,6 +198,8 @@ private:
 // Copies thumbnails of the previous pack into the new one on a thread of its own while the run
 // goes on. Thumbnails that follow one another in both packs are joined into one run, handed
 // over once it is long enough; each thumbnail's place in the new pack is fixed when it is added.
+// A run that cannot be copied whole (a bad place in the previous pack) is copied again thumbnail
+// by thumbnail, so that only the thumbnails that lie on the bad place are lost.
 class PackCopier final
 {
 public:
@@ -210,40 +221,115 @@ public:
             m_target = to;
             m_length = length;
         }
+        m_pieces.push_back(Piece{from, length, to});
         if (m_length >= kRunBytes)
             start();
     }
 
-    // Waits for every copy; whether each was whole.
-    bool finish()
+    // Waits for every copy; the places in the new pack of the thumbnails that could not be
+    // copied, in ascending order.
+    std::vector<qint64> finish()
     {
         start();
         m_pool.waitForDone();
-        return m_copied;
+        std::sort(m_lost.begin(), m_lost.end());
+        return m_lost;
     }
 
 private:
     static constexpr qint64 kRunBytes = 1 << 20;
 
+    struct Piece
+    {
+        qint64 from = 0;
+        qint64 length = 0;
+        qint64 to = 0;
+    };
+
     void start()
     {
         if (m_length == 0)
             return;
-        m_pool.start([this, from = m_start, length = m_length, to = m_target] {
-            if (m_copied && !m_from.copy(from, length, m_to, to))
-                m_copied = false;
+        // The copies run one at a time on the pool's one thread, the only one that touches the
+        // lost places until finish() has waited for them.
+        m_pool.start([this, from = m_start, length = m_length, to = m_target,
+                         pieces = std::move(m_pieces)] {
+            if (m_from.copy(from, length, m_to, to))
+                return;
+            for (const Piece &piece : pieces) {
+                if (!m_from.copy(piece.from, piece.length, m_to, piece.to))
+                    m_lost.push_back(piece.to);
+            }
         });
+        m_pieces = {};
         m_length = 0;
     }
 
     ThumbnailPack &m_from;
     const int m_to;
     QThreadPool m_pool;
-    std::atomic_bool m_copied = true;
+    std::vector<qint64> m_lost;
+    std::vector<Piece> m_pieces;
     qint64 m_start = 0;
     qint64 m_target = 0;
     qint64 m_length = 0;
 };
+
+// Moves `length` bytes of the open file `descriptor` from `from` down to `to` (below it), in
+// ascending order, so that no byte is overwritten before it is read.
+bool moveDown(int descriptor, qint64 from, qint64 to, qint64 length)
+{
+    QByteArray buffer(qsizetype(std::min<qint64>(length, 1 << 20)), Qt::Uninitialized);
+    while (length > 0) {
+        const ssize_t read = ::pread(descriptor, buffer.data(),
+                                     std::size_t(std::min<qint64>(length, buffer.size())), from);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        qint64 written = 0;
+        while (written < read) {
+            const ssize_t step = ::pwrite(descriptor, buffer.constData() + written,
+                                          std::size_t(read - written), to + written);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                return false;
+            written += step;
+        }
+        from += read;
+        to += read;
+        length -= read;
+    }
+    return true;
+}
+
+// Takes the thumbnails that could not be copied out of the entries and closes the gaps they
+// leave in the new pack, so that the thumbnails lie back to back again. Such an entry keeps no
+// thumbnail and a modification time that makes the next run read its image again. The pack's
+// new length goes to `end`; false when the pack cannot be rewritten.
+bool dropLostThumbnails(int pack, QList<CatalogEntry> &entries, const QList<ScannedItem> &images,
+                        const std::vector<qint64> &lost, qint64 *end)
+{
+    qint64 offset = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        CatalogEntry &entry = entries[i];
+        if (entry.tl <= 0)
+            continue;
+        if (std::binary_search(lost.begin(), lost.end(), entry.to)) {
+            entry.to = 0;
+            entry.tl = 0;
+            entry.mtime = lostThumbnailSeconds(images.at(i));
+            continue;
+        }
+        if (entry.to != offset && !moveDown(pack, entry.to, offset, entry.tl))
+            return false;
+        entry.to = offset;
+        offset += entry.tl;
+    }
+    *end = offset;
+    return true;
+}
 
 // What the previous volume file gave: its entries, and whether it exists but could not be read or
 // decoded.
@@ -379,7 +465,8 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
 
     const QString newPackPath = Catalog::newPackPath(uuid);
     QFile newPack(newPackPath);
-    if (!newPack.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // Read as well when thumbnails that could not be copied leave gaps to close.
+    if (!newPack.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         return std::nullopt;
     qint64 offset = 0;
     PackCopier copier(oldPack, newPack.handle());
@@ -412,7 +499,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
             // A thumbnail that the previous pack cannot give back is made again.
             if (old && old->size == image(i).size
                 && std::abs(old->mtime - mtimes[i]) <= kUnchangedSeconds
-                && (old->tl <= 0 || oldPack.isOpen())) {
+                && (old->tl <= 0 || oldPack.holds(*old))) {
                 olds[i] = old;
                 needsReading[i] = false;
             }
@@ -437,7 +524,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
                 continue;
             }
 
-            // An unchanged image whose thumbnail the previous pack does not hold keeps none.
+            // An unchanged image without a thumbnail keeps none.
             std::optional<QByteArray> thumb;
             CatalogEntry &entry
                 = olds[i] ? entries.emplaceBack(std::move(*olds[i])) : entries.emplaceBack();
@@ -479,11 +566,20 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
     }
 
     // The volume file is coded while the last thumbnails are copied; the new pack is whole
-    // before the volume file is written. A copy that failed leaves no result: the previous
-    // files stay, and the next run copies again.
+    // before the volume file is written. Thumbnails that could not be copied (a bad place in the
+    // previous pack) are left out and their images read again by the next run; the rest of the
+    // run stands.
     CatalogVolume volume{uuid, name, root, QDateTime::currentDateTimeUtc(), std::move(entries)};
-    const std::optional<QByteArray> json = volume.encoded();
-    if (!copier.finish() || !json || !newPack.resize(offset)) {
+    std::optional<QByteArray> json = volume.encoded();
+    const std::vector<qint64> lost = copier.finish();
+    if (!lost.empty()) {
+        if (!dropLostThumbnails(newPack.handle(), volume.entries, images, lost, &offset)) {
+            discardNewPack();
+            return std::nullopt;
+        }
+        json = volume.encoded();
+    }
+    if (!json || !newPack.resize(offset)) {
         discardNewPack();
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 // Cataloguing a folder tree as a volume: entries, marks, thumbnails and the pack; a second run
 // that opens no unchanged image; cancelling; a run cut short before its pack was moved into
-// place, which the next run repairs; a volume that is only read; and a previous volume file that
-// does not read.
+// place, which the next run repairs; a volume that is only read; and previous files that do not
+// read whole.
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -408,6 +409,11 @@ QHash<QString, QByteArray> thumbnails(const CatalogVolume &volume)
     return found;
 }
 
+double modifiedSeconds(const QString &path)
+{
+    return double(QFileInfo(path).lastModified().toMSecsSinceEpoch()) / 1000.0;
+}
+
 } // namespace
 
 TEST(CatalogRun, ARunOnlyReadsTheVolumeAndLeavesItsStaleTemporaries)
@@ -480,4 +486,74 @@ TEST(CatalogRun, AVolumeFileThatDoesNotReadIsKeptAsideAndMadeAgain)
         expectPackMatches(volume);
         ASSERT_TRUE(QFile::remove(aside.first()));
     }
+}
+
+TEST(CatalogRun, AThumbnailOutsideThePreviousPackIsMadeAgainAtOnce)
+{
+    Card card;
+    ASSERT_EQ(card.run(), 3);
+    CatalogVolume volume = stored();
+    const QHash<QString, QByteArray> first = thumbnails(volume);
+    // The second entry's thumbnail said to lie past the end of the pack.
+    ASSERT_GT(volume.entries[1].tl, 0);
+    volume.entries[1].to = fileBytes(Catalog::packPath(kUUID)).size() + 10;
+    QFile file(Catalog::volumeFilePath(kUUID));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(*volume.encoded());
+    file.close();
+
+    ASSERT_EQ(card.run(), 3);
+    const CatalogVolume second = stored();
+    EXPECT_EQ(thumbnails(second), first);
+    expectPackMatches(second);
+}
+
+TEST(CatalogRun, AThumbnailThatCannotBeCopiedIsLostAloneAndMadeAgainByTheNextRun)
+{
+    Card card;
+    ASSERT_EQ(card.run(), 3);
+    const CatalogVolume volume = stored();
+    const QHash<QString, QByteArray> first = thumbnails(volume);
+    const QString raw = "DCIM/100CANON/IMG_0003.CR2";
+    const CatalogEntry *lost = entryNamed(volume, raw);
+    ASSERT_TRUE(lost);
+    // The RAW's thumbnail lies last in the pack; a new image comes after it.
+    ASSERT_EQ(lost->to + lost->tl, fileBytes(Catalog::packPath(kUUID)).size());
+    FixtureMaker::JpegOptions added;
+    added.size = QSize(400, 300);
+    added.fill = Qt::darkGreen;
+    ASSERT_TRUE(FixtureMaker::writeJpeg(card.root + "/DCIM/100CANON/IMG_0004.JPG", added));
+
+    // Once the run has the previous pack open, the RAW's thumbnail can no longer be read whole
+    // from it.
+    const qint64 cut = lost->to + lost->tl / 2;
+    bool cutDone = false;
+    const auto cutPack = [&](const CatalogProgress &progress) {
+        if (!cutDone && progress.phase == QStringLiteral("Leyendo datos y miniaturas"))
+            cutDone = QFile::resize(Catalog::packPath(kUUID), cut);
+    };
+    ASSERT_EQ(card.run(LoadToken(), cutPack), 4);
+    ASSERT_TRUE(cutDone);
+    const CatalogVolume second = stored();
+    expectPackMatches(second);
+    QHash<QString, QByteArray> expected = first;
+    expected.insert(raw, QByteArray());
+    const QHash<QString, QByteArray> secondThumbnails = thumbnails(second);
+    EXPECT_FALSE(secondThumbnails.value("DCIM/100CANON/IMG_0004.JPG").isEmpty());
+    expected.insert("DCIM/100CANON/IMG_0004.JPG", secondThumbnails.value("DCIM/100CANON/IMG_0004.JPG"));
+    EXPECT_EQ(secondThumbnails, expected);
+    // Its data stays; its time no longer matches the file's, so the next run reads it again.
+    const CatalogEntry *without = entryNamed(second, raw);
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->to, 0);
+    EXPECT_EQ(without->c, 2);
+    EXPECT_EQ(without->meta.toJson(), lost->meta.toJson());
+    EXPECT_GT(std::abs(without->mtime - modifiedSeconds(card.root + '/' + raw)), 1.0);
+
+    ASSERT_EQ(card.run(), 4);
+    const CatalogVolume third = stored();
+    expectPackMatches(third);
+    expected.insert(raw, first.value(raw));
+    EXPECT_EQ(thumbnails(third), expected);
+    EXPECT_NEAR(entryNamed(third, raw)->mtime, modifiedSeconds(card.root + '/' + raw), 0.001);
 }

@@ -1,6 +1,7 @@
 // The probe's catalogue commands: the summaries of the catalogue folder it finds in its data
 // folder, a path on a volume that cannot be catalogued, a second run that opens no image, runs
-// killed at every step of replacing the files, and the search and folder search.
+// killed at every step of replacing the files, a previous pack that cannot be read, and the
+// search and folder search.
 
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -287,5 +288,47 @@ TEST(ProbeCatalog, ARunKilledAtAnyStepLeavesAVolumeFileThatParsesAndNoWrongThumb
 
     // The next run, after the last stop, leaves every thumbnail again.
     ASSERT_EQ(count(runProbe(run, environment)), QJsonValue(5));
+    EXPECT_EQ(storedThumbnails(folder, "C-1"), complete);
+}
+
+TEST(ProbeCatalog, APreviousPackThatCannotBeReadCostsItsThumbnailsUntilTheNextRun)
+{
+    if (!hasTool("strace"))
+        GTEST_SKIP() << "strace is missing";
+    TempDir dir;
+    const QString card = dir.mkdir("card/DCIM");
+    for (const char *name : {"Canon.jpg", "Nikon.jpg", "GPS.jpg", "Sony.jpg"})
+        ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("exiftool/") + name), card + '/' + name));
+    const QStringList environment{"XDG_DATA_HOME=" + dir.filePath("data"), "ASAN_OPTIONS=detect_leaks=0"};
+    const QStringList run{"catalog", "run", dir.filePath("card"), "--uuid", "C-1", "--name", "Tarjeta"};
+    const auto count = [](const ToolResult &result) {
+        return QJsonDocument::fromJson(result.out).object().value("count");
+    };
+    ASSERT_EQ(count(runProbe(run, environment)), QJsonValue(4));
+    const QString folder = dir.filePath("data/kavlo/Catalogo");
+    const auto complete = storedThumbnails(folder, "C-1");
+    ASSERT_TRUE(complete);
+    ASSERT_EQ(complete->size(), 4);
+
+    // Every read of the previous pack fails as on a bad disk.
+    const QString trace = dir.filePath("trace");
+    const ToolResult failing = runTool(
+        "strace",
+        QStringList{"-f", "-qq", "-o", trace, "-P", folder + "/C-1.miniaturas", "-e", "trace=copy_file_range,pread64",
+                    "-e", "inject=copy_file_range,pread64:error=EIO", KAVLO_PROBE_PATH}
+            + run,
+        {}, environment);
+    ASSERT_EQ(count(failing), QJsonValue(4)) << failing.err.right(2000).toStdString();
+    EXPECT_TRUE(dir.read("trace").contains("(INJECTED)"));
+    const auto without = storedThumbnails(folder, "C-1");
+    ASSERT_TRUE(without);
+    ASSERT_EQ(without->keys(), complete->keys());
+    for (const auto &thumbnail : *without)
+        EXPECT_FALSE(thumbnail.has_value());
+    QFile pack(folder + "/C-1.miniaturas");
+    EXPECT_EQ(pack.size(), 0);
+
+    // The next run makes them again.
+    ASSERT_EQ(count(runProbe(run, environment)), QJsonValue(4));
     EXPECT_EQ(storedThumbnails(folder, "C-1"), complete);
 }
