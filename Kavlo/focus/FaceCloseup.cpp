@@ -1,7 +1,6 @@
 #include "focus/FaceCloseup.h"
 
 #include "focus/SharpResult.h"
-#include "platform/vision/FaceDetector.h"
 #include "settings/Prefs.h"
 
 #include <QRect>
@@ -81,7 +80,6 @@ QList<FaceCloseup> Sharpness::faceCloseups(const QImage &image, int maxFaces, co
     QList<FoundFace> measured;
     std::copy_if(faces.begin(), faces.end(), std::back_inserter(measured), measurable);
     const QList<std::optional<EyeMeasure>> results = measureEyes(measured, image, loader);
-    const std::shared_ptr<const FaceDetector> detector = FaceDetector::shared();
     const double width = image.width();
     const double height = image.height();
 
@@ -106,10 +104,8 @@ QList<FaceCloseup> Sharpness::faceCloseups(const QImage &image, int maxFaces, co
             const std::optional<double> openB = eyeOpenness(face.eyeB);
             if (openA && openB) {
                 closeup.eyeOpen = std::max(*openA, *openB);
-                // Closed only when the eye model does not judge the more open eye open.
-                const QList<QPointF> &wider = *openA >= *openB ? face.eyeA : face.eyeB;
-                closeup.eyesClosed = *closeup.eyeOpen < closedOpenness
-                    && detector->eyeOpen(image, wider) != std::optional<bool>(true);
+                // Closed when even the more open eye is nearly shut, as the face measure decides.
+                closeup.eyesClosed = *closeup.eyeOpen < closedOpenness;
             }
         }
         const QImage small = downscale(cut, FaceCloseup::imagePixels);

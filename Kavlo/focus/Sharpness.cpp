@@ -318,17 +318,11 @@ std::optional<FaceMeasure> measureFoundFaces(const QList<FoundFace> &faces, cons
             continue;
         const double faceOpen = std::max(*openA, *openB);
         measure.eyeOpen = std::min(measure.eyeOpen.value_or(opennessCap), faceOpen);
-        if (faceOpen < closedOpenness && !measure.eyesClosed) {
-            // The contour alone misreads narrow open eyes; the eye model has the last word on
-            // the more open eye, and only its "open" clears the face.
-            std::optional<bool> open;
-            try {
-                open = FaceDetector::shared()->eyeOpen(image, *openA >= *openB ? face.eyeA : face.eyeB);
-            } catch (...) {
-                open = std::nullopt;
-            }
-            measure.eyesClosed = open != std::optional<bool>(true);
-        }
+        // Closed when even the more open eye is nearly shut, by its contour alone. The eye model
+        // is not asked: open eyes of the sample faces measure 0.24 to 0.35 at every size, well
+        // clear of the limit, while the model calls the open eyes of a blurred copy shut.
+        if (faceOpen < closedOpenness)
+            measure.eyesClosed = true;
     }
 
     const QList<std::optional<EyeMeasure>> entries = measureEyes(big, image, loader);

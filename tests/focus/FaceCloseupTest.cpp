@@ -1,5 +1,5 @@
 // Face close-ups: captions at each sensitivity, the close-ups of an image (left to right, faces
-// too small to measure, crops cut at the edge, closed eyes only when the eye model agrees), and
+// too small to measure, crops cut at the edge, closed eyes by the more open eye's contour), and
 // the cache of the last 40 photos with its prefetch.
 
 #include "FaceTestSupport.h"
@@ -161,7 +161,7 @@ TEST(FaceCloseup, AFaceAtTheEdgeIsCutAndASliverIsLeftOut)
     }
 }
 
-TEST(FaceCloseup, EyesAreClosedOnlyWhenNearlyShutAndNotJudgedOpen)
+TEST(FaceCloseup, EyesAreClosedWhenTheMoreOpenEyeIsNearlyShut)
 {
     struct Case
     {
@@ -173,7 +173,7 @@ TEST(FaceCloseup, EyesAreClosedOnlyWhenNearlyShutAndNotJudgedOpen)
     const Case cases[] {
         { 0.03, false, true, true },           // openness 0.15
         { 0.033, false, true, false },         // openness 0.165
-        { 0.03, true, true, false },           // the eye model sees it open
+        { 0.03, true, true, true },            // the eye model's answer plays no part
         { 0.03, std::nullopt, true, true },    // too small for the eye model
     };
     const QImage image = picture(1000, 1000);

@@ -1,6 +1,8 @@
 // The face part of the measure over a stand-in detector: which faces count, openness and closed
-// eyes, the larger decode and the eye gate, and the focus report's texts.
+// eyes (and what they do to a burst's best frame), the larger decode and the eye gate, and the
+// focus report's texts.
 
+#include "BurstTestSupport.h"
 #include "SharpnessFakeDetector.h"
 
 #include "focus/Sharpness.h"
@@ -88,8 +90,8 @@ TEST(SharpnessFaces, OpennessAndClosedEyes)
     const struct { const char *name; double a; double b; std::optional<bool> model; bool closed; double open; } cases[] = {
         {"one eye open enough", 0.10, 0.20, std::nullopt, false, 0.20},
         {"both nearly shut", 0.10, 0.15, std::nullopt, true, 0.15},
-        {"both nearly shut, model unsure", 0.10, 0.15, false, true, 0.15},
-        {"both nearly shut, model sees the eye open", 0.10, 0.15, true, false, 0.15},
+        {"both nearly shut, the eye model sees it shut", 0.10, 0.15, false, true, 0.15},
+        {"both nearly shut, the eye model sees it open", 0.10, 0.15, true, true, 0.15},
         {"capped at 9", 12.0, 0.5, std::nullopt, false, 9.0},
     };
     for (const auto &c : cases) {
@@ -123,6 +125,32 @@ TEST(SharpnessFaces, OpennessAndClosedEyes)
     EXPECT_FALSE(measure({found({200, 100, 89, 400}, eye(300, 0.1), eye(500, 0.1))}));
     // Eyes without 4 points: found, but no measure.
     EXPECT_FALSE(measure({found(rect, {{300, 260}, {310, 260}, {305, 255}}, {})}));
+}
+
+TEST(SharpnessFaces, AFrameWithNearlyShutEyesRanksBelowTheSameFaceOpenInItsBurst)
+{
+    auto detector = std::make_shared<SharpnessFakeDetector>();
+    const InstalledDetector installed(detector);
+    // Even where the eye model sees the more open eye open.
+    detector->eyeOpenAnswer = true;
+    const QImage image = texture(800, 600);
+    const QRectF rect(200, 100, 400, 400);
+    auto eye = [](double x, double openness) { return eyeContour({x, 260}, 80, 80 * openness); };
+    const std::optional<Sharpness::FaceMeasure> shut
+        = Sharpness::measureFoundFaces({found(rect, eye(300, 0.10), eye(500, 0.15))}, image, {});
+    const std::optional<Sharpness::FaceMeasure> open
+        = Sharpness::measureFoundFaces({found(rect, eye(300, 0.30), eye(500, 0.35))}, image, {});
+    ASSERT_TRUE(shut);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(shut->eyesClosed);
+    EXPECT_FALSE(open->eyesClosed);
+    // The same eye sharpness: the open frame is the burst's best even when it comes second.
+    ASSERT_EQ(shut->face, open->face);
+    const std::shared_ptr<Photo> first = BurstTest::frame(QStringLiteral("IMG_1.JPG"), BurstTest::at(0));
+    const std::shared_ptr<Photo> second = BurstTest::frame(QStringLiteral("IMG_2.JPG"), BurstTest::at(0.2));
+    BurstTest::measure(*first, 100, shut->face, shut->eyesClosed);
+    BurstTest::measure(*second, 100, open->face, open->eyesClosed);
+    EXPECT_GT(second->burstScore(), first->burstScore());
 }
 
 TEST(SharpnessFaces, NarrowFaceInTheLargerImageHasNoMeasureNorDetail)
