@@ -389,8 +389,7 @@ void UploadSheet::refreshRight()
     const int index = m_model->selectedIndex();
     if (index < 0) {
         if (m_form) {
-            m_form->deleteLater();
-            m_scroll->takeWidget();
+            dropForm();
             m_form = nullptr;
         }
         m_right->setCurrentIndex(0);
@@ -398,15 +397,23 @@ void UploadSheet::refreshRight()
         return;
     }
     if (!m_form || m_form->index() != index) {
-        if (m_form) {
-            m_scroll->takeWidget();
-            m_form->deleteLater();
-        }
+        if (m_form)
+            dropForm();
         m_form = new UploadSheetForm(*m_model, m_state, index);
         m_scroll->setWidget(m_form);
     }
     m_right->setCurrentIndex(1);
     refreshCounts();
+}
+
+void UploadSheet::dropForm()
+{
+    // Later, as the change may come from one of its controls; kept a child of the window
+    // meanwhile, so that it goes with the window and the model it reads at the latest.
+    m_scroll->takeWidget();
+    m_form->hide();
+    m_form->setParent(this);
+    m_form->deleteLater();
 }
 
 void UploadSheet::refreshCounts()

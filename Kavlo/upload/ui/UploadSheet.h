@@ -85,6 +85,8 @@ private:
     void refreshRows();
     void refreshSelection();
     void refreshRight();
+    // Takes the form out of the scroll area and deletes it.
+    void dropForm();
     void refreshCounts();
 
     AppState &m_state;
