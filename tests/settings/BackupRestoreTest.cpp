@@ -340,18 +340,18 @@ TEST_F(BackupRestoreApply, PasswordsAreStoredUnderUpperCaseAccounts)
         { QStringLiteral("{4E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B}"), QStringLiteral("x") },
     };
     EXPECT_EQ(BackupRestore::restorePasswords(table), 3);
-    EXPECT_EQ(m_memory->read(upper), QString(1023, QLatin1Char('a')));
-    EXPECT_EQ(m_memory->read(lower.toUpper()), QStringLiteral("ñ"));
-    EXPECT_FALSE(m_memory->read(lower));
-    EXPECT_FALSE(m_memory->read(emptied));
-    EXPECT_EQ(m_memory->read(tooLong), QStringLiteral("old"));
-    EXPECT_FALSE(m_memory->read(QStringLiteral("4E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")));
+    EXPECT_EQ(m_memory->read(upper).password, QString(1023, QLatin1Char('a')));
+    EXPECT_EQ(m_memory->read(lower.toUpper()).password, QStringLiteral("ñ"));
+    EXPECT_FALSE(m_memory->read(lower).password);
+    EXPECT_FALSE(m_memory->read(emptied).password);
+    EXPECT_EQ(m_memory->read(tooLong).password, QStringLiteral("old"));
+    EXPECT_FALSE(m_memory->read(QStringLiteral("4E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")).password);
 
     // A table with a value that is not text is no table at all.
     EXPECT_EQ(BackupRestore::restorePasswords(QJsonObject {
                   { upper, QJsonValue(QStringLiteral("b")) }, { emptied, QJsonValue(3) } }),
         0);
-    EXPECT_EQ(m_memory->read(upper), QString(1023, QLatin1Char('a')));
+    EXPECT_EQ(m_memory->read(upper).password, QString(1023, QLatin1Char('a')));
 }
 
 TEST_F(BackupRestoreApply, ACopyWrittenHereRestores)
@@ -378,7 +378,7 @@ TEST_F(BackupRestoreApply, ACopyWrittenHereRestores)
     EXPECT_EQ(m_dir.read(QStringLiteral("support/personas.json")), QByteArray("people"));
     EXPECT_EQ(preferences.integer(QStringLiteral("cellSize")), 250);
     EXPECT_EQ(preferences.data(QStringLiteral("blob")), QByteArray("\x00\x01", 2));
-    EXPECT_EQ(m_memory->read(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")),
+    EXPECT_EQ(m_memory->read(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")).password,
         QStringLiteral("clave"));
     EXPECT_TRUE(entriesOf(m_temporary).isEmpty());
 }

@@ -12,39 +12,45 @@ std::shared_ptr<KeychainStore> &currentStore()
 
 } // namespace
 
-std::optional<QString> MemoryKeychainStore::read(const QString &account)
+KeychainRead MemoryKeychainStore::read(const QString &account)
 {
     const std::lock_guard lock(m_mutex);
     const auto found = m_passwords.constFind(account);
     if (found == m_passwords.cend())
-        return std::nullopt;
-    return *found;
+        return {};
+    return { KeychainStatus::ok, *found };
 }
 
-void MemoryKeychainStore::write(const QString &account, const QString &password)
+KeychainStatus MemoryKeychainStore::write(const QString &account, const QString &password)
 {
     const std::lock_guard lock(m_mutex);
     m_passwords.insert(account, password);
+    return KeychainStatus::ok;
 }
 
-void MemoryKeychainStore::remove(const QString &account)
+KeychainStatus MemoryKeychainStore::remove(const QString &account)
 {
     const std::lock_guard lock(m_mutex);
     m_passwords.remove(account);
+    return KeychainStatus::ok;
 }
 
-std::optional<QString> Keychain::password(const QString &account)
+KeychainRead Keychain::read(const QString &account)
 {
     return store()->read(account);
 }
 
-void Keychain::setPassword(const QString &password, const QString &account)
+std::optional<QString> Keychain::password(const QString &account)
+{
+    return read(account).password;
+}
+
+KeychainStatus Keychain::setPassword(const QString &password, const QString &account)
 {
     const auto target = store();
     if (password.isEmpty())
-        target->remove(account);
-    else
-        target->write(account, password);
+        return target->remove(account);
+    return target->write(account, password);
 }
 
 std::shared_ptr<KeychainStore> Keychain::store()
