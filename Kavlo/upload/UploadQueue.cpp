@@ -7,8 +7,8 @@
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
-#include "platform/keychain/Keychain.h"
 #include "platform/workspace/Workspace.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadPreparation.h"
 #include "upload/UploadStore.h"
 #include "upload/UploadTransfer.h"
@@ -232,8 +232,8 @@ void UploadQueue::startNext()
     input.jpegFile = unchangedJpeg(photo);
     const QString remoteDir = expandTemplateVariables(
         server->folder, photo.meta(), photo.url(), IPTCData(), TemplateUse::fileName);
-    input.work = UploadWork::from(*server,
-        Keychain::password(server->idText()).value_or(QString()), remoteDir);
+    // The password is read by the job task: the keychain may keep it waiting.
+    input.work = UploadWork::from(*server, QString(), remoteDir);
     input.work.host = trimSpacesAndTabs(server->host);
 
     const QUuid id = input.id;
@@ -266,6 +266,8 @@ void UploadQueue::startNext()
                 Q_EMIT jobsChanged();
             }
         });
+        UploadWork work = input.work;
+        work.password = UploadPasswords::shared().password(input.server.id);
         std::optional<QString> result;
         for (qsizetype attempt = 0; attempt < delays.size(); ++attempt) {
             if (delays.at(attempt) > 0)
@@ -274,8 +276,7 @@ void UploadQueue::startNext()
                 result = QStringLiteral("cancelado");
                 break;
             }
-            result = UploadTransfer::sendUpload(
-                prepared->bytes, prepared->name, input.work, box.get());
+            result = UploadTransfer::sendUpload(prepared->bytes, prepared->name, work, box.get());
             if (!result || *result == QStringLiteral("cancelado")
                 || *result == QStringLiteral("usuario o contraseña incorrectos"))
                 break;

@@ -3,8 +3,8 @@
 #include "marks/IPTCData.h"
 #include "marks/TemplateVariables.h"
 #include "model/Photo.h"
-#include "platform/keychain/Keychain.h"
 #include "search/SearchWords.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadTransfer.h"
 
 #include <QFutureWatcher>
@@ -14,7 +14,18 @@ UploadSheetModel::UploadSheetModel(UploadStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_tester(&UploadTransfer::testUploadServer)
-{ }
+{
+    connect(&UploadPasswords::shared(), &UploadPasswords::written, this,
+        [this](const QUuid &server, std::optional<KeychainStatus> problem) {
+            if (server == m_selected)
+                setKeychainProblem(problem);
+        });
+}
+
+UploadSheetModel::~UploadSheetModel()
+{
+    commitPassword();
+}
 
 bool UploadSheetModel::isInRange(int index) const
 {
@@ -56,8 +67,20 @@ void UploadSheetModel::restoreSelection()
 
 void UploadSheetModel::loadPassword()
 {
+    const quint64 load = ++m_passwordEdits;
+    // Until the answer, the field shows nothing rather than another server's password.
+    setPassword(QString());
+    setKeychainProblem(std::nullopt);
     const std::optional<UploadServer> server = m_store.server(m_selected);
-    setPassword(server ? Keychain::password(server->idText()).value_or(QString()) : QString());
+    if (!server)
+        return;
+    UploadPasswords::shared().readLater(
+        server->id, this, [this, load](const UploadPasswords::Read &read) {
+            if (load != m_passwordEdits)
+                return;
+            setPassword(read.password.value_or(QString()));
+            setKeychainProblem(read.problem);
+        });
 }
 
 void UploadSheetModel::setPassword(const QString &password)
@@ -66,6 +89,14 @@ void UploadSheetModel::setPassword(const QString &password)
         return;
     m_password = password;
     Q_EMIT passwordChanged();
+}
+
+void UploadSheetModel::setKeychainProblem(const std::optional<KeychainStatus> &problem)
+{
+    if (problem == m_keychainProblem)
+        return;
+    m_keychainProblem = problem;
+    Q_EMIT keychainProblemChanged();
 }
 
 void UploadSheetModel::addServer()
@@ -89,8 +120,8 @@ void UploadSheetModel::duplicateServer()
     QList<UploadServer> servers = m_store.servers();
     servers.append(copy);
     m_store.setServers(servers);
-    Keychain::setPassword(
-        Keychain::password(original->idText()).value_or(QString()), copy.idText());
+    // Queued before the copy's password is loaded, which therefore finds it.
+    UploadPasswords::shared().copy(original->id, copy.id);
     setSelected(copy.id);
 }
 
@@ -120,7 +151,14 @@ void UploadSheetModel::storePassword(const QString &text, int index)
     setPassword(text);
     if (!isInRange(index))
         return;
-    Keychain::setPassword(text, m_store.servers().at(index).idText());
+    ++m_passwordEdits;
+    UploadPasswords::shared().store(
+        text, m_store.servers().at(index).id, UploadPasswords::typingDelay);
+}
+
+void UploadSheetModel::commitPassword()
+{
+    UploadPasswords::shared().writeWaiting();
 }
 
 bool UploadSheetModel::canTest(int index) const
@@ -129,12 +167,12 @@ bool UploadSheetModel::canTest(int index) const
 }
 
 UploadWork UploadSheetModel::testWork(
-    const UploadServer &server, const QString &password, const std::shared_ptr<Photo> &current)
+    const UploadServer &server, const std::shared_ptr<Photo> &current)
 {
     const QString remoteDir
         = expandTemplateVariables(server.folder, current ? current->meta() : std::nullopt,
             current ? current->url() : QStringLiteral("/x"), IPTCData(), TemplateUse::fileName);
-    UploadWork work = UploadWork::from(server, password, remoteDir);
+    UploadWork work = UploadWork::from(server, QString(), remoteDir);
     work.host = trimmedOfSpacesAndTabs(server.host);
     return work;
 }
@@ -153,7 +191,8 @@ void UploadSheetModel::startTest(int index, const std::shared_ptr<Photo> &curren
 {
     if (!isInRange(index) || !canTest(index))
         return;
-    const UploadWork work = testWork(m_store.servers().at(index), m_password, current);
+    const UploadServer server = m_store.servers().at(index);
+    UploadWork work = testWork(server, current);
     setTesting(true);
     setTestResult(std::nullopt);
     auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
@@ -162,7 +201,12 @@ void UploadSheetModel::startTest(int index, const std::shared_ptr<Photo> &curren
         setTesting(false);
         setTestResult(testResultFor(watcher->result()));
     });
-    watcher->setFuture(QtConcurrent::run([tester = m_tester, work] { return tester(work); }));
+    watcher->setFuture(QtConcurrent::run([tester = m_tester, work, id = server.id]() mutable {
+        // The source a send reads, which holds what was typed even when the keychain did not
+        // take it.
+        work.password = UploadPasswords::shared().password(id);
+        return tester(work);
+    }));
 }
 
 void UploadSheetModel::setTesting(bool testing)

@@ -6,9 +6,9 @@
 #include "model/Photo.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
-#include "platform/keychain/Keychain.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
+#include "upload/UploadPasswords.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -203,7 +203,7 @@ void UploadStore::forgetSent(const QUuid &serverID)
 
 void UploadStore::removeServer(const QUuid &serverID)
 {
-    Keychain::setPassword(QString(), UploadIds::text(serverID));
+    UploadPasswords::shared().store(QString(), serverID);
     QList<UploadServer> kept = m_servers;
     kept.removeIf([&serverID](const UploadServer &server) { return server.id == serverID; });
     setServers(kept);

@@ -50,7 +50,8 @@ public:
     bool sentServers(const Photo &photo) const;
     void markSent(const Photo &photo, const QUuid &serverID);
     void forgetSent(const QUuid &serverID);
-    // Deletes the server's password, the server and its ledger.
+    // Deletes the server's password (from the keychain in the background), the server and its
+    // ledger.
     void removeServer(const QUuid &serverID);
     void save();
 

@@ -14,6 +14,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Appearance.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadStore.h"
@@ -57,6 +58,14 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The keychain is written and read in the background: lets that work finish and hands its
+// answers to the window.
+void settle()
+{
+    UploadPasswords::shared().finishWrites();
+    QCoreApplication::sendPostedEvents();
 }
 
 class UploadSheetTest : public ::testing::Test
@@ -130,10 +139,12 @@ TEST_F(UploadSheetTest, AddsDuplicatesAndDeletesServers)
 
     // A password typed into the form goes to the keychain under the server's id.
     QTest::keyClicks(sheet->form()->passwordField(), QStringLiteral("clave"));
+    settle();
     EXPECT_EQ(Keychain::password(first.idText()), QStringLiteral("clave"));
 
     sheet->duplicateButton()->click();
     sheet->duplicateButton()->click();
+    settle();
     EXPECT_EQ(sheet->rowNames(),
         (QStringList { QStringLiteral("Servidor 1"), QStringLiteral("Servidor 1 (copia)"),
             QStringLiteral("Servidor 1 (copia) (copia)") }));
@@ -175,6 +186,7 @@ TEST_F(UploadSheetTest, AddsDuplicatesAndDeletesServers)
     // A server without a password gives a copy without one.
     sheet->addButton()->click();
     sheet->duplicateButton()->click();
+    settle();
     EXPECT_EQ(Keychain::password(m_store.servers().at(1).idText()), std::nullopt);
 }
 
@@ -187,6 +199,7 @@ TEST_F(UploadSheetTest, RestoresTheLastServerOrTheFirst)
     m_store.setLastServer(b.id);
     {
         auto sheet = makeSheet();
+        settle();
         EXPECT_EQ(sheet->model().selected(), b.id);
         EXPECT_EQ(sheet->serverList()->currentRow(), 1);
         EXPECT_EQ(sheet->form()->passwordField()->text(), QStringLiteral("pb"));
@@ -204,6 +217,7 @@ TEST_F(UploadSheetTest, RestoresTheLastServerOrTheFirst)
     sheet->form()->testButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&sheet] { return sheet->model().testResult().has_value(); }));
     sheet->serverList()->setCurrentRow(1);
+    settle();
     EXPECT_EQ(sheet->model().selected(), b.id);
     EXPECT_EQ(sheet->model().password(), QStringLiteral("pb"));
     EXPECT_EQ(sheet->model().testResult(), std::nullopt);

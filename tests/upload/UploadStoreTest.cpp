@@ -6,6 +6,7 @@
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "platform/keychain/Keychain.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadStore.h"
 
 #include <QDir>
@@ -170,6 +171,8 @@ TEST_F(UploadStoreTest, RemovingAServerTakesItsPasswordAndLedger)
     store.removeServer(server.id);
     EXPECT_TRUE(store.servers().isEmpty());
     EXPECT_FALSE(store.sent().contains(server.idText()));
+    // The keychain is written in the background.
+    UploadPasswords::shared().finishWrites();
     EXPECT_EQ(Keychain::password(server.idText()), std::nullopt);
     EXPECT_EQ(store.lastServer(), server.id);
     EXPECT_FALSE(store.server(store.lastServer()));

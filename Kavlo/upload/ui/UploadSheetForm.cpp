@@ -105,6 +105,8 @@ UploadSheetForm::UploadSheetForm(
     connect(&m_model.store(), &UploadStore::serversChanged, this, &UploadSheetForm::refresh);
     connect(&m_model, &UploadSheetModel::passwordChanged, this,
         [this] { showText(m_password, m_model.password()); });
+    connect(&m_model, &UploadSheetModel::keychainProblemChanged, this,
+        &UploadSheetForm::refreshKeychainNote);
     connect(&m_model, &UploadSheetModel::testingChanged, this, &UploadSheetForm::refreshTest);
     connect(&m_model, &UploadSheetModel::testResultChanged, this, &UploadSheetForm::refreshTest);
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, [this] {
@@ -114,6 +116,7 @@ UploadSheetForm::UploadSheetForm(
     refreshColors();
     refresh();
     showText(m_password, m_model.password());
+    refreshKeychainNote();
 }
 
 QStringList UploadSheetForm::cardTitles() const
@@ -131,6 +134,21 @@ QString UploadSheetForm::folderCaptionText(bool sftp)
     if (sftp)
         text += QStringLiteral(" En SFTP, «~/imágenes» es dentro de tu carpeta personal.");
     return text;
+}
+
+QString UploadSheetForm::keychainNoteText(KeychainStatus problem)
+{
+    const QString kept = QStringLiteral("la contraseña se guarda solo hasta que cierres Kavlo.");
+    switch (problem) {
+    case KeychainStatus::noService:
+        return QStringLiteral("No hay llavero del sistema: ") + kept;
+    case KeychainStatus::locked:
+        return QStringLiteral("El llavero del sistema está bloqueado: ") + kept;
+    case KeychainStatus::ok:
+    case KeychainStatus::refused:
+        break;
+    }
+    return QStringLiteral("El llavero del sistema ha dado un error: ") + kept;
 }
 
 QString UploadSheetForm::presetCaptionText(bool hasPreset)
@@ -211,11 +229,27 @@ QWidget *UploadSheetForm::makeServerCard()
         [this](const QString &text) { m_model.setFieldValue(m_index, &UploadServer::user, text); });
     body->addWidget(formRow(QStringLiteral("Usuario"), m_user, card));
 
-    m_password = lineEdit(QStringLiteral("Se guarda en el llavero del sistema"), card);
+    auto *password = new QWidget(card);
+    auto *passwordLayout = new QVBoxLayout(password);
+    passwordLayout->setContentsMargins(0, 0, 0, 0);
+    passwordLayout->setSpacing(4);
+    m_password = lineEdit(QStringLiteral("Se guarda en el llavero del sistema"), password);
     m_password->setEchoMode(QLineEdit::Password);
     connect(m_password, &QLineEdit::textEdited, this,
         [this](const QString &text) { m_model.storePassword(text, m_index); });
-    body->addWidget(formRow(QStringLiteral("Contraseña"), m_password, card));
+    connect(m_password, &QLineEdit::editingFinished, &m_model, &UploadSheetModel::commitPassword);
+    passwordLayout->addWidget(m_password);
+    m_keychainNote = new QWidget(password);
+    auto *noteLayout = new QHBoxLayout(m_keychainNote);
+    noteLayout->setContentsMargins(0, 0, 0, 0);
+    noteLayout->setSpacing(6);
+    noteLayout->addWidget(
+        symbolLabel(warningSymbol, orange(), 14, m_keychainNote), 0, Qt::AlignTop);
+    m_keychainNoteText = caption(QString(), m_keychainNote);
+    setTextColor(m_keychainNoteText, orange());
+    noteLayout->addWidget(m_keychainNoteText, 1);
+    passwordLayout->addWidget(m_keychainNote);
+    body->addWidget(formRow(QStringLiteral("Contraseña"), password, card));
 
     auto *folder = new QWidget(card);
     auto *folderLayout = new QVBoxLayout(folder);
@@ -438,6 +472,14 @@ void UploadSheetForm::refresh()
     m_autoColor->setCurrentIndex(std::max(0, m_autoColor->findData(server.autoColor)));
     showChecked(m_skipSent, server.skipSent);
     refreshTest();
+}
+
+void UploadSheetForm::refreshKeychainNote()
+{
+    const std::optional<KeychainStatus> &problem = m_model.keychainProblem();
+    m_keychainNote->setVisible(problem.has_value());
+    if (problem)
+        m_keychainNoteText->setText(keychainNoteText(*problem));
 }
 
 void UploadSheetForm::refreshTest()

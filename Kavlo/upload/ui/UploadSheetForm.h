@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/keychain/Keychain.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -35,6 +37,9 @@ public:
     QLineEdit *portField() const { return m_port; }
     QLineEdit *userField() const { return m_user; }
     QLineEdit *passwordField() const { return m_password; }
+    // The note under the password when the keychain could not keep it.
+    QWidget *keychainNote() const { return m_keychainNote; }
+    QLabel *keychainNoteLabel() const { return m_keychainNoteText; }
     QLineEdit *folderField() const { return m_folder; }
     QLabel *folderCaption() const { return m_folderCaption; }
     QCheckBox *passiveToggle() const { return m_passive; }
@@ -55,6 +60,8 @@ public:
     // The texts of the caption under "Carpeta".
     static QString folderCaptionText(bool sftp);
     static QString presetCaptionText(bool hasPreset);
+    // The note for why the keychain could not give or keep the password.
+    static QString keychainNoteText(KeychainStatus problem);
 
 private:
     QWidget *makeServerCard();
@@ -63,6 +70,7 @@ private:
     QComboBox *makeColorPicker(const QString &title);
 
     void refresh();
+    void refreshKeychainNote();
     void refreshTest();
     void refreshPresets();
     void refreshColors();
@@ -80,6 +88,8 @@ private:
     QLineEdit *m_port = nullptr;
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
+    QWidget *m_keychainNote = nullptr;
+    QLabel *m_keychainNoteText = nullptr;
     QLineEdit *m_folder = nullptr;
     QLabel *m_folderCaption = nullptr;
     QCheckBox *m_passive = nullptr;

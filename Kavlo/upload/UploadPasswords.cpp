@@ -1,0 +1,136 @@
+#include "upload/UploadPasswords.h"
+
+#include "model/BackgroundTask.h"
+#include "platform/queue/SerialQueue.h"
+#include "upload/UploadServer.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+UploadPasswords &UploadPasswords::shared()
+{
+    // Never destroyed: a keychain call still running when Kavlo quits must not take the queue's
+    // thread down with the statics it uses.
+    static UploadPasswords *passwords = new UploadPasswords;
+    return *passwords;
+}
+
+UploadPasswords::UploadPasswords()
+    : m_queue(std::make_unique<SerialQueue>(QStringLiteral("com.morvek.kavlo.keychain")))
+{
+    // Its answers are signalled on the main thread, whichever thread asked first.
+    if (QCoreApplication::instance())
+        moveToThread(QCoreApplication::instance()->thread());
+}
+
+UploadPasswords::~UploadPasswords() = default;
+
+UploadPasswords::Read UploadPasswords::read(const QUuid &server)
+{
+    Read result;
+    m_queue->sync([&] { result = readNow(server); });
+    return result;
+}
+
+QString UploadPasswords::password(const QUuid &server)
+{
+    return read(server).password.value_or(QString());
+}
+
+void UploadPasswords::readLater(
+    const QUuid &server, QObject *context, std::function<void(const Read &)> then)
+{
+    m_queue->async([this, server, context = QPointer<QObject>(context), then = std::move(then)] {
+        const Read result = readNow(server);
+        if (QCoreApplication::instance())
+            BackgroundTask::onMainThread(context, [then, result](QObject *) { then(result); });
+    });
+}
+
+void UploadPasswords::store(
+    const QString &password, const QUuid &server, std::chrono::milliseconds delay)
+{
+    const quint64 generation = hold(password, server);
+    const QString key = UploadIds::text(server);
+    SerialQueue::Task task
+        = [this, password, server, generation] { write(password, server, generation); };
+    if (delay > std::chrono::milliseconds::zero()) {
+        m_queue->debounce(key, delay, std::move(task));
+    } else {
+        // In order with the work asked after it.
+        m_queue->cancelDebounce(key);
+        m_queue->async(std::move(task));
+    }
+}
+
+void UploadPasswords::copy(const QUuid &from, const QUuid &to)
+{
+    m_queue->async([this, from, to] {
+        const QString password = readNow(from).password.value_or(QString());
+        write(password, to, hold(password, to));
+    });
+}
+
+void UploadPasswords::writeWaiting()
+{
+    m_queue->fireDebouncedNow();
+}
+
+void UploadPasswords::finishWrites()
+{
+    writeWaiting();
+    m_queue->sync();
+}
+
+quint64 UploadPasswords::hold(const QString &password, const QUuid &server)
+{
+    const std::lock_guard lock(m_mutex);
+    Held &held = m_held[server];
+    held.password = password;
+    held.generation = ++m_generation;
+    return held.generation;
+}
+
+UploadPasswords::Read UploadPasswords::readNow(const QUuid &server)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_held.constFind(server);
+        if (found != m_held.cend()) {
+            if (found->password.isEmpty())
+                return { std::nullopt, found->problem };
+            return { found->password, found->problem };
+        }
+    }
+    const KeychainRead read = Keychain::read(UploadIds::text(server));
+    if (read.status != KeychainStatus::ok)
+        return { std::nullopt, read.status };
+    return { read.password, std::nullopt };
+}
+
+void UploadPasswords::write(const QString &password, const QUuid &server, quint64 generation)
+{
+    {
+        // A newer password given meanwhile is written by its own task.
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_held.constFind(server);
+        if (found == m_held.cend() || found->generation != generation)
+            return;
+    }
+    const KeychainStatus status = Keychain::setPassword(password, UploadIds::text(server));
+    const std::optional<KeychainStatus> problem
+        = status == KeychainStatus::ok ? std::nullopt : std::optional(status);
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_held.find(server);
+        // A newer password given during the call stays held for its own write.
+        if (found != m_held.end() && found->generation == generation) {
+            if (problem)
+                found->problem = problem;
+            else
+                m_held.erase(found);
+        }
+    }
+    QMetaObject::invokeMethod(
+        this, [this, server, problem] { Q_EMIT written(server, problem); }, Qt::QueuedConnection);
+}
