@@ -732,8 +732,9 @@ QImage ImageSourcePrivate::fullImageFor(int index, int maxPixelSize) const
         RawFile *file = index == 0 ? rawFile() : nullptr;
         if (!file)
             return {};
+        // Half-size development drops an odd side's last pixel.
         const QSize size = file->size();
-        const bool half = (maxPixelSize > 0 && (longSide(size) + 1) / 2 >= maxPixelSize)
+        const bool half = (maxPixelSize > 0 && longSide(size) / 2 >= maxPixelSize)
             || qint64(size.width()) * size.height() > ImageSource::maximumPixels;
         return file->develop(half, ImageSource::maximumPixels);
     }
