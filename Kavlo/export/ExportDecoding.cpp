@@ -4,6 +4,7 @@
 
 #include "imaging/ImagePipeline.h"
 #include "imaging/QuarterTurn.h"
+#include "imaging/RawPreview.h"
 #include "platform/imageio/IccTransform.h"
 #include "platform/imageio/ImageBytes.h"
 #include "platform/imageio/ImageOrientation.h"
@@ -50,19 +51,50 @@ Geometry geometryOf(const ImageSource &source)
     return geometry;
 }
 
-// The largest of 8, 4 and 2 that keeps the long side at or above half the target, else 1. The
-// target is twice the largest copy's side only while it is below the source's long side; at or
-// above it the largest copy may need more than half, so the image is decoded whole.
-int scaleDenominator(qint64 longSide, qint64 target)
+// The long side that a decode for the decode size `target` must reach: the source's own for a
+// target of 0 or one at or above it, else half the target rounded up. decodeSize makes a target
+// below the source's long side twice what the copies need at least.
+qint64 neededLongSide(qint64 longSide, qint64 target)
 {
     if (target <= 0 || longSide <= 0 || target >= longSide)
+        return longSide;
+    return (target + 1) / 2;
+}
+
+// The largest of 8, 4 and 2 whose DCT scale still reaches the needed long side, else 1.
+int scaleDenominator(qint64 longSide, qint64 target)
+{
+    const qint64 needed = neededLongSide(longSide, target);
+    if (needed <= 0 || needed >= longSide)
         return 1;
-    const qint64 needed = (target + 1) / 2;
     for (const int factor : { 8, 4, 2 }) {
         if ((longSide + factor - 1) / factor >= needed)
             return factor;
     }
     return 1;
+}
+
+// The long side the embedded JPEG of a RAW must reach so that both its sides reach what the
+// needed long side asks of the RAW's own shape: longer than the need when the preview is of
+// another shape (a 3:2 preview of a 4:3 sensor). Nothing when the file's structure names no
+// preview, as when the pipeline has to search its bytes for one.
+std::optional<qint64> previewNeededLongSide(
+    const QString &path, const Geometry &raw, qint64 needed)
+{
+    const std::optional<ImageBytes> bytes = ImageBytes::map(path);
+    if (!bytes || raw.width <= 0 || raw.height <= 0)
+        return std::nullopt;
+    const std::optional<RawPreview::ScanResult> scanned = RawPreview::scan(
+        QByteArrayView(reinterpret_cast<const char *>(bytes->data()), bytes->size()));
+    const std::optional<RawPreview::Candidate> preview
+        = scanned ? RawPreview::largest(scanned->candidates) : std::nullopt;
+    if (!preview || preview->width <= 0 || preview->height <= 0)
+        return std::nullopt;
+    const double longSide = double(raw.longSide());
+    const double previewSide = double(preview->longSide());
+    const double stretch = std::max(double(raw.width) * previewSide / (longSide * preview->width),
+        double(raw.height) * previewSide / (longSide * preview->height));
+    return qint64(std::ceil(double(needed) * std::max(stretch, 1.0)));
 }
 
 // A profile that QColorSpace could not read (a lookup-table profile) is carried along as text.
@@ -179,17 +211,40 @@ qint64 ExportRunner::decodeSize(QSize source, const QList<ExportSize> &sizes, bo
 {
     if (source.width() <= 0 || source.height() <= 0)
         return 0;
+    QList<QSize> targets;
     qint64 largest = 0;
     for (const ExportSize &size : sizes) {
         if (size.mode == SizeMode::original)
             return 0;
         const QSize target = size.pixelSize(source.width(), source.height(), noUpscale);
+        targets.append(target);
         largest = std::max<qint64>(largest, std::max(target.width(), target.height()));
     }
-    qint64 decode = std::min<qint64>(std::max(source.width(), source.height()), 2 * largest);
-    if (decode > 0 && crop && !crop->isIdentity())
-        decode = qint64(double(decode) / std::max(std::min(crop->w, crop->h), 0.05));
-    return decode;
+    const bool cropped = crop && !crop->isIdentity();
+    const double fractionWidth = cropped ? crop->w : 1.0;
+    const double fractionHeight = cropped ? crop->h : 1.0;
+    if (!(fractionWidth > 0) || !(fractionHeight > 0))
+        return 0;
+    const qint64 longSide = std::max(source.width(), source.height());
+    qint64 decode = std::min<qint64>(longSide, 2 * largest);
+    if (cropped)
+        decode = qint64(
+            std::ceil(double(decode) / std::max(std::min(fractionWidth, fractionHeight), 0.05)));
+
+    // A cropped size is rounded to whole pixels: a side of the source may be up to half a pixel
+    // longer than the crop's side divided by its fraction, and the crop may hold up to half a
+    // pixel less of the source than its size says.
+    const double rounding = cropped ? 0.5 : 0.0;
+    const double whole = std::max((source.width() + rounding) / fractionWidth,
+        (source.height() + rounding) / fractionHeight);
+    // The long side of the uncropped source at which the crop still covers every target.
+    double needed = 0;
+    for (const QSize &target : std::as_const(targets))
+        needed = std::max({ needed, target.width() * whole / (source.width() - rounding),
+            target.height() * whole / (source.height() - rounding) });
+    // Twice the need, and the whole source when that is more than it has.
+    const qint64 twice = std::min(2 * qint64(std::ceil(needed)), qint64(std::ceil(whole)));
+    return std::max(decode, twice);
 }
 
 QImage ExportRunner::loadSource(
@@ -200,23 +255,26 @@ QImage ExportRunner::loadSource(
         if (!developed.isNull())
             return developed;
     }
+    const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(item.source);
+    const Geometry geometry = source ? geometryOf(*source) : Geometry();
     if (item.isRaw) {
-        // The pipeline keeps at least 90 % of the size it is asked for: asking for 10/9 of half
-        // the target keeps the long side at or above target / 2. That is enough only while
-        // the target is below the RAW's long side (as in scaleDenominator).
-        const bool whole = target <= 0 || target >= ImagePipeline::pixelLongSide(item.source);
-        const int asked = whole
-            ? int(embeddedFullSize)
-            : int(std::min<qint64>((target * 10 + 17) / 18, embeddedFullSize));
+        // The pipeline keeps at least 90 % of the long side it is asked for: 10/9 of the
+        // preview's need, rounded up, keeps the need. The whole preview when the RAW is needed
+        // whole or the preview's shape is unknown.
+        const qint64 needed = neededLongSide(geometry.longSide(), target);
+        const std::optional<qint64> preview = needed > 0 && needed < geometry.longSide()
+            ? previewNeededLongSide(item.source, geometry, needed)
+            : std::nullopt;
+        const int asked
+            = preview ? int(std::min<qint64>((*preview * 10 + 8) / 9, embeddedFullSize))
+                      : int(embeddedFullSize);
         const DecodedImage embedded = ImagePipeline::embeddedJPEG(item.source, asked, 0,
             ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed);
         if (!embedded.image.isNull())
             return embedded.image;
     }
-    const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(item.source);
     if (!source)
         return {};
-    const Geometry geometry = geometryOf(*source);
     qint64 maximum = target > 0 ? target : std::max<qint64>(geometry.longSide(), 1);
     maximum = std::min<qint64>(maximum, ImagePipeline::fullDecodeLimit(item.source));
     const int denominator = scaleDenominator(geometry.longSide(), target);

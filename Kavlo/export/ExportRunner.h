@@ -144,15 +144,20 @@ public:
 
     // The decode size T of an item (a long side, 0 for the full size): 0 when a size is
     // `original` or the source size is unknown; else the source's long side, at most twice the
-    // largest target side, divided by the crop's smaller side (at least 0.05).
+    // largest target side, divided by the crop's smaller side (at least 0.05), rounded up. Never
+    // less than twice the long side at which the uncropped source still covers every target
+    // through the crop, nor than the source's whole long side when the targets need more than
+    // half of it: a decode whose long side reaches T / 2 covers every copy.
     static qint64 decodeSize(QSize source, const QList<ExportSize> &sizes, bool noUpscale,
         const std::optional<CropSpec> &crop);
 
     // The source decoded upright with at most `target` pixels on its long side (0: full size):
     // RAW files developed (`develop`) or from their embedded JPEG, JPEG files by DCT scaling at
-    // the smallest scale whose long side still reaches target / 2, other files through the
-    // image source. The pixels keep the file's colour profile; a developed RAW is in the space
-    // of `color` (sRGB for `keep`). Null when nothing decodes.
+    // the smallest scale whose long side still reaches target / 2 rounded up, other files
+    // through the image source. A target below the source's long side gives a decode that
+    // reaches half of it (an embedded JPEG of another shape than the RAW on both sides); one at
+    // or above it, the whole source. The pixels keep the file's colour profile; a developed RAW
+    // is in the space of `color` (sRGB for `keep`). Null when nothing decodes.
     static QImage loadSource(
         const ExportItem &item, qint64 target, RawMode rawMode, OutputColor color);
 
