@@ -213,3 +213,94 @@ TEST(ExportProbe, CopyDecodesOnceAtTheScaleItNeeds)
         }
     }
 }
+
+TEST(ExportProbe, CroppedCopiesKeepTheResolutionTheyNeed)
+{
+    TempDir dir;
+    const QString source = dir.filePath("camera.jpg");
+    FixtureMaker::JpegOptions options;
+    options.size = QSize(3000, 2000);
+    ASSERT_TRUE(FixtureMaker::writeJpeg(source, options));
+    const QString json = dir.write("settings.json", ExportSettings().toJsonBytes());
+
+    struct Case
+    {
+        const char *crop;
+        QSize source;
+        int height; // the size rule's; the copy's follows the crop's whole pixels
+    };
+    // The first crop divided back by its width falls just short of the source's 3000 pixels.
+    const Case cases[] = {
+        { "0.1,0.1,0.7977,0.8,0", QSize(2393, 1600), 1369 },
+        { "0.1,0.1,0.797,0.8,0", QSize(2391, 1600), 1371 },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.crop);
+        const QString out = dir.filePath("copy.jpg");
+        const QJsonObject copy = probeJson(
+            { "export-copy", source, "--settings", json, "--crop", test.crop, "-o", out });
+        const QJsonArray size = copy.value("source").toArray();
+        EXPECT_EQ(QSize(size.at(0).toInt(), size.at(1).toInt()), test.source);
+        EXPECT_GE(copy.value("decode").toInteger(), 3000);
+        const QJsonArray decoded = copy.value("decoded").toArray();
+        EXPECT_GE(decoded.at(0).toInt(), test.source.width());
+        EXPECT_GE(decoded.at(1).toInt(), test.source.height());
+        EXPECT_EQ(copy.value("width").toInt(), 2048);
+        EXPECT_NEAR(copy.value("height").toInt(), test.height, 1);
+        EXPECT_EQ(QImage(out).width(), 2048);
+    }
+}
+
+TEST(ExportProbe, TextWatermarksAreDrawn)
+{
+    TempDir dir;
+    const QString source = dir.filePath("camera.jpg");
+    FixtureMaker::JpegOptions options;
+    options.size = QSize(800, 600);
+    ASSERT_TRUE(FixtureMaker::writeJpeg(source, options));
+    ExportSettings settings;
+    settings.sharpen = Sharpen::none;
+    const QString plainJson = dir.write("plain.json", settings.toJsonBytes());
+    settings.wmKind = WatermarkKind::text;
+    settings.wmText = QStringLiteral("© Kavlo");
+    settings.wmSize = 8;
+    settings.wmOpacity = 100;
+    const QString markedJson = dir.write("marked.json", settings.toJsonBytes());
+
+    // Light pixels in the bottom right corner, where the default place puts the text; the
+    // source is dark blue there.
+    const auto lightInCorner = [](const QString &path) {
+        const QImage image(path);
+        int light = 0;
+        for (int y = image.height() * 3 / 4; y < image.height(); ++y) {
+            for (int x = image.width() / 2; x < image.width(); ++x)
+                light += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+        }
+        return light;
+    };
+    // The platform is chosen by the probe when the environment names none.
+    const QStringList environment { QStringLiteral("QT_QPA_PLATFORM=") };
+    const QString plain = dir.filePath("plain.jpg");
+    const QString marked = dir.filePath("marked.jpg");
+    const std::pair<QString, QString> copies[]
+        = { { plainJson, plain }, { markedJson, marked } };
+    for (const auto &[json, out] : copies) {
+        const ToolResult copy = runProbe(
+            { "export-copy", source, "--settings", json, "-o", out }, environment);
+        ASSERT_EQ(copy.exitCode, 0) << copy.err.toStdString();
+        const QJsonObject object = QJsonDocument::fromJson(copy.out).object();
+        EXPECT_EQ(object.value("width").toInt(), 800);
+        EXPECT_EQ(object.value("height").toInt(), 600);
+    }
+    EXPECT_EQ(lightInCorner(plain), 0);
+    EXPECT_GT(lightInCorner(marked), 100);
+
+    // A run with the watermark writes its copy.
+    const ToolResult run = runProbe({ "export", "--settings", markedJson, source }, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(result.value("errors").toArray(), QJsonArray());
+    const QJsonArray written = result.value("written").toArray();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_GT(lightInCorner(written.at(0).toString()), 100);
+}

@@ -36,6 +36,13 @@ void printUsage()
     std::fputs(text.constData(), stderr);
 }
 
+// The commands that can draw text: the contact sheets, and the export's copies with a text
+// watermark. Fonts take the GUI side of Qt.
+bool drawsText(const QByteArray &command)
+{
+    return command.startsWith("contact") || command == "export" || command == "export-copy";
+}
+
 } // namespace
 
 bool registerProbeCommand(const QString &name, const QString &usage, ProbeCommand command)
@@ -99,9 +106,9 @@ QStringList positionalArguments(const QStringList &arguments, const QStringList 
 
 int main(int argc, char *argv[])
 {
-    // The contact-sheet commands draw text, which takes the GUI side of Qt (offscreen here).
+    // Offscreen unless a platform is chosen.
     std::unique_ptr<QCoreApplication> application;
-    if (argc > 1 && QByteArray(argv[1]).startsWith("contact")) {
+    if (argc > 1 && drawsText(QByteArray(argv[1]))) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);
