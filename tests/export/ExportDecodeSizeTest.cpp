@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <QHash>
+#include <QMap>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -144,75 +145,95 @@ TEST_P(ExportDecodeSize, CoversEveryCopyAsTheWholeSourceDoes)
 {
     const Source &kind = GetParam();
     TempDir dir;
-    const QString path = kind.make(dir);
-    if (path.isEmpty())
+    ExportItem item;
+    item.source = kind.make(dir);
+    item.isRaw = kind.isRaw;
+    if (item.source.isEmpty())
         GTEST_SKIP() << kind.name << " cannot be made here";
+    const QSize upright = ExportRunner::sourcePixelSize(item);
+    ASSERT_GT(upright.width(), 0);
+    const qint64 longSide = std::max(upright.width(), upright.height());
 
-    // The source decoded once per decode size.
-    QHash<qint64, QImage> decoded;
-    const auto loaded = [&](const ExportItem &item, qint64 target) {
-        if (!decoded.contains(target))
-            decoded.insert(target, ExportRunner::loadSource(item, target, kind.rawMode,
-                                       OutputColor::srgb));
-        return decoded.value(target);
+    struct Case
+    {
+        qint64 rotation;
+        int crop;
+        const Size *size;
+        QSize source;
+        qint64 decode;
     };
-    int checked = 0;
+    // The cases by decode size; one at or above the source's long side decodes it whole, as 0.
+    QList<Case> cases;
+    QMap<qint64, QList<qsizetype>> byDecode;
     for (const qint64 rotation : { 0, 1 }) {
-        for (const Crop &crop : crops) {
-            ExportItem item;
-            item.source = path;
-            item.isRaw = kind.isRaw;
+        for (int crop = 0; crop < int(std::size(crops)); ++crop) {
             item.rotation = rotation;
-            item.crop = crop.spec;
-            // The item's image as the export makes it, once per decode size.
-            QHash<qint64, QImage> images;
-            const auto itemImage = [&](qint64 target) {
-                if (!images.contains(target))
-                    images.insert(target,
-                        CropSpec::apply(
-                            rotateCGImage(loaded(item, target), int(rotation)), crop.spec));
-                return images.value(target);
-            };
+            item.crop = crops[crop].spec;
             const QSize source = ExportRunner::sourcePixelSize(item);
-            ASSERT_GT(source.width(), 0);
-            const QImage whole = itemImage(0);
-            ASSERT_FALSE(whole.isNull());
             for (const Size &size : sizes) {
-                SCOPED_TRACE(QStringLiteral("%1, %2, %3 turn(s), %4")
-                                 .arg(QLatin1String(kind.name), QLatin1String(crop.name))
+                const qint64 decode = ExportRunner::decodeSize(
+                    source, { exportSize(size) }, size.noUpscale, item.crop);
+                byDecode[decode >= longSide ? 0 : decode].append(cases.size());
+                cases.append({ rotation, crop, &size, source, decode });
+            }
+        }
+    }
+    ASSERT_TRUE(byDecode.contains(0));
+
+    // The item's image as the export makes it: the source decoded once per decode size, turned,
+    // then cropped. The whole source's comes first.
+    QHash<std::pair<qint64, int>, QSize> wholeSizes;
+    int checked = 0;
+    for (auto group = byDecode.cbegin(); group != byDecode.cend(); ++group) {
+        const QImage decoded
+            = ExportRunner::loadSource(item, group.key(), kind.rawMode, OutputColor::srgb);
+        ASSERT_FALSE(decoded.isNull());
+        for (const qint64 rotation : { 0, 1 }) {
+            const QImage turned = rotateCGImage(decoded, int(rotation));
+            if (group.key() == 0) {
+                for (int crop = 0; crop < int(std::size(crops)); ++crop)
+                    wholeSizes.insert({ rotation, crop },
+                        CropSpec::apply(turned, crops[crop].spec).size());
+            }
+            for (const qsizetype index : group.value()) {
+                const Case &test = cases.at(index);
+                if (test.rotation != rotation)
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1, %2, %3 turn(s), %4, decode %5")
+                                 .arg(QLatin1String(kind.name),
+                                     QLatin1String(crops[test.crop].name))
                                  .arg(rotation)
-                                 .arg(QLatin1String(size.name))
+                                 .arg(QLatin1String(test.size->name))
+                                 .arg(test.decode)
                                  .toStdString());
-                const ExportSize exported = exportSize(size);
-                const qint64 decode
-                    = ExportRunner::decodeSize(source, { exported }, size.noUpscale, crop.spec);
-                const QImage image = itemImage(decode);
-                ASSERT_FALSE(image.isNull());
-                const QSize target = exported.pixelSize(
-                    source.width(), source.height(), size.noUpscale);
-                const QSize copy
-                    = ExportRunner::copySize(exported, source, image.size(), size.noUpscale);
-                const QSize due
-                    = ExportRunner::copySize(exported, source, whole.size(), size.noUpscale);
+                const QSize image = CropSpec::apply(turned, crops[test.crop].spec).size();
+                const QSize whole = wholeSizes.value({ rotation, test.crop });
+                const ExportSize exported = exportSize(*test.size);
+                const bool noUpscale = test.size->noUpscale;
+                const QSize target
+                    = exported.pixelSize(test.source.width(), test.source.height(), noUpscale);
+                const QSize copy = ExportRunner::copySize(exported, test.source, image, noUpscale);
+                const QSize due = ExportRunner::copySize(exported, test.source, whole, noUpscale);
                 if (whole.width() >= target.width() && whole.height() >= target.height()) {
                     // The decoded image covers the target as the whole source does: the copy
                     // has the width of the whole source's, and a height that follows the shape
                     // of its own crop, which whole pixels make a little different.
-                    EXPECT_GE(image.width(), target.width()) << "decode " << decode;
-                    EXPECT_GE(image.height(), target.height()) << "decode " << decode;
-                    EXPECT_EQ(copy.width(), due.width()) << "decode " << decode;
-                    EXPECT_LE(std::abs(copy.height() - due.height()), 2) << "decode " << decode;
+                    EXPECT_GE(image.width(), target.width());
+                    EXPECT_GE(image.height(), target.height());
+                    EXPECT_EQ(copy.width(), due.width());
+                    EXPECT_LE(std::abs(copy.height() - due.height()), 2);
                 } else {
                     // A source smaller than the target (a RAW's preview, an enlargement) is
                     // decoded whole.
-                    EXPECT_EQ(image.size(), whole.size()) << "decode " << decode;
+                    EXPECT_EQ(image, whole);
                     EXPECT_EQ(copy, due);
                 }
                 ++checked;
             }
         }
     }
-    EXPECT_EQ(checked, 2 * std::size(crops) * std::size(sizes));
+    EXPECT_EQ(checked, cases.size());
+    EXPECT_EQ(cases.size(), 2 * std::size(crops) * std::size(sizes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ExportDecodeSize, testing::ValuesIn(sources),
