@@ -3,6 +3,7 @@
 #include "platform/files/JsonValues.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/DamagedFile.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/queue/SerialQueue.h"
@@ -43,6 +44,7 @@ struct Preferences::Private
     QJsonObject root;
     bool dirty = false;
     bool writingStopped = false;
+    std::optional<Preferences::Damage> damage;
     QTimer *timer = nullptr;
     std::unique_ptr<SerialQueue> writer;
 };
@@ -84,6 +86,11 @@ QString Preferences::filePath() const
     return d->filePath;
 }
 
+std::optional<Preferences::Damage> Preferences::damage() const
+{
+    return d->damage;
+}
+
 void Preferences::load()
 {
     QFile file(d->filePath);
@@ -97,11 +104,22 @@ void Preferences::load()
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        // Keep the damaged file aside instead of overwriting it at the next change.
-        ArchivosLog::error(QStringLiteral("Preferencias dañadas: se guardan aparte y se empieza de cero"),
-                           d->filePath);
-        QFile::remove(d->filePath + QStringLiteral(".damaged"));
-        QFile::copy(d->filePath, d->filePath + QStringLiteral(".damaged"));
+        // A copy of the damaged file is kept beside it before the next change replaces it; one
+        // that cannot be copied is never replaced.
+        const DamagedFile::Result aside = DamagedFile::keepAside(d->filePath);
+        Damage damage;
+        damage.copy = aside.path;
+        damage.error = aside.error;
+        d->damage = damage;
+        if (aside) {
+            ArchivosLog::error(QStringLiteral("Preferencias dañadas: se guardan aparte y se empieza de cero"),
+                               d->filePath);
+        } else {
+            d->writingStopped = true;
+            ArchivosLog::error(QStringLiteral("Preferencias dañadas: no se pudieron guardar aparte (")
+                                   + aside.error + QStringLiteral("), así que no se reemplazan"),
+                               d->filePath);
+        }
         return;
     }
     d->root = document.object();

@@ -21,7 +21,7 @@ class QTimer;
 // A key that was never set is absent: there are no registered defaults, each reader supplies its
 // own. A stored value of another kind than the getter asks for reads as absent, so a hand-edited
 // "cellSize": "big" never reaches code that expects a number. Keys this version does not know
-// are kept as they are.
+// are kept as they are. A file that does not decode is kept aside, never lost (damage()).
 //
 // Values: bool, integer, double, string, string list, bytes (QByteArray), date (QDateTime), and
 // nested maps (QVariantMap) and lists (QVariantList) of those. Bytes and dates are stored as
@@ -38,6 +38,19 @@ public:
     ~Preferences() override;
 
     QString filePath() const;
+
+    // What became of a file that did not decode when the store was opened: the store starts
+    // empty, and the file is copied aside (DamagedFile) before anything replaces it. When the
+    // copy fails, the file is never written (as after stopWriting()).
+    struct Damage
+    {
+        // The copy's path; empty when it could not be made.
+        QString copy;
+        // Why the copy could not be made, in the system's words.
+        QString error;
+    };
+    // Set when the file was damaged.
+    std::optional<Damage> damage() const;
 
     bool contains(const QString &key) const;
     QStringList keys() const;

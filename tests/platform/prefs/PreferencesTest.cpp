@@ -5,8 +5,10 @@
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,12 @@
 #include <limits>
 
 namespace {
+
+// The copies of damaged files kept in the folder, sorted.
+QStringList asideCopies(const TempDir &dir)
+{
+    return QDir(dir.path()).entryList({ QStringLiteral("*ilegible*") }, QDir::Files, QDir::Name);
+}
 
 QJsonObject readJson(const QString &path)
 {
@@ -182,13 +190,57 @@ TEST(Preferences, ADamagedFileIsKeptAsideNotLost)
 {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("preferences.json"), "{\"cellSize\": 12");
+    QString copy;
     {
         Preferences preferences(path);
         EXPECT_FALSE(preferences.contains(QStringLiteral("cellSize")));
+        ASSERT_TRUE(preferences.damage());
+        copy = preferences.damage()->copy;
         preferences.setValue(QStringLiteral("cellSize"), 150);
     }
-    EXPECT_EQ(dir.read(QStringLiteral("preferences.json.damaged")), QByteArray("{\"cellSize\": 12"));
+    EXPECT_EQ(asideCopies(dir), QStringList { QFileInfo(copy).fileName() });
+    EXPECT_EQ(dir.read(QFileInfo(copy).fileName()), QByteArray("{\"cellSize\": 12"));
     EXPECT_EQ(readJson(path).value(QStringLiteral("cellSize")).toInt(), 150);
+
+    // A file that reads well, or none at all, is no damage.
+    EXPECT_FALSE(Preferences(path).damage());
+    EXPECT_FALSE(Preferences(dir.filePath(QStringLiteral("none.json"))).damage());
+}
+
+TEST(Preferences, EveryDamageKeepsItsOwnCopy)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    const QByteArray damages[] = { "{\"cellSize\": 12", "[\"not\", \"a\", \"map\"]",
+        QByteArray("\xff\xfe garbage\0", 11) };
+    QStringList copies;
+    for (const QByteArray &damaged : damages) {
+        SCOPED_TRACE(damaged.toStdString());
+        dir.write(QStringLiteral("preferences.json"), damaged);
+        Preferences preferences(path);
+        ASSERT_TRUE(preferences.damage());
+        EXPECT_TRUE(preferences.damage()->error.isEmpty());
+        copies.append(QFileInfo(preferences.damage()->copy).fileName());
+        // The store starts empty and its first change replaces the damaged file.
+        EXPECT_TRUE(preferences.keys().isEmpty());
+        preferences.setValue(QStringLiteral("cellSize"), 150);
+        preferences.flush();
+        EXPECT_EQ(readJson(path).value(QStringLiteral("cellSize")).toInt(), 150);
+    }
+    // Three copies side by side, each with the bytes of its own damage: none replaced another.
+    copies.sort();
+    EXPECT_EQ(asideCopies(dir), copies);
+    EXPECT_EQ(copies.size(), 3);
+    QList<QByteArray> kept;
+    for (const QString &copy : std::as_const(copies)) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^preferences-ilegible-\d{8}-\d{6}(-\d+)?\.json$)"))
+                        .match(copy)
+                        .hasMatch())
+            << copy.toStdString();
+        kept.append(dir.read(copy));
+    }
+    for (const QByteArray &damaged : damages)
+        EXPECT_TRUE(kept.contains(damaged)) << damaged.toStdString();
 }
 
 TEST(PreferencesProbe, SetAndGetThroughTheProbe)
