@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/PreferencesNotice.h"
 #include "fileops/RenameJournal.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
@@ -17,6 +18,7 @@ AppDelegate::AppDelegate(AppState &state, QObject *parent)
 void AppDelegate::applicationDidFinishLaunching()
 {
     RenameJournal::recoverAtLaunch();
+    PreferencesNotice::show(m_state.preferences());
 }
 
 void AppDelegate::handleOpen(const QStringList &urls)
