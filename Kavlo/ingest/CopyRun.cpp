@@ -290,7 +290,10 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
     if (m_input.iptcTemplate && !cancelled() && !m_outcome.records.isEmpty())
         m_outcome.errors.append(
             m_input.iptcTemplate->applyTo(m_outcome.records, *m_input.progress));
-    ImportHistory::add(m_historyKeys);
+    const ImportHistory::Change history = ImportHistory::add(m_historyKeys);
+    if (!history.error.isEmpty())
+        m_outcome.errors.append(
+            QStringLiteral("Esta importación no queda anotada en el historial: ") + history.error);
     m_outcome.cancelled = cancelled();
     return m_outcome;
 }

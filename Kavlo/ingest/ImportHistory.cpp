@@ -1,19 +1,22 @@
 #include "ingest/ImportHistory.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/DamagedFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/paths/AppPaths.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,24 +30,77 @@ std::mutex &writeMutex()
     return mutex;
 }
 
-QSet<QString> readKeys(const QString &path)
+// The file as read: missing, unreadable, or its contents.
+struct Read
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    ImportHistory::Contents contents;
+    // Why the file could not be read; empty when it was, or is missing.
+    QString error;
+};
+
+// Reads the whole file; errno tells when it fails.
+bool readAll(int fd, QByteArray &bytes)
+{
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0)
+            return true;
+        bytes.append(buffer, count);
+    }
+}
+
+Read readFile(const QString &path)
+{
+    Read read;
+    // Never waits on a pipe put in the file's place.
+    const int fd = ::open(FileNames::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            read.error = systemErrorText(errno);
+        return read;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0) {
+        read.error = systemErrorText(errno);
+        return read;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        read.error = systemErrorText(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+        return read;
+    }
+    QByteArray bytes;
+    if (!readAll(fd, bytes)) {
+        read.error = systemErrorText(errno);
+        return read;
+    }
+    // An empty file holds no key to lose.
+    if (bytes.isEmpty())
+        return read;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    read.contents.damaged = true;
     if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
+        return read;
     const QJsonArray array = document.array();
     QSet<QString> keys;
     keys.reserve(array.size());
     for (const QJsonValue &value : array) {
         if (!value.isString())
-            return {};
+            return read;
         keys.insert(value.toString());
     }
-    return keys;
+    read.contents.keys = keys;
+    read.contents.damaged = false;
+    return read;
 }
 
 void writeKeys(const QString &path, const QSet<QString> &keys)
@@ -56,25 +112,49 @@ void writeKeys(const QString &path, const QSet<QString> &keys)
         path, QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact));
 }
 
-enum class Change {
+enum class Edit {
     add,
     remove,
 };
 
-void change(const QStringList &keys, Change how)
+ImportHistory::Change change(const QStringList &keys, Edit how)
 {
+    ImportHistory::Change result;
     if (keys.isEmpty())
-        return;
+        return result;
     std::lock_guard lock(writeMutex());
     const QString path = ImportHistory::location();
-    QSet<QString> current = readKeys(path);
+    const Read read = readFile(path);
+    if (!read.error.isEmpty()) {
+        result.error = QStringLiteral("no se pudo leer el historial de importaciones (")
+            + read.error + QStringLiteral("), así que no se reemplaza");
+        ArchivosLog::error(result.error, path);
+        return result;
+    }
+    if (read.contents.damaged) {
+        const DamagedFile::Result aside = DamagedFile::keepAside(path);
+        if (!aside) {
+            result.error = QStringLiteral("el historial de importaciones está dañado y no se pudo "
+                                          "guardar aparte: ")
+                + aside.error;
+            ArchivosLog::error(result.error, path);
+            return result;
+        }
+        result.keptAside = aside.path;
+        ArchivosLog::error(
+            QStringLiteral(
+                "Historial de importaciones dañado: se guarda aparte y se empieza de cero"),
+            path);
+    }
+    QSet<QString> current = read.contents.keys;
     for (const QString &key : keys) {
-        if (how == Change::add)
+        if (how == Edit::add)
             current.insert(key);
         else
             current.remove(key);
     }
     writeKeys(path, current);
+    return result;
 }
 
 } // namespace
@@ -88,19 +168,24 @@ QString ImportHistory::location()
     return folder + QLatin1Char('/') + kFileName;
 }
 
+ImportHistory::Contents ImportHistory::read()
+{
+    return readFile(location()).contents;
+}
+
 QSet<QString> ImportHistory::load()
 {
-    return readKeys(location());
+    return read().keys;
 }
 
-void ImportHistory::add(const QStringList &keys)
+ImportHistory::Change ImportHistory::add(const QStringList &keys)
 {
-    change(keys, Change::add);
+    return change(keys, Edit::add);
 }
 
-void ImportHistory::remove(const QStringList &keys)
+ImportHistory::Change ImportHistory::remove(const QStringList &keys)
 {
-    change(keys, Change::remove);
+    return change(keys, Edit::remove);
 }
 
 bool ImportHistory::clear()

@@ -54,7 +54,7 @@ IngestSheetModel::Hooks IngestSheetModel::Hooks::system()
     hooks.cards = [] { return cardVolumes(currentUserVolumes()); };
     hooks.scan = scanIngestItems;
     hooks.ejector = VolumeMonitor::ejectWithUDisks;
-    hooks.history = ImportHistory::load;
+    hooks.history = ImportHistory::read;
     return hooks;
 }
 
@@ -260,7 +260,10 @@ QList<PlannedFile> IngestSheetModel::plan() const
 
 void IngestSheetModel::prepare(const std::optional<QString> &ingestSource)
 {
-    m_history = m_hooks.history ? m_hooks.history() : QSet<QString>();
+    const ImportHistory::Contents history
+        = m_hooks.history ? m_hooks.history() : ImportHistory::Contents();
+    m_history = history.keys;
+    m_historyDamaged = history.damaged;
     const IngestLoadedPattern loaded
         = ingestLoadPattern(m_preferences.string(Keys::namePattern).value_or(QString()),
             m_preferences.string(Keys::legacyPattern));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ingest/ImportHistory.h"
 #include "ingest/IngestItem.h"
 #include "ingest/IngestPlan.h"
 #include "ingest/IngestScan.h"
@@ -41,8 +42,8 @@ public:
         VolumeMonitor::Ejector ejector;
         // Opens a folder in the browser.
         std::function<void(const QString &)> openFolder;
-        // The import history's keys.
-        std::function<QSet<QString>()> history;
+        // The import history's keys, and whether its file is damaged.
+        std::function<ImportHistory::Contents()> history;
 
         // The system's: the mounted cards, the card scan, UDisks, ImportHistory; no browser.
         static Hooks system();
@@ -94,6 +95,9 @@ public:
     const std::optional<QString> &source() const { return m_source; }
     const QList<IngestItem> &items() const { return m_items; }
     const QSet<QString> &history() const { return m_history; }
+    // The history's file was damaged when the sheet opened: it is copied aside when the import
+    // adds to it, and the sheet says so.
+    bool historyDamaged() const { return m_historyDamaged; }
     bool scanning() const { return m_scanning; }
     bool ejected() const { return m_ejected; }
     IngestRunner &runner() const { return *m_runner; }
@@ -154,6 +158,7 @@ private:
     std::optional<QString> m_source;
     QList<IngestItem> m_items;
     QSet<QString> m_history;
+    bool m_historyDamaged = false;
     bool m_scanning = false;
     QUuid m_scanID = QUuid::createUuid();
     QUuid m_cardsID;

@@ -120,9 +120,11 @@ IngestLoadedPattern ingestLoadPattern(
     return loaded;
 }
 
-IngestCardSummary ingestCardSummary(const QList<IngestItem> &items, const QSet<QString> &history)
+IngestCardSummary ingestCardSummary(
+    const QList<IngestItem> &items, const QSet<QString> &history, bool historyDamaged)
 {
     IngestCardSummary summary;
+    summary.historyDamaged = historyDamaged;
     QSet<QString> groups;
     QSet<QString> cameras;
     for (const IngestItem &item : items) {
@@ -172,6 +174,8 @@ QList<std::pair<QString, QString>> ingestCardSummaryRows(const IngestCardSummary
     if (summary.alreadyImported > 0)
         rows.append({ QStringLiteral("Ya importados"),
             number(summary.alreadyImported) + QStringLiteral(" archivos") });
+    if (summary.historyDamaged)
+        rows.append({ QStringLiteral("Historial"), ingestDamagedHistoryText });
     return rows;
 }
 

@@ -66,10 +66,17 @@ struct IngestCardSummary
     // Distinct models in code-point order.
     QStringList cameras;
     int alreadyImported = 0;
+    // The import history's file is damaged: nothing counts as already imported.
+    bool historyDamaged = false;
 };
-IngestCardSummary ingestCardSummary(const QList<IngestItem> &items, const QSet<QString> &history);
+IngestCardSummary ingestCardSummary(
+    const QList<IngestItem> &items, const QSet<QString> &history, bool historyDamaged = false);
 // "Fechas": one day, or the earliest and the latest day joined by " – "; empty without items.
 QString ingestDatesText(const IngestCardSummary &summary);
+// What the sheet says of a damaged import history, beside "Historial".
+inline const QString ingestDamagedHistoryText
+    = QStringLiteral("Dañado: no se sabe qué se importó antes. Al importar se guarda una copia "
+                     "aparte, junto al historial.");
 // The label and value rows under "EN LA TARJETA", optional rows only when they apply.
 QList<std::pair<QString, QString>> ingestCardSummaryRows(const IngestCardSummary &summary);
 

@@ -1,11 +1,13 @@
 // The copy run: every planned file read once and placed on each destination, identical files
 // skipped, colliding names moved with their whole RAW+JPEG group, failures counted per disk,
-// the check after copying and the import history kept in step.
+// the check after copying, and the import history kept in step (a damaged one kept aside
+// first).
 
 #include "ingest/CopyRun.h"
 #include "ingest/ImportHistory.h"
 #include "ingest/VerifiedCopy.h"
 #include "platform/files/SystemErrorText.h"
+#include "platform/paths/AppPaths.h"
 
 #include "support/TempDir.h"
 
@@ -337,6 +339,58 @@ TEST_F(CopyRunTest, ACancelDuringTheFirstFileFailsItEverywhere)
     EXPECT_TRUE(filesBelow(m_backup).isEmpty());
     EXPECT_TRUE(ImportHistory::load().isEmpty());
     EXPECT_EQ(m_progress->snapshot().done, 2);
+}
+
+TEST_F(CopyRunTest, ADamagedHistoryIsKeptAsideBeforeTheRunAddsItsKeys)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+    } cases[] = {
+        { "garbage", "importadas" },
+        { "a non-string entry", "[\"IMG_0009.CR3|key\",{}]" },
+        { "an object", "{\"keys\":[\"IMG_0009.CR3|key\"]}" },
+        { "truncated", "[\"IMG_0009.CR3|key\",\"IMG_00" },
+    };
+    const QString support = AppPaths::appSupportDir();
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        ImportHistory::clear();
+        for (const QString &copy :
+            QDir(support).entryList({ QStringLiteral("importadas-ilegible-*") }))
+            QFile::remove(support + QLatin1Char('/') + copy);
+        QFile history(ImportHistory::location());
+        ASSERT_TRUE(history.open(QIODevice::WriteOnly));
+        history.write(testCase.content);
+        history.close();
+
+        const PlannedFile file
+            = card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3"));
+        const CopyRunOutcome outcome
+            = run({ file }, { m_dir.mkdir(QString::fromLatin1(testCase.what)) });
+        EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join('\n').toStdString();
+        EXPECT_EQ(ImportHistory::load(), historySet({ file.historyKey }));
+        const QStringList copies
+            = QDir(support).entryList({ QStringLiteral("importadas-ilegible-*") }, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        QFile copy(support + QLatin1Char('/') + copies.constFirst());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), testCase.content);
+    }
+}
+
+TEST_F(CopyRunTest, AHistoryThatCannotBeReadIsLeftAndTheRunSaysSo)
+{
+    // A folder in the history's place cannot be read as a file.
+    ASSERT_TRUE(QDir().mkpath(ImportHistory::location() + QStringLiteral("/inside")));
+    const CopyRunOutcome outcome
+        = run({ card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3")) }, { m_work });
+    QDir(ImportHistory::location()).removeRecursively();
+    EXPECT_EQ(outcome.copied, 1);
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors.constFirst().startsWith(
+        QStringLiteral("Esta importación no queda anotada en el historial: ")));
 }
 
 } // namespace

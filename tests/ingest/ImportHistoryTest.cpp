@@ -1,5 +1,5 @@
-// The import history: where it lives, round trips through the file, lenient reading, changes
-// from several threads at once, and clearing it.
+// The import history: where it lives, round trips through the file, lenient reading, a damaged
+// file kept aside before it is replaced, changes from several threads at once, and clearing it.
 
 #include "support/TempDir.h"
 
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,21 @@ ino_t inodeOf(const QString &path)
 QString file()
 {
     return AppPaths::appSupportDir() + QStringLiteral("/importadas.json");
+}
+
+// The copies of damaged histories in the support folder, sorted.
+QStringList asideCopies()
+{
+    return QDir(AppPaths::appSupportDir())
+        .entryList({ QStringLiteral("importadas-ilegible-*") }, QDir::Files, QDir::Name);
+}
+
+void writeHistory(const QByteArray &bytes)
+{
+    AppPaths::ensureDir(AppPaths::appSupportDir());
+    QFile out(file());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
 }
 
 // Each test starts and ends without the support folder.
@@ -198,6 +214,81 @@ TEST(ImportHistory, ReadsLeniently)
     // An addition to a file that does not read replaces it with the keys added.
     ImportHistory::add({ QStringLiteral("z|9|9") });
     EXPECT_EQ(fileKeys(file()), QStringList { QStringLiteral("z|9|9") });
+}
+
+TEST(ImportHistory, ADamagedFileIsKeptAsideBeforeAChangeReplacesIt)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        bool add;
+    } cases[] = {
+        { "garbage", "not json at all", true },
+        { "a non-string entry", "[\"IMG_0001.CR3|25000000|1714557600\",7]", true },
+        { "a null entry", "[\"a|1|1\",null]", false },
+        { "an object", "{\"IMG_0001.CR3|25000000|1714557600\":true}", true },
+        { "a string", "\"a|1|1\"", false },
+        { "a number", "42", true },
+        { "truncated", "[\"IMG_0001.CR3|25000000|1714557600\",\"IMG_00", true },
+        { "binary", QByteArray("\x00\xff[\"a", 5), false },
+    };
+    const QString key = QStringLiteral("IMG_0002.CR3|25000000|1714557600");
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const NoSupportFolder noFolder;
+        writeHistory(testCase.content);
+        const ImportHistory::Contents read = ImportHistory::read();
+        EXPECT_TRUE(read.damaged);
+        EXPECT_TRUE(read.keys.isEmpty());
+
+        const ImportHistory::Change change
+            = testCase.add ? ImportHistory::add({ key }) : ImportHistory::remove({ key });
+        EXPECT_TRUE(change.error.isEmpty()) << change.error.toStdString();
+        // The damaged bytes are kept, byte for byte, beside the file that replaces them.
+        ASSERT_EQ(asideCopies().size(), 1);
+        EXPECT_EQ(QFileInfo(change.keptAside).fileName(), asideCopies().constFirst());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^importadas-ilegible-\d{8}-\d{6}\.json$)"))
+                        .match(asideCopies().constFirst())
+                        .hasMatch());
+        EXPECT_EQ(fileBytes(change.keptAside), testCase.content);
+        EXPECT_EQ(fileKeys(file()), testCase.add ? QStringList { key } : QStringList());
+        EXPECT_FALSE(ImportHistory::read().damaged);
+
+        // The file reads now: the next change keeps no further copy.
+        const ImportHistory::Change next = ImportHistory::add({ QStringLiteral("b|2|2") });
+        EXPECT_TRUE(next.keptAside.isEmpty());
+        EXPECT_EQ(asideCopies().size(), 1);
+    }
+}
+
+TEST(ImportHistory, AFileThatReadsOrIsMissingOrEmptyIsNoDamage)
+{
+    const NoSupportFolder noFolder;
+    for (const QByteArray &content :
+        { QByteArray(), QByteArray("[]"), QByteArray("[\"a|1|1\"]") }) {
+        SCOPED_TRACE(content.toStdString());
+        writeHistory(content);
+        EXPECT_FALSE(ImportHistory::read().damaged);
+        EXPECT_TRUE(ImportHistory::add({ QStringLiteral("b|2|2") }).keptAside.isEmpty());
+    }
+    ASSERT_TRUE(ImportHistory::clear());
+    EXPECT_FALSE(ImportHistory::read().damaged);
+    EXPECT_TRUE(ImportHistory::add({ QStringLiteral("b|2|2") }).keptAside.isEmpty());
+    EXPECT_TRUE(asideCopies().isEmpty());
+}
+
+TEST(ImportHistory, AFileThatCannotBeReadIsNeverReplaced)
+{
+    const NoSupportFolder noFolder;
+    // A folder in the history's place cannot be read as a file.
+    ASSERT_TRUE(QDir().mkpath(file() + QStringLiteral("/inside")));
+    EXPECT_FALSE(ImportHistory::read().damaged);
+    const ImportHistory::Change change = ImportHistory::add({ QStringLiteral("a|1|1") });
+    EXPECT_FALSE(change.error.isEmpty());
+    EXPECT_TRUE(change.keptAside.isEmpty());
+    EXPECT_TRUE(QFileInfo(file() + QStringLiteral("/inside")).isDir());
+    EXPECT_TRUE(asideCopies().isEmpty());
 }
 
 TEST(ImportHistory, ChangesFromManyThreadsKeepEveryKey)

@@ -44,7 +44,7 @@ protected:
             return QString();
         };
         made.openFolder = [this](const QString &folder) { m_opened.append(folder); };
-        made.history = [] { return QSet<QString>(); };
+        made.history = [] { return ImportHistory::Contents(); };
         return made;
     }
 

@@ -184,6 +184,13 @@ TEST(IngestSheetTexts, CardSummary)
     EXPECT_EQ(rows,
         (QList<std::pair<QString, QString>> {
             { "Imágenes", "0" }, { "Archivos", "0" }, { "Tamaño", ingestSizeText(0) } }));
+
+    // A damaged history says so last, whatever else the card holds.
+    rows = ingestCardSummaryRows(ingestCardSummary({ raw, jpeg }, {}, true));
+    ASSERT_EQ(rows.size(), expected.size() + 1);
+    EXPECT_EQ(rows.mid(0, expected.size()), expected);
+    EXPECT_EQ(rows.constLast(), std::pair(QStringLiteral("Historial"), ingestDamagedHistoryText));
+    EXPECT_TRUE(ingestDamagedHistoryText.startsWith(QStringLiteral("Dañado")));
 }
 
 TEST(IngestSheetTexts, FreeSpace)

@@ -1,13 +1,19 @@
 // The import sheet on screen: the set-up area gives way to the run area when Return starts the
-// import, the result pane follows, and the dialog refuses to close while the copy runs.
+// import, the result pane follows, the dialog refuses to close while the copy runs, and a
+// damaged import history is named in the card's summary and kept aside by the import.
 
+#include "ingest/ImportHistory.h"
 #include "ingest/IngestRunner.h"
+#include "ingest/IngestSheetTexts.h"
 #include "ingest/ui/IngestSheet.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "support/TempDir.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +36,8 @@ protected:
     IngestSheet *m_sheet = nullptr;
     QString m_card;
     QString m_dest;
+    // The sheet reads the real import history instead of an empty one.
+    bool m_realHistory = false;
 
     void SetUp() override
     {
@@ -44,7 +54,8 @@ protected:
         hooks.cards = [] { return QList<Volume>(); };
         hooks.ejector = [](const Volume &) { return QString(); };
         hooks.openFolder = [](const QString &) {};
-        hooks.history = [] { return QSet<QString>(); };
+        if (!m_realHistory)
+            hooks.history = [] { return ImportHistory::Contents(); };
         auto *layout = new QVBoxLayout(&m_dialog);
         layout->setContentsMargins(0, 0, 0, 0);
         m_sheet = new IngestSheet(m_state, m_dialog, hooks);
@@ -65,6 +76,15 @@ protected:
         while (runner.phase() != phase)
             ASSERT_TRUE(changed.wait(10000));
         QCoreApplication::processEvents();
+    }
+
+    // Whether a label of the sheet that is shown has this text.
+    bool showsText(const QString &text) const
+    {
+        const QList<QLabel *> labels = m_sheet->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+            return label->isVisibleTo(m_sheet) && label->text() == text;
+        });
     }
 
     QString labelText(const char *name) const
@@ -127,4 +147,60 @@ TEST_F(IngestSheetWidget, ClosingIsRefusedWhileCopying)
     ASSERT_TRUE(close);
     close->click();
     EXPECT_FALSE(m_dialog.isVisible());
+}
+
+namespace {
+
+class IngestSheetDamagedHistory : public IngestSheetWidget
+{
+protected:
+    IngestSheetDamagedHistory()
+    {
+        m_realHistory = true;
+        QFile history(ImportHistory::location());
+        if (history.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            history.write(m_damaged);
+    }
+    ~IngestSheetDamagedHistory() override
+    {
+        ImportHistory::clear();
+        for (const QString &copy : copies())
+            QFile::remove(copy);
+    }
+
+    static QStringList copies()
+    {
+        const QString folder = QFileInfo(ImportHistory::location()).path();
+        QStringList paths;
+        for (const QString &name :
+            QDir(folder).entryList({ QStringLiteral("importadas-ilegible-*") }, QDir::Files))
+            paths.append(folder + QLatin1Char('/') + name);
+        return paths;
+    }
+
+    const QByteArray m_damaged = "[\"IMG_0001.JPG|30002|1714557600\",7]";
+};
+
+} // namespace
+
+TEST_F(IngestSheetDamagedHistory, TheSheetSaysSoAndTheImportKeepsItAside)
+{
+    EXPECT_TRUE(m_sheet->model().historyDamaged());
+    // The summary's rows are shown once the sheet has drawn them.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return showsText(QStringLiteral("Historial")); }, 10000));
+    EXPECT_TRUE(showsText(ingestDamagedHistoryText));
+    EXPECT_TRUE(copies().isEmpty());
+
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    EXPECT_EQ(labelText("resultTitle"), QStringLiteral("Copia hecha y verificada"));
+    // The damaged file was copied aside, byte for byte, before the import's keys replaced it.
+    const QStringList kept = copies();
+    ASSERT_EQ(kept.size(), 1);
+    QFile copy(kept.constFirst());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), m_damaged);
+    const ImportHistory::Contents history = ImportHistory::read();
+    EXPECT_FALSE(history.damaged);
+    EXPECT_EQ(history.keys.size(), 3);
 }

@@ -739,8 +739,8 @@ void IngestSheet::refreshSource()
     if (!m_summary->isVisible())
         return;
     clearLayout(m_summaryRows);
-    for (const auto &[label, value] :
-        ingestCardSummaryRows(ingestCardSummary(m_model->items(), m_model->history()))) {
+    for (const auto &[label, value] : ingestCardSummaryRows(
+             ingestCardSummary(m_model->items(), m_model->history(), m_model->historyDamaged()))) {
         auto *row = new QHBoxLayout;
         QLabel *name = plainLabel(label, m_summary, 13);
         setTextColor(name, secondaryTextColor(m_summary));
