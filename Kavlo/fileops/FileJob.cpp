@@ -46,25 +46,34 @@ QString extensionOf(const QString &path)
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
-// Copies or moves one job's file; nothing on success, else the reason.
-std::optional<QString> transfer(const FileJob &job, FileOpKind kind, const CancelFlag &cancel)
+// Why a job was not done.
+struct JobFailure
+{
+    QString reason;
+    // The copy was abandoned at the cancel flag: nothing went wrong, there is nothing to tell.
+    bool cancelled = false;
+};
+
+// Copies or moves one job's file; nothing on success.
+std::optional<JobFailure> transfer(const FileJob &job, FileOpKind kind, const CancelFlag &cancel)
 {
     if (isSameFile(job.src, job.dst))
-        return QStringLiteral("es el mismo archivo; no se ha tocado");
+        return JobFailure { QStringLiteral("es el mismo archivo; no se ha tocado") };
     if (const std::optional<QString> existing = Photo::existingPathIgnoringCase(job.dst)) {
         if (isSameFile(job.src, *existing))
-            return QStringLiteral("es el mismo archivo; no se ha tocado");
+            return JobFailure { QStringLiteral("es el mismo archivo; no se ha tocado") };
         if (!job.replace)
-            return systemErrorText(EEXIST);
+            return JobFailure { systemErrorText(EEXIST) };
         if (const std::optional<QString> error = Workspace::moveToTrash(*existing))
-            return error;
+            return JobFailure { *error };
     }
     const AtomicFile::Result result = kind == FileOpKind::copy
         ? AtomicFile::copyNoReplace(job.src, job.dst, [&cancel] { return cancel.cancelled(); })
         : AtomicFile::moveNoReplace(job.src, job.dst);
     if (result)
         return std::nullopt;
-    return systemErrorText(result.error);
+    return JobFailure { systemErrorText(result.error),
+        result.error == ECANCELED && cancel.cancelled() };
 }
 
 } // namespace
@@ -85,12 +94,17 @@ FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOp
             break;
         }
         const FileJob &job = jobs.at(i);
-        const std::optional<QString> error
-            = kind ? transfer(job, *kind, cancel) : Workspace::moveToTrash(job.src);
-        if (!error)
+        std::optional<JobFailure> failure;
+        if (kind) {
+            failure = transfer(job, *kind, cancel);
+        } else if (const std::optional<QString> error = Workspace::moveToTrash(job.src)) {
+            failure = JobFailure { *error };
+        }
+        // A failure of its own is told even when the user cancelled meanwhile.
+        if (!failure)
             outcome.done[i] = true;
-        else if (!cancel.cancelled())
-            outcome.failures.append(failureLine(job.src, *error));
+        else if (!failure->cancelled)
+            outcome.failures.append(failureLine(job.src, failure->reason));
         if (afterJob)
             afterJob(i + 1);
     }

@@ -43,7 +43,9 @@ struct FileJobsOutcome
 // Works through the jobs on the calling thread: each job's `src` goes to the Trash when `kind`
 // is none, else it is copied or moved to `dst`, never replacing a file (a file whose name
 // differs only in letter case counts as there). A failure adds its line and the run goes on;
-// the flag, read before each job (and between the chunks of a long copy), stops it.
+// the flag, read before each job (and between the chunks of a long copy), stops it. Only a copy
+// abandoned at the flag fails without a line: a job that fails for a reason of its own while
+// the user cancels is told.
 // `afterJob` gets the number of jobs handled so far after each one.
 FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
     const CancelFlag &cancel, const std::function<void(qsizetype handled)> &afterJob = {});

@@ -1,6 +1,6 @@
 // The file-job executor and its companions, on real files: never replacing a file, the same
-// file by path and by link, the Trash step, cancelling, the copy's temporary file, the summary
-// of failures and the free names.
+// file by path and by link, the Trash step, cancelling (a failure of its own told even then),
+// the copy's temporary file, the summary of failures and the free names.
 
 #include "FileOpsTestSupport.h"
 
@@ -18,14 +18,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace FileOpsTest;
@@ -33,6 +37,50 @@ using namespace FileOpsTest;
 namespace {
 
 const QString kSameFile = QStringLiteral("es el mismo archivo; no se ha tocado");
+
+// A write lease on a file: whoever opens the file then waits until the lease goes, so that a
+// test knows that a job has come to open it and can act before the job goes on.
+class Lease final
+{
+public:
+    explicit Lease(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        // The break is announced with a signal that is ignored unless handled (SIGIO would end
+        // the process).
+        m_held = m_fd >= 0 && ::fcntl(m_fd, F_SETSIG, SIGURG) == 0
+            && ::fcntl(m_fd, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~Lease() { release(); }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+
+    bool held() const { return m_held; }
+    // Waits until someone is opening the file, at most a minute.
+    bool waitForOpener() const
+    {
+        const QDeadlineTimer deadline(60000);
+        while (::fcntl(m_fd, F_GETLEASE) == F_WRLCK) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::yieldCurrentThread();
+        }
+        return true;
+    }
+    // Lets the opener go on.
+    void release()
+    {
+        if (m_fd < 0)
+            return;
+        ::fcntl(m_fd, F_SETLEASE, F_UNLCK);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 class FileJobs : public ::testing::Test
 {
@@ -172,6 +220,49 @@ TEST_F(FileJobs, CancellingBetweenJobsStartsNoLaterJob)
     EXPECT_EQ(handled, QList<qsizetype> { 1 });
     EXPECT_EQ(outcome.done, (QList<bool> { true, false, false }));
     EXPECT_EQ(namesIn(m_dir.filePath(QStringLiteral("b"))), QStringList { "IMG_1.JPG" });
+}
+
+TEST_F(FileJobs, AFailureOfItsOwnIsToldEvenWhenTheUserCancelsMeanwhile)
+{
+    struct Case
+    {
+        const char *what;
+        // Where the copy goes, below the test's folder.
+        const char *dst;
+        // The line the run gives; none when only the cancel stopped the copy.
+        std::optional<QString> line;
+    };
+    const Case cases[] = {
+        { "a folder that is not there", "missing/IMG_1.JPG",
+            QStringLiteral("IMG_1.JPG: ") + systemErrorText(ENOENT) },
+        { "only the cancel", "b/IMG_1.JPG", std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QString src = dir.write(QStringLiteral("a/IMG_1.JPG"), QByteArray(1 << 20, 'j'));
+        const QString later = dir.write(QStringLiteral("a/IMG_2.JPG"), "later");
+        dir.mkdir(QStringLiteral("b"));
+        const QList<FileJob> jobs { FileJob { src, dir.filePath(QLatin1String(c.dst)), false },
+            FileJob { later, dir.filePath(QStringLiteral("b/IMG_2.JPG")), false } };
+        Lease lease(src);
+        if (!lease.held())
+            GTEST_SKIP() << "this file system gives no leases";
+        // The user cancels while the first job opens its file, after the run has looked at the
+        // flag for it.
+        CancelFlag cancel;
+        FileJobsOutcome outcome;
+        std::thread run([&] { outcome = executeFileJobs(jobs, FileOpKind::copy, cancel); });
+        const bool opened = lease.waitForOpener();
+        cancel.setCancelled(true);
+        lease.release();
+        run.join();
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(outcome.done, (QList<bool> { false, false }));
+        EXPECT_EQ(outcome.failures, c.line ? QStringList { *c.line } : QStringList());
+        EXPECT_EQ(namesIn(dir.filePath(QStringLiteral("b"))), QStringList());
+    }
 }
 
 TEST_F(FileJobs, ACopyKeepsModeTimesAndAttributesAndLeavesNoTemporaryFile)
