@@ -52,11 +52,13 @@ QString numberedName(const QString &name, int attempt)
 }
 
 // Copies or moves each file into the folder under the first name free in any letter case,
-// never replacing a file that appears meanwhile; files already in that folder are skipped.
+// never replacing a file that appears meanwhile; files already in that folder are skipped. The
+// temporary files that copies cut short left in the folder go first.
 TransferOutcome transferInto(const QStringList &files, const QString &destination, bool move)
 {
     TransferOutcome outcome;
     const QString folder = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    AtomicFile::removeStaleTemporaries(folder);
     FolderNames taken;
     for (const QString &file : files) {
         const QFileInfo source(file);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QThreadPool>
 
 #include <cerrno>
@@ -76,6 +77,17 @@ std::optional<JobFailure> transfer(const FileJob &job, FileOpKind kind, const Ca
         result.error == ECANCELED && cancel.cancelled() };
 }
 
+// Removes what copies and moves into the job's folder that were cut short left there, the first
+// time the run writes to that folder.
+void sweepDestination(const FileJob &job, QSet<QString> &swept)
+{
+    const QString folder = QFileInfo(job.dst).absolutePath();
+    if (swept.contains(folder))
+        return;
+    swept.insert(folder);
+    AtomicFile::removeStaleTemporaries(folder);
+}
+
 } // namespace
 
 QString failureLine(const QString &path, const QString &reason)
@@ -88,6 +100,7 @@ FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOp
 {
     FileJobsOutcome outcome;
     outcome.done.fill(false, jobs.size());
+    QSet<QString> swept;
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         if (cancel.cancelled()) {
             outcome.cancelled = true;
@@ -96,6 +109,7 @@ FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOp
         const FileJob &job = jobs.at(i);
         std::optional<JobFailure> failure;
         if (kind) {
+            sweepDestination(job, swept);
             failure = transfer(job, *kind, cancel);
         } else if (const std::optional<QString> error = Workspace::moveToTrash(job.src)) {
             failure = JobFailure { *error };

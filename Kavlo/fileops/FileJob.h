@@ -45,7 +45,8 @@ struct FileJobsOutcome
 // differs only in letter case counts as there). A failure adds its line and the run goes on;
 // the flag, read before each job (and between the chunks of a long copy), stops it. Only a copy
 // abandoned at the flag fails without a line: a job that fails for a reason of its own while
-// the user cancels is told.
+// the user cancels is told. The first job into each folder first removes the temporary files
+// that copies and moves cut short left there (AtomicFile::removeStaleTemporaries).
 // `afterJob` gets the number of jobs handled so far after each one.
 FileJobsOutcome executeFileJobs(const QList<FileJob> &jobs, std::optional<FileOpKind> kind,
     const CancelFlag &cancel, const std::function<void(qsizetype handled)> &afterJob = {});

@@ -4,10 +4,12 @@
 #include "ingest/CopyVerification.h"
 #include "ingest/ImportHistory.h"
 #include "ingest/VerifiedCopy.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -110,11 +112,24 @@ private:
     void addFailure(
         int dest, const QString &srcName, const QString &shownName, const QString &message);
 
+    // Removes the temporary copies that an earlier run cut short left in a folder this run
+    // writes to, once per folder.
+    void sweepFolder(const QString &folder);
+
     const CopyRunInput &m_input;
     CopyRunOutcome m_outcome;
     QStringList m_historyKeys;
     FolderNames m_names;
+    QSet<QString> m_swept;
 };
+
+void Run::sweepFolder(const QString &folder)
+{
+    if (m_swept.contains(folder))
+        return;
+    m_swept.insert(folder);
+    AtomicFile::removeStaleTemporaries(folder);
+}
 
 // Settles the names of a group's files on one destination. A file whose name is taken (in any
 // letter case) by a different file makes the whole group move to the first base name "-2",
@@ -132,6 +147,8 @@ QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
         const PathParts split = partsOf(placement.path);
         parts.append(split);
         placement.error = makeFolders(split.folder);
+        if (placement.error == 0)
+            sweepFolder(split.folder);
         if (placement.error != 0) {
             placement.kind = Placement::Kind::folderFailed;
         } else {

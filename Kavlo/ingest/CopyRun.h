@@ -44,8 +44,9 @@ struct CopyRunOutcome
 // its whole RAW+JPEG group take a new "-2", "-3"... name free for every file of the group), the
 // copies read back when asked, the IPTC template written, and the card files that reached every
 // destination added to the import history (a history that cannot be changed gives an error
-// line). `turnToVerifying`, when given, is called (on this thread) with the totals so far just
-// before the copies are read back, the progress box emptied for that phase. Never the main
-// thread.
+// line). Each folder the run writes to is first cleared of the temporary copies that an earlier
+// run, cut short, left there (AtomicFile::removeStaleTemporaries). `turnToVerifying`, when
+// given, is called (on this thread) with the totals so far just before the copies are read back,
+// the progress box emptied for that phase. Never the main thread.
 CopyRunOutcome runCopy(const CopyRunInput &input,
     const std::function<void(const CopyRunOutcome &copiedSoFar)> &turnToVerifying = {});

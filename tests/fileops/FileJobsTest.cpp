@@ -1,6 +1,7 @@
 // The file-job executor and its companions, on real files: never replacing a file, the same
 // file by path and by link, the Trash step, cancelling (a failure of its own told even then),
-// the copy's temporary file, the summary of failures and the free names.
+// the copy's temporary file and those of runs cut short, the summary of failures and the free
+// names.
 
 #include "FileOpsTestSupport.h"
 
@@ -27,6 +28,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -37,6 +39,14 @@ using namespace FileOpsTest;
 namespace {
 
 const QString kSameFile = QStringLiteral("es el mismo archivo; no se ha tocado");
+
+// Sets a file's times two minutes back.
+bool makeOld(const QString &path)
+{
+    const timespec when { ::time(nullptr) - 2 * 60, 0 };
+    const timespec times[2] = { when, when };
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
 
 // A write lease on a file: whoever opens the file then waits until the lease goes, so that a
 // test knows that a job has come to open it and can act before the job goes on.
@@ -262,6 +272,42 @@ TEST_F(FileJobs, AFailureOfItsOwnIsToldEvenWhenTheUserCancelsMeanwhile)
         EXPECT_EQ(outcome.done, (QList<bool> { false, false }));
         EXPECT_EQ(outcome.failures, c.line ? QStringList { *c.line } : QStringList());
         EXPECT_EQ(namesIn(dir.filePath(QStringLiteral("b"))), QStringList());
+    }
+}
+
+TEST_F(FileJobs, WhatCopiesCutShortLeftGoesWhenAJobWritesToTheFolder)
+{
+    for (const FileOpKind kind : { FileOpKind::copy, FileOpKind::move }) {
+        SCOPED_TRACE(kind == FileOpKind::copy ? "copy" : "move");
+        TempDir dir;
+        const QString src = dir.write(QStringLiteral("a/IMG_1.JPG"), "photo");
+        const QString stale = dir.write(QStringLiteral("b/.kavlo-IMG_7.JPG-a1B2c3.part"), "cut");
+        const QString staleImport = dir.write(
+            QStringLiteral("b/.kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part"), "cut");
+        const QString fresh
+            = dir.write(QStringLiteral("b/.kavlo-IMG_8.JPG-a1B2c3.part"), "copying");
+        const QString held = dir.write(QStringLiteral("b/.kavlo-IMG_9.JPG-a1B2c3.part"), "copying");
+        const QString notOurs
+            = dir.write(QStringLiteral("b/kavlo-IMG_6.JPG-a1B2c3.part"), "theirs");
+        const QString elsewhere
+            = dir.write(QStringLiteral("a/.kavlo-IMG_5.JPG-a1B2c3.part"), "cut");
+        for (const QString &path : { stale, staleImport, held, notOurs, elsewhere })
+            ASSERT_TRUE(makeOld(path));
+        // Still being written by this process: old, but open.
+        QFile open(held);
+        ASSERT_TRUE(open.open(QIODevice::Append));
+
+        CancelFlag cancel;
+        const FileJobsOutcome outcome = executeFileJobs(
+            { FileJob { src, dir.filePath(QStringLiteral("b/IMG_1.JPG")), false } }, kind, cancel);
+        EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(stale));
+        EXPECT_FALSE(QFileInfo::exists(staleImport));
+        EXPECT_TRUE(QFileInfo::exists(fresh));
+        EXPECT_TRUE(QFileInfo::exists(held));
+        EXPECT_TRUE(QFileInfo::exists(notOurs));
+        // The source's folder is not written to.
+        EXPECT_TRUE(QFileInfo::exists(elsewhere));
     }
 }
 

@@ -1,5 +1,6 @@
 // Copying, moving, renaming and trashing the folder's other files: free names, files already
-// in place, the cleaned names and the names refused, the Trash and its confirmation.
+// in place, what copies cut short left in the destination, the cleaned names and the names
+// refused, the Trash and its confirmation.
 
 #include "FileOpsTestSupport.h"
 
@@ -17,6 +18,10 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace FileOpsTest;
 
@@ -85,6 +90,23 @@ TEST_F(OtherFileActions, MovesSeveralAndSkipsThoseAlreadyThere)
     // Only files already in the folder: nothing is done and nothing is said.
     m_state.transferFiles({ there }, m_clients, true);
     EXPECT_FALSE(waitUntil([&] { return toast() != QStringLiteral("2 archivos movidos a «Clientes»"); }, 300));
+}
+
+TEST_F(OtherFileActions, WhatCopiesCutShortLeftInTheDestinationGoes)
+{
+    const QString report = m_dir.write(QStringLiteral("origen/informe.pdf"), "nuevo");
+    const QString stale
+        = m_dir.write(QStringLiteral("Clientes/.kavlo-informe.pdf-a1B2c3.part"), "cut");
+    const QString fresh
+        = m_dir.write(QStringLiteral("Clientes/.kavlo-otro.pdf-a1B2c3.part"), "copying");
+    const timespec when { ::time(nullptr) - 2 * 60, 0 };
+    const timespec times[2] = { when, when };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(stale).constData(), times, 0), 0);
+    ASSERT_TRUE(toastAfter([&] { m_state.transferFiles({ report }, m_clients, false); }));
+    EXPECT_EQ(namesIn(m_clients),
+        (QStringList {
+            QStringLiteral(".kavlo-otro.pdf-a1B2c3.part"), QStringLiteral("informe.pdf") }));
+    EXPECT_TRUE(QFile::exists(fresh));
 }
 
 TEST_F(OtherFileActions, TellsTheFirstFailure)

@@ -1,11 +1,12 @@
 // The copy run: every planned file read once and placed on each destination, identical files
 // skipped, colliding names moved with their whole RAW+JPEG group, failures counted per disk,
-// the check after copying, and the import history kept in step (a damaged one kept aside
-// first).
+// the check after copying, the import history kept in step (a damaged one kept aside first),
+// and the temporary copies of an earlier run cut short cleared from the folders written to.
 
 #include "ingest/CopyRun.h"
 #include "ingest/ImportHistory.h"
 #include "ingest/VerifiedCopy.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/paths/AppPaths.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -54,6 +56,14 @@ QStringList filesBelow(const QString &folder)
         }
     }
     return found;
+}
+
+// Sets a file's times two minutes back.
+bool makeOld(const QString &path)
+{
+    const timespec when { ::time(nullptr) - 2 * 60, 0 };
+    const timespec times[2] = { when, when };
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 struct FaultGuard
@@ -391,6 +401,63 @@ TEST_F(CopyRunTest, AHistoryThatCannotBeReadIsLeftAndTheRunSaysSo)
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors.constFirst().startsWith(
         QStringLiteral("Esta importación no queda anotada en el historial: ")));
+}
+
+TEST_F(CopyRunTest, TheTemporaryCopiesOfARunCutShortGoFromTheFoldersItWritesTo)
+{
+    struct Leftovers
+    {
+        QString stale;
+        QString staleUuid;
+        QString fresh;
+        QString held;
+        QString notOurs;
+    };
+    // Each destination's session folder, and the root beside it that the run does not write to.
+    QList<Leftovers> leftovers;
+    QStringList untouched;
+    for (const QString &root : { m_work, m_backup }) {
+        const QString folder = root + QStringLiteral("/2026/A");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const auto write = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("cut short") == 9;
+        };
+        Leftovers made { folder + QStringLiteral("/.kavlo-IMG_0001.CR3-a1B2c3.part"),
+            folder + QStringLiteral("/.kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part"),
+            folder + QStringLiteral("/.kavlo-E3B0C442-98FC-1C14-9AFB-F4C8996FB924.part"),
+            folder + QStringLiteral("/.kavlo-IMG_0002.CR3-q1W2e3.part"),
+            folder + QStringLiteral("/kavlo-IMG_0003.CR3-a1B2c3.part") };
+        for (const QString &path :
+            { made.stale, made.staleUuid, made.fresh, made.held, made.notOurs })
+            ASSERT_TRUE(write(path));
+        for (const QString &path : { made.stale, made.staleUuid, made.held, made.notOurs })
+            ASSERT_TRUE(makeOld(path));
+        const QString beside = root + QStringLiteral("/.kavlo-IMG_0004.CR3-a1B2c3.part");
+        ASSERT_TRUE(write(beside));
+        ASSERT_TRUE(makeOld(beside));
+        untouched << beside;
+        leftovers.append(made);
+    }
+    // A copy this process still writes: old, but open.
+    QFile work(leftovers.at(0).held);
+    QFile backup(leftovers.at(1).held);
+    ASSERT_TRUE(work.open(QIODevice::Append));
+    ASSERT_TRUE(backup.open(QIODevice::Append));
+
+    const CopyRunOutcome outcome
+        = run({ card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("2026/A/IMG_0001.CR3")) },
+            { m_work, m_backup });
+    EXPECT_EQ(outcome.copied, 2);
+    for (const Leftovers &made : std::as_const(leftovers)) {
+        EXPECT_FALSE(QFileInfo::exists(made.stale)) << made.stale.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(made.staleUuid)) << made.staleUuid.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(made.fresh)) << made.fresh.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(made.held)) << made.held.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(made.notOurs)) << made.notOurs.toStdString();
+    }
+    for (const QString &path : std::as_const(untouched))
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 } // namespace

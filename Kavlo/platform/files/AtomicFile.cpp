@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QScopeGuard>
 #include <QSet>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,14 +69,31 @@ private:
     QByteArray m_name;
 };
 
-// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files, or ".kavlo-<name>-XXXXXX.part"
-// as copyNoReplace() does.
+// ".kavlo-<UUID>.part", as the card import names its copies under way.
+bool isUuidPartName(const char *name, size_t length)
+{
+    constexpr size_t uuid = 36;
+    if (length != 7 + uuid + 5 || std::strcmp(name + 7 + uuid, ".part") != 0)
+        return false;
+    for (size_t i = 0; i < uuid; ++i) {
+        const char c = name[7 + i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files, ".kavlo-<name>-XXXXXX.part"
+// as copyNoReplace() does, or ".kavlo-<UUID>.part".
 bool isTemporaryName(const char *name)
 {
     const size_t length = std::strlen(name);
     constexpr size_t prefix = 7; // ".kavlo-"
     if (length < prefix || std::strncmp(name, ".kavlo-", prefix) != 0)
         return false;
+    if (isUuidPartName(name, length))
+        return true;
     for (const char *ending : {".tmp", ".part"}) {
         const size_t suffix = 7 + std::strlen(ending); // "-XXXXXX" and the ending
         if (length >= prefix + suffix + 1 && std::strcmp(name + length - suffix + 7, ending) == 0
@@ -169,6 +189,28 @@ AtomicFile::Result AtomicFile::write(const QString &path, const QByteArray &data
     return result;
 }
 
+namespace {
+
+// The regular files this process holds open, by device and inode.
+QSet<QPair<dev_t, ino_t>> openFiles()
+{
+    QSet<QPair<dev_t, ino_t>> files;
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return files;
+    const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        struct stat status {};
+        if (entry->d_name[0] != '.' && ::fstatat(dirFd, entry->d_name, &status, 0) == 0
+            && S_ISREG(status.st_mode))
+            files.insert({status.st_dev, status.st_ino});
+    }
+    return files;
+}
+
+} // namespace
+
 void AtomicFile::removeStaleTemporaries(const QString &folder)
 {
     const QByteArray folderName = FileNames::encode(folder);
@@ -178,12 +220,18 @@ void AtomicFile::removeStaleTemporaries(const QString &folder)
     const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
     const int dirFd = ::dirfd(dir);
     const time_t now = ::time(nullptr);
+    std::optional<QSet<QPair<dev_t, ino_t>>> held;
     while (const dirent *entry = ::readdir(dir)) {
         if (!isTemporaryName(entry->d_name))
             continue;
         struct stat status {};
         if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(status.st_mode) || now - status.st_mtime < staleSeconds)
+            continue;
+        // A copy of this process that is still being written, whoever writes it.
+        if (!held)
+            held = openFiles();
+        if (held->contains({status.st_dev, status.st_ino}))
             continue;
         const QByteArray path = folderName + '/' + entry->d_name;
         ActiveTemporaries &active = activeTemporaries();

@@ -91,3 +91,48 @@ TEST(AtomicFile, StaleTemporariesGoExceptThoseOfAWriteUnderWay)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFile::exists(other));
 }
+
+TEST(AtomicFile, StaleCopiesOfTheCardImportGoButNoneThisProcessHoldsOpen)
+{
+    TempDir dir;
+    const auto age = [](const QString &path) {
+        const timespec when{::time(nullptr) - 2 * 60, 0};
+        const timespec times[2] = {when, when};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    };
+    struct Case
+    {
+        const char *name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part", true},
+        {".kavlo-6f9619ff-8b86-d011-b42d-00c04fc964ff.part", true},
+        {".kavlo-IMG_1.CR3-q1W2e3.part", true},
+        // Not the card import's: another ending, a short or malformed identifier, no dot.
+        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.jpg", false},
+        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964F.part", false},
+        {".kavlo-6F9619FF+8B86-D011-B42D-00C04FC964FF.part", false},
+        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FG.part", false},
+        {"kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part", false},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.write(QString::fromLatin1(c.name), "cut short");
+        ASSERT_TRUE(age(path)) << c.name;
+    }
+    // Old, but still open in this process: a copy that is being written.
+    const QString held = dir.write(QStringLiteral(".kavlo-E3B0C442-98FC-1C14-9AFB-F4C8996FB924.part"), "copying");
+    ASSERT_TRUE(age(held));
+    QFile open(held);
+    ASSERT_TRUE(open.open(QIODevice::Append));
+
+    AtomicFile::removeStaleTemporaries(dir.path());
+    for (const Case &c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed) << c.name;
+    EXPECT_TRUE(QFileInfo::exists(held));
+
+    // Closed, it is a leftover like the others.
+    open.close();
+    AtomicFile::removeStaleTemporaries(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(held));
+}
