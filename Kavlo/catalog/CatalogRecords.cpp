@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogJson.h"
 #include "model/NameOrder.h"
+#include "platform/files/DamagedFile.h"
 #include "platform/files/JsonValues.h"
 #include "platform/paths/AppPaths.h"
 
@@ -328,7 +329,8 @@ QStringList catalogVolumeIDs()
     QStringList ids;
     const QDir dir(catalogFolder());
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
-        if (name.endsWith(kVolumeSuffix))
+        // A volume file kept aside because it did not read names no volume.
+        if (name.endsWith(kVolumeSuffix) && !DamagedFile::isAsideName(name))
             ids.append(name.chopped(kVolumeSuffix.size()));
     }
     return ids;

@@ -480,6 +480,8 @@ TEST(CatalogRun, AVolumeFileThatDoesNotReadIsKeptAsideAndMadeAgain)
         const QStringList aside = keptAside();
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(fileBytes(aside.first()), bytes);
+        // The copy names no volume of its own.
+        EXPECT_EQ(Catalog::catalogVolumeIDs(), QStringList{kUUID});
         // Made again from the images: every entry with its thumbnail.
         const CatalogVolume volume = stored();
         EXPECT_EQ(thumbnails(volume), first);

@@ -5,6 +5,7 @@
 #include "platform/files/SystemErrorText.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -54,6 +55,13 @@ QString DamagedFile::asideName(const QString &path, const QDateTime &when, int a
     if (attempt > 1)
         name += QLatin1Char('-') + QString::number(attempt);
     return name + extension;
+}
+
+bool DamagedFile::isAsideName(const QString &fileName)
+{
+    static const QRegularExpression aside(
+        QStringLiteral("-ilegible-\\d{8}-\\d{6}(-\\d+)?(\\.[^./]*)?$"));
+    return aside.match(fileName).hasMatch();
 }
 
 DamagedFile::Result DamagedFile::keepAside(const QString &path)

@@ -27,4 +27,6 @@ public:
     static QString asideName(const QString &path, const QDateTime &when, int attempt = 1);
     // Copies a regular file (never through a link) to its aside name, now.
     static Result keepAside(const QString &path);
+    // Whether a file name is that of a copy kept aside, so that a folder listing can pass over it.
+    static bool isAsideName(const QString &fileName);
 };

@@ -27,7 +27,10 @@ TEST(DamagedFile, TheCopyIsNamedAfterTheFileAndTheTime)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(DamagedFile::asideName(c.path, when, c.attempt), c.aside);
+        EXPECT_TRUE(DamagedFile::isAsideName(c.aside.mid(c.aside.lastIndexOf(u'/') + 1)));
+        EXPECT_FALSE(DamagedFile::isAsideName(c.path.mid(c.path.lastIndexOf(u'/') + 1)));
     }
+    EXPECT_FALSE(DamagedFile::isAsideName(QStringLiteral("foto-ilegible-2026.json")));
 }
 
 TEST(DamagedFile, CopiesKeepTheBytesAndNeverReplaceEachOther)
