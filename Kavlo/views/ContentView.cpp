@@ -338,13 +338,7 @@ void ContentView::presentSheet()
     }
     if (!kind)
         return;
-    auto *dialog = new QDialog(window());
-    dialog->setObjectName(QStringLiteral("sheet"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(SheetRouter::title(*kind));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(SheetRouter::makeSheet(*kind, m_state, *dialog));
+    QDialog *dialog = SheetRouter::makeDialog(*kind, m_state, window());
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         if (m_sheet != dialog)
             return;

@@ -17,9 +17,11 @@
 #include "tether/ui/CameraSheet.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "upload/ui/UploadSheet.h"
+#include "views/DialogButtons.h"
 #include "zoom/ui/CropSheet.h"
 
 #include <QDialog>
+#include <QVBoxLayout>
 
 QString SheetRouter::title(SheetKind kind)
 {
@@ -82,4 +84,17 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     }
     Q_UNREACHABLE();
     return nullptr;
+}
+
+QDialog *SheetRouter::makeDialog(SheetKind kind, AppState &state, QWidget *parent)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("sheet"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(title(kind));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeSheet(kind, state, *dialog));
+    DialogButtons::keepReturnRule(*dialog);
+    return dialog;
 }

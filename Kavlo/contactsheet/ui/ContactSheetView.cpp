@@ -9,6 +9,7 @@
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
+#include "views/DialogButtons.h"
 #include "views/LabelLook.h"
 #include "views/Symbol.h"
 
@@ -609,7 +610,7 @@ QWidget *ContactSheetView::makeFooter()
     connect(cancel, &QPushButton::clicked, &m_dialog, &QDialog::reject);
     m_create = new QPushButton(QStringLiteral("Crear PDF…"), footer);
     m_create->setObjectName(QStringLiteral("contactCreate"));
-    m_create->setDefault(true);
+    DialogButtons::takesReturn(*m_create);
     connect(m_create, &QPushButton::clicked, this, &ContactSheetView::createPDF);
     row->addWidget(cancel);
     row->addWidget(m_create);

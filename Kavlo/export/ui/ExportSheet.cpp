@@ -9,6 +9,7 @@
 #include "export/ui/ExportSheetWidgets.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
+#include "views/DialogButtons.h"
 #include "views/FocusScreen.h"
 #include "views/Symbol.h"
 
@@ -357,7 +358,7 @@ QWidget *ExportSheet::makeFooter()
     layout->addWidget(m_cancel);
     m_export = new QPushButton(bar);
     m_export->setObjectName(QStringLiteral("exportButton"));
-    m_export->setDefault(true);
+    DialogButtons::takesReturn(*m_export);
     m_export->setMinimumHeight(32);
     connect(m_export, &QPushButton::clicked, m_model, &ExportSheetModel::startExport);
     layout->addWidget(m_export);
@@ -527,7 +528,7 @@ void ExportSheet::refreshRun()
     m_errors->setVisible(!runner.errors().isEmpty());
     m_revealButton->setVisible(!runner.written().isEmpty());
     m_export->setDefault(false);
-    m_close->setDefault(true);
+    DialogButtons::takesReturn(*m_close);
     m_close->setFocus();
 }
 

@@ -6,6 +6,7 @@
 #include "settings/ui/HelpButton.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
+#include "views/DialogButtons.h"
 #include "views/ElidedLabel.h"
 #include "views/LabelLook.h"
 #include "views/SegmentedPicker.h"
@@ -633,7 +634,7 @@ QWidget *RenameSheet::makeFooter()
     layout->addWidget(m_cancelButton);
     m_renameButton = new QPushButton(footer);
     m_renameButton->setObjectName(QStringLiteral("renameButton"));
-    m_renameButton->setDefault(true);
+    DialogButtons::takesReturn(*m_renameButton);
     connect(m_renameButton, &QPushButton::clicked, &m_model, &RenameSheetModel::start);
     layout->addWidget(m_renameButton);
     return footer;
@@ -789,7 +790,7 @@ void RenameSheet::showPhase()
     m_progressView->setVisible(phase == RenameSheetModel::Phase::running);
     m_resultView->setVisible(phase == RenameSheetModel::Phase::finished);
     if (phase == RenameSheetModel::Phase::editing) {
-        m_renameButton->setDefault(true);
+        DialogButtons::takesReturn(*m_renameButton);
         showOptions();
         showRows();
         return;
@@ -860,7 +861,7 @@ void RenameSheet::showPhase()
     m_doneButton->setVisible(!stopped);
     m_renameButton->setDefault(false);
     QPushButton *finish = stopped ? m_closeButton : m_doneButton;
-    finish->setDefault(true);
+    DialogButtons::takesReturn(*finish);
     finish->setFocus();
 }
 

@@ -14,6 +14,7 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/BusySpinner.h"
+#include "views/DialogButtons.h"
 #include "views/FocusScreen.h"
 #include "views/LabelLook.h"
 #include "views/Symbol.h"
@@ -582,7 +583,7 @@ QWidget *IngestSheet::makeBottomBar()
     layout->addWidget(m_cancel);
     m_import = new QPushButton(QStringLiteral("Importar"), bar);
     m_import->setObjectName(QStringLiteral("importButton"));
-    m_import->setDefault(true);
+    DialogButtons::takesReturn(*m_import);
     connect(
         m_import, &QPushButton::clicked, this, [this] { m_model->startImport(m_model->plan()); });
     layout->addWidget(m_import);
@@ -869,7 +870,7 @@ void IngestSheet::refreshBar(const QList<PlannedFile> &plan)
     setTextColor(m_barText, bar.warning ? orange : secondaryTextColor(this));
     m_import->setText(ingestButtonTitle(plan));
     m_import->setEnabled(ingestButtonEnabled(plan, destinations, m_model->scanning()));
-    m_import->setDefault(true);
+    DialogButtons::takesReturn(*m_import);
 }
 
 void IngestSheet::refreshRun()
@@ -1060,7 +1061,7 @@ void IngestSheet::rebuildResult()
         const QString folder = *runner.resultFolder();
         auto *open = new QPushButton(QStringLiteral("Abrir en Kavlo"), m_result);
         open->setObjectName(QStringLiteral("openInApp"));
-        open->setDefault(true);
+        DialogButtons::takesReturn(*open);
         connect(open, &QPushButton::clicked, this, [this, folder] { openInApp(folder); });
         actions->addWidget(open);
     }

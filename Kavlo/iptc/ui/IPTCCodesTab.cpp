@@ -4,6 +4,7 @@
 #include "iptc/IPTCLibrary.h"
 #include "iptc/ui/IPTCLibraryTabLook.h"
 #include "views/Accent.h"
+#include "views/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -277,7 +278,7 @@ QWidget *IPTCCodesTab::makeEmptyState()
     setTextColor(explanation, tertiaryTextColor());
     stack->addWidget(explanation);
     m_firstList = new QPushButton(QStringLiteral("Crear la primera lista"), empty);
-    m_firstList->setDefault(true);
+    DialogButtons::prominent(*m_firstList);
     connect(m_firstList, &QPushButton::clicked, this, &IPTCCodesTab::addList);
     stack->addWidget(m_firstList, 0, Qt::AlignHCenter);
     stack->addStretch(1);

@@ -13,6 +13,7 @@
 #include "model/Photo.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
+#include "views/DialogButtons.h"
 #include "views/PlainText.h"
 #include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
@@ -542,8 +543,8 @@ QWidget *IPTCPhotosTab::makeSaveBar()
     row->addWidget(m_cancel);
 
     m_save = new QPushButton(QStringLiteral("Guardar"), bar);
-    m_save->setAutoDefault(false);
-    m_save->setDefault(true);
+    // Saving has Ctrl+Return; Return stays with the fields (a keyword's entry adds it).
+    DialogButtons::prominent(*m_save);
     const QKeySequence saveKeys = CullingKeys::menuSequence(QStringLiteral("⌘↩"));
     m_save->setToolTip(CullingKeys::keyText(saveKeys));
     auto *saveShortcut = new QShortcut(saveKeys, this);

@@ -9,6 +9,7 @@
 #include "iptc/ui/IPTCListRow.h"
 #include "model/AppState.h"
 #include "views/Accent.h"
+#include "views/DialogButtons.h"
 #include "views/SegmentedPicker.h"
 
 #include <QCheckBox>
@@ -317,8 +318,7 @@ QWidget *IPTCTemplatesTab::makeHeader(const QUuid &id, QWidget *parent)
     row->addStretch(1);
     m_apply = new QPushButton(
         Symbol::icon(QStringLiteral("wand.and.stars"), Qt::white, 16), QString(), header);
-    m_apply->setAutoDefault(false);
-    m_apply->setDefault(true);
+    DialogButtons::prominent(*m_apply);
     connect(m_apply, &QPushButton::clicked, this, [this, id] { applyToSelection(id); });
     row->addWidget(m_apply);
     return header;

@@ -10,6 +10,7 @@
 #include "people/ui/PeopleWidgets.h"
 #include "settings/ui/HelpButton.h"
 #include "views/ControlColors.h"
+#include "views/DialogButtons.h"
 #include "views/Symbol.h"
 
 #include <QHBoxLayout>
@@ -90,7 +91,7 @@ QWidget *PersonPage::makeHeader(PeopleSheet &sheet, const Person &person)
 
     QPushButton *show = PeopleWidgets::button(QStringLiteral("Ver sus imágenes"), header);
     show->setObjectName(QStringLiteral("showPhotosButton"));
-    show->setDefault(true);
+    DialogButtons::takesReturn(*show);
     show->setEnabled(sheet.personPhotoCount(id) > 0);
     QObject::connect(show, &QPushButton::clicked, &sheet,
                      [&sheet, id] { sheet.showPersonPhotos(id); });

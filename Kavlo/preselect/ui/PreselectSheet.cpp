@@ -10,6 +10,7 @@
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SSection.h"
 #include "views/ControlColors.h"
+#include "views/DialogButtons.h"
 #include "views/Symbol.h"
 
 #include <QButtonGroup>
@@ -252,7 +253,7 @@ QWidget *PreselectSheet::makeFooter()
     row->addWidget(cancel);
     auto *start = new QPushButton(QStringLiteral("Preseleccionar"), footer);
     start->setObjectName(QStringLiteral("start"));
-    start->setDefault(true);
+    DialogButtons::takesReturn(*start);
     connect(start, &QAbstractButton::clicked, this, &PreselectSheet::start);
     row->addWidget(start);
     m_start = start;

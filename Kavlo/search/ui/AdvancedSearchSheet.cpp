@@ -12,6 +12,7 @@
 #include "settings/ui/HelpButton.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
+#include "views/DialogButtons.h"
 #include "views/FocusScreen.h"
 #include "views/LabelLook.h"
 #include "views/SegmentedPicker.h"
@@ -256,7 +257,7 @@ QWidget *AdvancedSearchSheet::makeFooter()
     row->addWidget(m_cancel);
     m_search = new QPushButton(QStringLiteral("Buscar"), footer);
     m_search->setIcon(Symbol::icon(QStringLiteral("magnifyingglass"), Qt::white, 16));
-    m_search->setDefault(true);
+    DialogButtons::takesReturn(*m_search);
     m_search->setMinimumHeight(32);
     m_search->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; color: white; border: none; border-radius: 6px;"

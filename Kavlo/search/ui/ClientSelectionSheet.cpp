@@ -9,6 +9,7 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/ControlColors.h"
+#include "views/DialogButtons.h"
 #include "views/FocusScreen.h"
 #include "views/LabelLook.h"
 #include "views/Symbol.h"
@@ -302,7 +303,7 @@ QWidget *ClientSelectionSheet::makeActionBar()
     row->addWidget(m_cancel);
     connect(m_cancel, &QPushButton::clicked, &m_dialog, &QDialog::reject);
     m_apply = new QPushButton(bar);
-    m_apply->setDefault(true);
+    DialogButtons::takesReturn(*m_apply);
     QPalette prominent = m_apply->palette();
     prominent.setColor(QPalette::Button, Palette::accent());
     prominent.setColor(QPalette::ButtonText, Qt::white);

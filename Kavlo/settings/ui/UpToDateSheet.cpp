@@ -3,6 +3,7 @@
 #include "settings/Palette.h"
 #include "settings/Updates.h"
 #include "views/ControlColors.h"
+#include "views/DialogButtons.h"
 #include "views/LabelLook.h"
 #include "views/PrimaryButtonStyle.h"
 #include "views/Symbol.h"
@@ -108,7 +109,7 @@ UpToDateSheet::UpToDateSheet(UpdatesUI &ui, QWidget *parent)
     m_done = new QPushButton(QStringLiteral("Perfecto"), this);
     m_done->setObjectName(QStringLiteral("upToDateDone"));
     PrimaryButtonStyle::apply(*m_done);
-    m_done->setDefault(true);
+    DialogButtons::takesReturn(*m_done);
     layout->addWidget(m_done);
     connect(m_done, &QPushButton::clicked, this, [this] { m_ui.setShowUpToDate(false); });
 }

@@ -11,6 +11,7 @@
 #include "tether/CameraAddresses.h"
 #include "tether/CameraHub.h"
 #include "upload/UploadStore.h"
+#include "views/DialogButtons.h"
 #include "views/LabelLook.h"
 #include "views/Symbol.h"
 
@@ -358,7 +359,7 @@ QWidget *CameraSheet::makeFooter()
     layout->addWidget(m_footer);
     layout->addStretch(1);
     m_close = new QPushButton(QStringLiteral("Cerrar"), footer);
-    m_close->setDefault(true);
+    DialogButtons::takesReturn(*m_close);
     connect(m_close, &QPushButton::clicked, &m_dialog, &QDialog::accept);
     layout->addWidget(m_close);
     return footer;

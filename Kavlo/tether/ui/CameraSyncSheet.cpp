@@ -11,6 +11,7 @@
 #include "tether/ui/CameraTimeline.h"
 #include "tether/ui/OffsetEditor.h"
 #include "views/ControlColors.h"
+#include "views/DialogButtons.h"
 #include "views/FocusScreen.h"
 #include "views/LabelLook.h"
 #include "views/Symbol.h"
@@ -246,7 +247,7 @@ QWidget *CameraSyncSheet::makeFooter()
         button->setAutoDefault(false);
         row->addWidget(button);
     }
-    m_apply->setDefault(true);
+    DialogButtons::takesReturn(*m_apply);
     connect(m_clearAll, &QPushButton::clicked, this, [this] {
         m_sync.clearAll();
         refresh();

@@ -7,6 +7,7 @@
 #include "model/Photo.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
+#include "views/DialogButtons.h"
 #include "views/Symbol.h"
 #include "zoom/ui/CropCanvas.h"
 
@@ -195,7 +196,7 @@ QWidget *CropSheet::makeControls()
     confirm->setObjectName(QStringLiteral("cropApply"));
     for (QPushButton *button : {remove, cancel})
         button->setAutoDefault(false);
-    confirm->setDefault(true);
+    DialogButtons::takesReturn(*confirm);
     row->addWidget(remove);
     row->addWidget(cancel);
     row->addWidget(confirm);
