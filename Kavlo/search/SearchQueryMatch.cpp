@@ -79,8 +79,8 @@ CompiledSearchRule CompiledSearchRule::make(const SearchRule &rule)
             compiled.y = parseSearchNumber(rule.text2);
         break;
     case SearchFieldKind::date:
-        compiled.dayA = rule.date.toLocalTime().date();
-        compiled.dayB = rule.date2.toLocalTime().date();
+        compiled.dayA = rule.date.toDateTime().date();
+        compiled.dayB = rule.date2.toDateTime().date();
         compiled.days = rule.days >= 2 ? rule.days : 1;
         if (rule.op == SearchOp::lastDays)
             compiled.cutOff = QDateTime::currentDateTime().addDays(-compiled.days);

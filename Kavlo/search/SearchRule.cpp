@@ -7,24 +7,35 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC, the stored dates' origin.
+// Milliseconds from the Unix epoch to 2001-01-01 00:00:00 UTC, the stored dates' origin.
 constexpr qint64 kReferenceMSecs = 978307200000;
-
-double storedDate(const QDateTime &date)
-{
-    return double(date.toMSecsSinceEpoch() - kReferenceMSecs) / 1000.0;
-}
-
-QDateTime dateFromStored(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)) + kReferenceMSecs);
-}
+// About 250,000 years either side: far beyond any date a rule is given, well inside QDateTime.
+constexpr double kFarthestMSecs = 8.0e15;
 
 } // namespace
+
+SearchDate::SearchDate(const QDateTime &moment)
+    : m_seconds(double(moment.toMSecsSinceEpoch() - kReferenceMSecs) / 1000.0)
+{
+}
+
+SearchDate SearchDate::fromStored(double seconds)
+{
+    SearchDate date;
+    date.m_seconds = seconds;
+    return date;
+}
+
+QDateTime SearchDate::toDateTime() const
+{
+    const double msecs = std::clamp(m_seconds * 1000.0, -kFarthestMSecs, kFarthestMSecs);
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(msecs)) + kReferenceMSecs);
+}
 
 SearchRule SearchRule::forField(SearchField field)
 {
@@ -101,11 +112,12 @@ QString SearchRule::summary() const
     case SearchFieldKind::date:
         line += QLatin1Char(' ');
         if (op == SearchOp::dateBetween)
-            line += formatDate(date) + QStringLiteral(" y ") + formatDate(date2);
+            line += formatDate(date.toDateTime()) + QStringLiteral(" y ")
+                + formatDate(date2.toDateTime());
         else if (op == SearchOp::lastDays)
             line += QString::number(days) + QStringLiteral(" días");
         else
-            line += formatDate(date);
+            line += formatDate(date.toDateTime());
         break;
     }
     return line;
@@ -125,8 +137,8 @@ QJsonObject SearchRule::toJson() const
         {QStringLiteral("op"), SearchOps::rawValue(op)},
         {QStringLiteral("text"), text},
         {QStringLiteral("text2"), text2},
-        {QStringLiteral("date"), storedDate(date)},
-        {QStringLiteral("date2"), storedDate(date2)},
+        {QStringLiteral("date"), date.stored()},
+        {QStringLiteral("date2"), date2.stored()},
         {QStringLiteral("days"), days},
         {QStringLiteral("choice"), choice},
     };
@@ -163,8 +175,8 @@ std::optional<SearchRule> SearchRule::fromJson(const QJsonObject &object)
     rule.op = *knownOp;
     rule.text = text.toString();
     rule.text2 = text2.toString();
-    rule.date = dateFromStored(date.toDouble());
-    rule.date2 = dateFromStored(date2.toDouble());
+    rule.date = SearchDate::fromStored(date.toDouble());
+    rule.date2 = SearchDate::fromStored(date2.toDouble());
     rule.days = qint64(dayCount);
     rule.choice = choice.toString();
     return rule;

@@ -12,6 +12,27 @@
 
 class Photo;
 
+// A rule's date as it is stored: seconds since 2001-01-01 00:00:00 UTC, fractional. The seconds
+// are kept whole, so that a stored date is read and written again exactly; a QDateTime, which
+// keeps milliseconds, is made from them where a day or a time of day is needed.
+class SearchDate
+{
+public:
+    SearchDate() = default;
+    // The moment of a QDateTime (a day picked, the start of today).
+    SearchDate(const QDateTime &moment);
+    static SearchDate fromStored(double seconds);
+
+    double stored() const { return m_seconds; }
+    // The moment to the millisecond, in local time.
+    QDateTime toDateTime() const;
+
+    friend bool operator==(const SearchDate &, const SearchDate &) = default;
+
+private:
+    double m_seconds = 0;
+};
+
 // One condition of an advanced search. Two rules are equal when all nine fields are.
 struct SearchRule
 {
@@ -22,8 +43,8 @@ struct SearchRule
     QString text;
     QString text2;
     // The day of onDay, before and after, and the first of dateBetween; date2 its last.
-    QDateTime date;
-    QDateTime date2;
+    SearchDate date;
+    SearchDate date2;
     // The number of days of lastDays.
     qint64 days = 7;
     // The id of the chosen SearchChoice.

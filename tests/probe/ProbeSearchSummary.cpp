@@ -53,7 +53,7 @@ std::optional<SearchRule> ruleFromArgument(const QString &argument)
                 return std::nullopt;
             break;
         }
-        for (QDateTime *target : {&rule.date, &rule.date2}) {
+        for (SearchDate *target : {&rule.date, &rule.date2}) {
             const QString &value = target == &rule.date ? text : text2;
             if (value.isEmpty())
                 continue;

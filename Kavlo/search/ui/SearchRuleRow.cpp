@@ -181,12 +181,12 @@ SearchRuleRow::SearchRuleRow(AppState &state, const QUuid &ruleId, QWidget *pare
 
     m_date = makeDatePicker(this);
     connect(m_date, &QDateEdit::dateChanged, this, [this](QDate day) {
-        edit([day](SearchRule &rule) { rule.date = onDay(rule.date, day); });
+        edit([day](SearchRule &rule) { rule.date = onDay(rule.date.toDateTime(), day); });
     });
     m_dateAnd = new QLabel(QStringLiteral("y"), this);
     m_date2 = makeDatePicker(this);
     connect(m_date2, &QDateEdit::dateChanged, this, [this](QDate day) {
-        edit([day](SearchRule &rule) { rule.date2 = onDay(rule.date2, day); });
+        edit([day](SearchRule &rule) { rule.date2 = onDay(rule.date2.toDateTime(), day); });
     });
 
     m_days = new QSpinBox(this);
@@ -329,8 +329,8 @@ void SearchRuleRow::refresh()
     {
         const QSignalBlocker first(m_date);
         const QSignalBlocker second(m_date2);
-        m_date->setDate(rule.date.toLocalTime().date());
-        m_date2->setDate(rule.date2.toLocalTime().date());
+        m_date->setDate(rule.date.toDateTime().date());
+        m_date2->setDate(rule.date2.toDateTime().date());
     }
     {
         const QSignalBlocker blocker(m_days);
