@@ -1,6 +1,5 @@
 #include "search/ClientSelection.h"
 
-#include "fileops/OpProgress.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
@@ -10,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -23,7 +23,6 @@ ClientSelection::ClientSelection(AppState &state, QObject *parent)
     : QAbstractListModel(parent)
     , m_state(state)
 {
-    connect(&m_state, &AppState::progressChanged, this, &ClientSelection::choiceChanged);
 }
 
 ClientSelection::~ClientSelection() = default;
@@ -112,7 +111,9 @@ QList<std::shared_ptr<Photo>> ClientSelection::chosenPhotos() const
 int ClientSelection::colorRaw() const
 {
     const qint64 raw = m_state.preferences().integer(colorKey).value_or(3);
-    return ColorClasses::fromRaw(raw) ? int(raw) : 0;
+    // Any value but 0 stays a chosen colour, also one that names no label.
+    return int(std::clamp<qint64>(
+        raw, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void ClientSelection::setColorRaw(int raw)
@@ -155,7 +156,7 @@ QString ClientSelection::applyTitle() const
 
 bool ClientSelection::canApply() const
 {
-    return !chosenPhotos().isEmpty() && (colorRaw() > 0 || selectThem()) && !m_state.progress();
+    return !chosenPhotos().isEmpty() && (colorRaw() != 0 || selectThem());
 }
 
 bool ClientSelection::apply()

@@ -43,8 +43,9 @@ public:
     // The photos of the included matches, each once, in the order of first appearance.
     QList<std::shared_ptr<Photo>> chosenPhotos() const;
 
-    // "client.color": the colour label to mark with, 0 for none (a stored value outside 0…8
-    // reads as 0); "client.select" and "client.filter". Each setter stores at once.
+    // "client.color": the colour label to mark with, 0 for none; a stored value that names no
+    // label (outside 0…8) still counts as a chosen colour but marks nothing. "client.select" and
+    // "client.filter". Each setter stores at once.
     int colorRaw() const;
     void setColorRaw(int raw);
     bool selectThem() const;
@@ -53,10 +54,12 @@ public:
     void setFilterThem(bool filter);
 
     QString applyTitle() const;
-    // Something is chosen, there is something to do with it, and no long operation runs.
+    // Something is chosen and there is something to do with it: a colour other than 0 or
+    // "client.select". A long operation that runs does not matter.
     bool canApply() const;
-    // Marks the chosen photos with the colour (and filters by it when asked), selects them when
-    // asked and says how many in a toast. Returns false, doing nothing, when canApply() is false.
+    // Marks the chosen photos with the colour, when it names a label (a long operation running
+    // refuses the marks), and filters by it when asked; selects them when asked and says how
+    // many in a toast. Returns false, doing nothing, when canApply() is false.
     bool apply();
     // The text for the clipboard: the missing tokens joined by ", "; shows the toast that says
     // how many were copied. Empty, with no toast, when nothing is missing.
@@ -68,9 +71,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 Q_SIGNALS:
-    // The matches were rebuilt, a match was included or left out, the colour or "client.select"
-    // changed or a long operation started or ended: the counters, the chosen photos and the
-    // apply button follow.
+    // The matches were rebuilt, a match was included or left out, or the colour or
+    // "client.select" changed: the counters, the chosen photos and the apply button follow.
     void choiceChanged();
     // One of the stored choices changed.
     void settingsChanged();

@@ -276,6 +276,9 @@ TEST_F(ClientSheetTest, CopyLeavesTheMissingTokensAndSaysHowMany)
 
 TEST_F(ClientSheetTest, ApplyIsEnabledOnlyWhenItWouldDoSomething)
 {
+    // Enabled when some photo is chosen and the colour is not 0 or "Seleccionarlas" is on: a
+    // stored colour that names no label counts as a colour, and a long operation running
+    // changes nothing.
     struct Case
     {
         int color;
@@ -285,11 +288,21 @@ TEST_F(ClientSheetTest, ApplyIsEnabledOnlyWhenItWouldDoSomething)
         bool enabled;
     };
     const Case cases[] = {
-        { 3, true, "0412", false, true }, { 3, false, "0412", false, true },
-        { 0, true, "0412", false, true }, { 0, false, "0412", false, false },
+        { 3, true, "0412", false, true },
+        { 3, false, "0412", false, true },
+        { 0, true, "0412", false, true },
+        { 0, false, "0412", false, false },
         { 3, true, "9999", false, false }, // nothing chosen
-        { 3, true, "", false, false }, { 3, true, "0412", true, false }, // a long operation runs
-        { 42, false, "0412", false, false }, // a stored colour out of range reads as none
+        { 3, true, "", false, false },
+        { 3, true, "0412", true, true }, // a long operation runs
+        { 3, false, "0412", true, true },
+        { 0, false, "0412", true, false },
+        { 3, true, "9999", true, false },
+        { 12, false, "0412", false, true }, // stored colours that name no label
+        { 42, false, "0412", false, true },
+        { -1, false, "0412", false, true },
+        { 12, false, "9999", false, false },
+        { 12, true, "0412", true, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
@@ -305,19 +318,21 @@ TEST_F(ClientSheetTest, ApplyIsEnabledOnlyWhenItWouldDoSomething)
         sheet.editor()->setPlainText(c.message);
         EXPECT_EQ(sheet.applyButton()->isEnabled(), c.enabled);
         EXPECT_EQ(sheet.selection().canApply(), c.enabled);
-        EXPECT_EQ(sheet.colorMenu()->currentData().toInt(), c.color == 42 ? 0 : c.color);
-        EXPECT_EQ(sheet.filterBox()->isEnabled(), c.color == 3);
+        EXPECT_EQ(sheet.selection().colorRaw(), c.color);
+        const bool label = c.color >= 0 && c.color <= 8;
+        EXPECT_EQ(sheet.colorMenu()->currentData().toInt(), label ? c.color : 0);
+        EXPECT_EQ(sheet.filterBox()->isEnabled(), c.color != 0);
     }
-    // The button follows the operation as it starts and ends.
+    // The button stays as it is while an operation starts and ends.
+    m_state.setProgress(std::nullopt);
     m_preferences.setValue(QStringLiteral("client.color"), 3);
-    m_state.setProgress(OpProgress());
     ClientSelectionSheet sheet(m_state, m_dialog);
     sheet.editor()->setPlainText(QStringLiteral("0412"));
-    EXPECT_FALSE(sheet.applyButton()->isEnabled());
-    m_state.setProgress(std::nullopt);
     EXPECT_TRUE(sheet.applyButton()->isEnabled());
     m_state.setProgress(OpProgress());
-    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    EXPECT_TRUE(sheet.applyButton()->isEnabled());
+    m_state.setProgress(std::nullopt);
+    EXPECT_TRUE(sheet.applyButton()->isEnabled());
 }
 
 TEST_F(ClientSheetTest, ApplyingMarksFiltersSelectsAndCloses)
@@ -380,21 +395,27 @@ TEST_F(ClientSheetTest, ApplyingMarksFiltersSelectsAndCloses)
     }
 }
 
-TEST_F(ClientSheetTest, ApplyingDuringALongOperationDoesNothing)
+TEST_F(ClientSheetTest, ApplyingDuringALongOperationMarksNothingButFiltersSelectsAndTells)
 {
     PhotoFilter rated;
     rated.minRating = 2;
     m_state.applyFilter(rated);
     m_preferences.setValue(QStringLiteral("client.color"), 3);
+    m_preferences.setValue(QStringLiteral("client.select"), true);
     m_preferences.setValue(QStringLiteral("client.filter"), true);
     ClientSelection selection(m_state);
     selection.setText(QStringLiteral("0412"));
     m_state.setProgress(OpProgress());
-    EXPECT_FALSE(selection.apply());
+    EXPECT_TRUE(selection.apply());
+    // The operation refuses the marks; the filter by the colour, the selection and the toast
+    // follow all the same.
     EXPECT_EQ(named("DSC_0412.jpg")->colorClass(), ColorClass::none);
-    EXPECT_EQ(m_state.filter().minRating, 2);
-    EXPECT_TRUE(m_state.filter().colors.isEmpty());
-    EXPECT_FALSE(m_state.toast());
+    EXPECT_EQ(m_state.filter().minRating, 0);
+    EXPECT_EQ(m_state.filter().colors, QSet<ColorClass> { ColorClass::c3 });
+    EXPECT_EQ(m_state.selection(), ids({ "DSC_0412.jpg" }));
+    ASSERT_TRUE(m_state.toast());
+    EXPECT_EQ(m_state.toast()->message, QStringLiteral("Selección del cliente: 1 imágenes"));
+    m_state.setProgress(std::nullopt);
 }
 
 TEST_F(ClientSheetTest, CancelChangesNothingButTheStoredChoicesStay)
@@ -473,6 +494,47 @@ TEST_F(ClientSheetTest, ProbeAppliesTheColourToTheFilesMarks)
             << attribute.out.toStdString();
     }
     EXPECT_FALSE(marks.value("dsc_0700").toObject().contains("c"));
+}
+
+TEST_F(ClientSheetTest, ProbeLeavesItsStoredChoicesOnDiskWhenItEnds)
+{
+    const QString folder = m_dir.mkdir(QStringLiteral("choices"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(folder + QStringLiteral("/DSC_0412.jpg"), {}));
+    struct Case
+    {
+        QStringList choices;
+        bool apply;
+        int color;
+        bool select;
+        bool filter;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { { "--color", "5", "--select", "0", "--filter", "1" }, false, 5, false, true, true },
+        { { "--color", "0", "--select", "0", "--filter", "0" }, false, 0, false, false, false },
+        { { "--color", "12", "--select", "0", "--filter", "0" }, false, 12, false, false, true },
+        { { "--color", "2", "--select", "1", "--filter", "1" }, true, 2, true, true, true },
+    };
+    int run = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.choices.join(QLatin1Char(' ')).toStdString());
+        // A fresh settings folder for each run: what is read is what this run wrote.
+        const QString config = m_dir.mkdir(QStringLiteral("config%1").arg(++run));
+        QStringList arguments { "client", folder, "--message", "0412" };
+        arguments += c.choices;
+        if (c.apply)
+            arguments.append(QStringLiteral("--apply"));
+        const ToolResult result
+            = runProbe(arguments, { QStringLiteral("XDG_CONFIG_HOME=") + config });
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value("applyEnabled").toBool(),
+            c.enabled);
+        // Read the moment the probe has ended, as another program would.
+        Preferences stored(config + QStringLiteral("/kavlo/preferences.json"));
+        EXPECT_EQ(stored.integer(QStringLiteral("client.color")), c.color);
+        EXPECT_EQ(stored.boolValue(QStringLiteral("client.select")), c.select);
+        EXPECT_EQ(stored.boolValue(QStringLiteral("client.filter")), c.filter);
+    }
 }
 
 TEST(ClientSession, CopyingTheMissingNumbersLeavesThemOnTheClipboard)
