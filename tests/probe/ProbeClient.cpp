@@ -6,7 +6,8 @@
 //       prints {"tokens":[...],"matches":[{"token","photos":[names]}],"tiles":{label:n},
 //       "missing":[tokens],"chosen":[names],"applyTitle","applyEnabled"}. With --apply it
 //       applies the choice, flushes the mark writes as at quit and adds {"toast":text|null,
-//       "selection":[names],"visible":[names]}.
+//       "selection":[names],"visible":[names]}. The stored choices are in the preferences file
+//       when it exits.
 
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
@@ -16,6 +17,7 @@
 #include "fileops/OpProgress.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
 #include "search/ClientSelection.h"
 
 #include <QFileInfo>
@@ -119,6 +121,8 @@ int clientCommand(const QStringList &arguments)
         record.insert(QStringLiteral("selection"), names(selected));
         record.insert(QStringLiteral("visible"), names(state.visible()));
     }
+    // The stored choices are on disk before the command ends, as the window's are at quit.
+    state.preferences().flush();
     printJson(record);
     return 0;
 }
