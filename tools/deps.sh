@@ -31,6 +31,7 @@ packages=(
     python3-pyftpdlib python3-openssl openssh-server  # FTP, FTPS and SFTP servers of the upload tests
     dbus gnome-keyring libsecret-tools  # a Secret Service for the keychain tests
     opencv-data  # the cascade face finder the face tests compare with
+    mate-backgrounds plasma-workspace-wallpapers opencv-doc lomiri-wallpapers-20.04  # photos without people (plants, landscapes, buildings, animals) the face finder must find no face in
     gpsbabel  # track files in other formats, for the track reader's tests
     strace  # the catalogue tests see which files a run opens
     qpdf poppler-utils  # contact-sheet PDFs read back
