@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 // Finds the listed boxes (pixels) in an image of the listed size, nothing in any other (the
-// tiles of the small-face search), in list order.
+// tiles of the small-face search), in list order, all of them sure faces (no second look in the
+// mirror image).
 class ListedFaces final : public FaceDetector
 {
 public:
@@ -31,7 +34,7 @@ public:
         QList<DetectedFace> faces;
         if (image.size() == m_size) {
             for (const QRectF &box : m_boxes)
-                faces.append({ box, 0.9f });
+                faces.append({ box, 1.f });
         }
         return faces;
     }
@@ -41,6 +44,43 @@ public:
 private:
     QSize m_size;
     QList<QRectF> m_boxes;
+};
+
+// One face, at `box` with `confidence` in a picture whose left half is dark, and with
+// `mirrored` in its mirror image (left half light), at the mirrored place or, when `elsewhere`,
+// a box's width to the right of it. Counts the searches.
+class MirroredFace final : public FaceDetector
+{
+public:
+    MirroredFace(QRectF box, float confidence, float mirrored, bool elsewhere)
+        : m_box(box)
+        , m_confidence(confidence)
+        , m_mirrored(mirrored)
+        , m_elsewhere(elsewhere)
+    { }
+    bool available() const override { return true; }
+    QList<DetectedFace> detect(const QImage &image) const override
+    {
+        ++searches;
+        if (qGray(image.pixel(0, 0)) < 128)
+            return { { m_box, m_confidence } };
+        if (m_mirrored <= 0)
+            return {};
+        QRectF box(image.width() - m_box.right(), m_box.top(), m_box.width(), m_box.height());
+        if (m_elsewhere)
+            box.translate(m_box.width(), 0);
+        return { { box, m_mirrored } };
+    }
+    QList<QPointF> landmarks(const QImage &, const QRectF &) const override { return {}; }
+    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override { return {}; }
+
+    mutable std::atomic<int> searches { 0 };
+
+private:
+    QRectF m_box;
+    float m_confidence;
+    float m_mirrored;
+    bool m_elsewhere;
 };
 
 class FaceDetectionTest : public ::testing::Test
@@ -142,6 +182,53 @@ TEST_F(FaceDetectionTest, recordKeepsTheDetectorsBox)
     EXPECT_DOUBLE_EQ(records[0].y, 0.35);
     EXPECT_DOUBLE_EQ(records[0].w, 0.2);
     EXPECT_DOUBLE_EQ(records[0].h, 0.3);
+}
+
+// A face the detector is sure of is found at once; a narrower one than a record when it is
+// clear; a doubtful face wide enough to become a record only when it is found again at the same
+// place in the mirror image, fairly surely there too and clearly in one of the two.
+TEST_F(FaceDetectionTest, doubtfulFacesMustHoldUpInTheMirrorImage)
+{
+    struct Case
+    {
+        const char *what;
+        float confidence;
+        float mirrored; // 0: nothing found in the mirror image
+        bool elsewhere;
+        double width;
+        bool found;
+        int searches;
+    };
+    const Case cases[] = {
+        { "sure", 1.f, 0.f, false, 80, true, 1 },
+        { "just sure", FaceDetection::sureConfidence, 0.f, false, 80, true, 1 },
+        { "clear both ways", 0.98f, 0.97f, false, 80, true, 2 },
+        { "a profile: weak, clear in the mirror image", 0.50f, 0.89f, false, 80, true, 2 },
+        { "the same profile mirrored", 0.89f, 0.50f, false, 80, true, 2 },
+        { "fair and clear", FaceDetection::leastConfidence, FaceDetection::clearConfidence, false, 80, true, 2 },
+        { "nothing in the mirror image (boats)", 0.72f, 0.f, false, 80, false, 2 },
+        { "weak in the mirror image (a cat)", 0.93f, 0.42f, false, 80, false, 2 },
+        { "clear in neither (a mandrill)", 0.60f, 0.77f, false, 80, false, 2 },
+        { "found elsewhere in the mirror image", 0.90f, 0.95f, true, 80, false, 2 },
+        { "just wide enough for a record", 0.72f, 0.f, false, FaceDetection::smallestFace, false, 2 },
+        { "narrow and clear", FaceDetection::clearConfidence, 0.f, false, FaceDetection::smallestFace - 1, true, 1 },
+        { "narrow, not clear (a mandrill)", 0.60f, 0.77f, false, FaceDetection::smallestFace - 1, false, 1 },
+        { "too weak to look at", 0.45f, 1.f, false, 80, false, 1 },
+    };
+    const QSize size(600, 400);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), Qt::black);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRectF box(100, 120, c.width, 100);
+        const auto detector = std::make_shared<MirroredFace>(box, c.confidence, c.mirrored, c.elsewhere);
+        FaceDetector::setShared(detector);
+        const QList<QRectF> faces = FaceDetection::findFaces(image);
+        EXPECT_EQ(faces, c.found ? QList<QRectF> { box } : QList<QRectF>());
+        EXPECT_EQ(detector->searches, c.searches);
+        EXPECT_EQ(FaceDetection::facesIn(image).size(), c.found && c.width >= FaceDetection::smallestFace ? 1 : 0);
+    }
 }
 
 TEST_F(FaceDetectionTest, unreadableFilesHaveNoFaces)

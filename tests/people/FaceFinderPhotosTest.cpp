@@ -1,0 +1,194 @@
+// The face finder on real photos: no face in photos without people (plants, landscapes,
+// buildings and animals of Debian's desktop backgrounds and OpenCV's sample images, which
+// tools/deps.sh installs), the faces the shared sample photos show, and one face for each of two
+// copies of a portrait.
+
+#include "support/TempDir.h"
+
+#include "people/FaceDetection.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+#define REQUIRE_FACES()                                                                        \
+    if (!FaceDetection::available())                                                           \
+        GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
+
+struct Photo
+{
+    const char *path;
+    const char *shows;
+};
+
+// Where the finder had found faces before its confidence limits, the face it took is named.
+const Photo kWithoutPeople[] = {
+    // mate-backgrounds
+    { "/usr/share/backgrounds/mate/nature/Aqua.jpg", "a drop falling into water (had a face)" },
+    { "/usr/share/backgrounds/mate/nature/Blinds.jpg", "a leaf's veins" },
+    { "/usr/share/backgrounds/mate/nature/Dune.jpg", "dune grass by the sea" },
+    { "/usr/share/backgrounds/mate/nature/FreshFlower.jpg", "an orange flower" },
+    { "/usr/share/backgrounds/mate/nature/Garden.jpg", "a marigold" },
+    { "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg", "young grass" },
+    { "/usr/share/backgrounds/mate/nature/LadyBird.jpg", "a ladybird among flowers (had a face: the flowers)" },
+    { "/usr/share/backgrounds/mate/nature/RainDrops.jpg", "drops on leaves" },
+    { "/usr/share/backgrounds/mate/nature/Storm.jpg", "a storm over a road" },
+    { "/usr/share/backgrounds/mate/nature/TwoWings.jpg", "dandelion seeds" },
+    { "/usr/share/backgrounds/mate/nature/Wood.jpg", "planks" },
+    { "/usr/share/backgrounds/mate/nature/YellowFlower.jpg", "a yellow flower" },
+    // plasma-workspace-wallpapers
+    { "/usr/share/wallpapers/BytheWater/contents/images/2560x1600.jpg", "a jetty by a lake" },
+    { "/usr/share/wallpapers/ColdRipple/contents/images/2560x1600.jpg", "a pier in fog" },
+    { "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg", "rows of cups (had a face)" },
+    { "/usr/share/wallpapers/DarkestHour/contents/images/2560x1600.jpg", "a lake at dusk" },
+    { "/usr/share/wallpapers/EveningGlow/contents/images/2560x1600.jpg", "rowing boats on a shore (had a face: a boat)" },
+    { "/usr/share/wallpapers/FallenLeaf/contents/images/2560x1600.jpg", "fallen leaves" },
+    { "/usr/share/wallpapers/Grey/contents/images/2560x1600.jpg", "a building's facade" },
+    { "/usr/share/wallpapers/Kite/contents/images/2560x1600.jpg", "a kite in the sky" },
+    { "/usr/share/wallpapers/OneStandsOut/contents/images/2560x1600.jpg", "treetops from above (had two faces)" },
+    { "/usr/share/wallpapers/Path/contents/images/2560x1600.jpg", "a path through a forest" },
+    { "/usr/share/wallpapers/summer_1am/contents/images/2560x1600.jpg", "a lake at night" },
+    // lomiri-wallpapers-20.04
+    { "/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg", "a nuthatch on a tree trunk" },
+    // opencv-doc
+    { "/usr/share/doc/opencv-doc/examples/data/aero1.jpg", "a town from the air" },
+    { "/usr/share/doc/opencv-doc/examples/data/aero3.jpg", "fields from the air" },
+    { "/usr/share/doc/opencv-doc/examples/data/aloeL.jpg", "an aloe in a pot" },
+    { "/usr/share/doc/opencv-doc/examples/data/apple.jpg", "an apple" },
+    { "/usr/share/doc/opencv-doc/examples/data/baboon.jpg", "a mandrill's face (had a face)" },
+    { "/usr/share/doc/opencv-doc/examples/data/building.jpg", "an office building" },
+    { "/usr/share/doc/opencv-doc/examples/data/butterfly.jpg", "a butterfly" },
+    { "/usr/share/doc/opencv-doc/examples/data/chicky_512.png", "a dog" },
+    { "/usr/share/doc/opencv-doc/examples/data/fruits.jpg", "fruit" },
+    { "/usr/share/doc/opencv-doc/examples/data/home.jpg", "a palace" },
+    { "/usr/share/doc/opencv-doc/examples/data/leuvenA.jpg", "a street of brick houses" },
+    { "/usr/share/doc/opencv-doc/examples/data/leuvenB.jpg", "the same street" },
+    { "/usr/share/doc/opencv-doc/examples/data/orange.jpg", "an orange" },
+    { "/usr/share/doc/opencv-doc/examples/data/squirrel_cls.jpg", "a squirrel" },
+};
+
+std::string describe(const QList<QRectF> &faces)
+{
+    std::string text = "found";
+    for (const QRectF &face : faces)
+        text += " " + std::to_string(int(face.width())) + " x " + std::to_string(int(face.height()))
+            + " at " + std::to_string(int(face.x())) + ", " + std::to_string(int(face.y()));
+    return text;
+}
+
+TEST(FaceFinderPhotos, findNoFaceInPhotosWithoutPeople)
+{
+    REQUIRE_FACES();
+    QStringList missing;
+    for (const Photo &photo : kWithoutPeople) {
+        if (!QFileInfo::exists(QString::fromLatin1(photo.path)))
+            missing.append(QString::fromLatin1(photo.path));
+    }
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "photos missing (tools/deps.sh installs their packages): "
+                     << missing.join(QStringLiteral(", ")).toStdString();
+    // The photos side by side, as the face pass takes them.
+    const QList<Photo> photos(std::begin(kWithoutPeople), std::end(kWithoutPeople));
+    const QList<std::optional<QList<QRectF>>> found
+        = QtConcurrent::blockingMapped(photos, [](const Photo &photo) -> std::optional<QList<QRectF>> {
+              const QImage image = FaceDetection::analysisImage(QString::fromLatin1(photo.path), false);
+              if (image.isNull())
+                  return std::nullopt;
+              return FaceDetection::findFaces(image);
+          });
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        SCOPED_TRACE(std::string(photos[i].path) + ": " + photos[i].shows);
+        ASSERT_TRUE(found[i]) << "unreadable";
+        EXPECT_EQ(found[i]->size(), 0) << describe(*found[i]);
+    }
+}
+
+TEST(FaceFinderPhotos, findTheFacesTheSamplePhotosShow)
+{
+    REQUIRE_FACES();
+    struct Sample
+    {
+        const char *file;
+        int faces;   // the faces found
+        int records; // those 48 pixels wide or more, which become face records
+    };
+    const Sample samples[] = {
+        { "astronaut.jpg", 1, 1 },
+        { "astronaut-1024.jpg", 1, 1 },
+        { "astronaut-blurred.jpg", 1, 1 },
+        { "astronaut-mirrored.jpg", 1, 1 },
+        { "astronaut-small-dark.jpg", 1, 0 }, // 45 pixels wide
+        { "cameraman.jpg", 1, 1 },
+        { "portrait-orange.jpg", 1, 0 }, // 38 pixels wide
+        // The bride, the groom and the man beside them, 24 to 26 pixels wide; the photographer at
+        // the left edge hides his face behind his camera.
+        { "couple.jpg", 3, 0 },
+        // The man in the cap, the woman in the red hood and the woman in profile, half hidden by
+        // her hair (49 pixels wide). Not found: the man in the red shirt, his face in shadow under
+        // the smoke and turned down, 32 pixels wide (0.69 in the picture, 0.38 in its mirror
+        // image), and the woman behind the profile, of whom only the forehead shows.
+        { "party.jpg", 3, 1 },
+    };
+    for (const Sample &sample : samples) {
+        SCOPED_TRACE(sample.file);
+        const QString path = fixturePath(QStringLiteral("faces/") + QLatin1String(sample.file));
+        const QImage image = FaceDetection::analysisImage(path, false);
+        ASSERT_FALSE(image.isNull());
+        const QList<QRectF> faces = FaceDetection::findFaces(image);
+        EXPECT_EQ(faces.size(), sample.faces) << describe(faces);
+        EXPECT_EQ(FaceDetection::detectFaces(path, false)->size(), sample.records);
+    }
+}
+
+// A picture of two copies of one portrait side by side, the smaller one at the top, middle or
+// bottom of the larger one's height, on grey: one face in each copy and no other (the hair above
+// the smaller face of 1200 and 480 pixels, bottom, had been a third face, 65 pixels wide).
+TEST(FaceFinderPhotos, findOneFaceInEachOfTwoCopiesOfAPortrait)
+{
+    REQUIRE_FACES();
+    const QImage portrait = QImage(fixturePath(QStringLiteral("faces/astronaut.jpg")))
+                                .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(portrait.isNull());
+    struct Copies
+    {
+        int large;
+        int small;
+        double place; // the small copy's top, as a share of the room below the large one's top
+    };
+    const Copies cases[] = { { 1200, 480, 1 }, { 1200, 480, 0 }, { 1000, 400, 0.5 }, { 800, 320, 1 } };
+    for (const Copies &c : cases) {
+        SCOPED_TRACE(std::to_string(c.large) + " and " + std::to_string(c.small) + " at "
+                     + std::to_string(c.place));
+        const QRect large(0, 0, c.large, c.large);
+        const QRect small(c.large + 30, int(c.place * (c.large - c.small)), c.small, c.small);
+        QImage picture(small.right() + 31, c.large, QImage::Format_RGB32);
+        picture.fill(QColor(128, 128, 128));
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(large, portrait);
+            painter.drawImage(small, portrait);
+        }
+        const QList<QRectF> faces = FaceDetection::findFaces(picture);
+        ASSERT_EQ(faces.size(), 2) << describe(faces);
+        const auto inCopy = [&](const QRect &copy) {
+            return std::count_if(faces.begin(), faces.end(), [&](const QRectF &face) {
+                return QRectF(copy).contains(face.center());
+            });
+        };
+        EXPECT_EQ(inCopy(large), 1);
+        EXPECT_EQ(inCopy(small), 1);
+        EXPECT_EQ(FaceDetection::facesIn(picture).size(), 2);
+    }
+}
+
+} // namespace
