@@ -38,6 +38,8 @@ public:
     ~ContactSheetView() override;
 
     static constexpr QSize sheetSize { 1320, 880 };
+    // Width of the settings column, its scroll bar included.
+    static constexpr int formWidth = 470;
     static constexpr int previewDelayMs = 120;
 
     const ContactOptions &options() const { return m_o; }
