@@ -5,7 +5,12 @@
 #include "imaging/DiskImageCache.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/QuarterTurn.h"
+#include "imaging/RawPreview.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/imageio/ImageBytes.h"
+#include "platform/imageio/ImagePropertyKeys.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/video/VideoReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +29,9 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -145,6 +152,125 @@ bool finishWithQpdf(const QString &in, const QString &out, const QSizeF &page, b
     }
 }
 
+int longSideOf(QSize size)
+{
+    return std::max(size.width(), size.height());
+}
+
+// A RAW file's embedded JPEG this long or longer is the camera's rendering of the frame, not a
+// small thumbnail: its shape is the photo's, also when the camera cut the frame (16:9, 1:1).
+constexpr int kRenderedPreview = 1000;
+
+// What a photo's file declares of it, from headers only: its full size as it is seen, and the
+// shape its pictures have. Both empty when the file does not tell.
+struct Declared
+{
+    QSize size;
+    QSize shape;
+};
+
+// A video's picture; else the image's pixel size turned by its orientation, a RAW file's shape
+// being that of its largest embedded JPEG when that is a rendering of the frame.
+Declared declaredOf(const ContactItem &item)
+{
+    if (ContactItem::isVideoFile(item.url)) {
+        const std::unique_ptr<VideoReader> reader = VideoReader::open(item.url);
+        const QSize size = reader ? reader->size() : QSize();
+        return { size, size };
+    }
+    auto upright = [](QSize size, int orientation) {
+        return orientation >= 5 && orientation <= 8 ? size.transposed() : size;
+    };
+    // A number of the header, 0 when it is missing or out of reason.
+    auto number = [](const QVariant &value) {
+        bool ok = false;
+        const double n = value.toDouble(&ok);
+        return ok && std::isfinite(n) && n >= 0 && n <= ImageSource::maximumSide ? int(n) : 0;
+    };
+    Declared declared;
+    int orientation = 1;
+    if (const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(item.url)) {
+        if (const auto properties = source->properties(0)) {
+            const QSize stored(number(properties->value(ImageProperty::PixelWidth)),
+                number(properties->value(ImageProperty::PixelHeight)));
+            orientation = number(properties->value(ImageProperty::Orientation));
+            if (!stored.isEmpty())
+                declared.size = upright(stored, orientation);
+        }
+    }
+    declared.shape = declared.size;
+    if (!item.isRaw)
+        return declared;
+    const std::optional<ImageBytes> bytes = ImageBytes::map(item.url);
+    if (!bytes)
+        return declared;
+    const std::optional<RawPreview::ScanResult> scanned = RawPreview::scan(
+        QByteArrayView(reinterpret_cast<const char *>(bytes->data()), bytes->size()));
+    const std::optional<RawPreview::Candidate> largest
+        = scanned ? RawPreview::largest(scanned->candidates) : std::nullopt;
+    if (!largest || largest->width < 1 || largest->height < 1)
+        return declared;
+    const int turn = scanned->orientation ? *scanned->orientation
+        : largest->exifOrientation        ? *largest->exifOrientation
+                                          : orientation;
+    const QSize preview = upright(QSize(largest->width, largest->height), turn);
+    if (declared.size.isEmpty())
+        declared.size = preview;
+    if (largest->longSide() >= kRenderedPreview || declared.shape.isEmpty())
+        declared.shape = preview;
+    return declared;
+}
+
+// Within 2 %: a picture scaled down keeps its shape give or take a pixel; a 4:3 thumbnail of a
+// 3:2 or 16:9 photo is far from it.
+bool sameShape(QSize picture, QSize shape)
+{
+    if (picture.isEmpty() || shape.isEmpty())
+        return false;
+    const double ratio
+        = (double(picture.width()) / picture.height()) / (double(shape.width()) / shape.height());
+    return std::abs(ratio - 1) < 0.02;
+}
+
+// The picture of a cell's file, `size` pixels on its long side: a video's frame; a RAW file's
+// smallest embedded JPEG that reaches the size (by the file's structure, else by searching its
+// bytes) or a file's stored thumbnail, only when it `serves`; else the image itself, decoded at
+// that size (by the JPEG decoder's own scaling where it can). When the image cannot be decoded
+// (a RAW file this build cannot develop), an embedded picture of the photo's shape that was too
+// small is better than none. Null when there is no picture at all.
+QImage decodeCellPicture(const ContactItem &item, int size, int least,
+    const std::function<bool(const QImage &)> &serves,
+    const std::function<bool(const QImage &)> &hasShape)
+{
+    if (ContactItem::isVideoFile(item.url))
+        return ImagePipeline::videoFrame(item.url, size);
+    if (item.isRaw) {
+        QImage embedded = ImagePipeline::embeddedJPEG(item.url, size, least,
+            ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::NotAllowed)
+                              .image;
+        if (embedded.isNull())
+            embedded = ImagePipeline::embeddedJPEG(item.url, size, least,
+                ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::Allowed)
+                           .image;
+        if (serves(embedded))
+            return embedded;
+    } else {
+        const QImage stored
+            = ImagePipeline::sourceThumbnail(item.url, size, ImagePipeline::FromImage::IfAbsent);
+        if (serves(stored))
+            return stored;
+    }
+    const QImage decoded
+        = ImagePipeline::sourceThumbnail(item.url, size, ImagePipeline::FromImage::Always);
+    if (!decoded.isNull() || !item.isRaw)
+        return decoded;
+    // The largest embedded JPEG, whatever its size.
+    const QImage largest = ImagePipeline::embeddedJPEG(
+        item.url, size, 0, ImagePipeline::ThumbnailMode::Off, ImagePipeline::ByteSearch::Allowed)
+                               .image;
+    return hasShape(largest) ? largest : QImage();
+}
+
 } // namespace
 
 QString ContactPdf::creator()
@@ -163,42 +289,73 @@ void ContactPdf::setDeviceFactoryForTesting(DeviceFactory factory)
     deviceFactory() = std::move(factory);
 }
 
-QImage ContactPdf::cellImage(const ContactItem &item, int px, bool *fromCache)
+ContactPdf::Cell ContactPdf::Cell::of(const ContactOptions &options, const ContactLayout &layout)
+{
+    return { layout.pixelSize(options.highQuality), QSizeF(layout.cellW, layout.imgH),
+        options.fillCells, options.rotateToFit };
+}
+
+int ContactPdf::Cell::longSideFor(QSize picture) const
+{
+    if (!fill || picture.isEmpty() || !(area.width() > 0) || !(area.height() > 0))
+        return px;
+    // Placed as the page drawing places it: turned to the area's way when asked, then as high
+    // as the area and wider, or as wide and higher.
+    double aspect = double(picture.width()) / picture.height();
+    if (rotateToFit && picture.width() != picture.height()
+        && (area.width() >= area.height()) != (picture.width() >= picture.height()))
+        aspect = 1 / aspect;
+    double w = area.width();
+    double h = w / aspect;
+    if (h < area.height()) {
+        h = area.height();
+        w = h * aspect;
+    }
+    const double pixelsPerPoint = px / area.width();
+    const double wanted = std::ceil(std::max(w, h) * pixelsPerPoint);
+    return int(std::clamp(wanted, double(px), 4.0 * px));
+}
+
+int ContactPdf::Cell::decodeLongSide(
+    QSize shape, int rotation, const std::optional<CropSpec> &crop) const
+{
+    if (shape.isEmpty())
+        return px;
+    const QSize turned = (rotation % 2 != 0) ? shape.transposed() : shape;
+    const QSize cut = CropSpec::pixelSize(turned.width(), turned.height(), crop);
+    const double scale = double(longSideOf(turned)) / std::max(longSideOf(cut), 1);
+    const double wanted = std::ceil(longSideFor(cut) * scale);
+    return int(std::clamp(wanted, double(px), 4.0 * px));
+}
+
+QImage ContactPdf::cellImage(const ContactItem &item, const Cell &cell, bool *fromCache)
 {
     if (fromCache)
         *fromCache = false;
+    const Declared declared = declaredOf(item);
+    const int size = cell.decodeLongSide(declared.shape, item.rotation, item.crop);
+    // A picture serves when it is as large as asked (or as the photo itself) and of the photo's
+    // shape; one of a photo whose file does not tell is taken by its size alone.
+    const int least = declared.size.isEmpty() ? size : std::min(size, longSideOf(declared.size));
+    auto hasShape = [&](const QImage &picture) {
+        return !picture.isNull()
+            && (declared.shape.isEmpty() || sameShape(picture.size(), declared.shape));
+    };
+    auto serves = [&](const QImage &picture) {
+        return hasShape(picture) && longSideOf(picture.size()) + 1 >= least;
+    };
     DiskImageCache &cache = DiskImageCache::thumbs();
-    const std::optional<QString> key = DiskImageCache::key(item.url, px);
+    const std::optional<QString> key = DiskImageCache::key(item.url, size);
     QImage base;
     if (key)
         base = cache.read(*key);
-    if (!base.isNull()) {
+    // A cached picture must serve too: one that does not (a grid thumbnail under the same size,
+    // or a camera's thumbnail an earlier version cached) is made again and replaced.
+    if (serves(base)) {
         if (fromCache)
             *fromCache = true;
     } else {
-        const int half = px / 2;
-        auto longSide = [](const QImage &image) { return std::max(image.width(), image.height()); };
-        if (ContactItem::isVideoFile(item.url)) {
-            base = ImagePipeline::videoFrame(item.url, px);
-        } else {
-            if (item.isRaw)
-                base = ImagePipeline::embeddedJPEG(item.url, px, half,
-                    ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::NotAllowed)
-                           .image;
-            if (base.isNull()) {
-                const QImage stored = ImagePipeline::sourceThumbnail(
-                    item.url, px, ImagePipeline::FromImage::IfAbsent);
-                if (!stored.isNull() && longSide(stored) >= half)
-                    base = stored;
-            }
-            if (base.isNull() && item.isRaw)
-                base = ImagePipeline::embeddedJPEG(item.url, px, 0,
-                    ImagePipeline::ThumbnailMode::On, ImagePipeline::ByteSearch::Allowed)
-                           .image;
-            if (base.isNull())
-                base = ImagePipeline::sourceThumbnail(
-                    item.url, px, ImagePipeline::FromImage::Always);
-        }
+        base = decodeCellPicture(item, size, least, serves, hasShape);
         if (base.isNull())
             return {};
         if (key)
@@ -213,7 +370,8 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
     ContactPdfResult result;
     const int count = int(items.size());
     const ContactLayout layout = ContactLayout::make(options, count);
-    result.px = layout.pixelSize(options.highQuality);
+    const Cell cell = Cell::of(options, layout);
+    result.px = cell.px;
     result.pages = layout.pages;
 
     const QFileInfo target(path);
@@ -265,7 +423,7 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
                 std::vector<QImage> images(indices.size());
                 QtConcurrent::blockingMap(&cellPool(), indices, [&](const int &i) {
                     bool fromCache = false;
-                    QImage image = cellImage(items.at(i), result.px, &fromCache);
+                    QImage image = cellImage(items.at(i), cell, &fromCache);
                     if (!image.isNull())
                         (fromCache ? cached : decoded).fetch_add(1);
                     images[size_t(i - first)] = std::move(image);
