@@ -7,11 +7,9 @@
 #include "model/Photo.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 ContactSheetRun::PhotoList ContactSheetRun::photos(const AppState &state, bool onlySelection)
@@ -37,6 +35,41 @@ QString ContactSheetRun::failureMessage()
 {
     return QStringLiteral("No se pudo crear el PDF");
 }
+
+QString ContactSheetRun::openFailureMessage(Workspace::Open outcome)
+{
+    switch (outcome) {
+    case Workspace::Open::opened:
+        return {};
+    case Workspace::Open::noApplication:
+        return QStringLiteral("No se ha encontrado ningún programa para abrir el PDF");
+    case Workspace::Open::failed:
+        return QStringLiteral("No se pudo abrir el PDF");
+    }
+    return {};
+}
+
+namespace {
+
+// Opens the finished PDF off the main thread (reading the desktop's applications may take a
+// moment); a failure replaces the toast with one that says so and still offers the PDF. `done`
+// runs on the main thread after that, unless the state is gone.
+void openFinished(AppState &state, const QString &path, const ContactSheetRun::Opener &opener,
+    const std::function<void()> &done)
+{
+    auto *watcher = new QFutureWatcher<Workspace::Open>(&state);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &state, [&state, watcher, path, done] {
+        watcher->deleteLater();
+        const QString message = ContactSheetRun::openFailureMessage(watcher->result());
+        if (!message.isEmpty())
+            state.showToast(message, { path });
+        done();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [opener, path] { return opener ? opener(path) : Workspace::openFile(path); }));
+}
+
+} // namespace
 
 bool ContactSheetRun::start(AppState &state, const PhotoList &photos, const ContactOptions &options,
     const QString &path, Opener opener,
@@ -70,6 +103,10 @@ bool ContactSheetRun::start(AppState &state, const PhotoList &photos, const Cont
             const ContactPdfResult result = watcher->result();
             const bool ok = result.ok;
             state.setProgress(std::nullopt);
+            auto end = [finished, result] {
+                if (finished)
+                    finished(result);
+            };
             if (!ok) {
                 state.showToast(failureMessage());
             } else {
@@ -77,14 +114,11 @@ bool ContactSheetRun::start(AppState &state, const PhotoList &photos, const Cont
                     QStringLiteral("Hoja de contactos guardada: ") + QFileInfo(path).fileName(),
                     { path });
                 if (options.openWhenDone) {
-                    if (opener)
-                        opener(path);
-                    else
-                        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                    openFinished(state, path, opener, end);
+                    return;
                 }
             }
-            if (finished)
-                finished(result);
+            end();
         });
     watcher->setFuture(QtConcurrent::run([items, options, path, report] {
         return ContactPdf::write(items, options, path, report);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contactsheet/ContactOptions.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QList>
 #include <QString>
@@ -14,13 +15,15 @@ struct ContactPdfResult;
 
 // Making a contact sheet once its file is chosen: the window closes, the options are stored,
 // the items are made and the PDF is written in the background with its progress in
-// AppState::progress; a toast tells the result and the PDF may then be opened. Main thread.
+// AppState::progress; a toast tells the result and the PDF may then be opened, a toast telling
+// when it could not be. Main thread.
 class ContactSheetRun final
 {
 public:
     using PhotoList = QList<std::shared_ptr<Photo>>;
-    // Opens a finished PDF; the default asks the desktop for the file type's application.
-    using Opener = std::function<void(const QString &path)>;
+    // Opens a finished PDF and says how it went; called on a worker thread. The default asks
+    // the desktop for the file type's application (Workspace::openFile).
+    using Opener = std::function<Workspace::Open(const QString &path)>;
 
     // The photos of a sheet: the selected visible ones when only the selection is wanted and two
     // or more are selected, else every visible photo.
@@ -31,10 +34,13 @@ public:
     static bool canStart(const AppState &state, const PhotoList &photos);
 
     // Starts writing `path`; refused (false) when canStart() is false. `finished` runs on the
-    // main thread after the toast, with what the writer did.
+    // main thread once the run is over, with what the writer did: after the toast, and when the
+    // PDF is to be opened, after the attempt and the toast of its failure.
     static bool start(AppState &state, const PhotoList &photos, const ContactOptions &options,
         const QString &path, Opener opener = {},
         std::function<void(const ContactPdfResult &result)> finished = {});
 
     static QString failureMessage(); // "No se pudo crear el PDF"
+    // What the toast says when the finished PDF could not be opened; empty when it was.
+    static QString openFailureMessage(Workspace::Open outcome);
 };

@@ -6,11 +6,14 @@
 //       The layout of the default options with those fields changed, for N items:
 //       {"page":[w,h],"margin","headerH","footerH","cols","rows","cellW","imgH","captionH","gap",
 //       "perPage","pages","px","pxHigh"}.
-//   contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...]
+//   contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...] [--open]
 //       Opens the folder, selects the named files (only the selection is used when two or more
 //       are), and makes the sheet as "Crear PDF…" does once the file is chosen: the stored
 //       options with the folder's name as title and the fields given, stored, then written.
-//       Prints {"ok","toast","items","pages","px","decoded","cached"}. The PDF is never opened.
+//       Prints {"ok","toast","items","pages","px","decoded","cached"}. The PDF is opened only
+//       with --open (and "openWhenDone" on), in the desktop's application for PDF documents as
+//       the window opens it; "opened" then tells how that went ("opened", "noApplication",
+//       "failed"; "" when it was not tried) and "toast" is the toast left at the end.
 //   contactpreview DIR --page N -o OUT.png [--set FIELD=JSON ...]
 //       Draws one page of the window's preview of the folder's photos: thumbnails through the
 //       disk cache, then the page. Prints {"width","height","page","pages"}.
@@ -38,6 +41,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -124,7 +130,7 @@ int contactSheetCommand(const QStringList &arguments)
     const QString out = optionValue(arguments, QStringLiteral("-o"));
     if (folders.size() != 1 || out.isEmpty())
         return fail(QStringLiteral("usage: contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] "
-                                   "[--select FILE,...]"),
+                                   "[--select FILE,...] [--open]"),
             2);
     AppState state;
     ContactOptions options;
@@ -147,10 +153,18 @@ int contactSheetCommand(const QStringList &arguments)
     ContactPdfResult written;
     QEventLoop loop;
     bool finished = false;
+    const bool open = arguments.contains(QStringLiteral("--open"));
+    // Set on the writer's thread, read once the run has ended.
+    auto opened = std::make_shared<std::optional<Workspace::Open>>();
+    const ContactSheetRun::Opener opener = [open, opened](const QString &pdf) {
+        if (!open)
+            return Workspace::Open::opened;
+        *opened = Workspace::openFile(pdf);
+        return **opened;
+    };
     const QList<ContactItem> items = ContactItem::makeAll(photos, options);
     const bool started = ContactSheetRun::start(
-        state, photos, options, path, [](const QString &) {},
-        [&](const ContactPdfResult &result) {
+        state, photos, options, path, opener, [&](const ContactPdfResult &result) {
             written = result;
             finished = true;
             loop.quit();
@@ -162,11 +176,22 @@ int contactSheetCommand(const QStringList &arguments)
               { QStringLiteral("reveal"), QJsonArray::fromStringList(state.toast()->reveal) } }
         : QJsonObject();
     const ContactLayout layout = ContactLayout::make(options, int(items.size()));
-    printJson(QJsonObject { { QStringLiteral("ok"), started && written.ok },
+    QJsonObject printed { { QStringLiteral("ok"), started && written.ok },
         { QStringLiteral("toast"), toast }, { QStringLiteral("items"), int(items.size()) },
         { QStringLiteral("pages"), layout.pages }, { QStringLiteral("px"), px },
         { QStringLiteral("decoded"), written.decoded },
-        { QStringLiteral("cached"), written.cached } });
+        { QStringLiteral("cached"), written.cached } };
+    if (open) {
+        QString outcome;
+        if (*opened == Workspace::Open::opened)
+            outcome = QStringLiteral("opened");
+        else if (*opened == Workspace::Open::noApplication)
+            outcome = QStringLiteral("noApplication");
+        else if (*opened == Workspace::Open::failed)
+            outcome = QStringLiteral("failed");
+        printed.insert(QStringLiteral("opened"), outcome);
+    }
+    printJson(printed);
     state.preferences().flush();
     return 0;
 }
@@ -212,7 +237,8 @@ const bool registered = registerProbeCommand(QStringLiteral("contactoptions"),
     && registerProbeCommand(QStringLiteral("contactlayout"),
         QStringLiteral("contactlayout --count N [--set FIELD=JSON ...]"), &contactLayoutCommand)
     && registerProbeCommand(QStringLiteral("contactsheet"),
-        QStringLiteral("contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...]"),
+        QStringLiteral(
+            "contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] [--select FILE,...] [--open]"),
         &contactSheetCommand)
     && registerProbeCommand(QStringLiteral("contactpreview"),
         QStringLiteral("contactpreview DIR --page N -o OUT.png [--set FIELD=JSON ...]"),

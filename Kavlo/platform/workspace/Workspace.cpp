@@ -1,5 +1,7 @@
 #include "platform/workspace/Workspace.h"
 
+#include "platform/workspace/DesktopApplications.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -106,6 +108,23 @@ QString Workspace::displayName(const QString &path)
     if (clean == QLatin1String("/"))
         return clean;
     return clean.section(QLatin1Char('/'), -1);
+}
+
+Workspace::Open Workspace::openFile(const QString &path)
+{
+    DesktopApplications &applications = DesktopApplications::shared();
+    const QString type = DesktopApplications::mimeTypeOf(path);
+    QStringList found = applications.applicationsFor(type);
+    if (found.isEmpty()) {
+        applications.reload();
+        found = applications.applicationsFor(type);
+    }
+    if (found.isEmpty())
+        return Open::noApplication;
+    const std::optional<DesktopEntry> entry = applications.entry(found.constFirst());
+    if (!entry || entry->start({ path }))
+        return Open::failed;
+    return Open::opened;
 }
 
 void Workspace::setBusConnectionForTesting(const QString &connectionName)

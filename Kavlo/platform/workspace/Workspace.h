@@ -44,6 +44,22 @@ public:
     // The name the file manager shows for a path: its last component, "/" for the root.
     static QString displayName(const QString &path);
 
+    // How opening a file in its application went.
+    enum class Open {
+        // The application was started on the file.
+        opened,
+        // No installed application opens files of its type.
+        noApplication,
+        // The application could not be started.
+        failed,
+    };
+    // Starts the default application of the file's type (by its extension) on the file, else the
+    // first one the desktop associates with the type, as the freedesktop rules give them
+    // (DesktopApplications); the entries are read again once when none is found, for one
+    // installed since. Does not wait for the application. The caller knows the file is a document
+    // (programs are never opened). Any thread.
+    static Open openFile(const QString &path);
+
     // Tests: the session bus connection to use (by name, as QDBusConnection knows it), and what
     // opens a folder when no file manager answers (returns whether it could).
     void setBusConnectionForTesting(const QString &connectionName);
