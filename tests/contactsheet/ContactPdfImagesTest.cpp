@@ -250,7 +250,7 @@ TEST(ContactPdf, CellPictureFollowsTheCropAndFallsBackToTheLargestPreview)
         ContactItem item;
         item.url = photo;
         item.crop = c.crop;
-        const QImage image = ContactPdf::cellImage(item, ContactPdf::Cell { 300 });
+        const QImage image = ContactPdf::cellImage(item, cellOfPx(300));
         EXPECT_NEAR(image.width(), c.expected.width(), 1);
         EXPECT_NEAR(image.height(), c.expected.height(), 1);
     }
@@ -258,6 +258,6 @@ TEST(ContactPdf, CellPictureFollowsTheCropAndFallsBackToTheLargestPreview)
     ContactItem raw;
     raw.url = dir.copy(fixturePath(QStringLiteral("raw-with-preview/preview1600.dng")));
     raw.isRaw = true;
-    const QImage preview = ContactPdf::cellImage(raw, ContactPdf::Cell { 2400 });
+    const QImage preview = ContactPdf::cellImage(raw, cellOfPx(2400));
     EXPECT_EQ(preview.size(), QSize(1600, 1067));
 }

@@ -180,7 +180,7 @@ TEST(ContactPdf, RotationComesBeforeTheCrop)
     ContactItem item = itemOf(contactJpeg(dir, QStringLiteral("r.JPG"), QSize(600, 400)), 1);
     item.rotation = 1;
     item.crop = CropSpec { 0.5, 0, 0.5, 1, 0 };
-    const QImage image = ContactPdf::cellImage(item, ContactPdf::Cell { 300 });
+    const QImage image = ContactPdf::cellImage(item, cellOfPx(300));
     ASSERT_FALSE(image.isNull());
     EXPECT_NEAR(image.width(), 100, 1);
     EXPECT_NEAR(image.height(), 300, 1);

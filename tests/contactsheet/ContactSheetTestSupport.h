@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contactsheet/ContactPdf.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/ScanResult.h"
@@ -27,4 +28,12 @@ inline QString contactJpeg(const TempDir &dir, const QString &name, QSize size =
     FixtureMaker::JpegOptions options;
     options.size = size;
     return FixtureMaker::writeJpeg(path, options) ? path : QString();
+}
+
+// A PDF cell that only gives its pictures' long side.
+inline ContactPdf::Cell cellOfPx(int px)
+{
+    ContactPdf::Cell cell;
+    cell.px = px;
+    return cell;
 }
