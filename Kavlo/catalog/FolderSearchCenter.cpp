@@ -8,6 +8,7 @@
 #include "platform/volumes/VolumeMonitor.h"
 #include "search/SearchWords.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -59,13 +60,31 @@ FolderSearchCenter::FolderSearchCenter(QObject *parent)
 
 FolderSearchCenter::~FolderSearchCenter()
 {
-    stopSources();
+    stopWalks();
 }
 
 FolderSearchCenter &FolderSearchCenter::shared()
 {
     static FolderSearchCenter center;
+    // The walks read state that other statics own (the catalogue's index, the pools): they end
+    // with the application object, before any static is destroyed.
+    static const bool stopsWithTheApplication = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { FolderSearchCenter::shared().stopWalks(); });
+        return true;
+    }();
+    (void)stopsWithTheApplication;
     return center;
+}
+
+void FolderSearchCenter::stopWalks()
+{
+    // A cancelled walk stops at its next folder, so the wait is short.
+    m_debounce->stop();
+    stopSources();
+    for (QFuture<void> &walk : m_walks)
+        walk.waitForFinished();
+    m_walks.clear();
 }
 
 void FolderSearchCenter::setPlaces(const std::optional<Places> &places)
@@ -115,6 +134,7 @@ void FolderSearchCenter::runSearch(const QStringList &words, const std::optional
     const std::shared_ptr<LoadToken> token = LoadToken::make();
     m_token = token;
     m_pending = 0;
+    m_walks.removeIf([](const QFuture<void> &walk) { return walk.isFinished(); });
 
     const QPointer<FolderSearchCenter> weak(this);
     const auto deliver = [weak, token](const QList<FolderHit> &hits, bool last) {
@@ -131,7 +151,7 @@ void FolderSearchCenter::runSearch(const QStringList &words, const std::optional
     ++m_pending;
     const QString home = m_places ? m_places->home : QDir::homePath();
     const std::optional<Places> places = m_places;
-    (void)QtConcurrent::run(&BackgroundTask::userInitiated(), [home, places, words, token, deliver] {
+    m_walks.append(QtConcurrent::run(&BackgroundTask::userInitiated(), [home, places, words, token, deliver] {
         QList<std::pair<QString, std::optional<FolderVolume>>> roots;
         if (!home.isEmpty())
             roots.append({home, std::nullopt});
@@ -146,20 +166,20 @@ void FolderSearchCenter::runSearch(const QStringList &words, const std::optional
                              .size());
         }
         deliver({}, true);
-    });
+    }));
     // 6. The open folder's disk.
     if (scope) {
         ++m_pending;
         const QString start = *scope;
-        (void)QtConcurrent::run(&BackgroundTask::userInitiated(), [start, words, token, deliver] {
+        m_walks.append(QtConcurrent::run(&BackgroundTask::userInitiated(), [start, words, token, deliver] {
             deliver(FolderFinding::walkFolders(start, words, *token, kHitLimit, kFolderLimit), true);
-        });
+        }));
     }
     // 7. The catalogue.
     ++m_pending;
-    (void)QtConcurrent::run(&BackgroundTask::utility(), [words, token, deliver] {
+    m_walks.append(QtConcurrent::run(&BackgroundTask::utility(), [words, token, deliver] {
         deliver(FolderFinding::matchCatalogFolders(words, *token, kHitLimit), true);
-    });
+    }));
 }
 
 void FolderSearchCenter::mergeHits(const QList<FolderHit> &hits, const std::shared_ptr<LoadToken> &token, bool last)

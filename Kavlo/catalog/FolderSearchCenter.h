@@ -3,6 +3,7 @@
 #include "catalog/FolderHit.h"
 
 #include <QCollator>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -55,6 +56,8 @@ public:
     void search(const QString &text, const std::optional<QString> &scope, int delayMs);
     // Ends any search and empties the center.
     void clear();
+    // Ends any search and waits until its sources' tasks have ended.
+    void stopWalks();
 
     // Whether hit a comes before hit b for a first search word (folded).
     static bool folderHitPrecedes(const FolderHit &a, const FolderHit &b, const QString &firstWord,
@@ -86,4 +89,6 @@ private:
     QStringList m_words;
     std::optional<Places> m_places;
     QCollator m_collator;
+    // The sources' tasks not known to have ended, waited for when the center ends.
+    QList<QFuture<void>> m_walks;
 };
