@@ -190,10 +190,17 @@ TEST_P(ExportDecodeSize, CoversEveryCopyAsTheWholeSourceDoes)
         ASSERT_FALSE(decoded.isNull());
         for (const qint64 rotation : { 0, 1 }) {
             const QImage turned = rotateCGImage(decoded, int(rotation));
+            // Cropping (straightening above all) is the slow step: once per crop of this image.
+            QHash<int, QSize> croppedSizes;
+            const auto croppedSize = [&](int crop) {
+                const auto found = croppedSizes.constFind(crop);
+                if (found != croppedSizes.cend())
+                    return *found;
+                return *croppedSizes.insert(crop, CropSpec::apply(turned, crops[crop].spec).size());
+            };
             if (group.key() == 0) {
                 for (int crop = 0; crop < int(std::size(crops)); ++crop)
-                    wholeSizes.insert({ rotation, crop },
-                        CropSpec::apply(turned, crops[crop].spec).size());
+                    wholeSizes.insert({ rotation, crop }, croppedSize(crop));
             }
             for (const qsizetype index : group.value()) {
                 const Case &test = cases.at(index);
@@ -206,7 +213,7 @@ TEST_P(ExportDecodeSize, CoversEveryCopyAsTheWholeSourceDoes)
                                  .arg(QLatin1String(test.size->name))
                                  .arg(test.decode)
                                  .toStdString());
-                const QSize image = CropSpec::apply(turned, crops[test.crop].spec).size();
+                const QSize image = croppedSize(test.crop);
                 const QSize whole = wholeSizes.value({ rotation, test.crop });
                 const ExportSize exported = exportSize(*test.size);
                 const bool noUpscale = test.size->noUpscale;

@@ -41,5 +41,7 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
 
 ToolResult runProbe(const QStringList &arguments, const QStringList &environment, const QByteArray &input)
 {
-    return runTool(QStringLiteral(KAVLO_PROBE_PATH), arguments, input, environment);
+    // The deadline only guards against a hung probe: a sanitized probe decoding and encoding
+    // camera-sized pictures on a loaded machine can take minutes.
+    return runTool(QStringLiteral(KAVLO_PROBE_PATH), arguments, input, environment, 300000);
 }
