@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 
+#include <curl/curl.h>
+
+#include <initializer_list>
+
 namespace UploadRemote {
 
 namespace {
@@ -58,6 +62,78 @@ QString encodedPath(const QStringList &components, const std::optional<QString> 
         path += encodePathComponent(*name);
     return path;
 }
+
+// The Spanish text of each libcurl result code; libcurl's own English text is never shown.
+struct CurlErrorRow
+{
+    std::initializer_list<CURLcode> codes;
+    const char *text;
+};
+
+const CurlErrorRow curlErrorRows[] = {
+    { { CURLE_COULDNT_RESOLVE_HOST }, "no se encuentra el servidor (revisa la dirección)" },
+    { { CURLE_COULDNT_CONNECT }, "el servidor no responde en ese puerto" },
+    { { CURLE_REMOTE_ACCESS_DENIED, CURLE_REMOTE_FILE_NOT_FOUND },
+        "la carpeta no existe (se creará al enviar) o no tienes permiso" },
+    { { CURLE_UPLOAD_FAILED }, "el servidor no deja subir el archivo (permisos o espacio)" },
+    { { CURLE_OPERATION_TIMEDOUT }, "la conexión se ha quedado parada demasiado tiempo" },
+    { { CURLE_SSL_CONNECT_ERROR, CURLE_PEER_FAILED_VERIFICATION, CURLE_SSL_ISSUER_ERROR,
+          CURLE_SSL_PINNEDPUBKEYNOTMATCH, CURLE_SSL_INVALIDCERTSTATUS },
+        "el certificado del servidor no es válido (caducado, autofirmado o una conexión "
+        "interceptada). Confírmalo con quien gestiona el servidor antes de desactivar "
+        "«Comprobar el certificado»" },
+    { { CURLE_USE_SSL_FAILED }, "el servidor no admite FTPS (prueba con FTP)" },
+    { { CURLE_LOGIN_DENIED }, "usuario o contraseña incorrectos" },
+    { { CURLE_FTP_WEIRD_PASS_REPLY, CURLE_AUTH_ERROR },
+        "el servidor no acepta este inicio de sesión" },
+    { { CURLE_FTP_WEIRD_PASV_REPLY, CURLE_FTP_WEIRD_227_FORMAT, CURLE_FTP_CANT_GET_HOST,
+          CURLE_FTP_PRET_FAILED },
+        "el servidor no abre la conexión para los datos (prueba a cambiar «Modo pasivo»)" },
+    { { CURLE_FTP_ACCEPT_FAILED, CURLE_FTP_ACCEPT_TIMEOUT, CURLE_FTP_PORT_FAILED },
+        "el servidor no llega a este ordenador para los datos (prueba con «Modo pasivo»)" },
+    { { CURLE_WEIRD_SERVER_REPLY, CURLE_FTP_COULDNT_SET_TYPE, CURLE_FTP_BAD_FILE_LIST,
+          CURLE_FTP_COULDNT_USE_REST, CURLE_RANGE_ERROR, CURLE_BAD_DOWNLOAD_RESUME },
+        "el servidor responde de una forma que no se entiende (revisa el tipo de servidor y "
+        "el puerto)" },
+    { { CURLE_QUOTE_ERROR },
+        "el servidor no deja dar al archivo su nombre final (permisos o un archivo con ese "
+        "nombre)" },
+    { { CURLE_REMOTE_FILE_EXISTS }, "ya hay un archivo con ese nombre en el servidor" },
+    { { CURLE_REMOTE_DISK_FULL }, "el servidor no tiene espacio para el archivo" },
+    { { CURLE_FILESIZE_EXCEEDED }, "el archivo es demasiado grande para el servidor" },
+    { { CURLE_PARTIAL_FILE, CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_GOT_NOTHING,
+          CURLE_SEND_FAIL_REWIND, CURLE_NO_CONNECTION_AVAILABLE },
+        "se ha cortado la conexión con el servidor" },
+    { { CURLE_SSL_CERTPROBLEM, CURLE_SSL_CIPHER, CURLE_SSL_CACERT_BADFILE,
+          CURLE_SSL_SHUTDOWN_FAILED, CURLE_SSL_CRL_BADFILE, CURLE_SSL_CLIENTCERT,
+          CURLE_SSL_ENGINE_NOTFOUND, CURLE_SSL_ENGINE_SETFAILED, CURLE_SSL_ENGINE_INITFAILED },
+        "no se pudo cifrar la conexión con el servidor" },
+    { { CURLE_SSH }, "ha fallado la conexión segura (SSH) con el servidor" },
+    { { CURLE_COULDNT_RESOLVE_PROXY, CURLE_PROXY }, "no se puede pasar por el proxy de la red" },
+    { { CURLE_UNSUPPORTED_PROTOCOL, CURLE_NOT_BUILT_IN, CURLE_URL_MALFORMAT },
+        "la dirección o la carpeta del servidor no es válida" },
+    { { CURLE_READ_ERROR, CURLE_FILE_COULDNT_READ_FILE, CURLE_WRITE_ERROR,
+          CURLE_FTP_COULDNT_RETR_FILE },
+        "no se pudo pasar el archivo o la lista de archivos" },
+    { { CURLE_ABORTED_BY_CALLBACK }, "se ha interrumpido la transferencia" },
+    { { CURLE_FAILED_INIT, CURLE_OUT_OF_MEMORY, CURLE_FUNCTION_NOT_FOUND,
+          CURLE_BAD_FUNCTION_ARGUMENT, CURLE_UNKNOWN_OPTION, CURLE_SETOPT_OPTION_SYNTAX,
+          CURLE_INTERFACE_FAILED, CURLE_RECURSIVE_API_CALL, CURLE_AGAIN,
+          CURLE_UNRECOVERABLE_POLL },
+        "no se pudo preparar la conexión" },
+    // Codes of other protocols (HTTP, TFTP, LDAP, RTSP...) and withdrawn ones: an upload never
+    // meets them, but none goes out in English.
+    { { CURLE_HTTP2, CURLE_HTTP_RETURNED_ERROR, CURLE_HTTP_POST_ERROR, CURLE_TOO_MANY_REDIRECTS,
+          CURLE_BAD_CONTENT_ENCODING, CURLE_TFTP_NOTFOUND, CURLE_TFTP_PERM, CURLE_TFTP_ILLEGAL,
+          CURLE_TFTP_UNKNOWNID, CURLE_TFTP_NOSUCHUSER, CURLE_LDAP_CANNOT_BIND,
+          CURLE_LDAP_SEARCH_FAILED, CURLE_RTSP_CSEQ_ERROR, CURLE_RTSP_SESSION_ERROR,
+          CURLE_CHUNK_FAILED, CURLE_HTTP2_STREAM, CURLE_HTTP3, CURLE_QUIC_CONNECT_ERROR,
+          CURLE_OBSOLETE20, CURLE_OBSOLETE24, CURLE_OBSOLETE29, CURLE_OBSOLETE32,
+          CURLE_OBSOLETE40, CURLE_OBSOLETE44, CURLE_OBSOLETE46, CURLE_OBSOLETE50,
+          CURLE_OBSOLETE51, CURLE_OBSOLETE57, CURLE_OBSOLETE62, CURLE_OBSOLETE75,
+          CURLE_OBSOLETE76 },
+        "error inesperado en la conexión con el servidor" },
+};
 
 } // namespace
 
@@ -184,31 +260,16 @@ std::optional<QString> validateUploadWork(const UploadWork &work)
 
 QString curlErrorText(int code, const QString &detail)
 {
-    switch (code) {
-    case 6:
-        return QStringLiteral("no se encuentra el servidor (revisa la dirección)");
-    case 7:
-        return QStringLiteral("el servidor no responde en ese puerto");
-    case 9:
-    case 78:
-        return QStringLiteral("la carpeta no existe (se creará al enviar) o no tienes permiso");
-    case 25:
-        return QStringLiteral("el servidor no deja subir el archivo (permisos o espacio)");
-    case 28:
-        return QStringLiteral("la conexión se ha quedado parada demasiado tiempo");
-    case 35:
-    case 60:
-        return QStringLiteral("el certificado del servidor no es válido (caducado, autofirmado o "
-                              "una conexión interceptada). Confírmalo con quien gestiona el "
-                              "servidor antes de desactivar «Comprobar el certificado»");
-    case 64:
-        return QStringLiteral("el servidor no admite FTPS (prueba con FTP)");
-    case 67:
-        return QStringLiteral("usuario o contraseña incorrectos");
-    default:
-        break;
+    // The layer's own failures (-1, -2) come with its own Spanish text.
+    if (code < 0)
+        return detail.isEmpty() ? QStringLiteral("error ") + QString::number(code) : detail;
+    for (const CurlErrorRow &row : curlErrorRows) {
+        for (const CURLcode rowCode : row.codes) {
+            if (rowCode == code)
+                return QString::fromUtf8(row.text);
+        }
     }
-    return detail.isEmpty() ? QStringLiteral("error ") + QString::number(code) : detail;
+    return QStringLiteral("error ") + QString::number(code);
 }
 
 QString sftpErrorText(int code, const QString &detail, bool check)

@@ -43,8 +43,9 @@ QString sftpQuote(const QString &text);
 // Nothing when the host, the user and the password can be used, else the failure text.
 std::optional<QString> validateUploadWork(const UploadWork &work);
 
-// The text of a failed FTP or FTPS transfer or test: a fixed text for the common libcurl codes,
-// else the layer's detail, else "error <code>".
+// The text of a failed FTP or FTPS transfer or test: a Spanish text for every libcurl code
+// (never libcurl's own English detail, which only the log keeps), the layer's own text for its
+// codes -1 and -2, else "error <code>".
 QString curlErrorText(int code, const QString &detail);
 // The same for SFTP; `check` for the connection test, where a missing folder is reported as
 // such.

@@ -1,9 +1,11 @@
 #include "upload/UploadTransfer.h"
 
+#include "platform/log/ArchivosLog.h"
 #include "platform/paths/AppPaths.h"
 #include "upload/UploadRemote.h"
 #include "upload/curl/kavlo_upload.h"
 
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <chrono>
@@ -42,6 +44,18 @@ QString detail(const char *buffer)
     return QString::fromUtf8(buffer);
 }
 
+// libcurl's own words for a failure go to the log only; the user reads the Spanish text. Names
+// that libcurl quotes (a command with its paths) are withheld.
+void logFailure(const char *what, int code, const char *buffer)
+{
+    if (code <= 0)
+        return;
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+    ArchivosLog::error(QString::fromUtf8(what) + QStringLiteral(": libcurl ")
+        + QString::number(code) + QStringLiteral(": ")
+        + detail(buffer).replace(quoted, QStringLiteral("<private>")));
+}
+
 std::optional<QString> sendFtp(
     const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
 {
@@ -60,6 +74,7 @@ std::optional<QString> sendFtp(
         return std::nullopt;
     if (box && box->isCancelled())
         return QStringLiteral("cancelado");
+    logFailure("envío FTP", code, error);
     return UploadRemote::curlErrorText(code, detail(error));
 }
 
@@ -86,6 +101,7 @@ std::optional<QString> sendSftp(
     if (code != 0) {
         if (box && box->isCancelled())
             return QStringLiteral("cancelado");
+        logFailure("envío SFTP", code, error);
         return UploadRemote::sftpErrorText(code, detail(error), false);
     }
     // The file counts as arrived when the folder's long listing shows it with its size.
@@ -95,6 +111,7 @@ std::optional<QString> sendSftp(
         knownHosts.constData(), 30, &collectListing, &listing, error, errorSize);
     if (code == 0 && UploadRemote::listingShows(QString::fromUtf8(listing), name, bytes.size()))
         return std::nullopt;
+    logFailure("lista SFTP", code, error);
     const QString why = code == 0 ? QStringLiteral("error de SFTP")
                                   : UploadRemote::sftpErrorText(code, detail(error), false);
     return QStringLiteral("el servidor no confirma el archivo (") + why + QLatin1Char(')');
@@ -141,6 +158,7 @@ std::optional<QString> testUploadServer(const UploadWork &work)
             knownHosts.constData(), 30, &discardListing, nullptr, error, errorSize);
         if (code == 0)
             return std::nullopt;
+        logFailure("prueba SFTP", code, error);
         return UploadRemote::sftpErrorText(code, detail(error), true);
     }
     const QByteArray url = UploadRemote::uploadURL(work).toUtf8();
@@ -149,6 +167,7 @@ std::optional<QString> testUploadServer(const UploadWork &work)
         30, error, errorSize);
     if (code == 0)
         return std::nullopt;
+    logFailure("prueba FTP", code, error);
     return UploadRemote::curlErrorText(code, detail(error));
 }
 

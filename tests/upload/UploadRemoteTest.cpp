@@ -4,6 +4,10 @@
 #include "upload/UploadRemote.h"
 #include "upload/UploadServer.h"
 
+#include <QRegularExpression>
+
+#include <curl/curl.h>
+
 #include <gtest/gtest.h>
 
 using namespace UploadRemote;
@@ -195,6 +199,11 @@ TEST(UploadRemote, FailureTextsFollowTheCodes)
         "el certificado del servidor no es válido (caducado, autofirmado o una conexión "
         "interceptada). Confírmalo con quien gestiona el servidor antes de desactivar "
         "«Comprobar el certificado»");
+    const QString renamed = QStringLiteral("el servidor no deja dar al archivo su nombre final "
+                                           "(permisos o un archivo con ese nombre)");
+    const QString cut = QStringLiteral("se ha cortado la conexión con el servidor");
+    const QString passive = QStringLiteral(
+        "el servidor no abre la conexión para los datos (prueba a cambiar «Modo pasivo»)");
     const struct
     {
         int code;
@@ -235,18 +244,59 @@ TEST(UploadRemote, FailureTextsFollowTheCodes)
             QStringLiteral("usuario o contraseña incorrectos"),
             QStringLiteral("usuario o contraseña incorrectos"),
             QStringLiteral("usuario o contraseña incorrectos") },
-        { 21, QString(), QStringLiteral("error 21"), QStringLiteral("error 21"),
-            QStringLiteral("error 21") },
+        // The layer's own failures keep its Spanish text; libcurl's English never shows.
+        { 21, QString(), renamed, renamed, renamed },
+        { 21, QStringLiteral("QUOT command failed with 550"), renamed, renamed, renamed },
         { -2, QStringLiteral("nombre no válido"), QStringLiteral("nombre no válido"),
             QStringLiteral("nombre no válido"), QStringLiteral("nombre no válido") },
-        { 55, QStringLiteral("Failed sending data"), QStringLiteral("Failed sending data"),
-            QStringLiteral("Failed sending data"), QStringLiteral("Failed sending data") },
+        { -1, QString(), QStringLiteral("error -1"), QStringLiteral("error -1"),
+            QStringLiteral("error -1") },
+        { 55, QStringLiteral("Failed sending data"), cut, cut, cut },
+        { 13, QStringLiteral("Bad PASV/EPSV response: 200"), passive, passive, passive },
+        { 1000, QStringLiteral("Some future failure"), QStringLiteral("error 1000"),
+            QStringLiteral("error 1000"), QStringLiteral("error 1000") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(curlErrorText(c.code, c.detail), c.ftp);
         EXPECT_EQ(sftpErrorText(c.code, c.detail, false), c.sftp);
         EXPECT_EQ(sftpErrorText(c.code, c.detail, true), c.sftpCheck);
+    }
+}
+
+// Every result code libcurl has gets a Spanish text of its own: never libcurl's English
+// description, never a bare number.
+TEST(UploadRemote, EveryLibcurlCodeHasASpanishText)
+{
+    // Words libcurl's descriptions share with Spanish, or names that stay as they are.
+    const QStringList shared { QStringLiteral("error"), QStringLiteral("proxy"),
+        QStringLiteral("FTPS"), QStringLiteral("SFTP"), QStringLiteral("SSH") };
+    const QRegularExpression word(QStringLiteral("[A-Za-z]{4,}"));
+    for (int code = 1; code < CURL_LAST; ++code) {
+        const QString english = QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
+        SCOPED_TRACE(std::to_string(code) + " " + english.toStdString());
+        for (const bool check : { false, true }) {
+            const QString texts[] = { curlErrorText(code, english),
+                sftpErrorText(code, english, check) };
+            for (const QString &text : texts) {
+                EXPECT_FALSE(text.isEmpty());
+                EXPECT_NE(text, QStringLiteral("error ") + QString::number(code));
+                EXPECT_NE(text, english);
+                QRegularExpressionMatchIterator words = word.globalMatch(english);
+                while (words.hasNext()) {
+                    const QString found = words.next().captured();
+                    if (shared.contains(found, Qt::CaseInsensitive))
+                        continue;
+                    EXPECT_FALSE(text.contains(
+                        QRegularExpression(QStringLiteral("\\b") + found + QStringLiteral("\\b"),
+                            QRegularExpression::CaseInsensitiveOption)))
+                        << text.toStdString() << " has " << found.toStdString();
+                }
+                // Spanish, lower-case first, no full stop at the end.
+                EXPECT_TRUE(text.at(0).isLower()) << text.toStdString();
+                EXPECT_FALSE(text.endsWith(QLatin1Char('.'))) << text.toStdString();
+            }
+        }
     }
 }
 

@@ -115,10 +115,10 @@ QString ensureSftpUser(const QString &user, QString *why)
 
 FtpTestServer *FtpTestServer::shared(Kind kind, QString *why)
 {
-    static std::unique_ptr<FtpTestServer> servers[2];
-    static QString reasons[2];
-    static bool tried[2] = { false, false };
-    const int index = kind == Kind::ftp ? 0 : 1;
+    static std::unique_ptr<FtpTestServer> servers[3];
+    static QString reasons[3];
+    static bool tried[3] = { false, false, false };
+    const int index = int(kind);
     if (!tried[index]) {
         tried[index] = true;
         std::unique_ptr<FtpTestServer> server(new FtpTestServer);
@@ -141,7 +141,7 @@ bool FtpTestServer::start(Kind kind, QString *why)
         QStringLiteral("--root"), root(), QStringLiteral("--user"), user(),
         QStringLiteral("--password"), password(), QStringLiteral("--log"),
         m_dir.filePath(QStringLiteral("commands.log")) };
-    if (kind == Kind::ftps) {
+    if (kind != Kind::ftp) {
         const QString key = m_dir.filePath(QStringLiteral("server.pem"));
         const ToolResult made = runTool(QStringLiteral("openssl"),
             { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
@@ -154,6 +154,8 @@ bool FtpTestServer::start(Kind kind, QString *why)
         }
         arguments << QStringLiteral("--cert") << key;
     }
+    if (kind == Kind::ftpsBadPassive)
+        arguments << QStringLiteral("--bad-passive");
     endWithParent(m_process);
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     const QString ready

@@ -11,12 +11,14 @@
 // Real servers for the upload tests, each on a free loopback port of its own, started once per
 // test process and stopped at its end.
 
-// pyftpdlib as an FTP server, or as an explicit FTPS server with a self-signed certificate. Its
-// files are under root(); every command it receives is logged (commands()).
+// pyftpdlib as an FTP server, or as an explicit FTPS server with a self-signed certificate, or
+// as such an FTPS server that answers PASV and EPSV with a bare "200" (as some broken servers
+// and firewalls do). Its files are under root(); every command it receives is logged
+// (commands()).
 class FtpTestServer final
 {
 public:
-    enum class Kind { ftp, ftps };
+    enum class Kind { ftp, ftps, ftpsBadPassive };
 
     // The shared server of this kind; null when it cannot start (the reason in `why`).
     static FtpTestServer *shared(Kind kind, QString *why = nullptr);

@@ -238,6 +238,23 @@ TEST(UploadFtps, CertificateIsCheckedUnlessTurnedOff)
     EXPECT_EQ(UploadTransfer::testUploadServer(work), std::nullopt);
 }
 
+// A server that takes TLS and the login but answers PASV and EPSV with a bare "200": libcurl
+// says "Bad PASV/EPSV response: 200"; the user reads what to try.
+TEST(UploadFtps, ABadPassiveAnswerIsToldInSpanish)
+{
+    REQUIRE_FTP(FtpTestServer::Kind::ftpsBadPassive, server);
+    server->takeCommands();
+    UploadWork work = ftpWork(*server, UploadProto::ftpsExplicit, QString());
+    work.verify = false;
+    const QString passive = QStringLiteral(
+        "el servidor no abre la conexión para los datos (prueba a cambiar «Modo pasivo»)");
+    EXPECT_EQ(UploadTransfer::testUploadServer(work), passive);
+    EXPECT_EQ(UploadTransfer::sendUpload("x", QStringLiteral("x.jpg"), work, nullptr), passive);
+    const QStringList commands = server->takeCommands();
+    EXPECT_TRUE(commands.contains(QStringLiteral("PROT P"))) << commands.join(u' ').toStdString();
+    EXPECT_TRUE(commands.contains(QStringLiteral("PASV"))) << commands.join(u' ').toStdString();
+}
+
 namespace {
 
 UploadWork sftpWork(const SshTestServer &server, const QString &folder)
