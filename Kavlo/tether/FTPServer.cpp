@@ -1,6 +1,7 @@
 #include "tether/FTPServer.h"
 
-#include "platform/files/SystemErrorText.h"
+#include "platform/log/ArchivosLog.h"
+#include "platform/net/NetworkErrorText.h"
 #include "tether/FTPAddresses.h"
 #include "tether/FTPSession.h"
 
@@ -8,7 +9,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <cerrno>
+#include <optional>
 
 FTPServer::FTPServer(const QString &folder, const QString &user, const QString &password)
     : m_folder(folder)
@@ -24,30 +25,55 @@ void FTPServer::listen(quint16 port)
 {
     m_listener = new QTcpServer(this);
     connect(m_listener, &QTcpServer::newConnection, this, &FTPServer::acceptConnections);
-    connect(m_listener, &QTcpServer::acceptError, this, [this] {
-        report(FTPReceiver::Event::Kind::failed,
-            QStringLiteral("No se pudo abrir el servidor: ") + m_listener->errorString());
-    });
+    connect(m_listener, &QTcpServer::acceptError, this,
+        [this](QAbstractSocket::SocketError error) {
+            ArchivosLog::error(
+                QStringLiteral("servidor FTP: no acepta conexiones: ") + m_listener->errorString());
+            report(FTPReceiver::Event::Kind::failed,
+                QStringLiteral("No se pudo abrir el servidor: ") + NetworkErrorText::socket(error));
+        });
     if (m_listener->listen(QHostAddress::Any, port)) {
         report(FTPReceiver::Event::Kind::ready);
         return;
     }
-    if (m_listener->serverError() == QAbstractSocket::AddressInUseError) {
+    const QAbstractSocket::SocketError error = m_listener->serverError();
+    ArchivosLog::error(QStringLiteral("servidor FTP: no escucha en el puerto %1: %2")
+                           .arg(QString::number(port), m_listener->errorString()));
+    if (error == QAbstractSocket::AddressInUseError) {
         report(FTPReceiver::Event::Kind::failed,
-            QStringLiteral("El puerto %1 está ocupado por otra app. Prueba con otro (p. ej. 2121) "
+            QStringLiteral("El puerto %1 está ocupado por otra app. Prueba con otro (p. ej. %2) "
                            "y ponlo también en la cámara.")
-                .arg(port));
+                .arg(QString::number(port), QString::number(portToPropose(port, &canListen))));
         return;
     }
-    const QString reason = m_listener->serverError() == QAbstractSocket::SocketAccessError
-        ? systemErrorText(EACCES)
-        : m_listener->errorString();
-    QString text = QStringLiteral("No se pudo abrir el servidor: ") + reason;
+    QString text = QStringLiteral("No se pudo abrir el servidor: ") + NetworkErrorText::socket(error);
     if (port < 1024)
         text += QStringLiteral(". En este ordenador los puertos por debajo de 1024 necesitan "
-                               "permisos de administrador: prueba con otro (p. ej. 2121) y ponlo "
-                               "también en la cámara.");
+                               "permisos de administrador: prueba con otro (p. ej. %1) y ponlo "
+                               "también en la cámara.")
+                    .arg(portToPropose(port, &canListen));
     report(FTPReceiver::Event::Kind::failed, text);
+}
+
+bool FTPServer::canListen(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::Any, port);
+}
+
+quint16 FTPServer::portToPropose(quint16 busy, const std::function<bool(quint16)> &isFree)
+{
+    std::optional<quint16> fallback;
+    for (int candidate = suggestedPort; candidate < suggestedPort + suggestedPortRange;
+         ++candidate) {
+        if (candidate == busy)
+            continue;
+        if (isFree(quint16(candidate)))
+            return quint16(candidate);
+        if (!fallback)
+            fallback = quint16(candidate);
+    }
+    return *fallback;
 }
 
 void FTPServer::teardown()

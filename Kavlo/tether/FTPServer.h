@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class FTPSession;
 class QTcpServer;
 
@@ -33,7 +35,16 @@ public:
     const FTPReceiver::Timeouts &timeouts() const { return m_timeouts; }
     void setTimeouts(const FTPReceiver::Timeouts &timeouts) { m_timeouts = timeouts; }
 
+    // The port proposed when the one asked for cannot be used, and how many after it are tried.
+    static constexpr int suggestedPort = 2121;
+    static constexpr int suggestedPortRange = 100;
+
     void listen(quint16 port);
+    // The first port from suggestedPort on, other than `busy`, that `isFree` accepts; the first
+    // one other than `busy` when none is.
+    static quint16 portToPropose(quint16 busy, const std::function<bool(quint16)> &isFree);
+    // Whether a listener can open on `port` now (it is closed again at once).
+    static bool canListen(quint16 port);
     // Closes the listener and every session, then ends the thread.
     void teardown();
 

@@ -250,10 +250,16 @@ TEST_F(CameraHubProbe, ABusyPortShowsItsText)
     });
     ASSERT_FALSE(failed.isEmpty());
     EXPECT_FALSE(failed.value(QStringLiteral("wifiOn")).toBool());
-    EXPECT_EQ(failed.value(QStringLiteral("wifiStatus")).toString(),
-        QStringLiteral("El puerto %1 está ocupado por otra app. Prueba con otro (p. ej. 2121) y "
-                       "ponlo también en la cámara.")
-            .arg(taken.serverPort()));
+    // Another port is proposed than the busy one.
+    const QRegularExpressionMatch message
+        = QRegularExpression(QStringLiteral("^El puerto (\\d+) está ocupado por otra app\\. Prueba "
+                                            "con otro \\(p\\. ej\\. (\\d+)\\) y ponlo también "
+                                            "en la cámara\\.$"))
+              .match(failed.value(QStringLiteral("wifiStatus")).toString());
+    ASSERT_TRUE(message.hasMatch()) << failed.value(QStringLiteral("wifiStatus")).toString().toStdString();
+    EXPECT_EQ(message.captured(1).toInt(), taken.serverPort());
+    EXPECT_NE(message.captured(2).toInt(), taken.serverPort());
+    EXPECT_GE(message.captured(2).toInt(), 2121);
     ASSERT_TRUE(probe.stop());
 }
 

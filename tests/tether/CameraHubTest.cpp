@@ -11,6 +11,7 @@
 #include "tether/CameraAddresses.h"
 #include "tether/CameraHub.h"
 #include "tether/FTPPassword.h"
+#include "tether/FTPServer.h"
 #include "tether/TetherController.h"
 
 #include <QRegularExpression>
@@ -25,6 +26,9 @@ namespace {
 using Event = FTPReceiver::Event;
 
 const QRegularExpression passwordPattern(QStringLiteral("^[a-hjkmnp-z2-9]{10}$"));
+const QRegularExpression busyPortMessage(
+    QStringLiteral("^El puerto (\\d+) está ocupado por otra app\\. Prueba con otro \\(p\\. ej\\. "
+                   "(\\d+)\\) y ponlo también en la cámara\\.$"));
 
 class CameraHubTest : public ::testing::Test
 {
@@ -269,10 +273,14 @@ TEST_F(CameraHubTest, ABusyPortTurnsWifiOffWithItsText)
     ASSERT_TRUE(off.wait(10000) || off.size() == 2);
     EXPECT_FALSE(hub->wifiOn());
     EXPECT_EQ(hub->receiver(), nullptr);
-    EXPECT_EQ(hub->wifiStatus(),
-        QStringLiteral("El puerto %1 está ocupado por otra app. Prueba con otro (p. ej. 2121) y "
-                       "ponlo también en la cámara.")
-            .arg(taken.serverPort()));
+    // Another port is proposed: the first one free from 2121 on.
+    const QRegularExpressionMatch message = busyPortMessage.match(hub->wifiStatus());
+    ASSERT_TRUE(message.hasMatch()) << hub->wifiStatus().toStdString();
+    EXPECT_EQ(message.captured(1).toInt(), taken.serverPort());
+    const int proposed = message.captured(2).toInt();
+    EXPECT_NE(proposed, taken.serverPort());
+    EXPECT_GE(proposed, FTPServer::suggestedPort);
+    EXPECT_LT(proposed, FTPServer::suggestedPort + FTPServer::suggestedPortRange);
 }
 
 TEST_F(CameraHubTest, WhatTheReceiverReports)

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -365,12 +366,18 @@ TEST_F(FtpClients, ABusyPortIsNamed)
     ASSERT_EQ(first.start().value(QStringLiteral("event")), QStringLiteral("ready"));
     Ftpd second(m_folder);
     const QJsonObject failed = second.start(first.port());
-    EXPECT_EQ(failed,
-        (QJsonObject { { QStringLiteral("event"), QStringLiteral("failed") },
-            { QStringLiteral("text"),
-                QStringLiteral("El puerto %1 está ocupado por otra app. Prueba con otro (p. ej. "
-                               "2121) y ponlo también en la cámara.")
-                    .arg(first.port()) } }));
+    EXPECT_EQ(failed.keys(), (QStringList { QStringLiteral("event"), QStringLiteral("text") }));
+    EXPECT_EQ(failed.value(QStringLiteral("event")), QStringLiteral("failed"));
+    // Another port is proposed than the busy one.
+    const QRegularExpressionMatch message
+        = QRegularExpression(QStringLiteral("^El puerto (\\d+) está ocupado por otra app\\. Prueba "
+                                            "con otro \\(p\\. ej\\. (\\d+)\\) y ponlo también "
+                                            "en la cámara\\.$"))
+              .match(failed.value(QStringLiteral("text")).toString());
+    ASSERT_TRUE(message.hasMatch()) << failed.value(QStringLiteral("text")).toString().toStdString();
+    EXPECT_EQ(message.captured(1).toInt(), first.port());
+    EXPECT_NE(message.captured(2).toInt(), first.port());
+    EXPECT_GE(message.captured(2).toInt(), 2121);
     ASSERT_TRUE(second.process().waitForFinished(waitMs));
     EXPECT_EQ(second.process().exitCode(), 1);
 }
