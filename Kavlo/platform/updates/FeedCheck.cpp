@@ -1,5 +1,6 @@
 #include "platform/updates/FeedCheck.h"
 
+#include "platform/net/NetworkErrorText.h"
 #include "platform/updates/UpdateFeed.h"
 
 #include <QFutureWatcher>
@@ -127,33 +128,11 @@ void FeedCheck::onReplyFinished(QNetworkReply *reply, Stage stage)
         finish(UpdateCheckResult::failed(*m_abortReason));
         return;
     }
-    switch (reply->error()) {
-    case QNetworkReply::NoError:
-        break;
-    case QNetworkReply::SslHandshakeFailedError:
-        finish(UpdateCheckResult::failed(UpdateCheckError::untrustedCertificate));
+    if (reply->error() != QNetworkReply::NoError) {
+        finish(failureOf(reply->error(),
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(),
+            stage == Stage::signature));
         return;
-    case QNetworkReply::InsecureRedirectError:
-        finish(UpdateCheckResult::failed(UpdateCheckError::insecureRedirect));
-        return;
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TimeoutError:
-        finish(UpdateCheckResult::failed(UpdateCheckError::timedOut));
-        return;
-    case QNetworkReply::ContentNotFoundError:
-        if (stage == Stage::signature) {
-            finish(UpdateCheckResult::failed(UpdateCheckError::missingSignature));
-            return;
-        }
-        Q_FALLTHROUGH();
-    default: {
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        finish(UpdateCheckResult::failed(answered
-                ? (stage == Stage::signature ? UpdateCheckError::missingSignature
-                                             : UpdateCheckError::serverError)
-                : UpdateCheckError::network));
-        return;
-    }
     }
     // The server may have sent more than the limit with no length announced.
     const qint64 limit
@@ -170,6 +149,34 @@ void FeedCheck::onReplyFinished(QNetworkReply *reply, Stage stage)
     }
     m_signature = body;
     evaluate();
+}
+
+UpdateCheckResult FeedCheck::failureOf(
+    QNetworkReply::NetworkError error, bool answered, bool signature)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        return UpdateCheckResult::failed(UpdateCheckError::untrustedCertificate);
+    case QNetworkReply::InsecureRedirectError:
+        return UpdateCheckResult::failed(UpdateCheckError::insecureRedirect);
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return UpdateCheckResult::failed(UpdateCheckError::timedOut);
+    case QNetworkReply::ContentNotFoundError:
+        if (signature)
+            return UpdateCheckResult::failed(UpdateCheckError::missingSignature);
+        break;
+    default:
+        break;
+    }
+    // An error status for the signature means there is none to be had.
+    if (answered && signature)
+        return UpdateCheckResult::failed(UpdateCheckError::missingSignature);
+    if (answered)
+        return UpdateCheckResult::failed(UpdateCheckError::serverError, NetworkErrorText::reply(error));
+    return UpdateCheckResult::failed(UpdateCheckError::network, NetworkErrorText::reply(error));
 }
 
 void FeedCheck::evaluate()

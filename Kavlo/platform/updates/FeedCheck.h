@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QSslCertificate>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // One check of the signed update feed over HTTPS: fetches the feed and its ".sig" beside it
 // (https only, redirects only to https, never more than UpdateFeed's limits, the server's
@@ -48,6 +48,10 @@ public:
 
     // The address of the signature of the feed at `feed`.
     static QUrl signatureUrl(const QUrl &feed);
+    // The failure a request of the feed (or of its signature) ended in: `answered` when the
+    // server sent an HTTP status. A connection or server failure carries its Spanish reason.
+    static UpdateCheckResult failureOf(
+        QNetworkReply::NetworkError error, bool answered, bool signature);
 
 Q_SIGNALS:
     void finished(const UpdateCheckResult &result);

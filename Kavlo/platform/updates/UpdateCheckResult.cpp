@@ -61,12 +61,20 @@ UpdateCheckResult UpdateCheckResult::none()
     return {};
 }
 
-UpdateCheckResult UpdateCheckResult::failed(UpdateCheckError error)
+UpdateCheckResult UpdateCheckResult::failed(UpdateCheckError error, const QString &reason)
 {
     UpdateCheckResult result;
     result.outcome = Outcome::failed;
     result.error = error;
+    result.reason = reason;
     return result;
+}
+
+QString UpdateCheckResult::failureText() const
+{
+    if (reason.isEmpty())
+        return message(error);
+    return message(error) + QStringLiteral(" Motivo: ") + reason + QLatin1Char('.');
 }
 
 QString UpdateCheckResult::message(UpdateCheckError error)

@@ -40,13 +40,18 @@ struct UpdateCheckResult
     QString version;
     QUrl page;
     UpdateCheckError error = UpdateCheckError::network;
+    // What the network said, in Spanish, for a failure to reach the server or an error status
+    // ("el servidor rechaza la conexión"); empty otherwise. A detail: results compare without it.
+    QString reason;
 
     static UpdateCheckResult found(const QString &version, const QUrl &page);
     static UpdateCheckResult none();
-    static UpdateCheckResult failed(UpdateCheckError error);
+    static UpdateCheckResult failed(UpdateCheckError error, const QString &reason = {});
 
     // The reason of a failure, for the user.
     static QString message(UpdateCheckError error);
+    // The message of this failure with its reason, if any: "… actualizaciones. Motivo: …".
+    QString failureText() const;
     // The machine name of an error ("badSignature"...), for logs and the probe.
     static QString rawValue(UpdateCheckError error);
 

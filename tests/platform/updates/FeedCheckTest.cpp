@@ -8,7 +8,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,65 @@ TEST_F(UpdatesFeedCheck, RefusesABadKeyOrVersionBeforeConnecting)
     FeedCheck::Request badVersion = request(m_server->url(QStringLiteral("found.xml")));
     badVersion.currentVersion.clear();
     EXPECT_EQ(check(badVersion), UpdateCheckResult::failed(UpdateCheckError::badVersion));
+}
+
+TEST_F(UpdatesFeedCheck, AServerThatCannotBeReachedIsToldInSpanish)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    QUrl feed(QStringLiteral("https://127.0.0.1/feed.xml"));
+    feed.setPort(closed.serverPort());
+    closed.close();
+    const std::optional<UpdateCheckResult> refused = check(request(feed));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, UpdateCheckResult::failed(UpdateCheckError::network));
+    EXPECT_EQ(refused->reason, QStringLiteral("el servidor rechaza la conexión"));
+    EXPECT_EQ(refused->failureText(),
+        QStringLiteral("No se pudo conectar con el servidor de actualizaciones. Motivo: el "
+                       "servidor rechaza la conexión."));
+
+    const std::optional<UpdateCheckResult> missing
+        = check(request(m_server->url(QStringLiteral("gone.xml"))));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->failureText(),
+        QStringLiteral("El servidor de actualizaciones respondió con un error. Motivo: el "
+                       "servidor no tiene lo que se le pide."));
+}
+
+// Whatever Qt reports, for the feed or its signature, answered or not, the user reads Spanish.
+TEST(UpdatesFeedCheckFailures, EveryNetworkErrorEndsInASpanishText)
+{
+    const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    const QRegularExpression english(QStringLiteral(
+        "\\b(the|not|connection|refused|closed|host|found|timed|operation|canceled|network|"
+        "unknown|server|request|content|access|denied|failed|proxy|protocol)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (int i = 0; i < errors.keyCount(); ++i) {
+        const auto error = QNetworkReply::NetworkError(errors.value(i));
+        if (error == QNetworkReply::NoError)
+            continue;
+        for (const bool answered : { false, true }) {
+            for (const bool signature : { false, true }) {
+                SCOPED_TRACE(std::string(errors.key(i)) + (answered ? " answered" : "")
+                    + (signature ? " signature" : ""));
+                const UpdateCheckResult result = FeedCheck::failureOf(error, answered, signature);
+                EXPECT_EQ(result.outcome, UpdateCheckResult::Outcome::failed);
+                const QString text = result.failureText();
+                EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << text.toStdString();
+                // The reason, when there is one, is Spanish; the proxy keeps its name.
+                EXPECT_FALSE(QString(result.reason).remove(QStringLiteral("proxy")).contains(english))
+                    << text.toStdString();
+                EXPECT_FALSE(UpdateCheckResult::message(result.error).contains(english));
+            }
+        }
+    }
+    EXPECT_EQ(FeedCheck::failureOf(QNetworkReply::HostNotFoundError, false, false).failureText(),
+        QStringLiteral("No se pudo conectar con el servidor de actualizaciones. Motivo: no se "
+                       "encuentra el servidor (revisa la dirección)."));
+    EXPECT_EQ(FeedCheck::failureOf(QNetworkReply::ContentNotFoundError, true, true),
+        UpdateCheckResult::failed(UpdateCheckError::missingSignature));
+    EXPECT_EQ(FeedCheck::failureOf(QNetworkReply::TimeoutError, false, false).failureText(),
+        QStringLiteral("El servidor de actualizaciones no respondió a tiempo."));
 }
 
 TEST_F(UpdatesFeedCheck, TheProbeChecksAFeed)

@@ -89,9 +89,20 @@ TEST_F(UpdatesCheckDialog, EachOutcomeReplacesTheCheckingWindow)
     EXPECT_EQ(failed->informativeText(),
         QStringLiteral("El certificado del servidor de actualizaciones no es de confianza."));
 
+    // A network failure says what the network said, in Spanish.
+    QPointer<QMessageBox> unreachable = UpdateCheckDialog::showOutcome(
+        UpdateCheckResult::failed(
+            UpdateCheckError::network, QStringLiteral("el servidor rechaza la conexión")),
+        &m_window);
+    ASSERT_TRUE(unreachable);
+    EXPECT_FALSE(failed && failed->isVisible());
+    EXPECT_EQ(unreachable->informativeText(),
+        QStringLiteral("No se pudo conectar con el servidor de actualizaciones. Motivo: el "
+                       "servidor rechaza la conexión."));
+
     QPointer<QMessageBox> none
         = UpdateCheckDialog::showOutcome(UpdateCheckResult::none(), &m_window);
-    EXPECT_FALSE(failed && failed->isVisible());
+    EXPECT_FALSE(unreachable && unreachable->isVisible());
     ASSERT_TRUE(none);
     EXPECT_EQ(none->text(), QStringLiteral("Kavlo está al día"));
     EXPECT_EQ(none->informativeText(), QStringLiteral("Tienes la versión más reciente (2.0.0)."));

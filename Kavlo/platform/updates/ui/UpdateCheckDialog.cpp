@@ -85,7 +85,7 @@ QMessageBox *UpdateCheckDialog::showOutcome(const UpdateCheckResult &result, QWi
     case UpdateCheckResult::Outcome::failed:
         box->setIcon(QMessageBox::Warning);
         box->setText(QStringLiteral("No se pudo buscar actualizaciones"));
-        box->setInformativeText(UpdateCheckResult::message(result.error));
+        box->setInformativeText(result.failureText());
         box->setDefaultButton(box->addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole));
         break;
     }
