@@ -2,18 +2,26 @@
 
 #include "model/FileKinds.h"
 #include "model/NameOrder.h"
+#include "model/ThumbField.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
+#include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QSet>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <numeric>
 
 namespace {
+
+// A type's file in the MIME database is a few kilobytes; anything much larger is not read.
+constexpr qint64 maximumTypeFileSize = 1024 * 1024;
 
 // Side files of photos and videos from cameras and editors; never listed.
 const QSet<QString> &sidecarExtensions()
@@ -25,6 +33,48 @@ const QSet<QString> &sidecarExtensions()
         QStringLiteral("ctg"), QStringLiteral("bin"),
     };
     return extensions;
+}
+
+// The Spanish description of a type, from the shared MIME database's file of the type, which
+// holds its comment in every language; QMimeType::comment() would follow the process's locale.
+// Empty when the database has none in Spanish. Each type is read once.
+QString readSpanishDescription(const QString &typeName)
+{
+    const QString file = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, QStringLiteral("mime/") + typeName + QStringLiteral(".xml"));
+    QFile xml(file);
+    if (file.isEmpty() || xml.size() > maximumTypeFileSize || !xml.open(QIODevice::ReadOnly))
+        return QString();
+    QXmlStreamReader reader(&xml);
+    QString spanish;
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("mime-type"))
+            continue; // its children are what is read
+        if (reader.name() != QLatin1String("comment")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const QStringView language = reader.attributes().value(QStringLiteral("xml:lang"));
+        const QString text = reader.readElementText().trimmed();
+        if (language == QLatin1String("es_ES"))
+            return text;
+        if (language == QLatin1String("es"))
+            spanish = text;
+    }
+    return spanish;
+}
+
+QString spanishDescription(const QMimeType &type)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> known;
+    const QMutexLocker locker(&mutex);
+    const auto found = known.constFind(type.name());
+    if (found != known.cend())
+        return *found;
+    const QString description = readSpanishDescription(type.name());
+    known.insert(type.name(), description);
+    return description;
 }
 
 } // namespace
@@ -99,13 +149,11 @@ QString OtherFiles::info(const QString &path)
     QString kindText = FileKinds::lowerExtension(path).toUpper();
     if (kindText.isEmpty()) {
         const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-        kindText = type.isValid() && !type.isDefault() && !type.comment().isEmpty()
-            ? type.comment()
-            : QStringLiteral("Archivo");
+        kindText = type.isValid() && !type.isDefault() ? spanishDescription(type) : QString();
+        if (kindText.isEmpty())
+            kindText = QStringLiteral("Archivo");
     }
     if (!file.exists() || file.isDir())
         return kindText;
-    return kindText + QStringLiteral(" · ")
-        + QLocale(QLocale::Spanish, QLocale::Spain)
-              .formattedDataSize(file.size(), 1, QLocale::DataSizeSIFormat);
+    return kindText + QStringLiteral(" · ") + ThumbFields::fileSizeText(file.size());
 }

@@ -16,8 +16,9 @@ QStringList list(const QString &folder);
 // the extension upper-cased and cut to 4 characters.
 QString kind(const QString &path);
 
-// The information line: the upper-cased extension (for a file without one, its type's
-// description, else "Archivo"), then " · " and the size when it is a file whose size is known.
+// The information line: the upper-cased extension (for a file without one, its type's Spanish
+// description, else "Archivo"), then " · " and the size when it is a file whose size is known,
+// written as every size is ("85 bytes", "512 KB", "1,5 MB").
 QString info(const QString &path);
 
 } // namespace OtherFiles

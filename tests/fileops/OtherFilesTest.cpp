@@ -108,6 +108,38 @@ TEST(OtherFilesTest, InformationLines)
     EXPECT_EQ(OtherFiles::info(folder + QStringLiteral("/borrado")), QStringLiteral("Archivo"));
 }
 
+TEST(OtherFilesTest, TypesWithoutExtensionAreNamedInSpanishAndSizesWrittenAsEverywhere)
+{
+    // The type's comment comes in the language of the process's locale; the line is Spanish
+    // whatever that is.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TempDir dir;
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *info;
+    } cases[] = {
+        { "README", QByteArray(85, 'a'), "documento README · 85 bytes" },
+        { "Makefile", QByteArray(1500, 'b'), "archivo de generación Makefile · 2 KB" },
+        { "AUTHORS", QByteArray("Ana\n"), "lista de autores · 4 bytes" },
+        { "instalar", QByteArray("#!/bin/sh\necho hola\n"),
+            "secuencia de órdenes en shell · 20 bytes" },
+        { "vacio", QByteArray(), "documento vacío · 0 bytes" },
+        { "uno", QByteArray("\x01", 1), "Archivo · 1 byte" },
+        { "notas.txt", QByteArray(2'400'000, 'c'), "TXT · 2,4 MB" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QString::fromUtf8(c.name), c.bytes);
+        const QString info = OtherFiles::info(path);
+        EXPECT_EQ(info, QString::fromUtf8(c.info));
+        EXPECT_FALSE(info.contains(QStringLiteral("kB"))) << info.toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
 class OtherFilesState : public ::testing::Test
 {
 protected:
