@@ -15,8 +15,8 @@
 namespace {
 
 // The dialog's list as it is, but with the dates of its "modified" column in Spanish (the file
-// list writes them as the system's locale does, which need not be the application's language)
-// and its folders' kind as "Carpeta" (a text Qt's Spanish catalogue lacks).
+// list writes them as the system's locale does, which need not be the application's language).
+// Its folders' kind, "Carpeta", comes from Qt's translations (QtTranslations).
 class SpanishDates final : public QIdentityProxyModel
 {
 public:
@@ -29,15 +29,10 @@ public:
             return QLocale(QLocale::Spanish, QLocale::Spain)
                 .toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
         }
-        if (files && role == Qt::DisplayRole && index.column() == kKindColumn
-            && files->isDir(mapToSource(index))) {
-            return QStringLiteral("Carpeta");
-        }
         return QIdentityProxyModel::data(index, role);
     }
 
 private:
-    static constexpr int kKindColumn = 2;
     static constexpr int kModifiedColumn = 3;
 };
 

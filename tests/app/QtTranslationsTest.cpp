@@ -4,6 +4,9 @@
 #include "MenuTestSupport.h"
 
 #include "app/QtTranslations.h"
+#include "fileops/FileOpsDialogs.h"
+#include "fileops/ui/FileOpsPrompts.h"
+#include "support/TempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +65,8 @@ TEST(QtTranslations, QtsOwnButtonsAndMenusSpeakSpanish)
 
 TEST_F(MenuTest, TheFolderDialogWritesItsDatesAndKindsInSpanish)
 {
+    // As the application does at start.
+    ASSERT_TRUE(QtTranslations::install(*QCoreApplication::instance()));
     const QString open = folder(QStringLiteral("abierta"), { QStringLiteral("a.jpg") });
     const QString child = m_dir.mkdir(QStringLiteral("abierta/Boda"));
     ASSERT_TRUE(load(open));
@@ -93,4 +98,32 @@ TEST_F(MenuTest, TheFolderDialogWritesItsDatesAndKindsInSpanish)
     EXPECT_FALSE(date.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
         << date.toStdString();
     dialog->reject();
+}
+
+// Every folder dialog, not only "Abrir carpeta…": the copy and move commands' one here. Qt's
+// Spanish catalogue has no word for a folder's kind; the application supplies it.
+TEST(QtTranslations, TheFolderDialogsNameTheKindOfAFolderInSpanish)
+{
+    ASSERT_TRUE(QtTranslations::install(*QCoreApplication::instance()));
+    TempDir dir;
+    const QString start = dir.mkdir(QStringLiteral("destino"));
+    dir.mkdir(QStringLiteral("destino/Boda"));
+    FileOpsDialogs::FolderPanel panel;
+    panel.prompt = QStringLiteral("Copiar aquí");
+    panel.message = QStringLiteral("Elige la carpeta");
+    panel.startFolder = start;
+    std::optional<QString> answered;
+    QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(FileOpsPrompts::chooseFolder(
+        panel, [&](const std::optional<QString> &folder) { answered = folder; }, nullptr));
+    ASSERT_TRUE(dialog);
+    const auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_TRUE(list);
+    const QAbstractItemModel *model = list->model();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog && model->rowCount(list->rootIndex()) == 1; }));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Tipo"));
+    EXPECT_EQ(model->index(0, 0, list->rootIndex()).data().toString(), QStringLiteral("Boda"));
+    EXPECT_EQ(model->index(0, 2, list->rootIndex()).data().toString(), QStringLiteral("Carpeta"));
+    dialog->reject();
+    EXPECT_EQ(answered, std::nullopt);
 }
