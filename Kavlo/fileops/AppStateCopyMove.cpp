@@ -196,12 +196,8 @@ void finishTransfer(
         state->showToast(QStringLiteral("Operación cancelada"), existing.mid(0, 1));
         return;
     }
-    state->showToast(QString::number(transfer.nameCount)
-            + (transfer.nameCount == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"))
-            + (transfer.kind == FileOpKind::copy ? QStringLiteral(" copiadas")
-                                                 : QStringLiteral(" movidas"))
-            + QStringLiteral(" a «") + Workspace::displayName(transfer.destination)
-            + QStringLiteral("»"),
+    state->showToast(transferDoneText(transfer.nameCount, transfer.kind,
+                         Workspace::displayName(transfer.destination)),
         existing.mid(0, kMaxRevealed));
 }
 

@@ -131,8 +131,7 @@ void AppState::trashWholeImages(const PhotoList &photos, bool confirmed, bool co
     }
     FileOpsDialogs::Question question;
     question.message = QStringLiteral("¿Mover ") + count + QStringLiteral(" a la Papelera?");
-    question.informativeText
-        = QStringLiteral("Se incluyen sus RAW, JPG y .xmp. Puedes recuperarlas desde la Papelera.");
+    question.informativeText = wholeImagesTrashNote(photos.size());
     question.buttons = { kMoveButton, kCancelButton };
     const QPointer<AppState> self(this);
     FileOpsDialogs::ask(question, [self, run](int button) {
@@ -186,8 +185,7 @@ void AppState::trashFilesOfKind(
     }
     FileOpsDialogs::Question question;
     question.message = QStringLiteral("¿Mover ") + label + QStringLiteral(" a la Papelera?");
-    question.informativeText = QStringLiteral("Los demás archivos de cada imagen se quedan, con "
-                                              "sus marcas. Puedes recuperarlos desde la Papelera.");
+    question.informativeText = filesOfKindTrashNote(fileCount);
     question.buttons = { kMoveButton, kCancelButton };
     const QPointer<AppState> self(this);
     FileOpsDialogs::ask(question, [self, run](int button) {

@@ -47,6 +47,30 @@ QString imagesCountText(qsizetype count)
                       : QString::number(count) + QStringLiteral(" imágenes");
 }
 
+QString transferDoneText(qsizetype count, FileOpKind kind, const QString &destinationName)
+{
+    const bool one = count == 1;
+    const QString done = kind == FileOpKind::copy
+        ? (one ? QStringLiteral(" copiada") : QStringLiteral(" copiadas"))
+        : (one ? QStringLiteral(" movida") : QStringLiteral(" movidas"));
+    return imagesCountText(count) + done + QStringLiteral(" a «") + destinationName
+        + QStringLiteral("»");
+}
+
+QString wholeImagesTrashNote(qsizetype count)
+{
+    return QStringLiteral("Se incluyen sus RAW, JPG y .xmp. Puedes ")
+        + (count == 1 ? QStringLiteral("recuperarla") : QStringLiteral("recuperarlas"))
+        + QStringLiteral(" desde la Papelera.");
+}
+
+QString filesOfKindTrashNote(qsizetype fileCount)
+{
+    return QStringLiteral("Los demás archivos de cada imagen se quedan, con sus marcas. Puedes ")
+        + (fileCount == 1 ? QStringLiteral("recuperarlo") : QStringLiteral("recuperarlos"))
+        + QStringLiteral(" desde la Papelera.");
+}
+
 void FileOpsDialogs::install(Asker ask, FolderChooser chooser)
 {
     asker() = std::move(ask);

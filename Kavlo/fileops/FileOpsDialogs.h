@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/ConflictMode.h"
+#include "fileops/FileOpKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,5 +60,12 @@ public:
     static void showErrorSummary(const QStringList &lines);
 };
 
-// "1 imagen" or "N imágenes".
+// "1 imagen" or "N imágenes" (also for 0).
 QString imagesCountText(qsizetype count);
+// The toast after a copy or a move: "1 imagen copiada a «X»", "N imágenes movidas a «X»".
+QString transferDoneText(qsizetype count, FileOpKind kind, const QString &destinationName);
+// The note under the question before whole photos go to the Trash; "Puedes recuperarla" for one.
+QString wholeImagesTrashNote(qsizetype count);
+// The note under the question before some files of the photos go to the Trash; "Puedes
+// recuperarlo" for one file.
+QString filesOfKindTrashNote(qsizetype fileCount);

@@ -326,17 +326,20 @@ QString RenameSheetModel::summary(const RenameReport &report, int runCount)
 {
     if (report.stopped)
         return *report.stopped;
-    const QString phrase = images(report.renamed);
+    // The verb agrees with the count: "Se ha renombrado 1 imagen", "Se han renombrado 2 imágenes".
+    const QString phrase = (report.renamed == 1 ? QStringLiteral("Se ha renombrado ")
+                                                : QStringLiteral("Se han renombrado "))
+        + images(report.renamed);
     if (report.failures.isEmpty()) {
-        QString text
-            = QStringLiteral("Se han renombrado ") + phrase + QStringLiteral(" correctamente");
+        QString text = phrase + QStringLiteral(" correctamente");
         if (report.files > report.renamed) {
             text += QStringLiteral(" (") + groupedNumber(report.files)
-                + QStringLiteral(" archivos, con sus parejas RAW/JPG y .xmp)");
+                + (report.files == 1 ? QStringLiteral(" archivo") : QStringLiteral(" archivos"))
+                + QStringLiteral(", con sus parejas RAW/JPG y .xmp)");
         }
         return text + QStringLiteral(". No ha habido ningún error y las marcas se han conservado.");
     }
-    const QString counts = QStringLiteral("Se han renombrado ") + phrase + QStringLiteral(" de ")
+    const QString counts = phrase + QStringLiteral(" de ")
         + groupedNumber(runCount) + QStringLiteral(". ");
     if (report.failures.size() == 1)
         return counts + QStringLiteral("1 imagen no se ha podido renombrar y conserva su nombre:");

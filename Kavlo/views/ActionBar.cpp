@@ -108,7 +108,7 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
 QString ActionBar::countsText(qint64 done, qint64 total)
 {
     return QString::number(done) + QStringLiteral(" / ") + QString::number(total)
-        + QStringLiteral(" archivos");
+        + (total == 1 ? QStringLiteral(" archivo") : QStringLiteral(" archivos"));
 }
 
 bool ActionBar::showsProgress() const

@@ -198,9 +198,9 @@ void EmptyStateView::refresh()
                                                            : QStringLiteral("Preparando los resultados…"));
         const bool counting = mode == BrowseMode::tree && m_state.scanCount() > 0;
         m_readingCount->setVisible(counting);
-        m_readingCount->setText(counting ? groupedNumber(m_state.scanCount())
-                                               + QStringLiteral(" imágenes encontradas")
-                                         : QString());
+        const QString found = m_state.scanCount() == 1 ? QStringLiteral(" imagen encontrada")
+                                                       : QStringLiteral(" imágenes encontradas");
+        m_readingCount->setText(counting ? groupedNumber(m_state.scanCount()) + found : QString());
         m_pages->setCurrentWidget(m_reading);
         break;
     }

@@ -1,5 +1,6 @@
 #include "views/FilterBar.h"
 
+#include "fileops/FileOpsDialogs.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
@@ -389,17 +390,16 @@ QString FilterBar::toolTipOf(const QWidget *chip) const
         return QStringLiteral("Mostrar todas las imágenes (quita los filtros)");
     if (chip == m_allColors)
         return QStringLiteral("Con color: todas las que tienen alguna etiqueta de color — ")
-            + QString::number(countWithColor(std::nullopt)) + QStringLiteral(" imágenes");
+            + imagesCountText(countWithColor(std::nullopt));
     if (chip == m_noColor)
-        return QString::number(countWithColor(ColorClass::none))
-            + QStringLiteral(" imágenes sin color");
+        return imagesCountText(countWithColor(ColorClass::none)) + QStringLiteral(" sin color");
     for (const ColorChip *colorChip : m_colors) {
         if (chip != colorChip)
             continue;
         const int value = ColorClasses::rawValue(colorChip->color());
         return QString::number(value) + QStringLiteral(" · ")
             + Appearance::shared().labelName(value) + QStringLiteral(" — ")
-            + QString::number(countWithColor(colorChip->color())) + QStringLiteral(" imágenes");
+            + imagesCountText(countWithColor(colorChip->color()));
     }
     return chip ? chip->toolTip() : QString();
 }

@@ -279,7 +279,9 @@ void FocusFilterPanel::refresh()
     }
     m_burst->setEnabled(bursts > 0);
     m_burstNote->setText(bursts > 0
-            ? QString::number(bursts) + QStringLiteral(" ráfagas en esta carpeta")
+            ? QString::number(bursts)
+                + (bursts == 1 ? QStringLiteral(" ráfaga") : QStringLiteral(" ráfagas"))
+                + QStringLiteral(" en esta carpeta")
             : QStringLiteral("No hay ráfagas en esta carpeta"));
 
     const int fresh = m_state.newCount();

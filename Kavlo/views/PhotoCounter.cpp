@@ -1,5 +1,6 @@
 #include "views/PhotoCounter.h"
 
+#include "fileops/FileOpsDialogs.h"
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
@@ -59,7 +60,7 @@ QString PhotoCounter::toolTipText(qsizetype shown, qsizetype total, bool filtere
     if (!filtered)
         return QStringLiteral("Imágenes de la carpeta");
     return QStringLiteral("Se ven ") + QString::number(shown) + QStringLiteral(" de ")
-        + QString::number(total) + QStringLiteral(" imágenes: hay un filtro puesto");
+        + imagesCountText(total) + QStringLiteral(": hay un filtro puesto");
 }
 
 QString PhotoCounter::text() const

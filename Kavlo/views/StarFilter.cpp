@@ -1,5 +1,6 @@
 #include "views/StarFilter.h"
 
+#include "fileops/FileOpsDialogs.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
@@ -139,7 +140,7 @@ QString StarFilter::toolTipFor(int star) const
             ++count;
     }
     return QString(star, QChar(0x2605)) + (star == 5 ? QString() : QStringLiteral(" o más"))
-        + QStringLiteral(" — ") + QString::number(count) + QStringLiteral(" imágenes");
+        + QStringLiteral(" — ") + imagesCountText(count);
 }
 
 void StarFilter::clickStar(int star)

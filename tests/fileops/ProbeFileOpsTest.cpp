@@ -53,7 +53,7 @@ TEST(ProbeFileOps, ACopyAgreesWithTheSourceForGetfattrStatAndCmp)
         copied.value(QStringLiteral("title")).toString(), QStringLiteral("Copiando 1 imagen…"));
     EXPECT_EQ(copied.value(QStringLiteral("total")).toInt(), 2);
     EXPECT_EQ(copied.value(QStringLiteral("toast")).toString(),
-        QStringLiteral("1 imagen copiadas a «dst»"));
+        QStringLiteral("1 imagen copiada a «dst»"));
     for (const QString &name : { QStringLiteral("IMG_1.NEF"), QStringLiteral("IMG_1.JPG") }) {
         SCOPED_TRACE(name.toStdString());
         const QString a = src + QLatin1Char('/') + name;

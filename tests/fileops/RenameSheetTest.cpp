@@ -139,7 +139,7 @@ TEST(RenameSheetSummary, EachOutcome)
         { stopped, 3, QStringLiteral("No se ha renombrado nada"), *stopped.stopped },
         { pair, 1, QStringLiteral("Renombrado completado"),
             QStringLiteral(
-                "Se han renombrado 1 imagen correctamente (2 archivos, con sus parejas "
+                "Se ha renombrado 1 imagen correctamente (2 archivos, con sus parejas "
                 "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado.") },
         { singles, 3, QStringLiteral("Renombrado completado"),
             QStringLiteral(
@@ -159,7 +159,7 @@ TEST(RenameSheetSummary, EachOutcome)
                 "Se han renombrado 4 imágenes de 5. 1 imagen no se ha podido renombrar y "
                 "conserva su nombre:") },
         { twoFailures, 1500, QStringLiteral("Renombrado con errores"),
-            QStringLiteral("Se han renombrado 1 imagen de 1.500. 2 imágenes no se han podido "
+            QStringLiteral("Se ha renombrado 1 imagen de 1.500. 2 imágenes no se han podido "
                            "renombrar y conservan su nombre:") },
     };
     for (const Case &c : cases) {
@@ -316,7 +316,7 @@ TEST_F(RenameSheetTest, NoWayOutWhileRunningThenListoOnReturn)
     EXPECT_EQ(m_sheet->phaseTitle()->text(), QStringLiteral("Renombrado completado"));
     EXPECT_EQ(m_sheet->phaseSummary()->text(),
         QStringLiteral(
-            "Se han renombrado 1 imagen correctamente (2 archivos, con sus parejas "
+            "Se ha renombrado 1 imagen correctamente (2 archivos, con sus parejas "
             "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado."));
     EXPECT_TRUE(m_sheet->backButton()->isHidden());
     EXPECT_FALSE(m_sheet->doneButton()->isHidden());

@@ -107,7 +107,7 @@ TEST_F(Transfer, EachPolicyOnAPhotoWhoseJPEGIsAtTheDestination)
         QString toast;
         bool trashed;
     };
-    const QString copied = QStringLiteral("1 imagen copiadas a «dst»");
+    const QString copied = QStringLiteral("1 imagen copiada a «dst»");
     const QList<Case> cases {
         { "keepBoth", -1,
             { ".kavlo.json", "IMG_1-1.JPG", "IMG_1-1.NEF", "IMG_1-1.xmp", "IMG_1.JPG" },

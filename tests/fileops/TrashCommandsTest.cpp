@@ -92,7 +92,7 @@ TEST_F(TrashCommands, WholeImagesGoWithTheirSidecarAfterTheConfirmation)
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_EQ(answers.asked.first().message, QStringLiteral("¿Mover 1 imagen a la Papelera?"));
     EXPECT_EQ(answers.asked.first().informativeText,
-        QStringLiteral("Se incluyen sus RAW, JPG y .xmp. Puedes recuperarlas desde la "
+        QStringLiteral("Se incluyen sus RAW, JPG y .xmp. Puedes recuperarla desde la "
                        "Papelera."));
     EXPECT_EQ(title, QStringLiteral("Moviendo 1 imagen a la Papelera…"));
     EXPECT_EQ(trashed(), (QStringList { "IMG_1.JPG", "IMG_1.NEF", "IMG_1.xmp" }));

@@ -213,6 +213,10 @@ TEST_F(BottomTest, CounterTextsInSpanish)
             QStringLiteral("Se ven 12 de 340 imágenes: hay un filtro puesto") },
         { 340, 340, true, QStringLiteral("340 de 340"),
             QStringLiteral("Se ven 340 de 340 imágenes: hay un filtro puesto") },
+        { 0, 1, true, QStringLiteral("0 de 1"),
+            QStringLiteral("Se ven 0 de 1 imagen: hay un filtro puesto") },
+        { 0, 2, true, QStringLiteral("0 de 2"),
+            QStringLiteral("Se ven 0 de 2 imágenes: hay un filtro puesto") },
         // The counter groups thousands as Spanish does; the tooltip keeps the bare numbers.
         { 12345, 12345, false, QStringLiteral("12.345 imágenes"),
             QStringLiteral("Imágenes de la carpeta") },
@@ -300,6 +304,9 @@ TEST_F(BottomTest, ProgressFaceAndCancel)
     };
     const Case cases[] = {
         { 0, 0, 1, 0, QStringLiteral("0 / 0 archivos") },
+        { 0, 1, 1, 0, QStringLiteral("0 / 1 archivo") },
+        { 1, 1, 1, 1, QStringLiteral("1 / 1 archivo") },
+        { 1, 2, 2, 1, QStringLiteral("1 / 2 archivos") },
         { 3, 10, 10, 3, QStringLiteral("3 / 10 archivos") },
         { 12, 10, 10, 10, QStringLiteral("12 / 10 archivos") },
         { 1500, 2000, 2000, 1500, QStringLiteral("1500 / 2000 archivos") },

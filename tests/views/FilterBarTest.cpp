@@ -151,7 +151,7 @@ TEST_F(FilterBarTest, TooltipsCountAllLoadedPhotosNotTheVisibleOnes)
     m_state->applyFilter(withColors({ C::c3 }));
     ASSERT_EQ(m_state->visible().size(), 1);
     EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c1)), QStringLiteral("1 · Rojo — 2 imágenes"));
-    EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c3)), QStringLiteral("3 · Verde — 1 imágenes"));
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c3)), QStringLiteral("3 · Verde — 1 imagen"));
     EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c8)), QStringLiteral("8 · Gris — 0 imágenes"));
     EXPECT_EQ(m_bar->toolTipOf(m_bar->allColorsChip()),
         QStringLiteral("Con color: todas las que tienen alguna etiqueta de color — 3 "
@@ -162,7 +162,9 @@ TEST_F(FilterBarTest, TooltipsCountAllLoadedPhotosNotTheVisibleOnes)
 
     // Counted when shown: a label set after the bar was drawn counts.
     m_state->photos().at(4)->setColorClass(C::c8);
-    EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c8)), QStringLiteral("8 · Gris — 1 imágenes"));
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->colorChip(C::c8)), QStringLiteral("8 · Gris — 1 imagen"));
+    // One photo without a label left.
+    EXPECT_EQ(m_bar->toolTipOf(m_bar->noColorChip()), QStringLiteral("1 imagen sin color"));
 
     // With no folder every count is 0.
     load({});
@@ -196,7 +198,7 @@ TEST_F(FilterBarTest, StarTooltipsCountPhotosAtOrAboveTheRating)
     StarFilter *stars = m_bar->starFilter();
     EXPECT_EQ(stars->toolTipFor(1), QStringLiteral("★ o más — 4 imágenes"));
     EXPECT_EQ(stars->toolTipFor(2), QStringLiteral("★★ o más — 3 imágenes"));
-    EXPECT_EQ(stars->toolTipFor(5), QStringLiteral("★★★★★ — 1 imágenes"));
+    EXPECT_EQ(stars->toolTipFor(5), QStringLiteral("★★★★★ — 1 imagen"));
     click(stars->star(2));
     EXPECT_EQ(stars->toolTipFor(2), QStringLiteral("Quitar el filtro de estrellas"));
     // Over all loaded photos although the filter hides some.
@@ -268,6 +270,8 @@ TEST_F(FilterBarTest, TheFocusPanelSetsTheSharpnessBurstAndNewFilters)
     // No bursts: the switch is off and inert.
     EXPECT_FALSE(panel->burstSwitch()->isEnabled());
     EXPECT_EQ(panel->burstNote()->text(), QStringLiteral("No hay ráfagas en esta carpeta"));
+    m_state->setBurstTotal(1);
+    EXPECT_EQ(panel->burstNote()->text(), QStringLiteral("1 ráfaga en esta carpeta"));
     m_state->setBurstTotal(3);
     EXPECT_TRUE(panel->burstSwitch()->isEnabled());
     EXPECT_EQ(panel->burstNote()->text(), QStringLiteral("3 ráfagas en esta carpeta"));
