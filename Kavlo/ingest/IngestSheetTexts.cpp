@@ -221,17 +221,24 @@ NameValues ingestSampleValues(const QList<IngestItem> &items, qint64 startNum, q
     return values;
 }
 
-QString ingestExampleName(const QList<PlannedFile> &plan, const NamePattern &pattern,
-    const NameValues &sample, const QList<IngestItem> &items)
+QString ingestExampleName(const QList<PlannedFile> &plan, const QList<IngestItem> &items,
+    const IngestOptions &options, const QDateTime &now)
 {
     if (!plan.isEmpty())
         return lastComponent(plan.constFirst().relPath);
-    QString name = pattern.render(sample);
-    if (name.isEmpty())
-        name = sample.original;
-    const QString extension
-        = items.isEmpty() ? QStringLiteral("NEF") : items.constFirst().extension();
-    return name + QLatin1Char('.') + extension;
+    IngestOptions again = options;
+    again.skipImported = false;
+    QList<IngestItem> shots = items;
+    if (shots.isEmpty()) {
+        IngestItem standIn;
+        standIn.url = QStringLiteral("/DSC_0001.NEF");
+        standIn.date = now.toUTC();
+        standIn.camera = QStringLiteral("Z6");
+        standIn.groupKey = QStringLiteral("/dsc_0001");
+        shots.append(standIn);
+    }
+    const QList<PlannedFile> planned = planIngest(shots, again, {});
+    return planned.isEmpty() ? QString() : lastComponent(planned.constFirst().relPath);
 }
 
 QList<std::pair<QString, QString>> ingestPreviewRows(const QList<PlannedFile> &plan)

@@ -98,10 +98,13 @@ QString ingestDestinationPreview(const QString &destPath, const QList<PlannedFil
 // `now`, "Z6", "DSC_0001" and "Sesion" stand in.
 NameValues ingestSampleValues(const QList<IngestItem> &items, qint64 startNum, qint64 digits,
     const QString &session, const QDateTime &now);
-// The first file's name: the plan's first new name, else the pattern rendered with the sample
-// and the first item's extension (".NEF" without items).
-QString ingestExampleName(const QList<PlannedFile> &plan, const NamePattern &pattern,
-    const NameValues &sample, const QList<IngestItem> &items);
+// The first file's name as the import writes it, always made by planIngest with the sheet's
+// options (the session as typed, the plan's order, the extension as on the card): the plan's
+// first new name; when nothing is planned (all of the card imported before), the name the
+// card's first image would get if imported again; without items, the name of a stand-in shot
+// "DSC_0001.NEF" of a "Z6" taken `now`.
+QString ingestExampleName(const QList<PlannedFile> &plan, const QList<IngestItem> &items,
+    const IngestOptions &options, const QDateTime &now);
 // At most four rows of source name and new name, one per source path without its extension.
 QList<std::pair<QString, QString>> ingestPreviewRows(const QList<PlannedFile> &plan);
 

@@ -248,10 +248,14 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
     EXPECT_EQ(sample.original, QStringLiteral("DSC_0001"));
     EXPECT_EQ(sample.session, QStringLiteral("Sesion"));
     EXPECT_TRUE(sample.folder.isEmpty());
-    EXPECT_EQ(ingestExampleName({}, originalOnly(), sample, {}), QStringLiteral("DSC_0001.NEF"));
+    IngestOptions options;
+    options.rename = true;
+    options.pattern = originalOnly();
+    EXPECT_EQ(ingestExampleName({}, {}, options, now), QStringLiteral("DSC_0001.NEF"));
     // A pattern that renders nothing falls back to the original name.
-    EXPECT_EQ(
-        ingestExampleName({}, NamePattern { {}, "_" }, sample, {}), QStringLiteral("DSC_0001.NEF"));
+    options.pattern = NamePattern { {}, "_" };
+    EXPECT_EQ(ingestExampleName({}, {}, options, now), QStringLiteral("DSC_0001.NEF"));
+    options.pattern = originalOnly();
 
     // The reference is the earliest group's first file; its camera is missing, so the first
     // model in list order stands in.
@@ -263,8 +267,7 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
     EXPECT_EQ(sample.camera, QStringLiteral("Z8"));
     EXPECT_EQ(sample.original, QStringLiteral("DSC_0002"));
     EXPECT_EQ(sample.session, QStringLiteral("Boda"));
-    EXPECT_EQ(ingestExampleName({}, originalOnly(), sample, { late, early }),
-        QStringLiteral("DSC_0002.nef"));
+    EXPECT_EQ(ingestExampleName({}, { late, early }, options, now), QStringLiteral("DSC_0002.nef"));
 
     // With a plan, the example is its first new name whatever the sample says.
     const QList<PlannedFile> plan {
@@ -275,8 +278,7 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
         planned(card + "D.CR3", "2024/boda_0004.CR3"),
         planned(card + "E.CR3", "2024/boda_0005.CR3"),
     };
-    EXPECT_EQ(
-        ingestExampleName(plan, originalOnly(), sample, { late }), QStringLiteral("boda_0001.CR3"));
+    EXPECT_EQ(ingestExampleName(plan, { late }, options, now), QStringLiteral("boda_0001.CR3"));
     const QList<std::pair<QString, QString>> rows = ingestPreviewRows(plan);
     const QList<std::pair<QString, QString>> expected {
         { "A.CR3", "boda_0001.CR3" },
@@ -285,6 +287,59 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
         { "D.CR3", "boda_0004.CR3" },
     };
     EXPECT_EQ(rows, expected);
+}
+
+TEST(IngestSheetTexts, TheExampleIsTheNameTheImportWrites)
+{
+    // A RAW and JPEG pair listed JPEG first, and a later shot; pattern date, session, number.
+    const IngestItem jpeg = item(card + "IMG_0412.JPG", local(3), 500);
+    const IngestItem raw = item(card + "IMG_0412.CR2", local(3), 1500);
+    const IngestItem later = item(card + "IMG_0413.CR2", local(4), 1500);
+    const QList<IngestItem> items { jpeg, raw, later };
+    IngestOptions options;
+    options.structure = IngestStructure::date;
+    options.rename = true;
+    options.pattern = NamePattern { { NameToken::make(NameToken::Kind::date),
+                                        NameToken::make(NameToken::Kind::session),
+                                        NameToken::make(NameToken::Kind::counter) },
+        QStringLiteral("_") };
+    options.start = 1;
+    options.digits = 4;
+    options.skipImported = true;
+    QSet<QString> everything;
+    for (const IngestItem &shot : items)
+        everything.insert(shot.historyKey());
+    const QDateTime now = local(9, 12);
+
+    struct Case
+    {
+        const char *name;
+        QString session;
+        QSet<QString> history;
+        QList<IngestItem> items;
+        QString expected;
+    };
+    const QList<Case> cases {
+        { "before the import", QString(), {}, items, "20240503_0001.CR2" },
+        { "after the import", QString(), everything, items, "20240503_0001.CR2" },
+        { "after, with a session", "Boda", everything, items, "20240503_Boda_0001.CR2" },
+        { "without a card", QString(), {}, {}, "20240509_0001.NEF" },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        options.session = test.session;
+        const QList<PlannedFile> plan = planIngest(test.items, options, test.history);
+        const QString example = ingestExampleName(plan, test.items, options, now);
+        EXPECT_EQ(example, test.expected);
+        if (!test.items.isEmpty()) {
+            // Exactly the first name an import of the card writes.
+            IngestOptions again = options;
+            again.skipImported = false;
+            const QList<PlannedFile> written = planIngest(test.items, again, {});
+            ASSERT_FALSE(written.isEmpty());
+            EXPECT_TRUE(written.constFirst().relPath.endsWith(QLatin1Char('/') + example));
+        }
+    }
 }
 
 TEST(IngestSheetTexts, OutcomeAndPills)

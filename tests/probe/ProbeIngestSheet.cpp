@@ -65,8 +65,6 @@ int ingestSheetCommand(const QStringList &arguments)
     QJsonArray preview;
     for (const auto &[from, to] : ingestPreviewRows(plan))
         preview.append(QJsonArray { from, to });
-    const NameValues sample = ingestSampleValues(
-        items, options->start, options->digits, options->session, QDateTime::currentDateTime());
     const IngestCardSummary card = ingestCardSummary(items, history);
     printJson(QJsonObject {
         { QStringLiteral("bar"),
@@ -75,7 +73,8 @@ int ingestSheetCommand(const QStringList &arguments)
         { QStringLiteral("enabled"), ingestButtonEnabled(plan, int(destinations.size()), false) },
         { QStringLiteral("folderLine"),
             ingestDestinationPreview(dest, plan, *options, QDateTime::currentDateTime()) },
-        { QStringLiteral("example"), ingestExampleName(plan, options->pattern, sample, items) },
+        { QStringLiteral("example"),
+            ingestExampleName(plan, items, *options, QDateTime::currentDateTime()) },
         { QStringLiteral("preview"), preview },
         { QStringLiteral("card"),
             QJsonObject { { QStringLiteral("images"), card.images },

@@ -813,8 +813,7 @@ void IngestSheet::refreshNames(const QList<PlannedFile> &plan)
         const NameValues sample = ingestSampleValues(
             m_model->items(), m_model->startNum(), m_model->digits(), m_model->session(), now);
         m_editor->setSample(sample);
-        m_editor->setExample(
-            ingestExampleName(plan, m_model->namePattern(), sample, m_model->items()));
+        m_editor->setExample(ingestExampleName(plan, m_model->items(), m_model->options(), now));
     }
 
     m_previewBox->setVisible(!plan.isEmpty());
