@@ -9,7 +9,10 @@
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 
+#include "settings/ui/HelpButton.h"
+
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -154,6 +157,63 @@ TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
     EXPECT_FALSE(panel.progressRow()->isVisibleTo(&panel));
     ASSERT_EQ(panel.list().size(), 1);
     EXPECT_EQ(panel.list().first().count, 1);
+}
+
+TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
+{
+    Session session;
+    QDialog sheet;
+    CatalogPanel inSheet(session.state, false, &sheet);
+    ASSERT_NE(inSheet.helpButton(), nullptr);
+    EXPECT_EQ(inSheet.helpButton()->section(), QStringLiteral("catalogo"));
+    EXPECT_TRUE(inSheet.helpButton()->toolTip().startsWith(QStringLiteral("Ayuda de esta ventana")));
+    // In the header, between the title and "Cerrar".
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QPushButton *close = nullptr;
+    for (QPushButton *button : inSheet.findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Cerrar"))
+            close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    const QRect help = inSheet.helpButton()->geometry();
+    EXPECT_LT(help.right(), close->geometry().left());
+    EXPECT_LT(help.top(), 60);
+    EXPECT_TRUE(inSheet.helpButton()->isVisible());
+
+    CatalogPanel pane(session.state, true);
+    EXPECT_EQ(pane.helpButton(), nullptr);
+    EXPECT_TRUE(pane.findChildren<HelpButton *>().isEmpty());
+}
+
+TEST(CatalogPanel, ADiskWithoutIdentifierIsNotAddedAndThePanelSaysWhy)
+{
+    Session session;
+    // The root of the machine's mount table has no UUID.
+    const QString elsewhere = session.machine.dir.mkdir(QStringLiteral("Fotos"));
+    CatalogPanel panel(session.state, false);
+    ASSERT_TRUE(session.reloaded(panel));
+    EXPECT_FALSE(panel.notice()->isVisibleTo(&panel));
+
+    // Chosen in the folder dialog of "Elegir una carpeta o disco…".
+    const QList<QAction *> actions = panel.addMenuButton()->menu()->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    actions.last()->trigger();
+    QFileDialog *chooser = panel.findChild<QFileDialog *>();
+    ASSERT_NE(chooser, nullptr);
+    chooser->setDirectory(elsewhere);
+    static_cast<QDialog *>(chooser)->accept();
+    EXPECT_FALSE(session.state.catalogProgress());
+    ASSERT_TRUE(panel.notice()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.notice()->text(),
+        QStringLiteral("No se puede catalogar «Fotos»: su disco no tiene identificador (UUID), y "
+                       "sin él Kavlo no sabría reconocerlo cuando lo vuelvas a conectar."));
+
+    // A disk with one is catalogued, and the notice goes.
+    panel.catalogueFolder(session.machine.card);
+    EXPECT_FALSE(panel.notice()->isVisibleTo(&panel));
+    ASSERT_TRUE(session.state.catalogProgress());
+    ASSERT_TRUE(QTest::qWaitFor([&session] { return !session.state.catalogProgress(); }, kWaitMs));
 }
 
 TEST(CatalogPanel, ProgressAndSizeTexts)

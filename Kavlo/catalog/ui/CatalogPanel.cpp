@@ -5,7 +5,9 @@
 #include "model/BackgroundTask.h"
 #include "model/GroupedNumber.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
+#include "settings/ui/HelpButton.h"
 #include "views/Accent.h"
 #include "views/LabelLook.h"
 #include "views/Symbol.h"
@@ -28,6 +30,12 @@
 namespace {
 
 const QString kAutoUpdateKey = QStringLiteral("catalogAutoUpdate");
+
+// The system orange of warnings.
+QColor warningColor()
+{
+    return QColor(255, 159, 10);
+}
 
 QString secondaryStyle()
 {
@@ -63,6 +71,10 @@ CatalogPanel::CatalogPanel(AppState &state, bool embedded, QDialog *dialog, QWid
     title->setFont(titleFont);
     header->addWidget(title);
     header->addStretch(1);
+    if (!embedded) {
+        m_help = new HelpButton(QStringLiteral("catalogo"), QStringLiteral("Ayuda de esta ventana"), this);
+        header->addWidget(m_help);
+    }
     if (!embedded && dialog) {
         auto *close = new QPushButton(QStringLiteral("Cerrar"), this);
         close->setShortcut(QKeySequence::Cancel);
@@ -128,6 +140,13 @@ CatalogPanel::CatalogPanel(AppState &state, bool embedded, QDialog *dialog, QWid
     connect(m_search, &QPushButton::clicked, this, &CatalogPanel::searchInCatalog);
     actions->addWidget(m_search);
     column->addLayout(actions);
+    // Why a disk chosen to be added was not: said under the menu it was chosen from.
+    m_notice = plainLabel(QString(), this);
+    m_notice->setObjectName(QStringLiteral("catalogNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: %1").arg(warningColor().name()));
+    m_notice->hide();
+    column->addWidget(m_notice);
 
     // 6, 7.
     m_autoUpdate = new QCheckBox(QStringLiteral("Poner al día el catálogo de un disco al conectarlo"), this);
@@ -216,12 +235,31 @@ void CatalogPanel::addFromFolder()
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setOption(QFileDialog::ShowDirsOnly);
     chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Catalogar este disco"));
-    connect(chooser, &QFileDialog::fileSelected, this,
-            [this](const QString &folder) {
-                if (!folder.isEmpty())
-                    CatalogControl::startCatalog(m_state, folder);
-            });
+    connect(chooser, &QFileDialog::fileSelected, this, [this](const QString &folder) {
+        if (!folder.isEmpty())
+            catalogueFolder(folder);
+    });
     chooser->open();
+}
+
+void CatalogPanel::catalogueFolder(const QString &folder)
+{
+    // A volume is kept under its identifier: one without it could not be told again once it is
+    // connected anew, so the run would not start.
+    if (!MountedVolume::forURL(folder, Catalog::volumeSources())) {
+        m_notice->setText(noIdentifierText(folder));
+        m_notice->show();
+        return;
+    }
+    m_notice->hide();
+    CatalogControl::startCatalog(m_state, folder);
+}
+
+QString CatalogPanel::noIdentifierText(const QString &folder)
+{
+    return QStringLiteral("No se puede catalogar «") + Workspace::displayName(folder)
+        + QStringLiteral("»: su disco no tiene identificador (UUID), y sin él Kavlo no sabría "
+                         "reconocerlo cuando lo vuelvas a conectar.");
 }
 
 void CatalogPanel::rebuild()
@@ -320,7 +358,7 @@ void CatalogPanel::rebuild()
         QString text = volume.name;
         QAction *action = menu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
         const QString url = volume.url;
-        connect(action, &QAction::triggered, this, [this, url] { CatalogControl::startCatalog(m_state, url); });
+        connect(action, &QAction::triggered, this, [this, url] { catalogueFolder(url); });
     }
     if (!free.isEmpty())
         menu->addSeparator();

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppState;
+class HelpButton;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -44,6 +45,10 @@ public:
     QPushButton *searchButton() const { return m_search; }
     QCheckBox *autoUpdateSwitch() const { return m_autoUpdate; }
     QWidget *listBox() const { return m_listBox; }
+    // The sheet's help button; none in the settings pane.
+    HelpButton *helpButton() const { return m_help; }
+    // Why the last disk chosen to be added was not; hidden when there is nothing to say.
+    QLabel *notice() const { return m_notice; }
 
     // Reads the catalogued volumes off the main thread, then the mounted ones.
     void reload();
@@ -52,6 +57,9 @@ public:
     // Removes a volume from the catalogue (not its images) and reloads.
     void removeVolume(const QString &uuid);
     void searchInCatalog();
+    // Catalogues the volume that holds `folder`; a volume without an identifier is not
+    // catalogued, and the panel says why.
+    void catalogueFolder(const QString &folder);
 
     // "Catalogando «name»: phase · 3 de 40".
     static QString progressText(const CatalogProgress &progress);
@@ -59,6 +67,8 @@ public:
     static QString rowDetailText(const CatalogSummary &summary);
     // A size in decimal units: "512 bytes", "48 KB", "1,2 MB".
     static QString byteCount(qint64 bytes);
+    // "No se puede catalogar «name»: su disco no tiene identificador (UUID)…".
+    static QString noIdentifierText(const QString &folder);
 
 Q_SIGNALS:
     // A reload has set both lists.
@@ -82,4 +92,6 @@ private:
     QToolButton *m_add = nullptr;
     QPushButton *m_search = nullptr;
     QCheckBox *m_autoUpdate = nullptr;
+    HelpButton *m_help = nullptr;
+    QLabel *m_notice = nullptr;
 };
