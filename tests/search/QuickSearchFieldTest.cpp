@@ -183,3 +183,82 @@ TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePoi
 }
 
 } // namespace
+
+namespace {
+
+// `over` laid on `under` at its opacity.
+QColor blended(const QColor &under, const QColor &over)
+{
+    const double a = over.alphaF();
+    return QColor::fromRgbF(float(under.redF() * (1 - a) + over.redF() * a),
+        float(under.greenF() * (1 - a) + over.greenF() * a),
+        float(under.blueF() * (1 - a) + over.blueF() * a));
+}
+
+bool near(const QColor &seen, const QColor &wanted)
+{
+    return std::abs(seen.red() - wanted.red()) <= 2 && std::abs(seen.green() - wanted.green()) <= 2
+        && std::abs(seen.blue() - wanted.blue()) <= 2;
+}
+
+std::string rgb(const QColor &color)
+{
+    return color.name().toStdString();
+}
+
+} // namespace
+
+TEST(QuickSearchFieldTest, TheFieldIsDrawnAsACapsuleRingedWhenFocused)
+{
+    FieldSession session;
+    QuickSearchField &field = *session.field;
+    const QColor accent = QColor::fromRgbF(0.16f, 0.63f, 0.65f);
+    struct Case
+    {
+        const char *name;
+        bool focused;
+        bool hovered;
+        double fill;
+        QColor border;
+    };
+    const Case cases[] = {
+        { "at rest", false, false, 0.055, QColor::fromRgbF(1, 1, 1, 0.07f) },
+        { "hovered", false, true, 0.08, QColor::fromRgbF(1, 1, 1, 0.07f) },
+        { "focused", true, false, 0.1, QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.75f) },
+        { "focused and hovered", true, true, 0.1,
+            QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.75f) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.focused) {
+            field.textField()->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000));
+        } else {
+            field.textField()->clearFocus();
+        }
+        if (c.hovered) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(&field, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(&field, &leave);
+        }
+        const QImage drawn = field.grab().toImage();
+        ASSERT_GT(drawn.height(), 10);
+        const QColor ground = field.palette().color(QPalette::Window);
+        // Inside the capsule, in the row's left padding, where no control draws.
+        const QColor inside = drawn.pixelColor(6, drawn.height() / 2);
+        EXPECT_TRUE(near(inside, blended(ground, QColor::fromRgbF(1, 1, 1, float(c.fill)))))
+            << rgb(inside);
+        // The text field draws no box of its own: the capsule shows through at its corner.
+        const QPoint textCorner = field.textField()->geometry().topLeft() + QPoint(1, 1);
+        const QColor underText = drawn.pixelColor(textCorner);
+        EXPECT_TRUE(near(underText, blended(ground, QColor::fromRgbF(1, 1, 1, float(c.fill)))))
+            << rgb(underText);
+        // The 1-point border along the top, in the middle of the field, inside its edge.
+        const QColor edge = drawn.pixelColor(drawn.width() / 2, 0);
+        EXPECT_TRUE(near(edge, blended(ground, c.border))) << rgb(edge);
+        // Outside the capsule, in its rounded corner, nothing is drawn.
+        EXPECT_TRUE(near(drawn.pixelColor(0, 0), ground)) << rgb(drawn.pixelColor(0, 0));
+    }
+}

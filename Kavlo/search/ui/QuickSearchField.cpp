@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QToolButton>
@@ -46,6 +48,10 @@ QuickSearchField::QuickSearchField(AppState &state, QWidget *parent)
     m_text = new QLineEdit(this);
     m_text->setPlaceholderText(QStringLiteral("Buscar"));
     m_text->setFrame(false);
+    // Plain: the text stands on the field's capsule, with no box of its own.
+    QPalette plain = m_text->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    m_text->setPalette(plain);
     m_text->installEventFilter(this);
     QFont font = m_text->font();
     font.setPixelSize(13);
@@ -132,6 +138,7 @@ bool QuickSearchField::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusIn:
         case QEvent::FocusOut:
             refresh();
+            update();
             break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
@@ -154,6 +161,45 @@ bool QuickSearchField::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QColor QuickSearchField::fillColor() const
+{
+    const double opacity = m_text->hasFocus() ? 0.1 : m_hover ? 0.08 : 0.055;
+    return withOpacity(Qt::white, opacity);
+}
+
+QColor QuickSearchField::borderColor() const
+{
+    return m_text->hasFocus() ? withOpacity(accentColor(), 0.75) : withOpacity(Qt::white, 0.07);
+}
+
+void QuickSearchField::paintEvent(QPaintEvent *)
+{
+    // A capsule, its 1-point border inside the edge.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = edge.height() / 2;
+    QPainterPath capsule;
+    capsule.addRoundedRect(edge, radius, radius);
+    painter.fillPath(capsule, fillColor());
+    painter.setPen(QPen(borderColor(), 1));
+    painter.drawPath(capsule);
+}
+
+void QuickSearchField::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_hover = true;
+    update();
+}
+
+void QuickSearchField::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hover = false;
+    update();
 }
 
 void QuickSearchField::moveEvent(QMoveEvent *event)

@@ -15,9 +15,10 @@ class QToolButton;
 // The search box of the top bar: every edit goes to the state's quick search, which filters the
 // open folder or searches its subfolders. Beside the text: a spinner while a search runs or the
 // clear button, the "Subcarpetas" toggle while the field is in use (or the toggle is on) and the
-// button of the advanced search. Narrow (58) until it is focused or holds text (170). Under it,
-// over the window's content, the folders found for the text, while the field is focused or the
-// pointer is over them.
+// button of the advanced search. Narrow (58) until it is focused or holds text (170). The row
+// stands on a capsule of its own, lighter while hovered or focused, ringed in the accent while
+// the text has the focus. Under it, over the window's content, the folders found for the text,
+// while the field is focused or the pointer is over them.
 class QuickSearchField final : public QWidget
 {
     Q_OBJECT
@@ -40,9 +41,15 @@ public:
     // Whether the folders found are shown (or fading in): the field focused or the pointer over
     // them, a text, and hits or a search running.
     bool showsDropdown() const { return m_dropdownShown; }
+    // The capsule's fill and border as drawn now.
+    QColor fillColor() const;
+    QColor borderColor() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -63,4 +70,5 @@ private:
     QPointer<FolderResultsDropdown> m_dropdown;
     QPropertyAnimation *m_fade = nullptr;
     bool m_dropdownShown = false;
+    bool m_hover = false;
 };
