@@ -99,7 +99,8 @@ ActionBar::ActionBar(AppState &state, QWidget *parent)
 
     for (auto signal : { &AppState::progressChanged, &AppState::modeChanged,
              &AppState::toastChanged, &AppState::selectionChanged, &AppState::visibleChanged,
-             &AppState::currentIndexChanged }) {
+             &AppState::currentIndexChanged, &AppState::compareIDsChanged,
+             &AppState::compareActiveChanged }) {
         connect(&m_state, signal, this, &ActionBar::refresh);
     }
     refresh();
@@ -129,7 +130,11 @@ void ActionBar::refresh()
     }
     m_faces->setCurrentWidget(m_toolsFace);
 
-    const AppState::PhotoList targets = m_state.selectedPhotos();
+    // In compare the tools act on the active pane's photo, as the marking keys do, whatever
+    // was selected before the panes opened.
+    const AppState::PhotoList targets = m_state.mode() == ViewMode::compare
+        ? m_state.actionTargets()
+        : m_state.selectedPhotos();
     const bool preview = m_state.mode() == ViewMode::preview;
     m_viewerTools->setVisible(preview);
     m_counter->setVisible(!preview);

@@ -381,6 +381,30 @@ TEST_F(BottomTest, ToolsFaceByMode)
     }
 }
 
+TEST_F(BottomTest, InCompareTheSummaryNamesTheActivePanesPhoto)
+{
+    AppState::PhotoList burst;
+    for (int i = 0; i < 4; ++i)
+        burst << photo(QStringLiteral("rafaga_%1.jpg").arg(i));
+    load(burst);
+    ActionBar bar(*m_state);
+    // The burst is compared from its last photo, the one selected in the grid; the panes start
+    // with the first one active.
+    select({ burst.at(3) });
+    m_state->setCurrentIndex(3);
+    m_state->compare(burst);
+    ASSERT_EQ(m_state->mode(), ViewMode::compare);
+    for (const int pane : { 0, 2, 1 }) {
+        SCOPED_TRACE(pane);
+        m_state->activateCompare(pane);
+        EXPECT_EQ(bar.summary()->texts(),
+            (QStringList { QStringLiteral("rafaga_%1.jpg").arg(pane), QStringLiteral("JPG") }));
+    }
+    // Back in the grid the summary names the selection again.
+    m_state->showGrid();
+    EXPECT_EQ(bar.summary()->texts(), QStringList { QStringLiteral("4 seleccionadas") });
+}
+
 TEST_F(BottomTest, PhotoToolsEnabledByTargets)
 {
     AppState::PhotoList list = photos(6);
