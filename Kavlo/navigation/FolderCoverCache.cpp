@@ -46,6 +46,11 @@ void FolderCoverCache::store(const QString &path, const FolderCounts &counts)
     m_counts.insert(path, counts);
 }
 
+void FolderCoverCache::forget(const QString &path)
+{
+    m_counts.remove(path);
+}
+
 FolderCounts FolderCoverCache::countContents(const QString &path)
 {
     FolderCounts counts;
@@ -92,6 +97,21 @@ void FolderCountTasks::setInView(const QStringList &paths)
     for (const QString &path : paths) {
         if (!m_running.contains(path) && !m_cache.counts(path))
             start(path);
+    }
+}
+
+void FolderCountTasks::recount(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (const auto running = m_running.constFind(path); running != m_running.cend()) {
+            // A count started before the change may have read the folder as it was.
+            running.value()->cancel();
+            m_running.erase(running);
+        }
+        if (m_inView.contains(path))
+            start(path);
+        else
+            m_cache.forget(path);
     }
 }
 

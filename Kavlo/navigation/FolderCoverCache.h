@@ -23,8 +23,9 @@ struct FolderCounts
 };
 
 // The counts of the folders whose tiles have been shown, kept for the rest of the run: a folder
-// counted once keeps its numbers until the application starts again, even when its contents
-// change meanwhile. Keys are the folders' paths as the tiles have them (not standardized). One
+// counted once keeps its numbers until the application starts again, even when other programs
+// change its contents meanwhile; only the application's own file runs have them counted again
+// (FolderCountTasks::recount). Keys are the folders' paths as the tiles have them (not standardized). One
 // shared instance, used on the main thread only.
 class FolderCoverCache final
 {
@@ -34,6 +35,7 @@ public:
 
     std::optional<FolderCounts> counts(const QString &path) const;
     void store(const QString &path, const FolderCounts &counts);
+    void forget(const QString &path);
     int size() const { return int(m_counts.size()); }
 
     // Counts one folder's direct entries, hidden ones left out: every folder is a folder, and the
@@ -65,6 +67,10 @@ public:
 
     // The folders whose tiles are in view now, replacing the earlier list.
     void setInView(const QStringList &paths);
+    // The counts of `paths` may be out of date (files were copied, moved or deleted there): the
+    // ones in view are counted again, showing their old numbers until the new ones come; the
+    // others are forgotten, to be counted when their tiles come into view.
+    void recount(const QStringList &paths);
     const QStringList &inView() const { return m_inView; }
     // The known counts of a folder; none while it is being counted or not yet asked for.
     std::optional<FolderCounts> counts(const QString &path) const;

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "fileops/DragOut.h"
+#include "fileops/OpProgress.h"
 #include "fileops/ui/DropBadge.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "fileops/ui/OtherFileCellMenu.h"
@@ -76,6 +77,15 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
 
     m_counts = new FolderCountTasks(this);
     connect(m_counts, &FolderCountTasks::countsReady, this, &FolderGridView::updateTile);
+    // A file run (a copy or move, a drop on a tile, a move to the Trash) may have changed what
+    // the folders hold: when it ends, the tiles are counted again.
+    connect(&m_state, &AppState::progressChanged, this, [this] {
+        const bool running = m_state.progress().has_value();
+        if (m_runGoing && !running)
+            m_counts->recount(m_tiles.mid(0, m_folderCount));
+        m_runGoing = running;
+    });
+    m_runGoing = m_state.progress().has_value();
 
     m_otherThumbnails = new OtherFileCellThumbnails(this);
     connect(m_otherThumbnails, &OtherFileCellThumbnails::changed, viewport(),

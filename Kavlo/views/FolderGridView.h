@@ -84,6 +84,8 @@ private:
     void openTile(int index);
 
     AppState &m_state;
+    // A file run was going at the last change of the state's progress.
+    bool m_runGoing = false;
     FolderCountTasks *m_counts = nullptr;
     FolderDropTarget *m_drop = nullptr;
     OtherFileCellThumbnails *m_otherThumbnails = nullptr;

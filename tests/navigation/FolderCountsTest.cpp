@@ -308,6 +308,36 @@ TEST(FolderCountTasks, ACountedFolderKeepsItsNumbersForTheRun)
     EXPECT_EQ(other.counts(folder), (FolderCounts { 1, 0 }));
 }
 
+TEST(FolderCountTasks, ARecountReadsTheFoldersAgain)
+{
+    TempDir dir;
+    const QString shown = makeFolder(dir.filePath(QStringLiteral("Boda")));
+    const QString hidden = makeFolder(dir.filePath(QStringLiteral("Viaje")));
+    touch(shown + QStringLiteral("/A.jpg"));
+    touch(hidden + QStringLiteral("/A.jpg"));
+    FolderCoverCache cache;
+    FolderCountTasks tasks(cache, &FolderCoverCache::countContents);
+    QSignalSpy ready(&tasks, &FolderCountTasks::countsReady);
+    tasks.setInView({ shown, hidden });
+    ASSERT_TRUE(waitUntil([&] { return ready.count() == 2; }));
+    tasks.setInView({ shown });
+
+    // The application wrote into both.
+    touch(shown + QStringLiteral("/B.jpg"));
+    touch(hidden + QStringLiteral("/B.jpg"));
+    tasks.recount({ shown, hidden });
+    // The tile in view keeps its numbers until the new ones come; the other is forgotten.
+    EXPECT_TRUE(tasks.isCounting(shown));
+    EXPECT_EQ(tasks.counts(shown), (FolderCounts { 1, 0 }));
+    EXPECT_FALSE(tasks.isCounting(hidden));
+    EXPECT_FALSE(cache.counts(hidden));
+    ASSERT_TRUE(waitUntil([&] { return ready.count() == 3; }));
+    EXPECT_EQ(tasks.counts(shown), (FolderCounts { 2, 0 }));
+    tasks.setInView({ shown, hidden });
+    ASSERT_TRUE(waitUntil([&] { return ready.count() == 4; }));
+    EXPECT_EQ(tasks.counts(hidden), (FolderCounts { 2, 0 }));
+}
+
 TEST(FolderCountTasks, ALoaderThatGoesAwayLeavesNothingBehind)
 {
     FolderCoverCache cache;

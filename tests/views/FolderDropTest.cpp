@@ -11,6 +11,8 @@
 #include "fileops/Toast.h"
 #include "fileops/ui/DropBadge.h"
 #include "fileops/ui/FolderDropTarget.h"
+#include "navigation/FolderCoverCache.h"
+#include "views/FolderCell.h"
 #include "views/FolderGridView.h"
 
 #include <QDir>
@@ -316,4 +318,36 @@ TEST_F(FolderDrop, ProbeSaysWhetherADropMoves)
         ASSERT_TRUE(answer.contains(QStringLiteral("move"))) << result.out.toStdString();
         EXPECT_EQ(answer.value(QStringLiteral("move")).toBool(), c.move);
     }
+}
+
+TEST_F(FolderDrop, AFolderTileCountsWhatWasDroppedOnItOnceTheRunEnds)
+{
+    for (const char *name : { "A.JPG", "B.JPG", "C.JPG" })
+        m_dir.write(QStringLiteral("Clientes/") + QLatin1String(name), "data");
+    const std::shared_ptr<Photo> photo = photoOf({ QStringLiteral("Q.JPG") });
+    load({ photo });
+    m_state->setFolder(m_src);
+    m_state->setSubfolders({ m_clients });
+    FolderGridView view(*m_state);
+    view.resize(600, 400);
+    view.show();
+    ASSERT_EQ(view.folderTileCount(), 1);
+    const auto tileText = [&] { return FolderCell::countText(view.folderCounts()->counts(m_clients)); };
+    ASSERT_TRUE(waitUntil([&] { return tileText() == QStringLiteral("3 imágenes"); }, 20000))
+        << tileText().toStdString();
+
+    // The photo dropped on the tile, copied with Alt.
+    const QPoint onTile = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(photo->url()) });
+    m_state->setInternalDrag(true);
+    QDragEnterEvent enter(onTile, Qt::CopyAction, &data, Qt::LeftButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    ASSERT_EQ(view.dropTarget()->targeted(), m_clients);
+    QDropEvent drop(QPointF(onTile), Qt::CopyAction, &data, Qt::LeftButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(view.viewport(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(waitUntil([&] { return !m_state->progress() && namesIn(m_clients).size() == 4; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return tileText() == QStringLiteral("4 imágenes"); }, 20000))
+        << tileText().toStdString();
 }
