@@ -12,14 +12,18 @@ SegmentedPicker::SegmentedPicker(const QList<Choice> &choices, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    // The chosen segment in the accent colour; the others faint.
+    // The chosen segment in the accent colour; the others faint; a disabled picker dimmed,
+    // its chosen segment still told apart.
     const QColor accent = accentColor();
     setStyleSheet(QStringLiteral("QPushButton { background: rgba(255, 255, 255, 20); border: none;"
                                  " border-radius: 5px; padding: 3px 8px; }"
                                  "QPushButton:hover { background: rgba(255, 255, 255, 34); }"
                                  "QPushButton:checked { background: %1; color: white; }"
-                                 "QPushButton:disabled { color: rgba(255, 255, 255, 80); }")
-                      .arg(accent.name()));
+                                 "QPushButton:disabled { color: rgba(255, 255, 255, 80); }"
+                                 "QPushButton:checked:disabled { background: rgba(%2, %3, %4, 90);"
+                                 " color: rgba(255, 255, 255, 120); }")
+                      .arg(accent.name(), QString::number(accent.red()),
+                          QString::number(accent.green()), QString::number(accent.blue())));
     for (qsizetype i = 0; i < m_choices.size(); ++i) {
         auto *segment = new QPushButton(m_choices.at(i).label, this);
         segment->setCheckable(true);
@@ -33,6 +37,14 @@ SegmentedPicker::SegmentedPicker(const QList<Choice> &choices, QWidget *parent)
         m_segments.append(segment);
         layout->addWidget(segment);
     }
+}
+
+QList<SegmentedPicker::Choice> SegmentedPicker::indexed(const QStringList &labels)
+{
+    QList<Choice> choices;
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        choices.append({ labels.at(i), double(i) });
+    return choices;
 }
 
 void SegmentedPicker::setValue(std::optional<double> value)

@@ -2,15 +2,18 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
 class QAbstractButton;
-class QButtonGroup;
 
-// A row of joined segments, each standing for one number; the segment equal to the value shown
-// is selected, and a value that none has selects none. Choosing a segment reports its number.
+// The one segmented control of the application: a row of joined segments, each standing for one
+// number; the segment equal to the value shown is selected, and a value that none has selects
+// none. The selected segment is filled with the accent colour, white text on it, whether the
+// user chose it or the value was shown from elsewhere. Choosing a segment reports its number.
+// Segments stretch with the picker; a picker at its natural size is given a fixed size policy.
 class SegmentedPicker final : public QWidget
 {
     Q_OBJECT
@@ -23,6 +26,9 @@ public:
     };
 
     SegmentedPicker(const QList<Choice> &choices, QWidget *parent = nullptr);
+
+    // One choice per label, numbered from 0 in the labels' order.
+    static QList<Choice> indexed(const QStringList &labels);
 
     // Shows the value: selects its segment, or none. Reports nothing.
     void setValue(std::optional<double> value);

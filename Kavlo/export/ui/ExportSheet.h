@@ -12,7 +12,6 @@ class AppState;
 class ExportSheetModel;
 class NamePatternEditor;
 class QAbstractButton;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -27,6 +26,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class ExportPreviewBox;
+class SegmentedPicker;
 
 // The export sheet: the header, then either the editing area (the presets column, the seven
 // setting cards, the live preview with the file list, and the footer with the export button)
@@ -122,7 +122,7 @@ private:
     QList<SizeRow> m_sizeRows;
     QCheckBox *m_noUpscale = nullptr;
 
-    QButtonGroup *m_format = nullptr;
+    SegmentedPicker *m_format = nullptr;
     QWidget *m_qualityRow = nullptr;
     QSlider *m_quality = nullptr;
     QLabel *m_qualityText = nullptr;
@@ -130,15 +130,15 @@ private:
     QCheckBox *m_limit = nullptr;
     QSpinBox *m_maxKB = nullptr;
     QComboBox *m_color = nullptr;
-    QButtonGroup *m_sharpen = nullptr;
-    QButtonGroup *m_rawMode = nullptr;
+    SegmentedPicker *m_sharpen = nullptr;
+    SegmentedPicker *m_rawMode = nullptr;
 
     QCheckBox *m_rename = nullptr;
     NamePatternEditor *m_editor = nullptr;
     QLabel *m_keepName = nullptr;
     QCheckBox *m_sizeSuffix = nullptr;
 
-    QButtonGroup *m_wmKind = nullptr;
+    SegmentedPicker *m_wmKind = nullptr;
     QWidget *m_wmTextRow = nullptr;
     QLineEdit *m_wmText = nullptr;
     QCheckBox *m_wmDark = nullptr;
@@ -154,14 +154,14 @@ private:
     QList<QPushButton *> m_positions;
 
     QLabel *m_webpNote = nullptr;
-    QButtonGroup *m_metadata = nullptr;
+    SegmentedPicker *m_metadata = nullptr;
     QCheckBox *m_removeGPS = nullptr;
     QWidget *m_authorRow = nullptr;
     QWidget *m_copyrightRow = nullptr;
     QLineEdit *m_author = nullptr;
     QLineEdit *m_copyright = nullptr;
 
-    QButtonGroup *m_destKind = nullptr;
+    SegmentedPicker *m_destKind = nullptr;
     QWidget *m_folderRow = nullptr;
     QLabel *m_folderPath = nullptr;
     QLineEdit *m_subfolder = nullptr;

@@ -10,10 +10,10 @@
 #include "navigation/FolderPath.h"
 #include "settings/Appearance.h"
 #include "settings/Palette.h"
+#include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -78,12 +78,6 @@ QLabel *valueText(int width, QWidget *parent)
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
-}
-
-void checkButton(QButtonGroup *group, int id)
-{
-    if (QAbstractButton *chosen = group->button(id))
-        chosen->setChecked(true);
 }
 
 } // namespace
@@ -266,13 +260,12 @@ QWidget *ExportSheet::makeFormatBody()
     const QList<ExportFormat> available = ExportFormats::available();
     for (const ExportFormat format : available)
         formats.append(ExportSheetModel::shortName(format));
-    QWidget *formatControl = nullptr;
-    m_format = segmented(formats, formatControl, body);
-    connect(m_format, &QButtonGroup::idClicked, this, [this, available](int index) {
-        const ExportFormat format = available.at(index);
+    m_format = segmented(formats, body);
+    connect(m_format, &SegmentedPicker::chosen, this, [this, available](double index) {
+        const ExportFormat format = available.at(int(index));
         edit([format](ExportSettings &s) { s.format = format; });
     });
-    layout->addWidget(labelledRow(QStringLiteral("Formato"), { formatControl }, body));
+    layout->addWidget(labelledRow(QStringLiteral("Formato"), { m_format }, body));
 
     m_quality = slider(30 * qualityScale, 100 * qualityScale, body);
     m_quality->setObjectName(QStringLiteral("quality"));
@@ -304,22 +297,22 @@ QWidget *ExportSheet::makeFormatBody()
         [this](int index) { edit([index](ExportSettings &s) { s.color = OutputColor(index); }); });
     layout->addWidget(labelledRow(QStringLiteral("Color"), { m_color }, body, true));
 
-    QWidget *sharpenControl = nullptr;
     m_sharpen = segmented({ QStringLiteral("No"), QStringLiteral("Suave"), QStringLiteral("Normal"),
                               QStringLiteral("Fuerte") },
-        sharpenControl, body);
-    connect(m_sharpen, &QButtonGroup::idClicked, this,
-        [this](int index) { edit([index](ExportSettings &s) { s.sharpen = Sharpen(index); }); });
+        body);
+    connect(m_sharpen, &SegmentedPicker::chosen, this, [this](double index) {
+        edit([index](ExportSettings &s) { s.sharpen = Sharpen(int(index)); });
+    });
     layout->addWidget(
-        labelledRow(QStringLiteral("Enfoque para pantalla"), { sharpenControl }, body));
+        labelledRow(QStringLiteral("Enfoque para pantalla"), { m_sharpen }, body));
 
-    QWidget *rawControl = nullptr;
     m_rawMode = segmented({ QStringLiteral("JPEG de la cámara (rápido)"),
                               QStringLiteral("Revelar el RAW (más lento)") },
-        rawControl, body);
-    connect(m_rawMode, &QButtonGroup::idClicked, this,
-        [this](int index) { edit([index](ExportSettings &s) { s.rawMode = RawMode(index); }); });
-    layout->addWidget(labelledRow(QStringLiteral("Archivos RAW"), { rawControl }, body));
+        body);
+    connect(m_rawMode, &SegmentedPicker::chosen, this, [this](double index) {
+        edit([index](ExportSettings &s) { s.rawMode = RawMode(int(index)); });
+    });
+    layout->addWidget(labelledRow(QStringLiteral("Archivos RAW"), { m_rawMode }, body));
 
     layout->addWidget(secondaryLabel(
         QStringLiteral("Con pareja RAW+JPG se usa el JPG, salvo que elijas revelar el RAW."), body,
@@ -370,14 +363,13 @@ QWidget *ExportSheet::makeWatermarkBody()
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    QWidget *kindControl = nullptr;
     m_wmKind = segmented(
         { QStringLiteral("Sin marca"), QStringLiteral("Texto"), QStringLiteral("Logo (PNG)") },
-        kindControl, body);
-    connect(m_wmKind, &QButtonGroup::idClicked, this, [this](int index) {
-        edit([index](ExportSettings &s) { s.wmKind = WatermarkKind(index); });
+        body);
+    connect(m_wmKind, &SegmentedPicker::chosen, this, [this](double index) {
+        edit([index](ExportSettings &s) { s.wmKind = WatermarkKind(int(index)); });
     });
-    layout->addWidget(kindControl);
+    layout->addWidget(m_wmKind);
 
     m_wmText = new QLineEdit(body);
     connect(m_wmText, &QLineEdit::textEdited, this,
@@ -465,14 +457,13 @@ QWidget *ExportSheet::makeMetadataBody()
     m_webpNote->setObjectName(QStringLiteral("webpNote"));
     m_webpNote->setWordWrap(true);
     layout->addWidget(m_webpNote);
-    QWidget *modeControl = nullptr;
     m_metadata = segmented({ QStringLiteral("Todos"), QStringLiteral("Solo autor y copyright"),
                                QStringLiteral("Ninguno") },
-        modeControl, body);
-    connect(m_metadata, &QButtonGroup::idClicked, this, [this](int index) {
-        edit([index](ExportSettings &s) { s.metadata = MetadataMode(index); });
+        body);
+    connect(m_metadata, &SegmentedPicker::chosen, this, [this](double index) {
+        edit([index](ExportSettings &s) { s.metadata = MetadataMode(int(index)); });
     });
-    layout->addWidget(modeControl);
+    layout->addWidget(m_metadata);
     m_removeGPS = new QCheckBox(QStringLiteral("Quitar la ubicación GPS"), body);
     m_removeGPS->setObjectName(QStringLiteral("removeGPS"));
     connect(m_removeGPS, &QCheckBox::toggled, this,
@@ -499,14 +490,12 @@ QWidget *ExportSheet::makeDestinationBody()
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    QWidget *kindControl = nullptr;
-    m_destKind
-        = segmented({ QStringLiteral("Junto a cada imagen"), QStringLiteral("En otra carpeta") },
-            kindControl, body);
-    connect(m_destKind, &QButtonGroup::idClicked, this, [this](int index) {
+    m_destKind = segmented(
+        { QStringLiteral("Junto a cada imagen"), QStringLiteral("En otra carpeta") }, body);
+    connect(m_destKind, &SegmentedPicker::chosen, this, [this](double index) {
         edit([index](ExportSettings &s) { s.useSourceFolder = index == 0; });
     });
-    layout->addWidget(kindControl);
+    layout->addWidget(m_destKind);
     m_folderPath = plainLabel(QString(), body);
     m_folderPath->setObjectName(QStringLiteral("folderPath"));
     m_folderPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -648,7 +637,7 @@ void ExportSheet::refreshCards()
     m_noUpscale->setChecked(s.noUpscale);
 
     const QList<ExportFormat> available = ExportFormats::available();
-    checkButton(m_format, int(available.indexOf(s.format)));
+    m_format->setValue(int(available.indexOf(s.format)));
     const bool lossy = ExportFormats::isLossy(s.format);
     m_qualityRow->setVisible(lossy);
     m_limitRow->setVisible(lossy);
@@ -661,8 +650,8 @@ void ExportSheet::refreshCards()
         m_maxKB->setValue(int(std::clamp<qint64>(s.maxKB, 1, m_maxKB->maximum())));
     m_maxKB->setEnabled(s.limitKB);
     m_color->setCurrentIndex(int(s.color));
-    checkButton(m_sharpen, int(s.sharpen));
-    checkButton(m_rawMode, int(s.rawMode));
+    m_sharpen->setValue(int(s.sharpen));
+    m_rawMode->setValue(int(s.rawMode));
 
     m_rename->setChecked(s.rename);
     m_editor->setVisible(s.rename);
@@ -676,7 +665,7 @@ void ExportSheet::refreshCards()
     m_editor->setExample(example);
     m_sizeSuffix->setChecked(s.sizeSuffix);
 
-    checkButton(m_wmKind, int(s.wmKind));
+    m_wmKind->setValue(int(s.wmKind));
     const bool text = s.wmKind == WatermarkKind::text;
     m_wmTextRow->setVisible(text);
     m_wmDark->setVisible(text);
@@ -703,7 +692,7 @@ void ExportSheet::refreshCards()
         m_positions.at(index)->setChecked(int(s.wmPosition) == index);
 
     m_webpNote->setVisible(s.format == ExportFormat::webp);
-    checkButton(m_metadata, int(s.metadata));
+    m_metadata->setValue(int(s.metadata));
     m_removeGPS->setVisible(s.metadata == MetadataMode::all);
     m_removeGPS->setChecked(s.removeGPS);
     m_authorRow->setVisible(s.metadata != MetadataMode::none);
@@ -713,7 +702,7 @@ void ExportSheet::refreshCards()
     if (m_copyright->text() != s.copyright)
         m_copyright->setText(s.copyright);
 
-    checkButton(m_destKind, s.useSourceFolder ? 0 : 1);
+    m_destKind->setValue(s.useSourceFolder ? 0 : 1);
     m_folderRow->setVisible(!s.useSourceFolder);
     if (s.destPath.isEmpty()) {
         m_folderPath->setText(QStringLiteral("Sin elegir"));

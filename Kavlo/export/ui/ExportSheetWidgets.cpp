@@ -2,9 +2,9 @@
 
 #include "views/BusySpinner.h"
 #include "views/LabelLook.h"
+#include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,23 +66,11 @@ QWidget *labelledRow(
     return row;
 }
 
-QButtonGroup *segmented(const QStringList &texts, QWidget *&control, QWidget *parent)
+SegmentedPicker *segmented(const QStringList &texts, QWidget *parent)
 {
-    control = new QWidget(parent);
-    auto *layout = new QHBoxLayout(control);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *group = new QButtonGroup(control);
-    group->setExclusive(true);
-    for (qsizetype index = 0; index < texts.size(); ++index) {
-        QPushButton *segment = button(texts.at(index), control);
-        segment->setCheckable(true);
-        segment->setObjectName(QStringLiteral("segment"));
-        group->addButton(segment, int(index));
-        layout->addWidget(segment);
-    }
-    layout->addStretch(1);
-    return group;
+    auto *picker = new SegmentedPicker(SegmentedPicker::indexed(texts), parent);
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return picker;
 }
 
 QLabel *capsHeader(const QString &text, QWidget *parent)

@@ -9,10 +9,10 @@
 #include <QStringList>
 #include <QWidget>
 
-class QButtonGroup;
 class QFrame;
 class QLabel;
 class QPushButton;
+class SegmentedPicker;
 
 // The small building blocks of the export sheet's columns and cards.
 namespace ExportSheetWidgets {
@@ -38,8 +38,8 @@ QPushButton *button(const QString &text, QWidget *parent);
 // at the end when `stretch` is set.
 QWidget *labelledRow(
     const QString &label, const QList<QWidget *> &controls, QWidget *parent, bool stretch = false);
-// A segmented control: one checkable button per text, exclusive; ids are the positions.
-QButtonGroup *segmented(const QStringList &texts, QWidget *&control, QWidget *parent);
+// A segmented control at its natural size: one segment per text, numbered from 0.
+SegmentedPicker *segmented(const QStringList &texts, QWidget *parent);
 // A header in capitals: 11 pt bold, spaced letters, secondary colour.
 QLabel *capsHeader(const QString &text, QWidget *parent);
 

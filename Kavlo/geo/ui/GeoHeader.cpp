@@ -6,9 +6,9 @@
 #include "settings/ui/HelpButton.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
+#include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
-#include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -90,23 +90,13 @@ GeoHeader::GeoHeader(GeoSheet &sheet, AppState &state, QWidget *overlayParent, Q
     row->addStretch(1);
     row->addWidget(makeSearchBox());
 
-    m_styles = new QButtonGroup(this);
-    auto *styles = new QHBoxLayout;
-    styles->setSpacing(0);
-    const QStringList names = {QStringLiteral("Mapa"), QStringLiteral("Satélite"), QStringLiteral("Híbrido")};
-    for (int i = 0; i < names.size(); ++i) {
-        auto *button = new QToolButton(this);
-        button->setText(names[i]);
-        button->setCheckable(true);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_styles->addButton(button, i);
-        styles->addWidget(button);
-    }
-    auto *styleBox = new QWidget(this);
-    styleBox->setLayout(styles);
-    styleBox->setFixedWidth(230);
-    row->addWidget(styleBox);
-    connect(m_styles, &QButtonGroup::idClicked, &m_sheet, &GeoSheet::setMapStyleIndex);
+    m_styles = new SegmentedPicker(SegmentedPicker::indexed({ QStringLiteral("Mapa"),
+                                       QStringLiteral("Satélite"), QStringLiteral("Híbrido") }),
+        this);
+    m_styles->setFixedWidth(230);
+    row->addWidget(m_styles);
+    connect(m_styles, &SegmentedPicker::chosen, &m_sheet,
+        [this](double index) { m_sheet.setMapStyleIndex(int(index)); });
 
     auto *frameAll = new QPushButton(Symbol::icon(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                                   QColor(230, 230, 230), 16),
@@ -195,7 +185,7 @@ void GeoHeader::refresh()
                                               + QString::number(d.sheetPhotos.size())
                                               + QStringLiteral(" imágenes situadas · ") + folder);
     const int style = m_sheet.mapStyleIndex >= 0 && m_sheet.mapStyleIndex <= 2 ? m_sheet.mapStyleIndex : 0;
-    m_styles->button(style)->setChecked(true);
+    m_styles->setValue(style);
     if (m_field->text() != m_sheet.search)
         m_field->setText(m_sheet.search);
     m_spinner->setVisible(m_sheet.searching);

@@ -4,12 +4,12 @@
 
 class GeoSheet;
 class AppState;
-class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
+class SegmentedPicker;
 
 // The map sheet's top row: icon, title and count line, the place search box, the map style
 // picker, "Ver todas" and the help button. The suggestion list hangs below the search box over
@@ -46,7 +46,7 @@ private:
     QLineEdit *m_field = nullptr;
     QProgressBar *m_spinner = nullptr;
     QToolButton *m_clear = nullptr;
-    QButtonGroup *m_styles = nullptr;
+    SegmentedPicker *m_styles = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;
 };

@@ -11,9 +11,10 @@
 #include "geo/ui/PhotoStrip.h"
 #include "model/AppState.h"
 #include "views/Accent.h"
+#include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
-#include <QButtonGroup>
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QFrame>
@@ -25,7 +26,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,24 +39,9 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-// Checkable buttons side by side standing for a segmented control.
-QButtonGroup *segments(const QStringList &titles, QHBoxLayout *row, QWidget *parent)
-{
-    auto *group = new QButtonGroup(parent);
-    group->setExclusive(true);
-    auto *box = new QHBoxLayout;
-    box->setSpacing(0);
-    for (int i = 0; i < titles.size(); ++i) {
-        auto *button = new QToolButton(parent);
-        button->setText(titles[i]);
-        button->setCheckable(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        group->addButton(button, i);
-        box->addWidget(button);
-    }
-    row->addLayout(box);
-    return group;
-}
+// The strip filters in the order of their segments.
+constexpr StripFilter kFilterOrder[] = {StripFilter::without, StripFilter::with, StripFilter::inView,
+                                        StripFilter::all};
 
 QLabel *secondary(QWidget *parent)
 {
@@ -147,11 +132,11 @@ QWidget *GeoSheetView::makeStripArea()
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    m_filters = segments(m_sheet->filterTitles(), row, area);
-    connect(m_filters, &QButtonGroup::idClicked, m_sheet, [this](int id) {
-        static constexpr StripFilter order[] = {StripFilter::without, StripFilter::with, StripFilter::inView,
-                                                StripFilter::all};
-        m_sheet->setStripFilter(order[id]);
+    m_filters = new SegmentedPicker(SegmentedPicker::indexed(m_sheet->filterTitles()), area);
+    m_filters->setFixedWidth(520);
+    row->addWidget(m_filters);
+    connect(m_filters, &SegmentedPicker::chosen, m_sheet, [this](double index) {
+        m_sheet->setStripFilter(kFilterOrder[int(index)]);
     });
     row->addStretch(1);
     m_count = secondary(area);
@@ -186,11 +171,10 @@ void GeoSheetView::refresh()
     const GeoSheet::Derived &d = m_sheet->derived();
     m_header->refresh();
     const QStringList titles = m_sheet->filterTitles();
-    static constexpr StripFilter order[] = {StripFilter::without, StripFilter::with, StripFilter::inView,
-                                            StripFilter::all};
     for (int i = 0; i < 4; ++i) {
-        m_filters->button(i)->setText(titles[i]);
-        m_filters->button(i)->setChecked(order[i] == m_sheet->stripFilter);
+        m_filters->segment(i)->setText(titles[i]);
+        if (kFilterOrder[i] == m_sheet->stripFilter)
+            m_filters->setValue(i);
     }
     m_count->setText(m_sheet->selectionCountText());
     m_selectShown->setEnabled(!d.shown.isEmpty());

@@ -11,11 +11,11 @@ class GeoSheet;
 class GeoThumbs;
 class MapView;
 class PhotoStrip;
-class QButtonGroup;
 class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class SegmentedPicker;
 
 // The map sheet in its window-modal dialog: header, side panel and map, strip with its header,
 // footer. Sized
@@ -59,7 +59,7 @@ private:
     ClusterCard *m_card = nullptr;
     GeoHeader *m_header = nullptr;
     GeoSidePanel *m_side = nullptr;
-    QButtonGroup *m_filters = nullptr;
+    SegmentedPicker *m_filters = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_selectShown = nullptr;
     QPushButton *m_clear = nullptr;

@@ -4,12 +4,11 @@
 #include "geo/ui/PlaceTab.h"
 #include "geo/ui/PlacesTab.h"
 #include "geo/ui/RouteTab.h"
+#include "views/SegmentedPicker.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 GeoSidePanel::GeoSidePanel(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, QWidget *parent)
@@ -22,18 +21,12 @@ GeoSidePanel::GeoSidePanel(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, 
     auto *pickerRow = new QHBoxLayout;
     pickerRow->setContentsMargins(16, 14, 16, 4);
     pickerRow->setSpacing(0);
-    m_picker = new QButtonGroup(this);
-    const QStringList titles = {QStringLiteral("Situar"), QStringLiteral("Ruta GPS"), QStringLiteral("Lugares")};
-    for (int i = 0; i < titles.size(); ++i) {
-        auto *button = new QToolButton(this);
-        button->setText(titles[i]);
-        button->setCheckable(true);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_picker->addButton(button, i);
-        pickerRow->addWidget(button);
-    }
-    connect(m_picker, &QButtonGroup::idClicked, &m_sheet, [this](int id) {
-        m_sheet.tab = GeoTab(id);
+    m_picker = new SegmentedPicker(SegmentedPicker::indexed({ QStringLiteral("Situar"),
+                                       QStringLiteral("Ruta GPS"), QStringLiteral("Lugares") }),
+        this);
+    pickerRow->addWidget(m_picker);
+    connect(m_picker, &SegmentedPicker::chosen, &m_sheet, [this](double index) {
+        m_sheet.tab = GeoTab(int(index));
         m_sheet.update();
     });
     column->addLayout(pickerRow);
@@ -74,6 +67,6 @@ QWidget *GeoSidePanel::currentTab() const
 void GeoSidePanel::refresh()
 {
     const int index = int(m_sheet.tab);
-    m_picker->button(index)->setChecked(true);
+    m_picker->setValue(index);
     m_stack->setCurrentIndex(index);
 }

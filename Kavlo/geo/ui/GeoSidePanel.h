@@ -7,9 +7,9 @@ class GeoSheet;
 class GeoThumbs;
 class PlaceTab;
 class PlacesTab;
-class QButtonGroup;
 class QStackedWidget;
 class RouteTab;
+class SegmentedPicker;
 
 // The column beside the map: the tab picker ("Situar", "Ruta GPS", "Lugares") over the chosen
 // tab, which scrolls when it is taller than the sheet.
@@ -25,14 +25,14 @@ public:
     PlaceTab *placeTab() const { return m_place; }
     RouteTab *routeTab() const { return m_route; }
     PlacesTab *placesTab() const { return m_places; }
-    QButtonGroup *picker() const { return m_picker; }
+    SegmentedPicker *picker() const { return m_picker; }
     QWidget *currentTab() const;
 
     void refresh();
 
 private:
     GeoSheet &m_sheet;
-    QButtonGroup *m_picker = nullptr;
+    SegmentedPicker *m_picker = nullptr;
     QStackedWidget *m_stack = nullptr;
     PlaceTab *m_place = nullptr;
     RouteTab *m_route = nullptr;

@@ -15,9 +15,9 @@
 #include "settings/ui/SSection.h"
 #include "views/ControlColors.h"
 #include "views/LabelLook.h"
+#include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -290,23 +290,17 @@ QWidget *TasteSheet::makeScoring(QWidget *parent)
     m_best = new QWidget(content);
     auto *best = new QVBoxLayout(m_best);
     best->setContentsMargins(0, 0, 0, 0);
-    auto *segments = new QWidget(m_best);
-    auto *segmentsRow = new QHBoxLayout(segments);
-    segmentsRow->setContentsMargins(0, 0, 0, 0);
-    segmentsRow->setSpacing(0);
-    m_topPercent = new QButtonGroup(segments);
-    for (const int choice : kTopChoices) {
-        QPushButton *segment
-            = button(QStringLiteral("El ") + QString::number(choice) + QStringLiteral(" %"),
-                QStringLiteral("top%1").arg(choice), segments);
-        segment->setCheckable(true);
-        m_topPercent->addButton(segment, choice);
-        segmentsRow->addWidget(segment);
-    }
-    connect(m_topPercent, &QButtonGroup::idClicked, this, [this](int choice) {
+    QList<SegmentedPicker::Choice> tops;
+    for (const int choice : kTopChoices)
+        tops.append({ QStringLiteral("El ") + QString::number(choice) + QStringLiteral(" %"),
+            double(choice) });
+    m_topPercent = new SegmentedPicker(tops, m_best);
+    m_topPercent->setObjectName(QStringLiteral("topPercent"));
+    m_topPercent->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_topPercent, &SegmentedPicker::chosen, this, [this](double choice) {
         m_state.preferences().setValue(QStringLiteral("taste.topPercent"), qint64(choice));
     });
-    best->addWidget(labelledRow(QStringLiteral("Las mejores"), segments, m_best));
+    best->addWidget(labelledRow(QStringLiteral("Las mejores"), m_topPercent, m_best));
     auto *actions = new QHBoxLayout;
     QPushButton *select
         = button(QStringLiteral("Seleccionarlas"), QStringLiteral("selectBest"), m_best);
@@ -501,8 +495,7 @@ void TasteSheet::rebuild()
     m_score->setEnabled(model.has_value() && !working && !photos.isEmpty());
     m_best->setVisible(scoredCount > 0);
     const qint64 top = store.integer(QStringLiteral("taste.topPercent")).value_or(20);
-    if (QAbstractButton *segment = m_topPercent->button(int(top)))
-        segment->setChecked(true);
+    m_topPercent->setValue(double(top));
 
     m_messageSection->setVisible(!m_center.message().isEmpty());
     m_message->setText(m_center.message());

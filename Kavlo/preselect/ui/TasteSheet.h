@@ -8,12 +8,12 @@
 class AppState;
 class Photo;
 class QAbstractButton;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
 class QSpinBox;
+class SegmentedPicker;
 class TasteCenter;
 
 // The window "Mi gusto", 720 x 760: what the taste model has learnt and how well it guesses,
@@ -81,7 +81,7 @@ private:
     QComboBox *m_color = nullptr;
     QAbstractButton *m_score = nullptr;
     QWidget *m_best = nullptr;
-    QButtonGroup *m_topPercent = nullptr;
+    SegmentedPicker *m_topPercent = nullptr;
     QComboBox *m_markColor = nullptr;
     QWidget *m_messageSection = nullptr;
     QLabel *m_message = nullptr;

@@ -8,10 +8,11 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/DialogButtons.h"
+#include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 #include "zoom/ui/CropCanvas.h"
 
-#include <QButtonGroup>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -134,27 +135,19 @@ QWidget *CropSheet::makeControls()
     row->addWidget(ratioLabel);
     row->addWidget(m_ratio);
 
-    auto *orientation = new QWidget(bar);
-    orientation->setToolTip(QStringLiteral("Recorte horizontal o vertical"));
-    auto *segments = new QHBoxLayout(orientation);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    auto *group = new QButtonGroup(orientation);
-    group->setExclusive(true);
-    const auto segment = [&](const QString &symbol, const QString &name) {
-        auto *button = new QToolButton(orientation);
-        button->setObjectName(name);
-        button->setCheckable(true);
-        button->setIcon(Symbol::icon(symbol, Qt::white, 16));
-        button->setToolTip(orientation->toolTip());
-        group->addButton(button);
-        segments->addWidget(button);
-        return button;
-    };
-    m_horizontal = segment(QStringLiteral("rectangle"), QStringLiteral("cropHorizontal"));
-    m_vertical = segment(QStringLiteral("rectangle.portrait"), QStringLiteral("cropVertical"));
-    m_horizontal->setChecked(true);
-    row->addWidget(orientation);
+    m_orientation = new SegmentedPicker({ { QString(), 0 }, { QString(), 1 } }, bar);
+    m_orientation->setToolTip(QStringLiteral("Recorte horizontal o vertical"));
+    m_orientation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const QStringList symbols { QStringLiteral("rectangle"), QStringLiteral("rectangle.portrait") };
+    const QStringList names { QStringLiteral("cropHorizontal"), QStringLiteral("cropVertical") };
+    for (int index = 0; index < 2; ++index) {
+        QAbstractButton *segment = m_orientation->segment(index);
+        segment->setObjectName(names.at(index));
+        segment->setIcon(Symbol::icon(symbols.at(index), Qt::white, 16));
+        segment->setToolTip(m_orientation->toolTip());
+    }
+    m_orientation->setValue(m_editor.vertical ? 1 : 0);
+    row->addWidget(m_orientation);
 
     QFrame *separator = divider(bar, QFrame::VLine);
     separator->setFixedHeight(22);
@@ -202,8 +195,7 @@ QWidget *CropSheet::makeControls()
     row->addWidget(confirm);
 
     const auto orientationChanged = [this] {
-        m_horizontal->setEnabled(m_editor.orientationEnabled());
-        m_vertical->setEnabled(m_editor.orientationEnabled());
+        m_orientation->setEnabled(m_editor.orientationEnabled());
     };
     orientationChanged();
     showAngle();
@@ -213,7 +205,10 @@ QWidget *CropSheet::makeControls()
         m_editor.applyRatio();
         m_canvas->update();
     });
-    connect(m_vertical, &QAbstractButton::toggled, this, [this](bool vertical) {
+    connect(m_orientation, &SegmentedPicker::chosen, this, [this](double value) {
+        const bool vertical = value == 1;
+        if (vertical == m_editor.vertical)
+            return;
         m_editor.vertical = vertical;
         m_editor.applyRatio();
         m_canvas->update();

@@ -9,12 +9,12 @@
 class AppState;
 class CropCanvas;
 class Photo;
-class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
 class QSlider;
+class SegmentedPicker;
 
 // The crop and straighten sheet: the current photo at opening, with its stored crop, on a
 // screen-sized picture (the cached preview or thumbnail at once, the preview when it comes);
@@ -45,8 +45,7 @@ private:
     int m_selectedCount = 0;
     CropCanvas *m_canvas = nullptr;
     QComboBox *m_ratio = nullptr;
-    QAbstractButton *m_horizontal = nullptr;
-    QAbstractButton *m_vertical = nullptr;
+    SegmentedPicker *m_orientation = nullptr;
     QSlider *m_angle = nullptr;
     QLabel *m_angleText = nullptr;
     QCheckBox *m_applyToAll = nullptr;
