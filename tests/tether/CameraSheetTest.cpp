@@ -258,11 +258,12 @@ TEST_F(CameraSheetTest, ThePortIsTakenAsTypedAndSavedOnClosing)
         QString typed;
         qint64 port;
     } cases[] = {
-        { QStringLiteral("70000"), 70000 }, // not held to the valid range here
-        { QStringLiteral("2.121"), 70000 }, // no group separators
-        { QStringLiteral("puerto"), 70000 },
-        { QStringLiteral(" 0 "), 0 },
-        { QStringLiteral("70000"), 70000 },
+        { QStringLiteral("2121"), 2121 },
+        { QStringLiteral("70000"), 2121 }, // beyond the last port: refused
+        { QStringLiteral("2.121"), 2121 }, // no group separators
+        { QStringLiteral("puerto"), 2121 },
+        { QStringLiteral(" 0 "), 2121 },
+        { QStringLiteral(" 1234 "), 1234 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -275,7 +276,7 @@ TEST_F(CameraSheetTest, ThePortIsTakenAsTypedAndSavedOnClosing)
 
     m_dialog.show();
     m_dialog.reject();
-    EXPECT_EQ(m_prefs.integer(QStringLiteral("cam.ftpPort")), 70000);
+    EXPECT_EQ(m_prefs.integer(QStringLiteral("cam.ftpPort")), 1234);
 }
 
 TEST_F(CameraSheetTest, FollowingTheNewestIsAStoredSetting)

@@ -13,6 +13,7 @@
 #include "upload/UploadStore.h"
 #include "views/DialogButtons.h"
 #include "views/LabelLook.h"
+#include "views/PortField.h"
 #include "views/Symbol.h"
 
 #include <QCheckBox>
@@ -25,7 +26,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -96,23 +96,6 @@ QWidget *row(QWidget *parent, const QList<QWidget *> &items)
 bool sameFolder(const std::optional<QString> &a, const std::optional<QString> &b)
 {
     return a && b && QDir::cleanPath(*a) == QDir::cleanPath(*b);
-}
-
-// The port as typed: a whole number, no group separators, in the user's locale.
-std::optional<qint64> parsePort(const QString &text)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const qint64 value = locale.toLongLong(text.trimmed(), &ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-QString portText(qint64 port)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(port);
 }
 
 } // namespace
@@ -272,17 +255,10 @@ QWidget *CameraSheet::makeWifiSection()
     m_also = selectableLabel(fields);
     setTextColor(m_also, secondaryTextColor(m_also));
     form->addRow(m_alsoLabel, m_also);
-    m_port = new QLineEdit(fields);
+    m_port = new PortField(fields);
     m_port->setObjectName(QStringLiteral("cameraPort"));
-    m_port->setFixedWidth(70);
-    m_port->setAlignment(Qt::AlignRight);
-    // Taken when typing ends; what cannot be read gives way to the hub's port again.
-    connect(m_port, &QLineEdit::editingFinished, this, [this] {
-        if (const std::optional<qint64> port = parsePort(m_port->text()))
-            m_hub.setPort(*port);
-        m_port->setText(portText(m_hub.port()));
-    });
-    form->addRow(QStringLiteral("Puerto"), row(fields, { m_port }));
+    connect(m_port, &PortField::portEdited, this, [this](qint64 port) { m_hub.setPort(port); });
+    form->addRow(QStringLiteral("Puerto"), row(fields, { m_port, m_port->messageLabel() }));
     m_user = selectableLabel(fields);
     m_user->setText(CameraHub::user());
     form->addRow(QStringLiteral("Usuario"), m_user);
@@ -440,7 +416,7 @@ void CameraSheet::sync()
     m_also->setVisible(also);
     m_also->setText(also ? m_addresses.mid(1).join(QStringLiteral(" · ")) : QString());
     if (!m_port->hasFocus())
-        m_port->setText(portText(m_hub.port()));
+        m_port->setPort(m_hub.port());
     m_port->setEnabled(!wifi);
     m_password->setText(m_hub.password());
     m_otherPassword->setEnabled(!wifi);

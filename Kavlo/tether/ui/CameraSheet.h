@@ -7,11 +7,11 @@
 
 class AppState;
 class CameraHub;
+class PortField;
 class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class UploadStore;
 
@@ -50,7 +50,7 @@ public:
     QLabel *serverText() const { return m_server; }
     QLabel *alsoLabel() const { return m_alsoLabel; }
     QLabel *alsoText() const { return m_also; }
-    QLineEdit *portField() const { return m_port; }
+    PortField *portField() const { return m_port; }
     QLabel *passwordText() const { return m_password; }
     QPushButton *otherPasswordButton() const { return m_otherPassword; }
     QWidget *renewedWarning() const { return m_renewed; }
@@ -93,7 +93,7 @@ private:
     QLabel *m_server = nullptr;
     QLabel *m_alsoLabel = nullptr;
     QLabel *m_also = nullptr;
-    QLineEdit *m_port = nullptr;
+    PortField *m_port = nullptr;
     QLabel *m_user = nullptr;
     QLabel *m_password = nullptr;
     QPushButton *m_otherPassword = nullptr;

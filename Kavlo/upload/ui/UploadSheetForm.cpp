@@ -9,6 +9,7 @@
 #include "settings/Appearance.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadStore.h"
+#include "views/PortField.h"
 #include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -207,22 +207,14 @@ QWidget *UploadSheetForm::makeServerCard()
         [this](const QString &text) { m_model.setFieldValue(m_index, &UploadServer::host, text); });
     addressLayout->addWidget(m_host, 1);
     addressLayout->addWidget(secondaryLabel(QStringLiteral("Puerto"), address, 0));
-    m_port = new QLineEdit(address);
-    m_port->setFixedWidth(70);
-    connect(m_port, &QLineEdit::textEdited, this, [this](const QString &text) {
-        bool ok = false;
-        qint64 port = QLocale().toLongLong(text, &ok);
-        if (!ok)
-            port = text.toLongLong(&ok);
-        if (ok)
-            m_model.setFieldValue(m_index, &UploadServer::port, port);
-    });
-    // Text that is no number goes back to the stored port.
-    connect(m_port, &QLineEdit::editingFinished, this, [this] {
-        showText(m_port, QString::number(m_model.fieldValue(m_index, &UploadServer::port)));
-    });
+    m_port = new PortField(address);
+    connect(m_port, &PortField::portEdited, this,
+        [this](qint64 port) { m_model.setFieldValue(m_index, &UploadServer::port, port); });
     addressLayout->addWidget(m_port);
     body->addWidget(formRow(QStringLiteral("Dirección"), address, card));
+    // Under the row, lined up with the controls; hidden, it takes no room.
+    m_port->messageLabel()->setContentsMargins(indent, 0, 0, 0);
+    body->addWidget(m_port->messageLabel());
 
     m_user = lineEdit(QString(), card);
     connect(m_user, &QLineEdit::textEdited, this,
@@ -456,7 +448,7 @@ void UploadSheetForm::refresh()
     m_warning->setVisible(server.proto == UploadProto::ftp || (ftps && !server.verifyCert));
     showText(m_host, server.host);
     if (!m_port->hasFocus())
-        showText(m_port, QString::number(server.port));
+        m_port->setPort(server.port);
     showText(m_user, server.user);
     showText(m_folder, server.folder);
     m_folderCaption->setText(folderCaptionText(server.proto == UploadProto::sftp));

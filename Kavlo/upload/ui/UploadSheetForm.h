@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AppState;
+class PortField;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,7 +35,7 @@ public:
     QLabel *warningLabel() const { return m_warningText; }
     QWidget *warningRow() const { return m_warning; }
     QLineEdit *hostField() const { return m_host; }
-    QLineEdit *portField() const { return m_port; }
+    PortField *portField() const { return m_port; }
     QLineEdit *userField() const { return m_user; }
     QLineEdit *passwordField() const { return m_password; }
     // The note under the password when the keychain could not keep it.
@@ -85,7 +86,7 @@ private:
     QWidget *m_warning = nullptr;
     QLabel *m_warningText = nullptr;
     QLineEdit *m_host = nullptr;
-    QLineEdit *m_port = nullptr;
+    PortField *m_port = nullptr;
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
     QWidget *m_keychainNote = nullptr;
