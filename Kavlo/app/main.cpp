@@ -8,6 +8,7 @@
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupAlerts.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
+#include "views/WheelGuard.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -53,6 +54,8 @@ int main(int argc, char *argv[])
     instance.listen();
 
     KavloStyle::apply(application);
+    // The wheel stays with the scrolling page over controls that do not have the focus.
+    WheelGuard::install(application);
     // Upload passwords live in the desktop's Secret Service.
     Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
     KavloApp app;
