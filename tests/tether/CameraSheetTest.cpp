@@ -10,6 +10,7 @@
 #include "tether/ui/CameraPill.h"
 #include "tether/ui/CameraSheet.h"
 #include "upload/UploadStore.h"
+#include "views/PortField.h"
 
 #include <QCheckBox>
 #include <QComboBox>

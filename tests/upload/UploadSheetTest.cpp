@@ -21,6 +21,7 @@
 #include "upload/ui/UploadSheet.h"
 #include "upload/ui/UploadSheetForm.h"
 #include "views/PlainText.h"
+#include "views/PortField.h"
 #include "views/SegmentedPicker.h"
 
 #include <QAbstractButton>
