@@ -20,6 +20,7 @@
 #include "upload/UploadSheetModel.h"
 #include "upload/ui/UploadSheet.h"
 #include "views/Accent.h"
+#include "views/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -334,4 +335,44 @@ TEST_F(SegmentedLookTest, TheChosenSegmentIsFilledWithTheAccent)
             expectChosen(sheet, control.labels, control.changed, control.labels.at(0));
         }
     }
+}
+
+// A disabled picker dims its chosen segment without losing it: less of the accent than when the
+// picker can be used, yet still told apart from the segment not chosen.
+TEST(SegmentedLook, ADisabledPickerDimsItsChosenSegment)
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("background: #1e1e1e;"));
+    const QStringList labels { QStringLiteral("Sí"), QStringLiteral("No") };
+    auto *picker = new SegmentedPicker(SegmentedPicker::indexed(labels), &window);
+    picker->setValue(0);
+    window.resize(240, 60);
+    picker->resize(200, 28);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+    const QList<QAbstractButton *> segments = segmentsOf(picker, labels);
+    ASSERT_EQ(segments.size(), 2);
+    QAbstractButton *chosen = segments.at(0);
+    QAbstractButton *other = segments.at(1);
+    // A pixel beside the text, near the segment's leading edge, as the picker draws itself.
+    const auto look = [picker](QAbstractButton *segment) {
+        const QImage image = picker->grab().toImage();
+        const QPoint at = segment->pos() + QPoint(6, segment->height() / 2);
+        return image.pixelColor(QPointF(at * image.devicePixelRatio()).toPoint());
+    };
+    EXPECT_GE(accentShare(chosen), 0.5);
+    const QColor enabledLook = look(chosen);
+
+    picker->setEnabled(false);
+    QApplication::processEvents();
+    const QColor dimmed = look(chosen);
+    const QColor plain = look(other);
+    EXPECT_LE(accentShare(chosen), 0.05) << "the chosen segment is not dimmed";
+    EXPECT_NE(dimmed, enabledLook);
+    const QColor accent = accentColor();
+    const auto distance = [&accent](const QColor &c) {
+        return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+            + std::abs(c.blue() - accent.blue());
+    };
+    EXPECT_LT(distance(dimmed), distance(plain)) << "the chosen segment is lost when disabled";
 }
