@@ -4,8 +4,10 @@
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/SettingsWindow.h"
+#include "views/FocusReturn.h"
 #include "views/MainWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -65,6 +67,9 @@ void KavloApp::showWindows()
         m_settingsWindow = std::make_unique<SettingsWindow>(*m_state);
         connect(m_mainWindow.get(), &MainWindow::shown, m_state.get(), &AppState::start);
         connect(m_mainWindow.get(), &MainWindow::closed, this, &KavloApp::quit);
+        // The sheets and the other windows give the keys back to the main window as they close.
+        if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            FocusReturn::install(*application, *m_mainWindow);
     }
     m_mainWindow->show();
 }
