@@ -58,6 +58,8 @@ int main(int argc, char *argv[])
     WheelGuard::install(application);
     // Upload passwords live in the desktop's Secret Service.
     Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
+    // A restore that a crash cut short is finished or undone before anything reads the data.
+    BackupCenter::recoverInterruptedRestore();
     KavloApp app;
     AppDelegate delegate(app.state());
     QObject::connect(&instance, &SingleInstance::itemsHandedOver, &delegate,

@@ -67,6 +67,13 @@ BackupCenter::BackupCenter(Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
 {
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_confirming)
+                BackupRestore::removeExtraction(*m_confirming);
+            m_confirming.reset();
+        });
+    }
 }
 
 BackupCenter::~BackupCenter() = default;
@@ -327,7 +334,7 @@ void BackupCenter::restore(const QString &archive, bool confirm)
     if (m_working)
         return;
     setWorking(true);
-    const QString temporary = AppPaths::privateTempDir();
+    const QString support = supportFolder();
     auto *watcher = new QFutureWatcher<BackupOpenResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, confirm] {
         watcher->deleteLater();
@@ -350,15 +357,17 @@ void BackupCenter::restore(const QString &archive, bool confirm)
             BackupRestore::removeExtraction(opened);
             return;
         }
+        m_confirming = opened;
         m_prompts->confirmRestore(text, [this, opened](bool accepted) {
+            m_confirming.reset();
             if (accepted && !m_working)
                 applyRestore(opened);
             else
                 BackupRestore::removeExtraction(opened);
         });
     });
-    watcher->setFuture(QtConcurrent::run([archive, temporary] {
-        return BackupRestore::open(archive, temporary);
+    watcher->setFuture(QtConcurrent::run([archive, support] {
+        return BackupRestore::open(archive, support);
     }));
 }
 
@@ -381,10 +390,12 @@ QString BackupCenter::applyOpened(const BackupArchiveRequest &safetyCopy, const 
 {
     if (!safetyCopy.destination.isEmpty())
         BackupArchive::write(safetyCopy);
-    const QString error = BackupRestore::apply(opened.root, safetyCopy.supportFolder, preferences);
-    if (error.isEmpty())
-        BackupRestore::removeExtraction(opened);
-    return error;
+    return BackupRestore::apply(opened, preferences);
+}
+
+void BackupCenter::recoverInterruptedRestore()
+{
+    BackupRestore::recoverInterrupted(supportFolder(), Preferences::shared());
 }
 
 void BackupCenter::applyRestore(const BackupOpenResult &opened)
@@ -411,7 +422,7 @@ void BackupCenter::applyRestore(const BackupOpenResult &opened)
 
 void BackupCenter::offerRestore(const QString &copy)
 {
-    const QString temporary = AppPaths::privateTempDir();
+    const QString support = supportFolder();
     auto *watcher = new QFutureWatcher<std::optional<BackupInfo>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, copy] {
         watcher->deleteLater();
@@ -428,8 +439,8 @@ void BackupCenter::offerRestore(const QString &copy)
                 restore(copy, false);
         });
     });
-    watcher->setFuture(QtConcurrent::run([copy, temporary]() -> std::optional<BackupInfo> {
-        const BackupOpenResult opened = BackupRestore::open(copy, temporary);
+    watcher->setFuture(QtConcurrent::run([copy, support]() -> std::optional<BackupInfo> {
+        const BackupOpenResult opened = BackupRestore::open(copy, support);
         BackupRestore::removeExtraction(opened);
         return opened.ok() ? opened.info : std::nullopt;
     }));

@@ -73,10 +73,13 @@ public:
     // folder (no destination without one), readable by the user only.
     BackupArchiveRequest safetyCopyRequest() const;
     // The work of a restore once the copy is open and accepted: the safety copy (a failure
-    // does not stop the restore), then the copy applied and its unpacked folder removed.
-    // Returns the error, empty on success. Blocks; for a background task.
+    // does not stop the restore), then the copy applied; its unpacked folder is removed
+    // whatever the outcome. Returns the error, empty on success. Blocks; for a background task.
     static QString applyOpened(const BackupArchiveRequest &safetyCopy, const BackupOpenResult &opened,
                                Preferences &preferences);
+    // Finishes or undoes a restore that an earlier run left cut short, on the shared store and
+    // data folder. Once at start, before anything reads either.
+    static void recoverInterruptedRestore();
 
     // A copy is due when more than 20 hours have passed since the last automatic one.
     static bool isCopyDue(double lastAutoSeconds, double nowSeconds);
@@ -148,4 +151,6 @@ private:
     std::shared_ptr<BackupPrompts> m_prompts;
     std::function<void()> m_quit;
     QString m_relaunchProgram;
+    // The copy opened and waiting for the user's answer; removed if the application quits first.
+    std::optional<BackupOpenResult> m_confirming;
 };

@@ -3,20 +3,26 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/BackupTree.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QSet>
 #include <QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -24,16 +30,62 @@ namespace {
 
 const QString kNotOnDisk = QStringLiteral("La copia no está en el disco.");
 const QString kTampered = QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado");
+const QString kTooManyEntries
+    = QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado: tiene más de %1 "
+                     "archivos");
 const QString kDamaged = QStringLiteral("Ese archivo no es una copia de Kavlo o está dañado");
 const QString kNotACopy = QStringLiteral("Ese archivo no es una copia de Kavlo");
 const QString kUnreadablePreferences
     = QStringLiteral("Las preferencias de la copia no se pueden leer");
+const QString kNoSpace = QStringLiteral(
+    "No hay espacio para recuperar la copia: hacen falta %1 y quedan %2 libres en el disco");
+const QString kNoRoomForFiles = QStringLiteral(
+    "No hay espacio para recuperar la copia: el disco no admite tantos archivos más");
+const QString kOwnDisk = QStringLiteral(
+    "No se puede recuperar la copia: la carpeta de datos de Kavlo es un disco aparte");
+const QString kInterrupted = QStringLiteral("La recuperación se ha interrumpido");
 const QString kPreferencesName = QStringLiteral("preferencias.plist");
-const QString kExtractionPrefix = QStringLiteral("kavlo-recuperar-");
+const QString kPasswordsName = QStringLiteral("contrasenas.json");
+const QString kExtractionPrefix = QStringLiteral(".kavlo-recuperar-");
+// Where earlier versions unpacked, in the private temporary folder.
+const QString kOldExtractionPrefix = QStringLiteral("kavlo-recuperar-");
+// Inside an opening's folder: the unpacked archive, the new data folder, the settings to store
+// once it is in place, and the old data folder where two renames stand in for one exchange.
+const QString kUnpackedName = QStringLiteral("/copia");
+const QString kFreshName = QStringLiteral("/nuevo");
+const QString kPendingName = QStringLiteral("/preferencias.json");
+const QString kAsideName = QStringLiteral("/anterior");
+// In the new data folder until its settings are stored: the name of the opening it came from.
+const QByteArray kMarkerName = ".kavlo-recuperada";
 constexpr qint64 kMaxInfoSize = 1024 * 1024;
 constexpr qint64 kMaxPasswordsSize = 1024 * 1024;
+constexpr qint64 kMaxPendingSize = 64 * 1024 * 1024;
 constexpr int kMaxPasswordBytes = 1024;
 constexpr qint64 kChunkSize = 256 * 1024;
+
+struct TestHooks
+{
+    std::mutex mutex;
+    std::function<bool(BackupRestore::Step)> step;
+    std::function<std::optional<quint64>(const QString &)> freeSpace;
+};
+
+TestHooks &testHooks()
+{
+    static TestHooks hooks;
+    return hooks;
+}
+
+// False when a test cuts the restore short at `step`.
+bool reached(BackupRestore::Step step)
+{
+    std::function<bool(BackupRestore::Step)> hook;
+    {
+        const std::lock_guard lock(testHooks().mutex);
+        hook = testHooks().step;
+    }
+    return !hook || hook(step);
+}
 
 struct ZipCloser
 {
@@ -51,6 +103,12 @@ ZipHandle openZip(const QString &path)
 {
     int error = 0;
     return ZipHandle(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+}
+
+QString sizeText(quint64 bytes)
+{
+    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    return spanish.formattedDataSize(qint64(bytes), 1, QLocale::DataSizeSIFormat);
 }
 
 // A small file read whole, never through a link; nothing when it is missing, larger than
@@ -72,95 +130,168 @@ std::optional<QByteArray> readSmallFile(const QString &path, qint64 limit)
     return file.read(limit + 1);
 }
 
-bool mkdirPrivate(const QString &path)
+// Writes a new file whole, without syncing it: the restore syncs the file system once.
+int writeNewFile(const QString &path, const QByteArray &bytes)
 {
-    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    const int error = AtomicFile::writeAll(fd, bytes.constData(), bytes.size()) ? 0 : errno;
+    return ::close(fd) != 0 && error == 0 ? errno : error;
 }
 
-// Makes the folders of `relative` below `base`, one at a time and never through a link.
-bool makeFolders(const QString &base, const QString &relative)
+bool isFolder(const QString &path)
 {
-    QString path = base;
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        path += QLatin1Char('/') + part;
-        if (!mkdirPrivate(path))
-            return false;
-        struct stat status = {};
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return false;
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::optional<QList<BackupZipEntry>> directoryOf(zip_t *zip)
+{
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count < 0 || count > BackupRestore::maxEntries)
+        return std::nullopt;
+    QList<BackupZipEntry> entries;
+    entries.reserve(count);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
+            || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+            return std::nullopt;
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(zip, zip_uint64_t(index), 0, &system, &attributes)
+            != 0)
+            return std::nullopt;
+        const bool symlink = system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+        entries.append(BackupZipEntry { QString::fromUtf8(stat.name), stat.size, symlink });
     }
-    return true;
+    return entries;
+}
+
+// Why the entries cannot be unpacked in `folder`'s file system, or nothing when they fit: each
+// entry takes at least one block, each file its size rounded up to whole blocks.
+std::optional<QString> spaceShortage(const QList<BackupZipEntry> &entries, const QString &folder)
+{
+    struct statvfs status = {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &status) != 0)
+        return systemErrorText(errno);
+    const quint64 block = status.f_frsize > 0 ? status.f_frsize : 4096;
+    quint64 needed = 0;
+    for (const BackupZipEntry &entry : entries)
+        needed += std::max(block, (entry.size + block - 1) / block * block);
+    std::function<std::optional<quint64>(const QString &)> injected;
+    {
+        const std::lock_guard lock(testHooks().mutex);
+        injected = testHooks().freeSpace;
+    }
+    const std::optional<quint64> free
+        = injected ? injected(folder) : quint64(status.f_bavail) * quint64(status.f_frsize);
+    if (free && needed > *free)
+        return kNoSpace.arg(sizeText(needed), sizeText(*free));
+    if (!injected && status.f_files > 0 && quint64(entries.size()) > status.f_favail)
+        return kNoRoomForFiles;
+    return std::nullopt;
 }
 
 enum class Unpacked { Ok, Damaged, Failed };
 
+struct UnpackOutcome
+{
+    Unpacked kind = Unpacked::Ok;
+    int error = 0; // errno when Failed
+};
+
+// Makes the folders of `relative` below `base`, one at a time and never through a link;
+// `made` remembers the folders already there.
+bool makeFolders(const QString &base, const QString &relative, QSet<QString> &made)
+{
+    if (made.contains(relative))
+        return true;
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && !makeFolders(base, relative.left(slash), made))
+        return false;
+    const QByteArray path = QFile::encodeName(base + QLatin1Char('/') + relative);
+    if (::mkdir(path.constData(), 0700) != 0) {
+        struct stat status = {};
+        if (errno != EEXIST || ::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return false;
+    }
+    made.insert(relative);
+    return true;
+}
+
 // Writes every entry below `folder`, counting what is written against the declared sizes.
-Unpacked unpack(zip_t *zip, const QString &folder)
+// Nothing is flushed here: the restore syncs the file system once, when its tree is complete.
+UnpackOutcome unpack(zip_t *zip, const QString &folder)
 {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     quint64 total = 0;
+    QSet<QString> made;
     QByteArray buffer(kChunkSize, Qt::Uninitialized);
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0
-            || !(stat.valid & ZIP_STAT_NAME))
-            return Unpacked::Damaged;
+            || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+            return { Unpacked::Damaged };
         const QString name = QString::fromUtf8(stat.name);
         const QString relative = QDir::cleanPath(name);
         if (relative.isEmpty() || relative == QLatin1String(".")
-            || relative.startsWith(QLatin1String("..")))
+            || relative.startsWith(QLatin1String("..")) || relative.startsWith(QLatin1Char('/')))
             continue;
         if (name.endsWith(QLatin1Char('/'))) {
-            if (!makeFolders(folder, relative))
-                return Unpacked::Damaged;
+            if (!makeFolders(folder, relative, made))
+                return { Unpacked::Damaged };
             continue;
         }
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !makeFolders(folder, relative.left(slash)))
-            return Unpacked::Damaged;
+        if (slash > 0 && !makeFolders(folder, relative.left(slash), made))
+            return { Unpacked::Damaged };
         const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + relative);
         const int fd = ::open(
             target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return errno == EEXIST || errno == ELOOP ? Unpacked::Damaged : Unpacked::Failed;
-        ZipFileHandle entry(zip_fopen_index(zip, zip_uint64_t(index), 0));
+        if (fd < 0) {
+            if (errno == EEXIST || errno == ELOOP || errno == EISDIR)
+                return { Unpacked::Damaged };
+            return { Unpacked::Failed, errno };
+        }
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        const ZipFileHandle entry(zip_fopen_index(zip, zip_uint64_t(index), 0));
+        if (!entry)
+            return { Unpacked::Damaged };
         quint64 written = 0;
-        Unpacked outcome = entry ? Unpacked::Ok : Unpacked::Damaged;
-        while (outcome == Unpacked::Ok) {
+        while (true) {
             const zip_int64_t read
                 = zip_fread(entry.get(), buffer.data(), zip_uint64_t(buffer.size()));
-            if (read < 0) {
-                outcome = Unpacked::Damaged;
-            } else if (read == 0) {
+            if (read < 0)
+                return { Unpacked::Damaged };
+            if (read == 0)
                 break;
-            } else {
-                written += quint64(read);
-                total += quint64(read);
-                if (written > stat.size || total >= BackupRestore::maxTotalSize)
-                    outcome = Unpacked::Damaged;
-                else if (!AtomicFile::writeAll(fd, buffer.constData(), read))
-                    outcome = Unpacked::Failed;
-            }
+            written += quint64(read);
+            total += quint64(read);
+            // An entry that inflates past what it declared lies about its size: what the
+            // space check counted on no longer holds.
+            if (written > stat.size || total >= BackupRestore::maxTotalSize)
+                return { Unpacked::Damaged };
+            if (!AtomicFile::writeAll(fd, buffer.constData(), read))
+                return { Unpacked::Failed, errno };
         }
-        ::close(fd);
-        if (outcome != Unpacked::Ok)
-            return outcome;
     }
-    return Unpacked::Ok;
+    return {};
 }
 
-QString findRoot(const QString &extraction)
+QString findRoot(const QString &unpacked)
 {
-    if (QFileInfo(extraction + QLatin1Char('/') + kPreferencesName).isFile())
-        return extraction;
+    if (QFileInfo(unpacked + QLatin1Char('/') + kPreferencesName).isFile())
+        return unpacked;
     const QStringList folders
-        = QDir(extraction)
-              .entryList(
-                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+        = QDir(unpacked).entryList(
+            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QString &name : folders) {
-        const QString candidate = extraction + QLatin1Char('/') + name;
+        const QString candidate = unpacked + QLatin1Char('/') + name;
         if (QFileInfo(candidate + QLatin1Char('/') + kPreferencesName).isFile())
             return candidate;
     }
@@ -178,45 +309,84 @@ std::optional<BackupInfo> readInfo(const QString &root)
     return BackupInfo::fromJson(document.object());
 }
 
-bool hasHiddenPart(const QString &relative)
+// The data folder as its real path (made when missing); nothing when it cannot be made.
+std::optional<QString> realFolder(const QString &folder)
 {
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        if (part.startsWith(QLatin1Char('.')))
-            return true;
-    }
-    return false;
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return std::nullopt;
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || real == QLatin1String("/"))
+        return std::nullopt;
+    return real;
 }
 
-// Copies one file of the copy into the support folder: through a hidden temporary name beside
-// the target, renamed over it. Returns the error, empty on success; a target that would lie
-// outside the support folder is skipped.
-QString restoreFile(const QString &source, const QString &supportFolder,
-    const QString &canonicalSupport, const QString &relative)
+// The opening a data folder's marker names; empty without a marker.
+QString markerOf(const QString &folder)
 {
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts.contains(QLatin1String("."))
-        || parts.contains(QLatin1String("..")))
-        return {};
-    const QString target = supportFolder + QLatin1Char('/') + parts.join(QLatin1Char('/'));
-    const QString parent = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(parent))
-        return systemErrorText(EACCES);
-    const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
-    if (canonicalParent != canonicalSupport
-        && !canonicalParent.startsWith(canonicalSupport + QLatin1Char('/')))
-        return {};
-    const QString temporary = parent + QStringLiteral("/.kavlo-") + parts.last() + QLatin1Char('-')
-        + QUuid::createUuid().toString(QUuid::Id128).left(6) + QStringLiteral(".tmp");
-    const AtomicFile::Result copied = AtomicFile::copyNoReplace(source, temporary);
-    if (!copied)
-        return systemErrorText(copied.error);
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
-        != 0) {
-        const int error = errno;
-        QFile::remove(temporary);
-        return systemErrorText(error);
+    const auto bytes = readSmallFile(folder + QLatin1Char('/') + QString::fromLatin1(kMarkerName),
+        1024);
+    return bytes ? QString::fromUtf8(*bytes) : QString();
+}
+
+// The settings and passwords of the restore whose folder is `extraction`, once its data
+// folder is in place.
+void storeSettings(const QString &extraction, Preferences &preferences)
+{
+    if (const auto pending = readSmallFile(extraction + kPendingName, kMaxPendingSize)) {
+        const QJsonObject stored = QJsonDocument::fromJson(*pending).object();
+        QVariantMap values;
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+            values.insert(it.key(), Preferences::fromJson(it.value()));
+        if (!stored.isEmpty())
+            preferences.replaceAll(values);
     }
+    const QString root = findRoot(extraction + kUnpackedName);
+    if (!root.isEmpty()) {
+        if (const auto bytes
+            = readSmallFile(root + QLatin1Char('/') + kPasswordsName, kMaxPasswordsSize)) {
+            const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+            if (document.isObject())
+                BackupRestore::restorePasswords(document.object());
+        }
+    }
+}
+
+// The last step of a restore: its data folder no longer waits for its settings.
+void removeMarker(const QString &support)
+{
+    const QString marker = support + QLatin1Char('/') + QString::fromLatin1(kMarkerName);
+    ::unlink(QFile::encodeName(marker).constData());
+}
+
+// Builds the new data folder complete inside the opening's folder: the copy's "Datos" without
+// hidden items, what only this computer has as hard links, the marker; and the settings to store
+// beside it. Returns the error, empty on success.
+QString stage(const BackupOpenResult &opened, const QJsonObject &pending)
+{
+    const QString fresh = opened.extraction + kFreshName;
+    const QString data = opened.root + QStringLiteral("/Datos");
+    const QByteArray freshPath = QFile::encodeName(fresh);
+    const bool made = isFolder(data)
+        ? ::rename(QFile::encodeName(data).constData(), freshPath.constData()) == 0
+        : ::mkdir(freshPath.constData(), 0700) == 0;
+    if (!made)
+        return systemErrorText(errno);
+    if (const int error = BackupTree::removeHidden(fresh))
+        return systemErrorText(error);
+    if (isFolder(opened.supportFolder)) {
+        if (const int error = BackupTree::addMissing(opened.supportFolder, fresh, kMarkerName))
+            return systemErrorText(error);
+    }
+    const QString name = QFileInfo(opened.extraction).fileName();
+    if (const int error = writeNewFile(
+            fresh + QLatin1Char('/') + QString::fromLatin1(kMarkerName), name.toUtf8()))
+        return systemErrorText(error);
+    if (const int error = writeNewFile(opened.extraction + kPendingName,
+            QJsonDocument(pending).toJson(QJsonDocument::Compact)))
+        return systemErrorText(error);
+    // Everything the swap puts in place reaches the disk before it: one sync for the tree.
+    if (const int error = BackupTree::syncFileSystem(opened.extraction))
+        return systemErrorText(error);
     return {};
 }
 
@@ -240,26 +410,7 @@ bool BackupRestore::entriesAreSafe(const QList<BackupZipEntry> &entries)
 std::optional<QList<BackupZipEntry>> BackupRestore::readDirectory(const QString &archive)
 {
     const ZipHandle zip = openZip(archive);
-    if (!zip)
-        return std::nullopt;
-    QList<BackupZipEntry> entries;
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-    for (zip_int64_t index = 0; index < count; ++index) {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(zip.get(), zip_uint64_t(index), 0, &stat) != 0
-            || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
-            return std::nullopt;
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(
-                zip.get(), zip_uint64_t(index), 0, &system, &attributes)
-            != 0)
-            return std::nullopt;
-        const bool symlink = system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
-        entries.append(BackupZipEntry { QString::fromUtf8(stat.name), stat.size, symlink });
-    }
-    return entries;
+    return zip ? directoryOf(zip.get()) : std::nullopt;
 }
 
 bool BackupRestore::listingIsSafe(const QString &archive)
@@ -268,38 +419,80 @@ bool BackupRestore::listingIsSafe(const QString &archive)
     return entries && entriesAreSafe(*entries);
 }
 
-BackupOpenResult BackupRestore::open(const QString &archive, const QString &temporaryFolder)
+BackupOpenResult BackupRestore::open(const QString &archive, const QString &supportFolder)
 {
     BackupOpenResult result;
     if (!QFileInfo(archive).isFile()) {
         result.error = kNotOnDisk;
         return result;
     }
-    if (!listingIsSafe(archive)) {
+    const ZipHandle zip = openZip(archive);
+    if (zip && zip_get_num_entries(zip.get(), 0) > maxEntries) {
+        result.error = kTooManyEntries.arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(maxEntries));
+        return result;
+    }
+    const std::optional<QList<BackupZipEntry>> entries
+        = zip ? directoryOf(zip.get()) : std::nullopt;
+    if (!entries || !entriesAreSafe(*entries)) {
         result.error = kTampered;
         return result;
     }
-    const QString extraction = temporaryFolder + QLatin1Char('/') + kExtractionPrefix
-        + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (temporaryFolder.isEmpty()
-        || ::mkdir(QFile::encodeName(extraction).constData(), 0700) != 0) {
-        result.error = systemErrorText(temporaryFolder.isEmpty() ? ENOENT : errno);
+
+    // The opening's folder lies beside the data folder, so that the new data can take its
+    // place by renames.
+    const std::optional<QString> support = realFolder(supportFolder);
+    if (!support) {
+        result.error = systemErrorText(errno ? errno : ENOENT);
+        return result;
+    }
+    result.supportFolder = *support;
+    const QString extraction = QFileInfo(*support).absolutePath() + QLatin1Char('/')
+        + kExtractionPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (::mkdir(QFile::encodeName(extraction).constData(), 0700) != 0) {
+        result.error = systemErrorText(errno);
         return result;
     }
     result.extraction = extraction;
-    const ZipHandle zip = openZip(archive);
-    const Unpacked unpacked = zip ? unpack(zip.get(), extraction) : Unpacked::Damaged;
-    if (unpacked != Unpacked::Ok) {
-        result.error
-            = unpacked == Unpacked::Damaged ? kDamaged : systemErrorText(errno ? errno : EIO);
+    // Whatever ends the opening early, an exception included, takes its folder with it.
+    auto removeOnFailure = qScopeGuard([&result] { BackupRestore::removeExtraction(result); });
+    struct stat own = {};
+    struct stat data = {};
+    if (::stat(QFile::encodeName(extraction).constData(), &own) != 0
+        || ::stat(QFile::encodeName(*support).constData(), &data) != 0) {
+        result.error = systemErrorText(errno);
         return result;
     }
-    result.root = findRoot(extraction);
+    if (own.st_dev != data.st_dev) {
+        result.error = kOwnDisk;
+        return result;
+    }
+    if (const std::optional<QString> shortage = spaceShortage(*entries, extraction)) {
+        result.error = *shortage;
+        return result;
+    }
+    const QString unpacked = extraction + kUnpackedName;
+    if (::mkdir(QFile::encodeName(unpacked).constData(), 0700) != 0) {
+        result.error = systemErrorText(errno);
+        return result;
+    }
+    const UnpackOutcome outcome = unpack(zip.get(), unpacked);
+    if (outcome.kind != Unpacked::Ok) {
+        result.error = outcome.kind == Unpacked::Damaged ? kDamaged
+                                                         : systemErrorText(outcome.error);
+        return result;
+    }
+    if (!reached(Step::unpacked)) {
+        removeOnFailure.dismiss();
+        result.error = kInterrupted;
+        return result;
+    }
+    result.root = findRoot(unpacked);
     if (result.root.isEmpty()) {
         result.error = kNotACopy;
         return result;
     }
     result.info = readInfo(result.root);
+    removeOnFailure.dismiss();
     return result;
 }
 
@@ -355,57 +548,96 @@ int BackupRestore::restorePasswords(const QJsonObject &table)
     return stored;
 }
 
-QString BackupRestore::apply(
-    const QString &root, const QString &supportFolder, Preferences &preferences)
+QString BackupRestore::apply(const BackupOpenResult &opened, Preferences &preferences)
 {
-    // Everything is read and checked before the first write.
+    if (!opened.ok() || opened.root.isEmpty() || opened.supportFolder.isEmpty())
+        return opened.ok() ? kNotACopy : opened.error;
+    bool cutShort = false;
+    const auto removeAtEnd = qScopeGuard([&] {
+        if (!cutShort)
+            removeExtraction(opened);
+    });
+
+    // Everything is read and checked before the first change.
     const auto plist = readSmallFile(
-        root + QLatin1Char('/') + kPreferencesName, PropertyList::Limits {}.maxBytes);
+        opened.root + QLatin1Char('/') + kPreferencesName, PropertyList::Limits {}.maxBytes);
     if (!plist)
         return systemErrorText(errno ? errno : EIO);
     const std::optional<QVariant> parsed = PropertyList::read(*plist);
     if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
         return kUnreadablePreferences;
     const QVariantMap merged = mergedPreferences(parsed->toMap(), preferences.values());
+    QJsonObject pending;
     for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
-        if (!Preferences::toJson(it.value()))
+        const std::optional<QJsonValue> json = Preferences::toJson(it.value());
+        if (!json)
             return kUnreadablePreferences;
-    }
-    QJsonObject passwords;
-    if (const auto bytes
-        = readSmallFile(root + QStringLiteral("/contrasenas.json"), kMaxPasswordsSize)) {
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-        if (document.isObject())
-            passwords = document.object();
+        pending.insert(it.key(), *json);
     }
 
-    if (!QDir().mkpath(supportFolder))
-        return systemErrorText(EACCES);
-    const QString canonicalSupport = QFileInfo(supportFolder).canonicalFilePath();
-    const QString data = root + QStringLiteral("/Datos");
-    const QString prefix = data + QLatin1Char('/');
-    QStringList files;
-    QDirIterator it(data, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat status = {};
-        if (!path.startsWith(prefix) || ::lstat(QFile::encodeName(path).constData(), &status) != 0
-            || !S_ISREG(status.st_mode))
-            continue;
-        const QString relative = path.mid(prefix.size());
-        if (!hasHiddenPart(relative))
-            files.append(relative);
+    const QString error = stage(opened, pending);
+    if (!error.isEmpty())
+        return error;
+    if (!reached(Step::staged)) {
+        cutShort = true;
+        return kInterrupted;
     }
-    files.sort();
-    for (const QString &relative : std::as_const(files)) {
-        const QString error
-            = restoreFile(prefix + relative, supportFolder, canonicalSupport, relative);
-        if (!error.isEmpty())
-            return error;
+    // The one step that puts the new data in place; the old data stays whole until it.
+    if (const int swapped = BackupTree::exchange(
+            opened.extraction + kFreshName, opened.supportFolder, opened.extraction + kAsideName))
+        return systemErrorText(swapped);
+    AtomicFile::syncFolder(QFileInfo(opened.supportFolder).absolutePath());
+    if (!reached(Step::swapped)) {
+        cutShort = true;
+        return kInterrupted;
     }
-
-    if (!preferences.replaceAll(merged))
-        return kUnreadablePreferences;
-    restorePasswords(passwords);
+    storeSettings(opened.extraction, preferences);
+    if (!reached(Step::stored)) {
+        cutShort = true;
+        return kInterrupted;
+    }
+    removeMarker(opened.supportFolder);
     return {};
+}
+
+void BackupRestore::recoverInterrupted(const QString &supportFolder, Preferences &preferences)
+{
+    const QFileInfo given(supportFolder);
+    const QString support = given.exists() ? given.canonicalFilePath()
+                                           : QDir::cleanPath(given.absoluteFilePath());
+    const QString parent = QFileInfo(support).absolutePath();
+    const QStringList leftovers = QDir(parent).entryList({ kExtractionPrefix + QLatin1Char('*') },
+        QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers) {
+        const QString extraction = parent + QLatin1Char('/') + name;
+        const QString fresh = extraction + kFreshName;
+        // Cut short between the two renames that stand in for an exchange.
+        if (!QFileInfo::exists(support) && markerOf(fresh) == name)
+            ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(support).constData());
+        if (markerOf(support) == name) {
+            storeSettings(extraction, preferences);
+            removeMarker(support);
+        }
+        QDir(extraction).removeRecursively();
+    }
+    const QString temporary = AppPaths::privateTempDir();
+    if (temporary.isEmpty())
+        return;
+    const QStringList old = QDir(temporary).entryList({ kOldExtractionPrefix + QLatin1Char('*') },
+        QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : old)
+        QDir(temporary + QLatin1Char('/') + name).removeRecursively();
+}
+
+void BackupRestore::setStepHookForTesting(std::function<bool(Step)> hook)
+{
+    const std::lock_guard lock(testHooks().mutex);
+    testHooks().step = std::move(hook);
+}
+
+void BackupRestore::setFreeSpaceForTesting(
+    std::function<std::optional<quint64>(const QString &)> free)
+{
+    const std::lock_guard lock(testHooks().mutex);
+    testHooks().freeSpace = std::move(free);
 }

@@ -5,7 +5,6 @@
 
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
-#include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/BackupCenter.h"
 #include "settings/BackupInfo.h"
@@ -60,8 +59,8 @@ int listCommand()
 // backup open FILE: {"ok","error","info"}; the unpacked folder is removed again.
 int openCommand(const QString &file)
 {
-    const BackupOpenResult opened
-        = BackupRestore::open(QFileInfo(file).absoluteFilePath(), AppPaths::privateTempDir());
+    const BackupOpenResult opened = BackupRestore::open(
+        QFileInfo(file).absoluteFilePath(), BackupCenter::supportFolder());
     BackupRestore::removeExtraction(opened);
     printJson(QJsonObject { { QStringLiteral("ok"), opened.ok() },
         { QStringLiteral("error"), opened.error },
@@ -73,8 +72,8 @@ int openCommand(const QString &file)
 // backup restore FILE: opened, safety copy, applied; no relaunch. {"ok","error","safetyCopy"}.
 int restoreCommand(const QString &file)
 {
-    const BackupOpenResult opened
-        = BackupRestore::open(QFileInfo(file).absoluteFilePath(), AppPaths::privateTempDir());
+    const BackupOpenResult opened = BackupRestore::open(
+        QFileInfo(file).absoluteFilePath(), BackupCenter::supportFolder());
     QString error = opened.error;
     QString safetyCopy;
     if (opened.ok()) {

@@ -1,9 +1,9 @@
 #include "platform/keychain/Keychain.h"
-#include "platform/plist/PropertyList.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/BackupArchive.h"
 #include "settings/BackupRestore.h"
 
+#include "BackupZipSupport.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -19,56 +19,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-namespace {
-
-struct Entry
-{
-    QString name;
-    QByteArray bytes;
-    mode_t mode = S_IFREG | 0644;
-};
-
-// An archive made entry by entry, with the Unix attributes given.
-QString makeZip(const TempDir &dir, const QString &name, const QList<Entry> &entries)
-{
-    const QString path = dir.filePath(name);
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_TRUE(zip);
-    for (const Entry &entry : entries) {
-        const QByteArray entryName = entry.name.toUtf8();
-        zip_int64_t index = -1;
-        if (entry.name.endsWith(QLatin1Char('/'))) {
-            index = zip_dir_add(zip, entryName.constData(), ZIP_FL_ENC_UTF_8);
-        } else {
-            zip_source_t *source = zip_source_buffer(
-                zip, entry.bytes.constData(), zip_uint64_t(entry.bytes.size()), 0);
-            index = zip_file_add(zip, entryName.constData(), source, ZIP_FL_ENC_UTF_8);
-        }
-        EXPECT_GE(index, 0) << entry.name.toStdString();
-        zip_file_set_external_attributes(
-            zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(entry.mode) << 16);
-    }
-    EXPECT_EQ(zip_close(zip), 0);
-    return path;
-}
-
-QByteArray plist(const QVariantMap &values)
-{
-    return *PropertyList::writeBinary(values);
-}
-
-QByteArray emptyPlist()
-{
-    return plist({});
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-} // namespace
 
 TEST(BackupListing, EntriesThatAreRefused)
 {
@@ -102,12 +52,14 @@ TEST(BackupListing, EntriesThatAreRefused)
 TEST(BackupListing, CraftedArchivesAreRefusedBeforeAnythingIsWritten)
 {
     TempDir dir;
-    const QString temporary = dir.mkdir(QStringLiteral("tmp"));
+    // Openings unpack beside the data folder.
+    const QString data = dir.mkdir(QStringLiteral("data"));
+    const QString support = dir.mkdir(QStringLiteral("data/kavlo"));
     const QByteArray prefs = emptyPlist();
     struct Case
     {
         const char *name;
-        QList<Entry> entries;
+        QList<ZipEntry> entries;
     };
     const QList<Case> cases {
         { "symbolic link",
@@ -122,16 +74,18 @@ TEST(BackupListing, CraftedArchivesAreRefusedBeforeAnythingIsWritten)
         SCOPED_TRACE(entry.name);
         const QString archive = makeZip(dir, QStringLiteral("crafted.zip"), entry.entries);
         EXPECT_FALSE(BackupRestore::listingIsSafe(archive));
-        const BackupOpenResult opened = BackupRestore::open(archive, temporary);
+        const BackupOpenResult opened = BackupRestore::open(archive, support);
         EXPECT_EQ(
             opened.error, QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado"));
-        EXPECT_TRUE(entriesOf(temporary).isEmpty());
+        EXPECT_EQ(entriesOf(data), QStringList { QStringLiteral("kavlo") });
+        EXPECT_TRUE(entriesOf(support).isEmpty());
     }
     const QString notZip = dir.write(QStringLiteral("not.zip"), "PK but not really");
-    EXPECT_EQ(BackupRestore::open(notZip, temporary).error,
+    EXPECT_EQ(BackupRestore::open(notZip, support).error,
         QStringLiteral("Ese archivo no es una copia de Kavlo o está manipulado"));
-    EXPECT_EQ(BackupRestore::open(dir.filePath(QStringLiteral("gone.zip")), temporary).error,
+    EXPECT_EQ(BackupRestore::open(dir.filePath(QStringLiteral("gone.zip")), support).error,
         QStringLiteral("La copia no está en el disco."));
+    EXPECT_EQ(entriesOf(data), QStringList { QStringLiteral("kavlo") });
 }
 
 TEST(BackupListing, AnEntryInflatingPastItsDeclaredSizeIsDamaged)
@@ -154,42 +108,48 @@ open(sys.argv[1], "wb").write(data)
     const ToolResult made = runTool(
         QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromLatin1(script), archive });
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
-    const QString temporary = dir.mkdir(QStringLiteral("tmp"));
-    const BackupOpenResult opened = BackupRestore::open(archive, temporary);
+    const QString support = dir.mkdir(QStringLiteral("data/kavlo"));
+    const BackupOpenResult opened = BackupRestore::open(archive, support);
     EXPECT_EQ(opened.error, QStringLiteral("Ese archivo no es una copia de Kavlo o está dañado"));
+    // What was unpacked went with the failed opening.
     ASSERT_FALSE(opened.extraction.isEmpty());
-    EXPECT_LE(
-        QFileInfo(opened.extraction + QStringLiteral("/Kavlo copia/Datos/big.bin")).size(), 10);
+    EXPECT_FALSE(QFileInfo::exists(opened.extraction));
+    EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("data"))), QStringList { QStringLiteral("kavlo") });
 }
 
 TEST(BackupListing, RootAtTheTopOrOneLevelDown)
 {
     TempDir dir;
-    const QString temporary = dir.mkdir(QStringLiteral("tmp"));
-    dir.write(QStringLiteral("tmp/neighbour.txt"), "stays");
+    const QString data = dir.mkdir(QStringLiteral("data"));
+    const QString support = dir.mkdir(QStringLiteral("data/kavlo"));
+    dir.write(QStringLiteral("data/neighbour.txt"), "stays");
+    const QStringList untouched { QStringLiteral("kavlo"), QStringLiteral("neighbour.txt") };
 
     const QString top = makeZip(
         dir, QStringLiteral("top.zip"), { { QStringLiteral("preferencias.plist"), emptyPlist() } });
-    BackupOpenResult opened = BackupRestore::open(top, temporary);
+    BackupOpenResult opened = BackupRestore::open(top, support);
     ASSERT_TRUE(opened.ok()) << opened.error.toStdString();
-    EXPECT_EQ(opened.root, opened.extraction);
+    // The unpacked archive is the root; the opening's folder beside the data holds it.
+    EXPECT_EQ(QFileInfo(opened.root).absolutePath(), opened.extraction);
+    EXPECT_EQ(QFileInfo(opened.extraction).absolutePath(), data);
+    EXPECT_EQ(opened.supportFolder, QFileInfo(support).canonicalFilePath());
     EXPECT_FALSE(opened.info);
     BackupRestore::removeExtraction(opened);
-    EXPECT_EQ(entriesOf(temporary), QStringList { QStringLiteral("neighbour.txt") });
+    EXPECT_EQ(entriesOf(data), untouched);
 
     const QString nested = makeZip(dir, QStringLiteral("nested.zip"),
         { { QStringLiteral("Otra/preferencias.plist"), emptyPlist() } });
-    opened = BackupRestore::open(nested, temporary);
+    opened = BackupRestore::open(nested, support);
     ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(opened.root, opened.extraction + QStringLiteral("/Otra"));
+    EXPECT_EQ(QFileInfo(opened.root).fileName(), QStringLiteral("Otra"));
+    EXPECT_EQ(QFileInfo(QFileInfo(opened.root).absolutePath()).absolutePath(), opened.extraction);
     BackupRestore::removeExtraction(opened);
 
     const QString deeper = makeZip(dir, QStringLiteral("deeper.zip"),
         { { QStringLiteral("a/b/preferencias.plist"), emptyPlist() } });
-    opened = BackupRestore::open(deeper, temporary);
+    opened = BackupRestore::open(deeper, support);
     EXPECT_EQ(opened.error, QStringLiteral("Ese archivo no es una copia de Kavlo"));
-    BackupRestore::removeExtraction(opened);
-    EXPECT_EQ(entriesOf(temporary), QStringList { QStringLiteral("neighbour.txt") });
+    EXPECT_EQ(entriesOf(data), untouched);
 }
 
 class BackupRestoreApply : public testing::Test
@@ -199,23 +159,28 @@ protected:
     {
         m_memory = std::make_shared<MemoryKeychainStore>();
         Keychain::setStore(m_memory);
-        m_support = m_dir.mkdir(QStringLiteral("support"));
-        m_temporary = m_dir.mkdir(QStringLiteral("tmp"));
+        m_data = m_dir.mkdir(QStringLiteral("data"));
+        m_support = m_dir.mkdir(QStringLiteral("data/kavlo"));
     }
     void TearDown() override { Keychain::setStore(std::make_shared<MemoryKeychainStore>()); }
 
-    BackupOpenResult open(const QList<Entry> &entries)
+    BackupOpenResult open(const QList<ZipEntry> &entries)
     {
         const QString archive = makeZip(m_dir, QStringLiteral("copy.zip"), entries);
-        const BackupOpenResult opened = BackupRestore::open(archive, m_temporary);
+        const BackupOpenResult opened = BackupRestore::open(archive, m_support);
         EXPECT_TRUE(opened.ok()) << opened.error.toStdString();
         return opened;
+    }
+    // Nothing but the data folder beside it: no opening's folder left.
+    void expectNothingLeftBeside() const
+    {
+        EXPECT_EQ(entriesOf(m_data), QStringList { QStringLiteral("kavlo") });
     }
 
     TempDir m_dir;
     std::shared_ptr<MemoryKeychainStore> m_memory;
     QString m_support;
-    QString m_temporary;
+    QString m_data;
 };
 
 TEST_F(BackupRestoreApply, PreferencesKeepThisComputersKeys)
@@ -244,7 +209,7 @@ TEST_F(BackupRestoreApply, PreferencesKeepThisComputersKeys)
 
     const BackupOpenResult opened
         = open({ { QStringLiteral("Kavlo copia/preferencias.plist"), plist(copy) } });
-    ASSERT_EQ(BackupRestore::apply(opened.root, m_support, preferences), QString());
+    ASSERT_EQ(BackupRestore::apply(opened, preferences), QString());
 
     const QVariantMap expected {
         { QStringLiteral("cellSize"), qint64(300) },
@@ -266,7 +231,7 @@ TEST_F(BackupRestoreApply, PreferencesKeepThisComputersKeys)
 
 TEST_F(BackupRestoreApply, AnUnreadableCopyChangesNothing)
 {
-    m_dir.write(QStringLiteral("support/iptc.json"), "this computer");
+    m_dir.write(QStringLiteral("data/kavlo/iptc.json"), "this computer");
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
     preferences.setValue(QStringLiteral("cellSize"), 100);
     m_memory->write(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B"), QStringLiteral("old"));
@@ -290,21 +255,28 @@ TEST_F(BackupRestoreApply, AnUnreadableCopyChangesNothing)
                 { QStringLiteral("Kavlo copia/Datos/iptc.json"), "other computer" },
                 { QStringLiteral("Kavlo copia/Datos/new.json"), "other computer" },
                 { QStringLiteral("Kavlo copia/contrasenas.json"), passwords } });
-        EXPECT_EQ(BackupRestore::apply(opened.root, m_support, preferences), entry.error);
+        EXPECT_EQ(BackupRestore::apply(opened, preferences), entry.error);
         EXPECT_EQ(entriesOf(m_support), QStringList { QStringLiteral("iptc.json") });
-        EXPECT_EQ(m_dir.read(QStringLiteral("support/iptc.json")), QByteArray("this computer"));
+        EXPECT_EQ(m_dir.read(QStringLiteral("data/kavlo/iptc.json")), QByteArray("this computer"));
         EXPECT_EQ(
             preferences.values(), (QVariantMap { { QStringLiteral("cellSize"), qint64(100) } }));
         EXPECT_EQ(Keychain::password(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")),
             QStringLiteral("old"));
-        BackupRestore::removeExtraction(opened);
+        expectNothingLeftBeside();
     }
 }
 
 TEST_F(BackupRestoreApply, DataFilesComeBackConfinedAndWhole)
 {
-    m_dir.write(QStringLiteral("support/iptc.json"), "old");
-    m_dir.write(QStringLiteral("support/onlyHere.json"), "mine");
+    m_dir.write(QStringLiteral("data/kavlo/iptc.json"), "old");
+    m_dir.write(QStringLiteral("data/kavlo/onlyHere.json"), "mine");
+    m_dir.write(QStringLiteral("data/kavlo/.hiddenHere"), "mine too");
+    m_dir.write(QStringLiteral("data/kavlo/Catalogo/onlyHere.miniaturas"), "pack");
+    ASSERT_TRUE(QFile::setPermissions(m_support, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+    struct stat before = {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_dir.filePath(QStringLiteral("data/kavlo/onlyHere.json")))
+                  .constData(), &before), 0);
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
     const BackupOpenResult opened
         = open({ { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() },
@@ -313,14 +285,23 @@ TEST_F(BackupRestoreApply, DataFilesComeBackConfinedAndWhole)
             { QStringLiteral("Kavlo copia/Datos/Catalogo/vol.json"), "catalogue" },
             { QStringLiteral("Kavlo copia/Datos/.hidden"), "hidden" },
             { QStringLiteral("Kavlo copia/Datos/.dir/x.json"), "hidden" } });
-    ASSERT_EQ(BackupRestore::apply(opened.root, m_support, preferences), QString());
-    EXPECT_EQ(m_dir.read(QStringLiteral("support/iptc.json")), QByteArray("restored"));
-    EXPECT_EQ(m_dir.read(QStringLiteral("support/Catalogo/vol.json")), QByteArray("catalogue"));
-    EXPECT_EQ(m_dir.read(QStringLiteral("support/onlyHere.json")), QByteArray("mine"));
+    ASSERT_EQ(BackupRestore::apply(opened, preferences), QString());
+    EXPECT_EQ(m_dir.read(QStringLiteral("data/kavlo/iptc.json")), QByteArray("restored"));
+    EXPECT_EQ(m_dir.read(QStringLiteral("data/kavlo/Catalogo/vol.json")), QByteArray("catalogue"));
+    EXPECT_EQ(m_dir.read(QStringLiteral("data/kavlo/onlyHere.json")), QByteArray("mine"));
+    // What only this computer has stays, hidden files included: the same files, not copies.
     EXPECT_EQ(entriesOf(m_support),
-        (QStringList { QStringLiteral("Catalogo"), QStringLiteral("iptc.json"),
-            QStringLiteral("onlyHere.json") }));
+        (QStringList { QStringLiteral(".hiddenHere"), QStringLiteral("Catalogo"),
+            QStringLiteral("iptc.json"), QStringLiteral("onlyHere.json") }));
+    EXPECT_EQ(entriesOf(m_support + QStringLiteral("/Catalogo")),
+        (QStringList { QStringLiteral("onlyHere.miniaturas"), QStringLiteral("vol.json") }));
+    struct stat after = {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_dir.filePath(QStringLiteral("data/kavlo/onlyHere.json")))
+                  .constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(QFileInfo(m_support).permissions() & QFileDevice::ReadGroup, QFileDevice::ReadGroup);
     EXPECT_EQ(preferences.values(), (QVariantMap { { QStringLiteral("backup.seen"), true } }));
+    expectNothingLeftBeside();
 }
 
 TEST_F(BackupRestoreApply, PasswordsAreStoredUnderUpperCaseAccounts)
@@ -368,17 +349,16 @@ TEST_F(BackupRestoreApply, ACopyWrittenHereRestores)
     ASSERT_TRUE(BackupArchive::write(request));
 
     Preferences preferences(m_dir.filePath(QStringLiteral("prefs.json")));
-    const BackupOpenResult opened = BackupRestore::open(request.destination, m_temporary);
+    const BackupOpenResult opened = BackupRestore::open(request.destination, m_support);
     ASSERT_TRUE(opened.ok());
     ASSERT_TRUE(opened.info);
     EXPECT_TRUE(opened.info->passwords);
-    ASSERT_EQ(BackupRestore::apply(opened.root, m_support, preferences), QString());
-    BackupRestore::removeExtraction(opened);
-    EXPECT_EQ(m_dir.read(QStringLiteral("support/iptc.json")), QByteArray("library"));
-    EXPECT_EQ(m_dir.read(QStringLiteral("support/personas.json")), QByteArray("people"));
+    ASSERT_EQ(BackupRestore::apply(opened, preferences), QString());
+    EXPECT_EQ(m_dir.read(QStringLiteral("data/kavlo/iptc.json")), QByteArray("library"));
+    EXPECT_EQ(m_dir.read(QStringLiteral("data/kavlo/personas.json")), QByteArray("people"));
     EXPECT_EQ(preferences.integer(QStringLiteral("cellSize")), 250);
     EXPECT_EQ(preferences.data(QStringLiteral("blob")), QByteArray("\x00\x01", 2));
     EXPECT_EQ(m_memory->read(QStringLiteral("0E1F2A3B-4C5D-4E6F-8A9B-0C1D2E3F4A5B")).password,
         QStringLiteral("clave"));
-    EXPECT_TRUE(entriesOf(m_temporary).isEmpty());
+    expectNothingLeftBeside();
 }
