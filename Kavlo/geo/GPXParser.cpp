@@ -203,7 +203,7 @@ private:
 
 } // namespace
 
-QList<TrackPoint> GPXParser::parse(QIODevice &device)
+GPXParser::Reading GPXParser::read(QIODevice &device)
 {
     QXmlStreamReader xml;
     xml.setNamespaceProcessing(false);
@@ -211,6 +211,9 @@ QList<TrackPoint> GPXParser::parse(QIODevice &device)
     int depth = 0;
     qint64 fedSinceToken = 0;
     constexpr qint64 chunkSize = 64 * 1024;
+    // Stopping with elements open leaves the rest of the document unread; an error after the
+    // root element has closed (trailing bytes) or before any element (no XML at all) does not.
+    const auto stop = [&reader, &depth] { return Reading{reader.points, depth > 0}; };
 
     // Fed in chunks so that a token never holds more than a bounded amount of the file.
     while (true) {
@@ -220,7 +223,7 @@ QList<TrackPoint> GPXParser::parse(QIODevice &device)
         switch (token) {
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxDepth)
-                return reader.points;
+                return stop();
             reader.start(localName(xml.qualifiedName()), xml.attributes());
             break;
         case QXmlStreamReader::EndElement:
@@ -233,23 +236,28 @@ QList<TrackPoint> GPXParser::parse(QIODevice &device)
             break;
         case QXmlStreamReader::Invalid:
             if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                return reader.points;
+                return stop();
             if (fedSinceToken > kMaxTokenBytes)
-                return reader.points;
+                return stop();
             {
                 const QByteArray chunk = device.read(chunkSize);
                 if (chunk.isEmpty())
-                    return reader.points;
+                    return stop();
                 fedSinceToken += chunk.size();
                 xml.addData(chunk);
             }
             break;
         case QXmlStreamReader::EndDocument:
-            return reader.points;
+            return {reader.points, false};
         default:
             break;
         }
     }
+}
+
+QList<TrackPoint> GPXParser::parse(QIODevice &device)
+{
+    return read(device).points;
 }
 
 QList<TrackPoint> GPXParser::parse(const QByteArray &data)
@@ -265,9 +273,9 @@ std::optional<GPXTrack> GPXParser::readTrackFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QList<TrackPoint> points = parse(file);
-    sortTrackPoints(points);
-    if (points.isEmpty())
+    Reading reading = read(file);
+    sortTrackPoints(reading.points);
+    if (reading.points.isEmpty())
         return std::nullopt;
-    return GPXTrack{QUuid::createUuid(), QFileInfo(path).fileName(), points};
+    return GPXTrack{QUuid::createUuid(), QFileInfo(path).fileName(), reading.points, reading.incomplete};
 }

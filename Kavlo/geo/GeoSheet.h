@@ -272,6 +272,9 @@ public:
     void loadTracks(const QStringList &paths);
     // One track per file that has timed points, in the order given. Any thread.
     static QList<GPXTrack> readTrackFiles(const QStringList &paths);
+    // The notice after tracks were added: how many tracks and points, and which files were cut
+    // short with how many points read from each.
+    static QString loadedNotice(const QList<GPXTrack> &loaded);
     void removeTrack(const QUuid &id);
     // The hour buttons: no bound.
     void shiftBy(qint64 seconds);

@@ -202,14 +202,34 @@ void GeoSheet::loadTracks(const QStringList &paths)
             tab = GeoTab::route;
             update();
             frameAll(true);
-            qsizetype points = 0;
-            for (const GPXTrack &track : loaded)
-                points += track.points.size();
-            const QString counted = QString::number(points) + QStringLiteral(" puntos");
-            showNotice(loaded.size() == 1
-                           ? QString(QStringLiteral("Ruta cargada: ") + counted)
-                           : QString(QString::number(loaded.size()) + QStringLiteral(" rutas cargadas: ") + counted));
+            showNotice(loadedNotice(loaded));
         });
+}
+
+QString GeoSheet::loadedNotice(const QList<GPXTrack> &loaded)
+{
+    const auto readText = [](qsizetype points) {
+        return points == 1 ? QStringLiteral("solo se ha leído 1 punto")
+                           : QStringLiteral("solo se han leído %1 puntos").arg(points);
+    };
+    if (loaded.size() == 1 && loaded.first().incomplete) {
+        return QStringLiteral("Ruta incompleta: el archivo se corta y ")
+            + readText(loaded.first().points.size());
+    }
+    qsizetype points = 0;
+    QStringList cut;
+    for (const GPXTrack &track : loaded) {
+        points += track.points.size();
+        if (track.incomplete)
+            cut.append(QStringLiteral("«%1» se corta: %2").arg(track.name, readText(track.points.size())));
+    }
+    const QString counted = QString::number(points) + QStringLiteral(" puntos");
+    QString notice = loaded.size() == 1
+        ? QString(QStringLiteral("Ruta cargada: ") + counted)
+        : QString(QString::number(loaded.size()) + QStringLiteral(" rutas cargadas: ") + counted);
+    if (!cut.isEmpty())
+        notice += QStringLiteral(". ") + cut.join(QStringLiteral("; "));
+    return notice;
 }
 
 void GeoSheet::removeTrack(const QUuid &id)

@@ -22,6 +22,9 @@ struct GPXTrack {
     QUuid id;
     QString name;
     QList<TrackPoint> points;
+    // The file stops before the end of its document (cut short or damaged): `points` are those
+    // read before that.
+    bool incomplete = false;
 
     std::optional<QDateTime> endTime() const
     {

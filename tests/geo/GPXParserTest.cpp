@@ -137,6 +137,79 @@ TEST(GPXParser, DamagedAndEmptyFiles)
     EXPECT_FALSE(GPXParser::readTrackFile(dir.path() + QStringLiteral("/falta.gpx")));
 }
 
+TEST(GPXParser, AFileCutShortIsIncompleteWithThePointsReadBeforeTheCut)
+{
+    const QByteArray gpxFile = gpx(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:20:30Z</time></trkpt>)"
+                                   R"(<trkpt lat="3" lon="4"><time>2024-05-01T10:20:31Z</time></trkpt>)"
+                                   R"(<trkpt lat="5" lon="6"><time>2024-05-01T10:20:32Z</time></trkpt>)");
+    const QByteArray tcxFile = R"(<?xml version="1.0"?><TrainingCenterDatabase><Activities><Activity><Lap><Track>)"
+        R"(<Trackpoint><Time>2024-05-01T10:00:00Z</Time><Position><LatitudeDegrees>43.1</LatitudeDegrees>)"
+        R"(<LongitudeDegrees>-8.2</LongitudeDegrees></Position></Trackpoint>)"
+        R"(<Trackpoint><Time>2024-05-01T10:00:05Z</Time><Position><LatitudeDegrees>43.2</LatitudeDegrees>)"
+        R"(<LongitudeDegrees>-8.3</LongitudeDegrees></Position></Trackpoint>)"
+        R"(</Track></Lap></Activity></Activities></TrainingCenterDatabase>)";
+    const QByteArray kmlFile = R"(<?xml version="1.0"?><kml xmlns:gx="http://www.google.com/kml/ext/2.2"><Document>)"
+        R"(<Placemark><gx:Track><when>2024-05-01T10:00:00Z</when><gx:coord>1 2</gx:coord></gx:Track></Placemark>)"
+        R"(<Placemark><gx:Track><when>2024-05-01T11:00:00Z</when><gx:coord>3 4</gx:coord></gx:Track></Placemark>)"
+        R"(</Document></kml>)";
+    struct Case {
+        const char *name;
+        QByteArray file;
+        const char *cutBefore; // the file ends just before the first occurrence of this text
+        int shift;             // ... moved by this many bytes
+        qsizetype points;
+        bool incomplete;
+    };
+    const QList<Case> cases = {
+        {"GPX whole", gpxFile, nullptr, 0, 3, false},
+        {"GPX in the second point's attributes", gpxFile, R"(<trkpt lat="3")", 10, 1, true},
+        {"GPX in an element name", gpxFile, "</trkseg>", 4, 3, true},
+        {"GPX in the third point's time", gpxFile, "2024-05-01T10:20:32Z", 8, 2, true},
+        {"GPX before the root ends", gpxFile, "</gpx>", 0, 3, true},
+        {"GPX in the first point", gpxFile, "</trkpt>", 0, 0, true},
+        {"TCX whole", tcxFile, nullptr, 0, 2, false},
+        {"TCX in the second point's latitude", tcxFile, "43.2", 2, 1, true},
+        {"TCX before the root ends", tcxFile, "</TrainingCenterDatabase>", 0, 2, true},
+        {"KML whole", kmlFile, nullptr, 0, 2, false},
+        {"KML in the second track", kmlFile, "<gx:coord>3 4", 5, 1, true},
+        {"KML before the document ends", kmlFile, "</Document>", 0, 2, true},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data = c.file;
+        if (c.cutBefore) {
+            const qsizetype at = data.indexOf(c.cutBefore);
+            ASSERT_GE(at, 0);
+            data.truncate(at + c.shift);
+        }
+        QBuffer buffer(&data);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const GPXParser::Reading reading = GPXParser::read(buffer);
+        EXPECT_EQ(reading.points.size(), c.points);
+        EXPECT_EQ(reading.incomplete, c.incomplete);
+
+        const QString path = dir.write(QStringLiteral("ruta.xml"), data);
+        const std::optional<GPXTrack> track = GPXParser::readTrackFile(path);
+        EXPECT_EQ(track.has_value(), c.points > 0);
+        if (track) {
+            EXPECT_EQ(track->points.size(), c.points);
+            EXPECT_EQ(track->incomplete, c.incomplete);
+        }
+    }
+
+    // Nothing but bytes after the document, or no XML at all, cuts nothing short.
+    EXPECT_FALSE(GPXParser::parse(gpxFile + "basura").isEmpty());
+    QByteArray trailing = gpxFile + "basura";
+    QBuffer afterEnd(&trailing);
+    ASSERT_TRUE(afterEnd.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(GPXParser::read(afterEnd).incomplete);
+    QByteArray notXml("no es XML");
+    QBuffer notXmlBuffer(&notXml);
+    ASSERT_TRUE(notXmlBuffer.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(GPXParser::read(notXmlBuffer).incomplete);
+}
+
 // A device that produces a long stream without holding it, to show that a hostile file is read
 // in bounded memory and ends early.
 class GeneratedDevice : public QIODevice

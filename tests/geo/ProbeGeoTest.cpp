@@ -98,3 +98,16 @@ TEST(ProbeGeo, PositionsCoordinatesAndPlaces)
 }
 
 } // namespace
+
+TEST(ProbeGeo, ATrackFileCutShortIsMarkedIncomplete)
+{
+    TempDir dir;
+    const QString whole = dir.write("entera.gpx", kTrack);
+    const QString cut = dir.write("cortada.gpx", kTrack.left(kTrack.indexOf("<trkpt lat=\"43.52\"") + 10));
+    const QJsonArray tracks = probeJson({"track", whole, cut}).toObject().value("tracks").toArray();
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(tracks[0].toObject().value("points").toArray().size(), 3);
+    EXPECT_EQ(tracks[0].toObject().value("incomplete"), QJsonValue(false));
+    EXPECT_EQ(tracks[1].toObject().value("points").toArray().size(), 2);
+    EXPECT_EQ(tracks[1].toObject().value("incomplete"), QJsonValue(true));
+}

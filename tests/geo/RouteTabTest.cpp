@@ -86,6 +86,51 @@ TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
     EXPECT_EQ(tab().trackRows().size(), 2);
 }
 
+TEST_F(RouteTab, AFileCutShortIsLoadedAndSaidToBeIncomplete)
+{
+    m_dialog->show();
+    const QByteArray whole = gpx(100);
+    // Cut inside the 41st point: 40 points read.
+    qsizetype at = -1;
+    for (int i = 0; i < 41; ++i)
+        at = whole.indexOf("<trkpt", at + 1);
+    const QString cut = m_dir.write(QStringLiteral("cortada.gpx"), whole.left(at + 12));
+    const QString valid = m_dir.write(QStringLiteral("ruta.gpx"), whole);
+
+    loadAndWait({cut});
+    ASSERT_EQ(sheet().tracks.size(), 1);
+    EXPECT_EQ(sheet().tracks[0].points.size(), 40);
+    EXPECT_EQ(sheet().notice, "Ruta incompleta: el archivo se corta y solo se han leído 40 puntos");
+
+    loadAndWait({valid, cut});
+    EXPECT_EQ(sheet().notice,
+              "2 rutas cargadas: 140 puntos. «cortada.gpx» se corta: solo se han leído 40 puntos");
+}
+
+TEST(RouteNotice, TheNoticeAfterLoadingTracks)
+{
+    const auto track = [](const char *name, int points, bool incomplete) {
+        return GPXTrack{QUuid::createUuid(), QString::fromUtf8(name),
+                        QList<TrackPoint>(points, TrackPoint{utc("2024-05-01T10:00:00Z"), 1, 2, {}}),
+                        incomplete};
+    };
+    struct Case {
+        QList<GPXTrack> loaded;
+        const char *notice;
+    };
+    const QList<Case> cases = {
+        {{track("a.gpx", 100, false)}, "Ruta cargada: 100 puntos"},
+        {{track("a.gpx", 1, true)}, "Ruta incompleta: el archivo se corta y solo se ha leído 1 punto"},
+        {{track("a.gpx", 12, true)}, "Ruta incompleta: el archivo se corta y solo se han leído 12 puntos"},
+        {{track("a.gpx", 100, false), track("b.tcx", 50, false)}, "2 rutas cargadas: 150 puntos"},
+        {{track("a.gpx", 100, true), track("b.tcx", 50, false), track("c.kml", 1, true)},
+         "3 rutas cargadas: 151 puntos. «a.gpx» se corta: solo se han leído 100 puntos; «c.kml» se "
+         "corta: solo se ha leído 1 punto"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GeoSheet::loadedNotice(c.loaded), QString::fromUtf8(c.notice));
+}
+
 TEST_F(RouteTab, TheHourButtonsGoBeyondTheSteppers)
 {
     m_dialog->show();

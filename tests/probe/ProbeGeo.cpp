@@ -6,7 +6,7 @@
 //   geo apply DIR --at LAT,LON [--only NAME,...] [--fill-place] [--then-undo]
 //       Opens DIR, reads its metadata, places the photos (those named; default all) at the point
 //       and prints {"message","undoItems","undoMessage"?}.
-//   track FILE...                                 {"tracks":[{"name","points":[...]}]}
+//   track FILE...                                 {"tracks":[{"name","points":[...],"incomplete"}]}
 //   match DIR [--track F]... [--photo-track] [--zone auto|S] [--shift S] [--gap MIN] [--no-keep]
 //       {"hasRoute","matches":[{"name","lat","lon","alt"?}]}
 //   placename [--allow-cell] [--together] LAT,LON...    [PlaceName|null,...]
@@ -175,7 +175,7 @@ int trackCommand(const QStringList &arguments)
                 object.insert("alt", *point.alt);
             points.append(object);
         }
-        tracks.append(QJsonObject{{"name", track->name}, {"points", points}});
+        tracks.append(QJsonObject{{"name", track->name}, {"points", points}, {"incomplete", track->incomplete}});
     }
     printJson(QJsonObject{{"tracks", tracks}});
     return 0;
