@@ -99,6 +99,22 @@ TEST(ProbeGeo, PositionsCoordinatesAndPlaces)
 
 } // namespace
 
+TEST(ProbeGeo, PlacingNoPhotoAnswersAtOnce)
+{
+    // The apply answers before any waiting starts when nothing is to be placed; the probe must
+    // still print it and end (within the tool's deadline).
+    TempDir dir;
+    ASSERT_TRUE(FixtureMaker::writeJpeg(dir.filePath("a.jpg"), {}));
+    const ToolResult result = runTool(QStringLiteral(KAVLO_PROBE_PATH),
+                                      {"geo", "apply", dir.path(), "--at", "43.5,-8.25", "--only", "ninguna.jpg"},
+                                      {}, {}, 120000);
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(result.exitCode, 0) << "no answer within the deadline: " << result.err.toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(result.out).object();
+    EXPECT_EQ(answer.value("message").toString(), "No hay imágenes que situar");
+    EXPECT_EQ(answer.value("undoItems").toInt(-1), 0);
+}
+
 TEST(ProbeGeo, ATrackFileCutShortIsMarkedIncomplete)
 {
     TempDir dir;

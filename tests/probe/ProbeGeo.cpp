@@ -137,20 +137,32 @@ int geoCommand(const QStringList &arguments)
         }
         QJsonObject result;
         QEventLoop loop;
+        // The answer may come before the loop runs (nothing to place answers at once): the loop
+        // only waits for an answer still to come.
+        bool answered = false;
+        const auto answer = [&] {
+            answered = true;
+            loop.quit();
+        };
         state.applyGeo(plan, hasFlag(arguments, "--fill-place"),
                        [&](const std::optional<GeoUndo> &step, const QString &message) {
                            result.insert("message", message);
                            result.insert("undoItems", step ? int(step->items.size()) : 0);
                            if (!step || !hasFlag(arguments, "--then-undo")) {
-                               loop.quit();
+                               answer();
                                return;
                            }
                            state.undoGeo(*step, [&](bool, const QString &undoMessage) {
                                result.insert("undoMessage", undoMessage);
-                               loop.quit();
+                               answer();
                            });
                        });
-        loop.exec();
+        if (!answered) {
+            QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!answered)
+            return fail("no answer from the geotag apply");
         flushMarkWrites();
         printJson(result);
         return 0;
