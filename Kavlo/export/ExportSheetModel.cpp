@@ -1,6 +1,7 @@
 #include "export/ExportSheetModel.h"
 
 #include "export/ExportRunner.h"
+#include "fileops/FileReveal.h"
 #include "imaging/ImageOp.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-ExportSheetModel::Hooks standardHooks(ExportSheetModel::Hooks hooks)
+ExportSheetModel::Hooks standardHooks(AppState &state, ExportSheetModel::Hooks hooks)
 {
     if (!hooks.previewSource) {
         hooks.previewSource = [](const std::shared_ptr<Photo> &photo) {
@@ -30,7 +31,7 @@ ExportSheetModel::Hooks standardHooks(ExportSheetModel::Hooks hooks)
         };
     }
     if (!hooks.reveal)
-        hooks.reveal = [](const QStringList &paths) { Workspace::shared().revealFiles(paths); };
+        hooks.reveal = [&state](const QStringList &paths) { FileReveal::show(state, paths); };
     return hooks;
 }
 
@@ -70,7 +71,7 @@ ExportSheetModel::ExportSheetModel(AppState &state, QObject *parent)
 ExportSheetModel::ExportSheetModel(AppState &state, Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_state(state)
-    , m_hooks(standardHooks(std::move(hooks)))
+    , m_hooks(standardHooks(state, std::move(hooks)))
     , m_settings(ExportLastSettings::load(state.preferences()))
     , m_userPresets(ExportPreset::loadAll(state.preferences()))
     , m_runner(std::make_unique<ExportRunner>())

@@ -3,11 +3,11 @@
 
 #include "model/AppState.h"
 
+#include "fileops/FileReveal.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/ProgramFile.h"
-#include "platform/workspace/Workspace.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -104,7 +104,7 @@ void AppState::revealInFinder(const std::optional<PhotoList> &photos)
     // Also while an operation runs or a sheet is open.
     const QStringList files = mainFiles(photos ? *photos : selectedPhotos());
     if (!files.isEmpty())
-        Workspace::shared().revealFiles(files);
+        FileReveal::show(*this, files);
 }
 
 void AppState::copyFileNames(const std::optional<PhotoList> &photos)

@@ -140,12 +140,23 @@ void AppState::openOtherFile(const QString &url)
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, url] {
         watcher->deleteLater();
         switch (watcher->result()) {
-        case Opened::program:
-            Workspace::shared().revealFiles({ url });
+        case Opened::program: {
+            const QString name = QFileInfo(url).fileName();
             showToast(QStringLiteral("«%1» es un programa: por seguridad, Kavlo no lo abre. "
                                      "Está seleccionado en el gestor de archivos.")
-                          .arg(QFileInfo(url).fileName()));
+                          .arg(name));
+            // A reveal that fails replaces the toast, at once or when the bus answers.
+            Workspace::shared().revealFiles(
+                { url }, [state = QPointer<AppState>(this), name](Workspace::Reveal route) {
+                    if (route == Workspace::Reveal::failed && state)
+                        state->showToast(
+                            QStringLiteral("«%1» es un programa: por seguridad, Kavlo no lo abre, "
+                                           "y no se encuentra ningún gestor de archivos para "
+                                           "mostrarlo.")
+                                .arg(name));
+                });
             break;
+        }
         case Opened::desktop:
             // Only a GUI application has the desktop's services (not the command-line tools).
             if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -1,7 +1,7 @@
 #include "views/ToastView.h"
 
+#include "fileops/FileReveal.h"
 #include "model/AppState.h"
-#include "platform/workspace/Workspace.h"
 #include "views/Accent.h"
 #include "views/ElidedLabel.h"
 
@@ -35,7 +35,7 @@ ToastView::ToastView(AppState &state, bool compact, QWidget *parent)
     , m_state(state)
     , m_compact(compact)
     , m_look(look(compact))
-    , m_revealer([](const QStringList &paths) { Workspace::shared().revealFiles(paths); })
+    , m_revealer([&state](const QStringList &paths) { FileReveal::show(state, paths); })
 {
     setObjectName(QStringLiteral("ToastView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -63,9 +63,11 @@ ToastView::ToastView(AppState &state, bool compact, QWidget *parent)
         "QPushButton:hover { text-decoration: underline; }"));
     row->addWidget(m_reveal);
     connect(m_reveal, &QPushButton::clicked, this, [this] {
-        // One request with every file; the toast goes whatever becomes of it.
-        m_revealer(m_toast.reveal);
+        // One request with every file; the toast goes first, whatever becomes of the request,
+        // so that a toast saying it failed stays.
+        const QStringList files = m_toast.reveal;
         m_state.setToast(std::nullopt);
+        m_revealer(files);
     });
     m_reveal->hide();
 }

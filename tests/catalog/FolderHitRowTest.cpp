@@ -38,7 +38,8 @@ TEST(FolderHitRow, OnlineRowsOpenAndRevealOfflineOnesDoNot)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.hit.path.toStdString());
         int opened = 0;
-        FolderHitRow row(test.hit, true, [&opened] { ++opened; });
+        int revealed = 0;
+        FolderHitRow row(test.hit, true, [&opened] { ++opened; }, [&revealed] { ++revealed; });
         row.resize(460, 40);
         row.show();
         EXPECT_EQ(row.toolTip(), test.tooltip);
@@ -49,6 +50,10 @@ TEST(FolderHitRow, OnlineRowsOpenAndRevealOfflineOnesDoNot)
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(&row, &enter);
         EXPECT_EQ(row.revealButton()->isVisibleTo(&row), test.hit.online);
+        if (test.hit.online) {
+            row.revealButton()->click();
+            EXPECT_EQ(revealed, 1);
+        }
         QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(opened, test.hit.online ? 1 : 0);
         QEvent leave(QEvent::Leave);

@@ -166,11 +166,45 @@ TEST(ProgramFileTest, ProbeAnswersAndRefuses)
     }
     EXPECT_EQ(answers.at(0).toObject().value(QStringLiteral("path")).toString(), script);
 
-    result = runProbe({ QStringLiteral("open-other"), script });
-    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    const QJsonObject refused = QJsonDocument::fromJson(result.out).object();
-    EXPECT_TRUE(refused.value(QStringLiteral("program")).toBool());
-    EXPECT_EQ(refused.value(QStringLiteral("toast")).toString(),
-        QStringLiteral("«instalar» es un programa: por seguridad, Kavlo no lo abre. "
-                       "Está seleccionado en el gestor de archivos."));
+    // Without a file manager on the bus the program's folder opens in the desktop's application
+    // for folders; the toast says the program is shown only when something could show it.
+    const QString opener = writeFile(dir, QStringLiteral("escritorio/bin/gestor"),
+        "#!/bin/sh\nexit 0\n", kExecutable);
+    writeFile(dir, QStringLiteral("escritorio/con/applications/gestor.desktop"),
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Gestor\nExec=%1 %f\n"
+                       "MimeType=inode/directory;\n")
+            .arg(opener)
+            .toUtf8());
+    writeFile(dir, QStringLiteral("escritorio/sin/applications/.keep"), "");
+    writeFile(dir, QStringLiteral("escritorio/config/mimeapps.list"),
+        "[Default Applications]\ninode/directory=gestor.desktop;\n");
+    struct Case
+    {
+        const char *name;
+        QString data; // the desktop's applications
+        QString toast;
+    };
+    const QList<Case> cases {
+        { "an application for folders", dir.filePath(QStringLiteral("escritorio/con")),
+            QStringLiteral("«instalar» es un programa: por seguridad, Kavlo no lo abre. "
+                           "Está seleccionado en el gestor de archivos.") },
+        { "nothing that shows folders", dir.filePath(QStringLiteral("escritorio/sin")),
+            QStringLiteral("«instalar» es un programa: por seguridad, Kavlo no lo abre, y no se "
+                           "encuentra ningún gestor de archivos para mostrarlo.") },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        result = runProbe({ QStringLiteral("open-other"), script },
+            { QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=")
+                    + dir.filePath(QStringLiteral("no-bus")),
+                QStringLiteral("XDG_DATA_HOME=") + test.data,
+                QStringLiteral("XDG_DATA_DIRS=") + dir.filePath(QStringLiteral("none")),
+                QStringLiteral("XDG_CONFIG_HOME=")
+                    + dir.filePath(QStringLiteral("escritorio/config")),
+                QStringLiteral("XDG_CONFIG_DIRS=") + dir.filePath(QStringLiteral("none")) });
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QJsonObject refused = QJsonDocument::fromJson(result.out).object();
+        EXPECT_TRUE(refused.value(QStringLiteral("program")).toBool());
+        EXPECT_EQ(refused.value(QStringLiteral("toast")).toString(), test.toast);
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/prefs/Preferences.h"
+#include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupSettings.h"
 
@@ -7,7 +8,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +64,32 @@ TEST(BackupSettingsPane, ShowsTheFolderTheCopiesAndTheOptions)
     EXPECT_TRUE(labelText(pane, "lastCopy").contains(QStringLiteral("2026")))
         << labelText(pane, "lastCopy").toStdString();
     EXPECT_TRUE(pane.findChild<QPushButton *>(QStringLiteral("copyNow"))->isEnabled());
+}
+
+TEST(BackupSettingsPane, ARevealThatNothingCanShowSaysSoUnderTheButtons)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    preferences.setValue(QStringLiteral("backup.folder"), dir.filePath(QStringLiteral("copias")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    // No file manager on the bus and nothing that opens folders.
+    Workspace::shared().setBusConnectionForTesting(QStringLiteral("kavlo-no-bus"));
+    Workspace::shared().setFolderOpenerForTesting([](const QString &) { return false; });
+    const auto restore = qScopeGuard([] {
+        Workspace::shared().setBusConnectionForTesting({});
+        Workspace::shared().setFolderOpenerForTesting({});
+    });
+    QPushButton *reveal = nullptr;
+    for (QPushButton *button : pane.findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Ver las copias"))
+            reveal = button;
+    }
+    ASSERT_TRUE(reveal);
+    reveal->click();
+    const QString failed
+        = QStringLiteral("No se pudo mostrar en el gestor de archivos: no se encuentra ninguno");
+    EXPECT_TRUE(QTest::qWaitFor([&pane, &failed] { return labelText(pane, "message") == failed; },
+        20000))
+        << labelText(pane, "message").toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include "support/TempDir.h"
 
+#include "fileops/Toast.h"
 #include "imaging/DiskImageCache.h"
 #include "model/AppState.h"
 #include "people/FaceCache.h"
@@ -279,6 +280,21 @@ TEST_F(PerformancePane, RevealsTheFolderThatHoldsBothCaches)
     EXPECT_EQ(pane->findChild<QPushButton *>(QStringLiteral("revealCaches"))->text(),
         QStringLiteral("Mostrar en el gestor de archivos"));
     EXPECT_EQ(opened, QStringList { QDir::cleanPath(m_caches.dir.path()) });
+}
+
+TEST_F(PerformancePane, ARevealThatNothingCanShowSaysSo)
+{
+    // No file manager on the bus and nothing that opens folders: the user is told.
+    Workspace::shared().setBusConnectionForTesting(QStringLiteral("kavlo-no-bus"));
+    Workspace::shared().setFolderOpenerForTesting([](const QString &) { return false; });
+    auto pane = makePane();
+    pane->findChild<QPushButton *>(QStringLiteral("revealCaches"))->click();
+    const bool told = QTest::qWaitFor([this] { return m_state.toast().has_value(); }, kWaitMs);
+    Workspace::shared().setFolderOpenerForTesting({});
+    Workspace::shared().setBusConnectionForTesting({});
+    ASSERT_TRUE(told);
+    EXPECT_EQ(m_state.toast()->message,
+        QStringLiteral("No se pudo mostrar en el gestor de archivos: no se encuentra ninguno"));
 }
 
 TEST_F(PerformancePane, TheApplicationsOwnCachesAreMeasuredAndEmptied)

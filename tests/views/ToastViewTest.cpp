@@ -4,11 +4,14 @@
 #include "ViewsTestSupport.h"
 
 #include "fileops/Toast.h"
+#include "platform/workspace/Workspace.h"
 #include "views/Accent.h"
 #include "views/ContentView.h"
 #include "views/ToastView.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 
 TEST(ToastLook, FullAndCompact)
 {
@@ -70,6 +73,26 @@ TEST_F(ToastTest, RevealAllFilesOnceAndDismiss)
     view.setToast(*m_state->toast());
     EXPECT_TRUE(view.revealButton()->isHidden());
     EXPECT_EQ(view.message(), QStringLiteral("Nombre copiado"));
+}
+
+TEST_F(ToastTest, ARevealThatNothingCanShowSaysSo)
+{
+    // No session bus to ask a file manager on, and nothing that opens folders.
+    Workspace::shared().setBusConnectionForTesting(QStringLiteral("kavlo-no-bus"));
+    Workspace::shared().setFolderOpenerForTesting([](const QString &) { return false; });
+    const auto restore = qScopeGuard([] {
+        Workspace::shared().setBusConnectionForTesting({});
+        Workspace::shared().setFolderOpenerForTesting({});
+    });
+    ToastView view(*m_state, false);
+    m_state->showToast(QStringLiteral("3 imágenes copiadas"), { QStringLiteral("/fotos/a.jpg") });
+    view.setToast(*m_state->toast());
+    click(view.revealButton());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_state->toast().has_value(); }, 30000));
+    ASSERT_TRUE(m_state->toast().has_value());
+    EXPECT_EQ(m_state->toast()->message,
+        QStringLiteral("No se pudo mostrar en el gestor de archivos: no se encuentra ninguno"));
+    EXPECT_TRUE(m_state->toast()->reveal.isEmpty());
 }
 
 TEST_F(ToastTest, OneLineShortenedWhenLong)

@@ -1,7 +1,6 @@
 #include "catalog/ui/FolderHitRow.h"
 
 #include "model/GroupedNumber.h"
-#include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
 #include "views/Accent.h"
 #include "views/LabelLook.h"
@@ -50,10 +49,12 @@ private:
 
 } // namespace
 
-FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<void()> open, QWidget *parent)
+FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<void()> open,
+    std::function<void()> reveal, QWidget *parent)
     : QWidget(parent)
     , m_hit(hit)
     , m_open(std::move(open))
+    , m_reveal(std::move(reveal))
 {
     setAttribute(Qt::WA_Hover);
     setEnabled(hit.online);
@@ -116,13 +117,16 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
     m_offline->setVisible(!hit.online);
     row->addWidget(m_offline);
 
-    m_reveal = new QToolButton(this);
-    m_reveal->setAutoRaise(true);
-    m_reveal->setIcon(Symbol::icon(QStringLiteral("magnifyingglass.circle"), secondaryColor(), 16));
-    m_reveal->setToolTip(QStringLiteral("Mostrar en el gestor de archivos"));
-    m_reveal->setVisible(false);
-    connect(m_reveal, &QToolButton::clicked, this, [this] { Workspace::shared().revealFiles({m_hit.path}); });
-    row->addWidget(m_reveal);
+    m_revealButton = new QToolButton(this);
+    m_revealButton->setAutoRaise(true);
+    m_revealButton->setIcon(Symbol::icon(QStringLiteral("magnifyingglass.circle"), secondaryColor(), 16));
+    m_revealButton->setToolTip(QStringLiteral("Mostrar en el gestor de archivos"));
+    m_revealButton->setVisible(false);
+    connect(m_revealButton, &QToolButton::clicked, this, [this] {
+        if (m_reveal)
+            m_reveal();
+    });
+    row->addWidget(m_revealButton);
 }
 
 QString FolderHitRow::iconName() const
@@ -149,7 +153,7 @@ void FolderHitRow::setHover(bool hover)
     if (m_hover == hover)
         return;
     m_hover = hover;
-    m_reveal->setVisible(hover && m_hit.online);
+    m_revealButton->setVisible(hover && m_hit.online);
     update();
 }
 

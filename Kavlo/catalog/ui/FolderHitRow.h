@@ -12,21 +12,22 @@ class QToolButton;
 
 // One found folder: its name, its volume and where it lies, the catalogued images in it and
 // whether its disk is connected. A click opens it (never an offline one); while the pointer is
-// over an online row a button shows it in the file manager. Compact in the quick search's
-// drop-down, full size in the advanced search.
+// over an online row a button shows it in the file manager (through `reveal`). Compact in the
+// quick search's drop-down, full size in the advanced search.
 class FolderHitRow final : public QWidget
 {
     Q_OBJECT
 
 public:
-    FolderHitRow(const FolderHit &hit, bool compact, std::function<void()> open, QWidget *parent = nullptr);
+    FolderHitRow(const FolderHit &hit, bool compact, std::function<void()> open,
+        std::function<void()> reveal, QWidget *parent = nullptr);
 
     const FolderHit &hit() const { return m_hit; }
     bool isHovered() const { return m_hover; }
     QString iconName() const;
     QLabel *countLabel() const { return m_count; }
     QLabel *offlineLabel() const { return m_offline; }
-    QToolButton *revealButton() const { return m_reveal; }
+    QToolButton *revealButton() const { return m_revealButton; }
 
     // "1 imagen", "1.250 imágenes"; empty without a count above 0.
     static QString photoCountText(std::optional<int> photos);
@@ -45,8 +46,9 @@ private:
 
     FolderHit m_hit;
     std::function<void()> m_open;
+    std::function<void()> m_reveal;
     bool m_hover = false;
     QLabel *m_count = nullptr;
     QLabel *m_offline = nullptr;
-    QToolButton *m_reveal = nullptr;
+    QToolButton *m_revealButton = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "catalog/FolderSearchCenter.h"
 #include "catalog/ui/FolderHitRow.h"
+#include "fileops/FileReveal.h"
 #include "model/AppState.h"
 #include "views/Accent.h"
 #include "views/BusySpinner.h"
@@ -157,7 +158,8 @@ void FolderResultsDropdown::rebuildRows()
         if (!row) {
             const QString path = hit.path;
             row = new FolderHitRow(
-                hit, true, [this, path] { open(path); }, m_list);
+                hit, true, [this, path] { open(path); },
+                [this, path] { FileReveal::show(m_state, { path }); }, m_list);
         }
         m_rows->addWidget(row);
         row->show();

@@ -1,7 +1,7 @@
 #include "fileops/ui/OtherFileCellMenu.h"
 
+#include "fileops/FileReveal.h"
 #include "model/AppState.h"
-#include "platform/workspace/Workspace.h"
 #include "views/MainWindow.h"
 
 #include <QDialog>
@@ -38,7 +38,7 @@ QMenu *OtherFileCellMenu::make(AppState &state, const QString &url, QWidget *par
     };
     add(QStringLiteral("Abrir"), [url](AppState &s) { s.openOtherFile(url); });
     add(QStringLiteral("Mostrar en el gestor de archivos"),
-        [url](AppState &) { Workspace::shared().revealFiles({ url }); });
+        [url](AppState &s) { FileReveal::show(s, { url }); });
     menu->addSeparator();
     add(QStringLiteral("Copiar a…"), [url](AppState &s) { s.transferOtherFile(url, false); });
     add(QStringLiteral("Mover a…"), [url](AppState &s) { s.transferOtherFile(url, true); });

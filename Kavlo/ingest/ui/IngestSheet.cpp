@@ -1,5 +1,6 @@
 #include "ingest/ui/IngestSheet.h"
 
+#include "fileops/FileReveal.h"
 #include "ingest/CardVolumes.h"
 #include "ingest/IngestFreeSpace.h"
 #include "ingest/IngestRunner.h"
@@ -10,7 +11,6 @@
 #include "model/AppState.h"
 #include "navigation/FolderPath.h"
 #include "navigation/Navigator.h"
-#include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/BusySpinner.h"
@@ -1030,7 +1030,7 @@ void IngestSheet::rebuildResult()
             reveal->setIcon(
                 Symbol::icon(QStringLiteral("folder"), palette().color(QPalette::ButtonText), 16));
             connect(reveal, &QPushButton::clicked, this,
-                [folder] { Workspace::shared().revealFiles({ folder }); });
+                [this, folder] { FileReveal::show(m_state, { folder }); });
             content->addWidget(reveal, 0, Qt::AlignLeft);
         }
         cards->addWidget(card, 1);

@@ -1,11 +1,11 @@
 #include "navigation/ui/FolderContextMenu.h"
 
+#include "fileops/FileReveal.h"
 #include "fileops/OpProgress.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "navigation/FolderPath.h"
 #include "navigation/Navigator.h"
-#include "platform/workspace/Workspace.h"
 #include "views/FolderCell.h"
 
 #include <QClipboard>
@@ -29,7 +29,7 @@ QList<FolderContextMenu::Item> FolderContextMenu::items(
                     target->goToFolder(url, true, false);
             } },
         { QStringLiteral("Mostrar en el gestor de archivos"),
-            [url] { Workspace::shared().revealFiles({ url }); } },
+            [target, url] { FileReveal::show(*target, { url }); } },
         { QStringLiteral("Actualizar"), [node] { node->refreshChildren(); } },
         {},
         { QStringLiteral("Nueva carpeta dentro…"),
@@ -75,7 +75,7 @@ QList<FolderContextMenu::Item> FolderContextMenu::tileItems(AppState &state, con
         { QStringLiteral("Mostrar elementos de subcarpetas"),
             [target, url] { target->goToFolder(url, true, false); } },
         { QStringLiteral("Mostrar en el gestor de archivos"),
-            [url] { Workspace::shared().revealFiles({ url }); } },
+            [target, url] { FileReveal::show(*target, { url }); } },
         { QStringLiteral("Copiar la ruta"), [target, url] { copyPath(*target, url); } },
         {},
         { QStringLiteral("Nueva carpeta dentro…"),
@@ -132,7 +132,7 @@ QList<FolderContextMenu::Item> FolderContextMenu::backgroundItems(AppState &stat
         items.append(Item {});
     }
     items.append({ QStringLiteral("Mostrar en el gestor de archivos"),
-        [url] { Workspace::shared().revealFiles({ url }); } });
+        [target, url] { FileReveal::show(*target, { url }); } });
     items.append({ QStringLiteral("Copiar la ruta"), [target, url] { copyPath(*target, url); } });
     if (!state.navigator().isFavorite(url)) {
         items.append({ QStringLiteral("Añadir a Favoritos"),

@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,9 +21,11 @@ const QString kFileManagerPath = QStringLiteral("/org/freedesktop/FileManager1")
 // folder from opening for long.
 constexpr int kRevealTimeoutMs = 5000;
 
+const QString kFolderType = QStringLiteral("inode/directory");
+
 bool openFolderWithDesktop(const QString &folder)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return Workspace::openFolder(folder, DesktopApplications::shared());
 }
 
 } // namespace
@@ -35,9 +36,7 @@ Workspace &Workspace::shared()
     return workspace;
 }
 
-Workspace::Workspace()
-    : m_folderOpener(&openFolderWithDesktop)
-{ }
+Workspace::Workspace() = default;
 
 QVariantList Workspace::showItemsArguments(const QStringList &paths)
 {
@@ -59,7 +58,9 @@ void Workspace::revealFiles(const QStringList &paths, std::function<void(Reveal)
     const QString first = QDir::cleanPath(QFileInfo(paths.constFirst()).absoluteFilePath());
     const QString folder = first == QLatin1String("/") ? first : QFileInfo(first).absolutePath();
     auto fallBack = [this, folder, done] {
-        const bool opened = m_folderOpener && m_folderOpener(folder);
+        // The desktop entries are read ahead of time (DesktopApplications::preload).
+        const bool opened
+            = m_folderOpener ? m_folderOpener(folder) : openFolderWithDesktop(folder);
         if (done)
             done(opened ? Reveal::folderOpened : Reveal::failed);
     };
@@ -84,6 +85,21 @@ void Workspace::revealFiles(const QStringList &paths, std::function<void(Reveal)
             if (done)
                 done(Reveal::fileManager);
         });
+}
+
+QString Workspace::revealFailedMessage()
+{
+    return QStringLiteral("No se pudo mostrar en el gestor de archivos: no se encuentra ninguno");
+}
+
+bool Workspace::openFolder(const QString &folder, DesktopApplications &applications)
+{
+    // The default application comes first.
+    const QStringList found = applications.applicationsFor(kFolderType);
+    if (found.isEmpty())
+        return false;
+    const std::optional<DesktopEntry> entry = applications.entry(found.constFirst());
+    return entry && !entry->start({ folder });
 }
 
 std::optional<QString> Workspace::moveToTrash(const QString &path)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class DesktopApplications;
+
 // The desktop around the application: showing files in the file manager, the Trash, and the
 // names the file manager gives to folders. Main thread, except where a function says otherwise.
 class Workspace final : public QObject
@@ -22,7 +24,8 @@ public:
         fileManager,
         // No file manager answered: the folder of the first item was opened instead.
         folderOpened,
-        // Neither worked (nothing to show, or nothing opens folders).
+        // Neither worked (nothing to show, or nothing opens folders): the user saw nothing,
+        // and the caller says so.
         failed,
     };
 
@@ -30,9 +33,16 @@ public:
 
     // Shows the items selected in their folder in the file manager, asking it over the session
     // bus (org.freedesktop.FileManager1.ShowItems); when no file manager answers, opens the
-    // folder of the first item. Returns at once; `done` runs on the main thread with the route
-    // taken.
+    // folder of the first item with the application that opens folders. Returns at once; `done`
+    // runs on the main thread with the route taken.
     void revealFiles(const QStringList &paths, std::function<void(Reveal)> done = {});
+    // What the user is told when a reveal failed.
+    static QString revealFailedMessage();
+
+    // Opens a folder with the desktop's application for folders (the default one for
+    // "inode/directory", else the first that opens them). False when there is none or it
+    // cannot be started. Any thread: it reads the desktop entries and starts a process.
+    static bool openFolder(const QString &folder, DesktopApplications &applications);
 
     // The arguments of the ShowItems call for the paths: their file URIs and the startup id.
     static QVariantList showItemsArguments(const QStringList &paths);
@@ -61,7 +71,8 @@ public:
     static Open openFile(const QString &path);
 
     // Tests: the session bus connection to use (by name, as QDBusConnection knows it), and what
-    // opens a folder when no file manager answers (returns whether it could).
+    // opens a folder when no file manager answers (returns whether it could). An empty opener
+    // restores the desktop's.
     void setBusConnectionForTesting(const QString &connectionName);
     void setFolderOpenerForTesting(std::function<bool(const QString &folder)> opener);
 

@@ -2,6 +2,7 @@
 
 #include "catalog/FolderSearchCenter.h"
 #include "catalog/ui/FolderHitRow.h"
+#include "fileops/FileReveal.h"
 #include "model/AppState.h"
 #include "search/SearchWords.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
@@ -154,7 +155,8 @@ void FolderFinder::rebuildRows()
     for (qsizetype i = 0; i < hits.size() && i < kRowLimit; ++i) {
         const QString path = hits[i].path;
         auto *row = new FolderHitRow(
-            hits[i], false, [this, path] { open(path); }, m_list);
+            hits[i], false, [this, path] { open(path); },
+            [this, path] { FileReveal::show(m_state, { path }); }, m_list);
         m_listRows->addWidget(row);
         m_rows.append(row);
     }

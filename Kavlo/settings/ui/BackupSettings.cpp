@@ -276,7 +276,10 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
             refresh();
     });
     connect(&m_center, &BackupCenter::workingChanged, this, &BackupSettings::refresh);
-    connect(&m_center, &BackupCenter::lastMessageChanged, this, &BackupSettings::refresh);
+    connect(&m_center, &BackupCenter::lastMessageChanged, this, [this] {
+        m_revealFailure.clear();
+        refresh();
+    });
     refresh();
 }
 
@@ -354,8 +357,10 @@ void BackupSettings::refresh()
     m_reveal->setEnabled(hasFolder);
     m_busy->setVisible(working);
     m_manualButtons->setEnabled(!working);
-    m_message->setText(m_center.lastMessage());
-    m_message->setVisible(!m_center.lastMessage().isEmpty());
+    const QString message
+        = m_revealFailure.isEmpty() ? m_center.lastMessage() : m_revealFailure;
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
 }
 
 void BackupSettings::chooseFolder()
@@ -389,9 +394,10 @@ void BackupSettings::saveCopy()
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         if (file.isEmpty())
             return;
-        m_center.makeCopy(file, [file](bool ok) {
-            if (ok)
-                Workspace::shared().revealFiles({ file });
+        QPointer<BackupSettings> self(this);
+        m_center.makeCopy(file, [self, file](bool ok) {
+            if (ok && self)
+                self->reveal(file);
         });
     });
     dialog->open();
@@ -419,5 +425,17 @@ void BackupSettings::revealCopies()
     if (!folder)
         return;
     QDir().mkpath(*folder);
-    Workspace::shared().revealFiles({ m_copies.isEmpty() ? *folder : m_copies.first() });
+    reveal(m_copies.isEmpty() ? *folder : m_copies.first());
+}
+
+void BackupSettings::reveal(const QString &path)
+{
+    QPointer<BackupSettings> self(this);
+    Workspace::shared().revealFiles({ path }, [self](Workspace::Reveal route) {
+        if (!self)
+            return;
+        self->m_revealFailure
+            = route == Workspace::Reveal::failed ? Workspace::revealFailedMessage() : QString();
+        self->refresh();
+    });
 }

@@ -39,6 +39,8 @@ private:
     void saveCopy();
     void restoreCopy();
     void revealCopies();
+    // Shows a file or folder in the file manager; when nothing can, says so under the buttons.
+    void reveal(const QString &path);
 
     BackupCenter &m_center;
     Preferences &m_preferences;
@@ -55,6 +57,9 @@ private:
     QPushButton *m_reveal = nullptr;
     QProgressBar *m_busy = nullptr;
     QLabel *m_message = nullptr;
+    // Why the last "Ver las copias" or saved copy could not be shown; cleared by the next run's
+    // message.
+    QString m_revealFailure;
     QWidget *m_manualButtons = nullptr;
     QCheckBox *m_passwords = nullptr;
     QCheckBox *m_people = nullptr;

@@ -1,5 +1,6 @@
 #include "settings/ui/PerformanceSettings.h"
 
+#include "fileops/FileReveal.h"
 #include "imaging/DiskImageCache.h"
 #include "imaging/PerfMeter.h"
 #include "imaging/ui/PerfReportView.h"
@@ -7,7 +8,6 @@
 #include "model/BackgroundTask.h"
 #include "people/FaceCache.h"
 #include "platform/prefs/Preferences.h"
-#include "platform/workspace/Workspace.h"
 #include "settings/Prefs.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
@@ -77,6 +77,7 @@ PerformanceSettings::PerformanceSettings(AppState &state, DiskImageCache &thumbs
 PerformanceSettings::PerformanceSettings(AppState &state, DiskImageCache &thumbs,
     DiskImageCache &previews, FaceCache *faces, QWidget *parent)
     : QWidget(parent)
+    , m_state(state)
     , m_preferences(state.preferences())
     , m_thumbs(thumbs)
     , m_previews(previews)
@@ -264,7 +265,7 @@ void PerformanceSettings::clearCaches()
 void PerformanceSettings::revealCaches()
 {
     const QString folder = QFileInfo(QDir::cleanPath(m_thumbs.dir())).absolutePath();
-    Workspace::shared().revealFiles({ folder });
+    FileReveal::show(m_state, { folder });
 }
 
 void PerformanceSettings::setCacheSize(std::optional<qint64> bytes)

@@ -60,6 +60,7 @@ private:
     void setCacheSize(std::optional<qint64> bytes);
     void setPreviewCacheSize(std::optional<qint64> bytes);
 
+    AppState &m_state;
     Preferences &m_preferences;
     DiskImageCache &m_thumbs;
     DiskImageCache &m_previews;

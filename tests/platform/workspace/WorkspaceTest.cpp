@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDBusConnection>
@@ -171,6 +172,81 @@ TEST_F(Reveal, ANothingToShowFails)
     EXPECT_EQ(reveal({}), Workspace::Reveal::failed);
     Workspace::shared().setFolderOpenerForTesting([](const QString &) { return false; });
     EXPECT_EQ(reveal({ m_dir.path() }), Workspace::Reveal::failed);
+}
+
+// A desktop of the test's own: a file manager whose entry opens folders by running a script that
+// notes its arguments, and the user's "mimeapps.list".
+class FolderDesktop final
+{
+public:
+    explicit FolderDesktop(const QByteArray &userList)
+    {
+        m_out = m_dir.filePath(QStringLiteral("opened.txt"));
+        const QString script = m_dir.write(QStringLiteral("bin/gestor"),
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1.part\" && mv \"%1.part\" \"%1\"\n")
+                .arg(m_out)
+                .toUtf8());
+        QFile::setPermissions(
+            script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_dir.write(QStringLiteral("data/applications/gestor.desktop"),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Gestor\nExec=%1 %f\n"
+                           "MimeType=inode/directory;\n")
+                .arg(script)
+                .toUtf8());
+        m_dir.write(QStringLiteral("config/mimeapps.list"), userList);
+        m_applications = std::make_unique<DesktopApplications>(DesktopApplications::Folders {
+            { m_dir.filePath(QStringLiteral("config")) }, { m_dir.filePath(QStringLiteral("data")) } });
+    }
+
+    DesktopApplications &applications() { return *m_applications; }
+    QString opened() const { return QString::fromUtf8(m_dir.read(QStringLiteral("opened.txt"))); }
+    bool wasOpened() const { return QFileInfo::exists(m_out); }
+    QStringList gioEnvironment() const
+    {
+        return { QStringLiteral("XDG_DATA_HOME=") + m_dir.filePath(QStringLiteral("data")),
+            QStringLiteral("XDG_DATA_DIRS=") + m_dir.filePath(QStringLiteral("none")),
+            QStringLiteral("XDG_CONFIG_HOME=") + m_dir.filePath(QStringLiteral("config")),
+            QStringLiteral("XDG_CONFIG_DIRS=") + m_dir.filePath(QStringLiteral("none")) };
+    }
+
+private:
+    TempDir m_dir;
+    QString m_out;
+    std::unique_ptr<DesktopApplications> m_applications;
+};
+
+TEST_F(Reveal, FailsWhenNoFileManagerAnswersAndNothingOpensFolders)
+{
+    // The only application for folders is taken off them: nothing opens a folder.
+    FolderDesktop none("[Removed Associations]\ninode/directory=gestor.desktop;\n");
+    Workspace::shared().setFolderOpenerForTesting(
+        [&none](const QString &folder) { return Workspace::openFolder(folder, none.applications()); });
+    const QString photo = m_dir.write(QStringLiteral("Viaje/IMG_1.JPG"), "x");
+    EXPECT_EQ(reveal({ photo }), Workspace::Reveal::failed);
+    EXPECT_FALSE(none.wasOpened());
+    if (hasTool(QStringLiteral("gio"))) {
+        // GIO reads the same desktop the same way.
+        const ToolResult gio = runTool(QStringLiteral("gio"),
+            { QStringLiteral("mime"), QStringLiteral("inode/directory") }, {},
+            none.gioEnvironment());
+        EXPECT_TRUE(gio.out.contains("No default applications")) << gio.out.constData();
+        EXPECT_FALSE(gio.out.contains("gestor.desktop")) << gio.out.constData();
+    }
+
+    // With the association in place the folder opens in it.
+    FolderDesktop one("[Default Applications]\ninode/directory=gestor.desktop;\n");
+    Workspace::shared().setFolderOpenerForTesting(
+        [&one](const QString &folder) { return Workspace::openFolder(folder, one.applications()); });
+    if (hasTool(QStringLiteral("gio"))) {
+        const ToolResult gio = runTool(QStringLiteral("gio"),
+            { QStringLiteral("mime"), QStringLiteral("inode/directory") }, {},
+            one.gioEnvironment());
+        EXPECT_TRUE(gio.out.contains("Default application for")) << gio.out.constData();
+        EXPECT_TRUE(gio.out.contains("gestor.desktop")) << gio.out.constData();
+    }
+    EXPECT_EQ(reveal({ photo }), Workspace::Reveal::folderOpened);
+    EXPECT_TRUE(waitUntil([&one] { return one.wasOpened(); }));
+    EXPECT_EQ(one.opened(), m_dir.filePath(QStringLiteral("Viaje")));
 }
 
 TEST(Workspace, TheShowItemsArguments)
