@@ -74,6 +74,11 @@ BackupCenter::BackupCenter(Preferences &preferences, QObject *parent)
             m_confirming.reset();
         });
     }
+    // The notice that asked for a folder goes once there is one.
+    connect(&m_preferences, &Preferences::valueChanged, this, [this](const QString &key) {
+        if (key == kFolderKey && m_lastMessage == kNoFolder && copiesFolder())
+            setLastMessage(QString());
+    });
 }
 
 BackupCenter::~BackupCenter() = default;
@@ -349,10 +354,8 @@ void BackupCenter::restore(const QString &archive, bool confirm)
             applyRestore(opened);
             return;
         }
-        const QString text = describe(opened.info)
-            + QStringLiteral("\n\nTus ajustes, plantillas y servidores actuales se sustituirán por los "
-                             "de la copia (antes se guarda una copia de lo que hay ahora). Kavlo se "
-                             "cerrará y se volverá a abrir.");
+        const QString text = describe(opened.info) + QStringLiteral("\n\n")
+            + restoreWarning(copiesFolder().has_value());
         if (!m_prompts) {
             BackupRestore::removeExtraction(opened);
             return;
@@ -369,6 +372,18 @@ void BackupCenter::restore(const QString &archive, bool confirm)
     watcher->setFuture(QtConcurrent::run([archive, support] {
         return BackupRestore::open(archive, support);
     }));
+}
+
+QString BackupCenter::restoreWarning(bool safetyCopy)
+{
+    return safetyCopy
+        ? QStringLiteral("Tus ajustes, plantillas y servidores actuales se sustituirán por los de "
+                         "la copia (antes se guarda una copia de lo que hay ahora). Kavlo se "
+                         "cerrará y se volverá a abrir.")
+        : QStringLiteral("Tus ajustes, plantillas y servidores actuales se sustituirán por los de "
+                         "la copia. No has elegido carpeta para las copias, así que antes no se "
+                         "guarda una copia de lo que hay ahora. Kavlo se cerrará y se volverá a "
+                         "abrir.");
 }
 
 BackupArchiveRequest BackupCenter::safetyCopyRequest() const

@@ -72,6 +72,9 @@ public:
     // The copy made before a restore: "Kavlo copia antes de recuperar <date>.zip" in the copies
     // folder (no destination without one), readable by the user only.
     BackupArchiveRequest safetyCopyRequest() const;
+    // What the question before a restore says will happen; a safety copy is promised only when
+    // one will be made (there is a copies folder).
+    static QString restoreWarning(bool safetyCopy);
     // The work of a restore once the copy is open and accepted: the safety copy (a failure
     // does not stop the restore), then the copy applied; its unpacked folder is removed
     // whatever the outcome. Returns the error, empty on success. Blocks; for a background task.

@@ -271,3 +271,68 @@ TEST_F(BackupCenterRuns, CancellingARestoreChangesNothing)
     EXPECT_EQ(m_preferences->integer(QStringLiteral("cellSize")), 100);
     EXPECT_TRUE(m_center->listCopies().isEmpty());
 }
+
+TEST_F(BackupCenterRuns, TheNoFolderNoticeGoesOnceAFolderIsChosen)
+{
+    m_center->makeCopy(QString());
+    ASSERT_EQ(m_center->lastMessage(), QStringLiteral("Elige una carpeta para las copias"));
+    // Another setting leaves the notice; an emptied folder still has none.
+    m_preferences->setValue(QStringLiteral("backup.auto"), true);
+    m_preferences->setValue(QStringLiteral("backup.folder"), QString());
+    EXPECT_EQ(m_center->lastMessage(), QStringLiteral("Elige una carpeta para las copias"));
+
+    QSignalSpy changed(m_center.get(), &BackupCenter::lastMessageChanged);
+    chooseFolder();
+    EXPECT_EQ(m_center->lastMessage(), QString());
+    EXPECT_EQ(changed.count(), 1);
+
+    // Any other message stays when the folder changes.
+    m_center->makeCopy(QString());
+    waitForRun();
+    const QString made = m_center->lastMessage();
+    ASSERT_TRUE(made.startsWith(QStringLiteral("Copia hecha: "))) << made.toStdString();
+    m_preferences->setValue(
+        QStringLiteral("backup.folder"), m_dir.filePath(QStringLiteral("otra")));
+    EXPECT_EQ(m_center->lastMessage(), made);
+}
+
+TEST_F(BackupCenterRuns, TheQuestionPromisesASafetyCopyOnlyWhenOneIsMade)
+{
+    struct Case
+    {
+        const char *name;
+        bool folder;
+    };
+    const QList<Case> cases { { "copies folder", true }, { "no copies folder", false } };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        m_preferences->setValue(
+            QStringLiteral("backup.folder"), test.folder ? m_folder : QString());
+        QDir(m_folder).removeRecursively();
+        BackupArchiveRequest copy
+            = m_center->archiveRequest(m_dir.filePath(QStringLiteral("elsewhere.zip")));
+        copy.preferences = QVariantMap { { QStringLiteral("cellSize"), 300 } };
+        ASSERT_TRUE(BackupArchive::write(copy));
+        auto prompts = std::make_shared<ScriptedPrompts>(true);
+        m_center->setPrompts(prompts);
+        m_center->setRelaunchProgram(QStringLiteral("true"));
+        m_center->setQuitHandler([] { });
+        QSignalSpy relaunched(m_center.get(), &BackupCenter::relaunched);
+        m_center->restore(copy.destination, true);
+        ASSERT_TRUE(relaunched.wait(20000))
+            << prompts->failures.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(prompts->questions.size(), 1);
+        const QString question = prompts->questions.first();
+        EXPECT_TRUE(question.endsWith(BackupCenter::restoreWarning(test.folder)));
+        EXPECT_EQ(
+            question.contains(QStringLiteral("antes se guarda una copia de lo que hay ahora")),
+            test.folder);
+        EXPECT_EQ(question.contains(
+                      QStringLiteral("No has elegido carpeta para las copias, así que antes no se "
+                                     "guarda una copia de lo que hay ahora.")),
+            !test.folder);
+        // The promise holds: the safety copy is there exactly when it was promised.
+        const QStringList made = QDir(m_folder).entryList(QDir::Files);
+        EXPECT_EQ(made.size(), test.folder ? 1 : 0) << made.join(QLatin1Char(' ')).toStdString();
+    }
+}

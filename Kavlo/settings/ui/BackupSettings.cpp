@@ -215,8 +215,9 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     manualLayout->addWidget(m_thumbs);
     manualLayout->addWidget(new Hint(
         QStringLiteral(
-            "Al recuperar, Kavlo guarda antes una copia de lo que tienes ahora (por si quieres "
-            "volver atrás), sustituye ajustes, plantillas y servidores y se reinicia. Si incluyes "
+            "Al recuperar, Kavlo guarda antes en la carpeta de las copias una copia de lo que "
+            "tienes ahora (por si quieres volver atrás; sin carpeta elegida no la guarda), "
+            "sustituye ajustes, plantillas y servidores y se reinicia. Si incluyes "
             "las contraseñas, van sin cifrar dentro del archivo: guárdalo solo en un sitio tuyo y "
             "nunca en una carpeta compartida. Las caras de las personas son datos biométricos: "
             "inclúyelas solo si la copia queda en un sitio tuyo."),
