@@ -1,10 +1,10 @@
 #include "settings/BackupCenter.h"
 
 #include "model/DateFormatter.h"
-#include "platform/keychain/Keychain.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/BackupInfo.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadStore.h"
 
 #include <QCoreApplication>
@@ -168,19 +168,31 @@ bool BackupCenter::boolSetting(const QString &key) const
     return m_preferences.boolValue(key).value_or(true);
 }
 
-QMap<QString, QString> BackupCenter::serverPasswords() const
+QList<QUuid> BackupCenter::passwordServers() const
+{
+    QList<QUuid> servers;
+    if (!includePasswords())
+        return servers;
+    for (const UploadServer &server : UploadStore::shared().servers())
+        servers.append(server.id);
+    return servers;
+}
+
+QMap<QString, QString> BackupCenter::serverPasswords(const QList<QUuid> &servers)
 {
     QMap<QString, QString> table;
-    if (!includePasswords())
-        return table;
-    const QList<UploadServer> &servers = UploadStore::shared().servers();
-    for (const UploadServer &server : servers) {
-        const QString account = server.id.toString(QUuid::WithoutBraces).toUpper();
-        const QString password = Keychain::password(account).value_or(QString());
+    for (const QUuid &server : servers) {
+        const QString password = UploadPasswords::shared().password(server);
         if (!password.isEmpty())
-            table.insert(account, password);
+            table.insert(server.toString(QUuid::WithoutBraces).toUpper(), password);
     }
     return table;
+}
+
+BackupArchiveResult BackupCenter::writeArchive(BackupArchiveRequest request, const QList<QUuid> &passwordServers)
+{
+    request.passwords = serverPasswords(passwordServers);
+    return BackupArchive::write(request);
 }
 
 BackupArchiveRequest BackupCenter::archiveRequest(const QString &destination) const
@@ -189,7 +201,6 @@ BackupArchiveRequest BackupCenter::archiveRequest(const QString &destination) co
     request.destination = destination;
     request.supportFolder = supportFolder();
     request.preferences = m_preferences.values();
-    request.passwords = serverPasswords();
     request.thumbs = includeThumbs();
     request.people = boolSetting(kPeopleKey);
     request.version = QStringLiteral(KAVLO_VERSION);
@@ -303,6 +314,7 @@ void BackupCenter::makeCopy(const QString &destination, std::function<void(bool)
     }
     setWorking(true);
     const BackupArchiveRequest request = archiveRequest(target);
+    const QList<QUuid> servers = passwordServers();
     const QString pruneFolder = automatic ? *folder : QString();
     auto *watcher = new QFutureWatcher<BackupArchiveResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, automatic, target, completion] {
@@ -326,8 +338,8 @@ void BackupCenter::makeCopy(const QString &destination, std::function<void(bool)
         if (completion)
             completion(true);
     });
-    watcher->setFuture(QtConcurrent::run([request, pruneFolder] {
-        const BackupArchiveResult result = BackupArchive::write(request);
+    watcher->setFuture(QtConcurrent::run([request, servers, pruneFolder] {
+        const BackupArchiveResult result = writeArchive(request, servers);
         if (result && !pruneFolder.isEmpty())
             pruneCopies(pruneFolder, request.destination);
         return result;
@@ -401,10 +413,10 @@ BackupArchiveRequest BackupCenter::safetyCopyRequest() const
 }
 
 QString BackupCenter::applyOpened(const BackupArchiveRequest &safetyCopy, const BackupOpenResult &opened,
-                                  Preferences &preferences)
+                                  Preferences &preferences, const QList<QUuid> &passwordServers)
 {
     if (!safetyCopy.destination.isEmpty())
-        BackupArchive::write(safetyCopy);
+        writeArchive(safetyCopy, passwordServers);
     return BackupRestore::apply(opened, preferences);
 }
 
@@ -417,6 +429,7 @@ void BackupCenter::applyRestore(const BackupOpenResult &opened)
 {
     setWorking(true);
     const BackupArchiveRequest safetyCopy = safetyCopyRequest();
+    const QList<QUuid> servers = passwordServers();
     Preferences *preferences = &m_preferences;
     auto *watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -430,8 +443,8 @@ void BackupCenter::applyRestore(const BackupOpenResult &opened)
         if (m_prompts)
             m_prompts->showFailure(QStringLiteral("No se pudo recuperar la copia"), error);
     });
-    watcher->setFuture(QtConcurrent::run([safetyCopy, opened, preferences] {
-        return applyOpened(safetyCopy, opened, *preferences);
+    watcher->setFuture(QtConcurrent::run([safetyCopy, opened, preferences, servers] {
+        return applyOpened(safetyCopy, opened, *preferences, servers);
     }));
 }
 

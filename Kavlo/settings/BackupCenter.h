@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -65,8 +66,14 @@ public:
     bool includeThumbs() const;
     // A stored Boolean; true when unset or of another kind.
     bool boolSetting(const QString &key) const;
-    // The upload servers' passwords when "backup.passwords" is on, keyed by upper-case UUID text.
-    QMap<QString, QString> serverPasswords() const;
+    // The upload servers whose passwords a copy takes: all of them when "backup.passwords" is on.
+    QList<QUuid> passwordServers() const;
+    // Their passwords as sends read them (the keychain's, or the one held while the keychain
+    // cannot keep it), keyed by upper-case UUID text. Blocks on the keychain: never on the main
+    // thread.
+    static QMap<QString, QString> serverPasswords(const QList<QUuid> &servers);
+    // Writes the copy with the passwords of `passwordServers`. Blocks: never on the main thread.
+    static BackupArchiveResult writeArchive(BackupArchiveRequest request, const QList<QUuid> &passwordServers);
     // Everything a copy to `destination` takes, gathered now.
     BackupArchiveRequest archiveRequest(const QString &destination) const;
     // The copy made before a restore: "Kavlo copia antes de recuperar <date>.zip" in the copies
@@ -79,7 +86,7 @@ public:
     // does not stop the restore), then the copy applied; its unpacked folder is removed
     // whatever the outcome. Returns the error, empty on success. Blocks; for a background task.
     static QString applyOpened(const BackupArchiveRequest &safetyCopy, const BackupOpenResult &opened,
-                               Preferences &preferences);
+                               Preferences &preferences, const QList<QUuid> &passwordServers = {});
     // Finishes or undoes a restore that an earlier run left cut short, on the shared store and
     // data folder. Once at start, before anything reads either.
     static void recoverInterruptedRestore();

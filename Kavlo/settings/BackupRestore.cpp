@@ -2,11 +2,11 @@
 
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SystemErrorText.h"
-#include "platform/keychain/Keychain.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/BackupTree.h"
+#include "upload/UploadPasswords.h"
 
 #include <QDir>
 #include <QFile>
@@ -541,10 +541,13 @@ int BackupRestore::restorePasswords(const QJsonObject &table)
         const QString password = it.value().toString();
         if (password.toUtf8().size() >= kMaxPasswordBytes)
             continue;
-        // Accounts are upper-case UUID texts, as the upload store looks them up.
-        Keychain::setPassword(password, id.toString(QUuid::WithoutBraces).toUpper());
+        // Held at once for the sends of this run, and given to the keychain in order with
+        // every other password write.
+        UploadPasswords::shared().store(password, id);
         ++stored;
     }
+    // The restore ends in a relaunch: the keychain has them all before it.
+    UploadPasswords::shared().finishWrites();
     return stored;
 }
 

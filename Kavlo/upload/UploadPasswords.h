@@ -52,7 +52,7 @@ public:
     // `context` is gone by then.
     void readLater(const QUuid &server, QObject *context, std::function<void(const Read &)> then);
 
-    // Main thread. Holds `password` for the server at once, so every later read gets it, and
+    // Any thread. Holds `password` for the server at once, so every later read gets it, and
     // gives it to the keychain after `delay`; a newer password for the same server replaces one
     // still waiting. An empty password removes the server's item. Once the keychain keeps the
     // password the held copy is dropped; otherwise it stays until Kavlo quits. `written` follows.

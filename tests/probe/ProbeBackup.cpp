@@ -78,7 +78,8 @@ int restoreCommand(const QString &file)
     QString safetyCopy;
     if (opened.ok()) {
         const BackupArchiveRequest request = BackupCenter::shared().safetyCopyRequest();
-        error = BackupCenter::applyOpened(request, opened, Preferences::shared());
+        error = BackupCenter::applyOpened(
+            request, opened, Preferences::shared(), BackupCenter::shared().passwordServers());
         if (QFileInfo(request.destination).isFile())
             safetyCopy = request.destination;
     }

@@ -9,6 +9,8 @@
 
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/BackupCenter.h"
+#include "settings/BackupRestore.h"
 #include "upload/UploadPasswords.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadSheetModel.h"
@@ -17,6 +19,7 @@
 #include "upload/ui/UploadSheetForm.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -326,4 +329,40 @@ TEST_F(UploadPasswordsTest, TheWindowSaysWhenTheKeychainCannotKeepThePassword)
         UploadPasswords::shared().finishWrites();
         EXPECT_EQ(m_keychain->kept(held.idText()), QStringLiteral("secreta!"));
     }
+}
+
+TEST_F(UploadPasswordsTest, CopiesAndRestoresOfTheSettingsUseTheSamePasswords)
+{
+    // The keychain cannot keep passwords: a copy of the settings still takes the one held for
+    // this run, as a send would use it.
+    m_keychain->setAnswer(KeychainStatus::noService);
+    const QUuid held = QUuid::createUuid();
+    const QUuid none = QUuid::createUuid();
+    UploadPasswords::shared().store(QStringLiteral("solo en memoria"), held);
+    settle();
+    const QMap<QString, QString> table = QtConcurrent::run([held, none] {
+        return BackupCenter::serverPasswords({ held, none });
+    }).result();
+    EXPECT_EQ(table,
+        (QMap<QString, QString> {
+            { held.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("solo en memoria") } }));
+
+    // A restored password serves the sends of this run even when the keychain refuses it, and
+    // reaches the keychain when it can keep it.
+    const QUuid restored = QUuid::createUuid();
+    const QString account = restored.toString(QUuid::WithoutBraces).toUpper();
+    const int stored = QtConcurrent::run([account] {
+        return BackupRestore::restorePasswords(
+            QJsonObject { { account, QStringLiteral("recuperada") } });
+    }).result();
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(readAway(restored).password, QStringLiteral("recuperada"));
+    EXPECT_EQ(m_keychain->kept(account), std::nullopt);
+
+    m_keychain->setAnswer(KeychainStatus::ok);
+    QtConcurrent::run([account] {
+        BackupRestore::restorePasswords(QJsonObject { { account, QStringLiteral("otra") } });
+    }).waitForFinished();
+    EXPECT_EQ(m_keychain->kept(account), QStringLiteral("otra"));
+    EXPECT_EQ(readAway(restored).password, QStringLiteral("otra"));
 }
