@@ -5,8 +5,10 @@
 #include "search/BrowseBannerText.h"
 #include "views/Accent.h"
 #include "views/ControlColors.h"
+#include "views/ElidedLabel.h"
 #include "views/Symbol.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,31 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+const QString kPartSeparator = QStringLiteral(" · ");
+
+// The subtitle shortened to `width`: the parts before the search's summary, its last part, give
+// way first (shortened at their end), so that the summary stays whole while it fits alone;
+// without a summary, or when not even it fits with one letter before it, the text is shortened
+// at its end.
+QString keepingSummary(
+    const QString &text, const QString &summary, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString tail = kPartSeparator + summary;
+    if (summary.isEmpty() || !text.endsWith(tail))
+        return ElidedText::atEnd(text, metrics, width);
+    const int room = width - metrics.horizontalAdvance(tail);
+    const QString head = metrics.elidedText(text.chopped(tail.size()), Qt::ElideRight, room);
+    if (room <= 0 || head.size() < 2)
+        return ElidedText::atEnd(summary, metrics, width);
+    return head + tail;
+}
+
+} // namespace
 
 BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     : QWidget(parent)
@@ -39,14 +66,16 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     row->addWidget(m_symbol);
     auto *column = new QVBoxLayout;
     column->setSpacing(1);
-    m_title = new QLabel(m_strip);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new ElidedLabel(m_strip, ElidedText::inMiddle);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(12);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_subtitle = new QLabel(m_strip);
-    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle = new ElidedLabel(m_strip,
+        [this](const QString &text, const QFontMetrics &metrics, int width) {
+            const auto &advanced = m_state.filter().advanced;
+            return keepingSummary(text, advanced ? advanced->summary() : QString(), metrics, width);
+        });
     QFont subtitleFont = m_subtitle->font();
     subtitleFont.setPointSizeF(11);
     m_subtitle->setFont(subtitleFont);
@@ -65,8 +94,13 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     m_remove = new QPushButton(QStringLiteral("Quitar la búsqueda"), m_strip);
     m_onlyFolder = new QPushButton(QStringLiteral("Mostrar solo esta carpeta"), m_strip);
     m_close = new QPushButton(QStringLiteral("Cerrar la búsqueda"), m_strip);
-    for (QPushButton *button : {m_edit, m_remove, m_onlyFolder, m_close})
+    // The row's controls are small, so that the texts keep their room.
+    for (QPushButton *button : {m_edit, m_remove, m_onlyFolder, m_close}) {
+        QFont small = button->font();
+        small.setPointSizeF(11);
+        button->setFont(small);
         row->addWidget(button);
+    }
 
     connect(m_edit, &QPushButton::clicked, this, [this] { m_state.openAdvancedSearch(); });
     connect(m_remove, &QPushButton::clicked, this, [this] {

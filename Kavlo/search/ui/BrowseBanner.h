@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppState;
+class ElidedLabel;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -21,6 +22,10 @@ public:
     bool isShown() const;
     QString title() const;
     QString subtitle() const;
+    // One line each: the title shortened in its middle, the subtitle at its end, when their room
+    // is too narrow.
+    ElidedLabel *titleLabel() const { return m_title; }
+    ElidedLabel *subtitleLabel() const { return m_subtitle; }
     QPushButton *editButton() const { return m_edit; }
     QPushButton *removeButton() const { return m_remove; }
     QPushButton *onlyFolderButton() const { return m_onlyFolder; }
@@ -33,8 +38,8 @@ private:
     AppState &m_state;
     QFrame *m_strip = nullptr;
     QLabel *m_symbol = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_subtitle = nullptr;
+    ElidedLabel *m_title = nullptr;
+    ElidedLabel *m_subtitle = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_edit = nullptr;
     QPushButton *m_remove = nullptr;
