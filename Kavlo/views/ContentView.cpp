@@ -103,6 +103,7 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     connect(&m_state, &AppState::showSidebarChanged, this, &ContentView::refreshColumns);
     connect(&m_state, &AppState::showInfoChanged, this, &ContentView::refreshColumns);
     connect(&m_state, &AppState::photosChanged, this, &ContentView::refreshCentre);
+    connect(&m_state, &AppState::visibleChanged, this, &ContentView::refreshCentre);
     connect(&m_state, &AppState::modeChanged, this, &ContentView::refreshCentre);
     connect(&m_state, &AppState::modeChanged, this, &ContentView::refreshToast);
     connect(&m_state, &AppState::toastChanged, this, &ContentView::refreshToast);
@@ -260,7 +261,7 @@ void ContentView::refreshColumns()
 
 void ContentView::refreshCentre()
 {
-    const bool empty = m_state.photos().isEmpty();
+    const bool empty = EmptyStateView::replacesGrid(m_state);
     const ViewMode mode = m_state.mode();
     m_pathBar->setVisible(mode == ViewMode::grid);
     m_browseBanner->setVisible(mode == ViewMode::grid);

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
+#include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
 #include "views/FolderGridView.h"
 #include "views/RegionPlaceholder.h"
@@ -89,7 +90,8 @@ EmptyStateView::EmptyStateView(AppState &state, QWidget *parent)
                         &AppState::scanCountChanged, &AppState::resultsTitleChanged,
                         &AppState::resultsPlaceChanged, &AppState::folderChanged,
                         &AppState::accessDeniedChanged, &AppState::subfoldersChanged,
-                        &AppState::otherFilesChanged}) {
+                        &AppState::otherFilesChanged, &AppState::photosChanged,
+                        &AppState::visibleChanged, &AppState::filterChanged}) {
         connect(&m_state, signal, this, &EmptyStateView::refresh);
     }
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
@@ -103,7 +105,7 @@ EmptyStateView::Kind EmptyStateView::choose(const AppState &state)
 {
     if (state.isLoading())
         return Kind::reading;
-    if (state.browseMode() == BrowseMode::results)
+    if (state.browseMode() == BrowseMode::results || quickSearchFindsNothing(state))
         return Kind::noResults;
     if (state.accessDenied())
         return Kind::access;
@@ -111,6 +113,17 @@ EmptyStateView::Kind EmptyStateView::choose(const AppState &state)
     if (!state.subfolders().isEmpty() || (showOthers && !state.otherFiles().isEmpty()))
         return Kind::folderTiles;
     return Kind::openFolder;
+}
+
+bool EmptyStateView::quickSearchFindsNothing(const AppState &state)
+{
+    return !state.photos().isEmpty() && state.visible().isEmpty()
+        && !state.filter().words.isEmpty();
+}
+
+bool EmptyStateView::replacesGrid(const AppState &state)
+{
+    return state.photos().isEmpty() || quickSearchFindsNothing(state);
 }
 
 EmptyStateView::Kind EmptyStateView::kind() const
@@ -205,9 +218,12 @@ void EmptyStateView::refresh()
         break;
     }
     case Kind::noResults: {
-        m_noResultsTitle->setText(QStringLiteral("Ninguna imagen con «") + m_state.resultsTitle()
+        // Results that came back empty, or the open folder (or tree) filtered by the quick text.
+        const bool filtered = m_state.browseMode() != BrowseMode::results;
+        const QString searched = filtered ? m_state.filter().text.trimmed() : m_state.resultsTitle();
+        m_noResultsTitle->setText(QStringLiteral("Ninguna imagen con «") + searched
                                   + QStringLiteral("»"));
-        if (const auto &place = m_state.resultsPlace()) {
+        if (const auto &place = m_state.resultsPlace(); place && !filtered) {
             m_noResultsPlace->setText(QStringLiteral("Se ha buscado en ") + *place);
         } else {
             QString name;
@@ -216,8 +232,10 @@ void EmptyStateView::refresh()
                 if (name.isEmpty())
                     name = *folder;
             }
+            const bool subfolders = m_state.browseMode() != BrowseMode::folder;
             m_noResultsPlace->setText(QStringLiteral("Se ha buscado en «") + name
-                                      + QStringLiteral("» y todas sus subcarpetas"));
+                                      + (subfolders ? QStringLiteral("» y todas sus subcarpetas")
+                                                    : QStringLiteral("»")));
         }
         m_pages->setCurrentWidget(m_noResults);
         break;

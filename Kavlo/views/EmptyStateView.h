@@ -6,10 +6,10 @@ class AppState;
 class QLabel;
 class QStackedLayout;
 
-// What the centre of the main window shows while the open folder has no photos: the folder is
-// still being read, a search found nothing, the folder cannot be read, the folder holds only
-// subfolders or other files, or there is nothing to show. One state at a time, the first that
-// holds in that order.
+// What the centre of the main window shows while the open folder has no photos, or while the
+// quick-search text leaves none of them in the grid: the folder is still being read, a search
+// found nothing, the folder cannot be read, the folder holds only subfolders or other files, or
+// there is nothing to show. One state at a time, the first that holds in that order.
 class EmptyStateView final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +26,10 @@ public:
     explicit EmptyStateView(AppState &state, QWidget *parent = nullptr);
 
     static Kind choose(const AppState &state);
+    // The folder has photos but the quick-search text keeps every one of them out of the grid.
+    static bool quickSearchFindsNothing(const AppState &state);
+    // Whether this view stands in place of the grid.
+    static bool replacesGrid(const AppState &state);
     Kind kind() const;
     // The texts of the state shown, top to bottom (for tests and accessibility).
     QStringList texts() const;
