@@ -3,9 +3,11 @@
 #include "catalog/FolderSearchCenter.h"
 #include "catalog/ui/FolderHitRow.h"
 #include "views/BusySpinner.h"
+#include "views/SegmentedPicker.h"
 
 #include "AdvancedSearchSheetSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -146,6 +148,31 @@ TEST(FolderFinderTest, ClosingTheSheetStopsAPendingSearch)
     EXPECT_FALSE(session.sheet->folders().searching());
     EXPECT_TRUE(session.sheet->folders().text().isEmpty());
     EXPECT_TRUE(session.sheet->folders().hits().isEmpty());
+}
+
+// Choosing «Carpetas» is choosing to type a folder's name: the keys go to the name field at once,
+// each time the mode is chosen again.
+TEST(FolderFinderTest, ChoosingFoldersPutsTheKeysInTheNameField)
+{
+    SheetSession session;
+    AdvancedSearchSheet &sheet = session.open(true);
+    session.dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&session.dialog, 10000));
+    QLineEdit *field = sheet.folderFinder()->textField();
+    EXPECT_FALSE(field->hasFocus());
+    for (const char *typed : { "boda", "roma" }) {
+        SCOPED_TRACE(typed);
+        QTest::mouseClick(sheet.modePicker()->segment(1), Qt::LeftButton);
+        ASSERT_TRUE(sheet.findsFolders());
+        EXPECT_EQ(session.dialog.focusWidget(), field);
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 10000));
+        EXPECT_TRUE(sheet.folderFinder()->fieldHasFocus());
+        field->clear();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(typed));
+        EXPECT_EQ(field->text(), QString::fromUtf8(typed));
+        QTest::mouseClick(sheet.modePicker()->segment(0), Qt::LeftButton);
+        ASSERT_FALSE(sheet.findsFolders());
+    }
 }
 
 } // namespace
