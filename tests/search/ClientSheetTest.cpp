@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +36,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -556,6 +558,55 @@ TEST(ClientSession, CopyingTheMissingNumbersLeavesThemOnTheClipboard)
     EXPECT_EQ(seen.value(QStringLiteral("copied")), QStringLiteral("601, 0415, DSC_9533"));
     EXPECT_EQ(seen.value(QStringLiteral("sheet_closed")), QStringLiteral("yes"));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
+}
+
+// Photos the grid never drew (further down, in a subfolder of a tree, RAW files) still show their
+// thumbnails in their rows: the window asks for the ones the cache lacks.
+TEST(ClientSheetThumbs, EveryFoundPhotoGetsItsThumbnail)
+{
+    struct Case
+    {
+        const char *fixture; // nullptr: a JPEG made here
+        const char *name;
+    };
+    const Case cases[] = {
+        { nullptr, "DSC_0412.jpg" },
+        { "raw-with-preview/preview1600.cr2", "DSC_0415.CR2" },
+        { "raw-with-preview/preview1600.dng", "DSC_0433.dng" },
+        { "raw-with-preview/jpgfromraw1600.rw2", "DSC_0533.RW2" },
+        { nullptr, "sub/DSC_0601.jpg" },
+        { "raw-with-preview/preview1600.cr2", "sub/DSC_0602.CR2" },
+    };
+    TempDir dir;
+    Preferences preferences { dir.filePath(QStringLiteral("prefs.json")) };
+    AppState state { preferences };
+    const QString folder = dir.mkdir(QStringLiteral("Boda"));
+    dir.mkdir(QStringLiteral("Boda/sub"));
+    for (const Case &c : cases) {
+        const QString path = folder + '/' + QString::fromUtf8(c.name);
+        if (c.fixture)
+            ASSERT_TRUE(QFile::copy(fixturePath(QString::fromUtf8(c.fixture)), path)) << c.name;
+        else
+            ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
+    }
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    state.goToFolder(folder, true, false);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(30000));
+    ASSERT_EQ(state.photos().size(), qsizetype(std::size(cases)));
+
+    QDialog dialog;
+    ClientSelectionSheet sheet(state, dialog);
+    dialog.show();
+    sheet.editor()->setPlainText(QStringLiteral("412, 415, 433, 533, 601 y 602"));
+    ASSERT_EQ(sheet.selection().matches().size(), 6);
+    for (const ClientMatch &match : sheet.selection().matches()) {
+        SCOPED_TRACE(match.token.toStdString());
+        ASSERT_EQ(match.photos.size(), 1);
+        const Photo &photo = *match.photos.first();
+        SCOPED_TRACE(photo.name().toStdString());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&photo] { return !ClientMatchDelegate::chipImage(photo).isNull(); }, 30000));
+    }
 }
 
 } // namespace

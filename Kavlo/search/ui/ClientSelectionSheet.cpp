@@ -1,8 +1,11 @@
 #include "search/ui/ClientSelectionSheet.h"
 
 #include "fileops/OpProgress.h"
+#include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
+#include "model/Photo.h"
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
 #include "settings/Appearance.h"
@@ -19,6 +22,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +32,8 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +109,7 @@ ClientSelectionSheet::ClientSelectionSheet(AppState &state, QDialog &dialog)
     layout->addWidget(makeActionBar());
 
     connect(m_selection, &ClientSelection::choiceChanged, this, &ClientSelectionSheet::refresh);
+    connect(m_selection, &ClientSelection::modelReset, this, &ClientSelectionSheet::loadChipThumbs);
     refresh();
     m_editor->setFocus();
 }
@@ -353,4 +360,27 @@ void ClientSelectionSheet::copyMissing()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
+}
+
+void ClientSelectionSheet::loadChipThumbs()
+{
+    ImagePipeline &pipeline = ImagePipeline::shared();
+    for (const ClientMatch &match : m_selection->matches()) {
+        const qsizetype chips
+            = std::min<qsizetype>(match.photos.size(), ClientMatchDelegate::maxChips);
+        for (qsizetype i = 0; i < chips; ++i) {
+            const std::shared_ptr<Photo> &photo = match.photos.at(i);
+            const QString key = ImagePipeline::thumbKey(*photo);
+            if (m_thumbsAsked.contains(key) || pipeline.thumbCache().contains(key))
+                continue;
+            m_thumbsAsked.insert(key);
+            auto *watcher = new QFutureWatcher<QImage>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+                watcher->deleteLater();
+                m_thumbsAsked.remove(key);
+                m_list->viewport()->update();
+            });
+            watcher->setFuture(pipeline.thumbnail(photo));
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QWidget>
 
 class AppState;
@@ -80,4 +81,11 @@ private:
     void refresh();
     void paste();
     void copyMissing();
+    // Asks the image pipeline for the thumbnails of the chips shown that the memory cache does
+    // not hold (photos the grid never drew, or whose thumbnails it has dropped since); the list
+    // is drawn again as each one arrives.
+    void loadChipThumbs();
+
+    // Thumbnail keys asked for and not yet answered.
+    QSet<QString> m_thumbsAsked;
 };
