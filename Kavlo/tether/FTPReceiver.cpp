@@ -13,7 +13,16 @@ FTPReceiver::FTPReceiver(
     qRegisterMetaType<FTPReceiver::Event>();
     m_thread->setObjectName(QStringLiteral("com.morvek.kavlo.ftp-recibir"));
     m_server->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_server, &QObject::deleteLater);
+    // The server closes its listener and its sessions on its own thread once that thread's event
+    // loop has ended, and goes with them. Ending the loop takes no event, so a stop works also
+    // while no event reaches any thread any more (as the application object is destroyed).
+    connect(
+        m_thread, &QThread::finished, m_server,
+        [server = m_server] {
+            server->teardown();
+            delete server;
+        },
+        Qt::DirectConnection);
     // Queued: events cross from the server's thread to this object's.
     connect(m_server, &FTPServer::event, this, &FTPReceiver::event, Qt::QueuedConnection);
 }
@@ -50,7 +59,7 @@ void FTPReceiver::stop()
         m_server = nullptr;
         return;
     }
-    QMetaObject::invokeMethod(m_server, &FTPServer::teardown, Qt::QueuedConnection);
+    m_thread->quit();
 }
 
 void FTPReceiver::wait()

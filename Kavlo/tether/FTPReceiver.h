@@ -49,7 +49,8 @@ public:
 
     // Opens the control listener on `port` (1..65535) on every address; ready or failed follows.
     void start(quint16 port);
-    // Closes the listener and every session; returns at once.
+    // Ends the server's thread, which then closes the listener and every session (an upload not
+    // yet received whole is deleted); returns at once.
     void stop();
     // Waits until the server's thread has ended after stop().
     void wait();

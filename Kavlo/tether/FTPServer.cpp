@@ -89,7 +89,6 @@ void FTPServer::teardown()
             session->close();
     }
     m_sessions.clear();
-    thread()->quit();
 }
 
 void FTPServer::acceptConnections()

@@ -45,7 +45,7 @@ public:
     static quint16 portToPropose(quint16 busy, const std::function<bool(quint16)> &isFree);
     // Whether a listener can open on `port` now (it is closed again at once).
     static bool canListen(quint16 port);
-    // Closes the listener and every session, then ends the thread.
+    // Closes the listener and every session; run on the server's thread as it ends.
     void teardown();
 
     // False while `address` is blocked.
