@@ -1,12 +1,16 @@
 #include "app/AppDelegate.h"
 
 #include "app/PreferencesNotice.h"
+#include "export/ExportRunner.h"
 #include "fileops/RenameJournal.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "platform/imageio/DecodeBudget.h"
+#include "tether/CameraHub.h"
+#include "upload/UploadQueue.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QWidget>
 
 AppDelegate::AppDelegate(AppState &state, QObject *parent)
@@ -35,10 +39,24 @@ void AppDelegate::handleOpen(const QStringList &urls)
 
 void AppDelegate::applicationWillTerminate()
 {
+    // Nothing that runs may hold the process: every long task is told to stop first, and the
+    // camera receptions end (the FTP server's port closes, an upload it was receiving is
+    // deleted); uploads to servers are abandoned.
+    m_state.stopTasks();
+    ExportRunner::stopRuns();
+    UploadQueue::shared().cancelAll();
+    CameraHub::endSharedReceptions();
+    // Marks are never lost: sidecars, then the marks store, then the attributes.
     flushMarkWrites();
     // The marks are on disk: decodes still running end now instead of holding the process at
     // its exit, where the image queues and thread pools wait for them.
     DecodeBudget::shared().stop();
+    // The copies being written are finished and a transfer notices its cancel, so that no
+    // temporary file is left behind; a disk or a server that does not answer is not waited for
+    // beyond the bound.
+    const QDeadlineTimer deadline(quitWaitMs);
+    ExportRunner::waitForRuns(int(deadline.remainingTime()));
+    UploadQueue::shared().waitForTransfer(int(deadline.remainingTime()));
 }
 
 void AppDelegate::bringMainWindowsForward()

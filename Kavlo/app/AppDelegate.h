@@ -19,9 +19,13 @@ public:
     // has started the list replaces any kept one; after, the first item is opened and the main
     // window comes to the front.
     void handleOpen(const QStringList &urls);
-    // Every mark queued so far reaches the disk: sidecars, then the marks store, then the
-    // attributes.
+    // The quit: every long task of the application is told to stop, the camera receptions end
+    // and uploads are abandoned; then every mark queued so far reaches the disk (sidecars, then
+    // the marks store, then the attributes); then the exports and the upload being sent are
+    // given at most quitWaitMs to end, so that they leave no temporary file behind.
     void applicationWillTerminate();
+
+    static constexpr int quitWaitMs = 10000;
 
 private:
     void bringMainWindowsForward();

@@ -79,7 +79,9 @@ void KavloApp::quit()
     // Closing the main window ends the application, whatever other windows are open.
     if (m_settingsWindow)
         m_settingsWindow->close();
-    QCoreApplication::quit();
+    // Not QCoreApplication::quit(), which first asks every window to close and gives up when one
+    // refuses (the import sheet does while it copies): the quit itself stops what runs.
+    QCoreApplication::exit(0);
 }
 
 void KavloApp::migrateFromTavik()

@@ -28,7 +28,7 @@ public:
     // Makes and shows the windows. Each time the main window is shown the state is started
     // (AppState::start does its work once).
     void showWindows();
-    // Quits the way closing the main window does.
+    // Quits the way closing the main window does, whatever the other windows say.
     void quit();
 
     // Copies the former product's stored settings and ingest history once per user: keys not

@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,9 @@ QThreadPool &runTasks()
 }
 
 using BackgroundTask::onMainThread;
+
+// Raised for good as the application quits: every run stops as if its flag were raised.
+std::atomic<bool> runsStopped = false;
 
 // Makes the folder and every missing folder above it; 0, or the errno of the step that failed.
 int makeFolders(const QString &path)
@@ -85,6 +89,8 @@ struct Run
     quint64 runNumber = 0;
     std::function<void(qint64 finished, const QString &name)> progress;
     std::function<void(qint64 finished, CancelFlag &flag)> jobFinished;
+
+    bool stopping() const { return runsStopped || flag->cancelled(); }
 };
 
 // One copy of an item: rendered, encoded, named and written; the failure's message, or nothing.
@@ -102,8 +108,13 @@ std::optional<QString> exportJob(Run &run, qint64 index, const ExportRunner::Job
         = ExportRunner::renderOutput(image, size.width(), size.height(), settings, run.logo);
     if (copy.isNull())
         return ExportRunner::messageNotMade();
-    const std::optional<QByteArray> data
-        = ExportRunner::encodeWithinLimit(copy, settings, properties);
+    // Quitting gives the copy up between two encodings of its quality search.
+    const std::optional<QByteArray> data = ExportRunner::searchWithinLimit(
+        settings, [&](double quality) -> std::optional<QByteArray> {
+            if (runsStopped)
+                return std::nullopt;
+            return ExportRunner::encode(settings, copy, properties, quality);
+        });
     if (!data)
         return ExportRunner::messageNotMade();
 
@@ -134,7 +145,7 @@ void exportStride(Run &run, int worker)
 {
     const ExportSettings &settings = run.settings;
     for (qint64 index = worker; index < run.items.size(); index += run.workers) {
-        if (run.flag->cancelled())
+        if (run.stopping())
             return;
         const ExportItem &item = run.items.at(index);
         const QList<ExportRunner::Job> &jobs = run.jobs.at(index);
@@ -150,7 +161,7 @@ void exportStride(Run &run, int worker)
             : ExportRunner::outputProperties(item, settings);
         const QString name = FolderPath::lastComponent(item.source);
         for (const ExportRunner::Job &job : jobs) {
-            if (run.flag->cancelled())
+            if (run.stopping())
                 return;
             const std::optional<QString> failure
                 = exportJob(run, index, job, image, source, properties);
@@ -190,6 +201,16 @@ void ExportRunner::setJobFinishedHook(
 void ExportRunner::waitForRuns()
 {
     runTasks().waitForDone();
+}
+
+bool ExportRunner::waitForRuns(int milliseconds)
+{
+    return runTasks().waitForDone(milliseconds);
+}
+
+void ExportRunner::stopRuns()
+{
+    runsStopped = true;
 }
 
 void ExportRunner::start(
@@ -238,7 +259,7 @@ void ExportRunner::start(
         for (int worker = 0; worker < run->workers; ++worker)
             workers.start([run, worker] { exportStride(*run, worker); });
         workers.waitForDone();
-        Outcome outcome { run->results.snapshot(), run->flag->cancelled() };
+        Outcome outcome { run->results.snapshot(), run->stopping() };
         const quint64 number = run->runNumber;
         onMainThread(run->runner, [outcome, completion, number](ExportRunner *runner) {
             if (runner->m_runNumber == number)

@@ -90,6 +90,12 @@ public:
     // Waits until every run of the process has ended its background work (their results may
     // still be on their way to the main thread). For tests and the probe.
     static void waitForRuns();
+    // The same for at most `milliseconds`; false when a run still works then.
+    static bool waitForRuns(int milliseconds);
+    // At quit: every run of the process, also one whose runner is gone, stops at its next item
+    // or copy as if its flag were raised, and any later run writes nothing; the copies being
+    // written are finished. Returns at once.
+    static void stopRuns();
 
     // ---- Planning, names and conflicts ---------------------------------------------------
 

@@ -601,6 +601,10 @@ public:
     void openURLs(const QStringList &urls);
     // Files and folders handed to the application: kept until start(), opened at once after.
     void handOver(const QStringList &urls);
+    // At quit: tells every task of the state to stop (the folder load and its metadata pass,
+    // the sharpness and face passes, the catalogue run, searches, the long operation) and
+    // returns at once; nothing is waited for and nothing is published any more.
+    void stopTasks();
     // Opens the first item dropped or chosen: a folder itself, anything else (even a missing
     // path) its enclosing folder. False only for an empty list.
     bool openLocation(const QStringList &urls); // fileops
@@ -612,6 +616,8 @@ public:
 
     void resetFaces();                 // people
     void startFaceScan();              // people
+    // people: every face pass, running or started later, stops at its next photo (quit).
+    void stopFaceScans();
     // people: the end of a face pass, recognition of the named people in the faces found, and
     // their names written into the photos' IPTC (people/AppStateFaces.cpp, AppStatePeople.cpp).
     void finishFaceScan(const QUuid &run);

@@ -1,8 +1,9 @@
 // Start-up: connecting the state to the system once, and the entry points that open what the
-// system hands to the application.
+// system hands to the application; at quit, the state's tasks told to stop.
 
 #include "model/AppState.h"
 
+#include "catalog/CatalogControl.h"
 #include "imaging/DiskImageCache.h"
 #include "ingest/VolumeHasDCIM.h"
 #include "model/AppState_p.h"
@@ -91,6 +92,19 @@ void AppState::handOver(const QStringList &urls)
         return;
     }
     openURLs(urls);
+}
+
+void AppState::stopTasks()
+{
+    if (d->loadToken)
+        d->loadToken->cancel();
+    if (d->sharpStop)
+        d->sharpStop->store(true);
+    if (d->cancelFlag)
+        d->cancelFlag->setCancelled(true);
+    stopFaceScans();
+    CatalogControl::cancelCatalog(*this);
+    cancelSearch();
 }
 
 void AppState::openURLs(const QStringList &urls)

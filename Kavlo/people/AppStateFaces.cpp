@@ -1,6 +1,7 @@
 // The face pass over the open folder: every photo not yet analysed is looked up in the face
 // cache or read and analysed, on pools of its own, and the results come back to the main thread
-// in chunks of 16; opening another folder abandons the pass after its current chunk.
+// in chunks of 16; opening another folder abandons the pass after its current chunk, quitting
+// at its next photo.
 
 #include "model/AppState.h"
 
@@ -35,6 +36,10 @@ bool isLive(const QUuid &run)
     std::lock_guard lock(runsLock);
     return liveRuns.contains(run);
 }
+
+// Raised for good as the application quits: the passes stop at their next photo rather than at
+// the end of their chunk.
+std::atomic<bool> passesStopped = false;
 
 void setLive(const QUuid &run, bool live)
 {
@@ -104,7 +109,7 @@ void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
             const qsizetype end = std::min<qsizetype>(start + FacePass::chunkSize, count);
             const bool wanted = start == 0 || (!stopped && isLive(run));
             for (qsizetype i = start + w; i < end; i += workers) {
-                if (!wanted) {
+                if (!wanted || passesStopped) {
                     settle(i);
                     continue;
                 }
@@ -116,7 +121,8 @@ void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
                 analysing.push_back(QtConcurrent::run(
                     &analysisPool(), [&, i, loaded = std::move(loaded)]() mutable {
                         ThreadPriority::lowerToUtility();
-                        results[size_t(i)] = FacePass::finish(items[i], std::move(loaded));
+                        if (!passesStopped)
+                            results[size_t(i)] = FacePass::finish(items[i], std::move(loaded));
                         settle(i);
                     }));
             }
@@ -184,6 +190,13 @@ void AppState::resetFaces()
     setFacesDone(0);
 }
 
+void AppState::stopFaceScans()
+{
+    passesStopped = true;
+    if (d->faceRun)
+        setLive(*d->faceRun, false);
+}
+
 void AppState::startFaceScan()
 {
     QList<FacePass::Item> items;
@@ -193,7 +206,7 @@ void AppState::startFaceScan()
             continue;
         items.append({ photo->id(), photo->previewURL(), photo->previewIsRaw() });
     }
-    if (items.isEmpty() || d->faceRun)
+    if (items.isEmpty() || d->faceRun || passesStopped)
         return;
     const QUuid run = QUuid::createUuid();
     setLive(run, true);

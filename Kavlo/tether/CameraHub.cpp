@@ -27,13 +27,27 @@ QString standardized(const QString &path)
     return QDir::cleanPath(path);
 }
 
+// The application's hub once made; a child of the application object.
+CameraHub *&sharedHub()
+{
+    static CameraHub *hub = nullptr;
+    return hub;
+}
+
 } // namespace
 
 CameraHub &CameraHub::shared()
 {
-    // Ends with the application, so that its receivers stop while Qt is still there.
-    static CameraHub *hub = new CameraHub(Preferences::shared(), nullptr, nullptr, qApp);
+    CameraHub *&hub = sharedHub();
+    if (!hub)
+        hub = new CameraHub(Preferences::shared(), nullptr, nullptr, qApp);
     return *hub;
+}
+
+void CameraHub::endSharedReceptions()
+{
+    if (CameraHub *hub = sharedHub())
+        hub->endReceptions();
 }
 
 CameraHub::CameraHub(
@@ -66,6 +80,12 @@ CameraHub::~CameraHub()
     if (m_tether)
         m_tether->stop();
     stopReceiver();
+}
+
+void CameraHub::endReceptions()
+{
+    setUsbOn(false);
+    setWifiOn(false);
 }
 
 void CameraHub::rememberState(AppState *state)

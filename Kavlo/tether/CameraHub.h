@@ -43,12 +43,19 @@ public:
     // The hub of the running application, over the application's settings, upload servers and
     // upload queue.
     static CameraHub &shared();
+    // At quit: ends both receptions of the application's hub, if it was made (and makes none).
+    static void endSharedReceptions();
     // A hub over the given settings; null store and queue mean the shared ones. Tests make
     // their own.
     explicit CameraHub(Preferences &preferences, UploadStore *store = nullptr,
         UploadQueue *queue = nullptr, QObject *parent = nullptr);
     // Ends both receptions.
     ~CameraHub() override;
+
+    // Switches both receptions off: the FTP server's listener and sessions closed (an upload
+    // not received whole deleted) and the cable reception's camera session closed, their
+    // threads ended before this returns.
+    void endReceptions();
 
     bool usbOn() const { return m_usbOn; }
     // Switches USB reception. On needs a destination ("Elige antes la carpeta" otherwise) and

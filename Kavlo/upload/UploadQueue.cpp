@@ -375,6 +375,11 @@ void UploadQueue::cancelAll()
         Q_EMIT jobsChanged();
 }
 
+bool UploadQueue::waitForTransfer(int milliseconds)
+{
+    return m_pool.waitForDone(milliseconds);
+}
+
 qsizetype UploadQueue::pendingCount() const
 {
     return std::count_if(

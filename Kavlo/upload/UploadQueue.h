@@ -75,6 +75,9 @@ public:
     void retryFailed();
     void clearFinished();
     void cancelAll();
+    // Waits at most `milliseconds` for the job in progress to end its work; false when it still
+    // works then. After cancelAll() a transfer stops at its next progress report.
+    bool waitForTransfer(int milliseconds);
 
     qsizetype pendingCount() const;
     qsizetype failedCount() const;
