@@ -2,6 +2,7 @@
 
 #include "platform/paths/AppPaths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +11,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,17 +55,19 @@ QString SingleInstance::defaultSocketPath()
 
 bool SingleInstance::handToRunning(const QStringList &items, int timeoutMs)
 {
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto left = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), 0)); };
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(left()))
         return false;
     QByteArray message = QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact);
     message.append('\n');
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
+    if (!socket.waitForBytesWritten(left()))
         return false;
     QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(timeoutMs))
+    while (!reply.contains('\n') && !deadline.hasExpired() && socket.waitForReadyRead(left()))
         reply += socket.readAll();
     return reply == kAcknowledgement;
 }
@@ -84,6 +89,15 @@ bool SingleInstance::listen()
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
     return true;
+}
+
+void SingleInstance::close()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
 }
 
 void SingleInstance::acceptConnection()

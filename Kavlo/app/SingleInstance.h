@@ -20,11 +20,16 @@ public:
     // $XDG_RUNTIME_DIR/kavlo/instance, in a folder only the user can enter.
     static QString defaultSocketPath();
 
-    // Hands the items to the running instance; true when one took them.
+    // Hands the items to the running instance; true when one took them. An instance that has
+    // not answered within `timeoutMs` in all (connecting, sending and its answer) counts as none:
+    // it may be hung, and this start then goes on by itself.
     bool handToRunning(const QStringList &items, int timeoutMs = 3000);
     // Starts listening for later starts, replacing a socket left by a run that ended; false when
     // the socket cannot be made.
     bool listen();
+    // Stops listening and removes the socket: an instance that quits takes nothing more, so that
+    // a start meanwhile goes on by itself at once.
+    void close();
 
 Q_SIGNALS:
     void itemsHandedOver(const QStringList &items);
