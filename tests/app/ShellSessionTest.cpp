@@ -1,5 +1,6 @@
-// The real application on an X server: a folder handed over by a second start, and a mark set
-// just before SIGTERM that is on disk when the process has ended.
+// The real application on an X server: a folder handed over by a second start, a mark set just
+// before SIGTERM that is on disk when the process has ended, and a second start that opens its
+// own window when the running one does not answer.
 
 #include "support/AppSession.h"
 #include "support/FixtureMaker.h"
@@ -44,4 +45,28 @@ TEST(ShellSession, ASecondStartHandsOverItsFolderAndSIGTERMKeepsTheLastMark)
         Marks::fromJson(file.value(QStringLiteral("marks")).toObject().value(QStringLiteral("c")));
     ASSERT_TRUE(stored) << QJsonDocument(file).toJson().toStdString();
     EXPECT_EQ(stored->r, 3);
+}
+
+TEST(ShellSession, ASecondStartOpensItsOwnWindowWhenTheRunningOneDoesNotAnswer)
+{
+    if (!AppSession::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xdotool or jq is not installed";
+    AppSession session;
+    const TempDir &home = session.home();
+    const QString dir = home.mkdir(QStringLiteral("boda"));
+    const QString dir2 = home.mkdir(QStringLiteral("preboda"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(dir + QStringLiteral("/A.jpg"), {}));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(dir2 + QStringLiteral("/C.jpg"), {}));
+
+    const ToolResult run = session.run(QStringLiteral("app/handoff-session.sh"),
+                                       {dir, dir2, session.preferencesFile()});
+    ASSERT_TRUE(run.started);
+    const QHash<QString, QString> seen = sessionValues(run.out);
+    SCOPED_TRACE(run.out.toStdString() + run.err.right(4000).toStdString());
+
+    EXPECT_EQ(seen.value(QStringLiteral("window")), QStringLiteral("up"));
+    EXPECT_EQ(seen.value(QStringLiteral("second")), QStringLiteral("up"));
+    EXPECT_EQ(seen.value(QStringLiteral("secondOpened")), dir2);
+    EXPECT_EQ(seen.value(QStringLiteral("secondExit")), QStringLiteral("0"));
+    EXPECT_EQ(seen.value(QStringLiteral("firstExit")), QStringLiteral("0"));
 }

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QtConcurrent/QtConcurrentRun>
@@ -307,4 +308,47 @@ TEST(SingleInstanceSocket, ASocketLeftByAnEndedRunIsReplacedAndTheFolderIsPrivat
                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                       | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions());
+}
+
+TEST(SingleInstanceSocket, AnInstanceThatDoesNotAnswerIsPassedOverAndItsSocketTakenOver)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("instance"));
+    // A hung instance: its socket takes connections, but nobody reads or answers them (this
+    // thread, which would, waits in handToRunning).
+    QLocalServer hung;
+    hung.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(hung.listen(path));
+
+    SingleInstance later(path);
+    EXPECT_FALSE(later.handToRunning({QStringLiteral("/photos/boda")}, 1000));
+    ASSERT_TRUE(later.listen());
+
+    // The socket is the later start's now: a third start hands its items to it.
+    QSignalSpy received(&later, &SingleInstance::itemsHandedOver);
+    QFuture<bool> handed = QtConcurrent::run([path] {
+        return SingleInstance(path).handToRunning({QStringLiteral("/photos/preboda")});
+    });
+    ASSERT_TRUE(received.wait(5000));
+    handed.waitForFinished();
+    EXPECT_TRUE(handed.result());
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/photos/preboda")});
+}
+
+TEST(SingleInstanceSocket, AnInstanceThatQuitsTakesNothingMore)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("instance"));
+    SingleInstance running(path);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &SingleInstance::itemsHandedOver);
+
+    running.close();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(SingleInstance(path).handToRunning({QStringLiteral("/photos/boda")}, 1000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.isEmpty());
+    // A later start listens in its place.
+    SingleInstance later(path);
+    EXPECT_TRUE(later.listen());
 }

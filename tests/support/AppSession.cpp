@@ -53,7 +53,7 @@ QString AppSession::preferencesFile() const
     return m_home.filePath(QStringLiteral("config/kavlo/preferences.json"));
 }
 
-ToolResult AppSession::run(const QString &script, const QStringList &arguments) const
+ToolResult AppSession::run(const QString &script, const QStringList &arguments, int timeoutMs) const
 {
     QStringList all{QStringLiteral("-a"), QStringLiteral("-s"),
                     QStringLiteral("-screen 0 1600x1000x24"),
@@ -66,7 +66,7 @@ ToolResult AppSession::run(const QString &script, const QStringList &arguments) 
     const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock >= 0)
         ::flock(lock, LOCK_EX);
-    const ToolResult result = runTool(QStringLiteral("xvfb-run"), all, {}, m_environment, 180000);
+    const ToolResult result = runTool(QStringLiteral("xvfb-run"), all, {}, m_environment, timeoutMs);
     if (lock >= 0)
         ::close(lock);
     return result;

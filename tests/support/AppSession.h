@@ -28,8 +28,9 @@ public:
     const TempDir &home() const { return m_home; }
     QString preferencesFile() const;
     // Runs `script` (a path under tests/) with the kavlo binary as its first argument, then
-    // `arguments`.
-    ToolResult run(const QString &script, const QStringList &arguments) const;
+    // `arguments`; it is stopped after `timeoutMs`.
+    ToolResult run(const QString &script, const QStringList &arguments,
+                   int timeoutMs = 180000) const;
 
 private:
     TempDir m_home;
