@@ -11,7 +11,12 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
+
+#include <mutex>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -21,37 +26,67 @@ struct RunResult
     QStringList failures;
 };
 
-// The background part: each photo read, transformed and written in turn. A photo whose write
+// How many photos a run writes at once: a photo's write mostly waits for its file to be read,
+// checked and flushed to disk, and flushes that wait together share the disk's journal commits.
+constexpr int kParallelWrites = 8;
+
+// One photo: read, transformed and, when the transform gives keys, written. A photo whose write
 // failed is read again, so that its summary shows what its files hold.
+void writeOne(const IPTCWriteItem &item, const IPTCTransform &transform, IPTCData *result,
+    QStringList *failures)
+{
+    const IPTCData current = IPTCData::load(item.target);
+    const auto [next, keys] = transform(current, item.target, item.meta);
+    if (keys.isEmpty()) {
+        *result = current;
+        return;
+    }
+    *failures = next.save(keys, item.target);
+    *result = failures->isEmpty() ? next : IPTCData::load(item.target);
+}
+
+// The background part: the photos written several at a time, each through its own atomic
+// replacement, so that a run cut short leaves every photo either as it was or fully written.
+// Results and failures keep the photos' order; progress counts the photos done so far (after
+// 1, 4, 7... and the last), posted in increasing order.
 RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &transform,
     const QPointer<AppState> &state)
 {
+    const qsizetype count = items.size();
+    QList<IPTCData> results(count);
+    QList<QStringList> failures(count);
+    // Each thread fills its own slots, through pointers taken before any thread starts.
+    IPTCData *const resultSlots = results.data();
+    QStringList *const failureSlots = failures.data();
+    std::mutex progressMutex;
+    qint64 done = 0;
+    const auto step = [&](qsizetype i) {
+        writeOne(items.at(i), transform, resultSlots + i, failureSlots + i);
+        std::lock_guard lock(progressMutex);
+        ++done;
+        if ((done - 1) % 3 != 0 && done != count)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [state, reached = done] {
+                if (!state || !state->progress())
+                    return;
+                OpProgress progress = *state->progress();
+                progress.done = reached;
+                state->setProgress(progress);
+            },
+            Qt::QueuedConnection);
+    };
+    std::vector<qsizetype> indices(static_cast<size_t>(count));
+    std::iota(indices.begin(), indices.end(), qsizetype(0));
+    QThreadPool pool;
+    pool.setMaxThreadCount(kParallelWrites);
+    QtConcurrent::blockingMap(&pool, indices, step);
+
     RunResult run;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const IPTCWriteItem &item = items.at(i);
-        const IPTCData current = IPTCData::load(item.target);
-        const auto [next, keys] = transform(current, item.target, item.meta);
-        if (keys.isEmpty()) {
-            run.results.append(current);
-        } else {
-            const QStringList failures = next.save(keys, item.target);
-            run.failures += failures;
-            run.results.append(failures.isEmpty() ? next : IPTCData::load(item.target));
-        }
-        if (i % 3 == 0 || i == items.size() - 1) {
-            const qint64 done = i + 1;
-            QMetaObject::invokeMethod(
-                qApp,
-                [state, done] {
-                    if (!state || !state->progress())
-                        return;
-                    OpProgress progress = *state->progress();
-                    progress.done = done;
-                    state->setProgress(progress);
-                },
-                Qt::QueuedConnection);
-        }
-    }
+    run.results = results;
+    for (const QStringList &lines : std::as_const(failures))
+        run.failures += lines;
     return run;
 }
 

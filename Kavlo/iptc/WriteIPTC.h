@@ -27,15 +27,16 @@ struct IPTCWriteItem
 
 // What a run does to one photo: given its values as read from its files, its target and its
 // metadata summary, the new values and the keys to write (none: the photo is left alone). Runs
-// on the run's background thread, so it works only on its arguments and on copied values.
+// on the run's background threads, several photos at once, so it works only on its arguments and
+// on copied values.
 using IPTCTransform = std::function<IPTCApplied(
     const IPTCData &current, const IPTCTarget &target, const std::optional<PhotoMeta> &meta)>;
 
 // The one way IPTC data gets into photos. Main thread. With no photos, or while another
 // operation shows its progress, it writes and shows nothing and runs `completion` at once.
-// Otherwise it flushes the pending mark writes, shows the progress under `title` and, on one
-// background thread, reads, transforms and writes each photo in order (progress after photos 1,
-// 4, 7... and the last). Back on the main thread it refreshes each photo's summary from what its
+// Otherwise it flushes the pending mark writes, shows the progress under `title` and, on
+// background threads, reads, transforms and writes the photos, several at once, each photo's
+// files replaced whole (progress after 1, 4, 7... photos done and the last). Back on the main thread it refreshes each photo's summary from what its
 // files now hold, writes the marks attribute of marked photos again, shows one toast ("Datos IPTC
 // guardados", "... en N imágenes" or "... con K problema(s): first"), logs failures, then runs
 // `completion`. A run cannot be cancelled; when the state is gone before it ends, the finish and
