@@ -101,6 +101,18 @@ TEST(FtpListenErrors, NoFileDescriptorsLeftIsToldInSpanish)
     QList<Event> events;
     QObject::connect(&server, &FTPServer::event, [&](const Event &event) { events << event; });
 
+    // A failure to listen first with descriptors to spare, so that the failure path's logging
+    // has run once: the sanitizers' first check of a type opens a pipe, which they cannot do
+    // below and would report as a fault of the code.
+    {
+        QTcpServer holder;
+        ASSERT_TRUE(holder.listen(QHostAddress::Any, port));
+        server.listen(port);
+    }
+    ASSERT_EQ(events.size(), 1);
+    ASSERT_EQ(events.first().kind, Event::Kind::failed);
+    events.clear();
+
     // Every descriptor taken: the limit lowered to those open now, the gaps below it filled with
     // copies of one open on /dev/null.
     const int source = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -69,11 +69,14 @@ private:
     QByteArray m_name;
 };
 
-// ".kavlo-<UUID>.part", as the card import names its copies under way.
-bool isUuidPartName(const char *name, size_t length)
+// ".kavlo-<UUID>.part", as the card import names its copies under way, or ".kavlo-<UUID>.tmp", as
+// the JPEG metadata writer names the file it rebuilds.
+bool isUuidTemporaryName(const char *name, size_t length)
 {
     constexpr size_t uuid = 36;
-    if (length != 7 + uuid + 5 || std::strcmp(name + 7 + uuid, ".part") != 0)
+    const bool part = length == 7 + uuid + 5 && std::strcmp(name + 7 + uuid, ".part") == 0;
+    const bool tmp = length == 7 + uuid + 4 && std::strcmp(name + 7 + uuid, ".tmp") == 0;
+    if (!part && !tmp)
         return false;
     for (size_t i = 0; i < uuid; ++i) {
         const char c = name[7 + i];
@@ -85,14 +88,14 @@ bool isUuidPartName(const char *name, size_t length)
 }
 
 // ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files, ".kavlo-<name>-XXXXXX.part"
-// as copyNoReplace() does, or ".kavlo-<UUID>.part".
+// as copyNoReplace() does, or ".kavlo-<UUID>.part" and ".kavlo-<UUID>.tmp".
 bool isTemporaryName(const char *name)
 {
     const size_t length = std::strlen(name);
     constexpr size_t prefix = 7; // ".kavlo-"
     if (length < prefix || std::strncmp(name, ".kavlo-", prefix) != 0)
         return false;
-    if (isUuidPartName(name, length))
+    if (isUuidTemporaryName(name, length))
         return true;
     for (const char *ending : {".tmp", ".part"}) {
         const size_t suffix = 7 + std::strlen(ending); // "-XXXXXX" and the ending

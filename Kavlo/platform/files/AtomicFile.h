@@ -26,7 +26,8 @@ public:
     static Result write(const QString &path, const QByteArray &data);
 
     // Removes the temporary files of writes and copies into `folder` that were cut short:
-    // regular files named like ours (also ".kavlo-<UUID>.part", the card import's copies),
+    // regular files named like ours (also ".kavlo-<UUID>.part", the card import's copies, and
+    // ".kavlo-<UUID>.tmp", a JPEG whose metadata was being rebuilt),
     // untouched for a minute or more, that no write or copy of this process holds or has open.
     static void removeStaleTemporaries(const QString &folder);
     // How long a temporary file must lie untouched before it counts as stale.

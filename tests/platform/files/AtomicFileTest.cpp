@@ -109,9 +109,12 @@ TEST(AtomicFile, StaleCopiesOfTheCardImportGoButNoneThisProcessHoldsOpen)
         {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part", true},
         {".kavlo-6f9619ff-8b86-d011-b42d-00c04fc964ff.part", true},
         {".kavlo-IMG_1.CR3-q1W2e3.part", true},
+        // A photo's metadata rebuilt by the JPEG writer, cut short.
+        {".kavlo-0B5A4C1E-2F3D-4E6A-8B7C-9D0E1F2A3B4C.tmp", true},
         // Not the card import's: another ending, a short or malformed identifier, no dot.
         {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.jpg", false},
         {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964F.part", false},
+        {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964F.tmp", false},
         {".kavlo-6F9619FF+8B86-D011-B42D-00C04FC964FF.part", false},
         {".kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FG.part", false},
         {"kavlo-6F9619FF-8B86-D011-B42D-00C04FC964FF.part", false},
