@@ -124,6 +124,8 @@ TEST_F(CameraSyncSheetTest, RowButtonsFollowTheWorkingOffsets)
     EXPECT_TRUE(sheet.clearAllButton()->isEnabled());
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
     EXPECT_TRUE(canon.summary->text().startsWith(QStringLiteral("2 imágenes · ")));
+    EXPECT_TRUE(sony.summary->text().startsWith(QStringLiteral("1 imagen · ")))
+        << sony.summary->text().toStdString();
     EXPECT_EQ(sony.editor->hoursField()->text(), QStringLiteral("1"));
     EXPECT_EQ(sheet.timeline()->series().size(), 2);
 

@@ -589,7 +589,9 @@ void CameraSyncSheet::refresh()
         const bool isReference = m_sync.reference == row.key;
         row.label->setText(m_sync.cameraLabel(*camera));
         row.badge->setVisible(isReference);
-        row.summary->setText(QString::number(camera->photos.size()) + QStringLiteral(" imágenes · ")
+        const qsizetype photos = camera->photos.size();
+        row.summary->setText(QString::number(photos)
+            + (photos == 1 ? QStringLiteral(" imagen · ") : QStringLiteral(" imágenes · "))
             + m_sync.dateRangeText(*camera));
         row.editor->setSeconds(offset);
         row.clear->setEnabled(offset != 0);
