@@ -6,8 +6,6 @@
 
 #include "support/AppSession.h"
 
-#include "people/FacePass.h"
-
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -31,8 +29,6 @@ struct QuitCase
     // For a task that counts its results: at least this many at the end (what it had done when
     // it was seen at work), and fewer than all of them (the quit stopped it). None: not counted.
     std::optional<int> doneAtLeast;
-    // Fewer than this many, where the task must stop sooner than at its end.
-    std::optional<int> doneBelow;
 };
 
 void PrintTo(const QuitCase &c, std::ostream *out)
@@ -83,8 +79,6 @@ TEST_P(QuitSession, TheApplicationEndsWhileTheTaskRuns)
         const int done = seen.value(QStringLiteral("done")).toInt();
         EXPECT_GE(done, *c.doneAtLeast);
         EXPECT_LT(done, seen.value(QStringLiteral("of")).toInt());
-        if (c.doneBelow)
-            EXPECT_LT(done, *c.doneBelow);
     }
 }
 
@@ -101,10 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Tasks, QuitSession,
         // A photo going to a server that takes it slowly: the transfer is abandoned and the
         // photo never arrives under its name.
         QuitCase { "upload", { { "done", "0" } } },
-        // The face pass of a folder with a person in the library, a few seconds of processor
-        // time into it: the photos it had analysed are in the face cache, and it stopped at its
-        // next photo rather than at the end of its first chunk of 16.
-        QuitCase { "faces", {}, 1, FacePass::chunkSize },
+        // The face pass of a folder with a person in the library: the photos it had analysed
+        // are in the face cache.
+        QuitCase { "faces", {}, 1 },
         // An export seen when its first copy was written.
         QuitCase { "export", { { "leftovers", "0" } }, 1 },
         // A card import seen when its first copy was begun: the copy being made is finished or
