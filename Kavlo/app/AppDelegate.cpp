@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "platform/imageio/DecodeBudget.h"
 #include "tether/CameraHub.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadQueue.h"
 
 #include <QApplication>
@@ -57,6 +58,9 @@ void AppDelegate::applicationWillTerminate()
     const QDeadlineTimer deadline(quitWaitMs);
     ExportRunner::waitForRuns(int(deadline.remainingTime()));
     UploadQueue::shared().waitForTransfer(int(deadline.remainingTime()));
+    // A password typed just before the quit, still waiting for the typing to pause, reaches the
+    // keychain unless the keychain does not answer within the bound.
+    UploadPasswords::shared().finishWrites(std::chrono::milliseconds(deadline.remainingTime()));
 }
 
 void AppDelegate::bringMainWindowsForward()

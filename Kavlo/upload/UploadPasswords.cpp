@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <condition_variable>
+
 UploadPasswords &UploadPasswords::shared()
 {
     // Never destroyed: a keychain call still running when Kavlo quits must not take the queue's
@@ -80,6 +82,25 @@ void UploadPasswords::finishWrites()
 {
     writeWaiting();
     m_queue->sync();
+}
+
+bool UploadPasswords::finishWrites(std::chrono::milliseconds bound)
+{
+    writeWaiting();
+    struct Done
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    const auto done = std::make_shared<Done>();
+    m_queue->async([done] {
+        const std::lock_guard lock(done->mutex);
+        done->done = true;
+        done->changed.notify_all();
+    });
+    std::unique_lock lock(done->mutex);
+    return done->changed.wait_for(lock, bound, [&done] { return done->done; });
 }
 
 quint64 UploadPasswords::hold(const QString &password, const QUuid &server)

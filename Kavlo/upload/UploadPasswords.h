@@ -64,6 +64,9 @@ public:
     void writeWaiting();
     // The same, then waits until every keychain call asked so far is done. Blocks.
     void finishWrites();
+    // The same, waiting at most `bound`: false when the keychain has not answered by then (a
+    // locked keyring waiting for the user), whose calls go on without the caller.
+    bool finishWrites(std::chrono::milliseconds bound);
 
 Q_SIGNALS:
     // After each keychain write, on the main thread: `problem` is none when the keychain keeps

@@ -366,3 +366,19 @@ TEST_F(UploadPasswordsTest, CopiesAndRestoresOfTheSettingsUseTheSamePasswords)
     EXPECT_EQ(m_keychain->kept(account), QStringLiteral("otra"));
     EXPECT_EQ(readAway(restored).password, QStringLiteral("otra"));
 }
+
+TEST_F(UploadPasswordsTest, TheBoundedFinishGivesUpOnAKeychainThatWaits)
+{
+    // A password typed just before the quit: the keychain is asked for it at once, and a keychain
+    // that waits for the user holds the quit no longer than the bound.
+    const QUuid server = QUuid::createUuid();
+    const QString account = server.toString(QUuid::WithoutBraces).toUpper();
+    m_keychain->close();
+    UploadPasswords::shared().store(QStringLiteral("tecleada"), server, std::chrono::minutes(10));
+    EXPECT_FALSE(UploadPasswords::shared().finishWrites(std::chrono::milliseconds(200)));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_keychain->waiting() == 1; }, 30000));
+
+    m_keychain->open();
+    EXPECT_TRUE(UploadPasswords::shared().finishWrites(std::chrono::seconds(60)));
+    EXPECT_EQ(m_keychain->kept(account), QStringLiteral("tecleada"));
+}
