@@ -97,7 +97,7 @@ const Source sources[] = {
 struct Crop
 {
     const char *name;
-    std::optional<CropSpec> spec;
+    std::optional<CropSpec> rectangle;
 };
 
 const Crop crops[] = {
@@ -168,7 +168,7 @@ TEST_P(ExportDecodeSize, CoversEveryCopyAsTheWholeSourceDoes)
     for (const qint64 rotation : { 0, 1 }) {
         for (int crop = 0; crop < int(std::size(crops)); ++crop) {
             item.rotation = rotation;
-            item.crop = crops[crop].spec;
+            item.crop = crops[crop].rectangle;
             const QSize source = ExportRunner::sourcePixelSize(item);
             for (const Size &size : sizes) {
                 const qint64 decode = ExportRunner::decodeSize(
@@ -196,7 +196,7 @@ TEST_P(ExportDecodeSize, CoversEveryCopyAsTheWholeSourceDoes)
                 const auto found = croppedSizes.constFind(crop);
                 if (found != croppedSizes.cend())
                     return *found;
-                return *croppedSizes.insert(crop, CropSpec::apply(turned, crops[crop].spec).size());
+                return *croppedSizes.insert(crop, CropSpec::apply(turned, crops[crop].rectangle).size());
             };
             if (group.key() == 0) {
                 for (int crop = 0; crop < int(std::size(crops)); ++crop)
