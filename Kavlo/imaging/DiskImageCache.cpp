@@ -248,13 +248,16 @@ qint64 DiskImageCache::totalSize() const
     return total;
 }
 
-void DiskImageCache::prune(int days) const
+void DiskImageCache::prune(int days, const std::function<bool()> &stopped) const
 {
+    const auto stopping = [&stopped] { return stopped && stopped(); };
     const QStringList paths = listFolder(m_dir);
     const qint64 now = nowNanoseconds();
     const qint64 cutoff = now - qint64(days) * 24 * 3600 * 1'000'000'000LL;
     QList<Item> kept;
     for (const QString &path : paths) {
+        if (stopping())
+            return;
         struct stat info {};
         Item item{path, now, 0};
         if (::stat(FileNames::encode(path).constData(), &info) == 0) {
@@ -277,6 +280,8 @@ void DiskImageCache::prune(int days) const
     std::stable_sort(kept.begin(), kept.end(), [](const Item &a, const Item &b) { return a.accessed < b.accessed; });
     const qint64 target = m_maxBytes * 8 / 10;
     for (const Item &item : std::as_const(kept)) {
+        if (stopping())
+            return;
         QFile::remove(item.path);
         sum -= item.size;
         if (sum <= target)

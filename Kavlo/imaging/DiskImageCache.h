@@ -61,8 +61,9 @@ public:
     void clear() const;
     qint64 totalSize() const;
     // Removes entries not accessed for `days` (none when days is 0 or less), then, with a size
-    // cap, the least recently accessed until at most 80 % of the cap remains.
-    void prune(int days) const;
+    // cap, the least recently accessed until at most 80 % of the cap remains. Ends early, leaving
+    // the rest for the next time, once `stopped` returns true.
+    void prune(int days, const std::function<bool()> &stopped = {}) const;
 
 private:
     QString m_dir;

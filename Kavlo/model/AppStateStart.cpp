@@ -9,6 +9,8 @@
 #include "model/AppState_p.h"
 #include "model/KeyMonitor.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/queue/ThreadPriority.h"
+#include "preselect/TasteCenter.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "settings/BackupCenter.h"
 #include "settings/Prefs.h"
@@ -24,15 +26,13 @@
 
 namespace {
 
+// One thread, lowered to utility priority by its task: an idle-class thread gets no processor
+// time while others are busy, and the exit, which waits for this pool, would wait with it.
 QThreadPool &pruningPool()
 {
     struct Pool
     {
-        Pool()
-        {
-            pool.setMaxThreadCount(1);
-            pool.setThreadPriority(QThread::IdlePriority);
-        }
+        Pool() { pool.setMaxThreadCount(1); }
         QThreadPool pool;
     };
     static Pool pool;
@@ -49,9 +49,11 @@ void AppState::start()
     d->started = true;
     // 2.
     const int days = int(Prefs::cacheDays(*d->preferences));
-    (void)QtConcurrent::run(&pruningPool(), [days] {
-        DiskImageCache::thumbs().prune(days);
-        DiskImageCache::previews().prune(days);
+    (void)QtConcurrent::run(&pruningPool(), [days, stop = d->pruneStop] {
+        ThreadPriority::lowerToUtility();
+        const auto stopped = [&stop] { return stop->load(); };
+        DiskImageCache::thumbs().prune(days, stopped);
+        DiskImageCache::previews().prune(days, stopped);
     });
     // 3.
     auto *volumes = new VolumeMonitor(this);
@@ -100,6 +102,8 @@ void AppState::stopTasks()
         d->loadToken->cancel();
     if (d->sharpStop)
         d->sharpStop->store(true);
+    d->pruneStop->store(true);
+    TasteCenter::shared().stopLearning();
     if (d->cancelFlag)
         d->cancelFlag->setCancelled(true);
     stopFaceScans();

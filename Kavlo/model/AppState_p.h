@@ -60,6 +60,8 @@ struct AppStatePrivate
     std::optional<QUuid> sharpRun;
     // Raised to make the running sharpness pass skip the files it has not begun.
     std::shared_ptr<std::atomic_bool> sharpStop;
+    // Raised at quit: the pruning of the image caches started with the state ends early.
+    std::shared_ptr<std::atomic_bool> pruneStop = std::make_shared<std::atomic_bool>(false);
     bool showSidebar = true;
     QStringList subfolders;
     std::optional<QString> selectedFolderCell;

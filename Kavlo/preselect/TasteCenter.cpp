@@ -7,12 +7,12 @@
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/queue/ThreadPriority.h"
 #include "preselect/TasteStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThread>
 
 #include <cmath>
 
@@ -66,7 +66,12 @@ TasteCenter::TasteCenter(TasteStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
-    m_idlePool.setThreadPriority(QThread::IdlePriority);
+}
+
+void TasteCenter::stopLearning()
+{
+    if (m_autoCancel)
+        m_autoCancel->setCancelled(true);
 }
 
 TasteRule TasteCenter::rulePref(const Preferences &store)
@@ -174,6 +179,8 @@ void TasteCenter::learn(const PhotoList &photos, AppState &state, bool automatic
                                + QStringLiteral(" imágenes…"));
     const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
     std::function<void(int)> progress;
+    if (automatic)
+        m_autoCancel = cancel;
     if (!automatic) {
         state.setCancelFlag(cancel);
         state.setProgress(OpProgress { QStringLiteral("Aprendiendo tu gusto"), 0, inputs.size() });
@@ -181,7 +188,15 @@ void TasteCenter::learn(const PhotoList &photos, AppState &state, bool automatic
     }
     TasteStore *store = &m_store;
     QThreadPool *workers = automatic ? &m_idlePool : nullptr;
-    const TasteTraining::VectorMaker make = m_make;
+    TasteTraining::VectorMaker make = m_make;
+    if (automatic) {
+        // Not an idle-class thread: that gets no processor time while others are busy, and the
+        // exit waits for these workers.
+        make = [inner = m_make](const TasteInput &input) {
+            ThreadPriority::lowerToUtility();
+            return inner ? inner(input) : TasteTraining::featureVector(input);
+        };
+    }
     const QPointer<AppState> target(&state);
     BackgroundTask::run(
         this, automatic ? BackgroundTask::utility() : BackgroundTask::userInitiated(),
@@ -206,6 +221,8 @@ void TasteCenter::learn(const PhotoList &photos, AppState &state, bool automatic
         },
         [this, target, automatic](const LearnResult &result) {
             setWorking(false);
+            if (automatic)
+                m_autoCancel.reset();
             if (!automatic && target) {
                 target->setProgress(std::nullopt);
                 target->setCancelFlag(nullptr);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AppState;
+class CancelFlag;
 class Photo;
 class Preferences;
 class TasteStore;
@@ -20,7 +21,7 @@ class TasteStore;
 // itself when the user leaves a folder with a selection), scores the open folder with the learnt
 // model and forgets on request. Lives on the main thread; each run checks its conditions here,
 // computes off the main thread and ends here with a message. The user's runs own the state's
-// progress and cancel flag; automatic learning touches neither and runs at idle priority.
+// progress and cancel flag; automatic learning touches neither and runs at utility priority.
 class TasteCenter final : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,9 @@ public:
     void learn(const PhotoList &photos, AppState &state, bool automatic);
     void score(const PhotoList &photos, AppState &state);
     void forget();
+    // Stops the automatic learning under way (at quit); a user's run stops through the state's
+    // cancel flag.
+    void stopLearning();
 
     // How vectors are made from now on (tests); unset, from the photos' files.
     void setVectorMaker(TasteTraining::VectorMaker make) { m_make = std::move(make); }
@@ -79,6 +83,8 @@ private:
     QHash<QString, QList<float>> m_scoreCache;
     QHash<QString, size_t> m_learnedSignature;
     TasteTraining::VectorMaker m_make;
-    // The workers of automatic learning, at idle priority.
+    // The workers of automatic learning, each lowered to utility priority by its first input.
     QThreadPool m_idlePool;
+    // The cancel flag of the automatic learning under way, if any.
+    std::shared_ptr<CancelFlag> m_autoCancel;
 };

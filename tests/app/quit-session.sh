@@ -233,6 +233,9 @@ done
 finished=$(date +%s%N)
 if [ $ended = no ]; then
     echo "ended=no"
+    # Where each thread waits, for the report of the hang (the main thread comes last).
+    command -v gdb >/dev/null && gdb -p "$pid" -batch -ex "thread apply all bt 14" 2>&1 \
+        | grep -E '^(Thread|#)' | cut -c1-160 >&2
     kill -KILL "$pid"
 fi
 wait "$pid"

@@ -140,6 +140,16 @@ TEST(DiskImageCache, PruneByAgeAndBySize)
     capped.prune(90);  // old.jpg goes by age; 1200 bytes remain, over the cap: b, then c go
     EXPECT_EQ(names(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("d.jpg")}));
 
+    // Told to stop (the quit), it ends before removing anything more.
+    capped.clear();
+    fill();
+    capped.prune(90, [] { return true; });
+    EXPECT_EQ(names().size(), 5);
+    // Stopped once the age pass is done: the size cap's trim is left for the next time.
+    int checks = 0;
+    capped.prune(90, [&checks] { return ++checks > 5; });
+    EXPECT_EQ(names().size(), 4);
+
     capped.clear();
     fill();
     capped.prune(0);  // "Nunca": nothing by age, but the size cap still trims to 800 bytes
