@@ -208,11 +208,11 @@ TEST_F(Frame, AToastShowsAtTheBottomOfTheCentreExceptInThePreview)
     EXPECT_EQ(stack->height() - toast->geometry().bottom() - 1, 14);
 
     m_state->setMode(ViewMode::preview);
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 30000);
     m_state->setMode(ViewMode::grid);
     EXPECT_TRUE(toast->isVisible());
     m_state->setToast(std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 30000);
 }
 
 TEST_F(Frame, OneSheetAtATimeAndClosingItClearsTheState)

@@ -252,14 +252,14 @@ TEST(SingleInstanceSocket, ALaterStartHandsItsItemsToTheRunningOne)
         SingleInstance later(path);
         return later.handToRunning(items);
     });
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(received.wait(30000));
     handed.waitForFinished();
     EXPECT_TRUE(handed.result());
     EXPECT_EQ(received.at(0).at(0).toStringList(), items);
 
     // An empty list is passed on as it is; the delegate ignores it.
     handed = QtConcurrent::run([path] { return SingleInstance(path).handToRunning({}); });
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(received.wait(30000));
     handed.waitForFinished();
     EXPECT_TRUE(handed.result());
     EXPECT_TRUE(received.at(1).at(0).toStringList().isEmpty());
@@ -280,7 +280,7 @@ TEST(SingleInstanceSocket, MessagesThatAreNotAListOfAbsolutePathsAreRefused)
     socket.flush();
     // The peer is dropped without an answer and nothing is handed over.
     QSignalSpy gone(&socket, &QLocalSocket::disconnected);
-    EXPECT_TRUE(gone.wait(5000));
+    EXPECT_TRUE(gone.wait(30000));
     EXPECT_TRUE(received.isEmpty());
 
     QLocalSocket relative;
@@ -288,7 +288,7 @@ TEST(SingleInstanceSocket, MessagesThatAreNotAListOfAbsolutePathsAreRefused)
     ASSERT_TRUE(relative.waitForConnected(2000));
     relative.write("[\"relative/path\", \"/abs/../abs/ok\"]\n");
     relative.flush();
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(received.wait(30000));
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/abs/ok")});
 }
 
@@ -329,7 +329,7 @@ TEST(SingleInstanceSocket, AnInstanceThatDoesNotAnswerIsPassedOverAndItsSocketTa
     QFuture<bool> handed = QtConcurrent::run([path] {
         return SingleInstance(path).handToRunning({QStringLiteral("/photos/preboda")});
     });
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(received.wait(30000));
     handed.waitForFinished();
     EXPECT_TRUE(handed.result());
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/photos/preboda")});

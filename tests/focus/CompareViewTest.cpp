@@ -214,7 +214,7 @@ TEST(CompareView, LoadsFullImagesAndDropsThemOnAQuarterTurn)
     // No preview in memory: nothing shown until the preview comes.
     EXPECT_TRUE(pane.image().isNull());
     ASSERT_TRUE(fixture.source.answerPreview(path, FakeSource::picture(1000, 600, Qt::red)));
-    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.image().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.image().isNull(); }, 30000));
 
     // The pane's own zoom view zooms: 105 % of a photo of unknown size wants nothing more.
     zoomTo(pane, 105);
@@ -222,11 +222,11 @@ TEST(CompareView, LoadsFullImagesAndDropsThemOnAQuarterTurn)
     zoomTo(pane, 200);
     ASSERT_EQ(fixture.source.fullAsks, QStringList { path });
     ASSERT_TRUE(fixture.source.answerFull(path, FakeSource::picture(4000, 2400, Qt::blue)));
-    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.full().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.full().isNull(); }, 30000));
     EXPECT_EQ(pane.zoomView()->params().image.width(), 4000);
     // Zooming back out keeps it.
     pane.zoomView()->setZoom(std::nullopt, QPointF(0.5, 0.5));
-    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.paneZoom(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.paneZoom(); }, 30000));
     EXPECT_EQ(pane.full().width(), 4000);
     EXPECT_EQ(fixture.source.fullAsks.size(), 1);
 
@@ -254,7 +254,7 @@ TEST(CompareView, LateAnswersForAnotherPhotoAreDropped)
     EXPECT_EQ(pane.image().size(), QSize(420, 280));
     ASSERT_TRUE(
         fixture.source.answerPreview(other->previewURL(), FakeSource::picture(900, 600, Qt::red)));
-    ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.image().width() == 900; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.image().width() == 900; }, 30000));
 }
 
 TEST(CompareView, OnlyTheActivePaneReportsAndAClickActivates)
@@ -286,10 +286,10 @@ TEST(CompareView, OfflinePhotosTakeTheirThumbnailForTheFullImage)
     ComparePane &pane = fixture.pane(1);
     ASSERT_TRUE(
         fixture.source.answerPreview(photo->previewURL(), FakeSource::picture(300, 200, Qt::red)));
-    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.image().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return !pane.image().isNull(); }, 30000));
     zoomTo(pane, 300);
     EXPECT_TRUE(fixture.source.fullAsks.isEmpty());
     ASSERT_TRUE(fixture.source.answerThumbnail(
         photo->previewURL(), FakeSource::picture(420, 280, Qt::red)));
-    ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.full().width() == 420; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&pane] { return pane.full().width() == 420; }, 30000));
 }

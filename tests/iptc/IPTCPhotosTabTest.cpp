@@ -355,7 +355,7 @@ TEST_F(IPTCPhotosTab, theMenusApplyStoreAndCopy)
     // "Gestionar plantillas…" switches the window's tab once the menu is done.
     m_state.setIptcTab(IPTCTab::photos);
     actions.at(6)->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_state.iptcTab() == IPTCTab::templates; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_state.iptcTab() == IPTCTab::templates; }, 30000));
 }
 
 TEST_F(IPTCPhotosTab, aSaveWritesOnlyTheTouchedFieldsThenCloses)

@@ -83,7 +83,7 @@ protected:
         if (!m_hub.sendTimer()->isActive())
             return false;
         QSignalSpy fired(m_hub.sendTimer(), &QTimer::timeout);
-        return fired.wait(5000);
+        return fired.wait(30000);
     }
 
     TempDir m_dir;

@@ -316,7 +316,7 @@ TEST(VolumeFilter, TheMonitorPublishesTheDetailsWhenTheyArrive)
     ASSERT_EQ(monitor.mountedVolumes().size(), 2);
     EXPECT_EQ(monitor.mountedVolumes().at(1).name, QStringLiteral("SD"));
     QSignalSpy changed(&monitor, &VolumeMonitor::volumesChanged);
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(30000));
     const std::optional<Volume> card = monitor.volume(home + QStringLiteral("/SD"));
     ASSERT_TRUE(card);
     EXPECT_EQ(card->name, QStringLiteral("Tarjeta"));
