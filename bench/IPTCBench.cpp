@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kCopies = 500;
@@ -56,6 +58,9 @@ void BM_IPTCWrite(benchmark::State &benchmarkState)
     BenchSupport::photoLike(QSize(6000, 4000)).save(source, "JPEG", 92);
     const QStringList kavloFiles = copies(source, dir, QStringLiteral("K"));
     const QStringList toolFiles = copies(source, dir, QStringLiteral("E"));
+    // The copies reach the disk before either side is timed: otherwise their writing back
+    // falls on whichever runs first.
+    ::sync();
     const AppState::PhotoList photos = photosOf(kavloFiles);
 
     for (auto _ : benchmarkState) {

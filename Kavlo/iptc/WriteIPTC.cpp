@@ -2,6 +2,7 @@
 
 #include "fileops/OpProgress.h"
 #include "marks/FlushMarkWrites.h"
+#include "marks/JPEGXMPWriter.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
 #include "model/AppState.h"
@@ -60,8 +61,12 @@ RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &t
     QStringList *const failureSlots = failures.data();
     std::mutex progressMutex;
     qint64 done = 0;
+    FolderSyncs folderSyncs;
     const auto step = [&](qsizetype i) {
-        writeOne(items.at(i), transform, resultSlots + i, failureSlots + i);
+        {
+            const FolderSyncs::Scope deferred(folderSyncs);
+            writeOne(items.at(i), transform, resultSlots + i, failureSlots + i);
+        }
         std::lock_guard lock(progressMutex);
         ++done;
         if ((done - 1) % 3 != 0 && done != count)
@@ -82,6 +87,7 @@ RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &t
     QThreadPool pool;
     pool.setMaxThreadCount(kParallelWrites);
     QtConcurrent::blockingMap(&pool, indices, step);
+    folderSyncs.syncAll();
 
     RunResult run;
     run.results = results;

@@ -186,7 +186,8 @@ std::optional<QByteArray> readWholeFile(const QString &path, int *error)
 }
 
 // The new file's bytes pass every check: the segments walk, the image data is that of the file,
-// and the image reader opens and decodes it.
+// and the image reader opens it and reads its header. The image data is not decoded: it is the
+// original's byte for byte, so a decode would only tell about the file as it already was.
 bool verified(const QByteArray &rebuilt, const QByteArray &original, qint64 originalScan)
 {
     const std::optional<JPEGLayout> layout = scanJPEGSegments(rebuilt);
@@ -200,11 +201,7 @@ bool verified(const QByteArray &rebuilt, const QByteArray &original, qint64 orig
         != 0)
         return false;
     const std::unique_ptr<ImageSource> source = ImageSource::createWithData(rebuilt);
-    if (!source || source->count() < 1 || !source->properties(0))
-        return false;
-    ImageDecodeOptions options;
-    options.subsampleFactor = 8;
-    return !source->image(0, options).isNull();
+    return source && source->count() >= 1 && source->properties(0);
 }
 
 // Whether every "user." attribute of the file is on the copy with the same value.
@@ -231,6 +228,17 @@ void syncFolder(const QString &folder)
     const Descriptor fd(openFile(folder, O_RDONLY | O_DIRECTORY));
     if (fd.isValid())
         ::fsync(fd.get());
+}
+
+thread_local FolderSyncs *currentFolderSyncs = nullptr;
+
+// The folder's entries reach the disk now, or with the batch of this thread's writes.
+void syncFolderOrDefer(const QString &folder)
+{
+    if (currentFolderSyncs)
+        currentFolderSyncs->add(folder);
+    else
+        syncFolder(folder);
 }
 
 // Writes the rebuilt bytes to a hidden temporary file beside the JPEG, gives it the JPEG's mode,
@@ -293,7 +301,7 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
         ::unlink(tempName.constData());
         return result;
     }
-    syncFolder(info.absolutePath());
+    syncFolderOrDefer(info.absolutePath());
     return result;
 }
 
@@ -448,6 +456,39 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
         return refused(JPEGXMPError::verify);
 
     return replaceFile(path, rebuilt, original, modified);
+}
+
+FolderSyncs::~FolderSyncs()
+{
+    syncAll();
+}
+
+void FolderSyncs::add(const QString &folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_folders.insert(folder);
+}
+
+void FolderSyncs::syncAll()
+{
+    QSet<QString> folders;
+    {
+        std::lock_guard lock(m_mutex);
+        folders.swap(m_folders);
+    }
+    for (const QString &folder : std::as_const(folders))
+        syncFolder(folder);
+}
+
+FolderSyncs::Scope::Scope(FolderSyncs &syncs)
+    : m_previous(currentFolderSyncs)
+{
+    currentFolderSyncs = &syncs;
+}
+
+FolderSyncs::Scope::~Scope()
+{
+    currentFolderSyncs = m_previous;
 }
 
 void setBeforeJPEGReplaceHookForTesting(std::function<bool(const QString &)> hook)

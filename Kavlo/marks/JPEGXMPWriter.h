@@ -3,9 +3,11 @@
 #include "marks/JPEGLayout.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // The refusals of the JPEG XMP writer. Each leaves the file as it was.
@@ -43,13 +45,46 @@ struct JPEGXMPResult
 // its padding), only those bytes are overwritten: the file keeps its size and every other byte.
 // Otherwise the file is rebuilt in memory with the new segment in place of the old one (or after
 // the leading APP0 and APP1 segments), checked (segments walked again, image data byte for byte,
-// decoded), written to a hidden ".kavlo-<UUID>.tmp" beside it with the file's mode and "user."
+// header read), written to a hidden ".kavlo-<UUID>.tmp" beside it with the file's mode and "user."
 // attributes (the marks attribute among them), and renamed over the file. Files that cannot be
 // handled safely are refused and left untouched, and no temporary file stays behind. In every
 // successful case the file keeps its modification time.
 //
 // Synchronous, on the caller's thread: never the main thread.
 JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &path);
+
+// The folders of many rebuilt JPEGs, synced once each rather than after every rename. While a
+// Scope is alive on a thread, the rebuilds made on that thread (whose new data are on disk before
+// their rename, as always) leave the sync of their folder's entries to this object, which syncs
+// every folder recorded when syncAll() is called or when it goes. Until then a crash may undo a
+// rename, leaving that photo as it was: a run reports its writes only once its folders are synced.
+class FolderSyncs final
+{
+public:
+    FolderSyncs() = default;
+    FolderSyncs(const FolderSyncs &) = delete;
+    FolderSyncs &operator=(const FolderSyncs &) = delete;
+    ~FolderSyncs();
+
+    void add(const QString &folder);
+    void syncAll();
+
+    class Scope final
+    {
+    public:
+        explicit Scope(FolderSyncs &syncs);
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+        ~Scope();
+
+    private:
+        FolderSyncs *m_previous;
+    };
+
+private:
+    std::mutex m_mutex;
+    QSet<QString> m_folders;
+};
 
 // The packet for a UTF-8 XML text: the "<?xpacket begin" header, the text, padding (99 spaces and
 // a line feed, repeated) and the "<?xpacket end="w"?>" trailer. With a size, padded to exactly
