@@ -78,8 +78,14 @@ std::optional<GeoCoordinate> inRange(const QList<double> &values)
 std::optional<GeoCoordinate> readDecimal(QStringView text)
 {
     QList<double> candidates;
-    const QList<QStringView> first = splitAtSpaceSemicolonTab(text);
+    QList<QStringView> first = splitAtSpaceSemicolonTab(text);
     if (first.size() == 2) {
+        // "40.4168, -3.7038": a comma beside the blank separates the two numbers; it is no
+        // decimal comma.
+        if (first[0].endsWith(u','))
+            first[0].chop(1);
+        else if (first[1].startsWith(u','))
+            first[1] = first[1].mid(1);
         for (QStringView piece : first) {
             if (const auto number = readNumber(piece.toString().replace(u',', u'.')))
                 candidates.append(*number);
