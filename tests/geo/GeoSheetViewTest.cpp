@@ -73,6 +73,34 @@ TEST(StripThumb, OfflineCellsAreFadedAndTheDragBadgeCounts)
     EXPECT_GT(three.pixelColor(three.width() - 14, 14).alpha(), 0);
 }
 
+// The name and time under a cell are written in the painter's text font whatever badge the
+// cell carries: the badge's symbol font stays with the badge.
+TEST(StripThumb, CaptionsAreWrittenInTheTextFontUnderEveryBadge)
+{
+    const auto caption = [](StripThumb::Cell cell) {
+        QImage canvas(StripThumb::kCell, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        cell.name = QStringLiteral("IMG_0042.jpg");
+        cell.time = QStringLiteral("12:34");
+        StripThumb::paint(painter, {0, 0}, cell, nullptr);
+        painter.end();
+        return canvas.copy(0, StripThumb::kThumb.height(), StripThumb::kCell.width(),
+                           StripThumb::kCell.height() - StripThumb::kThumb.height());
+    };
+    const QImage plain = caption({});
+    struct Case { const char *badge; bool located, locked, planned; };
+    for (const Case &c : {Case{"planned", false, false, true}, Case{"placed", true, false, false},
+                          Case{"locked", true, true, false}}) {
+        SCOPED_TRACE(c.badge);
+        StripThumb::Cell cell;
+        cell.located = c.located;
+        cell.locked = c.locked;
+        cell.planned = c.planned;
+        EXPECT_EQ(caption(cell), plain);
+    }
+}
+
 class GeoSheetViewTest : public ::testing::Test
 {
 protected:

@@ -98,6 +98,8 @@ QRectF StripThumb::badgeRect(QPointF origin)
 void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, const QImage *image)
 {
     painter.save();
+    // The badge sets the symbol font; the captions are written in the font the painter came with.
+    const QFont textFont = painter.font();
     painter.setRenderHint(QPainter::Antialiasing);
     if (cell.offline)
         painter.setOpacity(0.45);
@@ -136,7 +138,7 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
             painter.drawText(at, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
         }
     }
-    QFont font = painter.font();
+    QFont font = textFont;
     font.setPixelSize(10);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
