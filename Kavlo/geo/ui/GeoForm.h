@@ -2,6 +2,8 @@
 
 #include "views/ControlColors.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 
 // Plain-text labels of the map sheet's side panel tabs.
@@ -30,6 +32,15 @@ inline void setColor(QLabel *l, const QColor &color)
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, color);
     l->setPalette(p);
+}
+
+// A pop-up list that takes the room its row gives it rather than the width of its longest
+// choice, which the list still shows whole when open.
+inline void fitCombo(QComboBox *combo)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(6);
+    combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
 }
 
 } // namespace GeoForm

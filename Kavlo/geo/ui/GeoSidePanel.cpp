@@ -31,27 +31,34 @@ GeoSidePanel::GeoSidePanel(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, 
     });
     column->addLayout(pickerRow);
 
-    m_stack = new QStackedWidget;
-    m_place = new PlaceTab(sheet, state, m_stack);
-    m_route = new RouteTab(sheet, state, m_stack);
-    m_places = new PlacesTab(sheet, state, thumbs, m_stack);
+    // Each tab scrolls on its own: a tab shows from where it was left (its top at first),
+    // whatever the other tabs' heights and positions.
+    m_stack = new QStackedWidget(this);
+    m_place = new PlaceTab(sheet, state);
+    m_route = new RouteTab(sheet, state);
+    m_places = new PlacesTab(sheet, state, thumbs);
     for (QWidget *tab : {static_cast<QWidget *>(m_place), static_cast<QWidget *>(m_route),
                          static_cast<QWidget *>(m_places)}) {
         auto *page = new QWidget;
         auto *inset = new QVBoxLayout(page);
         inset->setContentsMargins(16, 10, 16, 16);
         inset->addWidget(tab);
-        m_stack->addWidget(page);
+        auto *scroll = new QScrollArea(m_stack);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(page);
+        m_stack->addWidget(scroll);
     }
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(m_stack);
-    column->addWidget(scroll, 1);
+    column->addWidget(m_stack, 1);
 
     connect(&m_sheet, &GeoSheet::changed, this, &GeoSidePanel::refresh);
     refresh();
+}
+
+QScrollArea *GeoSidePanel::scroller(GeoTab tab) const
+{
+    return static_cast<QScrollArea *>(m_stack->widget(int(tab)));
 }
 
 QWidget *GeoSidePanel::currentTab() const

@@ -2,17 +2,20 @@
 
 #include <QWidget>
 
+enum class GeoTab;
+
 class AppState;
 class GeoSheet;
 class GeoThumbs;
 class PlaceTab;
 class PlacesTab;
+class QScrollArea;
 class QStackedWidget;
 class RouteTab;
 class SegmentedPicker;
 
 // The column beside the map: the tab picker ("Situar", "Ruta GPS", "Lugares") over the chosen
-// tab, which scrolls when it is taller than the sheet.
+// tab, each tab in its own scroll area, as wide as the column, scrolling down when taller.
 class GeoSidePanel final : public QWidget
 {
     Q_OBJECT
@@ -27,6 +30,8 @@ public:
     PlacesTab *placesTab() const { return m_places; }
     SegmentedPicker *picker() const { return m_picker; }
     QWidget *currentTab() const;
+    // The scroll area that holds a tab.
+    QScrollArea *scroller(GeoTab tab) const;
 
     void refresh();
 

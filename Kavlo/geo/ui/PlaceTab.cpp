@@ -3,6 +3,7 @@
 #include "fileops/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
+#include "geo/ui/WrapCheckBox.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "settings/ui/Hint.h"
@@ -124,6 +125,7 @@ PlaceTab::PlaceTab(GeoSheet &sheet, AppState &state, QWidget *parent)
     QFont bold = m_name->font();
     bold.setWeight(QFont::DemiBold);
     m_name->setFont(bold);
+    m_name->setWordWrap(true);
     texts->addWidget(m_name);
     m_coordinate = GeoForm::label(QString(), m_point, secondaryTextColor(), 12);
     QFont digits = m_coordinate->font();
@@ -132,17 +134,18 @@ PlaceTab::PlaceTab(GeoSheet &sheet, AppState &state, QWidget *parent)
     m_coordinate->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     texts->addWidget(m_coordinate);
     pointLines->addLayout(texts);
-    auto *buttons = new QHBoxLayout;
+    // One button a line: side by side they are wider than the column.
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(6);
     m_startNaming = new QPushButton(QStringLiteral("Guardar en Lugares…"), m_point);
     connect(m_startNaming, &QPushButton::clicked, &m_sheet, &GeoSheet::startNaming);
-    buttons->addWidget(m_startNaming);
-    buttons->addStretch(1);
+    buttons->addWidget(m_startNaming, 0, Qt::AlignLeft);
     m_place = new QPushButton(m_point);
     connect(m_place, &QPushButton::clicked, &m_sheet, [this] {
         if (m_sheet.picked)
             m_sheet.placePhotos(m_sheet.selectedStripPhotos(), m_sheet.picked->lat, m_sheet.picked->lon);
     });
-    buttons->addWidget(m_place);
+    buttons->addWidget(m_place, 0, Qt::AlignLeft);
     pointLines->addLayout(buttons);
     m_locked = GeoForm::label(QString(), m_point, secondaryTextColor(), 11);
     m_locked->setWordWrap(true);
@@ -168,7 +171,7 @@ PlaceTab::PlaceTab(GeoSheet &sheet, AppState &state, QWidget *parent)
     auto *naming = new QWidget(this);
     auto *namingLines = new QVBoxLayout(naming);
     namingLines->setContentsMargins(0, 0, 0, 0);
-    m_fill = new QCheckBox(QStringLiteral("Poner también lugar, ciudad, provincia y país"), naming);
+    m_fill = new WrapCheckBox(QStringLiteral("Poner también lugar, ciudad, provincia y país"), naming);
     connect(m_fill, &QCheckBox::toggled, &m_sheet, [this](bool on) {
         if (on != m_sheet.fillPlace)
             m_sheet.setFillPlace(on);

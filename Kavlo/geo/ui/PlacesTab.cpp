@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
+#include "settings/ui/SettingsHeader.h"
 #include "views/Symbol.h"
 
 #include <QHBoxLayout>
@@ -46,8 +47,11 @@ PlacesTab::PlacesTab(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, QWidge
     m_spotsBox = new QVBoxLayout;
     m_spotsBox->setSpacing(2);
     whereLines->addLayout(m_spotsBox);
-    column->addWidget(new SSection(QStringLiteral("Dónde se hicieron estas imágenes"),
-                                   QStringLiteral("photo.on.rectangle"), where, this));
+    auto *spots = new SSection(QStringLiteral("Dónde se hicieron estas imágenes"),
+                               QStringLiteral("photo.on.rectangle"), where, this);
+    // The title is longer than the column is wide.
+    spots->header()->titleLabel()->setWordWrap(true);
+    column->addWidget(spots);
     column->addStretch(1);
 
     connect(&m_sheet, &GeoSheet::changed, this, &PlacesTab::refresh);

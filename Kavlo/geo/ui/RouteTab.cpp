@@ -4,6 +4,7 @@
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "geo/ui/RouteTimeline.h"
+#include "geo/ui/WrapCheckBox.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "settings/ui/Hint.h"
@@ -30,6 +31,8 @@ QPushButton *smallButton(const QString &text, QWidget *parent)
     QFont f = button->font();
     f.setPixelSize(11);
     button->setFont(f);
+    // Narrower than the style's least width for a button when the column needs it.
+    button->setMinimumWidth(QFontMetrics(f).horizontalAdvance(text) + 16);
     return button;
 }
 
@@ -102,7 +105,7 @@ RouteTab::RouteTab(GeoSheet &sheet, AppState &state, QWidget *parent)
     routeLines->addLayout(loadRow);
     m_tracksBox = new QVBoxLayout;
     routeLines->addLayout(m_tracksBox);
-    m_photoRoute = new QCheckBox(route);
+    m_photoRoute = new WrapCheckBox(QString(), route);
     connect(m_photoRoute, &QCheckBox::toggled, &m_sheet, [this](bool on) {
         if (on == m_sheet.usePhotoTrack)
             return;
@@ -130,6 +133,7 @@ RouteTab::RouteTab(GeoSheet &sheet, AppState &state, QWidget *parent)
         m_sheet.zone = m_zone->itemData(index).toLongLong();
         m_sheet.update();
     });
+    GeoForm::fitCombo(m_zone);
     zoneRow->addWidget(m_zone, 1);
     clockLines->addLayout(zoneRow);
     auto *shiftRow = new QHBoxLayout;
@@ -141,14 +145,23 @@ RouteTab::RouteTab(GeoSheet &sheet, AppState &state, QWidget *parent)
     m_shift->setFont(digits);
     shiftRow->addWidget(m_shift);
     clockLines->addLayout(shiftRow);
-    auto *steps = new QHBoxLayout;
-    steps->setSpacing(6);
+    // The hour steps and the reset on one line, the minute and second steppers on the next:
+    // together they are wider than the column.
+    auto *hours = new QHBoxLayout;
+    hours->setSpacing(6);
     m_minusHour = smallButton(QStringLiteral("−1 h"), clock);
     connect(m_minusHour, &QPushButton::clicked, &m_sheet, [this] { m_sheet.shiftBy(-3600); });
     m_plusHour = smallButton(QStringLiteral("+1 h"), clock);
     connect(m_plusHour, &QPushButton::clicked, &m_sheet, [this] { m_sheet.shiftBy(3600); });
-    steps->addWidget(m_minusHour);
-    steps->addWidget(m_plusHour);
+    hours->addWidget(m_minusHour);
+    hours->addWidget(m_plusHour);
+    hours->addStretch(1);
+    m_reset = smallButton(QStringLiteral("A cero"), clock);
+    connect(m_reset, &QPushButton::clicked, &m_sheet, &GeoSheet::resetShift);
+    hours->addWidget(m_reset);
+    clockLines->addLayout(hours);
+    auto *steps = new QHBoxLayout;
+    steps->setSpacing(6);
     // The steppers: a label and its two arrows.
     const auto stepper = [&](const QString &label, qint64 step, QPushButton *&down, QPushButton *&up) {
         steps->addWidget(GeoForm::label(label, clock, QColor(), 11));
@@ -162,11 +175,9 @@ RouteTab::RouteTab(GeoSheet &sheet, AppState &state, QWidget *parent)
         steps->addWidget(up);
     };
     stepper(QStringLiteral("min"), 60, m_minDown, m_minUp);
+    steps->addSpacing(8);
     stepper(QStringLiteral("s"), 1, m_secDown, m_secUp);
     steps->addStretch(1);
-    m_reset = smallButton(QStringLiteral("A cero"), clock);
-    connect(m_reset, &QPushButton::clicked, &m_sheet, &GeoSheet::resetShift);
-    steps->addWidget(m_reset);
     clockLines->addLayout(steps);
     m_sync = new QPushButton(clock);
     connect(m_sync, &QPushButton::clicked, &m_sheet, &GeoSheet::toggleSync);
@@ -191,6 +202,7 @@ RouteTab::RouteTab(GeoSheet &sheet, AppState &state, QWidget *parent)
         m_sheet.onlySelection = index == 1;
         m_sheet.update();
     });
+    GeoForm::fitCombo(m_images);
     imagesRow->addWidget(m_images, 1);
     whatLines->addLayout(imagesRow);
     auto *gapRow = new QHBoxLayout;
@@ -202,9 +214,10 @@ RouteTab::RouteTab(GeoSheet &sheet, AppState &state, QWidget *parent)
         m_sheet.maxGapMin = m_gap->itemData(index).toLongLong();
         m_sheet.update();
     });
+    GeoForm::fitCombo(m_gap);
     gapRow->addWidget(m_gap, 1);
     whatLines->addLayout(gapRow);
-    m_keep = new QCheckBox(QStringLiteral("No cambiar las situadas en Kavlo"), what);
+    m_keep = new WrapCheckBox(QStringLiteral("No cambiar las situadas en Kavlo"), what);
     connect(m_keep, &QCheckBox::toggled, &m_sheet, [this](bool on) {
         if (on == m_sheet.keepExisting)
             return;
@@ -268,14 +281,16 @@ void RouteTab::rebuildTracks()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         QLabel *name = GeoForm::label(QString(), line);
-        name->setText(name->fontMetrics().elidedText(track.name, Qt::ElideMiddle, 220));
+        name->setText(name->fontMetrics().elidedText(track.name, Qt::ElideMiddle, 190));
         name->setToolTip(track.name.toHtmlEscaped());
         texts->addWidget(name);
-        texts->addWidget(GeoForm::label(QString::number(track.points.size()) + QStringLiteral(" puntos · ")
-                                            + trackTimeRange(track.points.isEmpty() ? std::nullopt
-                                                                                    : std::optional(track.points.first().time),
-                                                             track.endTime()),
-                                        line, secondaryTextColor(), 11));
+        QLabel *details = GeoForm::label(QString::number(track.points.size()) + QStringLiteral(" puntos · ")
+                                             + trackTimeRange(track.points.isEmpty() ? std::nullopt
+                                                                                     : std::optional(track.points.first().time),
+                                                              track.endTime()),
+                                         line, secondaryTextColor(), 11);
+        details->setWordWrap(true);
+        texts->addWidget(details);
         row->addLayout(texts, 1);
         auto *remove = new QPushButton(Symbol::icon(QStringLiteral("xmark.circle.fill"), secondaryTextColor(), 16),
                                        QString(), line);

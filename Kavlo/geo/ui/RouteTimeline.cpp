@@ -47,6 +47,9 @@ RouteTimeline::RouteTimeline(QWidget *parent)
     };
     m_lo = label(digits);
     m_count = label(small);
+    // Between the two dates the count takes two lines when the column is narrow.
+    m_count->setWordWrap(true);
+    m_count->setAlignment(Qt::AlignCenter);
     m_hi = label(digits);
     labels->addWidget(m_lo);
     labels->addStretch(1);
@@ -55,7 +58,7 @@ RouteTimeline::RouteTimeline(QWidget *parent)
     labels->addWidget(m_hi);
     column->addLayout(labels);
     column->addStretch(1);
-    setFixedHeight(54);
+    setMinimumHeight(54);
     setData({}, {});
 }
 
