@@ -29,6 +29,7 @@ struct ApplyResult {
     QList<std::pair<std::optional<GeoPoint>, IPTCData>> before;
     QStringList failures;
     int named = 0;
+    QString unnamedWhy; // why the first photo without a place name has none
 };
 
 IPTCTarget targetOf(const Photo &photo)
@@ -144,9 +145,12 @@ void AppState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
                 result.before.append({position, iptc});
                 result.failures += writeGeoXMP(point, target);
                 if (fillPlace) {
-                    if (const auto place = PlaceNamer::shared().name(point.lat, point.lon, true)) {
-                        result.failures += IPTCData::fromPlace(*place).save(placeKeys(), target);
+                    const PlaceNamer::Lookup lookup = PlaceNamer::shared().lookup(point.lat, point.lon, true);
+                    if (lookup.name) {
+                        result.failures += IPTCData::fromPlace(*lookup.name).save(placeKeys(), target);
                         ++result.named;
+                    } else if (result.unnamedWhy.isEmpty()) {
+                        result.unnamedWhy = lookup.why;
                     }
                 }
                 report(i + 1);
@@ -164,7 +168,7 @@ void AppState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
                                             QStringLiteral(" imágenes situadas"));
                 if (fillPlace && result.named < placed) {
                     message += result.named == 0
-                        ? QStringLiteral(" (sin nombre del lugar: no hay conexión con OpenStreetMap)")
+                        ? QStringLiteral(" (sin nombre del lugar: ") + result.unnamedWhy + u')'
                         : QStringLiteral(" (%1 con nombre del lugar)").arg(result.named);
                 }
                 if (skipped > 0)

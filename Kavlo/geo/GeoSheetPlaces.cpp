@@ -83,7 +83,12 @@ void GeoSheet::runPlaceSearch(const PlaceRequest &request, const QString &label)
         sheet.completer->cancel();
         if (!answer || answer->isEmpty()) {
             sheet.update();
-            sheet.showNotice(QStringLiteral("No se ha encontrado «") + label + QStringLiteral("»"));
+            // A search that could not be made says why; only an answer without places is
+            // "not found".
+            if (answer || answer.why.isEmpty())
+                sheet.showNotice(QStringLiteral("No se ha encontrado «") + label + QStringLiteral("»"));
+            else
+                sheet.showNotice(QStringLiteral("No se ha podido buscar «") + label + QStringLiteral("»: ") + answer.why);
             return;
         }
         PlaceItem place = answer->first();

@@ -1,5 +1,6 @@
 #include "geo/NominatimGeocoder.h"
 
+#include "platform/net/NetworkErrorText.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QEventLoop>
@@ -70,6 +71,15 @@ Reply get(const QUrl &url)
     return result;
 }
 
+// Why a reply brought no answer: no connection when the service could not be reached,
+// otherwise what it answered.
+QString failureText(const Reply &reply)
+{
+    return reply.answered ? NetworkErrorText::reply(reply.error) : PlaceNamer::unreachableText();
+}
+
+const QString kBadAddress = QStringLiteral("la dirección del servicio de OpenStreetMap no es válida");
+
 } // namespace
 
 std::optional<PlaceName> NominatimGeocoder::placeFromAnswer(const QByteArray &json)
@@ -114,11 +124,11 @@ ReverseGeocoder::Answer NominatimGeocoder::reverse(double lat, double lon)
     query.addQueryItem(QStringLiteral("accept-language"), QStringLiteral("es"));
     const QUrl url = serviceURL(QStringLiteral("reverse"), query);
     if (url.isEmpty())
-        return Failure{false};
+        return Failure{false, kBadAddress};
     const Reply reply = get(url);
     // A reply with an HTTP status came from the service: it found nothing.
     if (reply.error != QNetworkReply::NoError)
-        return Failure{!reply.answered};
+        return Failure{!reply.answered, failureText(reply)};
     return placeFromAnswer(reply.body);
 }
 
@@ -127,7 +137,7 @@ PlaceSearchService::Answer NominatimGeocoder::placesFromAnswer(const QByteArray 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
+        return PlaceSearchService::Answer::failed(NetworkErrorText::reply(QNetworkReply::ProtocolFailure));
     QList<PlaceItem> places;
     for (const QJsonValue &value : document.array()) {
         const QJsonObject object = value.toObject();
@@ -162,9 +172,9 @@ PlaceSearchService::Answer NominatimGeocoder::search(const QString &text,
     }
     const QUrl url = serviceURL(QStringLiteral("search"), query);
     if (url.isEmpty())
-        return std::nullopt;
+        return PlaceSearchService::Answer::failed(kBadAddress);
     const Reply reply = get(url);
     if (reply.error != QNetworkReply::NoError)
-        return std::nullopt;
+        return PlaceSearchService::Answer::failed(failureText(reply));
     return placesFromAnswer(reply.body);
 }

@@ -1,6 +1,7 @@
 #include "geo/PlaceNamer.h"
 
 #include "geo/NominatimGeocoder.h"
+#include "platform/net/NetworkErrorText.h"
 
 #include <QSet>
 
@@ -78,7 +79,22 @@ void PlaceNamer::waitTurn()
     m_anyRequest = true;
 }
 
+QString PlaceNamer::unreachableText()
+{
+    return QStringLiteral("no hay conexión con OpenStreetMap");
+}
+
+QString PlaceNamer::noPlaceText()
+{
+    return QStringLiteral("OpenStreetMap no conoce ningún lugar ahí");
+}
+
 std::optional<PlaceName> PlaceNamer::name(double lat, double lon, bool allowCell)
+{
+    return lookup(lat, lon, allowCell).name;
+}
+
+PlaceNamer::Lookup PlaceNamer::lookup(double lat, double lon, bool allowCell)
 {
     const QString fine = QString::asprintf("%.3f,%.3f", lat, lon);
     const QString cell = QString::asprintf("%.2f,%.2f", lat, lon);
@@ -86,13 +102,13 @@ std::optional<PlaceName> PlaceNamer::name(double lat, double lon, bool allowCell
     {
         std::lock_guard lock(m_mutex);
         if (auto name = cached(fine, cell, allowCell))
-            return name;
+            return {name, {}};
         const Clock::time_point now = m_now();
         if (const auto miss = m_misses.constFind(fine);
-            miss != m_misses.cend() && now - *miss < kMissMemory)
-            return std::nullopt;
+            miss != m_misses.cend() && now - miss->at < kMissMemory)
+            return {std::nullopt, miss->why};
         if (now < m_offlineUntil)
-            return std::nullopt;
+            return {std::nullopt, unreachableText()};
     }
 
     // Callers on several threads take their turns here, so that requests really start 1.1 s
@@ -103,7 +119,7 @@ std::optional<PlaceName> PlaceNamer::name(double lat, double lon, bool allowCell
     {
         std::lock_guard lock(m_mutex);
         if (auto name = cached(fine, cell, allowCell))
-            return name;
+            return {name, {}};
         wait = m_anyRequest ? m_lastStart + kSpacing - m_now() : Clock::duration::zero();
         sleep = m_sleep;
     }
@@ -112,7 +128,7 @@ std::optional<PlaceName> PlaceNamer::name(double lat, double lon, bool allowCell
     {
         std::lock_guard lock(m_mutex);
         if (auto name = cached(fine, cell, allowCell))
-            return name;
+            return {name, {}};
         m_lastStart = m_now();
         m_anyRequest = true;
     }
@@ -125,17 +141,22 @@ std::optional<PlaceName> PlaceNamer::name(double lat, double lon, bool allowCell
     if (const auto *failure = std::get_if<ReverseGeocoder::Failure>(&answer)) {
         if (failure->network)
             m_offlineUntil = now + kOfflinePause;
-        m_misses.insert(fine, now);
-        return std::nullopt;
+        // Only a connection that failed is a missing connection; a service that answered
+        // with an error says what it was.
+        const QString why = failure->network ? unreachableText()
+            : failure->reason.isEmpty()      ? NetworkErrorText::reply(QNetworkReply::UnknownServerError)
+                                             : failure->reason;
+        m_misses.insert(fine, {now, why});
+        return {std::nullopt, why};
     }
     const std::optional<PlaceName> &name = std::get<std::optional<PlaceName>>(answer);
     if (!name) {
-        m_misses.insert(fine, now);
-        return std::nullopt;
+        m_misses.insert(fine, {now, noPlaceText()});
+        return {std::nullopt, noPlaceText()};
     }
     m_cache.insert(fine, *name);
     if (!m_cells.contains(cell))
         m_cells.insert(cell, *name);
     m_misses.remove(fine);
-    return name;
+    return {name, {}};
 }

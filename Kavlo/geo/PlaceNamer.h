@@ -33,6 +33,7 @@ class ReverseGeocoder
 public:
     struct Failure {
         bool network = false;
+        QString reason; // what went wrong, in Spanish (empty: unknown)
     };
     using Answer = std::variant<std::optional<PlaceName>, Failure>;
 
@@ -55,7 +56,18 @@ public:
 
     explicit PlaceNamer(std::shared_ptr<ReverseGeocoder> geocoder);
 
+    // A name, or why there is none.
+    struct Lookup {
+        std::optional<PlaceName> name;
+        QString why; // in Spanish, when there is no name
+    };
+
     std::optional<PlaceName> name(double lat, double lon, bool allowCell);
+    Lookup lookup(double lat, double lon, bool allowCell);
+
+    // Why nothing is named: the service could not be reached, or it knows no place there.
+    static QString unreachableText();
+    static QString noPlaceText();
     // Waits for a turn at the service's pace and takes it, for other requests to the same
     // service (the place search). Blocks.
     void waitTurn();
@@ -78,7 +90,11 @@ private:
     std::mutex m_turnMutex;
     QHash<QString, PlaceName> m_cache;
     QHash<QString, PlaceName> m_cells;
-    QHash<QString, Clock::time_point> m_misses;
+    struct Miss {
+        Clock::time_point at;
+        QString why;
+    };
+    QHash<QString, Miss> m_misses;
     Clock::time_point m_offlineUntil{};
     Clock::time_point m_lastStart{};
     bool m_anyRequest = false;

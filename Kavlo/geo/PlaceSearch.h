@@ -28,12 +28,26 @@ struct PlaceRequest {
     std::optional<PlaceItem> known;
 };
 
+// What a place search got: the places found, or no list when the search failed, with why.
+struct PlaceSearchAnswer : std::optional<QList<PlaceItem>> {
+    using std::optional<QList<PlaceItem>>::optional;
+
+    static PlaceSearchAnswer failed(const QString &why)
+    {
+        PlaceSearchAnswer answer;
+        answer.why = why;
+        return answer;
+    }
+
+    QString why; // in Spanish, for a failure: the service could not be reached, or what it said
+};
+
 // A forward geocoding service. Answers come back on the thread of `context` and are dropped
-// when it is gone; no answer (nullopt) is a failure of any kind.
+// when it is gone; no answer (no list) is a failure, said in `why` when known.
 class PlaceSearchService
 {
 public:
-    using Answer = std::optional<QList<PlaceItem>>;
+    using Answer = PlaceSearchAnswer;
 
     virtual ~PlaceSearchService() = default;
 

@@ -138,6 +138,27 @@ TEST_F(GeoApply, NothingToPlaceAndABusyState)
     EXPECT_EQ(undo(GeoUndo{}), (std::pair<bool, QString>{false, "Espera a que termine lo que se está haciendo"}));
 }
 
+// A place name that the service answered without says what it answered; only a service that
+// cannot be reached is a missing connection. (Runs before the cases that leave the service
+// unreachable for a minute.)
+TEST_F(GeoApply, APlaceLeftWithoutNameSaysWhy)
+{
+    ASSERT_TRUE(FixtureMaker::writeJpeg(file("a.jpg"), {}));
+    openWithMetadata();
+    const auto a = photo("a.jpg");
+    ASSERT_TRUE(a);
+    startGeocoder();
+    struct Case { double lat; QString message; };
+    const QList<Case> cases = {
+        {3.5, "1 imagen situada (sin nombre del lugar: OpenStreetMap no conoce ningún lugar ahí)"},
+        {4.5, "1 imagen situada (sin nombre del lugar: el servidor tiene un problema (inténtalo más tarde))"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lat);
+        EXPECT_EQ(apply({{a, {c.lat, 10.25, {}}}}, true).second, c.message);
+    }
+}
+
 TEST_F(GeoApply, PlacesNamesAndUndoesOnRealFiles)
 {
     if (!hasTool("exiftool"))

@@ -5,6 +5,7 @@
 #include "geo/ui/GeoHeader.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -93,6 +94,38 @@ TEST_F(PlaceSearch, NothingFoundAndFailuresEndInTheSameNotice)
     sheet().search = QStringLiteral(" \t ");
     sheet().submitSearch();
     EXPECT_EQ(m_search->calls.size(), calls);
+}
+
+// A search that could not be made says why instead of "not found": the real service on a
+// port where nothing listens, and a server that answers with something other than a list.
+TEST_F(PlaceSearch, AFailedSearchSaysWhy)
+{
+    TempDir logs;
+    QProcess server;
+    server.start(QStringLiteral("python3"),
+                 {QStringLiteral(KAVLO_TESTS_DIR "/geo/nominatim_fixture.py"), logs.filePath("log")});
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QString answering = QStringLiteral("http://127.0.0.1:")
+        + QString::fromLatin1(server.readLine()).trimmed();
+    const QString unreachable = Preferences::shared().string(QStringLiteral("geo.geocoderURL")).value_or(QString());
+    struct Case { QString url; QString notice; };
+    const QList<Case> cases = {
+        {unreachable, "No se ha podido buscar «Madrid»: no hay conexión con OpenStreetMap"},
+        {answering, "No se ha podido buscar «Madrid»: el servidor responde de una forma que no se entiende"},
+    };
+    sheet().setPlaceSearch(std::make_shared<NominatimPlaceSearch>());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"), c.url);
+        sheet().notice.reset();
+        sheet().search = QStringLiteral("Madrid");
+        sheet().submitSearch();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return sheet().notice.has_value(); }, 60000));
+        EXPECT_EQ(sheet().notice, c.notice);
+        EXPECT_FALSE(sheet().searching);
+    }
+    server.kill();
+    server.waitForFinished();
 }
 
 TEST_F(PlaceSearch, ReturnWithTheListOpenTakesTheFirstSuggestion)
