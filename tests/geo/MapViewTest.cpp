@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QUrl>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,45 @@ TEST_F(MapViewTest, PaintsTheServersTilesAndTheCredit)
     EXPECT_NE(first.pixelColor(first.width() / 2 + 30, first.height() / 2 + 30), expected);
     for (const QJsonObject &request : m_server.requests())
         EXPECT_EQ(request.value("agent").toString(), TileLoader::userAgent());
+}
+
+// A tile server that cannot be reached leaves the grey grid with a word over it; a server that
+// answers leaves none.
+TEST_F(MapViewTest, TilesThatCannotBeReachedAreSaidOverTheMap)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(closed.serverPort());
+    closed.close();
+    // Dark pixels in the band under the top edge, where the notice lies over the light grid.
+    const auto darkInBand = [](const QImage &image) {
+        int dark = 0;
+        for (int y = 14; y < 44; ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                dark += image.pixelColor(x, y).lightness() < 100;
+        }
+        return dark;
+    };
+    struct Case { QString url; bool notice; };
+    for (const Case &c : {Case{unreachable, true}, Case{m_server.urlTemplate(), false}}) {
+        SCOPED_TRACE(c.url.toStdString());
+        Preferences::shared().setValue(QStringLiteral("geo.tileURL"), c.url);
+        m_view.reset();
+        MapView &view = viewOver({});
+        view.setCamera({40.4, -3.7, 2, 2}, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            view.grab();
+            return view.tiles().pendingCount() == 0;
+        }, 60000));
+        const QImage painted = view.grab().toImage();
+        if (c.notice) {
+            EXPECT_EQ(view.tilesNotice(), MapView::kUnreachableText);
+            EXPECT_EQ(MapView::kUnreachableText, "Sin conexión: no se pueden cargar los mapas");
+            EXPECT_GT(darkInBand(painted), 1000);
+        } else {
+            EXPECT_FALSE(view.tilesNotice());
+        }
+    }
 }
 
 TEST_F(MapViewTest, TheRegionIsReportedWhenAMovementEnds)

@@ -67,6 +67,7 @@ MapView::MapView(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     setMinimumSize(200, 200);
     m_tiles->setUrlTemplate(tileTemplate(sheet.mapStyleIndex));
     connect(m_tiles, &TileLoader::tileArrived, this, qOverload<>(&QWidget::update));
+    connect(m_tiles, &TileLoader::reachabilityChanged, this, qOverload<>(&QWidget::update));
     connect(&m_thumbs, &GeoThumbs::arrived, this, qOverload<>(&QWidget::update));
     connect(&sheet, &GeoSheet::changed, this, &MapView::onSheetChanged);
     connect(&sheet, &GeoSheet::cameraRequested, this, &MapView::setCamera);
@@ -215,8 +216,10 @@ void MapView::paintTiles(QPainter &painter)
     wanted.reserve(placed.size());
     // The ground only where a tile is missing or the world ends: a full view of tiles covers it.
     bool covered = !placed.isEmpty() && placed.first().rect.top() <= 0 && placed.last().rect.bottom() >= height();
-    for (qsizetype i = 0; covered && i < placed.size(); ++i)
-        covered = m_tiles->tile(placed[i].key) != nullptr;
+    m_tilesMissing = false;
+    for (const PlacedTile &tile : placed)
+        m_tilesMissing = m_tilesMissing || m_tiles->tile(tile.key) == nullptr;
+    covered = covered && !m_tilesMissing;
     if (!covered)
         painter.fillRect(rect(), kGround);
     const bool whole = std::abs(m_camera.zoom - std::round(m_camera.zoom)) <= 1e-6;
@@ -421,9 +424,17 @@ void MapView::paintLayers(QPainter &painter)
     }
 }
 
+std::optional<QString> MapView::tilesNotice() const
+{
+    if (m_tiles->unreachable() && m_tilesMissing)
+        return kUnreachableText;
+    return std::nullopt;
+}
+
 void MapView::paintControls(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
+    double bannerBottom = 0;
     // Drop border.
     if (m_sheet.dropTargeted) {
         painter.setPen(QPen(accentColor(), 4));
@@ -446,6 +457,21 @@ void MapView::paintControls(QPainter &painter)
         painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
         painter.setPen(Qt::white);
         painter.drawText(capsule, Qt::AlignCenter, *hint);
+        bannerBottom = capsule.bottom();
+    }
+    // Missing tiles that cannot be had: said under the banner, on a dark capsule.
+    if (const auto notice = tilesNotice()) {
+        QFont font = this->font();
+        font.setPixelSize(13);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        const QSizeF size(metrics.horizontalAdvance(*notice) + 28, metrics.height() + 12);
+        const QRectF capsule(QPointF((width() - size.width()) / 2, bannerBottom + 14), size);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(30, 30, 30, 220));
+        painter.drawRoundedRect(capsule, size.height() / 2, size.height() / 2);
+        painter.setPen(Qt::white);
+        painter.drawText(capsule, Qt::AlignCenter, *notice);
     }
     // Scale bar: the longest round distance under 100 pixels.
     const double metresPerPixel = m_camera.metresPerPixel();

@@ -43,6 +43,11 @@ public:
     // Handles a drop of texts at a point as a real drop does; whether it was taken.
     bool dropTexts(const QStringList &texts, QPointF point);
     TileLoader &tiles() const { return *m_tiles; }
+    // The word over the map while tiles of the view are missing because their server cannot
+    // be reached; nothing otherwise.
+    std::optional<QString> tilesNotice() const;
+    static inline const QString kUnreachableText
+        = QStringLiteral("Sin conexión: no se pueden cargar los mapas");
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -116,4 +121,5 @@ private:
     QCache<TileKey, ScaledTile> m_scaledTiles{48 * 1024};
     int m_scaledSize = 0;
     std::optional<QString> m_pinToolTip;
+    bool m_tilesMissing = false; // in the last frame painted
 };

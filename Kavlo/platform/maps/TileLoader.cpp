@@ -47,6 +47,13 @@ void TileLoader::setUrlTemplate(const QString &urlTemplate)
     m_template = urlTemplate;
     m_memory.clear();
     m_failedAt.clear();
+    setUnreachable(false);
+}
+
+void TileLoader::setUnreachable(bool unreachable)
+{
+    if (std::exchange(m_unreachable, unreachable) != unreachable)
+        Q_EMIT reachabilityChanged();
 }
 
 void TileLoader::setWanted(const QList<TileKey> &keys)
@@ -101,6 +108,16 @@ void TileLoader::onFinished(QNetworkReply *reply, const TileKey &key, bool cache
     if (pending == m_pending.cend() || pending->data() != reply)
         return; // aborted, or asked again since
     m_pending.remove(key);
+    if (!cacheOnly) {
+        // Errors below 200 are the connection's and the proxy's: the server was not reached.
+        // An HTTP status, or a tile fetched anew, means it was.
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+        if (reply->error() != QNetworkReply::NoError && !answered && reply->error() < 200)
+            setUnreachable(true);
+        else if (answered && !fromCache)
+            setUnreachable(false);
+    }
     if (reply->error() == QNetworkReply::NoError) {
         QImage image;
         if (image.loadFromData(reply->readAll())) {

@@ -42,17 +42,23 @@ public:
     // The tile when it is in memory.
     const QImage *tile(const TileKey &key) const;
     int pendingCount() const { return int(m_pending.size()); }
+    // Whether the last request that went to the server could not reach it (no connection, no
+    // such host, no answer in time), until a later one does.
+    bool unreachable() const { return m_unreachable; }
 
 Q_SIGNALS:
     void tileArrived(const TileKey &key);
+    void reachabilityChanged();
 
 private:
     void request(const TileKey &key, bool cacheOnly);
     void onFinished(QNetworkReply *reply, const TileKey &key, bool cacheOnly);
+    void setUnreachable(bool unreachable);
 
     QNetworkAccessManager *m_network = nullptr;
     QString m_template;
     QCache<TileKey, QImage> m_memory{kMemoryTiles};
     QHash<TileKey, QPointer<QNetworkReply>> m_pending;
     QHash<TileKey, QDateTime> m_failedAt;
+    bool m_unreachable = false;
 };
