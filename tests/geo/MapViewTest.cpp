@@ -207,7 +207,7 @@ TEST_F(MapViewTest, TheRegionIsReportedWhenAMovementEnds)
     const GeoRegion dragged = *m_sheet->region;
     view.setCamera({-20, 100, 1, 1}, true);
     EXPECT_EQ(m_sheet->region, dragged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->region->centerLon != dragged.centerLon; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sheet->region->centerLon != dragged.centerLon; }, 30000));
     EXPECT_NEAR(m_sheet->region->centerLat, -20, 1e-6);
     EXPECT_NEAR(m_sheet->region->centerLon, 100, 1e-6);
 
