@@ -1,6 +1,7 @@
 #include "ingest/IngestSheetTexts.h"
 
 #include "model/DateFormatter.h"
+#include "model/ThumbField.h"
 
 #include <QDir>
 #include <QLocale>
@@ -39,12 +40,6 @@ QString number(qint64 value)
 
 } // namespace
 
-QString ingestSizeText(qint64 bytes)
-{
-    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    return spanish.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
 QStringList ingestDestinations(const QString &destPath, bool backupOn, const QString &backupPath)
 {
     QStringList destinations;
@@ -77,7 +72,7 @@ QString ingestSummaryText(const QList<PlannedFile> &plan, int destinationCount, 
         return QStringLiteral("Todo lo de la tarjeta ya está importado");
     QString text = QStringLiteral("Se copiarán ") + number(ingestImageCount(plan))
         + QStringLiteral(" imágenes · ") + number(plan.size()) + QStringLiteral(" archivos · ")
-        + ingestSizeText(ingestByteTotal(plan));
+        + ThumbFields::fileSizeText(ingestByteTotal(plan));
     if (destinationCount == 2)
         text += QStringLiteral(" · a 2 discos");
     if (fullVerify)
@@ -162,7 +157,7 @@ QList<std::pair<QString, QString>> ingestCardSummaryRows(const IngestCardSummary
     QList<std::pair<QString, QString>> rows {
         { QStringLiteral("Imágenes"), number(summary.images) },
         { QStringLiteral("Archivos"), number(summary.files) },
-        { QStringLiteral("Tamaño"), ingestSizeText(summary.bytes) },
+        { QStringLiteral("Tamaño"), ThumbFields::fileSizeText(summary.bytes) },
     };
     if (summary.dates)
         rows.append({ QStringLiteral("Fechas"), ingestDatesText(summary) });
@@ -182,10 +177,10 @@ QList<std::pair<QString, QString>> ingestCardSummaryRows(const IngestCardSummary
 IngestFreeSpaceText ingestFreeSpaceText(qint64 freeBytes, qint64 neededBytes)
 {
     if (freeBytes < neededBytes)
-        return { QStringLiteral("Falta espacio: ") + ingestSizeText(freeBytes)
+        return { QStringLiteral("Falta espacio: ") + ThumbFields::fileSizeText(freeBytes)
                 + QStringLiteral(" libres"),
             true };
-    return { ingestSizeText(freeBytes) + QStringLiteral(" libres"), false };
+    return { ThumbFields::fileSizeText(freeBytes) + QStringLiteral(" libres"), false };
 }
 
 QString ingestDestinationPreview(const QString &destPath, const QList<PlannedFile> &plan,

@@ -15,11 +15,8 @@
 #include <utility>
 
 // The figures and texts the import sheet shows, as plain functions of its state: the panes only
-// draw what these give. Spanish user texts; sizes in the file style of "es_ES", counts without
-// digit grouping. Any thread.
-
-// Sizes as the sheet shows them ("1,2 MB").
-QString ingestSizeText(qint64 bytes);
+// draw what these give. Spanish user texts; sizes as ThumbFields::fileSizeText writes them
+// ("1,2 MB"), counts without digit grouping. Any thread.
 
 // The folders an import writes to, work disk first: the work folder when chosen, then the
 // backup folder when the backup is on, chosen and not the work folder's very text.

@@ -1,6 +1,7 @@
 #include "settings/BackupCenter.h"
 
 #include "model/DateFormatter.h"
+#include "model/ThumbField.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/BackupInfo.h"
@@ -42,12 +43,6 @@ bool isDatedCopy(const QString &name)
         QStringLiteral("^Kavlo copia \\d{4}-\\d{2}-\\d{2} \\d{4}\\.zip$"),
         QRegularExpression::CaseInsensitiveOption);
     return name.startsWith(kCopyPrefix) && pattern.match(name).hasMatch();
-}
-
-QString sizeText(qint64 bytes)
-{
-    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    return spanish.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 QString hostName()
@@ -333,7 +328,7 @@ void BackupCenter::makeCopy(const QString &destination, std::function<void(bool)
             m_preferences.setValue(kLastSizeKey, result.size);
         }
         setLastMessage(QStringLiteral("Copia hecha: ") + QFileInfo(target).fileName()
-                       + QStringLiteral(" · ") + sizeText(result.size));
+                       + QStringLiteral(" · ") + ThumbFields::fileSizeText(result.size));
         Q_EMIT copyFinished(true, target);
         if (completion)
             completion(true);

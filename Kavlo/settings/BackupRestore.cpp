@@ -1,5 +1,6 @@
 #include "settings/BackupRestore.h"
 
+#include "model/ThumbField.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/paths/AppPaths.h"
@@ -17,8 +18,10 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -99,16 +102,16 @@ struct ZipFileCloser
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
+QString sizeText(quint64 bytes)
+{
+    constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
+    return ThumbFields::fileSizeText(qint64(std::min(bytes, largest)));
+}
+
 ZipHandle openZip(const QString &path)
 {
     int error = 0;
     return ZipHandle(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
-}
-
-QString sizeText(quint64 bytes)
-{
-    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    return spanish.formattedDataSize(qint64(bytes), 1, QLocale::DataSizeSIFormat);
 }
 
 // A small file read whole, never through a link; nothing when it is missing, larger than

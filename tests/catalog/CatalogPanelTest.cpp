@@ -229,6 +229,7 @@ TEST(CatalogPanel, ProgressAndSizeTexts)
         EXPECT_EQ(CatalogPanel::progressText(value), QString::fromUtf8(text));
     const std::pair<qint64, const char *> sizes[] = {
         {0, "0 bytes"}, {999, "999 bytes"}, {48'000, "48 KB"}, {1'234'000, "1,2 MB"}, {3'500'000'000, "3,5 GB"},
+        {1'000'000, "1 MB"}, {1'234'567'890, "1,23 GB"},
     };
     for (const auto &[bytes, text] : sizes)
         EXPECT_EQ(CatalogPanel::byteCount(bytes), QString::fromUtf8(text));

@@ -5,6 +5,7 @@
 #include "ingest/IngestScan.h"
 #include "ingest/IngestSheetTexts.h"
 #include "model/DateFormatter.h"
+#include "model/ThumbField.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ TEST(IngestSheetTexts, BarAndButton)
 {
     const QList<PlannedFile> pair { planned(card + "IMG_1.CR3", "IMG_1.CR3", 1500000),
         planned(card + "IMG_1.JPG", "IMG_1.JPG", 500000) };
-    const QString size = ingestSizeText(2000000);
-    EXPECT_EQ(size, QStringLiteral("2,0 MB"));
+    const QString size = ThumbFields::fileSizeText(2000000);
+    EXPECT_EQ(size, QStringLiteral("2 MB"));
     struct Case
     {
         QList<PlannedFile> plan;
@@ -155,7 +156,7 @@ TEST(IngestSheetTexts, CardSummary)
     const QList<std::pair<QString, QString>> expected {
         { "Imágenes", "1" },
         { "Archivos", "2" },
-        { "Tamaño", ingestSizeText(4000) },
+        { "Tamaño", ThumbFields::fileSizeText(4000) },
         { "Fechas", day1 },
         { "Cámara", "Canon EOS R5" },
     };
@@ -183,7 +184,7 @@ TEST(IngestSheetTexts, CardSummary)
     rows = ingestCardSummaryRows(ingestCardSummary({}, { raw.historyKey() }));
     EXPECT_EQ(rows,
         (QList<std::pair<QString, QString>> {
-            { "Imágenes", "0" }, { "Archivos", "0" }, { "Tamaño", ingestSizeText(0) } }));
+            { "Imágenes", "0" }, { "Archivos", "0" }, { "Tamaño", ThumbFields::fileSizeText(0) } }));
 
     // A damaged history says so last, whatever else the card holds.
     rows = ingestCardSummaryRows(ingestCardSummary({ raw, jpeg }, {}, true));
@@ -196,11 +197,38 @@ TEST(IngestSheetTexts, CardSummary)
 TEST(IngestSheetTexts, FreeSpace)
 {
     EXPECT_EQ(ingestFreeSpaceText(5000000, 5000000),
-        (IngestFreeSpaceText { ingestSizeText(5000000) + " libres", false }));
+        (IngestFreeSpaceText { ThumbFields::fileSizeText(5000000) + " libres", false }));
     EXPECT_EQ(ingestFreeSpaceText(4999999, 5000000),
-        (IngestFreeSpaceText { "Falta espacio: " + ingestSizeText(4999999) + " libres", true }));
-    EXPECT_EQ(
-        ingestFreeSpaceText(0, 0), (IngestFreeSpaceText { ingestSizeText(0) + " libres", false }));
+        (IngestFreeSpaceText {
+            "Falta espacio: " + ThumbFields::fileSizeText(4999999) + " libres", true }));
+    EXPECT_EQ(ingestFreeSpaceText(0, 0),
+        (IngestFreeSpaceText { ThumbFields::fileSizeText(0) + " libres", false }));
+}
+
+TEST(IngestSheetTexts, SizesAreWrittenInTheUnitsOfTheFileSizes)
+{
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } cases[] = { { 0, "0 bytes" }, { 1, "1 byte" }, { 999, "999 bytes" }, { 1500, "2 KB" },
+        { 2048, "2 KB" }, { 999'499, "999 KB" }, { 999'500, "1 MB" }, { 2'000'000, "2 MB" },
+        { 2'500'000, "2,5 MB" }, { 93'900'000, "93,9 MB" }, { 1'234'567'890, "1,23 GB" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString size = QString::fromUtf8(c.text);
+        const QList<PlannedFile> plan { planned(card + "IMG_1.CR3", "IMG_1.CR3", c.bytes) };
+        EXPECT_EQ(ingestSummaryText(plan, 1, false),
+            "Se copiarán 1 imágenes · 1 archivos · " + size);
+        const QList<std::pair<QString, QString>> rows = ingestCardSummaryRows(
+            ingestCardSummary({ item(card + "IMG_1.CR3", local(1, 9), c.bytes) }, {}));
+        ASSERT_GE(rows.size(), 3);
+        EXPECT_EQ(rows.at(2), std::pair(QStringLiteral("Tamaño"), size));
+        EXPECT_EQ(
+            ingestFreeSpaceText(c.bytes, 0), (IngestFreeSpaceText { size + " libres", false }));
+        EXPECT_EQ(ingestFreeSpaceText(c.bytes, c.bytes + 1),
+            (IngestFreeSpaceText { "Falta espacio: " + size + " libres", true }));
+    }
 }
 
 TEST(IngestSheetTexts, DestinationPreview)

@@ -1,3 +1,4 @@
+#include "model/ThumbField.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/BackupCenter.h"
@@ -154,8 +155,9 @@ TEST_F(BackupCenterRuns, TheDailyCheckMakesOneCopyWhenDue)
     EXPECT_EQ(m_preferences->doubleValue(QStringLiteral("backup.lastAuto")), seconds(kNow));
     EXPECT_EQ(m_preferences->integer(QStringLiteral("backup.lastSize")),
         QFileInfo(copies.first()).size());
-    EXPECT_TRUE(m_center->lastMessage().startsWith(
-        QStringLiteral("Copia hecha: ") + BackupCenter::copyName(kNow) + QStringLiteral(" · ")));
+    EXPECT_EQ(m_center->lastMessage(),
+        QStringLiteral("Copia hecha: ") + BackupCenter::copyName(kNow) + QStringLiteral(" · ")
+            + ThumbFields::fileSizeText(QFileInfo(copies.first()).size()));
 
     // Switched off: never.
     m_preferences->setValue(QStringLiteral("backup.auto"), false);

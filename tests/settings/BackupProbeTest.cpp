@@ -214,7 +214,7 @@ cat "$1/data/kavlo/iptc.json"
     const QJsonObject refused = QJsonDocument::fromJson(sections.at(0)).object();
     EXPECT_FALSE(refused.value(QStringLiteral("ok")).toBool());
     EXPECT_TRUE(refused.value(QStringLiteral("error")).toString().startsWith(
-        QStringLiteral("No hay espacio para recuperar la copia: hacen falta 200,0 MB y quedan ")))
+        QStringLiteral("No hay espacio para recuperar la copia: hacen falta 200 MB y quedan ")))
         << refused.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_EQ(sections.at(1).trimmed(), QByteArray("kavlo"));
     EXPECT_EQ(sections.at(2).trimmed(), QByteArray());

@@ -93,6 +93,30 @@ TEST_F(BackupStaging, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeUnpacking)
     expectNothingLeftBeside();
 }
 
+TEST_F(BackupStaging, TheShortageNamesBothSizesInTheUnitsOfTheFileSizes)
+{
+    // 64 MiB of zeros: 67,1 MB to unpack, whatever the free space.
+    const QString bomb = archive({ { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() },
+        { QStringLiteral("Kavlo copia/Datos/big.bin"), QByteArray(64 * 1024 * 1024, '\0') } });
+    const struct
+    {
+        quint64 free;
+        const char *text;
+    } cases[] = { { 0, "0 bytes" }, { 1, "1 byte" }, { 999, "999 bytes" }, { 1500, "2 KB" },
+        { 2048, "2 KB" }, { 999'499, "999 KB" }, { 999'500, "1 MB" }, { 8'400'000, "8,4 MB" },
+        { 45'200'000, "45,2 MB" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.free);
+        BackupRestore::setFreeSpaceForTesting(
+            [free = c.free](const QString &) { return std::optional<quint64>(free); });
+        const BackupOpenResult opened = BackupRestore::open(bomb, m_support);
+        EXPECT_EQ(opened.error,
+            QStringLiteral("No hay espacio para recuperar la copia: hacen falta 67,1 MB y quedan ")
+                + QString::fromUtf8(c.text) + QStringLiteral(" libres en el disco"));
+    }
+    expectNothingLeftBeside();
+}
+
 TEST_F(BackupStaging, AnArchiveWithTooManyEntriesIsRefused)
 {
     QList<ZipEntry> entries { { QStringLiteral("Kavlo copia/preferencias.plist"), emptyPlist() } };

@@ -59,11 +59,38 @@ TEST(BackupSettingsPane, ShowsTheFolderTheCopiesAndTheOptions)
     EXPECT_EQ(labelText(pane, "kept"), QStringLiteral("2 de 10 (se borran las más antiguas)"));
     ASSERT_EQ(pane.copies().size(), 2);
     EXPECT_TRUE(pane.copies().first().endsWith(QStringLiteral("2026-01-02 0800.zip")));
-    EXPECT_TRUE(labelText(pane, "lastCopy").endsWith(QStringLiteral(" · 2,0 kB")))
+    EXPECT_TRUE(labelText(pane, "lastCopy").endsWith(QStringLiteral(" · 2 KB")))
         << labelText(pane, "lastCopy").toStdString();
     EXPECT_TRUE(labelText(pane, "lastCopy").contains(QStringLiteral("2026")))
         << labelText(pane, "lastCopy").toStdString();
     EXPECT_TRUE(pane.findChild<QPushButton *>(QStringLiteral("copyNow"))->isEnabled());
+}
+
+TEST(BackupSettingsPane, TheLastCopysSizeIsWrittenInTheUnitsOfTheFileSizes)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    QSignalSpy refilled(&pane, &BackupSettings::copiesRefilled);
+    preferences.setValue(QStringLiteral("backup.folder"), dir.mkdir(QStringLiteral("copias")));
+    preferences.setValue(QStringLiteral("backup.lastAuto"), 1767254400.0);
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } cases[] = { { 0, "0 bytes" }, { 1, "1 byte" }, { 999, "999 bytes" }, { 1500, "2 KB" },
+        { 999'499, "999 KB" }, { 999'500, "1 MB" }, { 2'500'000, "2,5 MB" },
+        { 93'900'000, "93,9 MB" }, { 1'234'567'890, "1,23 GB" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        preferences.setValue(QStringLiteral("backup.lastSize"), c.bytes);
+        pane.refillCopies();
+        ASSERT_TRUE(refilled.wait(10000));
+        const QString shown = labelText(pane, "lastCopy");
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(" · ") + QString::fromUtf8(c.text)))
+            << shown.toStdString();
+    }
 }
 
 TEST(BackupSettingsPane, ARevealThatNothingCanShowSaysSoUnderTheButtons)

@@ -192,8 +192,34 @@ TEST_F(PerformancePane, MeasuresBothCachesThumbnailsFirst)
     EXPECT_EQ(arrivals, (QStringList { "thumbs", "previews" }));
     EXPECT_EQ(pane->cacheSize(), 1500);
     EXPECT_EQ(pane->previewCacheSize(), 2'500'000);
-    EXPECT_EQ(labelText(*pane, QStringLiteral("thumbsSize")), QStringLiteral("1,5 kB"));
+    EXPECT_EQ(labelText(*pane, QStringLiteral("thumbsSize")), QStringLiteral("2 KB"));
     EXPECT_EQ(labelText(*pane, QStringLiteral("previewsSize")), QStringLiteral("2,5 MB"));
+}
+
+TEST_F(PerformancePane, BothSizesAreWrittenInTheUnitsOfTheFileSizes)
+{
+    auto pane = makePane();
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } cases[] = { { 1, "1 byte" }, { 999, "999 bytes" }, { 1500, "2 KB" }, { 999'499, "999 KB" },
+        { 999'500, "1 MB" }, { 2'500'000, "2,5 MB" }, { 1'234'567'890, "1,23 GB" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        // Files without their bytes on disk: the caches count the sizes the files claim.
+        for (DiskImageCache *cache : { &m_caches.thumbs, &m_caches.previews }) {
+            ASSERT_TRUE(QDir().mkpath(cache->dir()));
+            QFile file(cache->dir() + QStringLiteral("/a.jpg"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(c.bytes));
+        }
+        pane->hide();
+        pane->show();
+        ASSERT_TRUE(measured(*pane));
+        EXPECT_EQ(labelText(*pane, QStringLiteral("thumbsSize")), QString::fromUtf8(c.text));
+        EXPECT_EQ(labelText(*pane, QStringLiteral("previewsSize")), QString::fromUtf8(c.text));
+    }
 }
 
 TEST_F(PerformancePane, AnEmptyOrMissingFolderMeasuresZero)

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/GroupedNumber.h"
+#include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
@@ -388,16 +389,5 @@ QString CatalogPanel::rowDetailText(const CatalogSummary &summary)
 
 QString CatalogPanel::byteCount(qint64 bytes)
 {
-    if (bytes < 1000)
-        return QString::number(bytes) + QStringLiteral(" bytes");
-    static const char *const units[] = {"KB", "MB", "GB", "TB", "PB"};
-    double value = double(bytes) / 1000.0;
-    int unit = 0;
-    while (value >= 999.95 && unit < 4) {
-        value /= 1000.0;
-        ++unit;
-    }
-    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    const QString number = unit == 0 ? spanish.toString(qRound64(value)) : spanish.toString(value, 'f', 1);
-    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return ThumbFields::fileSizeText(bytes);
 }

@@ -65,7 +65,7 @@ public:
     static QString progressText(const CatalogProgress &progress);
     // "12 imágenes · al día el 14/12/26 7:05 · 48 KB".
     static QString rowDetailText(const CatalogSummary &summary);
-    // A size in decimal units: "512 bytes", "48 KB", "1,2 MB".
+    // A size as every size of the application is written (ThumbFields::fileSizeText).
     static QString byteCount(qint64 bytes);
     // "No se puede catalogar «name»: su disco no tiene identificador (UUID)…".
     static QString noIdentifierText(const QString &folder);

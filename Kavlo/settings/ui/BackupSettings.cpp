@@ -1,5 +1,6 @@
 #include "settings/ui/BackupSettings.h"
 
+#include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
@@ -84,12 +85,6 @@ QWidget *labelledRow(const QString &label, QWidget *content)
     layout->addWidget(name);
     layout->addWidget(content, 1);
     return row;
-}
-
-QString byteText(qint64 bytes)
-{
-    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    return spanish.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 } // namespace
@@ -345,7 +340,7 @@ void BackupSettings::refresh()
         const QDateTime when
             = QDateTime::fromMSecsSinceEpoch(qint64(lastAuto * 1000)).toLocalTime();
         m_lastCopy->setText(spanish.toString(when, QStringLiteral("d 'de' MMMM 'de' yyyy, H:mm"))
-            + QStringLiteral(" · ") + byteText(m_preferences.integer(kLastSize).value_or(0)));
+            + QStringLiteral(" · ") + ThumbFields::fileSizeText(m_preferences.integer(kLastSize).value_or(0)));
     } else {
         m_lastCopy->setText(QStringLiteral("Aún ninguna"));
     }

@@ -6,6 +6,7 @@
 #include "imaging/ui/PerfReportView.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "model/ThumbField.h"
 #include "people/FaceCache.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Prefs.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
@@ -33,12 +33,6 @@ namespace {
 const QString kPreviewResolution = QStringLiteral("previewResolution");
 const QString kPrefetchAhead = QStringLiteral("prefetchAhead");
 const QString kCacheDays = QStringLiteral("cacheDays");
-
-QString byteText(qint64 bytes)
-{
-    static const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    return spanish.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
 
 // The value of a size row: a small spinner while the size is unknown, else its text.
 QWidget *sizeValue(const QString &name, QLabel **text, BusySpinner **busy)
@@ -271,7 +265,7 @@ void PerformanceSettings::revealCaches()
 void PerformanceSettings::setCacheSize(std::optional<qint64> bytes)
 {
     m_thumbsBusy->setVisible(!bytes);
-    m_thumbsSize->setText(bytes ? byteText(*bytes) : QString());
+    m_thumbsSize->setText(bytes ? ThumbFields::fileSizeText(*bytes) : QString());
     if (m_cacheSize == bytes)
         return;
     m_cacheSize = bytes;
@@ -281,7 +275,7 @@ void PerformanceSettings::setCacheSize(std::optional<qint64> bytes)
 void PerformanceSettings::setPreviewCacheSize(std::optional<qint64> bytes)
 {
     m_previewsBusy->setVisible(!bytes);
-    m_previewsSize->setText(bytes ? byteText(*bytes) : QString());
+    m_previewsSize->setText(bytes ? ThumbFields::fileSizeText(*bytes) : QString());
     if (m_previewCacheSize == bytes)
         return;
     m_previewCacheSize = bytes;
