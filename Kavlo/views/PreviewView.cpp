@@ -298,7 +298,12 @@ void PreviewView::body()
     params.controlled = true;
     params.background = m_state.preferences().doubleValue(kPreviewGray).value_or(0.07);
     params.isActive = false;
-    params.onZoom = [state = &m_state](double scale, double fit) { state->reportZoom(scale, fit); };
+    // Only the large view on screen says what the zoom is: hidden behind the grid or the compare
+    // view it would report the fit of its own stale geometry over the shown view's report.
+    params.onZoom = [this](double scale, double fit) {
+        if (isVisible())
+            m_state.reportZoom(scale, fit);
+    };
     if (photo)
         params.perfURL = photo->previewURL();
     params.perfSharp = !full.isNull() || displayed.isPreview;
@@ -340,6 +345,9 @@ void PreviewView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refresh();
+    // Hidden, it reported nothing: shown again, it says what it shows.
+    if (m_zoom->isVisibleTo(this))
+        m_zoom->applyZoom(m_zoom->visibleCenter());
 }
 
 void PreviewView::hideEvent(QHideEvent *event)

@@ -512,3 +512,47 @@ TEST_F(PreviewTest, ZoomIsReportedToTheState)
     ASSERT_TRUE(waitUntil([&] { return std::abs(m_state->zoomFit() - expected) < 0.01; }));
     EXPECT_FALSE(m_state->zoom().has_value());
 }
+
+TEST_F(PreviewTest, AHiddenLargeViewLeavesTheZoomToTheShownView)
+{
+    auto a = sized(QStringLiteral("a.jpg"), 6000, 4000);
+    auto b = sized(QStringLiteral("b.jpg"), 4000, 6000);
+    load({ a, b });
+    for (const auto &photo : { a, b }) {
+        m_source.previewCache.insert(
+            photo->previewURL(), FakePreviewSource::picture(600, 400, Qt::gray));
+        m_source.sufficient.insert(photo->previewURL());
+    }
+    PreviewView &view = makeView(QSize(1400, 900));
+    const double fitA = view.zoomView()->fitMagnification() * 100;
+    ASSERT_TRUE(waitUntil([&] { return std::abs(m_state->zoomFit() - fitA) < 0.01; }));
+
+    // Behind the compare view, whose active pane reports 100 % of its own fit; then another
+    // photo becomes current. The hidden view's reports, had it made any, are delivered by now.
+    view.hide();
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+    } steps[] = {
+        { "a compare pane reports", [&] { m_state->reportZoom(100, 72); } },
+        { "another photo is current", [&] { m_state->setCurrentIndex(1); } },
+        { "the pane zooms further", [&] { m_state->reportZoom(150, 72); } },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(m_state->zoomFit(), 72);
+    }
+    EXPECT_EQ(m_state->zoom(), std::optional<double>(150));
+
+    // Shown again, it reports the fit of what it shows.
+    view.show();
+    const double fitB = view.zoomView()->fitMagnification() * 100;
+    ASSERT_GT(std::abs(fitB - 72), 1);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(m_state->zoomFit() - fitB) < 0.01; }))
+        << m_state->zoomFit();
+    EXPECT_EQ(m_state->zoom(), std::optional<double>(150));
+}
