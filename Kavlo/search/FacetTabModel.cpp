@@ -1,6 +1,7 @@
 #include "search/FacetTabModel.h"
 
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
@@ -43,6 +44,7 @@ void FacetTabModel::watchPhotos()
 
 void FacetTabModel::invalidate()
 {
+    ++m_generation;
     m_stale = true;
     if (m_scheduled)
         return;
@@ -55,12 +57,27 @@ void FacetTabModel::invalidate()
 
 const QList<FacetTabGroup> &FacetTabModel::groups()
 {
-    if (m_stale) {
-        m_groups = compute(m_state);
-        m_stale = false;
-        ++m_computations;
-    }
+    if (m_stale && m_counting != m_generation)
+        startCount();
     return m_groups;
+}
+
+void FacetTabModel::startCount()
+{
+    m_counting = m_generation;
+    ++m_computations;
+    const quint64 generation = m_generation;
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [input = FacetCounting::Input::of(m_state)] { return compute(input); },
+        [this, generation](QList<FacetTabGroup> groups) {
+            // A count of an older state is dropped: the newer one is asked for after `changed`.
+            if (generation != m_generation)
+                return;
+            m_groups = std::move(groups);
+            m_stale = false;
+            Q_EMIT counted();
+        });
 }
 
 bool FacetTabModel::isListed(const QList<FacetCount> &counts, const QSet<QString> &chosen)
@@ -71,20 +88,25 @@ bool FacetTabModel::isListed(const QList<FacetCount> &counts, const QSet<QString
         && chosen.isEmpty());
 }
 
-QList<FacetTabGroup> FacetTabModel::compute(const AppState &state)
+QList<FacetTabGroup> FacetTabModel::compute(const FacetCounting::Input &input)
 {
     QList<FacetTabGroup> groups;
     for (const FacetGroup &group : FacetGroup::all()) {
         FacetTabGroup shown { group, {} };
         for (const Facet facet : group.facets) {
-            QList<FacetCount> counts = state.facetCounts(facet);
-            if (isListed(counts, state.filter().meta.value(facet)))
+            QList<FacetCount> counts = FacetCounting::count(input, facet);
+            if (isListed(counts, input.chosen.value(facet)))
                 shown.items.append({ facet, std::move(counts) });
         }
         if (!shown.items.isEmpty())
             groups.append(std::move(shown));
     }
     return groups;
+}
+
+QList<FacetTabGroup> FacetTabModel::compute(const AppState &state)
+{
+    return compute(FacetCounting::Input::of(state));
 }
 
 namespace FacetRules {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FacetGroup.h"
+#include "search/FacetCounting.h"
 
 #include <QList>
 #include <QObject>
@@ -24,10 +25,12 @@ struct FacetTabGroup
     friend bool operator==(const FacetTabGroup &, const FacetTabGroup &) = default;
 };
 
-// The counts of all groups for the state's photos and filter, worked out when asked for and
-// kept until the photos, the filter, the other files or some photo's metadata change. However
-// many changes arrive in one turn of the event loop, `changed` is emitted once after it, so a
-// view that asks again then counts once.
+// The counts of all groups for the state's photos and filter. They go stale when the photos, the
+// filter, the other files or some photo's metadata change; however many changes arrive in one
+// turn of the event loop, `changed` is emitted once after it. Asking for the groups while they
+// are stale starts counting them in the background and answers the last counted groups;
+// `counted` is emitted on the main thread when the groups of the state as it is now are there.
+// Each change numbers the state anew, so that a count of an older state is never shown.
 class FacetTabModel final : public QObject
 {
     Q_OBJECT
@@ -36,29 +39,39 @@ public:
     explicit FacetTabModel(AppState &state, QObject *parent = nullptr);
     ~FacetTabModel() override;
 
-    // The groups that list at least one facet, in display order (worked out now when stale).
+    // The groups that list at least one facet, in display order, as last counted (none before
+    // the first count); starts counting when stale and not counting the present state already.
     const QList<FacetTabGroup> &groups();
-    // How many times the counts were worked out.
+    // Whether groups() are those of the state as it is now.
+    bool isCounted() const { return !m_stale; }
+    // How many times counting was started.
     int computations() const { return m_computations; }
 
     // Whether a facet with these counts is listed: some value, and not only "(sin dato)" unless
     // a value of the facet is chosen.
     static bool isListed(const QList<FacetCount> &counts, const QSet<QString> &chosen);
-    // The groups that list at least one facet, worked out from the state now.
+    // The groups that list at least one facet, worked out from the values now (any thread).
+    static QList<FacetTabGroup> compute(const FacetCounting::Input &input);
+    // The same from the state, on the calling (main) thread.
     static QList<FacetTabGroup> compute(const AppState &state);
 
 Q_SIGNALS:
     void changed();
+    void counted();
 
 private:
     void invalidate();
     void watchPhotos();
+    void startCount();
 
     AppState &m_state;
     QList<FacetTabGroup> m_groups;
     bool m_stale = true;
     bool m_scheduled = false;
     int m_computations = 0;
+    // The number of the state now, and of the state being counted.
+    quint64 m_generation = 1;
+    quint64 m_counting = 0;
     QObject *m_photoWatch = nullptr;
 };
 

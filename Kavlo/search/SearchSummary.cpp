@@ -3,6 +3,8 @@
 #include "model/Photo.h"
 #include "platform/workspace/Workspace.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 QString nameOf(const std::optional<QString> &path, const QString &fallback = {})
@@ -23,6 +25,18 @@ SearchSummary SearchSummary::make(const SearchQuery &draft, SearchScope scope,
                                   const std::optional<QString> &other, BrowseMode mode,
                                   const AppState::PhotoList &photos)
 {
+    SearchSummary summary = sentence(draft, scope, folder, other);
+    if (summary.details.isEmpty() || !countsLoadedPhotos(scope, mode))
+        return summary;
+    summary.count = countMatching(draft, photos, {}).found;
+    summary.total = photos.size();
+    return summary;
+}
+
+SearchSummary SearchSummary::sentence(const SearchQuery &draft, SearchScope scope,
+                                      const std::optional<QString> &folder,
+                                      const std::optional<QString> &other)
+{
     SearchSummary summary;
     const QList<SearchRule> usable = draft.activeRules();
     if (usable.isEmpty()) {
@@ -34,17 +48,24 @@ SearchSummary SearchSummary::make(const SearchQuery &draft, SearchScope scope,
                      : QStringLiteral(" que cumplan alguna de estas:"));
     for (const SearchRule &rule : usable)
         summary.details.append(QStringLiteral("• ") + rule.summary());
-    if (!countsLoadedPhotos(scope, mode))
-        return summary;
-    // The draft prepares its rules once and keeps them while they stay the same.
-    qsizetype count = 0;
-    for (const std::shared_ptr<Photo> &photo : photos) {
-        if (draft.matches(*photo))
-            ++count;
-    }
-    summary.count = count;
-    summary.total = photos.size();
     return summary;
+}
+
+SearchSummary::Tally SearchSummary::countMatching(const SearchQuery &draft,
+                                                  const AppState::PhotoList &photos, Tally tally,
+                                                  qint64 budgetNSecs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // The draft prepares its rules once and keeps them while they stay the same.
+    while (tally.next < photos.size()) {
+        if (draft.matches(*photos.at(tally.next)))
+            ++tally.found;
+        ++tally.next;
+        if (budgetNSecs > 0 && tally.next % 64 == 0 && clock.nsecsElapsed() >= budgetNSecs)
+            break;
+    }
+    return tally;
 }
 
 QString SearchSummary::scopePhrase(SearchScope scope, const std::optional<QString> &folder,

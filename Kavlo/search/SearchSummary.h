@@ -34,6 +34,24 @@ struct SearchSummary
                               const std::optional<QString> &other, BrowseMode mode,
                               const AppState::PhotoList &photos);
 
+    // The headline and the lines of the conditions, without counting.
+    static SearchSummary sentence(const SearchQuery &draft, SearchScope scope,
+                                  const std::optional<QString> &folder,
+                                  const std::optional<QString> &other);
+
+    // How far a count of the photos matching `draft` got: the index of the next photo to test
+    // and how many of those tested matched.
+    struct Tally
+    {
+        qsizetype next = 0;
+        qsizetype found = 0;
+    };
+    // Goes on with `tally`, testing the photos from its next one on, and stops once
+    // `budgetNSecs` have gone (when above 0) so that a long list can be counted in turns of the
+    // event loop. Main thread.
+    static Tally countMatching(const SearchQuery &draft, const AppState::PhotoList &photos,
+                               Tally tally, qint64 budgetNSecs = 0);
+
     // Where the search looks, in words: "en «Boda» y sus subcarpetas". Names are the file
     // manager's display names.
     static QString scopePhrase(SearchScope scope, const std::optional<QString> &folder,

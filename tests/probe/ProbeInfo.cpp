@@ -121,9 +121,8 @@ int facetTabCommand(const QStringList &arguments)
         state.toggleFacetValue(*facet, choice.mid(equals + 1));
     }
 
-    FacetTabModel model(state);
     QJsonArray groups;
-    for (const FacetTabGroup &group : model.groups()) {
+    for (const FacetTabGroup &group : FacetTabModel::compute(state)) {
         QJsonArray facets;
         for (const FacetItem &item : group.items) {
             const QSet<QString> chosen = state.filter().meta.value(item.facet);

@@ -7,8 +7,10 @@
 #include "SearchTestSupport.h"
 
 #include "model/AppState.h"
+#include "model/GroupedNumber.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchQuery.h"
+#include "search/SearchSummary.h"
 #include "search/ui/SearchRuleRow.h"
 #include "views/Accent.h"
 #include "views/SegmentedPicker.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -47,6 +50,12 @@ struct SectionSession
     }
 
     const QList<SearchRule> &rules() const { return state.advancedDraft().rules; }
+
+    // Waits until the count of the present draft is shown.
+    bool counted() const
+    {
+        return QTest::qWaitFor([this] { return !section->isCounting(); }, 30000);
+    }
 };
 
 SearchRule made(SearchField field, SearchOp op, const QString &text = {})
@@ -226,6 +235,7 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     state.setAdvancedScope(SearchScope::folder);
     state.setPhotos({camera("A.jpg", "Canon EOS R5", 3200), camera("B.jpg", "Canon EOS R6", 3200),
                      camera("C.jpg", "Canon EOS R5", 100), camera("D.jpg", "NIKON Z 8", 3200)});
+    ASSERT_TRUE(session.counted());
 
     EXPECT_EQ(section.headlineLabel()->text(),
               QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"));
@@ -245,6 +255,7 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     section.allPicker()->segment(1)->click();
     EXPECT_EQ(section.headlineLabel()->text(),
               QStringLiteral("Imágenes en «Boda» que cumplan alguna de estas:"));
+    ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("4"));
 
     // Nothing matches: zero in orange.
@@ -252,11 +263,13 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     SearchRuleRow *isoRow = section.rows().at(1);
     isoRow->numberField()->selectAll();
     QTest::keyClicks(isoRow->numberField(), QStringLiteral("6400"));
+    ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("0"));
     EXPECT_NE(section.countLabel()->palette().color(QPalette::WindowText), accentColor());
 
     // New photos are counted again.
     state.setPhotos({camera("E.jpg", "Canon EOS R3", 12800)});
+    ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("1"));
     EXPECT_EQ(section.totalLabel()->text(), QStringLiteral("de 1 ya abiertas"));
 
@@ -266,12 +279,14 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
               QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"));
     EXPECT_FALSE(section.countColumn()->isVisible());
     state.setBrowseMode(BrowseMode::tree);
+    ASSERT_TRUE(session.counted());
     EXPECT_TRUE(section.countColumn()->isVisible());
     state.setAdvancedScope(SearchScope::folder);
     EXPECT_FALSE(section.countColumn()->isVisible());
 
     // The only complete rule erased: the prompt comes back and the count goes.
     state.setBrowseMode(BrowseMode::folder);
+    ASSERT_TRUE(session.counted());
     EXPECT_TRUE(section.countColumn()->isVisible());
     section.rows().at(1)->removeButton()->click();
     QLineEdit *cameraText = section.rows().first()->textField();
@@ -293,13 +308,60 @@ TEST(ConditionsSectionTest, TheCountFollowsMetadataReadAfterTheLoad)
     state.setAdvancedScope(SearchScope::folder);
     const std::shared_ptr<Photo> photo = SearchTest::photo({QStringLiteral("/fotos/Boda/A.jpg")});
     state.setPhotos({photo});
+    ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("0"));
     // The metadata pass fills the photo in, then reports its progress.
     PhotoMeta meta;
     meta.iso = 6400;
     photo->applyMeta(meta, 0);
     state.setMetaDone(1);
+    ASSERT_TRUE(session.counted());
     EXPECT_EQ(section.countLabel()->text(), QStringLiteral("1"));
+}
+
+TEST(ConditionsSectionTest, ACountOfAFormerDraftNeverShows)
+{
+    SectionSession session({made(SearchField::iso, SearchOp::gte, "3200")});
+    AppState &state = session.state;
+    ConditionsSection &section = *session.section;
+    state.setFolder(QStringLiteral("/fotos/Boda"));
+    state.setBrowseMode(BrowseMode::folder);
+    state.setAdvancedScope(SearchScope::folder);
+    // Enough photos that a count takes several slices of the event loop.
+    AppState::PhotoList photos;
+    for (int i = 0; i < 30000; ++i) {
+        photos.append(camera(QStringLiteral("IMG_%1.jpg").arg(i), QStringLiteral("Canon EOS R5"),
+                             100 << (i % 8)));
+    }
+    state.setPhotos(photos);
+    ASSERT_TRUE(session.counted());
+
+    // Each value is typed while the count of the one before is still out.
+    const QList<QStringList> cases = {
+        {QStringLiteral("800"), QStringLiteral("6400")},
+        {QStringLiteral("100"), QStringLiteral("12800"), QStringLiteral("1600")},
+        {QStringLiteral("25600"), QStringLiteral("200")},
+    };
+    for (const QStringList &typed : cases) {
+        SCOPED_TRACE(typed.join(' ').toStdString());
+        QSignalSpy counted(&section, &ConditionsSection::counted);
+        QLineEdit *number = section.rows().first()->numberField();
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            number->selectAll();
+            QTest::keyClicks(number, typed.at(i));
+            if (i + 1 == typed.size())
+                break;
+            // One turn of the event loop: the count of this value starts, and is still out.
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(section.isCounting());
+        }
+        ASSERT_TRUE(session.counted());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counted.size(), 1);
+        const std::optional<qsizetype> expected = SearchSummary::of(state).count;
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(section.countLabel()->text(), groupedNumber(*expected));
+    }
 }
 
 TEST(ConditionsSectionTest, OtherScopesNameTheirPlace)

@@ -8,6 +8,7 @@
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -54,8 +56,11 @@ protected:
         state.applyFilter(PhotoFilter());
     }
 
+    // The facets listed once the model has counted the state as it is now.
     QStringList shownFacets(FacetTabModel &model)
     {
+        model.groups();
+        EXPECT_TRUE(QTest::qWaitFor([&model] { return model.isCounted(); }, 30000));
         QStringList facets;
         for (const FacetTabGroup &group : model.groups()) {
             for (const FacetItem &item : group.items)
@@ -113,6 +118,7 @@ TEST_F(FacetTabTest, EightRowsThenTheLink)
 
     load(9, 9);
     FacetTab tab(state);
+    ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab.model().isCounted(); }, 30000));
     FacetSectionView *iso = nullptr;
     for (FacetSectionView *section : tab.findChildren<FacetSectionView *>()) {
         if (section->facet() == Facet::iso)
@@ -150,6 +156,7 @@ TEST_F(FacetTabTest, HiddenFacetsAndGroups)
     EXPECT_TRUE(shownFacets(model).contains(QStringLiteral("city")));
 
     FacetTab tab(state);
+    ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab.model().isCounted(); }, 30000));
     for (QWidget *group : tab.findChildren<QWidget *>(QStringLiteral("facetGroup"))) {
         SCOPED_TRACE(group->property("groupId").toString().toStdString());
         EXPECT_EQ(group->isVisibleTo(&tab),
@@ -197,6 +204,7 @@ TEST_F(FacetTabTest, ClickFiltersAndAltClickSelects)
 {
     load(6);
     FacetTab tab(state);
+    ASSERT_TRUE(QTest::qWaitFor([&tab] { return tab.model().isCounted(); }, 30000));
     QWidget *r5 = row(tab, QStringLiteral("Canon EOS R5"));
     ASSERT_TRUE(r5);
 
@@ -306,6 +314,123 @@ TEST_F(FacetTabTest, ReadingLine)
     state.setMetaTotal(0);
     EXPECT_EQ(FacetRules::readingLine(state), std::nullopt);
     EXPECT_EQ(FacetRules::hint(), QString::fromUtf8("Clic: filtrar · Alt+clic: seleccionar"));
+}
+
+// The counts of one facet in the model's last counted groups, by label.
+QHash<QString, int> countsOf(FacetTabModel &model, Facet facet)
+{
+    QHash<QString, int> counts;
+    for (const FacetTabGroup &group : model.groups()) {
+        for (const FacetItem &item : group.items) {
+            if (item.facet != facet)
+                continue;
+            for (const FacetCount &count : item.counts)
+                counts.insert(count.value.label, count.count);
+        }
+    }
+    return counts;
+}
+
+TEST_F(FacetTabTest, TheCountsOfAFilterChangeArriveWithCounted)
+{
+    // Ten photos: EOS R6 at even positions, EOS R5 at odd ones; ISO 100, 200, 300 in turn.
+    load(10);
+    FacetTab tab(state);
+    tab.show();
+    FacetTabModel &model = tab.model();
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return model.isCounted(); }, 30000));
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        QHash<QString, int> iso;
+        QHash<QString, int> camera;
+    };
+    const QString r5 = QStringLiteral("Canon EOS R5");
+    const QString r6 = QStringLiteral("Canon EOS R6");
+    const QList<Case> cases = {
+        { "R5 chosen", [&] { state.toggleFacetValue(Facet::camera, r5); },
+            { { "ISO 100", 2 }, { "ISO 200", 2 }, { "ISO 300", 1 } }, { { r5, 5 }, { r6, 5 } } },
+        { "ISO 300 chosen too", [&] { state.toggleFacetValue(Facet::iso, "ISO 300"); },
+            { { "ISO 100", 2 }, { "ISO 200", 2 }, { "ISO 300", 1 } }, { { r5, 1 }, { r6, 2 } } },
+        { "R5 dropped", [&] { state.toggleFacetValue(Facet::camera, r5); },
+            { { "ISO 100", 4 }, { "ISO 200", 3 }, { "ISO 300", 3 } }, { { r5, 1 }, { r6, 2 } } },
+        { "everything shown", [&] { FacetRules::clearAll(state); },
+            { { "ISO 100", 4 }, { "ISO 200", 3 }, { "ISO 300", 3 } }, { { r5, 5 }, { r6, 5 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy counted(&model, &FacetTabModel::counted);
+        c.change();
+        ASSERT_TRUE(counted.wait(30000));
+        EXPECT_EQ(countsOf(model, Facet::iso), c.iso);
+        EXPECT_EQ(countsOf(model, Facet::camera), c.camera);
+        // The tab shows the counted numbers, ticked as the filter is (new rows of a shown tab
+        // show in the next turn).
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto it = c.iso.cbegin(); it != c.iso.cend(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            QWidget *shown = row(tab, it.key());
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->findChildren<QLabel *>().last()->text(), QString::number(it.value()));
+            EXPECT_EQ(shown->property("isOn").toBool(),
+                state.filter().meta.value(Facet::iso).contains(it.key()));
+        }
+    }
+}
+
+TEST_F(FacetTabTest, AskingWhileStaleAnswersTheFormerCountsAtOnce)
+{
+    load(10);
+    FacetTabModel model(state);
+    shownFacets(model);
+    const QList<FacetTabGroup> before = model.groups();
+    const int computations = model.computations();
+
+    state.toggleFacetValue(Facet::camera, QStringLiteral("Canon EOS R5"));
+    // Not counted on the spot: the former counts until the new ones arrive.
+    EXPECT_EQ(model.groups(), before);
+    EXPECT_FALSE(model.isCounted());
+    EXPECT_EQ(model.computations(), computations + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return model.isCounted(); }, 30000));
+    EXPECT_EQ(model.groups(), FacetTabModel::compute(state));
+    EXPECT_NE(model.groups(), before);
+}
+
+TEST_F(FacetTabTest, ACountOfAnOlderFilterNeverShows)
+{
+    load(12);
+    FacetTabModel model(state);
+    shownFacets(model);
+
+    // Each step changes the filter and asks for the counts while the former count is still out.
+    const QList<QList<std::pair<Facet, const char *>>> sequences = {
+        { { Facet::camera, "Canon EOS R5" }, { Facet::iso, "ISO 100" } },
+        { { Facet::iso, "ISO 200" }, { Facet::camera, "Canon EOS R6" },
+            { Facet::camera, "Canon EOS R6" } },
+        { { Facet::camera, "Canon EOS R6" }, { Facet::camera, "Canon EOS R5" },
+            { Facet::iso, "ISO 100" }, { Facet::iso, "ISO 200" } },
+    };
+    for (const auto &steps : sequences) {
+        SCOPED_TRACE(steps.size());
+        FacetRules::clearAll(state);
+        shownFacets(model);
+        QSignalSpy counted(&model, &FacetTabModel::counted);
+        for (const auto &[facet, label] : steps) {
+            model.groups();
+            state.toggleFacetValue(facet, QString::fromUtf8(label));
+        }
+        model.groups();
+        ASSERT_TRUE(QTest::qWaitFor([&model] { return model.isCounted(); }, 30000));
+        // Every count started has landed by now; only the last one was shown.
+        BackgroundTask::userInitiated().waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counted.size(), 1);
+        EXPECT_EQ(model.groups(), FacetTabModel::compute(state));
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -301,15 +302,46 @@ void ConditionsSection::syncRows()
 void ConditionsSection::refreshSummary()
 {
     ++m_summaryRuns;
-    const SearchSummary summary = SearchSummary::of(m_state);
+    // A count in progress is of a former draft or photo list: it is dropped.
+    ++m_countGeneration;
+    const SearchSummary summary =
+        SearchSummary::sentence(m_state.advancedDraft(), m_state.advancedScope(), m_state.folder(),
+                                m_state.advancedOther());
     m_headline->setText(summary.headline);
     m_details->setText(summary.details.join(QLatin1Char('\n')));
     m_details->setVisible(!summary.details.isEmpty());
-    m_countColumn->setVisible(summary.count.has_value());
-    if (!summary.count)
+    if (summary.details.isEmpty()
+        || !SearchSummary::countsLoadedPhotos(m_state.advancedScope(), m_state.browseMode())) {
+        m_countColumn->setVisible(false);
+        m_counting = false;
         return;
-    m_count->setText(groupedNumber(*summary.count));
-    setTextColor(m_count, *summary.count > 0 ? accentColor() : orange());
-    m_total->setText(QStringLiteral("de ") + groupedNumber(summary.total.value_or(0))
+    }
+    // The loaded photos are counted a slice at a time in later turns of the event loop; the
+    // former count stays shown until the new one is there.
+    m_counting = true;
+    m_countQuery = m_state.advancedDraft();
+    m_countPhotos = m_state.photos();
+    m_countTally = {};
+    QTimer::singleShot(0, this, [this, generation = m_countGeneration] { countSlice(generation); });
+}
+
+void ConditionsSection::countSlice(quint64 generation)
+{
+    if (generation != m_countGeneration)
+        return;
+    m_countTally =
+        SearchSummary::countMatching(m_countQuery, m_countPhotos, m_countTally, kCountSliceNSecs);
+    if (m_countTally.next < m_countPhotos.size()) {
+        QTimer::singleShot(0, this, [this, generation] { countSlice(generation); });
+        return;
+    }
+    const qsizetype count = m_countTally.found;
+    m_count->setText(groupedNumber(count));
+    setTextColor(m_count, count > 0 ? accentColor() : orange());
+    m_total->setText(QStringLiteral("de ") + groupedNumber(m_countPhotos.size())
                      + QStringLiteral(" ya abiertas"));
+    m_countColumn->setVisible(true);
+    m_counting = false;
+    m_countPhotos.clear();
+    Q_EMIT counted();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/AppState.h"
 #include "search/SearchField.h"
+#include "search/SearchQuery.h"
+#include "search/SearchSummary.h"
 
 #include <QHash>
 #include <QList>
@@ -9,7 +12,6 @@
 
 #include <functional>
 
-class AppState;
 class QAbstractButton;
 class QFrame;
 class QLabel;
@@ -25,7 +27,10 @@ class SegmentedPicker;
 // the headline, a line per complete condition and, where the scope is what the grid shows, how
 // many of the loaded photos match. Everything is edited in place in the draft and everything
 // shown follows the state, whoever changes it; the summary is worked out again when the draft,
-// the scope, the other folder, the open folder, the browse mode or the photos change.
+// the scope, the other folder, the open folder, the browse mode or the photos change. The count
+// is made in slices over later turns of the event loop (the photos are tested on the main
+// thread, where they live), so that typing a rule never holds the window; `counted` tells when
+// the count of the present draft is shown.
 class ConditionsSection final : public QWidget
 {
     Q_OBJECT
@@ -58,9 +63,18 @@ public:
     QLabel *totalLabel() const { return m_total; }
     // How many times the summary was worked out (tests: it follows changes, not paints).
     int summaryRuns() const { return m_summaryRuns; }
+    // Whether the loaded photos are being counted for the present draft.
+    bool isCounting() const { return m_counting; }
+
+    // The longest a slice of the count holds the main thread.
+    static constexpr qint64 kCountSliceNSecs = 4'000'000;
 
     // The chips' rows: the first half of the fields (the extra one when odd), then the rest.
     static QList<QList<SearchField>> chipRows(const QList<SearchField> &fields);
+
+Q_SIGNALS:
+    // The count of the present draft is shown.
+    void counted();
 
 private:
     QWidget *makeHeader();
@@ -68,6 +82,7 @@ private:
     QFrame *makeSummaryBox();
     void syncRows();
     void refreshSummary();
+    void countSlice(quint64 generation);
 
     AppState &m_state;
     SegmentedPicker *m_allPicker = nullptr;
@@ -81,4 +96,11 @@ private:
     QLabel *m_count = nullptr;
     QLabel *m_total = nullptr;
     int m_summaryRuns = 0;
+    // The count in progress: its number (a newer summary drops it), its draft and photos, and
+    // how far it got.
+    quint64 m_countGeneration = 0;
+    bool m_counting = false;
+    SearchQuery m_countQuery;
+    AppState::PhotoList m_countPhotos;
+    SearchSummary::Tally m_countTally;
 };

@@ -128,6 +128,8 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
             m_sections.insert(facet, section);
         }
         layout->addWidget(box);
+        // Shown once counted.
+        box->hide();
         m_groups.insert(group.id, box);
     }
     layout->addStretch(1);
@@ -141,6 +143,8 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
         else
             m_pending = true;
     });
+    // Counts asked for while shown land even if the tab was hidden since.
+    connect(m_model, &FacetTabModel::counted, this, &FacetTab::refresh);
     for (const auto signal :
         { &AppState::visibleChanged, &AppState::metaDoneChanged, &AppState::metaTotalChanged }) {
         connect(&state, signal, this, &FacetTab::showCounters);
@@ -161,9 +165,13 @@ void FacetTab::refresh()
     showCounters();
     m_clearAll->setVisible(m_state.filter().metaValueCount() > 0);
 
+    // While the counts are worked out in the background the former ones stay shown.
+    const QList<FacetTabGroup> &groups = m_model->groups();
+    if (!m_model->isCounted())
+        return;
     QSet<QString> shownGroups;
     QSet<Facet> shownFacets;
-    for (const FacetTabGroup &group : m_model->groups()) {
+    for (const FacetTabGroup &group : groups) {
         shownGroups.insert(group.group.id);
         for (const FacetItem &item : group.items) {
             shownFacets.insert(item.facet);

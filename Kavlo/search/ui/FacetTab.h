@@ -25,7 +25,8 @@ public:
     explicit FacetTab(AppState &state, QWidget *parent = nullptr);
 
     FacetTabModel &model() const { return *m_model; }
-    // Shows the model's groups and the state's counters now.
+    // Shows the state's counters now, and the model's groups once counted (asking for them
+    // starts the count when they are stale).
     void refresh();
 
 protected:

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/Facet.h"
+#include "model/FacetGroup.h"
+#include "model/FacetValue.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class AppState;
+
+// Counting the values of the facets as plain values: the state's photos and filter are taken
+// on the main thread into an `Input` that owns everything it holds (implicitly shared copies,
+// which a later change of a photo detaches from), so that the counting itself may run on any
+// thread.
+namespace FacetCounting {
+
+// What counting needs of one photo.
+struct Sample
+{
+    QHash<Facet, QList<FacetValue>> facets;
+    // Whether the photo passes the filter's restrictions other than the chosen facet values.
+    bool passesRest = true;
+};
+
+struct Input
+{
+    QList<Sample> photos;
+    // The chosen facet values of the filter, by facet.
+    QHash<Facet, QSet<QString>> chosen;
+    // The other files the grid shows beside the photos (folder mode with "gridOtherFiles"),
+    // counted as types; empty otherwise.
+    QStringList otherFiles;
+
+    // Main thread: the state's photos, filter and other files now.
+    static Input of(const AppState &state);
+};
+
+// Whether facet values `facets` hold a chosen value of every facet with chosen values but
+// `ignoring` (one chosen value per facet is enough).
+bool passesChosen(const QHash<Facet, QSet<QString>> &chosen,
+    const QHash<Facet, QList<FacetValue>> &facets, Facet ignoring);
+
+// The values of `facet` over the photos that pass the filter when the facet's own choices are
+// left out, with their counts, in display order: by order, then text facets by frequency, then
+// by name. Chosen labels that no photo carries stay listed, last, with no photos. Any thread.
+QList<FacetCount> count(const Input &input, Facet facet);
+
+} // namespace FacetCounting
