@@ -1,0 +1,233 @@
+// The longest time the main thread is held while the filter tab and the advanced search's summary
+// count 100,000 photos, driven through their widgets: a value ticked in the filter tab, the
+// filter cleared with its button, and a rule's number typed key by key; beside the same counts
+// made on the spot on the main thread, as they were before they moved off it.
+
+#include "BenchSupport.h"
+
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "model/PhotoMeta.h"
+#include "model/ScannedItem.h"
+#include "platform/prefs/Preferences.h"
+#include "search/FacetCounting.h"
+#include "search/FacetTabModel.h"
+#include "search/SearchQuery.h"
+#include "search/SearchSummary.h"
+#include "search/ui/ConditionsSection.h"
+#include "search/ui/FacetTab.h"
+#include "search/ui/SearchRuleRow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QStringList cameras = { QStringLiteral("NIKON Z 8"), QStringLiteral("Canon EOS R5"),
+    QStringLiteral("SONY ILCE-7M4"), QStringLiteral("FUJIFILM X-T5") };
+const QStringList places = { QStringLiteral("Sevilla"), QStringLiteral("Córdoba"),
+    QStringLiteral("Málaga"), QStringLiteral("Granada"), QStringLiteral("Cádiz") };
+const QStringList words = { QStringLiteral("boda"), QStringLiteral("novia"),
+    QStringLiteral("iglesia"), QStringLiteral("banquete"), QStringLiteral("baile"),
+    QStringLiteral("anillos"), QStringLiteral("familia"), QStringLiteral("tarta") };
+
+// Photos of a long shoot with the metadata a camera and a tagging pass leave.
+AppState::PhotoList shootPhotos(int count)
+{
+    AppState::PhotoList photos;
+    photos.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ScannedItem item;
+        item.url = QStringLiteral("/fotos/Boda/DSC_%1.NEF").arg(i, 6, 10, QLatin1Char('0'));
+        item.previewURL = item.url;
+        item.files = { item.url };
+        item.size = 25'000'000 + i;
+        item.modified = QDateTime(QDate(2024, 6, 16), QTime(9, 0)).addSecs(i * 7);
+        PhotoMeta meta;
+        meta.date = QDateTime(QDate(2024, 6, 15), QTime(10, 0)).addSecs(i * 11);
+        meta.width = i % 5 ? 6048 : 4024;
+        meta.height = i % 5 ? 4024 : 6048;
+        const QString camera = cameras.at(i % cameras.size());
+        meta.make = camera.section(QLatin1Char(' '), 0, 0);
+        meta.model = camera;
+        meta.lens = i % 3 ? QStringLiteral("24-70mm f/2.8") : QStringLiteral("85mm f/1.4");
+        meta.focal = i % 3 ? 24.0 + i % 46 : 85.0;
+        meta.aperture = 1.4 + (i % 8) * 0.5;
+        meta.exposure = 1.0 / (60 + i % 4000);
+        meta.iso = 100 << (i % 7);
+        meta.city = places.at(i % places.size());
+        meta.country = QStringLiteral("España");
+        meta.keywords = { words.at(i % words.size()), words.at((i / 7) % words.size()) };
+        meta.persons = { i % 11 ? QStringLiteral("Ana García") : QStringLiteral("Luis Pérez") };
+        photos.append(Photo::make(item));
+        photos.last()->applyMeta(meta, 0);
+    }
+    return photos;
+}
+
+double secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Runs `action` in a turn of the event loop, then the loop until `done`, while a 1 ms timer on
+// the main thread notes the longest gap between its ticks: the longest the thread was held.
+double longestStall(const std::function<void()> &action, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done() || now > 120'000'000'000)
+            loop.quit();
+    });
+    QTimer::singleShot(0, [&] {
+        last = clock.nsecsElapsed();
+        tick.start();
+        action();
+    });
+    loop.exec();
+    return double(longest) / 1e9;
+}
+
+QWidget *facetRow(QWidget &tab, const QString &label)
+{
+    for (QWidget *row : tab.findChildren<QWidget *>(QStringLiteral("facetRow"))) {
+        if (row->property("label").toString() == label && row->isVisibleTo(&tab))
+            return row;
+    }
+    return nullptr;
+}
+
+void click(QWidget *widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void type(QWidget *field, QChar character)
+{
+    const int key = Qt::Key_0 + character.digitValue();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(character));
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(character));
+    QCoreApplication::sendEvent(field, &press);
+    QCoreApplication::sendEvent(field, &release);
+}
+
+void BM_CountStall(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
+    AppState app(preferences);
+    app.setFolder(QStringLiteral("/fotos/Boda"));
+    app.setBrowseMode(BrowseMode::folder);
+    app.setAdvancedScope(SearchScope::folder);
+    SearchRule camera = SearchRule::forField(SearchField::camera);
+    camera.op = SearchOp::contains;
+    camera.text = QStringLiteral("canon");
+    SearchRule iso = SearchRule::forField(SearchField::iso);
+    iso.op = SearchOp::gte;
+    SearchQuery draft;
+    draft.rules = { camera, iso };
+    app.setAdvancedDraft(draft);
+    app.setPhotos(shootPhotos(100'000));
+    app.applyFilter(PhotoFilter());
+
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *tab = new FacetTab(app, &window);
+    auto *conditions = new ConditionsSection(app, &window);
+    layout->addWidget(tab);
+    layout->addWidget(conditions, 1);
+    window.resize(1400, 900);
+    window.show();
+    FacetTabModel &model = tab->model();
+    const auto counted = [&] { return model.isCounted() && !conditions->isCounting(); };
+    // The first counts of the loaded photos.
+    longestStall([] { }, counted);
+
+    const QString canon = QStringLiteral("Canon EOS R5");
+    double choice = 0;
+    double cleared = 0;
+    double typed = 0;
+    for (auto _ : state) {
+        choice = longestStall([&] { click(facetRow(*tab, canon)); }, counted);
+        cleared = longestStall(
+            [&] { tab->findChild<QPushButton *>(QStringLiteral("facetClearAll"))->click(); },
+            counted);
+        QLineEdit *number = conditions->rows().at(1)->numberField();
+        number->clear();
+        typed = 0;
+        for (const QChar digit : QStringLiteral("3200"))
+            typed = std::max(typed, longestStall([&] { type(number, digit); }, counted));
+    }
+    state.counters["choiceStallMs"] = choice * 1e3;
+    state.counters["clearStallMs"] = cleared * 1e3;
+    state.counters["typedStallMs"] = typed * 1e3;
+
+    // Before: each change counted on the spot, the facets of every group and the summary.
+    app.toggleFacetValue(Facet::camera, canon);
+    const double facetsBefore = secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
+    app.applyFilter(PhotoFilter());
+    const double clearedBefore = secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
+    const double summaryBefore = secondsOf([&] { benchmark::DoNotOptimize(SearchSummary::of(app)); });
+
+    // Where a stall goes: the filter installed (the grid's photos worked out again), and the
+    // values taken for the background count.
+    const double applied = secondsOf([&] { app.toggleFacetValue(Facet::camera, canon); });
+    const double taken = secondsOf([&] { benchmark::DoNotOptimize(FacetCounting::Input::of(app)); });
+    app.applyFilter(PhotoFilter());
+    longestStall([] { }, counted);
+    const double shown = secondsOf([&] { tab->refresh(); });
+    std::printf("100000 photos: filter installed %.1f ms, values taken for counting %.1f ms, "
+                "counts shown %.1f ms\n",
+        applied * 1e3, taken * 1e3, shown * 1e3);
+
+    BenchSupport::printComparison(
+        QStringLiteral("100000 photos, facet value ticked in the filter tab: longest main-thread stall"),
+        choice, QStringLiteral("the facets counted on the main thread (before)"), facetsBefore);
+    BenchSupport::printComparison(
+        QStringLiteral("100000 photos, filter cleared by its button: longest main-thread stall"),
+        cleared, QStringLiteral("the facets counted on the main thread (before)"), clearedBefore);
+    BenchSupport::printComparison(
+        QStringLiteral("100000 photos, rule typed key by key: longest main-thread stall"), typed,
+        QStringLiteral("the summary counted on the main thread (before)"), summaryBefore);
+    BenchSupport::printComparison(QStringLiteral("100000 photos, longest stall of the three"),
+        std::max({ choice, cleared, typed }), QStringLiteral("one frame"), 0.016);
+}
+
+} // namespace
+
+BENCHMARK(BM_CountStall)->Iterations(1)->Unit(benchmark::kMillisecond);
