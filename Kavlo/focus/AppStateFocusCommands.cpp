@@ -103,7 +103,9 @@ void AppState::selectBlurred()
         return;
     }
     setSelection(ids);
-    showToast(QString::number(ids.size()) + QStringLiteral(" desenfocadas seleccionadas"));
+    showToast(ids.size() == 1
+            ? QStringLiteral("1 desenfocada seleccionada")
+            : QString::number(ids.size()) + QStringLiteral(" desenfocadas seleccionadas"));
 }
 
 void AppState::selectEyesClosed()
@@ -118,7 +120,9 @@ void AppState::selectEyesClosed()
         return;
     }
     setSelection(ids);
-    showToast(QString::number(ids.size()) + QStringLiteral(" con ojos cerrados seleccionadas"));
+    showToast(ids.size() == 1
+            ? QStringLiteral("1 con ojos cerrados seleccionada")
+            : QString::number(ids.size()) + QStringLiteral(" con ojos cerrados seleccionadas"));
 }
 
 void AppState::colorBlurred(ColorClass color)

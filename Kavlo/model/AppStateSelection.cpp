@@ -127,7 +127,9 @@ void selectMatching(AppState &state, const std::function<bool(const Photo &)> &m
         selection.clear();
     selection.unite(matching);
     state.setSelection(selection);
-    state.showToast(QLocale::c().toString(selection.size()) + QStringLiteral(" seleccionadas"));
+    state.showToast(selection.size() == 1
+            ? QStringLiteral("1 seleccionada")
+            : QLocale::c().toString(selection.size()) + QStringLiteral(" seleccionadas"));
 }
 
 } // namespace

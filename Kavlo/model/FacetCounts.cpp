@@ -64,7 +64,9 @@ void AppState::selectByFacetValue(Facet facet, const QString &label, bool add)
             }
         }
     }
-    showToast(QString::number(d->selection.size()) + QStringLiteral(" seleccionadas"));
+    showToast(d->selection.size() == 1
+            ? QStringLiteral("1 seleccionada")
+            : QString::number(d->selection.size()) + QStringLiteral(" seleccionadas"));
 }
 
 AppState::PhotoList AppState::infoTargets() const

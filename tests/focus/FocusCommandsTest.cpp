@@ -196,7 +196,7 @@ TEST(SharpnessCommands, SelectionsTakeVisiblePhotosOnly)
     EXPECT_EQ(fixture.message(), QStringLiteral("3 con ojos cerrados seleccionadas"));
     fixture.state.selectBlurred();
     EXPECT_EQ(selectedNames(fixture.state), QStringList { "f3.jpg" });
-    EXPECT_EQ(fixture.message(), QStringLiteral("1 desenfocadas seleccionadas"));
+    EXPECT_EQ(fixture.message(), QStringLiteral("1 desenfocada seleccionada"));
 }
 
 TEST(SharpnessCommands, ColoursIncludeHiddenPhotosAndNeverToggle)

@@ -646,7 +646,7 @@ TEST_F(Culling, ClicksAndSelectionCommands)
     state.setSelection({all.at(1)->id()});
     state.selectWithRating(3);
     EXPECT_EQ(state.selection(), QSet<QUuid>{all.at(2)->id()});
-    EXPECT_EQ(state.toast()->message, QStringLiteral("1 seleccionadas"));
+    EXPECT_EQ(state.toast()->message, QStringLiteral("1 seleccionada"));
     state.selectWithColor(ColorClass::c8);
     EXPECT_EQ(state.toast()->message, QStringLiteral("No hay imágenes que coincidan"));
 }

@@ -169,6 +169,11 @@ TEST(FacetCounts, SelectingByAValue)
     EXPECT_EQ(f.state.toast()->message, QStringLiteral("Ninguna imagen visible con ese valor"));
     EXPECT_TRUE(f.state.selection().isEmpty());
 
+    // One photo: the count agrees with its noun.
+    f.state.selectByFacetValue(Facet::aperture, QStringLiteral("f/11"), false);
+    EXPECT_EQ(f.state.selection(), QSet<QUuid>({ f.photos.at(2)->id() }));
+    EXPECT_EQ(f.state.toast()->message, QStringLiteral("1 seleccionada"));
+
     // Instead of the selection: the first selected photo becomes current.
     f.state.selectByFacetValue(Facet::camera, QStringLiteral("EOS R5"), false);
     EXPECT_EQ(f.state.selection(), QSet<QUuid>({ f.photos.at(1)->id(), f.photos.at(3)->id() }));
