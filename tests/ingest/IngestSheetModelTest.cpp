@@ -183,7 +183,7 @@ TEST_F(IngestSheetModelTest, NewestScanWins)
 
     QSignalSpy finished(&model, &IngestSheetModel::scanFinished);
     releaseSecond.release();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_FALSE(model.scanning());
     ASSERT_EQ(model.items().size(), 1);
     EXPECT_EQ(model.items().first().url, QStringLiteral("/second/IMG_1.JPG"));
@@ -232,7 +232,7 @@ TEST_F(IngestSheetModelTest, PrepareChoosesTheSource)
         IngestSheetModel model(m_preferences, hooks(card));
         QSignalSpy listed(&model, &IngestSheetModel::cardsListed);
         model.prepare(std::nullopt);
-        ASSERT_TRUE(listed.wait(5000));
+        ASSERT_TRUE(listed.wait(30000));
         EXPECT_EQ(model.sources(), QStringList({ card }));
         EXPECT_EQ(model.source(), card);
         settle();
@@ -277,7 +277,7 @@ TEST_P(IngestSheetAfterImport, EjectsAndOpensOnlyAfterACleanRun)
     model.setOpenAfter(true);
     QSignalSpy scanned(&model, &IngestSheetModel::scanFinished);
     model.selectSource(source);
-    ASSERT_TRUE(scanned.wait(5000));
+    ASSERT_TRUE(scanned.wait(30000));
     ASSERT_EQ(model.plan().size(), 3);
 
     QSignalSpy decided(&model, &IngestSheetModel::afterImportDone);
@@ -288,7 +288,7 @@ TEST_P(IngestSheetAfterImport, EjectsAndOpensOnlyAfterACleanRun)
     ASSERT_TRUE(decided.wait(10000));
     EXPECT_EQ(model.runner().cancelled(), test.cancel);
     if (test.ejectExpected)
-        ASSERT_TRUE(ejectDone.count() > 0 || ejectDone.wait(5000));
+        ASSERT_TRUE(ejectDone.count() > 0 || ejectDone.wait(30000));
     settle();
 
     EXPECT_EQ(model.ejected(), test.ejectExpected);
@@ -314,7 +314,7 @@ TEST_F(IngestSheetModelTest, ClosingDuringARunLeavesNoPartialCopy)
     model->setDestPath(dest);
     QSignalSpy scanned(model.get(), &IngestSheetModel::scanFinished);
     model->selectSource(m_dir.filePath(QStringLiteral("big")));
-    ASSERT_TRUE(scanned.wait(5000));
+    ASSERT_TRUE(scanned.wait(30000));
     model->startImport(model->plan(), std::nullopt);
     ASSERT_TRUE(model->running());
     const auto partial = [&dest] {

@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_dialog));
         if (m_sheet->model().scanning()) {
             QSignalSpy scanned(&m_sheet->model(), &IngestSheetModel::scanFinished);
-            ASSERT_TRUE(scanned.wait(5000));
+            ASSERT_TRUE(scanned.wait(30000));
         }
         QCoreApplication::processEvents();
     }

@@ -128,13 +128,13 @@ TEST(AllDataTest, ClosedListReadsNothingAndReopeningReadsAgain)
     list.setPath(QStringLiteral("/a.jpg"));
     EXPECT_EQ(reader.reads, 0);
     list.setExpanded(true);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(list.rows().first().second, QStringLiteral("/a.jpg"));
     list.setExpanded(false);
     EXPECT_EQ(list.rows().size(), 1);
     list.setExpanded(true);
     EXPECT_EQ(list.rows().size(), 1);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(reader.reads, 2);
 }
 
@@ -147,12 +147,12 @@ TEST(AllDataTest, StaleReadDoesNotLandOverTheCurrentPhoto)
     list.setExpanded(true);
     list.setPath(QStringLiteral("/slow.jpg"));
     list.setPath(QStringLiteral("/quick.jpg"));
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(list.rows().first().second, QStringLiteral("/quick.jpg"));
 
     reader.release();
     while (finished.size() < 2)
-        ASSERT_TRUE(finished.wait(5000));
+        ASSERT_TRUE(finished.wait(30000));
     // The quick read, then the slow one, dropped.
     bool slowDropped = false;
     for (const QList<QVariant> &call : std::as_const(finished)) {

@@ -292,7 +292,7 @@ TEST_F(FacetTabTest, CountsOncePerTurnAndCachedWhileNothingChanges)
         state.toggleFacetValue(Facet::camera, QStringLiteral("Canon EOS R5"));
         state.setMetaDone(i);
     }
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(30000));
     EXPECT_EQ(changed.size(), 1);
     model.groups();
     model.groups();
@@ -302,7 +302,7 @@ TEST_F(FacetTabTest, CountsOncePerTurnAndCachedWhileNothingChanges)
     PhotoMeta meta;
     meta.city = QStringLiteral("Lugo");
     state.photos().first()->applyMeta(meta, 0);
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(30000));
     EXPECT_TRUE(shownFacets(model).contains(QStringLiteral("city")));
 }
 

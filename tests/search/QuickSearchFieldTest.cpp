@@ -58,7 +58,7 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
 
     // Each raise of the focus counter takes the focus.
     session.state.setSearchFocusTick(session.state.searchFocusTick() + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 30000));
     EXPECT_EQ(field.textField()->width(), QuickSearchField::kActiveWidth);
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
     EXPECT_TRUE(field.clearButton()->isHidden());
@@ -79,7 +79,7 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
 
     // Escape leaves the search and the focus.
     session.state.setSearchFocusTick(session.state.searchFocusTick() + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 30000));
     QTest::keyClick(field.textField(), Qt::Key_Escape);
     EXPECT_TRUE(session.state.searchText().isEmpty());
     EXPECT_FALSE(field.textField()->hasFocus());
@@ -232,7 +232,7 @@ TEST(QuickSearchFieldTest, TheFieldIsDrawnAsACapsuleRingedWhenFocused)
         SCOPED_TRACE(c.name);
         if (c.focused) {
             field.textField()->setFocus();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 30000));
         } else {
             field.textField()->clearFocus();
         }

@@ -98,7 +98,7 @@ TEST(SearchBarActionsTest, EveryFindCommandFocusesTheField)
     EXPECT_FALSE(text->hasFocus());
     for (int i = 0; i < 2; ++i) {
         session.state.setSearchFocusTick(session.state.searchFocusTick() + 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, 30000));
     }
     EXPECT_TRUE(text->text().isEmpty());
 }

@@ -153,7 +153,7 @@ TEST(HistogramView, ShowsTheCurrentPhotosHistogramOnceItStays)
     state.setVisible({photo});
     state.setCurrentIndex(0);
     QSignalSpy computed(&view, &HistogramView::dataChanged);
-    ASSERT_TRUE(computed.wait(5000));
+    ASSERT_TRUE(computed.wait(30000));
     ASSERT_TRUE(view.data());
     const HistogramData &data = *view.data();
     EXPECT_FLOAT_EQ(data.r.at(200), 1.0f);

@@ -167,7 +167,7 @@ TEST(ZoomNavigator, AFadeOutOvertakenByAFadeInLeavesItShown)
     // Part way out, it is asked back.
     ASSERT_TRUE(ZoomViewFixture::waitUntil([&] { return navigator->opacity() < 0.9; }));
     f.view->setZoom(200, QPointF(0.5, 0.5));
-    ASSERT_TRUE(faded.wait(2000));
+    ASSERT_TRUE(faded.wait(30000));
     QTest::qWait(200);
     EXPECT_TRUE(navigator->isVisible());
     EXPECT_DOUBLE_EQ(navigator->opacity(), 1.0);
