@@ -188,7 +188,9 @@ QWidget *optionRow(const QString &label, QWidget *control, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     QLabel *title = textLabel(label, 13, QFont::Normal, secondaryTextColor(), row);
-    // 150 points when the column has the room, narrower before the controls must scroll.
+    // 150 points when the column has the room, narrower before the controls must scroll; a
+    // title too long for its frame takes a second line.
+    title->setWordWrap(true);
     title->setMinimumWidth(100);
     title->setMaximumWidth(150);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
