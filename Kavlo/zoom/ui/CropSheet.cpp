@@ -157,9 +157,11 @@ QWidget *CropSheet::makeControls()
     m_angle->setObjectName(QStringLiteral("cropAngle"));
     // Tenths of a degree.
     m_angle->setRange(-450, 450);
-    m_angle->setFixedWidth(220);
+    // 220 wide when the bar has the room; narrower before the controls after it overlap.
+    m_angle->setMinimumWidth(120);
+    m_angle->setMaximumWidth(220);
     m_angle->setValue(int(std::lround(m_editor.frame.angle * 10)));
-    row->addWidget(m_angle);
+    row->addWidget(m_angle, 1);
     m_angleText = new QLabel(bar);
     m_angleText->setObjectName(QStringLiteral("cropAngleText"));
     m_angleText->setFixedWidth(56);
