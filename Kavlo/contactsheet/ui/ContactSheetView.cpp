@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -123,7 +125,9 @@ ContactSheetView::ContactSheetView(AppState &state, QDialog &dialog)
     , m_presets(ContactPreset::loadAll(state.preferences()))
 {
     setObjectName(QStringLiteral("contactSheetView"));
-    setFixedSize(sheetSize);
+    setMinimumSize(minimumSheetSize);
+    // Shown at its own size, not at the share of the screen a dialog takes by default.
+    dialog.resize(sizeHint());
 
     // First shown: the scope from the selection, the title from the open folder.
     m_onlySelection = state.selection().size() >= 2;
@@ -157,6 +161,14 @@ ContactSheetView::ContactSheetView(AppState &state, QDialog &dialog)
 }
 
 ContactSheetView::~ContactSheetView() = default;
+
+QSize ContactSheetView::sizeHint() const
+{
+    QSize size = sheetSize;
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size.expandedTo(minimumSheetSize);
+}
 
 bool ContactSheetView::eventFilter(QObject *watched, QEvent *event)
 {
@@ -443,10 +455,11 @@ QWidget *ContactSheetView::makeHeader()
                                                "número, sus datos y una marca de agua."),
         titles);
     ContactSheetLook::setSecondary(subtitle);
+    // On a narrow sheet the subtitle takes a second line beside the templates' naming row.
+    subtitle->setWordWrap(true);
     titleColumn->addWidget(title);
     titleColumn->addWidget(subtitle);
-    row->addWidget(titles);
-    row->addStretch(1);
+    row->addWidget(titles, 1);
 
     m_templates = new QStackedWidget(header);
     auto *menuButton = new QToolButton(header);

@@ -37,7 +37,10 @@ public:
     ContactSheetView(AppState &state, QDialog &dialog);
     ~ContactSheetView() override;
 
+    // Its size when first shown, as far as the screen allows, and the smallest it shrinks to:
+    // the settings column whole beside a preview that still shows a page.
     static constexpr QSize sheetSize { 1320, 880 };
+    static constexpr QSize minimumSheetSize { 960, 620 };
     // Width of the settings column, its scroll bar included.
     static constexpr int formWidth = 470;
     static constexpr int previewDelayMs = 120;
@@ -47,6 +50,7 @@ public:
     // out of range, and schedules a preview.
     void setOptions(const ContactOptions &options);
     bool onlySelection() const { return m_onlySelection; }
+    QSize sizeHint() const override;
     void setOnlySelection(bool onlySelection);
     int page() const { return m_page; }
     void setPage(int page);
