@@ -10,7 +10,9 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/DialogButtons.h"
+#include "views/ElidedLabel.h"
 #include "views/FocusScreen.h"
+#include "views/LabelLook.h"
 #include "views/Symbol.h"
 
 #include <QDialog>
@@ -57,19 +59,28 @@ public:
         texts->setSpacing(1);
         m_name = plainLabel(preset.name, this, 13, QFont::Medium);
         texts->addWidget(m_name);
-        QLabel *summary = secondaryLabel(ExportSheetModel::presetSummary(preset), this, 10.5);
+        auto *summary = new ElidedLabel(this);
+        summary->setTextFormat(Qt::PlainText);
+        summary->setText(ExportSheetModel::presetSummary(preset));
+        QFont summaryFont = summary->font();
+        summaryFont.setPointSizeF(10.5);
+        summary->setFont(summaryFont);
+        setTextColor(summary, secondaryTextColor(this));
         texts->addWidget(summary);
         layout->addLayout(texts, 1);
-        // The column is 230 wide: longer names and summaries end in an ellipsis.
-        for (QLabel *label : { m_name, summary }) {
+        // The column is 230 wide: a longer name takes more lines, so that presets that start
+        // alike still tell apart; a longer summary ends in an ellipsis.
+        m_name->setWordWrap(true);
+        for (QLabel *label : { m_name, static_cast<QLabel *>(summary) })
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            label->setText(label->fontMetrics().elidedText(label->text(), Qt::ElideRight, 150));
-        }
         setToolTip(preset.name.toHtmlEscaped());
         setMinimumHeight(layout->sizeHint().height());
+        // As narrow as the column, however long the name: its lines wrap.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
     QString name() const { return m_presetName; }
 
 private:

@@ -605,6 +605,7 @@ QWidget *ExportSheet::makePreviewColumn()
     layout->addWidget(m_previewBox, 1);
     m_previewInfo = secondaryLabel(QString(), column, 12.5);
     m_previewInfo->setObjectName(QStringLiteral("previewInfo"));
+    m_previewInfo->setWordWrap(true);
     layout->addWidget(m_previewInfo);
     auto *files = new QFrame(column);
     files->setObjectName(QStringLiteral("fileList"));
