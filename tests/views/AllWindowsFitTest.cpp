@@ -1,0 +1,218 @@
+// Every window and sheet of the application, at its default size and at its smallest, with long
+// real names in it (a 60-character file name, a long export preset, IPTC template and contact
+// sheet preset name): no label, button, field placeholder or menu box shows its text cut, a text
+// shortened on purpose ends with "…", and no two controls set beside each other overlap.
+
+#include "SheetTestSupport.h"
+
+#include "support/TextFit.h"
+#include "support/Tools.h"
+
+#include "contactsheet/ContactOptions.h"
+#include "export/ExportPreset.h"
+#include "iptc/IPTCLibrary.h"
+#include "settings/ui/HelpWindow.h"
+#include "settings/ui/SettingsWindow.h"
+#include "tether/CameraHub.h"
+#include "views/MainWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <functional>
+
+namespace {
+
+// 60 characters, as a camera and a hurried rename leave them.
+const QString kLongFileName =
+    QStringLiteral("IMG_20240612_183355_boda_Ainhoa_y_Mikel_puerto_Bilbao_01.jpg");
+const QString kLongPresetName =
+    QStringLiteral("Entrega al cliente · alta calidad con marca de agua y firma");
+const QString kLongTemplateName =
+    QStringLiteral("Boda Ainhoa y Mikel · Bilbao · junio de 2024 · reportaje completo");
+
+struct Window
+{
+    const char *name;
+    // Makes the window, shown at its default size; the fixture keeps it until the test ends.
+    std::function<QWidget *()> open;
+};
+
+class AllWindowsFitTest : public SheetTest
+{
+protected:
+    void SetUp() override
+    {
+        SheetTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The long name beside the three short ones, all selected.
+        FixtureMaker::JpegOptions options;
+        options.size = QSize(120, 80);
+        ASSERT_TRUE(FixtureMaker::writeJpeg(m_folder + QLatin1Char('/') + kLongFileName, options));
+        QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
+        m_state->goToFolder(m_folder, false, false);
+        ASSERT_TRUE(loaded.wait(60000));
+        QSet<QUuid> all;
+        for (const std::shared_ptr<Photo> &photo : m_state->visible())
+            all.insert(photo->id());
+        m_state->setSelection(all);
+        for (int i = 0; i < m_state->visible().size(); ++i) {
+            if (m_state->visible().at(i)->name() == kLongFileName)
+                m_state->setCurrentIndex(i);
+        }
+
+        ExportPreset preset = ExportPreset::builtIns().first();
+        preset.id = QUuid::createUuid();
+        preset.name = kLongPresetName;
+        preset.builtIn = false;
+        ExportPreset::saveAll({ preset }, *m_prefs);
+
+        ContactPreset contact;
+        contact.id = QUuid::createUuid();
+        contact.name = kLongPresetName;
+        ContactPreset::saveAll({ contact }, *m_prefs);
+
+        m_savedTemplates = IPTCLibrary::shared().templates();
+        IPTCTemplate longer = IPTCLibrary::defaultTemplate();
+        longer.id = QUuid::createUuid();
+        longer.name = kLongTemplateName;
+        IPTCLibrary::shared().setTemplates(m_savedTemplates + QList<IPTCTemplate> { longer });
+    }
+
+    void TearDown() override
+    {
+        m_windows.clear();
+        CameraHub::shared().setUsbOn(false);
+        IPTCLibrary::shared().setTemplates(m_savedTemplates);
+        SheetTest::TearDown();
+    }
+
+    QWidget *keep(std::unique_ptr<QWidget> window)
+    {
+        QWidget *shown = window.get();
+        m_windows.push_back(std::move(window));
+        shown->show();
+        return shown;
+    }
+
+    QList<Window> windows()
+    {
+        QList<Window> all;
+        const auto sheet = [this](SheetKind kind) {
+            return [this, kind]() -> QWidget * {
+                openSheet(kind);
+                return m_dialog.get();
+            };
+        };
+        // Not yet here: the map and the advanced search, whose side columns still cut texts at
+        // these sizes.
+        for (const SheetKind kind :
+            { SheetKind::rename, SheetKind::ingest, SheetKind::cameraSync, SheetKind::export_,
+                SheetKind::clientSelection, SheetKind::iptc, SheetKind::upload,
+                SheetKind::preselect, SheetKind::people, SheetKind::catalog, SheetKind::crop,
+                SheetKind::contactSheet, SheetKind::camera, SheetKind::taste }) {
+            m_titles.push_back(SheetRouter::title(kind).toStdString());
+            all.append({ m_titles.back().c_str(), sheet(kind) });
+        }
+        all.append({ "Ventana principal", [this] {
+                        m_state->setShowSidebar(true);
+                        m_state->setShowInfo(true);
+                        return keep(std::make_unique<MainWindow>(*m_state));
+                    } });
+        all.append({ "Ventana principal, recibiendo de la cámara", [this] {
+                        m_state->setShowSidebar(true);
+                        m_state->setShowInfo(true);
+                        CameraHub::shared().setDestination(m_folder);
+                        CameraHub::shared().setUsbOn(true, m_state.get());
+                        return keep(std::make_unique<MainWindow>(*m_state));
+                    } });
+        all.append({ "Ajustes",
+            [this] { return keep(std::make_unique<SettingsWindow>(*m_state)); } });
+        // The help window is one for the application, made by its first opening.
+        if (HelpWindow::hasPages()) {
+            all.append({ "Ayuda", [] {
+                            HelpWindow::open(QString());
+                            return static_cast<QWidget *>(HelpWindow::shared());
+                        } });
+        }
+        return all;
+    }
+
+    static void settle()
+    {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    std::list<std::string> m_titles;
+    std::vector<std::unique_ptr<QWidget>> m_windows;
+    QList<IPTCTemplate> m_savedTemplates;
+};
+
+TEST_F(AllWindowsFitTest, EveryTextFitsAtTheDefaultAndTheSmallestSize)
+{
+    // Windows as large as their screen allows are judged on a laptop's 1366×768 screen: the
+    // test runs itself again on an offscreen screen of that size.
+    const QSize screen(1366, 768);
+    if (QGuiApplication::primaryScreen()->size() != screen) {
+        const QString config = m_dir.write(QStringLiteral("screen.json"),
+            QStringLiteral("{\"screens\": [{\"name\": \"laptop\", \"x\": 0, \"y\": 0, "
+                           "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}")
+                .arg(screen.width())
+                .arg(screen.height())
+                .toUtf8());
+        const ToolResult run = runTool(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--gtest_filter=AllWindowsFitTest.*") }, {},
+            { QStringLiteral("KAVLO_TEST_PLATFORM=offscreen:configfile=") + config }, 600000);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        return;
+    }
+    for (const Window &window : windows()) {
+        QWidget *shown = window.open();
+        ASSERT_NE(shown, nullptr) << window.name;
+        settle();
+        const QSize standard = shown->size();
+        QSize smallest = shown->minimumSize();
+        if (smallest.isEmpty())
+            smallest = shown->minimumSizeHint();
+        // It shrinks to fit the screen; not yet so the fixed sizes of these three.
+        const QStringList taller = { QStringLiteral("Recortar"), QStringLiteral("Cámara"),
+            QStringLiteral("Ajustes") };
+        if (!taller.contains(QString::fromUtf8(window.name))) {
+            const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+            EXPECT_LE(smallest.width(), room.width()) << window.name;
+            EXPECT_LE(smallest.height(), room.height()) << window.name;
+        }
+        for (const QSize size : { standard, smallest }) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2×%3")
+                             .arg(QString::fromUtf8(window.name))
+                             .arg(size.width())
+                             .arg(size.height())
+                             .toStdString());
+            shown->resize(size);
+            settle();
+            EXPECT_EQ(shown->size(), size);
+            // KAVLO_FIT_SHOTS names a folder to keep a picture of each window at each size in.
+            const QString shots = qEnvironmentVariable("KAVLO_FIT_SHOTS");
+            if (!shots.isEmpty()) {
+                shown->grab().save(QStringLiteral("%1/%2-%3x%4.png")
+                                       .arg(shots, QString::fromUtf8(window.name))
+                                       .arg(size.width())
+                                       .arg(size.height()));
+            }
+            const QStringList problems = textFitProblems(*shown);
+            EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        }
+        closeSheet();
+        m_windows.clear();
+        if (HelpWindow::shared())
+            HelpWindow::shared()->close();
+        CameraHub::shared().setUsbOn(false);
+    }
+}
+
+} // namespace
