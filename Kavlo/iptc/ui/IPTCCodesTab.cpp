@@ -158,7 +158,8 @@ QWidget *IPTCCodesTab::makeColumn()
     stack->addLayout(bar);
     stack->addWidget(divider(Qt::Horizontal, column));
 
-    m_addPersons = new QCheckBox(QStringLiteral("Añadir los nombres a «Personas en la imagen»"),
+    // Two lines: the column is 260 wide.
+    m_addPersons = new QCheckBox(QStringLiteral("Añadir los nombres a\n«Personas en la imagen»"),
         column);
     QFont font = m_addPersons->font();
     font.setPointSizeF(11.5);

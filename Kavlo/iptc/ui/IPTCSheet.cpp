@@ -106,6 +106,8 @@ IPTCSheet::IPTCSheet(AppState &state, QDialog &dialog)
 
     connect(&state, &AppState::iptcTabChanged, this, &IPTCSheet::showTab);
     showTab();
+    // Shown at its own size, not at the share of the screen a dialog takes by default.
+    dialog.resize(sizeHint());
 }
 
 QSize IPTCSheet::sizeHint() const

@@ -307,6 +307,8 @@ QWidget *IPTCTemplatesTab::makeHeader(const QUuid &id, QWidget *parent)
     font.setPointSizeF(15);
     font.setWeight(QFont::DemiBold);
     m_name->setFont(font);
+    // Wide enough for a name such as "Mis datos de autor" whole.
+    m_name->setMinimumWidth(200);
     m_name->setMaximumWidth(320);
     connect(m_name, &QLineEdit::textEdited, this,
         [this, id](const QString &name) { Edits::setName(m_library, id, name); });
