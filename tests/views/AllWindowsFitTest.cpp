@@ -11,6 +11,7 @@
 #include "contactsheet/ContactOptions.h"
 #include "export/ExportPreset.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTab.h"
 #include "settings/ui/HelpWindow.h"
 #include "settings/ui/SettingsWindow.h"
 #include "tether/CameraHub.h"
@@ -115,6 +116,13 @@ protected:
             m_titles.push_back(SheetRouter::title(kind).toStdString());
             all.append({ m_titles.back().c_str(), sheet(kind) });
         }
+        // The IPTC sheet's tab of person codes. Not yet here: its templates tab, whose fields
+        // still cut their examples.
+        all.append({ "Datos IPTC · Códigos de personas", [this] {
+                        m_state->setIptcTab(IPTCTab::codes);
+                        openSheet(SheetKind::iptc);
+                        return static_cast<QWidget *>(m_dialog.get());
+                    } });
         all.append({ "Ventana principal", [this] {
                         m_state->setShowSidebar(true);
                         m_state->setShowInfo(true);
