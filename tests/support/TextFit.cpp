@@ -141,7 +141,13 @@ Fit buttonFit(const QAbstractButton *button)
     option.text = button->text();
     option.icon = button->icon();
     option.iconSize = button->iconSize();
-    if (qobject_cast<const QCheckBox *>(button)) {
+    if (qobject_cast<const QCheckBox *>(button) && button->hasHeightForWidth()) {
+        // Wrapped: the lines it needs at its width must fit its height.
+        fit.need = button->heightForWidth(button->width());
+        fit.room = button->height();
+        fit.height = fit.need;
+        fit.wrapped = true;
+    } else if (qobject_cast<const QCheckBox *>(button)) {
         fit.need += iconWidth;
         fit.room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, button).width();
     } else if (qobject_cast<const QRadioButton *>(button)) {

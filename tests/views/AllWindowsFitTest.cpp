@@ -106,13 +106,12 @@ protected:
                 return m_dialog.get();
             };
         };
-        // Not yet here: the map and the advanced search, whose side columns still cut texts at
-        // these sizes.
+        // Not yet here: the advanced search, whose side column still cuts texts at these sizes.
         for (const SheetKind kind :
             { SheetKind::rename, SheetKind::ingest, SheetKind::cameraSync, SheetKind::export_,
                 SheetKind::clientSelection, SheetKind::iptc, SheetKind::upload,
                 SheetKind::preselect, SheetKind::people, SheetKind::catalog, SheetKind::crop,
-                SheetKind::contactSheet, SheetKind::camera, SheetKind::taste }) {
+                SheetKind::contactSheet, SheetKind::camera, SheetKind::taste, SheetKind::map }) {
             m_titles.push_back(SheetRouter::title(kind).toStdString());
             all.append({ m_titles.back().c_str(), sheet(kind) });
         }

@@ -4,7 +4,7 @@
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "geo/ui/RouteTimeline.h"
-#include "geo/ui/WrapCheckBox.h"
+#include "views/WrapCheckBox.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "settings/ui/Hint.h"

@@ -5,6 +5,7 @@
 #include "iptc/ui/IPTCLibraryTabLook.h"
 #include "views/Accent.h"
 #include "views/DialogButtons.h"
+#include "views/WrapCheckBox.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -158,8 +159,8 @@ QWidget *IPTCCodesTab::makeColumn()
     stack->addLayout(bar);
     stack->addWidget(divider(Qt::Horizontal, column));
 
-    // Two lines: the column is 260 wide.
-    m_addPersons = new QCheckBox(QStringLiteral("Añadir los nombres a\n«Personas en la imagen»"),
+    // Wraps: the column is 260 wide.
+    m_addPersons = new WrapCheckBox(QStringLiteral("Añadir los nombres a «Personas en la imagen»"),
         column);
     QFont font = m_addPersons->font();
     font.setPointSizeF(11.5);

@@ -1,4 +1,4 @@
-#include "geo/ui/WrapCheckBox.h"
+#include "views/WrapCheckBox.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -3,7 +3,8 @@
 #include <QCheckBox>
 
 // A check box whose text wraps onto more lines when the column it sits in is narrower than
-// the text, the box beside the first line: the map sheet's side panel has a fixed width.
+// the text, the box beside the first line: for columns of a fixed width (the map sheet's side
+// panel, the IPTC sheet's person codes).
 class WrapCheckBox final : public QCheckBox
 {
     Q_OBJECT
