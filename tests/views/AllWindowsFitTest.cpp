@@ -106,12 +106,11 @@ protected:
                 return m_dialog.get();
             };
         };
-        // Not yet here: the advanced search, whose side column still cuts texts at these sizes.
         for (const SheetKind kind :
             { SheetKind::rename, SheetKind::ingest, SheetKind::cameraSync, SheetKind::export_,
                 SheetKind::clientSelection, SheetKind::iptc, SheetKind::upload,
                 SheetKind::preselect, SheetKind::people, SheetKind::catalog, SheetKind::crop,
-                SheetKind::contactSheet, SheetKind::camera, SheetKind::taste, SheetKind::map }) {
+                SheetKind::contactSheet, SheetKind::camera, SheetKind::taste, SheetKind::map, SheetKind::advancedSearch }) {
             m_titles.push_back(SheetRouter::title(kind).toStdString());
             all.append({ m_titles.back().c_str(), sheet(kind) });
         }

@@ -51,12 +51,14 @@ ScopeTile::ScopeTile(const QString &icon, const QString &title, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding + kBadge + 8, kPadding, kPadding);
     column->setSpacing(8);
+    // Both texts wrap: five tiles share the sheet's width, narrow on a laptop's screen.
     m_title = plainLabel(title, this, 13, QFont::DemiBold);
+    m_title->setWordWrap(true);
     column->addWidget(m_title);
     m_detail = plainLabel(QString(), this, 11);
     m_detail->setWordWrap(true);
     m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_detail->setMaximumHeight(2 * m_detail->fontMetrics().lineSpacing());
+    m_detail->setMaximumHeight(3 * m_detail->fontMetrics().lineSpacing());
     setTextColor(m_detail, secondaryTextColor());
     column->addWidget(m_detail);
     column->addStretch(1);
