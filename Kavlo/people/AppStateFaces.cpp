@@ -1,7 +1,7 @@
 // The face pass over the open folder: every photo not yet analysed is looked up in the face
 // cache or read and analysed, on pools of its own, and the results come back to the main thread
 // in chunks of 16; opening another folder abandons the pass after its current chunk, quitting
-// at its next photo.
+// at its next photo and the analyses under way at their next step.
 
 #include "model/AppState.h"
 
@@ -121,8 +121,10 @@ void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
                 analysing.push_back(QtConcurrent::run(
                     &analysisPool(), [&, i, loaded = std::move(loaded)]() mutable {
                         ThreadPriority::lowerToUtility();
+                        // Quitting gives up an analysis under way between its steps.
                         if (!passesStopped)
-                            results[size_t(i)] = FacePass::finish(items[i], std::move(loaded));
+                            results[size_t(i)] = FacePass::finish(
+                                items[i], std::move(loaded), [] { return passesStopped.load(); });
                         settle(i);
                     }));
             }

@@ -63,12 +63,12 @@ bool passes(const DetectedFace &face, const QList<DetectedFace> &mirrored, int w
 
 } // namespace
 
-QList<QRectF> findFaces(const QImage &image)
+QList<QRectF> findFaces(const QImage &image, const Stop &stop)
 {
     const std::shared_ptr<const FaceDetector> detector = FaceDetector::shared();
     const QList<DetectedFace> found = detector->detectDownTo(image, smallestFace);
     QList<DetectedFace> mirrored;
-    if (std::any_of(found.begin(), found.end(), doubtful))
+    if (std::any_of(found.begin(), found.end(), doubtful) && !(stop && stop()))
         mirrored = detector->detectDownTo(image.mirrored(true, false), smallestFace);
     QList<QRectF> faces;
     for (const DetectedFace &face : found) {
@@ -103,11 +103,19 @@ QByteArray faceJPEG(const QImage &image, int side)
 
 QList<FaceRecord> facesIn(const QImage &image)
 {
+    return *facesIn(image, Stop());
+}
+
+std::optional<QList<FaceRecord>> facesIn(const QImage &image, const Stop &stop)
+{
+    const auto stopped = [&stop] { return stop && stop(); };
     if (image.isNull())
-        return {};
+        return QList<FaceRecord>();
     const double W = image.width();
     const double H = image.height();
-    QList<QRectF> faces = findFaces(image);
+    QList<QRectF> faces = findFaces(image, stop);
+    if (stopped())
+        return std::nullopt;
     // Widest first; equal widths keep the detector's order.
     std::stable_sort(faces.begin(), faces.end(),
                      [](const QRectF &a, const QRectF &b) { return a.width() > b.width(); });
@@ -116,6 +124,8 @@ QList<FaceRecord> facesIn(const QImage &image)
     const std::shared_ptr<const FacePrinter> printer = FacePrinter::shared();
     QList<FaceRecord> records;
     for (const QRectF &face : faces) {
+        if (stopped())
+            return std::nullopt;
         // The box as the record keeps it: fractions, origin at the lower-left corner.
         const double x = face.x() / W;
         const double w = face.width() / W;
@@ -130,6 +140,8 @@ QList<FaceRecord> facesIn(const QImage &image)
         if (crop.isNull())
             continue;
         const QList<QPointF> landmarks = detector->landmarks(crop, face.translated(-rect->topLeft()));
+        if (stopped())
+            return std::nullopt;
         const std::optional<FeaturePrint> print = printer->print(crop, landmarks);
         if (!print)
             continue;

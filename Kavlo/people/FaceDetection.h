@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Finding the faces of one image and making their records: at most the twelve widest faces of
@@ -53,13 +54,20 @@ std::optional<QList<FaceRecord>> detectFaces(const QString &path, bool isRaw);
 // file, else the file itself, reduced to 2000 pixels. Null when neither can be read.
 QImage analysisImage(const QString &path, bool isRaw);
 
+// Asked between the steps of an analysis; true gives the analysis up.
+using Stop = std::function<bool()>;
+
 // The records of an upright image, as above.
 QList<FaceRecord> facesIn(const QImage &image);
+// The same, given up when `stop` answers true between two steps (the detector's searches, each
+// face's landmarks, print and thumbnail): none then, so that nothing half made is kept.
+std::optional<QList<FaceRecord>> facesIn(const QImage &image, const Stop &stop);
 
 // The face boxes of the shared detector in the image, in its pixels (top-left origin), most
 // confident first, searched so that faces down to 48 pixels wide are seen in a 2000-pixel image;
-// only those that pass the confidence limits above.
-QList<QRectF> findFaces(const QImage &image);
+// only those that pass the confidence limits above. The search in the mirror image is left out
+// once `stop` answers true (the caller then gives the answer up).
+QList<QRectF> findFaces(const QImage &image, const Stop &stop = {});
 
 // The crop rectangle of a face box (pixels, top-left origin) in a width x height image: the
 // enlarged square made integral and clamped to the image; none when 24 pixels or less a side.

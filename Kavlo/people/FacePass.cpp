@@ -59,12 +59,14 @@ Loaded load(const Item &item)
     return loaded;
 }
 
-std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded)
+std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded,
+                                        const FaceDetection::Stop &stop)
 {
     if (loaded.cached)
         return loaded.cached;
-    std::optional<QList<FaceRecord>> records
-        = loaded.image ? FaceDetection::facesIn(*loaded.image) : detect()(item.path, item.isRaw);
+    std::optional<QList<FaceRecord>> records = loaded.image
+        ? FaceDetection::facesIn(*loaded.image, stop)
+        : detect()(item.path, item.isRaw);
     if (!records)
         return std::nullopt;
     if (loaded.key)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "people/FaceDetection.h"
 #include "people/FaceRecord.h"
 
 #include <QImage>
@@ -50,8 +51,10 @@ struct Loaded
 Loaded load(const Item &item);
 
 // The second half, the analysis: the cached records, else those detected (in the image read, or
-// by the detection installed) and stored under the key.
-std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded);
+// by the detection installed) and stored under the key. An analysis of the image read is given
+// up between its steps once `stop` answers true: none then, and nothing is stored.
+std::optional<QList<FaceRecord>> finish(const Item &item, Loaded loaded,
+                                        const FaceDetection::Stop &stop = {});
 
 // The records of one item: the cached ones of its file's key, else detected and stored under the
 // key (when the file has one). None when the file is not cached and detection is not available:

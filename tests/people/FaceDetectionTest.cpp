@@ -4,7 +4,9 @@
 #include "PeopleTestSupport.h"
 #include "support/TempDir.h"
 
+#include "people/FaceCache.h"
 #include "people/FaceDetection.h"
+#include "people/FacePass.h"
 #include "platform/vision/FaceDetector.h"
 #include "platform/vision/FacePrinter.h"
 
@@ -81,6 +83,38 @@ private:
     float m_confidence;
     float m_mirrored;
     bool m_elsewhere;
+};
+
+// Finds one sure face, 120 pixels wide, in any image, and raises `stop` at the step it is told
+// to (0: the search, 1: the face's landmarks); counts the landmark searches.
+class StoppingFaces final : public FaceDetector
+{
+public:
+    StoppingFaces(int stopAt, std::atomic<bool> &stop)
+        : m_stopAt(stopAt)
+        , m_stop(stop)
+    { }
+    bool available() const override { return true; }
+    QList<DetectedFace> detect(const QImage &) const override
+    {
+        if (m_stopAt == 0)
+            m_stop = true;
+        return { { QRectF(240, 140, 120, 120), 1.f } };
+    }
+    QList<QPointF> landmarks(const QImage &, const QRectF &) const override
+    {
+        ++landmarkSearches;
+        if (m_stopAt == 1)
+            m_stop = true;
+        return {};
+    }
+    std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override { return {}; }
+
+    mutable std::atomic<int> landmarkSearches { 0 };
+
+private:
+    int m_stopAt;
+    std::atomic<bool> &m_stop;
 };
 
 class FaceDetectionTest : public ::testing::Test
@@ -182,6 +216,54 @@ TEST_F(FaceDetectionTest, recordKeepsTheDetectorsBox)
     EXPECT_DOUBLE_EQ(records[0].y, 0.35);
     EXPECT_DOUBLE_EQ(records[0].w, 0.2);
     EXPECT_DOUBLE_EQ(records[0].h, 0.3);
+}
+
+// An analysis told to stop (the quit) gives up at its next step: the face's landmarks are not
+// searched once the search for faces has seen the stop, nothing comes of an analysis stopped at
+// the landmarks, and nothing reaches the face cache; one never stopped is whole.
+TEST_F(FaceDetectionTest, stoppedAnalysisGivesUpAtItsNextStep)
+{
+    struct Case
+    {
+        const char *what;
+        int stopAt; // -1: never
+        int landmarkSearches;
+    };
+    const Case cases[] = {
+        { "never stopped", -1, 1 },
+        { "stopped in the search for faces", 0, 0 },
+        { "stopped in the landmarks", 1, 1 },
+    };
+    TempDir dir;
+    const QString key = QStringLiteral("stopped-analysis-key");
+    QImage image(600, 400, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceCache::shared().clear();
+        std::atomic<bool> stop = false;
+        const auto detector = std::make_shared<StoppingFaces>(c.stopAt, stop);
+        FaceDetector::setShared(detector);
+        const std::optional<QList<FaceRecord>> records
+            = FaceDetection::facesIn(image, [&stop] { return stop.load(); });
+        EXPECT_EQ(detector->landmarkSearches, c.landmarkSearches);
+        EXPECT_EQ(records.has_value(), c.stopAt < 0);
+        if (records) {
+            EXPECT_EQ(records->size(), 1);
+        }
+
+        // The same through the face pass's analysis of a photo it has read.
+        stop = false;
+        FacePass::Loaded loaded;
+        loaded.key = key;
+        loaded.image = image;
+        const FacePass::Item item { QUuid::createUuid(), dir.filePath(QStringLiteral("a.jpg")), false };
+        const std::optional<QList<FaceRecord>> passed
+            = FacePass::finish(item, loaded, [&stop] { return stop.load(); });
+        EXPECT_EQ(passed.has_value(), c.stopAt < 0);
+        EXPECT_EQ(FaceCache::shared().lookup(key).has_value(), c.stopAt < 0);
+    }
+    FaceCache::shared().clear();
 }
 
 // A face the detector is sure of is found at once; a narrower one than a record when it is
