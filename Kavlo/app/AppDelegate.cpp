@@ -52,9 +52,9 @@ void AppDelegate::applicationWillTerminate()
     // The marks are on disk: decodes still running end now instead of holding the process at
     // its exit, where the image queues and thread pools wait for them.
     DecodeBudget::shared().stop();
-    // The copies being written are finished and a transfer notices its cancel, so that no
-    // temporary file is left behind; a disk or a server that does not answer is not waited for
-    // beyond the bound.
+    // The exports give up their copies at their next step and finish only a file being
+    // written, and a transfer notices its cancel, so that no temporary file is left behind; a
+    // disk or a server that does not answer is not waited for beyond the bound.
     const QDeadlineTimer deadline(quitWaitMs);
     ExportRunner::waitForRuns(int(deadline.remainingTime()));
     UploadQueue::shared().waitForTransfer(int(deadline.remainingTime()));

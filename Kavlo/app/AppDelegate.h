@@ -21,8 +21,9 @@ public:
     void handleOpen(const QStringList &urls);
     // The quit: every long task of the application is told to stop, the camera receptions end
     // and uploads are abandoned; then every mark queued so far reaches the disk (sidecars, then
-    // the marks store, then the attributes); then the exports and the upload being sent are
-    // given at most quitWaitMs to end, so that they leave no temporary file behind.
+    // the marks store, then the attributes); then the exports (whose copies under way are given
+    // up at their next step) and the upload being sent are given at most quitWaitMs to end, so
+    // that they leave no temporary file behind.
     void applicationWillTerminate();
 
     static constexpr int quitWaitMs = 10000;

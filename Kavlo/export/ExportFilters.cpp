@@ -8,6 +8,12 @@
 namespace {
 
 constexpr int weightBits = 12; // the weights of one kernel add up to 4096
+constexpr int rowsBetweenStops = 16; // rows filtered between two asks of the stop
+
+bool stopsAt(int row, const ExportFilters::Stop &stop)
+{
+    return row % rowsBetweenStops == 0 && stop && stop();
+}
 
 std::vector<int> kernelFor(double sigma)
 {
@@ -47,7 +53,7 @@ int bytesPerPixel(QImage::Format format)
 
 namespace ExportFilters {
 
-QImage gaussianBlur(const QImage &image, double sigma)
+QImage gaussianBlur(const QImage &image, double sigma, const Stop &stop)
 {
     const int pixelBytes = bytesPerPixel(image.format());
     if (pixelBytes == 0 || !(sigma > 0) || image.isNull())
@@ -69,6 +75,8 @@ QImage gaussianBlur(const QImage &image, double sigma)
         return image;
     }
     for (int y = 0; y < height; ++y) {
+        if (stopsAt(y, stop))
+            return {};
         const uchar *line = image.constScanLine(y);
         quint16 *out = rows.data() + size_t(y) * size_t(width) * size_t(channels);
         for (int x = 0; x < width; ++x) {
@@ -86,6 +94,8 @@ QImage gaussianBlur(const QImage &image, double sigma)
     if (result.isNull())
         return image;
     for (int y = 0; y < height; ++y) {
+        if (stopsAt(y, stop))
+            return {};
         std::fill(sums.begin(), sums.end(), 0);
         for (int k = -radius; k <= radius; ++k) {
             const int row = std::clamp(y + k, 0, height - 1);
@@ -105,16 +115,20 @@ QImage gaussianBlur(const QImage &image, double sigma)
     return result;
 }
 
-QImage unsharpMask(const QImage &image, double sigma, double amount)
+QImage unsharpMask(const QImage &image, double sigma, double amount, const Stop &stop)
 {
     const int pixelBytes = bytesPerPixel(image.format());
-    const QImage blurred = gaussianBlur(image, sigma);
+    const QImage blurred = gaussianBlur(image, sigma, stop);
+    if (blurred.isNull() && !image.isNull())
+        return {};
     if (pixelBytes == 0 || blurred.cacheKey() == image.cacheKey())
         return image;
     const int channels = pixelBytes == 1 ? 1 : 3;
     const int scaled = int(std::lround(amount * 256));
     QImage result = blurred; // its own copy: rewritten in place below
     for (int y = 0; y < image.height(); ++y) {
+        if (stopsAt(y, stop))
+            return {};
         const uchar *original = image.constScanLine(y);
         uchar *line = result.scanLine(y);
         for (int x = 0; x < image.width(); ++x) {

@@ -67,8 +67,9 @@ int ExportRunner::formatSideLimit(ExportFormat format)
 }
 
 QImage ExportRunner::renderOutput(const QImage &image, qint64 width, qint64 height,
-    const ExportSettings &settings, const QImage &logo)
+    const ExportSettings &settings, const QImage &logo, const std::function<bool()> &stop)
 {
+    const auto stopped = [&stop] { return stop && stop(); };
     if (image.isNull() || width <= 0 || height <= 0)
         return {};
     const QSize size = boundedSize(width, height, formatSideLimit(settings.format));
@@ -90,14 +91,18 @@ QImage ExportRunner::renderOutput(const QImage &image, qint64 width, qint64 heig
         if (scaled.isNull())
             return {};
     }
+    if (stopped())
+        return {};
     QImage result = IccTransform::convert(
         scaled, from, to, alpha ? IccTransform::Alpha::keep : IccTransform::Alpha::drop);
-    if (result.isNull())
+    if (result.isNull() || stopped())
         return {};
 
     if (settings.sharpen != Sharpen::none) {
-        QImage sharpened
-            = ExportFilters::unsharpMask(result, sharpenSigma, sharpenAmount(settings.sharpen));
+        QImage sharpened = ExportFilters::unsharpMask(
+            result, sharpenSigma, sharpenAmount(settings.sharpen), stop);
+        if (stopped())
+            return {};
         if (!sharpened.isNull()) {
             IccTransform::attach(sharpened, to);
             result = sharpened;

@@ -93,7 +93,8 @@ struct Run
     bool stopping() const { return runsStopped || flag->cancelled(); }
 };
 
-// One copy of an item: rendered, encoded, named and written; the failure's message, or nothing.
+// One copy of an item: rendered, encoded, named and written; the failure's message, or nothing
+// (also for a copy given up at the quit).
 std::optional<QString> exportJob(Run &run, qint64 index, const ExportRunner::Job &job,
     const QImage &image, QSize source, const ImagePropertyDictionary &properties)
 {
@@ -104,17 +105,25 @@ std::optional<QString> exportJob(Run &run, qint64 index, const ExportRunner::Job
     if (const int error = makeFolders(job.dir))
         return systemErrorText(error);
     const QSize size = ExportRunner::copySize(job.size, source, image.size(), settings.noUpscale);
-    const QImage copy
-        = ExportRunner::renderOutput(image, size.width(), size.height(), settings, run.logo);
+    // Quitting gives the copy up between its steps: in its rendering, between two encodings of
+    // its quality search, and before anything is written (a name held by an empty file
+    // included), so that it leaves no file behind.
+    if (runsStopped)
+        return std::nullopt;
+    const QImage copy = ExportRunner::renderOutput(image, size.width(), size.height(), settings,
+        run.logo, [] { return runsStopped.load(); });
+    if (runsStopped)
+        return std::nullopt;
     if (copy.isNull())
         return ExportRunner::messageNotMade();
-    // Quitting gives the copy up between two encodings of its quality search.
     const std::optional<QByteArray> data = ExportRunner::searchWithinLimit(
         settings, [&](double quality) -> std::optional<QByteArray> {
             if (runsStopped)
                 return std::nullopt;
             return ExportRunner::encode(settings, copy, properties, quality);
         });
+    if (runsStopped)
+        return std::nullopt;
     if (!data)
         return ExportRunner::messageNotMade();
 
@@ -156,6 +165,8 @@ void exportStride(Run &run, int worker)
         const qint64 decode
             = ExportRunner::decodeSize(source, sizes, settings.noUpscale, item.crop);
         const QImage image = ExportRunner::itemImage(item, decode, settings);
+        if (run.stopping())
+            return;
         const ImagePropertyDictionary properties = image.isNull()
             ? ImagePropertyDictionary()
             : ExportRunner::outputProperties(item, settings);
@@ -165,6 +176,9 @@ void exportStride(Run &run, int worker)
                 return;
             const std::optional<QString> failure
                 = exportJob(run, index, job, image, source, properties);
+            // A copy given up at the quit is not counted.
+            if (runsStopped)
+                return;
             if (failure)
                 run.results.addError(name + QStringLiteral(" (") + job.size.name
                     + QStringLiteral("): ") + *failure);

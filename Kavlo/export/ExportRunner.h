@@ -92,9 +92,10 @@ public:
     static void waitForRuns();
     // The same for at most `milliseconds`; false when a run still works then.
     static bool waitForRuns(int milliseconds);
-    // At quit: every run of the process, also one whose runner is gone, stops at its next item
-    // or copy as if its flag were raised, and any later run writes nothing; the copies being
-    // written are finished. Returns at once.
+    // At quit: every run of the process, also one whose runner is gone, stops as if its flag
+    // were raised, and any later run writes nothing; a copy under way is given up at its next
+    // step (its decoding, rendering or encoding done, a quality of its size search tried) and
+    // leaves no file, and only one whose file is being written is finished. Returns at once.
     static void stopRuns();
 
     // ---- Planning, names and conflicts ---------------------------------------------------
@@ -189,9 +190,11 @@ public:
 
     // The copy: the image scaled once to width × height (less when the format's side limit or
     // ImageSource::maximumPixels asks for it), converted to the output colour, sharpened, then
-    // watermarked. Alpha only for PNG of a source with alpha. Null when no canvas can be made.
+    // watermarked. Alpha only for PNG of a source with alpha. Null when no canvas can be made,
+    // or when `stop` answers true between the steps or every few rows of the sharpening.
     static QImage renderOutput(const QImage &image, qint64 width, qint64 height,
-        const ExportSettings &settings, const QImage &logo);
+        const ExportSettings &settings, const QImage &logo,
+        const std::function<bool()> &stop = {});
 
     // Draws the settings' watermark on the canvas (Format_RGBX8888 or RGBA8888).
     static void drawWatermark(QImage &canvas, const ExportSettings &settings, const QImage &logo);

@@ -98,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Tasks, QuitSession,
         // The face pass of a folder with a person in the library: the photos it had analysed
         // are in the face cache.
         QuitCase { "faces", {}, 1 },
-        // An export seen when its first copy was written.
-        QuitCase { "export", { { "leftovers", "0" } }, 1 },
+        // An export seen when its first copy was written: the copies under way are given up,
+        // leaving neither a temporary file nor a copy cut short under its own name.
+        QuitCase { "export", { { "leftovers", "0" }, { "partial", "0" } }, 1 },
         // A card import seen when its first copy was begun: the copy being made is finished or
         // removed, never left half done.
         QuitCase { "ingest", { { "leftovers", "0" } }, 0 }),

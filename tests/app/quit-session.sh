@@ -12,6 +12,7 @@
 #   portOpen=yes|no                the FTP receiver's port after the end (ftp-*)
 #   leftovers=N                    Kavlo's temporary files (".kavlo-*") left in the task's folders
 #   done=N, of=M                   the task's results at the end (files written, faces cached...)
+#   partial=N                      exported copies under their own names that are not whole (export)
 #   client=CODE                    the FTP client's exit status (ftp-upload)
 #
 # Tasks: none (a plain start and quit), ftp-idle, ftp-upload (curl sending a large file to the
@@ -266,6 +267,14 @@ export)
     echo "leftovers=$(find "$dir" -name '.kavlo-*' | wc -l)"
     echo "done=$(find "$dir/Exportadas" -type f -name 'IMG_*' | wc -l)"
     echo "of=40"
+    # Copies under their own names that are not whole JPEG files (empty, or cut short before the
+    # end-of-image marker).
+    partial=0
+    for copy in "$dir"/Exportadas/IMG_*; do
+        [ -f "$copy" ] || continue
+        [ "$(tail -c 2 "$copy" | od -An -tx1 | tr -d ' \n')" = ffd9 ] || partial=$((partial + 1))
+    done
+    echo "partial=$partial"
     ;;
 ingest)
     echo "leftovers=$(find "$work/trabajo" -name '.kavlo-*' | wc -l)"

@@ -220,6 +220,47 @@ TEST(ExportRender, SharpeningRaisesEdgeContrastOnly)
     EXPECT_EQ(qGray(sharp.pixel(5, 20)), 80); // flat areas unchanged
 }
 
+// A rendering told to stop (the quit) gives up in its steps and in the sharpening's rows: it
+// answers a null image after asking a few times, not once per row of the copy.
+TEST(ExportRender, AStopGivesTheRenderingUp)
+{
+    QImage photo(600, 400, QImage::Format_RGBX8888);
+    photo.fill(QColor(90, 120, 150));
+    ExportSettings settings;
+    settings.sharpen = Sharpen::high;
+    struct Case
+    {
+        const char *what;
+        int stopAtAsk; // the ask that answers true; 0: never
+        bool rendered;
+    };
+    const Case cases[] = {
+        { "never stopped", 0, true },
+        { "stopped before the colour conversion", 1, false },
+        { "stopped in the blur's rows", 4, false },
+        { "stopped in the sharpening's rows", 70, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Once raised the stop stays raised, as the quit's does.
+        int asks = 0;
+        bool raised = false;
+        const QImage copy = ExportRunner::renderOutput(photo, 600, 400, settings, {}, [&] {
+            if (!raised)
+                raised = ++asks == c.stopAtAsk;
+            return raised;
+        });
+        EXPECT_EQ(!copy.isNull(), c.rendered);
+        if (c.stopAtAsk > 0) {
+            EXPECT_EQ(asks, c.stopAtAsk);
+        } else {
+            // Every 16 rows of the two blur passes and the sharpening, and between the steps.
+            EXPECT_GE(asks, 3 * 400 / 16);
+            EXPECT_LE(asks, 3 * 400 / 16 + 8);
+        }
+    }
+}
+
 TEST(ExportDecoding, SourceSizeTurnsAndDecodesByDctScaling)
 {
     TempDir dir;
