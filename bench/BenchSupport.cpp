@@ -1,5 +1,9 @@
 #include "BenchSupport.h"
 
+#include "model/Photo.h"
+#include "model/PhotoMeta.h"
+#include "model/ScannedItem.h"
+
 #include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
@@ -46,4 +50,66 @@ QImage BenchSupport::photoLike(QSize size)
             QPointF((i * 97) % size.width(), (i * 61) % size.height()), 10 + i % 40, 8 + i % 30);
     }
     return image;
+}
+
+namespace {
+
+const QStringList cameras = { QStringLiteral("NIKON Z 8"), QStringLiteral("Canon EOS R5"),
+    QStringLiteral("SONY ILCE-7M4"), QStringLiteral("FUJIFILM X-T5") };
+const QStringList places = { QStringLiteral("Sevilla"), QStringLiteral("Córdoba"),
+    QStringLiteral("Málaga"), QStringLiteral("Granada"), QStringLiteral("Cádiz") };
+const QStringList words = { QStringLiteral("boda"), QStringLiteral("novia"),
+    QStringLiteral("iglesia"), QStringLiteral("banquete"), QStringLiteral("baile"),
+    QStringLiteral("anillos"), QStringLiteral("familia"), QStringLiteral("tarta") };
+
+} // namespace
+
+QList<std::shared_ptr<Photo>> BenchSupport::shootPhotos(int count)
+{
+    QList<std::shared_ptr<Photo>> photos;
+    photos.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ScannedItem item;
+        item.url = QStringLiteral("/fotos/Boda/DSC_%1.NEF").arg(i, 6, 10, QLatin1Char('0'));
+        item.previewURL = item.url;
+        item.files = { item.url };
+        item.size = 25'000'000 + i;
+        item.modified = QDateTime(QDate(2024, 6, 16), QTime(9, 0)).addSecs(i * 7);
+        PhotoMeta meta;
+        meta.date = QDateTime(QDate(2024, 6, 15), QTime(10, 0)).addSecs(i * 11);
+        meta.width = i % 5 ? 6048 : 4024;
+        meta.height = i % 5 ? 4024 : 6048;
+        const QString camera = cameras.at(i % cameras.size());
+        meta.make = camera.section(QLatin1Char(' '), 0, 0);
+        meta.model = camera;
+        meta.serial = QString::number(3'000'000 + i % 4);
+        meta.lens = i % 3 ? QStringLiteral("24-70mm f/2.8") : QStringLiteral("85mm f/1.4");
+        meta.focal = i % 3 ? 24.0 + i % 46 : 85.0;
+        meta.focal35 = qint64(*meta.focal);
+        meta.distance = 0.5 + i % 40;
+        meta.aperture = 1.4 + (i % 8) * 0.5;
+        meta.exposure = 1.0 / (60 + i % 4000);
+        meta.iso = 100 << (i % 7);
+        meta.bias = (i % 7 - 3) / 3.0;
+        meta.program = 1 + i % 4;
+        meta.metering = 1 + i % 6;
+        meta.flashFired = i % 9 == 0;
+        meta.whiteBalance = i % 2;
+        meta.colorProfile = QStringLiteral("sRGB IEC61966-2.1");
+        meta.software = QStringLiteral("Ver.1.10");
+        meta.city = places.at(i % places.size());
+        meta.country = QStringLiteral("España");
+        meta.event = QStringLiteral("Boda Ana y Luis");
+        meta.keywords = { words.at(i % words.size()), words.at((i / 7) % words.size()) };
+        meta.persons = { i % 11 ? QStringLiteral("Ana García") : QStringLiteral("Luis Pérez") };
+        if (i % 4 == 0) {
+            meta.lat = 37.38 + i * 1e-5;
+            meta.lon = -5.99;
+        }
+        meta.artist = QStringLiteral("Fotografía Núñez");
+        meta.copyright = QStringLiteral("© 2024");
+        photos.append(Photo::make(item));
+        photos.last()->applyMeta(meta, 0);
+    }
+    return photos;
 }

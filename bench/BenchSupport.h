@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
+
+class Photo;
 
 // Helpers for benchmarks that time Kavlo's work beside a reference tool doing the same work.
 namespace BenchSupport {
@@ -18,5 +21,9 @@ void printComparison(const QString &what, double kavloSeconds, const QString &to
 
 // A photo-like picture: a gradient and some shapes.
 QImage photoLike(QSize size);
+
+// Photos of a long shoot with the metadata a camera and a tagging pass leave: four cameras, two
+// lenses, five cities, keywords, persons, a position on every fourth.
+QList<std::shared_ptr<Photo>> shootPhotos(int count);
 
 } // namespace BenchSupport

@@ -38,48 +38,6 @@
 
 namespace {
 
-const QStringList cameras = { QStringLiteral("NIKON Z 8"), QStringLiteral("Canon EOS R5"),
-    QStringLiteral("SONY ILCE-7M4"), QStringLiteral("FUJIFILM X-T5") };
-const QStringList places = { QStringLiteral("Sevilla"), QStringLiteral("Córdoba"),
-    QStringLiteral("Málaga"), QStringLiteral("Granada"), QStringLiteral("Cádiz") };
-const QStringList words = { QStringLiteral("boda"), QStringLiteral("novia"),
-    QStringLiteral("iglesia"), QStringLiteral("banquete"), QStringLiteral("baile"),
-    QStringLiteral("anillos"), QStringLiteral("familia"), QStringLiteral("tarta") };
-
-// Photos of a long shoot with the metadata a camera and a tagging pass leave.
-AppState::PhotoList shootPhotos(int count)
-{
-    AppState::PhotoList photos;
-    photos.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        ScannedItem item;
-        item.url = QStringLiteral("/fotos/Boda/DSC_%1.NEF").arg(i, 6, 10, QLatin1Char('0'));
-        item.previewURL = item.url;
-        item.files = { item.url };
-        item.size = 25'000'000 + i;
-        item.modified = QDateTime(QDate(2024, 6, 16), QTime(9, 0)).addSecs(i * 7);
-        PhotoMeta meta;
-        meta.date = QDateTime(QDate(2024, 6, 15), QTime(10, 0)).addSecs(i * 11);
-        meta.width = i % 5 ? 6048 : 4024;
-        meta.height = i % 5 ? 4024 : 6048;
-        const QString camera = cameras.at(i % cameras.size());
-        meta.make = camera.section(QLatin1Char(' '), 0, 0);
-        meta.model = camera;
-        meta.lens = i % 3 ? QStringLiteral("24-70mm f/2.8") : QStringLiteral("85mm f/1.4");
-        meta.focal = i % 3 ? 24.0 + i % 46 : 85.0;
-        meta.aperture = 1.4 + (i % 8) * 0.5;
-        meta.exposure = 1.0 / (60 + i % 4000);
-        meta.iso = 100 << (i % 7);
-        meta.city = places.at(i % places.size());
-        meta.country = QStringLiteral("España");
-        meta.keywords = { words.at(i % words.size()), words.at((i / 7) % words.size()) };
-        meta.persons = { i % 11 ? QStringLiteral("Ana García") : QStringLiteral("Luis Pérez") };
-        photos.append(Photo::make(item));
-        photos.last()->applyMeta(meta, 0);
-    }
-    return photos;
-}
-
 double secondsOf(const std::function<void()> &work)
 {
     QElapsedTimer timer;
@@ -162,7 +120,7 @@ void BM_CountStall(benchmark::State &state)
     SearchQuery draft;
     draft.rules = { camera, iso };
     app.setAdvancedDraft(draft);
-    app.setPhotos(shootPhotos(100'000));
+    app.setPhotos(BenchSupport::shootPhotos(100'000));
     app.applyFilter(PhotoFilter());
 
     QWidget window;
