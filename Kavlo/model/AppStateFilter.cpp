@@ -11,24 +11,20 @@ void AppState::applyFilter(const PhotoFilter &filter)
     const std::shared_ptr<Photo> before = current();
     setFilter(installed);
 
+    // The selection keeps the photos still shown: looked up in the selection, usually small,
+    // rather than a set made of every shown photo.
     PhotoList shown;
     shown.reserve(d->photos.size());
-    QSet<QUuid> shownIDs;
+    QSet<QUuid> selection;
+    const QSet<QUuid> &selected = d->selection;
     for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
         if (!installed.matches(*photo))
             continue;
         shown.append(photo);
-        shownIDs.insert(photo->id());
+        if (!selected.isEmpty() && selected.contains(photo->id()))
+            selection.insert(photo->id());
     }
     setVisible(shown);
-
-    QSet<QUuid> selection = d->selection;
-    for (auto it = selection.begin(); it != selection.end();) {
-        if (shownIDs.contains(*it))
-            ++it;
-        else
-            it = selection.erase(it);
-    }
     setSelection(selection);
 
     const qsizetype position = before ? d->visible.indexOf(before) : -1;
