@@ -35,6 +35,14 @@ void BenchSupport::printComparison(const QString &what, double kavloSeconds, con
         << Qt::endl;
 }
 
+double BenchSupport::secondsOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 QImage BenchSupport::photoLike(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class Photo;
@@ -18,6 +19,9 @@ double timeCommand(const QString &program, const QStringList &arguments);
 
 // Prints "<what>: kavlo X s, <tool> Y s, ratio X/Y" on standard output.
 void printComparison(const QString &what, double kavloSeconds, const QString &tool, double toolSeconds);
+
+// The wall time `work` takes, in seconds.
+double secondsOf(const std::function<void()> &work);
 
 // A photo-like picture: a gradient and some shapes.
 QImage photoLike(QSize size);

@@ -38,14 +38,6 @@
 
 namespace {
 
-double secondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 // Runs `action` in a turn of the event loop, then the loop until `done`, while a 1 ms timer on
 // the main thread notes the longest gap between its ticks: the longest the thread was held.
 double longestStall(const std::function<void()> &action, const std::function<bool()> &done)
@@ -157,18 +149,18 @@ void BM_CountStall(benchmark::State &state)
 
     // Before: each change counted on the spot, the facets of every group and the summary.
     app.toggleFacetValue(Facet::camera, canon);
-    const double facetsBefore = secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
+    const double facetsBefore = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
     app.applyFilter(PhotoFilter());
-    const double clearedBefore = secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
-    const double summaryBefore = secondsOf([&] { benchmark::DoNotOptimize(SearchSummary::of(app)); });
+    const double clearedBefore = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
+    const double summaryBefore = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(SearchSummary::of(app)); });
 
     // Where a stall goes: the filter installed (the grid's photos worked out again), and the
     // values taken for the background count.
-    const double applied = secondsOf([&] { app.toggleFacetValue(Facet::camera, canon); });
-    const double taken = secondsOf([&] { benchmark::DoNotOptimize(FacetCounting::Input::of(app)); });
+    const double applied = BenchSupport::secondsOf([&] { app.toggleFacetValue(Facet::camera, canon); });
+    const double taken = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetCounting::Input::of(app)); });
     app.applyFilter(PhotoFilter());
     longestStall([] { }, counted);
-    const double shown = secondsOf([&] { tab->refresh(); });
+    const double shown = BenchSupport::secondsOf([&] { tab->refresh(); });
     std::printf("100000 photos: filter installed %.1f ms, values taken for counting %.1f ms, "
                 "counts shown %.1f ms\n",
         applied * 1e3, taken * 1e3, shown * 1e3);

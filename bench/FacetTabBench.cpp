@@ -20,14 +20,6 @@
 
 namespace {
 
-double secondsOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 void BM_FacetTab(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -45,9 +37,9 @@ void BM_FacetTab(benchmark::State &state)
     }
     state.counters["groups"] = double(values);
 
-    const double cold = secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
+    const double cold = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
     model.groups();
-    const double warm = secondsOf([&] { benchmark::DoNotOptimize(model.groups().size()); });
+    const double warm = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(model.groups().size()); });
 
     // One line per photo and value, as the tab counts them.
     const QString labels = dir.filePath(QStringLiteral("etiquetas.txt"));
