@@ -9,4 +9,9 @@ if [ ! -f build-test/build.ninja ]; then
 fi
 cmake --build build-test
 cd build-test
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+status=0
+ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+if [ $status -ne 0 ]; then
+    ../tools/failed-output.sh Testing/Temporary/LastTest.log
+fi
+exit $status

@@ -69,7 +69,7 @@ std::optional<QString> sendFtp(
     const int code = kavlo_upload(url.constData(), user.constData(), password.constData(),
         bytes.constData(), bytes.size(), tempName.constData(), finalName.constData(),
         work.proto == UploadProto::ftpsExplicit ? 1 : 0, work.passive ? 1 : 0, work.verify ? 1 : 0,
-        60, &uploadProgressCallback, box, error, errorSize);
+        60, &uploadProgressCallback, box, box ? box->cut() : nullptr, error, errorSize);
     if (code == 0)
         return std::nullopt;
     if (box && box->isCancelled())
@@ -97,7 +97,8 @@ std::optional<QString> sendSftp(
     char error[errorSize] = {};
     int code = kavlo_sftp_upload(url.constData(), user.constData(), password.constData(),
         knownHosts.constData(), bytes.constData(), bytes.size(),
-        work.tempRename ? commands : nullptr, 60, &uploadProgressCallback, box, error, errorSize);
+        work.tempRename ? commands : nullptr, 60, &uploadProgressCallback, box,
+        box ? box->cut() : nullptr, error, errorSize);
     if (code != 0) {
         if (box && box->isCancelled())
             return QStringLiteral("cancelado");

@@ -1,5 +1,7 @@
 #include "upload/UploadWork.h"
 
+#include "upload/curl/kavlo_upload.h"
+
 #include <chrono>
 
 UploadWork UploadWork::from(
@@ -34,12 +36,24 @@ int UploadProgressBox::report(qint64 sent, qint64 total, double now)
     return isCancelled() ? 1 : 0;
 }
 
+UploadProgressBox::UploadProgressBox(Progress onProgress)
+    : m_cut(kavlo_cut_new())
+    , m_onProgress(std::move(onProgress))
+{
+}
+
+UploadProgressBox::~UploadProgressBox()
+{
+    kavlo_cut_free(m_cut);
+}
+
 void UploadProgressBox::cancel()
 {
     {
         const std::lock_guard lock(m_mutex);
         m_cancelled.store(true);
     }
+    kavlo_cut_now(m_cut);
     m_wake.notify_all();
 }
 

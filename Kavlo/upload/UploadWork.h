@@ -9,6 +9,8 @@
 #include <functional>
 #include <mutex>
 
+struct transfer_cut;
+
 // The parameters of one transfer, copied into the job that runs it.
 struct UploadWork
 {
@@ -38,10 +40,12 @@ class UploadProgressBox final
 public:
     using Progress = std::function<void(double fraction)>;
 
-    explicit UploadProgressBox(Progress onProgress = {})
-        : m_onProgress(std::move(onProgress))
-    { }
+    explicit UploadProgressBox(Progress onProgress = {});
+    ~UploadProgressBox();
+    UploadProgressBox(const UploadProgressBox &) = delete;
+    UploadProgressBox &operator=(const UploadProgressBox &) = delete;
 
+    // Also shuts the connections of the transfer down, so that one waiting on a server ends now.
     void cancel();
     bool isCancelled() const { return m_cancelled.load(); }
     // Waits `milliseconds` or until cancelled; true when cancelled.
@@ -51,8 +55,11 @@ public:
     int report(qint64 sent, qint64 total);
     // The same at a given uptime in seconds (tests).
     int report(qint64 sent, qint64 total, double now);
+    // For the transfer's connections; null when it could not be made.
+    transfer_cut *cut() const { return m_cut; }
 
 private:
+    transfer_cut *m_cut = nullptr;
     std::atomic<bool> m_cancelled = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;

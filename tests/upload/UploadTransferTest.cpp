@@ -19,6 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
 namespace {
 
 QByteArray randomBytes(qsizetype size)
@@ -192,22 +200,104 @@ TEST(UploadCurlLayer, RefusesLineBreaksAndLongNamesBeforeConnecting)
 {
     char error[64] = "antes";
     EXPECT_EQ(kavlo_upload("ftp://127.0.0.1:1/x", "a\nb", "", "", 0, nullptr, nullptr, 0, 1, 1, 0,
-                  nullptr, nullptr, error, sizeof error),
+                  nullptr, nullptr, nullptr, error, sizeof error),
         -2);
     EXPECT_STREQ(error, "nombre no válido");
     const QByteArray longName(1801, 'a');
     EXPECT_EQ(kavlo_upload("ftp://127.0.0.1:1/x", "", "", "", 0, longName.constData(), "", 0, 1, 1,
-                  0, nullptr, nullptr, error, sizeof error),
+                  0, nullptr, nullptr, nullptr, error, sizeof error),
         -2);
     EXPECT_STREQ(error, "nombre demasiado largo");
     char tiny[6];
     EXPECT_EQ(kavlo_upload("ftp://h/x\r", nullptr, nullptr, "", 0, nullptr, nullptr, 0, 1, 1, 0,
-                  nullptr, nullptr, tiny, sizeof tiny),
+                  nullptr, nullptr, nullptr, tiny, sizeof tiny),
         -2);
     EXPECT_STREQ(tiny, "nombr"); // cut and terminated
     EXPECT_EQ(kavlo_upload("sftp://127.0.0.1:1/x", nullptr, nullptr, "", 0, nullptr, nullptr, 0, 1,
-                  1, 0, nullptr, nullptr, error, sizeof error),
+                  1, 0, nullptr, nullptr, nullptr, error, sizeof error),
         1); // CURLE_UNSUPPORTED_PROTOCOL: only ftp and ftps
+}
+
+namespace {
+
+// An FTP server on a loopback port that greets, reads the login and then says nothing more, as a
+// server that hangs does; libcurl waits for its answer until the connection times out (20 s).
+class SilentFtpServer
+{
+public:
+    SilentFtpServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
+            || ::listen(m_listener, 4) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            ::send(client, "220 hola\r\n", 10, MSG_NOSIGNAL);
+            char buffer[256];
+            if (::recv(client, buffer, sizeof buffer, 0) > 0)
+                m_loggingIn.set_value();
+            // Reads until the client goes, answering nothing.
+            while (::recv(client, buffer, sizeof buffer, 0) > 0) { }
+            ::close(client);
+        });
+    }
+
+    ~SilentFtpServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+
+    int port() const { return m_port; }
+    // Ready once the client has sent its first command.
+    std::future<void> loggingIn() { return m_loggingIn.get_future(); }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::promise<void> m_loggingIn;
+};
+
+} // namespace
+
+// A cut ends a transfer that waits on a server at once, with no help from the progress callback
+// (there is none here), and a transfer given a cut already made opens no connection.
+TEST(UploadCurlLayer, ACutEndsATransferWaitingOnASilentServer)
+{
+    SilentFtpServer server;
+    ASSERT_NE(server.port(), 0);
+    const QByteArray url = "ftp://127.0.0.1:" + QByteArray::number(server.port()) + "/x.jpg";
+    transfer_cut *cut = kavlo_cut_new();
+    ASSERT_NE(cut, nullptr);
+    std::future<void> loggingIn = server.loggingIn();
+    std::future<int> transfer = std::async(std::launch::async, [&] {
+        char error[256] = {};
+        return kavlo_upload(url.constData(), "kavlo", "clave", "datos", 5, nullptr, nullptr, 0, 1,
+            1, 60, nullptr, nullptr, cut, error, sizeof error);
+    });
+    ASSERT_EQ(loggingIn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    kavlo_cut_now(cut);
+    // Well below libcurl's own 20 s wait for the login's answer.
+    ASSERT_EQ(transfer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(transfer.get(), 0);
+
+    char error[256] = {};
+    EXPECT_NE(kavlo_upload(url.constData(), "kavlo", "clave", "datos", 5, nullptr, nullptr, 0, 1,
+                  1, 60, nullptr, nullptr, cut, error, sizeof error),
+        0);
+    kavlo_cut_free(cut);
 }
 
 TEST(UploadFtps, CertificateIsCheckedUnlessTurnedOff)

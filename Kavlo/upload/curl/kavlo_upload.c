@@ -4,7 +4,10 @@
 
 #include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 /* libcurl's global initialisation, once per process; there is no matching cleanup. */
 static pthread_once_t curl_once = PTHREAD_ONCE_INIT;
@@ -25,6 +28,91 @@ struct upload_source {
     int64_t length;
     int64_t offset;
 };
+
+/* The sockets that transfers given this cut have open. A socket is closed under the lock, so that
+ * a cut never shuts down a number that was closed and given to another file meanwhile. */
+#define CUT_SOCKETS 16
+struct transfer_cut {
+    pthread_mutex_t lock;
+    int done;
+    curl_socket_t sockets[CUT_SOCKETS];
+};
+
+struct transfer_cut *kavlo_cut_new(void)
+{
+    struct transfer_cut *cut = calloc(1, sizeof *cut);
+    if (cut == NULL)
+        return NULL;
+    pthread_mutex_init(&cut->lock, NULL);
+    for (int i = 0; i < CUT_SOCKETS; ++i)
+        cut->sockets[i] = CURL_SOCKET_BAD;
+    return cut;
+}
+
+void kavlo_cut_now(struct transfer_cut *cut)
+{
+    if (cut == NULL)
+        return;
+    pthread_mutex_lock(&cut->lock);
+    cut->done = 1;
+    for (int i = 0; i < CUT_SOCKETS; ++i) {
+        if (cut->sockets[i] != CURL_SOCKET_BAD)
+            shutdown(cut->sockets[i], SHUT_RDWR);
+    }
+    pthread_mutex_unlock(&cut->lock);
+}
+
+void kavlo_cut_free(struct transfer_cut *cut)
+{
+    if (cut == NULL)
+        return;
+    pthread_mutex_destroy(&cut->lock);
+    free(cut);
+}
+
+static curl_socket_t open_cut_socket(void *userdata, curlsocktype purpose,
+                                     struct curl_sockaddr *address)
+{
+    (void)purpose;
+    struct transfer_cut *cut = userdata;
+    pthread_mutex_lock(&cut->lock);
+    curl_socket_t fd = CURL_SOCKET_BAD;
+    if (!cut->done) {
+        fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        /* A socket beyond the table is used all the same; only the progress callback stops it. */
+        for (int i = 0; fd != CURL_SOCKET_BAD && i < CUT_SOCKETS; ++i) {
+            if (cut->sockets[i] == CURL_SOCKET_BAD) {
+                cut->sockets[i] = fd;
+                break;
+            }
+        }
+    }
+    pthread_mutex_unlock(&cut->lock);
+    return fd;
+}
+
+static int close_cut_socket(void *userdata, curl_socket_t fd)
+{
+    struct transfer_cut *cut = userdata;
+    pthread_mutex_lock(&cut->lock);
+    for (int i = 0; i < CUT_SOCKETS; ++i) {
+        if (cut->sockets[i] == fd)
+            cut->sockets[i] = CURL_SOCKET_BAD;
+    }
+    const int result = close(fd);
+    pthread_mutex_unlock(&cut->lock);
+    return result;
+}
+
+static void apply_cut(CURL *curl, struct transfer_cut *cut)
+{
+    if (cut == NULL)
+        return;
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_cut_socket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, cut);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, close_cut_socket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, cut);
+}
 
 struct progress_forwarder {
     upload_progress_fn progress;
@@ -175,7 +263,7 @@ static int finish_transfer(CURL *curl, CURLcode code, const char *curl_error, ch
 int kavlo_upload(const char *url, const char *user, const char *password, const void *data,
                  int64_t length, const char *temp_name, const char *final_name, int require_tls,
                  int passive, int verify, long stall_seconds, upload_progress_fn progress,
-                 void *progress_ctx, char *error, size_t error_size)
+                 void *progress_ctx, struct transfer_cut *cut, char *error, size_t error_size)
 {
     init_curl_once();
     if (has_line_break(url) || has_line_break(temp_name) || has_line_break(final_name)
@@ -201,6 +289,7 @@ int kavlo_upload(const char *url, const char *user, const char *password, const 
     struct upload_source source = { data, length, 0 };
     struct progress_forwarder forwarder = { progress, progress_ctx };
     apply_upload_options(curl, &source, &forwarder);
+    apply_cut(curl, cut);
 
     char rename_from[2048];
     char rename_to[2048];
@@ -239,7 +328,7 @@ int kavlo_check(const char *url, const char *user, const char *password, int req
 int kavlo_sftp_upload(const char *url, const char *user, const char *password,
                       const char *known_hosts, const void *data, int64_t length,
                       const char *const *commands, long stall_seconds, upload_progress_fn progress,
-                      void *progress_ctx, char *error, size_t error_size)
+                      void *progress_ctx, struct transfer_cut *cut, char *error, size_t error_size)
 {
     init_curl_once();
     int bad_name = has_line_break(url) || has_line_break(user);
@@ -269,6 +358,7 @@ int kavlo_sftp_upload(const char *url, const char *user, const char *password,
     struct upload_source source = { data, length, 0 };
     struct progress_forwarder forwarder = { progress, progress_ctx };
     apply_upload_options(curl, &source, &forwarder);
+    apply_cut(curl, cut);
 
     struct curl_slist *list = NULL;
     for (const char *const *command = commands; command != NULL && *command != NULL; ++command)

@@ -16,16 +16,26 @@ extern "C" {
  * aborts the transfer. */
 typedef int (*upload_progress_fn)(void *context, int64_t sent, int64_t total);
 
+/* Cuts transfers short from another thread. libcurl asks the progress callback only once a second
+ * while it waits for a server's reply, so a cancel alone can take that long; a cut shuts the
+ * transfer's connections down at once, and a transfer started after the cut opens none. Made
+ * with kavlo_cut_new (null when out of memory, which is the same as passing no cut), freed with
+ * kavlo_cut_free once no transfer uses it. */
+struct transfer_cut;
+struct transfer_cut *kavlo_cut_new(void);
+void kavlo_cut_now(struct transfer_cut *cut);
+void kavlo_cut_free(struct transfer_cut *cut);
+
 /* Called with each piece of a folder listing; a non-zero return aborts the listing. */
 typedef int (*listing_fn)(void *context, const char *data, size_t length);
 
 /* FTP and FTPS (schemes "ftp" and "ftps" only): sends `length` bytes at `data` to `url`; when
  * both names are given and not empty, the server renames temp_name to final_name afterwards
- * (RNFR, RNTO). */
+ * (RNFR, RNTO). `cut` may be null. */
 int kavlo_upload(const char *url, const char *user, const char *password, const void *data,
     int64_t length, const char *temp_name, const char *final_name, int require_tls, int passive,
-    int verify, long stall_seconds, upload_progress_fn progress, void *progress_ctx, char *error,
-    size_t error_size);
+    int verify, long stall_seconds, upload_progress_fn progress, void *progress_ctx,
+    struct transfer_cut *cut, char *error, size_t error_size);
 
 /* FTP and FTPS: logs in and lists the folder `url` (ending in "/"), keeping nothing. */
 int kavlo_check(const char *url, const char *user, const char *password, int require_tls,
@@ -35,11 +45,11 @@ int kavlo_check(const char *url, const char *user, const char *password, int req
  * first use in the file `known_hosts`: a missing key is added, a changed one refused (libcurl's
  * code 60). Missing folders of the URL are created. `commands` (null, or a list ended by null)
  * are sent after the data is stored, such as "rename" with two quoted paths; one that starts
- * with "*" may fail. */
+ * with "*" may fail. `cut` may be null. */
 int kavlo_sftp_upload(const char *url, const char *user, const char *password,
     const char *known_hosts, const void *data, int64_t length, const char *const *commands,
-    long stall_seconds, upload_progress_fn progress, void *progress_ctx, char *error,
-    size_t error_size);
+    long stall_seconds, upload_progress_fn progress, void *progress_ctx,
+    struct transfer_cut *cut, char *error, size_t error_size);
 
 /* SFTP: the long listing of the folder `url` (ending in "/"), handed piece by piece to
  * `listing`. */
