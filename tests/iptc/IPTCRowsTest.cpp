@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -340,6 +341,64 @@ TEST(IPTCCard, spansItsColumnAndKeepsNarrowContentAtTheLeft)
     EXPECT_EQ(card->width(), 500);
     EXPECT_EQ(label->mapTo(card, QPoint(0, 0)).x(), 16);
     EXPECT_LT(label->width(), 200);
+}
+
+// The form's two columns of real cards: side by side while both fit, one under the other (the
+// first column's cards first) in a narrower pane, and back; never narrower than one card.
+TEST(IPTCFormColumns, goesToOneColumnWhenTwoWouldCutACardAndBack)
+{
+    const std::unique_ptr<IPTCLibrary> owned = freshLibrary();
+    IPTCLibrary &library = *owned;
+    const IPTCFormFrame frame = makeIPTCFormFrame(nullptr);
+    std::unique_ptr<QScrollArea> scroll(frame.scroll);
+    QList<IPTCCard *> cards;
+    int column = 0;
+    for (const QList<IPTCCardPlan> &plans : iptcFormColumns()) {
+        for (const IPTCCardPlan &plan : plans) {
+            auto *card = new IPTCCard(QString::fromUtf8(plan.title), QString::fromUtf8(plan.icon),
+                frame.content);
+            for (const IPTCKey key : plan.keys) {
+                if (!IPTCKeys::isList(key))
+                    card->content()->addWidget(new IPTCFieldRow(key, library, card));
+            }
+            frame.content->addCard(card, column);
+            cards.append(card);
+        }
+        ++column;
+    }
+    scroll->setWidget(frame.content);
+    const int oneCard = frame.content->minimumSizeHint().width();
+    const auto settle = [&](int width) {
+        scroll->resize(width, 600);
+        scroll->show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    // "Descripción" leads the first column, "Autor y derechos" the second.
+    IPTCCard *first = cards.first();
+    IPTCCard *second = cards.at(iptcFormColumns().first().size());
+
+    settle(2 * oneCard + 60);
+    EXPECT_EQ(frame.content->columnCount(), 2);
+    EXPECT_EQ(second->y(), first->y());
+    EXPECT_GT(second->x(), first->x() + first->width() - 1);
+
+    settle(oneCard + 200);
+    EXPECT_EQ(frame.content->columnCount(), 1);
+    EXPECT_EQ(second->x(), first->x());
+    EXPECT_GT(second->y(), cards.at(iptcFormColumns().first().size() - 1)->y());
+    for (const IPTCCard *card : cards)
+        EXPECT_GE(card->width(), card->minimumSizeHint().width()) << card->title().toStdString();
+    // The mail field shows its example whole.
+    for (const IPTCFieldRow *row : frame.content->findChildren<IPTCFieldRow *>()) {
+        if (row->key() == IPTCKey::email) {
+            EXPECT_GE(row->lineEdit()->width(),
+                row->lineEdit()->fontMetrics().horizontalAdvance(QStringLiteral("nombre@ejemplo.com")));
+        }
+    }
+
+    settle(2 * oneCard + 60);
+    EXPECT_EQ(frame.content->columnCount(), 2);
 }
 
 std::shared_ptr<Photo> photoWithPreview(const QString &path)

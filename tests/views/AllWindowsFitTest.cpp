@@ -114,8 +114,13 @@ protected:
             m_titles.push_back(SheetRouter::title(kind).toStdString());
             all.append({ m_titles.back().c_str(), sheet(kind) });
         }
-        // The IPTC sheet's tab of person codes. Not yet here: its templates tab, whose fields
-        // still cut their examples.
+        // The IPTC sheet's other tabs: the templates (with the long template chosen) and the
+        // person codes.
+        all.append({ "Datos IPTC · Plantillas", [this] {
+                        m_state->setIptcTab(IPTCTab::templates);
+                        openSheet(SheetKind::iptc);
+                        return static_cast<QWidget *>(m_dialog.get());
+                    } });
         all.append({ "Datos IPTC · Códigos de personas", [this] {
                         m_state->setIptcTab(IPTCTab::codes);
                         openSheet(SheetKind::iptc);

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 IPTCCard::IPTCCard(const QString &title, const QString &icon, QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
@@ -83,6 +85,73 @@ const QList<QList<IPTCCardPlan>> &iptcFormColumns()
     return columns;
 }
 
+namespace {
+
+constexpr int kFormMargin = 20;
+constexpr int kColumnSpacing = 18;
+
+} // namespace
+
+IPTCFormColumns::IPTCFormColumns(QWidget *parent)
+    : QWidget(parent)
+{
+    arrange(2);
+}
+
+void IPTCFormColumns::addCard(QWidget *card, int column)
+{
+    m_cards[std::clamp(column, 0, 1)].append(card);
+    arrange(m_columns);
+}
+
+int IPTCFormColumns::widestCard() const
+{
+    int widest = 0;
+    for (const QList<QWidget *> &cards : m_cards) {
+        for (const QWidget *card : cards)
+            widest = std::max(widest, card->minimumSizeHint().width());
+    }
+    return widest;
+}
+
+QSize IPTCFormColumns::minimumSizeHint() const
+{
+    const int height = layout() ? layout()->minimumSize().height() : 0;
+    return { widestCard() + 2 * kFormMargin, height };
+}
+
+void IPTCFormColumns::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int room = width() - 2 * kFormMargin - kColumnSpacing;
+    const int columns = room >= 2 * widestCard() ? 2 : 1;
+    if (columns != m_columns)
+        arrange(columns);
+}
+
+void IPTCFormColumns::arrange(int columns)
+{
+    m_columns = columns;
+    // The old layout goes; the cards stay children of this widget.
+    delete layout();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
+    row->setSpacing(kColumnSpacing);
+    QVBoxLayout *stack = nullptr;
+    for (int column = 0; column < 2; ++column) {
+        if (!stack || columns == 2) {
+            stack = new QVBoxLayout;
+            stack->setSpacing(14);
+            row->addLayout(stack, 1);
+        }
+        for (QWidget *card : std::as_const(m_cards[column]))
+            stack->addWidget(card);
+        if (columns == 2 || column == 1)
+            stack->addStretch(1);
+    }
+    updateGeometry();
+}
+
 IPTCFormFrame makeIPTCFormFrame(QWidget *parent)
 {
     IPTCFormFrame frame;
@@ -91,9 +160,6 @@ IPTCFormFrame makeIPTCFormFrame(QWidget *parent)
     frame.scroll->setFrameShape(QFrame::NoFrame);
     frame.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frame.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    frame.content = new QWidget(frame.scroll);
-    frame.row = new QHBoxLayout(frame.content);
-    frame.row->setContentsMargins(20, 20, 20, 20);
-    frame.row->setSpacing(18);
+    frame.content = new IPTCFormColumns(frame.scroll);
     return frame;
 }

@@ -45,11 +45,37 @@ struct IPTCCardPlan
 // The form's two columns of cards, which the photos and templates tabs lay out alike.
 const QList<QList<IPTCCardPlan>> &iptcFormColumns();
 
-// The form's scroll area over `content`, whose `row` takes one layout per column.
+// The form's cards in their two columns, or in one (the first column's cards, then the second's)
+// while two would give a card less than its least width, so that no field is cut. Its least
+// width is one column's.
+class IPTCFormColumns final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit IPTCFormColumns(QWidget *parent = nullptr);
+
+    // The card goes under the cards already in `column` (0 or 1).
+    void addCard(QWidget *card, int column);
+    int columnCount() const { return m_columns; }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int widestCard() const;
+    void arrange(int columns);
+
+    QList<QWidget *> m_cards[2];
+    int m_columns = 2;
+};
+
+// The form's scroll area over `content`.
 struct IPTCFormFrame
 {
     QScrollArea *scroll = nullptr;
-    QWidget *content = nullptr;
-    QHBoxLayout *row = nullptr;
+    IPTCFormColumns *content = nullptr;
 };
 IPTCFormFrame makeIPTCFormFrame(QWidget *parent);

@@ -7,9 +7,38 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 
 #include <algorithm>
+
+namespace {
+
+// The least width of the field that shows the first word of its grey text whole (the rest
+// shortened with "…"), for the key's text and for the one of mixed values.
+int placeholderRoom(const QLineEdit &edit, IPTCKey key)
+{
+    const QFontMetrics metrics(edit.font());
+    int widest = 0;
+    for (const QString &text : { IPTCKeys::placeholder(key), IPTCFieldRow::mixedPlaceholder() }) {
+        const QString first = text.section(QLatin1Char(' '), 0, 0);
+        widest = std::max(widest,
+            metrics.horizontalAdvance(first.size() < text.size() ? first + QStringLiteral("…")
+                                                                 : text));
+    }
+    // The frame and the contents' margins, measured on a field of a known width.
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = QRect(0, 0, 200, 30);
+    option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QMargins margins = edit.textMargins();
+    // QLineEdit keeps two pixels each side of its text.
+    return widest + 4 + (200 - contents.width()) + margins.left() + margins.right();
+}
+
+} // namespace
 
 IPTCFieldRow::IPTCFieldRow(IPTCKey key, IPTCLibrary &library, QWidget *parent)
     : QWidget(parent)
@@ -45,6 +74,7 @@ IPTCFieldRow::IPTCFieldRow(IPTCKey key, IPTCLibrary &library, QWidget *parent)
     } else {
         m_line = new QLineEdit(this);
         m_line->setFont(font);
+        m_line->setMinimumWidth(placeholderRoom(*m_line, key));
         m_line->setAccessibleName(IPTCKeys::label(key));
         // Only the user's edits: the row's own setText() is no keystroke.
         connect(m_line, &QLineEdit::textEdited, this, [this](const QString &typed) {

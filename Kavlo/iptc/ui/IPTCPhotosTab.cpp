@@ -358,11 +358,9 @@ void IPTCPhotosTab::copyVariable(const QString &token)
 QWidget *IPTCPhotosTab::makeForm()
 {
     const IPTCFormFrame frame = makeIPTCFormFrame(m_body);
-    QWidget *content = frame.content;
-    QHBoxLayout *row = frame.row;
+    IPTCFormColumns *content = frame.content;
+    int column = 0;
     for (const QList<IPTCCardPlan> &cards : iptcFormColumns()) {
-        auto *stack = new QVBoxLayout;
-        stack->setSpacing(14);
         QStringList titles;
         for (const IPTCCardPlan &plan : cards) {
             const QString title = QString::fromUtf8(plan.title);
@@ -404,11 +402,10 @@ QWidget *IPTCPhotosTab::makeForm()
             }
             m_cardKeys.insert(title, plan.keys);
             titles.append(title);
-            stack->addWidget(card);
+            content->addCard(card, column);
         }
-        stack->addStretch(1);
         m_cardColumns.append(titles);
-        row->addLayout(stack, 1);
+        ++column;
     }
     frame.scroll->setWidget(content);
     return frame.scroll;

@@ -329,11 +329,9 @@ QWidget *IPTCTemplatesTab::makeHeader(const QUuid &id, QWidget *parent)
 QWidget *IPTCTemplatesTab::makeForm(const QUuid &id, QWidget *parent)
 {
     const IPTCFormFrame frame = makeIPTCFormFrame(parent);
-    QWidget *content = frame.content;
-    QHBoxLayout *row = frame.row;
+    IPTCFormColumns *content = frame.content;
+    int column = 0;
     for (const QList<IPTCCardPlan> &cards : iptcFormColumns()) {
-        auto *stack = new QVBoxLayout;
-        stack->setSpacing(14);
         for (const IPTCCardPlan &plan : cards) {
             const QString title = QString::fromUtf8(plan.title);
             auto *card = new IPTCCard(title, QString::fromUtf8(plan.icon), content);
@@ -385,10 +383,9 @@ QWidget *IPTCTemplatesTab::makeForm(const QUuid &id, QWidget *parent)
                 setTextColor(m_note, secondaryTextColor());
                 card->content()->addWidget(m_note);
             }
-            stack->addWidget(card);
+            content->addCard(card, column);
         }
-        stack->addStretch(1);
-        row->addLayout(stack, 1);
+        ++column;
     }
     frame.scroll->setWidget(content);
     return frame.scroll;
