@@ -56,6 +56,9 @@ AppState::~AppState()
         d->sharpStop->store(true);
         BackgroundTask::utility().waitForDone();
     }
+    // So are the face passes, which hand their results to the state: their photos not yet
+    // analysed are passed over and the analyses under way give up at their next step.
+    endFacePasses();
 }
 
 template<typename T>

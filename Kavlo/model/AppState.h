@@ -618,6 +618,9 @@ public:
     void startFaceScan();              // people
     // people: every face pass, running or started later, stops at its next photo (quit).
     void stopFaceScans();
+    // people: this state's face passes stop at their next photo and are waited for (the state
+    // goes).
+    void endFacePasses();
     // people: the end of a face pass, recognition of the named people in the faces found, and
     // their names written into the photos' IPTC (people/AppStateFaces.cpp, AppStatePeople.cpp).
     void finishFaceScan(const QUuid &run);

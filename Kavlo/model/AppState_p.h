@@ -7,6 +7,8 @@
 
 #include "model/AppState.h"
 
+#include <QFuture>
+
 #include "catalog/CatalogProgress.h"
 #include "fileops/CancelFlag.h"
 #include "fileops/OpProgress.h"
@@ -111,6 +113,10 @@ struct AppStatePrivate
     QHash<QUuid, QList<FaceRecord>> faceIndex;
     QHash<FaceRef, FeaturePrint> facePrints;
     std::optional<QUuid> faceRun;
+    // The face passes still running, the one under way and any abandoned ones finishing their
+    // chunk, and the flag that stops all of them at their next photo as the state goes.
+    QList<QFuture<void>> facePasses;
+    std::shared_ptr<std::atomic<bool>> faceHalt = std::make_shared<std::atomic<bool>>(false);
     int facesDone = 0;
     int facesTotal = 0;
     int peopleVersion = 0;

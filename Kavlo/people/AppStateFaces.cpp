@@ -85,8 +85,9 @@ QThreadPool &analysisPool()
 // results to the state once all of them are there. Once the pass is abandoned (or the state is
 // gone) the workers start no further chunk.
 void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
-             const QPointer<AppState> &state)
+             const QPointer<AppState> &state, const std::shared_ptr<std::atomic<bool>> &halt)
 {
+    const auto halted = [&halt] { return passesStopped.load() || halt->load(); };
     const qsizetype count = items.size();
     const qsizetype chunks = (count + FacePass::chunkSize - 1) / FacePass::chunkSize;
     std::vector<std::optional<QList<FaceRecord>>> results(static_cast<size_t>(count));
@@ -109,7 +110,7 @@ void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
             const qsizetype end = std::min<qsizetype>(start + FacePass::chunkSize, count);
             const bool wanted = start == 0 || (!stopped && isLive(run));
             for (qsizetype i = start + w; i < end; i += workers) {
-                if (!wanted || passesStopped) {
+                if (!wanted || halted()) {
                     settle(i);
                     continue;
                 }
@@ -122,9 +123,9 @@ void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
                     &analysisPool(), [&, i, loaded = std::move(loaded)]() mutable {
                         ThreadPriority::lowerToUtility();
                         // Quitting gives up an analysis under way between its steps.
-                        if (!passesStopped)
-                            results[size_t(i)] = FacePass::finish(
-                                items[i], std::move(loaded), [] { return passesStopped.load(); });
+                        if (!halted())
+                            results[size_t(i)]
+                                = FacePass::finish(items[i], std::move(loaded), halted);
                         settle(i);
                     }));
             }
@@ -192,6 +193,14 @@ void AppState::resetFaces()
     setFacesDone(0);
 }
 
+void AppState::endFacePasses()
+{
+    d->faceHalt->store(true);
+    for (QFuture<void> &pass : d->facePasses)
+        pass.waitForFinished();
+    d->facePasses.clear();
+}
+
 void AppState::stopFaceScans()
 {
     passesStopped = true;
@@ -218,9 +227,11 @@ void AppState::startFaceScan()
     const bool rotational = ImagePipeline::shared().diskKind() == DiskKind::rotational;
     const int workers = FacePass::workerCount(QThread::idealThreadCount(), rotational);
     const QPointer<AppState> state(this);
-    QThreadPool::globalInstance()->start([items, run, workers, state] {
-        runPass(items, run, workers, state);
-    });
+    d->facePasses.removeIf([](const QFuture<void> &pass) { return pass.isFinished(); });
+    d->facePasses.append(QtConcurrent::run(QThreadPool::globalInstance(),
+        [items, run, workers, state, halt = d->faceHalt] {
+            runPass(items, run, workers, state, halt);
+        }));
 }
 
 void AppState::finishFaceScan(const QUuid &run)

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -200,6 +201,55 @@ TEST_F(FacePassTest, abandonedPassStopsAfterItsChunk)
     // The chunk's results were cached and saved.
     FaceCache reread(FaceCache::shared().filePath());
     EXPECT_EQ(reread.count(), 16);
+}
+
+// The state going takes its pass with it: the photos not begun are passed over, the analyses
+// under way end, and nothing of the pass runs once the state is gone.
+TEST_F(FacePassTest, thePassEndsWithItsState)
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    bool entered = false;
+    bool released = false;
+    std::atomic<int> running { 0 };
+    FacePass::setDetectForTesting([&](const QString &, bool) -> std::optional<QList<FaceRecord>> {
+        ++running;
+        ++detections;
+        {
+            std::unique_lock guard(lock);
+            entered = true;
+            wake.notify_all();
+            wake.wait(guard, [&] { return released; });
+        }
+        --running;
+        return QList<FaceRecord> {};
+    });
+    TempDir dir;
+    const AppState::PhotoList photos = photosIn(dir, 40);
+    for (const std::shared_ptr<Photo> &photo : photos)
+        FixtureMaker::writeJpeg(photo->url(), {});
+    auto state = std::make_unique<AppState>();
+    state->setPhotos(photos);
+    state->startFaceScan();
+    {
+        std::unique_lock guard(lock);
+        wake.wait(guard, [&] { return entered; });
+    }
+    // The analyses may go on while the state goes.
+    std::thread release([&] {
+        {
+            std::lock_guard guard(lock);
+            released = true;
+        }
+        wake.notify_all();
+    });
+    state.reset();
+    const int atTheEnd = detections;
+    EXPECT_EQ(running, 0);
+    release.join();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(detections, atTheEnd);
+    EXPECT_LT(atTheEnd, 40);
 }
 
 TEST_F(FacePassTest, unchangedFilesComeFromTheCache)
