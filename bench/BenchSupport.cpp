@@ -8,7 +8,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTextStream>
+
+#include <algorithm>
 
 double BenchSupport::timeCommand(const QString &program, const QStringList &arguments)
 {
@@ -120,4 +123,33 @@ QList<std::shared_ptr<Photo>> BenchSupport::shootPhotos(int count)
         photos.last()->applyMeta(meta, 0);
     }
     return photos;
+}
+
+bool BenchSupport::makePhotoJpeg(const QString &path)
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 6000, 4000);
+    gradient.setColorAt(0, QColor(40, 90, 150));
+    gradient.setColorAt(0.5, QColor(200, 170, 120));
+    gradient.setColorAt(1, QColor(60, 110, 50));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 600; ++i) {
+        painter.setBrush(QColor((i * 37) % 255, (i * 91) % 255, (i * 53) % 255));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF((i * 397) % 6000, (i * 211) % 4000), 20 + i % 90, 15 + i % 70);
+    }
+    painter.end();
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(random.bounded(25)) - 12;
+            const QRgb pixel = line[x];
+            line[x] = qRgb(std::clamp(qRed(pixel) + noise, 0, 255),
+                std::clamp(qGreen(pixel) + noise, 0, 255),
+                std::clamp(qBlue(pixel) + noise, 0, 255));
+        }
+    }
+    return image.save(path, "JPEG", 92);
 }

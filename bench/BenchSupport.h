@@ -26,6 +26,10 @@ double secondsOf(const std::function<void()> &work);
 // A photo-like picture: a gradient and some shapes.
 QImage photoLike(QSize size);
 
+// A 6000x4000 JPEG like a camera's: gradients, shapes and fine noise, about the size a camera
+// writes and as slow to decode.
+bool makePhotoJpeg(const QString &path);
+
 // Photos of a long shoot with the metadata a camera and a tagging pass leave: four cameras, two
 // lenses, five cities, keywords, persons, a position on every fourth.
 QList<std::shared_ptr<Photo>> shootPhotos(int count);

@@ -1,6 +1,7 @@
 // Thumbnails on all cores: RAW files whose embedded preview is a 6000x4000 JPEG, and plain
-// 24-megapixel JPEGs, beside vipsthumbnail --size 420 over the same previews run through
-// xargs -P on all cores.
+// 24-megapixel JPEGs, both with a camera photo's content (fine noise over shapes, as slow to
+// decode as a camera's files), beside vipsthumbnail --size 420 over the same previews run
+// through xargs -P on all cores.
 
 #include "BenchSupport.h"
 
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kFiles = 500;
@@ -26,21 +28,6 @@ constexpr int kFiles = 500;
 QString sharedFixture(const QString &relative)
 {
     return QDir::cleanPath(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/") + relative);
-}
-
-// A 6000x4000 JPEG with some detail, written once.
-bool makeBigJpeg(const QString &path)
-{
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 6000, 4000);
-    gradient.setColorAt(0, QColor(30, 80, 160));
-    gradient.setColorAt(1, QColor(220, 180, 60));
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 400; ++i)
-        painter.fillRect((i * 97) % 6000, (i * 53) % 4000, 60, 40, QColor((i * 7) % 255, (i * 13) % 255, 90));
-    painter.end();
-    return image.save(path, "JPEG", 90);
 }
 
 bool run(const QString &program, const QStringList &arguments)
@@ -77,7 +64,7 @@ void BM_Thumbnails(benchmark::State &state)
     QDir().mkpath(dir.filePath(QStringLiteral("raw")));
     QDir().mkpath(dir.filePath(QStringLiteral("jpeg")));
     QDir().mkpath(dir.filePath(QStringLiteral("out")));
-    if (!makeBigJpeg(big) || !QFile::copy(sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2")), rawSeed)
+    if (!BenchSupport::makePhotoJpeg(big) || !QFile::copy(sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2")), rawSeed)
         || !run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
                                              QStringLiteral("-PreviewImage<=") + big, rawSeed})) {
         state.SkipWithError("cannot make the files (exiftool and the shared fixtures are needed)");
@@ -88,8 +75,12 @@ void BM_Thumbnails(benchmark::State &state)
     for (int i = 0; i < kFiles; ++i) {
         raws.append(dir.filePath(QStringLiteral("raw/IMG_%1.CR2").arg(i, 4, 10, QLatin1Char('0'))));
         jpegs.append(dir.filePath(QStringLiteral("jpeg/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'))));
-        QFile::copy(rawSeed, raws.last());
-        QFile::copy(big, jpegs.last());
+        // Hard links: 1,000 copies of camera-sized files would fill a small disk.
+        if (::link(QFile::encodeName(rawSeed).constData(), QFile::encodeName(raws.last()).constData()) != 0
+            || ::link(QFile::encodeName(big).constData(), QFile::encodeName(jpegs.last()).constData()) != 0) {
+            state.SkipWithError("cannot link the files");
+            return;
+        }
     }
 
     for (auto _ : state) {

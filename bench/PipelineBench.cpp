@@ -101,36 +101,6 @@ void clearDiskCaches()
     DiskImageCache::previews().clear();
 }
 
-// A 6000x4000 photo-like JPEG: gradients, shapes and fine noise, about the size a camera writes.
-bool makePhotoJpeg(const QString &path)
-{
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 6000, 4000);
-    gradient.setColorAt(0, QColor(40, 90, 150));
-    gradient.setColorAt(0.5, QColor(200, 170, 120));
-    gradient.setColorAt(1, QColor(60, 110, 50));
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 600; ++i) {
-        painter.setBrush(QColor((i * 37) % 255, (i * 91) % 255, (i * 53) % 255));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF((i * 397) % 6000, (i * 211) % 4000), 20 + i % 90, 15 + i % 70);
-    }
-    painter.end();
-    QRandomGenerator random(7);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int noise = int(random.bounded(25)) - 12;
-            const QRgb pixel = line[x];
-            line[x] = qRgb(std::clamp(qRed(pixel) + noise, 0, 255),
-                std::clamp(qGreen(pixel) + noise, 0, 255),
-                std::clamp(qBlue(pixel) + noise, 0, 255));
-        }
-    }
-    return image.save(path, "JPEG", 92);
-}
-
 // Gives the JPEG the Exif block a camera writes: make, model, orientation and a 160 x 120
 // thumbnail in IFD1, the 3:2 picture letterboxed with black bars as Canon bodies store it. Real
 // camera JPEGs carry one, and the loader's stand-ins come from it; written by exiftool.
@@ -411,7 +381,7 @@ void BM_PipelineStepping(benchmark::State &state)
 {
     QTemporaryDir dir(benchRoot().filePath(QStringLiteral("step-XXXXXX")));
     const QString seed = dir.filePath(QStringLiteral("seed.jpg"));
-    if (!makePhotoJpeg(seed) || !cachesAreOurs()) {
+    if (!BenchSupport::makePhotoJpeg(seed) || !cachesAreOurs()) {
         state.SkipWithError("cannot make the photos, or the disk caches are not this run's own");
         return;
     }
@@ -632,7 +602,7 @@ bool makeThumbFolder(QTemporaryDir &dir, int count, QString &folder,
     const QString rawSeed = sharedFixture(QStringLiteral("raw-with-preview/preview1600.cr2"));
     folder = dir.filePath(QStringLiteral("folder"));
     QDir().mkpath(folder);
-    if (!makePhotoJpeg(jpegSeed) || !addCameraThumbnail(jpegSeed) || !QFile::exists(rawSeed))
+    if (!BenchSupport::makePhotoJpeg(jpegSeed) || !addCameraThumbnail(jpegSeed) || !QFile::exists(rawSeed))
         return false;
     for (int i = 0; i < count; ++i) {
         const bool raw = i % 2 == 1;
