@@ -51,8 +51,16 @@ for _ in $(seq 100); do
     [ "$(jq -r '.recentFolders[0] // empty' "$prefs" 2>/dev/null)" = "$dest" ] && echo "browser=$dest" && break
     sleep 0.1
 done
-sleep 0.5
-import -window "$sheet" "$shot" 2>/dev/null && echo "shot=saved"
+# The result pane, once its green verdict is drawn (a loaded machine draws it some time after the
+# copies are there): at most about fifteen seconds.
+for _ in $(seq 30); do
+    import -window "$sheet" "$shot" 2>/dev/null || continue
+    greens=$(convert "$shot" -fx '(g > 170/255 && r < 110/255 && b < 130/255) ? 1 : 0' \
+        -format '%[fx:int(mean * w * h)]' info: 2>/dev/null)
+    [ "${greens:-0}" -gt 300 ] && break
+    sleep 0.5
+done
+[ -f "$shot" ] && echo "shot=saved"
 xdotool windowfocus --sync "$sheet" key Escape
 for _ in $(seq 50); do
     [ -z "$(xdotool search --onlyvisible --name '^Importar desde tarjeta$' 2>/dev/null)" ] && echo "sheet=closed" && break
