@@ -260,7 +260,8 @@ upload)
     kill -TERM "$server_PID" 2>/dev/null
     ;;
 faces)
-    echo "done=$(jq 'length' "$XDG_CACHE_HOME"/*/caras-v1.json 2>/dev/null | head -n 1)"
+    cache=$(find "$XDG_CACHE_HOME" -name caras-v1.json -print -quit)
+    echo "done=$([ -n "$cache" ] && jq 'length' "$cache" || echo 0)"
     echo "of=60"
     ;;
 export)

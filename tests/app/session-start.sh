@@ -2,8 +2,8 @@
 # and for the folder to be recorded first in "recentFolders" of "$prefs"; it sets pid and window
 # and prints "window=up" and "opened=DIR" (or "window=none" and exits). close_kavlo closes the
 # window with the script given to it, as the window manager's close button would, and prints
-# "exit=CODE" (and "closed=no" when the application did not quit within thirty seconds: a
-# machine busy with other sessions can take a while to end it).
+# "exit=CODE" (and "closed=no" when the application did not quit within thirty seconds, with
+# where its threads were on the standard error).
 # wait_window and open_with_key wait for the application's other windows by their titles.
 
 wait_for_recent() {
@@ -35,6 +35,9 @@ close_kavlo() {
     done
     if kill -0 "$pid" 2>/dev/null; then
         echo "closed=no"
+        # Where each thread waits, for the report (the main thread comes last).
+        command -v gdb >/dev/null && gdb -p "$pid" -batch -ex "thread apply all bt 14" 2>&1 \
+            | grep -E '^(Thread|#)' | cut -c1-160 >&2
         kill -TERM "$pid"
     fi
     wait "$pid"

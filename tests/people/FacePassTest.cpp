@@ -204,7 +204,8 @@ TEST_F(FacePassTest, abandonedPassStopsAfterItsChunk)
 }
 
 // The state going takes its pass with it: the photos not begun are passed over, the analyses
-// under way end, and nothing of the pass runs once the state is gone.
+// under way end and are kept in the face cache, and nothing of the pass runs once the state is
+// gone.
 TEST_F(FacePassTest, thePassEndsWithItsState)
 {
     std::mutex lock;
@@ -250,6 +251,8 @@ TEST_F(FacePassTest, thePassEndsWithItsState)
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(detections, atTheEnd);
     EXPECT_LT(atTheEnd, 40);
+    // The analyses that finished were saved before the state was gone.
+    EXPECT_EQ(FaceCache(FaceCache::shared().filePath()).count(), atTheEnd);
 }
 
 TEST_F(FacePassTest, unchangedFilesComeFromTheCache)

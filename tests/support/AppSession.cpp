@@ -39,7 +39,7 @@ AppSession::AppSession()
 bool AppSession::toolsPresent()
 {
     return hasTool(QStringLiteral("xvfb-run")) && hasTool(QStringLiteral("xdotool"))
-           && hasTool(QStringLiteral("jq"));
+           && hasTool(QStringLiteral("jq")) && hasTool(QStringLiteral("setsid"));
 }
 
 bool AppSession::screenToolsPresent()
@@ -55,7 +55,11 @@ QString AppSession::preferencesFile() const
 
 ToolResult AppSession::run(const QString &script, const QStringList &arguments, int timeoutMs) const
 {
-    QStringList all{QStringLiteral("-a"), QStringLiteral("-s"),
+    // The session is a process session of its own, as an application started from a desktop is
+    // a scheduling group of its own: the application's background threads, which run at a lower
+    // priority, then yield to its own work and not to every test running beside it (a sanitized
+    // test on each processor kept a quit waiting on them for over half a minute).
+    QStringList all{QStringLiteral("--wait"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
                     QStringLiteral("-screen 0 1600x1000x24"),
                     QStringLiteral(KAVLO_TESTS_DIR "/") + script,
                     QStringLiteral(KAVLO_BINARY_PATH)};
@@ -66,7 +70,7 @@ ToolResult AppSession::run(const QString &script, const QStringList &arguments, 
     const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock >= 0)
         ::flock(lock, LOCK_EX);
-    const ToolResult result = runTool(QStringLiteral("xvfb-run"), all, {}, m_environment, timeoutMs);
+    const ToolResult result = runTool(QStringLiteral("setsid"), all, {}, m_environment, timeoutMs);
     if (lock >= 0)
         ::close(lock);
     return result;
