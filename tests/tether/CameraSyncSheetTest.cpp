@@ -4,6 +4,7 @@
 
 #include "CameraSyncTestSupport.h"
 #include "support/FixtureMaker.h"
+#include "support/TextFit.h"
 #include "support/TempDir.h"
 
 #include "fileops/Toast.h"
@@ -225,6 +226,36 @@ TEST_F(CameraSyncSheetTest, PairRuleThenApply)
     EXPECT_EQ(*b->meta()->date, at(3700));
     ASSERT_TRUE(m_state.toast());
     EXPECT_EQ(m_state.toast()->message, QStringLiteral("Hora de las cámaras sincronizada"));
+}
+
+// The two photo cards with long camera names: the whole capture date shows, seconds included
+// (the instants are compared by them), and a name too long for its card ends with "…".
+TEST_F(CameraSyncSheetTest, PairCardsShowTheWholeDateAndFitLongNames)
+{
+    const Body rebel { QStringLiteral("Canon"), QStringLiteral("Canon EOS DIGITAL REBEL"),
+        std::nullopt };
+    const Body powerShot { QStringLiteral("Canon"),
+        QStringLiteral("Canon PowerShot SD1000 Digital ELPH"), std::nullopt };
+    const auto a = photo(QStringLiteral("a.jpg"), rebel, 100);
+    const auto b = photo(QStringLiteral("b.jpg"), powerShot, 47);
+    show({ a, b }, {}, { a, b });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    // The size the window takes on a laptop's 1366×768 screen.
+    sheet.setFixedSize(syncWindowSize(QSize(1366, 741)));
+    m_dialog.show();
+    ASSERT_NE(sheet.pairSection(), nullptr);
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (const QLabel *label : sheet.pairSection()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("06/10/2026  14:01:40"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("06/10/2026  14:00:47"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Canon EOS DIGITAL REBEL")));
+    EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QString &text) {
+        return text.startsWith(QStringLiteral("Canon PowerShot")) && text.endsWith(QChar(0x2026));
+    })) << texts.join(u'|').toStdString();
+    const QStringList problems = textFitProblems(m_dialog);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(CameraSyncSheetTest, PairRuleSaysWhyAnOffsetBeyond48HoursIsNotSet)

@@ -30,7 +30,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The width of a photo card of the two-photo section, and how far it widens for a camera's name
+// or the date where the desktop's fonts are wider.
+constexpr int kPairCardWidth = 170;
+constexpr int kPairCardMaxWidth = 260;
 
 QFrame *divider(QWidget *parent)
 {
@@ -358,7 +365,7 @@ QWidget *CameraSyncSheet::makePairSection()
         if (i == 1)
             row->addWidget(symbolLabel(QStringLiteral("equal"), secondaryTextColor(), 22, card));
         auto *holder = new QWidget(card);
-        holder->setFixedWidth(170);
+        holder->setFixedWidth(kPairCardWidth);
         auto *holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         m_pairCards.append(holder);
@@ -428,8 +435,12 @@ void CameraSyncSheet::fillPairCards()
         caption->setFont(font);
         layout->addWidget(caption);
         const CameraInfo *camera = m_sync.camera(photoCameraKey(photo));
-        layout->addWidget(textLabel(camera ? m_sync.cameraLabel(*camera) : QStringLiteral("Cámara"),
-            12.5, QFont::Medium, false, holder));
+        const QString name = camera ? m_sync.cameraLabel(*camera) : QStringLiteral("Cámara");
+        QLabel *nameLabel = textLabel(name, 12.5, QFont::Medium, false, holder);
+        layout->addWidget(nameLabel);
+        // The whole date shows, seconds included: the two instants are compared by it. The card
+        // widens for it and for the camera's name, up to its widest.
+        int width = std::clamp(nameLabel->sizeHint().width(), kPairCardWidth, kPairCardMaxWidth);
         const QString date = dateText(photo);
         if (!date.isEmpty()) {
             QLabel *dateLabel = textLabel(date, 12, QFont::Normal, true, holder);
@@ -438,6 +449,14 @@ void CameraSyncSheet::fillPairCards()
             mono.setStyleHint(QFont::Monospace);
             dateLabel->setFont(mono);
             layout->addWidget(dateLabel);
+            width = std::max(width, dateLabel->sizeHint().width());
+        }
+        holder->setFixedWidth(width);
+        // The camera's name keeps to one line, shortened with "…" when longer than the card.
+        const QString shown = nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, width);
+        if (shown != name) {
+            nameLabel->setText(shown);
+            nameLabel->setToolTip(name.toHtmlEscaped());
         }
     }
 }
