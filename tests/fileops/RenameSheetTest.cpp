@@ -5,6 +5,7 @@
 #include "FileOpsTestSupport.h"
 
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 
 #include "fileops/RenameJournal.h"
 #include "fileops/ui/RenameSheet.h"
@@ -318,6 +319,10 @@ TEST_F(RenameSheetTest, NoWayOutWhileRunningThenListoOnReturn)
         QStringLiteral(
             "Se ha renombrado 1 imagen correctamente (2 archivos, con sus parejas "
             "RAW/JPG y .xmp). No ha habido ningún error y las marcas se han conservado."));
+    // The summary's lines all show (the sheet has one size).
+    QCoreApplication::processEvents();
+    const QStringList problems = textFitProblems(*m_dialog);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(m_sheet->backButton()->isHidden());
     EXPECT_FALSE(m_sheet->doneButton()->isHidden());
     EXPECT_EQ(visibleNames(m_folder),

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -38,6 +39,8 @@ protected:
     QString m_dest;
     // The sheet reads the real import history instead of an empty one.
     bool m_realHistory = false;
+    // Or this history, when set.
+    std::function<ImportHistory::Contents()> m_history;
 
     void SetUp() override
     {
@@ -54,7 +57,9 @@ protected:
         hooks.cards = [] { return QList<Volume>(); };
         hooks.ejector = [](const Volume &) { return QString(); };
         hooks.openFolder = [](const QString &) {};
-        if (!m_realHistory)
+        if (m_history)
+            hooks.history = m_history;
+        else if (!m_realHistory)
             hooks.history = [] { return ImportHistory::Contents(); };
         auto *layout = new QVBoxLayout(&m_dialog);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -203,4 +208,39 @@ TEST_F(IngestSheetDamagedHistory, TheSheetSaysSoAndTheImportKeepsItAside)
     const ImportHistory::Contents history = ImportHistory::read();
     EXPECT_FALSE(history.damaged);
     EXPECT_EQ(history.keys.size(), 3);
+}
+
+namespace {
+
+// The card's first file was imported before.
+class IngestSheetImportedBefore : public IngestSheetWidget
+{
+protected:
+    IngestSheetImportedBefore()
+    {
+        m_history = [this] {
+            const QFileInfo file(m_dir.filePath(QStringLiteral("card/DCIM/100EOS/IMG_0001.JPG")));
+            ImportHistory::Contents contents;
+            contents.keys.insert(QStringLiteral("%1|%2|%3")
+                                     .arg(file.fileName())
+                                     .arg(file.size())
+                                     .arg(file.lastModified().toSecsSinceEpoch()));
+            return contents;
+        };
+    }
+};
+
+} // namespace
+
+// The summary's titles keep their whole text, the longest ("Ya importados") too.
+TEST_F(IngestSheetImportedBefore, TheSummaryTitlesShowWhole)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return showsText(QStringLiteral("Ya importados")); }, 10000));
+    for (const QLabel *label : m_sheet->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(m_sheet) || label->wordWrap())
+            continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+            label->contentsRect().width())
+            << label->text().toStdString();
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "people/ui/FaceGrid.h"
 #include "people/ui/NameField.h"
+#include "support/TextFit.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -88,6 +89,18 @@ TEST_F(UnnamedFacesTest, groupsCountTheirFacesAndMarks)
     sheet->togglePicked(sheet->clusters().at(0).at(0));
     EXPECT_EQ(whoOf(0)->text(), QStringLiteral("Las 1 marcadas son…"));
     (void)photos;
+}
+
+// With people in the library the header also holds "Escribir todos en IPTC": its explanation
+// wraps rather than being cut.
+TEST_F(UnnamedFacesTest, theHeaderFitsBesideTheIptcButton)
+{
+    photosWith({ { facePrint(0), facePrint(20) } });
+    personWith(QStringLiteral("Ana"), {});
+    open();
+    ASSERT_TRUE(sheet->header()->findChild<QPushButton *>(QStringLiteral("writeAllIptcButton")));
+    const QStringList problems = textFitProblems(*sheet->header());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(UnnamedFacesTest, theNamingFieldMovesBetweenGroups)

@@ -261,6 +261,42 @@ TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)
     EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("allData")));
 }
 
+// The titles' column: a title wraps between its words, and no word of one is cut (the desktop's
+// fonts are wider than the column's width was made for).
+TEST_F(InfoPanelTest, EveryWordOfATitleFitsItsColumn)
+{
+    PhotoMeta meta;
+    meta.bias = -0.3;
+    meta.lat = 40.4168;
+    meta.lon = -3.7038;
+    meta.whiteBalance = 1;
+    meta.colorProfile = QStringLiteral("sRGB IEC61966-2.1");
+    meta.copyright = QStringLiteral("Ainhoa Etxeberria");
+    add(QStringLiteral("a.jpg"), meta);
+    publish();
+    state.setCurrentIndex(0);
+    InfoTab tab(state);
+    tab.resize(280, 900);
+    tab.show();
+    QCoreApplication::processEvents();
+    QStringList titles;
+    for (QWidget *line : tab.findChildren<QWidget *>(QStringLiteral("infoLine"))) {
+        const QString title = line->property("fieldTitle").toString();
+        titles << title;
+        QLabel *label = nullptr;
+        for (QLabel *candidate : line->findChildren<QLabel *>()) {
+            if (candidate->text() == title)
+                label = candidate;
+        }
+        ASSERT_TRUE(label) << title.toStdString();
+        for (const QString &word : title.split(QLatin1Char(' ')))
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(word), label->contentsRect().width())
+                << word.toStdString();
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("Compensación")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Coordenadas")));
+}
+
 TEST_F(InfoPanelTest, LineMenuUsesTheFacetLabelAndCopiesTheText)
 {
     PhotoMeta r5;

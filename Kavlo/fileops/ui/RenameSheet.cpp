@@ -683,7 +683,9 @@ QWidget *RenameSheet::makePhaseView()
     m_phaseSummary->setObjectName(QStringLiteral("renameSummary"));
     m_phaseSummary->setWordWrap(true);
     m_phaseSummary->setAlignment(Qt::AlignCenter);
-    m_phaseSummary->setMaximumWidth(520);
+    // Its width is fixed and its height follows the text, as a centred box layout gives a
+    // wrapping label neither.
+    m_phaseSummary->setFixedWidth(520);
     result->addWidget(m_phaseSummary, 0, Qt::AlignHCenter);
     result->addSpacing(20);
     auto *problems = new QScrollArea(m_resultView);
@@ -827,6 +829,7 @@ void RenameSheet::showPhase()
     m_symbol->setPixmap(disc);
     m_phaseTitle->setText(RenameSheetModel::resultTitle(report));
     m_phaseSummary->setText(RenameSheetModel::summary(report, m_model.runCount()));
+    m_phaseSummary->setMinimumHeight(m_phaseSummary->heightForWidth(m_phaseSummary->width()));
     QWidget *lines = static_cast<QScrollArea *>(m_problemList)->widget();
     while (QLayoutItem *item = m_problemLines->takeAt(0)) {
         delete item->widget();

@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QColor orange(255, 159, 10);
@@ -740,12 +742,21 @@ void IngestSheet::refreshSource()
     if (!m_summary->isVisible())
         return;
     clearLayout(m_summaryRows);
-    for (const auto &[label, value] : ingestCardSummaryRows(
-             ingestCardSummary(m_model->items(), m_model->history(), m_model->historyDamaged()))) {
+    const QList<std::pair<QString, QString>> summaryRows = ingestCardSummaryRows(
+        ingestCardSummary(m_model->items(), m_model->history(), m_model->historyDamaged()));
+    // The titles' column: 104 wide, or as wide as its longest title where the font is wider.
+    QList<QLabel *> names;
+    int titleWidth = 104;
+    for (const auto &[label, value] : summaryRows) {
+        names.append(plainLabel(label, m_summary, 13));
+        titleWidth = std::max(titleWidth, names.last()->sizeHint().width());
+    }
+    for (qsizetype i = 0; i < summaryRows.size(); ++i) {
+        const QString &value = summaryRows.at(i).second;
         auto *row = new QHBoxLayout;
-        QLabel *name = plainLabel(label, m_summary, 13);
+        QLabel *name = names.at(i);
         setTextColor(name, secondaryTextColor(m_summary));
-        name->setFixedWidth(104);
+        name->setFixedWidth(titleWidth);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel *text = plainLabel(value, m_summary, 13);
         text->setWordWrap(true);

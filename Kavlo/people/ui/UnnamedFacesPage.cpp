@@ -141,12 +141,14 @@ QWidget *UnnamedFacesPage::makeHeader(PeopleSheet &sheet)
     block->setSpacing(2);
     block->addWidget(PeopleWidgets::label(QStringLiteral("Caras sin nombre"), 17, true,
                                           Tone::primary, header));
-    block->addWidget(PeopleWidgets::label(
+    // The explanation wraps where the buttons leave it too little room.
+    QLabel *explanation = PeopleWidgets::label(
         QStringLiteral("Agrupadas por parecido. Ponle nombre a un grupo, o marca solo algunas "
                        "caras y elige a quién pertenecen."),
-        0, false, Tone::secondary, header));
-    row->addLayout(block);
-    row->addStretch(1);
+        0, false, Tone::secondary, header);
+    explanation->setWordWrap(true);
+    block->addWidget(explanation);
+    row->addLayout(block, 1);
     if (!PeopleLibrary::shared().persons().isEmpty()) {
         QPushButton *all = PeopleWidgets::button(QStringLiteral("Escribir todos en IPTC"), header);
         all->setObjectName(QStringLiteral("writeAllIptcButton"));

@@ -26,7 +26,30 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The titles' column: 104 wide, or as wide as the widest word of any title where the desktop's
+// font is wider, so that a title wraps between its words and never cuts one. Measured once per
+// font (the panel is rebuilt as the selection changes).
+int titleColumnWidth(const QFont &font)
+{
+    static QFont measured;
+    static int width = 0;
+    if (width == 0 || font != measured) {
+        const QFontMetrics metrics(font);
+        measured = font;
+        width = 104;
+        for (const InfoSection &section : InfoSection::all()) {
+            for (const InfoField &field : section.fields) {
+                for (const QString &word : field.title.split(QLatin1Char(' ')))
+                    width = std::max(width, metrics.horizontalAdvance(word));
+            }
+        }
+    }
+    return width;
+}
 
 QLabel *textLabel(const QString &text, double points, QWidget *parent, bool secondary = false,
     QFont::Weight weight = QFont::Normal)
@@ -258,7 +281,7 @@ QWidget *InfoTab::makeSection(int sectionIndex, const QList<std::shared_ptr<Phot
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(8);
         QLabel *name = textLabel(row.field->title, 12, line, true);
-        name->setFixedWidth(104);
+        name->setFixedWidth(titleColumnWidth(name->font()));
         name->setWordWrap(true);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel *text = textLabel(row.text, 12, line);
