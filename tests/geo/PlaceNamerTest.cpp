@@ -119,10 +119,19 @@ TEST(PlaceNamer, RequestsAreSpacedByOneSecondAndATenth)
     EXPECT_EQ(f.sleeps.first(), 800ms);
 }
 
+// The time each thread last read from the namer's clock: inside the geocoder, the instant the
+// namer took as the start of that request.
+thread_local Clock::time_point lastRead;
+
 TEST(PlaceNamer, CallersOnSeveralThreadsQueueBehindEachOther)
 {
     auto geocoder = std::make_shared<FakeGeocoder>();
     PlaceNamer namer(geocoder);
+    // The real clock and sleep. The geocoder records the namer's own start of each request,
+    // not the moment its thread reached it, which a busy machine can delay.
+    namer.setClockForTesting([] { return lastRead = Clock::now(); },
+                             [](Clock::duration d) { std::this_thread::sleep_for(d); });
+    geocoder->now = [] { return lastRead; };
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
         threads.emplace_back([&namer, i] { namer.name(10.0 * (i + 1), 0, false); });
@@ -130,8 +139,8 @@ TEST(PlaceNamer, CallersOnSeveralThreadsQueueBehindEachOther)
         thread.join();
     ASSERT_EQ(geocoder->times.size(), 3);
     std::sort(geocoder->times.begin(), geocoder->times.end());
-    EXPECT_GE(geocoder->times[1] - geocoder->times[0], 1099ms);
-    EXPECT_GE(geocoder->times[2] - geocoder->times[1], 1099ms);
+    EXPECT_GE(geocoder->times[1] - geocoder->times[0], 1100ms);
+    EXPECT_GE(geocoder->times[2] - geocoder->times[1], 1100ms);
 }
 
 TEST(PlaceNamer, JoinedParts)
