@@ -55,11 +55,12 @@ QString AppSession::preferencesFile() const
 
 ToolResult AppSession::run(const QString &script, const QStringList &arguments, int timeoutMs) const
 {
-    // The session is a process session of its own, as an application started from a desktop is
+    // The session is a process session of its own, which the kernel's autogroup scheduling makes
     // a scheduling group of its own: the application's background threads, which run at a lower
     // priority, then yield to its own work and not to every test running beside it (a sanitized
     // test on each processor kept a quit waiting on them for over half a minute).
-    QStringList all{QStringLiteral("--wait"), QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
+    QStringList all{QStringLiteral("--wait"), QStringLiteral("xvfb-run"),
+                    QStringLiteral("-a"), QStringLiteral("-s"),
                     QStringLiteral("-screen 0 1600x1000x24"),
                     QStringLiteral(KAVLO_TESTS_DIR "/") + script,
                     QStringLiteral(KAVLO_BINARY_PATH)};
