@@ -98,6 +98,9 @@ void IngestRunner::start(const QList<PlannedFile> &plan, const QStringList &dest
     bool fullVerify, const std::optional<ImportTemplate> &iptcTemplate,
     std::function<void()> onFinish)
 {
+    // One run at a time: a second start (Return pressed again) would copy every file again.
+    if (m_phase == IngestPhase::copying || m_phase == IngestPhase::verifying)
+        return;
     m_flag = std::make_shared<IngestCancel>();
     set(m_copied, 0, &IngestRunner::copiedChanged);
     set(m_skipped, 0, &IngestRunner::skippedChanged);

@@ -59,7 +59,8 @@ public:
     QList<CopyRecord> records() const { return m_records; }
 
     // Starts an import of `plan` into `destinations` (work disk first); `onFinish` is called
-    // when it has ended and been published, unless the runner is gone by then.
+    // when it has ended and been published, unless the runner is gone by then. Does nothing
+    // while a run or a check is under way.
     void start(const QList<PlannedFile> &plan, const QStringList &destinations, bool fullVerify,
         const std::optional<ImportTemplate> &iptcTemplate, std::function<void()> onFinish);
     // Reads the last run's copies back again; nothing while a run or check is under way or when

@@ -40,12 +40,17 @@ if chooser=$(other_window "$window" "$sheet"); then
     xdotool type --delay 10 "$card"
     xdotool key Return
 fi
-# Return imports once the card has been read (the button is disabled until then).
+# Return imports once the card has been read (the button is disabled until then). It is pressed
+# until the import has begun (a file appears in the work folder), not again: then the copies.
 files=$(find "$card" -type f | wc -l)
 for _ in $(seq 50); do
     xdotool windowfocus --sync "$sheet" key Return
     sleep 0.2
-    [ "$(find "$dest" -type f | wc -l)" -ge "$files" ] && break
+    [ -n "$(find "$dest" -type f -print -quit)" ] && break
+done
+for _ in $(seq 300); do
+    [ "$(find "$dest" -type f -not -name '.*' | wc -l)" -ge "$files" ] && break
+    sleep 0.1
 done
 for _ in $(seq 100); do
     [ "$(jq -r '.recentFolders[0] // empty' "$prefs" 2>/dev/null)" = "$dest" ] && echo "browser=$dest" && break

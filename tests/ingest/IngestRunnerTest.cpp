@@ -8,6 +8,7 @@
 
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -214,6 +215,23 @@ TEST_F(IngestRunnerTest, ASecondRunStartsFromNothing)
     ASSERT_EQ(m_runner.dests().size(), 2);
     EXPECT_EQ(m_runner.dests().at(0).failed, 0);
     EXPECT_FALSE(m_runner.willVerify());
+}
+
+// A start while a run copies (Return pressed again in the sheet) starts nothing: each card
+// file is copied once, and the first run's end is reported once.
+TEST_F(IngestRunnerTest, AStartWhileARunCopiesIsRefused)
+{
+    const QList<PlannedFile> plan { card(QStringLiteral("A.CR3"), QStringLiteral("A.CR3"), 4000000),
+        card(QStringLiteral("B.CR3"), QStringLiteral("B.CR3"), 4000000) };
+    int finishes = 0;
+    m_runner.start(plan, { m_work }, false, std::nullopt, [&finishes] { ++finishes; });
+    ASSERT_EQ(m_runner.phase(), IngestPhase::copying);
+    m_runner.start(plan, { m_work }, false, std::nullopt, [&finishes] { ++finishes; });
+    ASSERT_TRUE(QTest::qWaitFor([&finishes] { return finishes > 0; }, 20000));
+    QTest::qWait(0);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(m_runner.copied(), 2);
+    EXPECT_EQ(QDir(m_work).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(IngestRunnerTest, OnlyChangesSignalButTheDestinationsAlwaysDo)
