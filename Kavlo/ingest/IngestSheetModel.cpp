@@ -356,6 +356,11 @@ void IngestSheetModel::startImport(const QList<PlannedFile> &plan)
 void IngestSheetModel::startImport(
     const QList<PlannedFile> &plan, const std::optional<ImportTemplate> &tmpl)
 {
+    // A sheet runs one import: once it has begun, the sheet shows its progress and then its
+    // result for good. A Return that reached the import button after the copies of a small card
+    // had ended, before the result pane replaced the form, would copy every file again.
+    if (m_runner->phase() != IngestPhase::idle)
+        return;
     const bool eject = ejectAfter();
     const bool open = openAfter();
     const std::optional<QString> source = m_source;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QMutex>
@@ -303,6 +304,36 @@ INSTANTIATE_TEST_SUITE_P(IngestSheet, IngestSheetAfterImport,
         AfterCase { "cancelled", true, false, true, false, false },
         AfterCase { "notOnACard", false, false, false, false, true }),
     [](const ::testing::TestParamInfo<AfterCase> &info) { return std::string(info.param.name); });
+
+// A Return that reaches the import button after the copies of a small card have ended, before
+// the result pane has replaced the form, imports nothing again.
+TEST_F(IngestSheetModelTest, TheSheetRunsOneImport)
+{
+    const QString card = makeCard(QStringLiteral("card"));
+    const QString dest = m_dir.mkdir(QStringLiteral("dest"));
+    IngestSheetModel model(m_preferences, hooks());
+    model.setDestPath(dest);
+    model.setFullVerify(false);
+    QSignalSpy scanned(&model, &IngestSheetModel::scanFinished);
+    model.selectSource(card);
+    ASSERT_TRUE(scanned.wait(30000));
+    const QList<PlannedFile> plan = model.plan();
+    ASSERT_EQ(plan.size(), 3);
+
+    QSignalSpy decided(&model, &IngestSheetModel::afterImportDone);
+    model.startImport(plan, std::nullopt);
+    ASSERT_TRUE(decided.wait(10000));
+    model.startImport(plan, std::nullopt);
+    EXPECT_EQ(model.runner().phase(), IngestPhase::finished);
+    settle();
+    EXPECT_EQ(decided.count(), 1);
+    EXPECT_EQ(model.runner().copied(), 3);
+    int copies = 0;
+    QDirIterator it(dest, QDir::Files, QDirIterator::Subdirectories);
+    for (; it.hasNext(); it.next())
+        ++copies;
+    EXPECT_EQ(copies, 3);
+}
 
 TEST_F(IngestSheetModelTest, ClosingDuringARunLeavesNoPartialCopy)
 {
