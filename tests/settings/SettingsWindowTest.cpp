@@ -27,8 +27,10 @@
 #include "views/ThumbSettings.h"
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -61,6 +63,12 @@ struct Settings
         });
     }
 };
+
+// The room the screen gives a window.
+QSize screenRoom()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry().size();
+}
 
 bool shown(SettingsWindow &window)
 {
@@ -156,17 +164,19 @@ TEST(SettingsWindow, HasAFixedContentSizeWithThePaneFillingTheRight)
     const std::unique_ptr<SettingsWindow> window = settings.window();
     ASSERT_TRUE(shown(*window));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Ajustes"));
-    EXPECT_EQ(window->size(), QSize(1180, 860));
-    EXPECT_EQ(window->minimumSize(), QSize(1180, 860));
-    EXPECT_EQ(window->maximumSize(), QSize(1180, 860));
+    // 1180×860, or less where the screen is smaller.
+    const QSize size = QSize(1180, 860).boundedTo(screenRoom());
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(window->minimumSize(), size);
+    EXPECT_EQ(window->maximumSize(), size);
     ASSERT_NE(window->paneContent(), nullptr);
-    EXPECT_EQ(window->paneContent()->geometry(), QRect(220, 0, 960, 860));
+    EXPECT_EQ(window->paneContent()->geometry(), QRect(220, 0, size.width() - 220, size.height()));
 
     // The help link sits at the foot of the list column, 12 in from its edges.
     const QWidget *link = window->helpLink();
     EXPECT_EQ(link->mapTo(window.get(), QPoint()).x(), 12);
     EXPECT_EQ(link->width(), 220 - 24);
-    EXPECT_EQ(link->mapTo(window.get(), QPoint()).y() + link->height(), 860 - 12);
+    EXPECT_EQ(link->mapTo(window.get(), QPoint()).y() + link->height(), size.height() - 12);
     const QWidget *last = window->tabButtons().last();
     EXPECT_LT(last->mapTo(window.get(), QPoint()).y() + last->height(),
         link->mapTo(window.get(), QPoint()).y());
@@ -390,7 +400,10 @@ TEST(SettingsWindow, TheApplicationsWindowShowsItsPanes)
     auto *scroll = qobject_cast<QScrollArea *>(window.paneContent());
     ASSERT_NE(scroll, nullptr);
     EXPECT_NE(qobject_cast<CatalogPanel *>(scroll->widget()), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([scroll] { return scroll->geometry() == QRect(220, 0, 960, 860); }))
+    const QSize size = QSize(1180, 860).boundedTo(screenRoom());
+    EXPECT_TRUE(QTest::qWaitFor([scroll, size] {
+        return scroll->geometry() == QRect(220, 0, size.width() - 220, size.height());
+    }))
         << scroll->geometry().x() << "," << scroll->geometry().y() << " " << scroll->width() << "x"
         << scroll->height();
 }

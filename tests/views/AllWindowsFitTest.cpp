@@ -190,14 +190,10 @@ TEST_F(AllWindowsFitTest, EveryTextFitsAtTheDefaultAndTheSmallestSize)
         QSize smallest = shown->minimumSize();
         if (smallest.isEmpty())
             smallest = shown->minimumSizeHint();
-        // It shrinks to fit the screen; not yet so the fixed sizes of these three.
-        const QStringList taller = { QStringLiteral("Recortar"), QStringLiteral("Cámara"),
-            QStringLiteral("Ajustes") };
-        if (!taller.contains(QString::fromUtf8(window.name))) {
-            const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
-            EXPECT_LE(smallest.width(), room.width()) << window.name;
-            EXPECT_LE(smallest.height(), room.height()) << window.name;
-        }
+        // It shrinks to fit the screen.
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_LE(smallest.width(), room.width()) << window.name;
+        EXPECT_LE(smallest.height(), room.height()) << window.name;
         for (const QSize size : { standard, smallest }) {
             SCOPED_TRACE(QStringLiteral("%1 at %2×%3")
                              .arg(QString::fromUtf8(window.name))

@@ -17,9 +17,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -74,7 +76,9 @@ TEST(CropSheet, OpensOnTheCurrentPhotoWithItsFrame)
     Session session;
     session.photo->setCrop(CropSpec{0.1, 0.2, 0.5, 0.6, -3.2});
     Sheet shown(session.state);
-    EXPECT_EQ(shown.dialog.size(), QSize(1200, 820));
+    // 1200×820, or less where the screen is smaller.
+    EXPECT_EQ(shown.dialog.size(),
+        QSize(1200, 820).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
     EXPECT_EQ(shown.sheet->photo(), session.photo);
     EXPECT_EQ(shown.sheet->editor().frame, (CropSpec{0.1, 0.2, 0.5, 0.6, -3.2}));
     EXPECT_EQ(shown.sheet->editor().ratio, CropRatio::free);

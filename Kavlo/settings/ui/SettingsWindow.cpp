@@ -10,6 +10,7 @@
 #include "settings/ui/SettingsPanes.h"
 #include "settings/ui/SettingsTabButton.h"
 #include "views/ControlColors.h"
+#include "views/FocusScreen.h"
 #include "views/Symbol.h"
 
 #include <QAbstractButton>
@@ -135,7 +136,8 @@ SettingsWindow::SettingsWindow(Preferences &preferences, PaneFactory makePane, Q
     // The help looks for "settings" in the name of the window in front.
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Ajustes"));
-    setFixedSize(contentSize());
+    // No taller or wider than the screen: a laptop's is 768 pixels high.
+    setFixedSize(contentSize().boundedTo(focusScreenAvailableSize().value_or(contentSize())));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor::fromRgbF(kWindowGrey, kWindowGrey, kWindowGrey));

@@ -12,6 +12,7 @@
 #include "tether/CameraHub.h"
 #include "upload/UploadStore.h"
 #include "views/DialogButtons.h"
+#include "views/FocusScreen.h"
 #include "views/LabelLook.h"
 #include "views/PortField.h"
 #include "views/Symbol.h"
@@ -108,7 +109,8 @@ CameraSheet::CameraSheet(AppState &state, QDialog &dialog, CameraHub *hub, Uploa
     , m_store(store ? *store : UploadStore::shared())
 {
     setObjectName(QStringLiteral("cameraSheet"));
-    setFixedSize(sheetSize);
+    // No taller or wider than the screen: a laptop's is 768 pixels high.
+    setFixedSize(sheetSize.boundedTo(focusScreenAvailableSize().value_or(sheetSize)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -8,6 +8,7 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/DialogButtons.h"
+#include "views/FocusScreen.h"
 #include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 #include "zoom/ui/CropCanvas.h"
@@ -66,7 +67,8 @@ CropSheet::CropSheet(AppState &state, QDialog &dialog)
     , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("cropSheet"));
-    setFixedSize(sheetSize);
+    // No taller or wider than the screen: a laptop's is 768 pixels high.
+    setFixedSize(sheetSize.boundedTo(focusScreenAvailableSize().value_or(sheetSize)));
     m_photo = state.current();
     if (m_photo && m_photo->crop())
         m_editor.frame = *m_photo->crop();
