@@ -1,7 +1,10 @@
 #include "views/ElidedLabel.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 
@@ -93,4 +96,18 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown());
+}
+
+bool ElidedLabel::event(QEvent *event)
+{
+    // A shortened text without a tip of its own shows whole in one.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (shown() != text())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                Qt::convertFromPlainText(text(), Qt::WhiteSpaceNoWrap), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }

@@ -26,7 +26,8 @@ QString quotedName(const QString &text, const QFontMetrics &metrics, int width);
 } // namespace ElidedText
 
 // One line of plain text that shortens itself to its width with one of the rules above. It asks
-// for the whole text's width and accepts any width down to a few characters.
+// for the whole text's width and accepts any width down to a few characters. Shortened, and
+// without a tooltip of its own, it shows the whole text in its tooltip.
 class ElidedLabel final : public QLabel
 {
     Q_OBJECT
@@ -42,6 +43,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

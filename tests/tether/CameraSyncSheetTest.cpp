@@ -230,6 +230,8 @@ TEST_F(CameraSyncSheetTest, PairRuleThenApply)
 
 // The two photo cards with long camera names: the whole capture date shows, seconds included
 // (the instants are compared by them), and a name too long for its card ends with "…".
+// At the size the window takes on a laptop and at its smallest (on a screen under 1,020 px
+// wide), with a long camera name: nothing is cut bare, and the pair cards' dates show whole.
 TEST_F(CameraSyncSheetTest, PairCardsShowTheWholeDateAndFitLongNames)
 {
     const Body rebel { QStringLiteral("Canon"), QStringLiteral("Canon EOS DIGITAL REBEL"),
@@ -239,23 +241,29 @@ TEST_F(CameraSyncSheetTest, PairCardsShowTheWholeDateAndFitLongNames)
     const auto a = photo(QStringLiteral("a.jpg"), rebel, 100);
     const auto b = photo(QStringLiteral("b.jpg"), powerShot, 47);
     show({ a, b }, {}, { a, b });
-    CameraSyncSheet sheet(m_state, m_dialog);
-    // The size the window takes on a laptop's 1366×768 screen.
-    sheet.setFixedSize(syncWindowSize(QSize(1366, 741)));
-    m_dialog.show();
-    ASSERT_NE(sheet.pairSection(), nullptr);
-    QCoreApplication::processEvents();
-    QStringList texts;
-    for (const QLabel *label : sheet.pairSection()->findChildren<QLabel *>())
-        texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("06/10/2026  14:01:40"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("06/10/2026  14:00:47"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Canon EOS DIGITAL REBEL")));
-    EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QString &text) {
-        return text.startsWith(QStringLiteral("Canon PowerShot")) && text.endsWith(QChar(0x2026));
-    })) << texts.join(u'|').toStdString();
-    const QStringList problems = textFitProblems(m_dialog);
-    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    for (const QSize screen : { QSize(1366, 741), QSize(1000, 700) }) {
+        const QSize size = syncWindowSize(screen);
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
+        QDialog dialog;
+        CameraSyncSheet sheet(m_state, dialog);
+        sheet.setFixedSize(size);
+        dialog.show();
+        ASSERT_NE(sheet.pairSection(), nullptr);
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (const QLabel *label : sheet.pairSection()->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("06/10/2026  14:01:40")))
+            << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("06/10/2026  14:00:47")))
+            << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Canon EOS DIGITAL REBEL")));
+        EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [](const QString &text) {
+            return text.startsWith(QStringLiteral("Canon PowerShot")) && text.endsWith(QChar(0x2026));
+        })) << texts.join(u'|').toStdString();
+        const QStringList problems = textFitProblems(dialog);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(CameraSyncSheetTest, PairRuleSaysWhyAnOffsetBeyond48HoursIsNotSet)

@@ -12,6 +12,7 @@
 #include "tether/ui/OffsetEditor.h"
 #include "views/ControlColors.h"
 #include "views/DialogButtons.h"
+#include "views/ElidedLabel.h"
 #include "views/FocusScreen.h"
 #include "views/LabelLook.h"
 #include "views/Symbol.h"
@@ -48,11 +49,10 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-// A plain-text label at a point size and weight, in the secondary colour when asked.
-QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, bool secondary,
-                  QWidget *parent)
+// `label` as plain text at a point size and weight, in the secondary colour when asked.
+template<typename Label>
+Label *styled(Label *label, qreal points, QFont::Weight weight, bool secondary)
 {
-    auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(points);
@@ -61,6 +61,12 @@ QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, bool 
     if (secondary)
         setTextColor(label, secondaryTextColor());
     return label;
+}
+
+QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, bool secondary,
+                  QWidget *parent)
+{
+    return styled(new QLabel(text, parent), points, weight, secondary);
 }
 
 QLabel *wrappingLabel(const QString &text, qreal points, QWidget *parent)
@@ -489,7 +495,8 @@ QWidget *CameraSyncSheet::makeCameraList()
         summaryLayout->setSpacing(3);
         auto *nameRow = new QHBoxLayout;
         nameRow->setSpacing(8);
-        row.label = textLabel(QString(), 14, QFont::DemiBold, false, summary);
+        // A long camera name and the date range shorten with "…" in a narrow window.
+        row.label = styled(new ElidedLabel(summary), 14, QFont::DemiBold, false);
         nameRow->addWidget(row.label);
         row.badge = textLabel(QStringLiteral("REFERENCIA"), 9, QFont::Bold, false, summary);
         QFont badgeFont = row.badge->font();
@@ -506,7 +513,7 @@ QWidget *CameraSyncSheet::makeCameraList()
         nameRow->addWidget(row.badge);
         nameRow->addStretch(1);
         summaryLayout->addLayout(nameRow);
-        row.summary = textLabel(QString(), 12, QFont::Normal, true, summary);
+        row.summary = styled(new ElidedLabel(summary), 12, QFont::Normal, true);
         summaryLayout->addWidget(row.summary);
         layout->addWidget(summary);
         layout->addStretch(1);
