@@ -19,10 +19,12 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 #include "support/Tools.h"
 #include "views/SegmentedPicker.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
@@ -402,6 +404,26 @@ TEST_F(IPTCTemplatesTab, eachKeystrokeInTheNameRewritesTheFileAtomically)
         EXPECT_EQ(tab->rowNames(), QStringList { prefix });
         EXPECT_EQ(name->text(), prefix);
         EXPECT_EQ(name->cursorPosition(), i + 1);
+    }
+}
+
+// The name field shows a template's name whole, at the tab's default width and at its least.
+TEST_F(IPTCTemplatesTab, theNameFieldShowsEachNameWhole)
+{
+    const QStringList names { QStringLiteral("Mis datos de autor"),
+        QStringLiteral("Boda de Lucía y Tomás") };
+    make(names);
+    const auto tab = showTab();
+    for (const int width : { 1120, tab->minimumSizeHint().width() }) {
+        tab->resize(width, 700);
+        for (int i = 0; i < names.size(); ++i) {
+            tab->setSelected(idAt(i));
+            QApplication::processEvents();
+            const QLineEdit *name = tab->nameField();
+            ASSERT_EQ(name->text(), names.at(i));
+            EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), lineEditRoom(*name))
+                << width << " " << names.at(i).toStdString();
+        }
     }
 }
 

@@ -183,24 +183,7 @@ Fit placeholderFit(const QLineEdit *edit)
         return fit;
     fit.text = edit->placeholderText();
     fit.need = edit->fontMetrics().horizontalAdvance(fit.text);
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth = edit->hasFrame()
-        ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
-        : 0;
-    QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    room = room.marginsRemoved(edit->textMargins());
-    // The buttons and icons of the field's actions take its sides.
-    for (const QWidget *side : edit->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!side->isVisible())
-            continue;
-        if (side->geometry().center().x() < edit->width() / 2)
-            room.setLeft(std::max(room.left(), side->geometry().right() + 1));
-        else
-            room.setRight(std::min(room.right(), side->geometry().left() - 1));
-    }
-    // QLineEdit keeps two pixels each side of its text.
-    fit.room = room.width() - 4;
+    fit.room = lineEditRoom(*edit);
     // A placeholder too long for its field is shortened with "…"; its first word still shows.
     if (fit.need > fit.room) {
         const QString firstWord = fit.text.section(QLatin1Char(' '), 0, 0);
@@ -238,6 +221,27 @@ bool isControl(const QWidget *widget)
 }
 
 } // namespace
+
+int lineEditRoom(const QLineEdit &edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.hasFrame()
+        ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit)
+        : 0;
+    QRect room = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    room = room.marginsRemoved(edit.textMargins());
+    // The buttons and icons of the field's actions take its sides.
+    for (const QWidget *side : edit.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!side->isVisible())
+            continue;
+        if (side->geometry().center().x() < edit.width() / 2)
+            room.setLeft(std::max(room.left(), side->geometry().right() + 1));
+        else
+            room.setRight(std::min(room.right(), side->geometry().left() - 1));
+    }
+    return room.width() - 4;
+}
 
 QStringList textFitProblems(const QWidget &window)
 {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QLineEdit;
 class QWidget;
 
 // Walks a shown window and names every text a person would see cut: a label, button, combo box
@@ -12,3 +13,7 @@ class QWidget;
 // sideways: scrolling shows the rest.
 // Each finding is one line naming the widget's class, object name and text.
 QStringList textFitProblems(const QWidget &window);
+
+// The width a field gives its text: its contents less its text margins, the sides its actions
+// take, and the two pixels QLineEdit keeps each side.
+int lineEditRoom(const QLineEdit &edit);

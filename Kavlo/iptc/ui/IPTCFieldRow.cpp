@@ -27,6 +27,13 @@ int placeholderRoom(const QLineEdit &edit, IPTCKey key)
             metrics.horizontalAdvance(first.size() < text.size() ? first + QStringLiteral("…")
                                                                  : text));
     }
+    return IPTCFieldRow::widthShowing(edit, widest);
+}
+
+} // namespace
+
+int IPTCFieldRow::widthShowing(const QLineEdit &edit, int textWidth)
+{
     // The frame and the contents' margins, measured on a field of a known width.
     QStyleOptionFrame option;
     option.initFrom(&edit);
@@ -35,10 +42,8 @@ int placeholderRoom(const QLineEdit &edit, IPTCKey key)
     const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
     const QMargins margins = edit.textMargins();
     // QLineEdit keeps two pixels each side of its text.
-    return widest + 4 + (200 - contents.width()) + margins.left() + margins.right();
+    return textWidth + 4 + (200 - contents.width()) + margins.left() + margins.right();
 }
-
-} // namespace
 
 IPTCFieldRow::IPTCFieldRow(IPTCKey key, IPTCLibrary &library, QWidget *parent)
     : QWidget(parent)

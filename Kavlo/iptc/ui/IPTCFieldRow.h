@@ -46,6 +46,8 @@ public:
     QPlainTextEdit *textEdit() const { return m_area; }
 
     static QString mixedPlaceholder();
+    // The width at which `edit` shows a text `textWidth` pixels wide whole, in its font.
+    static int widthShowing(const QLineEdit &edit, int textWidth);
 
 Q_SIGNALS:
     // The user changed the text into `text` (codes already replaced).

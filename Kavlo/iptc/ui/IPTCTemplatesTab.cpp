@@ -21,6 +21,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace IPTCLibraryTabLook;
 namespace Edits = IPTCTemplateEdits;
 
@@ -307,8 +309,12 @@ QWidget *IPTCTemplatesTab::makeHeader(const QUuid &id, QWidget *parent)
     font.setPointSizeF(15);
     font.setWeight(QFont::DemiBold);
     m_name->setFont(font);
-    // Wide enough for a name such as "Mis datos de autor" whole.
-    m_name->setMinimumWidth(200);
+    // Wide enough for its grey text and every template's name whole, up to 320 pixels.
+    const QFontMetrics metrics(font);
+    int widest = metrics.horizontalAdvance(m_name->placeholderText());
+    for (const IPTCTemplate &tmpl : m_library.templates())
+        widest = std::max(widest, metrics.horizontalAdvance(tmpl.name));
+    m_name->setMinimumWidth(std::clamp(IPTCFieldRow::widthShowing(*m_name, widest), 200, 320));
     m_name->setMaximumWidth(320);
     connect(m_name, &QLineEdit::textEdited, this,
         [this, id](const QString &name) { Edits::setName(m_library, id, name); });
