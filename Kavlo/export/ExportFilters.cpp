@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -65,30 +66,43 @@ QImage gaussianBlur(const QImage &image, double sigma, const Stop &stop)
     const int height = image.height();
 
     // Rows first into 16-bit values (8 fraction bits), then columns back to 8 bits; edges
-    // repeat the border pixel. Without the memory for it the image stays as it is.
-    std::vector<quint16> rows;
+    // repeat the border pixel. Each pass adds one weighted, shifted copy of its input per tap
+    // over a whole row, which the compiler turns into vector code. Without the memory for it
+    // the image stays as it is.
+    const size_t rowValues = size_t(width) * size_t(channels);
+    std::unique_ptr<quint16[]> rows;
+    std::unique_ptr<int[]> padded;
     std::vector<int> sums;
     try {
-        rows.resize(size_t(width) * size_t(height) * size_t(channels));
-        sums.resize(size_t(width) * size_t(channels));
+        rows = std::make_unique_for_overwrite<quint16[]>(rowValues * size_t(height));
+        padded = std::make_unique_for_overwrite<int[]>(size_t(width + 2 * radius) * size_t(channels));
+        sums.resize(rowValues);
     } catch (const std::bad_alloc &) {
         return image;
     }
     for (int y = 0; y < height; ++y) {
         if (stopsAt(y, stop))
             return {};
+        // The row's changed channels packed, with the border pixels repeated `radius` times
+        // on each side.
         const uchar *line = image.constScanLine(y);
-        quint16 *out = rows.data() + size_t(y) * size_t(width) * size_t(channels);
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                int sum = 0;
-                for (int k = -radius; k <= radius; ++k) {
-                    const int column = std::clamp(x + k, 0, width - 1);
-                    sum += kernel[size_t(k + radius)] * line[column * pixelBytes + c];
-                }
-                out[x * channels + c] = quint16((sum + (1 << 3)) >> 4);
-            }
+        int *pad = padded.get();
+        for (int x = -radius; x < width + radius; ++x) {
+            const uchar *pixel = line + std::clamp(x, 0, width - 1) * pixelBytes;
+            for (int c = 0; c < channels; ++c)
+                *pad++ = pixel[c];
         }
+        std::fill(sums.begin(), sums.end(), 0);
+        int *const sum = sums.data();
+        for (int k = 0; k <= 2 * radius; ++k) {
+            const int weight = kernel[size_t(k)];
+            const int *in = padded.get() + size_t(k) * size_t(channels);
+            for (size_t index = 0; index < rowValues; ++index)
+                sum[index] += weight * in[index];
+        }
+        quint16 *out = rows.get() + size_t(y) * rowValues;
+        for (size_t index = 0; index < rowValues; ++index)
+            out[index] = quint16((sum[index] + (1 << 3)) >> 4);
     }
     QImage result = image.copy();
     if (result.isNull())
@@ -97,12 +111,13 @@ QImage gaussianBlur(const QImage &image, double sigma, const Stop &stop)
         if (stopsAt(y, stop))
             return {};
         std::fill(sums.begin(), sums.end(), 0);
+        int *const sum = sums.data();
         for (int k = -radius; k <= radius; ++k) {
             const int row = std::clamp(y + k, 0, height - 1);
-            const quint16 *in = rows.data() + size_t(row) * size_t(width) * size_t(channels);
+            const quint16 *in = rows.get() + size_t(row) * rowValues;
             const int weight = kernel[size_t(k + radius)];
-            for (int index = 0; index < width * channels; ++index)
-                sums[size_t(index)] += weight * in[index];
+            for (size_t index = 0; index < rowValues; ++index)
+                sum[index] += weight * in[index];
         }
         uchar *line = result.scanLine(y);
         for (int x = 0; x < width; ++x) {

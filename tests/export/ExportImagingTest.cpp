@@ -1,3 +1,4 @@
+#include "export/ExportFilters.h"
 #include "export/ExportRunner.h"
 #include "platform/imageio/IccProfile.h"
 #include "platform/imageio/IccTransform.h"
@@ -7,11 +8,14 @@
 #include "support/Tools.h"
 
 #include <QColorSpace>
+#include <QRandomGenerator>
 
 #include <webp/decode.h>
 #include <webp/mux.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -53,6 +57,39 @@ QImage gradient(int width, int height, QImage::Format format = QImage::Format_RG
             image.setPixelColor(x, y, QColor(x * 255 / width, y * 255 / height, 90, 255));
     }
     return image;
+}
+
+
+// Noise in every byte of an image of that format and size, the same for every run.
+QImage noise(QImage::Format format, QSize size, quint32 seed)
+{
+    QImage image(size, format);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *line = image.scanLine(y);
+        for (qsizetype x = 0; x < image.bytesPerLine(); ++x)
+            line[x] = uchar(random.bounded(256));
+    }
+    return image;
+}
+
+// The Gaussian blur of one channel by its definition, in floating point: weights
+// exp(-d²/2σ²) out to ceil(3σ) (at least 1) and normalised, the border pixels repeated.
+double gaussianAt(const QImage &image, int bytes, int channel, int x, int y, double sigma)
+{
+    const int radius = std::max(1, int(std::ceil(3.0 * sigma)));
+    double total = 0;
+    double sum = 0;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const double weight = std::exp(-0.5 * (dx * dx + dy * dy) / (sigma * sigma));
+            const int column = std::clamp(x + dx, 0, image.width() - 1);
+            const int row = std::clamp(y + dy, 0, image.height() - 1);
+            sum += weight * image.constScanLine(row)[column * bytes + channel];
+            total += weight;
+        }
+    }
+    return sum / total;
 }
 
 } // namespace
@@ -399,4 +436,58 @@ TEST(ExportDecoding, RawFilesDevelopIntoTheOutputColour)
     EXPECT_EQ(cases[0].red, cases[1].red);
     EXPECT_GT(cases[1].red, cases[2].red + 15);
     EXPECT_GT(cases[2].red, cases[3].red + 15);
+}
+
+// The blur and the sharpening against their definitions on noise (the hardest case for the
+// rounding), for each format, for images narrower and shorter than the blur's reach, and for
+// small and large sigmas: every colour value within one step of the floating-point result, the
+// fourth byte of RGBX and RGBA untouched.
+TEST(ExportFilters, BlurAndSharpeningFollowTheirDefinitions)
+{
+    const struct
+    {
+        QImage::Format format;
+        int bytes;
+        int channels;
+    } formats[] = { { QImage::Format_Grayscale8, 1, 1 }, { QImage::Format_Alpha8, 1, 1 },
+        { QImage::Format_RGBX8888, 4, 3 }, { QImage::Format_RGBA8888, 4, 3 } };
+    quint32 seed = 1;
+    for (const auto &format : formats) {
+        for (const QSize size : { QSize(1, 1), QSize(2, 5), QSize(7, 3), QSize(37, 23) }) {
+            for (const double sigma : { 0.5, 1.4, 3.0 }) {
+                SCOPED_TRACE(testing::Message() << "format " << int(format.format) << ", "
+                                                << size.width() << "×" << size.height()
+                                                << ", sigma " << sigma);
+                const QImage image = noise(format.format, size, seed++);
+                const QImage blurred = ExportFilters::gaussianBlur(image, sigma);
+                const double amount = 0.8;
+                const QImage sharp = ExportFilters::unsharpMask(image, sigma, amount);
+                ASSERT_EQ(blurred.size(), size);
+                ASSERT_EQ(sharp.size(), size);
+                int worst = 0;
+                for (int y = 0; y < size.height(); ++y) {
+                    for (int x = 0; x < size.width(); ++x) {
+                        const int at = x * format.bytes;
+                        for (int c = 0; c < format.channels; ++c) {
+                            const double expected
+                                = gaussianAt(image, format.bytes, c, x, y, sigma);
+                            const int original = image.constScanLine(y)[at + c];
+                            const int blur = blurred.constScanLine(y)[at + c];
+                            worst = std::max(worst, int(std::lround(std::abs(blur - expected))));
+                            const double sharpened = std::clamp(
+                                original + amount * (original - expected), 0.0, 255.0);
+                            worst = std::max(worst,
+                                int(std::lround(
+                                    std::abs(sharp.constScanLine(y)[at + c] - sharpened))));
+                        }
+                        if (format.bytes == 4) {
+                            EXPECT_EQ(blurred.constScanLine(y)[at + 3], image.constScanLine(y)[at + 3]);
+                            EXPECT_EQ(sharp.constScanLine(y)[at + 3], image.constScanLine(y)[at + 3]);
+                        }
+                    }
+                }
+                EXPECT_LE(worst, 1);
+            }
+        }
+    }
 }
