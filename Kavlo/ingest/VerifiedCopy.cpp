@@ -242,15 +242,19 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
         outcome.failures.insert(output.target, reason);
     };
 
-    // Reading, hashing and writing overlap: while the copies take one chunk, each on a thread of
-    // its own, this thread hashes it and reads the next into the other buffer.
+    // Reading, hashing and writing overlap: while the copies take one chunk and the digest
+    // takes it too, each on a thread of its own, this thread reads the next into the other
+    // buffer. The chunks reach the digest in order: one is hashed only once the one before is.
     Sha256 digest;
     QString runError;
     qint64 offset = 0;
     int current = 0;
     std::vector<std::future<int>> writes;
+    std::future<void> hashing;
     qint64 writing = 0; // the length of the chunk being written
     const auto finishWrites = [&] {
+        if (hashing.valid())
+            hashing.get();
         std::vector<int> errors;
         for (std::future<int> &write : writes)
             errors.push_back(write.get());
@@ -292,7 +296,8 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
             writes.push_back(std::async(std::launch::async,
                 [&output, &buffer, got] { return writeChunk(output, buffer.data(), got); }));
         }
-        digest.add(buffer.data(), got);
+        hashing = std::async(
+            std::launch::async, [&digest, &buffer, got] { digest.add(buffer.data(), got); });
         current = 1 - current;
     }
     finishWrites();
