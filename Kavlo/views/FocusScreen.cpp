@@ -13,3 +13,9 @@ std::optional<QSize> focusScreenAvailableSize()
         return std::nullopt;
     return screen->availableGeometry().size();
 }
+
+QSize boundedByFocusScreen(QSize size)
+{
+    const std::optional<QSize> room = focusScreenAvailableSize();
+    return room ? size.boundedTo(*room) : size;
+}

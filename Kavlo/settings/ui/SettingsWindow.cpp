@@ -137,7 +137,7 @@ SettingsWindow::SettingsWindow(Preferences &preferences, PaneFactory makePane, Q
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Ajustes"));
     // No taller or wider than the screen: a laptop's is 768 pixels high.
-    setFixedSize(contentSize().boundedTo(focusScreenAvailableSize().value_or(contentSize())));
+    setFixedSize(boundedByFocusScreen(contentSize()));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor::fromRgbF(kWindowGrey, kWindowGrey, kWindowGrey));
