@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -154,9 +155,16 @@ void restoreModificationTime(int fd, const std::optional<timespec> &modified)
     ::futimens(fd, times); // failing to restore the time never fails the write
 }
 
-// The whole file; nothing with `error` set when it cannot be read.
-std::optional<QByteArray> readWholeFile(const QString &path, int *error)
+// The file with `segment` in place of `span` (or at `span.start` when the span is empty), read
+// straight into place: the bytes up to the start of scan first, which must be those `header`
+// holds, as its layout is the one the rebuild follows, then the image data into its final
+// position. Nothing with `error` set when the file cannot be read, and with `error` 0 when it no
+// longer has the header's segments.
+std::optional<QByteArray> readRebuilt(const QString &path, const QByteArray &header,
+                                      const JPEGLayout &layout, const JPEGLayout::Range &span,
+                                      const QByteArray &segment, int *error)
 {
+    *error = 0;
     const Descriptor fd(openFile(path, O_RDONLY));
     if (!fd.isValid()) {
         *error = errno;
@@ -171,34 +179,48 @@ std::optional<QByteArray> readWholeFile(const QString &path, int *error)
         *error = EFBIG;
         return std::nullopt;
     }
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    if (!readAllAt(fd.get(), bytes.data(), bytes.size(), 0)) {
+    const qint64 size = info.st_size;
+    // The segments walk stops at the start of scan, having looked at its marker and length.
+    const qint64 walked = std::min(layout.scanOffset + 4, qint64(header.size()));
+    if (size < walked)
+        return std::nullopt;
+    QByteArray head(qsizetype(walked), Qt::Uninitialized);
+    if (!readAllAt(fd.get(), head.data(), walked, 0)) {
+        *error = errno;
+        return std::nullopt;
+    }
+    if (QByteArrayView(head) != QByteArrayView(header).first(qsizetype(walked)))
+        return std::nullopt;
+
+    const qint64 scan = layout.scanOffset;
+    const qint64 shift = qint64(segment.size()) - (span.end - span.start);
+    QByteArray rebuilt(qsizetype(size + shift), Qt::Uninitialized);
+    char *out = rebuilt.data();
+    std::memcpy(out, head.constData(), size_t(span.start));
+    std::memcpy(out + span.start, segment.constData(), size_t(segment.size()));
+    std::memcpy(out + span.start + segment.size(), head.constData() + span.end,
+                size_t(scan - span.end));
+    if (!readAllAt(fd.get(), out + scan + shift, size - scan, scan)) {
         *error = errno;
         return std::nullopt;
     }
     // A file that grew while it was read is read again by nobody: refuse it.
     char extra = 0;
-    if (::pread(fd.get(), &extra, 1, off_t(info.st_size)) > 0) {
+    if (::pread(fd.get(), &extra, 1, off_t(size)) > 0) {
         *error = EAGAIN;
         return std::nullopt;
     }
-    return bytes;
+    return rebuilt;
 }
 
-// The new file's bytes pass every check: the segments walk, the image data is that of the file,
-// and the image reader opens it and reads its header. The image data is not decoded: it is the
-// original's byte for byte, so a decode would only tell about the file as it already was.
-bool verified(const QByteArray &rebuilt, const QByteArray &original, qint64 originalScan)
+// The new file's bytes pass every check: the segments walk and ends at the start of scan where
+// the rebuild put it, and the image reader opens it and reads its header. The image data is not
+// decoded: it was read from the file into place, so a decode would only tell about the file as
+// it already was.
+bool verified(const QByteArray &rebuilt, qint64 scanOffset)
 {
     const std::optional<JPEGLayout> layout = scanJPEGSegments(rebuilt);
-    if (!layout)
-        return false;
-    const qint64 tail = qint64(original.size()) - originalScan;
-    if (qint64(rebuilt.size()) - layout->scanOffset != tail)
-        return false;
-    if (std::memcmp(rebuilt.constData() + layout->scanOffset,
-                    original.constData() + originalScan, size_t(tail))
-        != 0)
+    if (!layout || layout->scanOffset != scanOffset)
         return false;
     const std::unique_ptr<ImageSource> source = ImageSource::createWithData(rebuilt);
     return source && source->count() >= 1 && source->properties(0);
@@ -432,30 +454,21 @@ JPEGXMPResult writeJPEGXMP(const QByteArray &xmlText, const QString &givenPath)
     // open it.
     if (::faccessat(AT_FDCWD, FileNames::encode(path).constData(), W_OK, AT_EACCESS) != 0)
         return systemFailure(errno);
-    int error = 0;
-    const std::optional<QByteArray> file = readWholeFile(path, &error);
-    if (!file)
-        return systemFailure(error);
-    const std::optional<JPEGLayout> whole = scanJPEGSegments(*file);
-    if (!whole || whole->scanOffset != layout->scanOffset)
-        return refused(JPEGXMPError::notJPEG);
-    if (whole->hasExtendedXMP)
-        return refused(JPEGXMPError::extended);
-
-    const JPEGLayout::Range span = whole->xmpSegment.value_or(
-        JPEGLayout::Range{whole->insertOffset, whole->insertOffset});
-    if (whole->app2Offset && *whole->app2Offset < span.end)
+    const JPEGLayout::Range span
+        = layout->xmpSegment.value_or(JPEGLayout::Range{layout->insertOffset, layout->insertOffset});
+    if (layout->app2Offset && *layout->app2Offset < span.end)
         return refused(JPEGXMPError::unsafe);
 
-    QByteArray rebuilt;
-    rebuilt.reserve(qsizetype(qint64(file->size()) - (span.end - span.start) + segment.size()));
-    rebuilt.append(QByteArrayView(*file).first(qsizetype(span.start)));
-    rebuilt.append(segment);
-    rebuilt.append(QByteArrayView(*file).sliced(qsizetype(span.end)));
-    if (!verified(rebuilt, *file, whole->scanOffset))
+    int error = 0;
+    const std::optional<QByteArray> rebuilt
+        = readRebuilt(path, *header, *layout, span, segment, &error);
+    if (!rebuilt)
+        return error != 0 ? systemFailure(error) : refused(JPEGXMPError::notJPEG);
+    const qint64 shift = qint64(segment.size()) - (span.end - span.start);
+    if (!verified(*rebuilt, layout->scanOffset + shift))
         return refused(JPEGXMPError::verify);
 
-    return replaceFile(path, rebuilt, original, modified);
+    return replaceFile(path, *rebuilt, original, modified);
 }
 
 FolderSyncs::~FolderSyncs()
