@@ -3,6 +3,17 @@
 #include "model/AppState.h"
 
 #include "model/AppState_p.h"
+#include "platform/queue/Slices.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Photos matched by one thread at a time when a filter is installed.
+constexpr qsizetype kFilterSlice = 8192;
+
+} // namespace
 
 void AppState::applyFilter(const PhotoFilter &filter)
 {
@@ -11,18 +22,42 @@ void AppState::applyFilter(const PhotoFilter &filter)
     const std::shared_ptr<Photo> before = current();
     setFilter(installed);
 
-    // The selection keeps the photos still shown: looked up in the selection, usually small,
-    // rather than a set made of every shown photo.
-    PhotoList shown;
-    shown.reserve(d->photos.size());
-    QSet<QUuid> selection;
+    // The photos are matched in parallel slices, each keeping its shown photos and the selected
+    // ones among them (the selection is usually small, so it is looked up rather than a set made
+    // of every shown photo); the slices are joined in order. An advanced search prepares its
+    // rules when it first matches, so a filter holding one is matched on this thread alone.
+    const PhotoList &photos = d->photos;
+    const qsizetype count = photos.size();
+    const qsizetype slice = installed.advanced ? std::max<qsizetype>(count, 1) : kFilterSlice;
+    struct Part
+    {
+        PhotoList shown;
+        QList<QUuid> selected;
+    };
+    std::vector<Part> parts(size_t(std::max<qsizetype>((count + slice - 1) / slice, 1)));
     const QSet<QUuid> &selected = d->selection;
-    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
-        if (!installed.matches(*photo))
-            continue;
-        shown.append(photo);
-        if (!selected.isEmpty() && selected.contains(photo->id()))
-            selection.insert(photo->id());
+    inSlices(count, slice, [&](qsizetype first, qsizetype end) {
+        Part &part = parts[size_t(first / slice)];
+        for (qsizetype i = first; i < end; ++i) {
+            const std::shared_ptr<Photo> &photo = photos.at(i);
+            if (!installed.matches(*photo))
+                continue;
+            part.shown.append(photo);
+            if (!selected.isEmpty() && selected.contains(photo->id()))
+                part.selected.append(photo->id());
+        }
+    });
+    qsizetype shownCount = 0;
+    for (const Part &part : parts)
+        shownCount += part.shown.size();
+    PhotoList shown;
+    shown.reserve(shownCount);
+    QSet<QUuid> selection;
+    for (Part &part : parts) {
+        for (std::shared_ptr<Photo> &photo : part.shown)
+            shown.append(std::move(photo));
+        for (const QUuid &id : std::as_const(part.selected))
+            selection.insert(id);
     }
     setVisible(shown);
     setSelection(selection);

@@ -6,6 +6,7 @@
 #include "model/NameOrder.h"
 #include "navigation/AccessDenied.h"
 #include "platform/files/FileNames.h"
+#include "platform/queue/Slices.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,20 +176,6 @@ ScannedItem itemOf(
 
 // Items are made, and their names' sort keys, in slices of this many, in parallel.
 constexpr qsizetype kSlice = 512;
-
-// Runs `work(first, end)` over [0, count) in slices, in parallel when there is more than one.
-template<typename Work> void inSlices(qsizetype count, Work work)
-{
-    if (count <= kSlice) {
-        work(qsizetype(0), count);
-        return;
-    }
-    std::vector<qsizetype> slices(size_t((count + kSlice - 1) / kSlice));
-    std::iota(slices.begin(), slices.end(), 0);
-    QtConcurrent::blockingMap(slices, [&work, count](qsizetype slice) {
-        work(slice * kSlice, std::min(count, (slice + 1) * kSlice));
-    });
-}
 
 // The display order of items: by the folder of their url, then by file name, as a file manager
 // lists them; stable. `folderOf` gives each item's folder id and `nameKeys` the sort key of its
@@ -496,7 +483,7 @@ ScanResult scanInputs(const QList<ScanInput> &inputs)
     result.folderCount = int(itemFolders.size());
 
     std::vector<std::optional<QCollatorSortKey>> nameKeys(groups.size());
-    inSlices(count, [&](qsizetype first, qsizetype end) {
+    inSlices(count, kSlice, [&](qsizetype first, qsizetype end) {
         // A collator may not be shared between threads: one per slice.
         const QCollator collator = nameCollator();
         for (qsizetype i = first; i < end; ++i) {
@@ -508,7 +495,7 @@ ScanResult scanInputs(const QList<ScanInput> &inputs)
 
     result.items.resize(count);
     ScannedItem *const items = result.items.data();
-    inSlices(count, [&](qsizetype first, qsizetype end) {
+    inSlices(count, kSlice, [&](qsizetype first, qsizetype end) {
         for (qsizetype at = first; at < end; ++at)
             items[at] = itemOf(groups[size_t(order[size_t(at)])], inputs, kinds);
     });

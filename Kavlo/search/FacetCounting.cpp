@@ -6,11 +6,15 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/queue/Slices.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
+
+// Photos taken by one thread at a time for a count.
+constexpr qsizetype kTakeSlice = 8192;
 
 // Facets whose real values are texts (all ordered 0): listed by frequency.
 bool isTextFacet(Facet facet)
@@ -81,9 +85,19 @@ Input Input::of(const AppState &state)
     input.chosen = rest.meta;
     rest.meta.clear();
     const bool restricts = rest.isActive();
-    input.photos.reserve(state.photos().size());
-    for (const std::shared_ptr<Photo> &photo : state.photos())
-        input.photos.append({ photo->facets(), !restricts || rest.matches(*photo) });
+    // Taken in parallel slices, each photo into its own place. An advanced search prepares its
+    // rules when it first matches, so a filter holding one is matched on this thread alone.
+    const AppState::PhotoList &photos = state.photos();
+    const qsizetype count = photos.size();
+    input.photos.resize(count);
+    Sample *const samples = input.photos.data();
+    const qsizetype slice = rest.advanced ? std::max<qsizetype>(count, 1) : kTakeSlice;
+    inSlices(count, slice, [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i) {
+            const Photo &photo = *photos.at(i);
+            samples[i] = { photo.facets(), !restricts || rest.matches(photo) };
+        }
+    });
     if (state.browseMode() == BrowseMode::folder
         && state.preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
         input.otherFiles = state.otherFiles();

@@ -5,6 +5,7 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchQuery.h"
 
 #include "MetaTestSupport.h"
 #include "support/TempDir.h"
@@ -96,6 +97,48 @@ TEST(FacetCounts, ValuesCountedAndListedInDisplayOrder)
     f.photos.append(MetaTest::makePhoto({ "/f/unread.jpg" }));
     f.state.setPhotos(f.photos);
     EXPECT_EQ(f.state.facetCounts(Facet::camera), counts({ { "Z 6", 0, 3 }, { "EOS R5", 0, 2 } }));
+}
+
+// A shoot larger than one thread's share is taken for counting in several parts at once: every
+// photo counts once, with its own values and its own verdict on the rest of the filter; an
+// advanced search in the filter, matched on one thread, gives the same counts.
+TEST(FacetCounts, ALargeShootCountsEveryPhotoOnce)
+{
+    Fixture f;
+    constexpr int count = 20001;
+    QList<PhotoMeta> metas;
+    for (int i = 0; i < count; ++i)
+        metas.append(shot(i % 3 == 0 ? "Z 6" : "EOS R5", i % 2 == 0 ? "50mm" : "24-70", 8));
+    f.load(metas);
+    for (int i = 0; i < count; i += 5)
+        f.photos.at(i)->setRating(3);
+    // Rated photos: every fifth, 4001; of those, i % 3 == 0 for every fifteenth (1334).
+    PhotoFilter rated;
+    rated.minRating = 1;
+    SearchRule lens = SearchRule::forField(SearchField::lens);
+    lens.op = SearchOp::contains;
+    lens.text = QStringLiteral("50");
+    PhotoFilter ratedFifty = rated;
+    ratedFifty.advanced = SearchQuery();
+    ratedFifty.advanced->rules = { lens };
+    // Of the rated photos, the even ones carry the 50mm: every tenth (2001), and every
+    // thirtieth (667) is also a Z 6.
+    const struct
+    {
+        const char *name;
+        PhotoFilter filter;
+        QList<FacetCount> cameras;
+    } cases[] = {
+        { "no filter", PhotoFilter(), counts({ { "EOS R5", 0, 13334 }, { "Z 6", 0, 6667 } }) },
+        { "rated", rated, counts({ { "EOS R5", 0, 2667 }, { "Z 6", 0, 1334 } }) },
+        { "rated, advanced search", ratedFifty,
+            counts({ { "EOS R5", 0, 1334 }, { "Z 6", 0, 667 } }) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        f.state.applyFilter(c.filter);
+        EXPECT_EQ(f.state.facetCounts(Facet::camera), c.cameras);
+    }
 }
 
 TEST(FacetCounts, TickingAValueKeepsItsFacetWholeAndNarrowsTheOthers)

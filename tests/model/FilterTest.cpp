@@ -226,6 +226,60 @@ TEST(PhotoFilter, ApplyingKeepsOrderCurrentPhotoAndVisibleSelection)
     EXPECT_FALSE(f.state.filter().isActive());
 }
 
+// A shoot larger than one thread's share is matched in several parts at once: the shown photos
+// keep the shoot's order across the parts' borders, and the selection keeps exactly its shown
+// photos, whichever part they fall in. An advanced search, matched on one thread, shows the same.
+TEST(PhotoFilter, ALargeShootIsFilteredWholeAndInOrder)
+{
+    Fixture f;
+    constexpr int count = 20001;
+    AppState::PhotoList photos;
+    photos.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        photos.append(photoWithMeta(QStringLiteral("/f/%1.jpg").arg(i, 5, 10, QLatin1Char('0')),
+            camera(i % 3 == 1 ? QStringLiteral("B") : QStringLiteral("A"))));
+    }
+    f.show(photos);
+    QSet<QUuid> selection;
+    for (const int i : { 0, 1, 8191, 8192, 8193, 16383, 16384, 20000 })
+        selection.insert(photos.at(i)->id());
+    f.state.setSelection(selection);
+    f.state.setCurrentIndex(16384);
+
+    QStringList shownA;
+    QSet<QUuid> selectedA;
+    for (int i = 0; i < count; ++i) {
+        if (i % 3 == 1)
+            continue;
+        shownA.append(QStringLiteral("%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+        if (selection.contains(photos.at(i)->id()))
+            selectedA.insert(photos.at(i)->id());
+    }
+    ASSERT_EQ(selectedA.size(), 5); // 1, 8191 and 16384 are B's
+
+    SearchRule rule = SearchRule::forField(SearchField::camera);
+    rule.op = SearchOp::notContains;
+    rule.text = QStringLiteral("B");
+    SearchQuery notB;
+    notB.rules = { rule };
+    PhotoFilter facet;
+    facet.meta[Facet::camera] = { "A" };
+    PhotoFilter advanced;
+    advanced.advanced = notB;
+    for (const PhotoFilter &filter : { facet, advanced }) {
+        SCOPED_TRACE(filter.advanced ? "advanced search" : "facet value");
+        f.state.applyFilter(PhotoFilter());
+        f.state.setSelection(selection);
+        f.state.setCurrentIndex(16385);
+        f.state.applyFilter(filter);
+        EXPECT_EQ(namesOf(f.state.visible()), shownA);
+        EXPECT_EQ(f.state.selection(), selectedA);
+        // Photo 16385 keeps its place: the A's before it number 10923.
+        EXPECT_EQ(f.state.currentIndex(), 10923);
+        EXPECT_EQ(f.state.current(), photos.at(16385));
+    }
+}
+
 TEST(PhotoFilter, AnEmptyListReturnsToTheGrid)
 {
     for (const ViewMode mode : { ViewMode::preview, ViewMode::compare, ViewMode::grid }) {
