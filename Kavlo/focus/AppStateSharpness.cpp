@@ -86,12 +86,14 @@ void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
     }
     const QList<SharpnessPass::Job> chunk = pass->jobs.mid(start, SharpnessPass::chunkSize);
     const int workers = pass->workers;
-    // Once stopped, the files not yet begun are passed over.
+    // Once stopped, the files not yet begun are passed over, and a file under way is given up
+    // at its measure's next step.
     const SharpnessPass::Measurer measure
         = [inner = pass->measure, stop = pass->stop](const QString &path, bool raw) -> std::optional<SharpResult> {
         if (stop->load())
             return std::nullopt;
-        return inner ? inner(path, raw) : SharpnessPass::measureFile(path, raw);
+        return inner ? inner(path, raw)
+                     : SharpnessPass::measureFile(path, raw, [stop] { return stop->load(); });
     };
     SharpnessCache *cache = pass->cache;
     // The application object is the context, not the state: a pass whose state is gone still

@@ -344,12 +344,24 @@ std::optional<FaceMeasure> measureFaces(const QImage &image, const Loader &loade
     return measureFoundFaces(findFaces(image, 3, 0.0015, 0.3, 0.5f), image, loader);
 }
 
-std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader)
+std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader,
+    const Stop &stop)
 {
+    const auto stopped = [&stop] { return stop && stop(); };
     const GrayBitmap grey = grayBitmap(image);
-    if (grey.image.isNull())
+    if (grey.image.isNull() || stopped())
         return std::nullopt;
-    const std::optional<FaceMeasure> faces = measureFaces(image, loader);
+    const QList<FoundFace> found = findFaces(image, 3, 0.0015, 0.3, 0.5f);
+    if (stopped())
+        return std::nullopt;
+    // The eyes of a large face are measured on a larger decode of the file, which a stop
+    // passes over.
+    const Loader guarded = [&loader, &stopped](int maxPixelSize) {
+        return stopped() || !loader ? QImage() : loader(maxPixelSize);
+    };
+    const std::optional<FaceMeasure> faces = measureFoundFaces(found, image, guarded);
+    if (stopped())
+        return std::nullopt;
     const TileScore tiles = measureBitmap(grey);
     SharpResult result;
     result.best = tiles.score;

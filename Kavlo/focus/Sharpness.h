@@ -30,6 +30,8 @@ namespace Sharpness {
 using Loader = std::function<QImage(int maxPixelSize)>;
 // Receives one text line per measured face (the focus report).
 using Detail = std::function<void(const QString &line)>;
+// Answers true once a measure under way should be given up (the application quits).
+using Stop = std::function<bool()>;
 
 // The grey copy of the tile measure: 8-bit, one channel, top row first. Null when it could not be
 // made; width, height and bytesPerRow are then 0.
@@ -131,8 +133,10 @@ std::optional<FaceMeasure> measureFoundFaces(const QList<FoundFace> &faces, cons
 std::optional<FaceMeasure> measureFaces(const QImage &image, const Loader &loader);
 
 // The whole measure of an analysis image: the tile score, and the faces when there are any.
-// None when the grey copy cannot be made.
-std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader);
+// None when the grey copy cannot be made, or when `stop` answers true between the measure's
+// steps (the grey copy, the faces found, the larger decode of the eyes, the tiles).
+std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader,
+    const Stop &stop = {});
 
 // The picture measured for a file: a RAW file's embedded preview of at least 800 pixels, else
 // the file's own thumbnail of at most 4200 pixels.

@@ -28,12 +28,13 @@ int workerCount(bool rotational, int cores)
     return cores / 3;
 }
 
-std::optional<SharpResult> measureFile(const QString &path, bool raw)
+std::optional<SharpResult> measureFile(
+    const QString &path, bool raw, const std::function<bool()> &stop)
 {
     const QImage image = Sharpness::analysisImage(path, raw);
-    if (image.isNull())
+    if (image.isNull() || (stop && stop()))
         return std::nullopt;
-    return Sharpness::measureImage(image, Sharpness::fileLoader(path, raw));
+    return Sharpness::measureImage(image, Sharpness::fileLoader(path, raw), stop);
 }
 
 std::optional<SharpResult> measureJob(

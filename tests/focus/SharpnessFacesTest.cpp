@@ -223,6 +223,63 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// A stop that answers true from its n-th question on gives the measure up there: no result, the
+// faces not searched for when it answers at once, and no larger decode when it answers before
+// it. A stop that never answers true changes nothing.
+TEST(SharpnessFaces, AStopGivesTheMeasureUpAtItsNextStep)
+{
+    auto detector = std::make_shared<SharpnessFakeDetector>();
+    detector->baseWidth = 400;
+    detector->faces = {openFace({100, 100, 100, 100})};
+    const InstalledDetector installed(detector);
+    int landmarks = 0;
+    detector->landmarksHook = [&landmarks](const QImage &) { ++landmarks; };
+    const QImage base = texture(400, 300);
+    const QImage large = texture(1600, 1200);
+    int decodes = 0;
+    const Sharpness::Loader loader = [&](int) {
+        ++decodes;
+        return large;
+    };
+
+    const std::optional<SharpResult> whole = Sharpness::measureImage(base, loader);
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(whole->face);
+    EXPECT_EQ(decodes, 1);
+
+    int asked = 0;
+    decodes = 0;
+    const std::optional<SharpResult> unstopped = Sharpness::measureImage(base, loader, [&] {
+        ++asked;
+        return false;
+    });
+    ASSERT_TRUE(unstopped);
+    EXPECT_EQ(unstopped->best, whole->best);
+    EXPECT_EQ(unstopped->face, whole->face);
+    EXPECT_EQ(decodes, 1);
+    const int questions = asked;
+    ASSERT_GE(questions, 3) << "asked between the grey copy, the faces, the decode and the tiles";
+
+    for (int n = 1; n <= questions; ++n) {
+        SCOPED_TRACE(n);
+        asked = 0;
+        decodes = 0;
+        landmarks = 0;
+        int decodesBeforeStop = -1;
+        const std::optional<SharpResult> result = Sharpness::measureImage(base, loader, [&] {
+            if (++asked < n)
+                return false;
+            if (decodesBeforeStop < 0)
+                decodesBeforeStop = decodes;
+            return true;
+        });
+        EXPECT_FALSE(result);
+        EXPECT_EQ(decodes, decodesBeforeStop) << "no decode once stopped";
+        if (n == 1)
+            EXPECT_EQ(landmarks, 0) << "no face searched for";
+    }
+}
+
 TEST(SharpnessFaces, ThrowingDetectorOrLoaderLeavesTheGateUsable)
 {
     auto detector = std::make_shared<SharpnessFakeDetector>();
