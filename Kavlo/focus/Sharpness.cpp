@@ -354,12 +354,8 @@ std::optional<SharpResult> measureImage(const QImage &image, const Loader &loade
     const QList<FoundFace> found = findFaces(image, 3, 0.0015, 0.3, 0.5f);
     if (stopped())
         return std::nullopt;
-    // The eyes of a large face are measured on a larger decode of the file, which a stop
-    // passes over.
-    const Loader guarded = [&loader, &stopped](int maxPixelSize) {
-        return stopped() || !loader ? QImage() : loader(maxPixelSize);
-    };
-    const std::optional<FaceMeasure> faces = measureFoundFaces(found, image, guarded);
+    // The eyes of a large face are measured on a larger decode of the file.
+    const std::optional<FaceMeasure> faces = measureFoundFaces(found, image, loader);
     if (stopped())
         return std::nullopt;
     const TileScore tiles = measureBitmap(grey);

@@ -134,7 +134,8 @@ std::optional<FaceMeasure> measureFaces(const QImage &image, const Loader &loade
 
 // The whole measure of an analysis image: the tile score, and the faces when there are any.
 // None when the grey copy cannot be made, or when `stop` answers true between the measure's
-// steps (the grey copy, the faces found, the larger decode of the eyes, the tiles).
+// steps: after the grey copy, after the faces are found (before the larger decode that
+// measures their eyes), and before the tiles.
 std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader,
     const Stop &stop = {});
 

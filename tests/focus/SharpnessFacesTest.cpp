@@ -223,9 +223,10 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     EXPECT_TRUE(asked.isEmpty());
 }
 
-// A stop that answers true from its n-th question on gives the measure up there: no result, the
-// faces not searched for when it answers at once, and no larger decode when it answers before
-// it. A stop that never answers true changes nothing.
+// A stop that answers true from its n-th question on gives the measure up there, with no
+// result: at once, before the faces are searched for; at the second question, before the larger
+// decode that measures their eyes; later, before the tiles. A stop that never answers true
+// changes nothing.
 TEST(SharpnessFaces, AStopGivesTheMeasureUpAtItsNextStep)
 {
     auto detector = std::make_shared<SharpnessFakeDetector>();
@@ -258,25 +259,22 @@ TEST(SharpnessFaces, AStopGivesTheMeasureUpAtItsNextStep)
     EXPECT_EQ(unstopped->face, whole->face);
     EXPECT_EQ(decodes, 1);
     const int questions = asked;
-    ASSERT_GE(questions, 3) << "asked between the grey copy, the faces, the decode and the tiles";
+    ASSERT_GE(questions, 3);
 
     for (int n = 1; n <= questions; ++n) {
         SCOPED_TRACE(n);
         asked = 0;
         decodes = 0;
         landmarks = 0;
-        int decodesBeforeStop = -1;
-        const std::optional<SharpResult> result = Sharpness::measureImage(base, loader, [&] {
-            if (++asked < n)
-                return false;
-            if (decodesBeforeStop < 0)
-                decodesBeforeStop = decodes;
-            return true;
-        });
+        const std::optional<SharpResult> result
+            = Sharpness::measureImage(base, loader, [&] { return ++asked >= n; });
         EXPECT_FALSE(result);
-        EXPECT_EQ(decodes, decodesBeforeStop) << "no decode once stopped";
         if (n == 1)
             EXPECT_EQ(landmarks, 0) << "no face searched for";
+        else
+            EXPECT_GT(landmarks, 0);
+        if (n <= 2)
+            EXPECT_EQ(decodes, 0) << "no larger decode";
     }
 }
 
