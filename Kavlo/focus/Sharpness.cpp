@@ -339,11 +339,6 @@ std::optional<FaceMeasure> measureFoundFaces(const QList<FoundFace> &faces, cons
     return measure;
 }
 
-std::optional<FaceMeasure> measureFaces(const QImage &image, const Loader &loader)
-{
-    return measureFoundFaces(findFaces(image, 3, 0.0015, 0.3, 0.5f), image, loader);
-}
-
 std::optional<SharpResult> measureImage(const QImage &image, const Loader &loader,
     const Stop &stop)
 {

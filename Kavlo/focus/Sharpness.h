@@ -130,7 +130,6 @@ std::optional<EyeMeasure> measureFace(const FoundFace &face, double scale, const
     const Detail &detail = {});
 // The face part of the measure of faces already found in `image`.
 std::optional<FaceMeasure> measureFoundFaces(const QList<FoundFace> &faces, const QImage &image, const Loader &loader);
-std::optional<FaceMeasure> measureFaces(const QImage &image, const Loader &loader);
 
 // The whole measure of an analysis image: the tile score, and the faces when there are any.
 // None when the grey copy cannot be made, or when `stop` answers true between the measure's

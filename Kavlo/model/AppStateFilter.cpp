@@ -8,13 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// Photos matched by one thread at a time when a filter is installed.
-constexpr qsizetype kFilterSlice = 8192;
-
-} // namespace
-
 void AppState::applyFilter(const PhotoFilter &filter)
 {
     // `filter` may be the state's own; keep a copy while the state changes.
@@ -24,11 +17,10 @@ void AppState::applyFilter(const PhotoFilter &filter)
 
     // The photos are matched in parallel slices, each keeping its shown photos and the selected
     // ones among them (the selection is usually small, so it is looked up rather than a set made
-    // of every shown photo); the slices are joined in order. An advanced search prepares its
-    // rules when it first matches, so a filter holding one is matched on this thread alone.
+    // of every shown photo); the slices are joined in order.
     const PhotoList &photos = d->photos;
     const qsizetype count = photos.size();
-    const qsizetype slice = installed.advanced ? std::max<qsizetype>(count, 1) : kFilterSlice;
+    const qsizetype slice = installed.matchSlice(count);
     struct Part
     {
         PhotoList shown;

@@ -64,8 +64,12 @@ struct PhotoFilter
     // Whether the photo passes: colour, rating, burst, new, sharpness, facet values (one chosen
     // value per facet is enough; every facet must be met), search words, advanced search,
     // person, tested in that order. The chosen values of `ignoring` are skipped (the facet
-    // being counted). Main thread.
+    // being counted). Main thread, or threads that it waits for, each matching photos of its
+    // own in slices of matchSlice().
     bool matches(const Photo &photo, std::optional<Facet> ignoring = std::nullopt) const;
+    // How many of `count` photos one thread matches at a time: all of them when matches() must
+    // stay on one thread, as an advanced search prepares its rules when it first matches.
+    qsizetype matchSlice(qsizetype count) const;
 
     friend bool operator==(const PhotoFilter &, const PhotoFilter &) = default;
 };

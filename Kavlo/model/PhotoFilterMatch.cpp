@@ -2,6 +2,8 @@
 
 #include "model/Photo.h"
 
+#include <algorithm>
+
 int PhotoFilter::metaValueCount() const
 {
     int count = 0;
@@ -15,6 +17,12 @@ bool PhotoFilter::isActive() const
     return !colors.isEmpty() || minRating >= 1 || metaValueCount() >= 1 || burstBestOnly
         || sharp != SharpFilter::any || newOnly || !words.isEmpty() || advanced.has_value()
         || person.has_value();
+}
+
+qsizetype PhotoFilter::matchSlice(qsizetype count) const
+{
+    constexpr qsizetype kSlice = 8192;
+    return advanced ? std::max<qsizetype>(count, 1) : kSlice;
 }
 
 bool PhotoFilter::matches(const Photo &photo, std::optional<Facet> ignoring) const

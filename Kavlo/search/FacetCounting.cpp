@@ -13,9 +13,6 @@
 
 namespace {
 
-// Photos taken by one thread at a time for a count.
-constexpr qsizetype kTakeSlice = 8192;
-
 // Facets whose real values are texts (all ordered 0): listed by frequency.
 bool isTextFacet(Facet facet)
 {
@@ -85,13 +82,12 @@ Input Input::of(const AppState &state)
     input.chosen = rest.meta;
     rest.meta.clear();
     const bool restricts = rest.isActive();
-    // Taken in parallel slices, each photo into its own place. An advanced search prepares its
-    // rules when it first matches, so a filter holding one is matched on this thread alone.
+    // Taken in parallel slices, each photo into its own place.
     const AppState::PhotoList &photos = state.photos();
     const qsizetype count = photos.size();
     input.photos.resize(count);
     Sample *const samples = input.photos.data();
-    const qsizetype slice = rest.advanced ? std::max<qsizetype>(count, 1) : kTakeSlice;
+    const qsizetype slice = rest.matchSlice(count);
     inSlices(count, slice, [&](qsizetype first, qsizetype end) {
         for (qsizetype i = first; i < end; ++i) {
             const Photo &photo = *photos.at(i);

@@ -328,7 +328,9 @@ TEST(SharpnessFaces, FocusReportTexts)
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("sin caras que medir"));
     detector->faces = {Face{{100, 100, 120, 100}, 0.9f, {}, {}}};
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
-    EXPECT_FALSE(Sharpness::measureFaces(texture(400, 300), {}));
+    const std::optional<SharpResult> eyeless = Sharpness::measureImage(texture(400, 300), {});
+    ASSERT_TRUE(eyeless);
+    EXPECT_FALSE(eyeless->face);
     detector->faces = {openFace({100, 100, 120, 100})};
     // The larger decode is the file at its own size: 120 px stays under 150, no line either.
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
