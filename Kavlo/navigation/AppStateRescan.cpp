@@ -17,6 +17,7 @@
 #include "tether/CameraHub.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -74,6 +75,10 @@ void AppState::rescanFolder(const std::function<void()> &finished)
         [this, folder, token, end](const FolderDiff &diff) {
             // The same folder, and not opened again since: a reload has its own photos.
             if (d->folder != folder || d->loadToken != token)
+                return end();
+            // A folder removed while it was listed may have been listed half emptied: its
+            // photos stay, as when the folder is found gone.
+            if (!QFileInfo(folder).isDir())
                 return end();
             if (diff.subfolders && *diff.subfolders != d->subfolders) {
                 setSubfolders(*diff.subfolders);
