@@ -76,10 +76,6 @@ void AppState::rescanFolder(const std::function<void()> &finished)
             // The same folder, and not opened again since: a reload has its own photos.
             if (d->folder != folder || d->loadToken != token)
                 return end();
-            // A folder removed while it was listed may have been listed half emptied: its
-            // photos stay, as when the folder is found gone.
-            if (!QFileInfo(folder).isDir())
-                return end();
             if (diff.subfolders && *diff.subfolders != d->subfolders) {
                 setSubfolders(*diff.subfolders);
                 navigator().refresh(folder);
@@ -87,6 +83,10 @@ void AppState::rescanFolder(const std::function<void()> &finished)
             setWatchPending(diff.growing);
             if (!diff.growing.isEmpty())
                 scheduleFolderRescan(false, kGrowingDelay);
+            // A folder removed while it was listed may have been listed half emptied: its
+            // photos stay, as when the folder is found gone.
+            if (!QFileInfo(folder).isDir())
+                return end();
             const QSet<QString> ready = diff.ready;
             const auto arrivals = [this, ready, folder, end] {
                 if (ready.isEmpty())
