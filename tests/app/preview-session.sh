@@ -64,18 +64,33 @@ echo "grid=$(wait_box '#00a000' 20 420)"
 video=$(wait_box '#ff0000' 20 420)
 echo "videothumb=$video"
 double_click_centre "$video"
-# A tall clip fills the height of the player: its picture ends where the controls begin.
-first=$(wait_box '#ff0000' 60 5000)
+# A tall clip fills the height of the player: its picture ends where the controls begin. The
+# player is placed from two pictures in a row that agree, so that a frame drawn before its
+# layout settled (the thumbnail grown to the preview, say) does not place the click.
+player_left() {
+    # The player's black ground beside the picture gives its left edge.
+    read -r w h x y <<<"${1:-0 0 0 0}"
+    convert "$shot" -crop "1600x$((h / 2))+0+$((y + h / 4))" +repage -fuzz 2% -fill white \
+        -opaque black -fill black +opaque white -format '%@' info: 2>/dev/null \
+        | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\3/'
+}
+first="" left="" placed=""
+for _ in $(seq 80); do
+    box=$(wait_box '#ff0000' 60 5000) || { first=$box; break; }
+    at=$(player_left "$box")
+    [ -n "$at" ] && [ "$box/$at" = "$placed" ] && { first=$box left=$at; break; }
+    placed="$box/$at" first=$box
+    sleep 0.1
+done
 echo "first=$first"
+echo "player_left=$left"
 read -r w h x y <<<"${first:-0 0 0 0}"
-# The player's black ground beside the picture gives its left edge; the play button is the
-# first control of the row under the picture.
-convert "$shot" -crop "1600x$((h / 2))+0+$((y + h / 4))" +repage -fuzz 2% -fill white -opaque black \
-    -fill black +opaque white -format '%@' info: 2>/dev/null >"$work/black"
-read -r _ _ left _ <<<"$(sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' "$work/black")"
-echo "player_left=${left:-}"
+# The play button is the first control of the row under the picture.
 xdotool mousemove $(( ${left:-0} + 22 )) $((y + h + 17)) click 1
-echo "played=$(wait_box '#ffff00' 60 5000)"
+played=$(wait_box '#ffff00' 60 5000)
+echo "played=$played"
+# When it did not play on: whether the first frame is still there.
+[ -z "$played" ] && echo "still=$(find_colour '#ff0000')"
 
 close_kavlo "$close_window"
 rm -rf "$work"
