@@ -5,6 +5,8 @@
 #include "fileops/RenameJournal.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "people/FaceCache.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/imageio/DecodeBudget.h"
 #include "tether/CameraHub.h"
 #include "upload/UploadPasswords.h"
@@ -75,4 +77,11 @@ void AppDelegate::bringMainWindowsForward()
         window->raise();
         window->activateWindow();
     }
+}
+
+void AppDelegate::writeBeforeLeaving(AppState &state)
+{
+    flushMarkWrites();
+    state.preferences().flush();
+    FaceCache::shared().save();
 }

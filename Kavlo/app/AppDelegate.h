@@ -27,6 +27,13 @@ public:
     void applicationWillTerminate();
 
     static constexpr int quitWaitMs = 10000;
+    // After the event loop, the sharpness and face passes are given this long to end the step
+    // they were in; their low priority lets a busy machine stretch that step to seconds.
+    static constexpr int analysisWaitMs = 250;
+    // For a process that ends without its teardown because a pass is still inside its step:
+    // what the teardown would still write reaches the disk (marks, preferences, the faces found
+    // so far).
+    static void writeBeforeLeaving(AppState &state);
 
 private:
     void bringMainWindowsForward();

@@ -41,6 +41,11 @@ KavloApp::KavloApp(QObject *parent)
 KavloApp::~KavloApp()
 {
     // The windows observe the state: they go first.
+    closeWindows();
+}
+
+void KavloApp::closeWindows()
+{
     m_settingsWindow.reset();
     m_mainWindow.reset();
 }

@@ -30,6 +30,8 @@ public:
     void showWindows();
     // Quits the way closing the main window does, whatever the other windows say.
     void quit();
+    // The windows go (they observe the state); the destructor's first step.
+    void closeWindows();
 
     // Copies the former product's stored settings and ingest history once per user: keys not
     // beginning with "NS" or "Apple" and not already stored here, and "importadas.json" when

@@ -5,15 +5,19 @@
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "model/AppState.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupAlerts.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
 #include "views/WheelGuard.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -77,5 +81,15 @@ int main(int argc, char *argv[])
     delegate.handleOpen(items);
     app.showWindows();
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return application.exec();
+    const int code = application.exec();
+    // The sharpness and face passes told to stop end the step they are in, at low priority.
+    // When a busy machine holds one past the bound, the process ends without waiting for it and
+    // before anything it uses is torn down: the windows go as in the teardown, and what the
+    // teardown would still write is written first.
+    if (!app.state().waitForAnalyses(QDeadlineTimer(AppDelegate::analysisWaitMs))) {
+        app.closeWindows();
+        AppDelegate::writeBeforeLeaving(app.state());
+        ::_exit(code);
+    }
+    return code;
 }

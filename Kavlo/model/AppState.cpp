@@ -52,13 +52,19 @@ AppState::~AppState()
     // The sharpness pass runs on the shared utility pool: its files not yet begun are passed
     // over and its running chunk is waited for, so that nothing of it outlives the state (nor,
     // at the end of the process, the libraries it measures with).
-    if (d->sharpStop) {
-        d->sharpStop->store(true);
-        BackgroundTask::utility().waitForDone();
-    }
     // So are the face passes, which hand their results to the state: their photos not yet
     // analysed are passed over and the analyses under way give up at their next step.
-    endFacePasses();
+    waitForAnalyses(QDeadlineTimer::Forever);
+}
+
+bool AppState::waitForAnalyses(QDeadlineTimer deadline)
+{
+    if (d->sharpStop) {
+        d->sharpStop->store(true);
+        if (!BackgroundTask::utility().waitForDone(int(deadline.remainingTime())))
+            return false;
+    }
+    return endFacePasses(deadline);
 }
 
 template<typename T>

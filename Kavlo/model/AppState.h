@@ -11,6 +11,7 @@
 #include "search/SearchScope.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -605,6 +606,10 @@ public:
     // the sharpness and face passes, the catalogue run, searches, the long operation) and
     // returns at once; nothing is waited for and nothing is published any more.
     void stopTasks();
+    // After stopTasks(): waits until the sharpness and face passes have ended, at most until
+    // `deadline`. False when one of them is still inside the measurement or analysis it had
+    // begun; the state then must not be destroyed before the process ends.
+    bool waitForAnalyses(QDeadlineTimer deadline);
     // Opens the first item dropped or chosen: a folder itself, anything else (even a missing
     // path) its enclosing folder. False only for an empty list.
     bool openLocation(const QStringList &urls); // fileops
@@ -618,9 +623,9 @@ public:
     void startFaceScan();              // people
     // people: every face pass, running or started later, stops at its next photo (quit).
     void stopFaceScans();
-    // people: this state's face passes stop at their next photo and are waited for (the state
-    // goes).
-    void endFacePasses();
+    // people: this state's face passes stop at their next photo and are waited for, at most
+    // until `deadline`; false when an analysis under way has not ended by then.
+    bool endFacePasses(QDeadlineTimer deadline);
     // people: the end of a face pass, recognition of the named people in the faces found, and
     // their names written into the photos' IPTC (people/AppStateFaces.cpp, AppStatePeople.cpp).
     void finishFaceScan(const QUuid &run);

@@ -193,12 +193,19 @@ void AppState::resetFaces()
     setFacesDone(0);
 }
 
-void AppState::endFacePasses()
+bool AppState::endFacePasses(QDeadlineTimer deadline)
 {
     d->faceHalt->store(true);
+    // Once the workers and their analyses have ended, what is left of a pass is handing over
+    // what it found and saving the cache.
+    if (!d->facePasses.isEmpty()
+        && !(passPool().waitForDone(int(deadline.remainingTime()))
+            && analysisPool().waitForDone(int(deadline.remainingTime()))))
+        return false;
     for (QFuture<void> &pass : d->facePasses)
         pass.waitForFinished();
     d->facePasses.clear();
+    return true;
 }
 
 void AppState::stopFaceScans()

@@ -359,3 +359,20 @@ TEST_F(SharpnessPassTest, UnchangedResultsWakeNoView)
     EXPECT_EQ(point.count(), 0);
     EXPECT_EQ(third.count(), 1);
 }
+
+// The quit: a measure under way holds the wait for the passes only up to the wait's bound, and
+// once the measure returns the pass ends without measuring the photos after it.
+TEST_F(SharpnessPassTest, TheQuitWaitsForAMeasureUnderWayOnlyUntilItsBound)
+{
+    makePhotos(25);
+    m_measurer.close();
+    start();
+    // Both workers of eight processors on a solid-state disk are inside a measure.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_measurer.paths().size() == 2; }, 30000));
+
+    EXPECT_FALSE(m_fixture.state.waitForAnalyses(QDeadlineTimer(50)));
+    const qsizetype begun = m_measurer.paths().size();
+    m_measurer.open();
+    EXPECT_TRUE(m_fixture.state.waitForAnalyses(QDeadlineTimer(QDeadlineTimer::Forever)));
+    EXPECT_EQ(m_measurer.paths().size(), begun);
+}
