@@ -9,7 +9,9 @@
 // rename cut short by a crash or a power cut can be put back at the next launch, and pruned at
 // the run's end. The file is ".renombrando.json" in the application's support folder; it never
 // holds an empty list (the file is removed instead). Nothing is kept in memory between calls;
-// no call reports a failure. Main thread.
+// no call reports a failure. The calls take no lock: one batch rename runs at a time, appending
+// from its worker thread and pruning on the main thread once its moves are done, and the
+// recovery runs at launch, before a rename can begin.
 class RenameJournal final
 {
 public:

@@ -763,8 +763,7 @@ public:
 
     // ---- The grid and the photo context menu (views) -------------------------------------------
     // Operations of other features that the grid and its context menu call besides those of the
-    // menus below. The sheets open when their conditions hold (each shows its placeholder until
-    // its feature lands); the copies and moves do nothing until the file operations land.
+    // menus below. The sheets open when their conditions hold.
 
     // fileops: given photos become the selection; the export (rename) sheet opens when photos
     // are selected. Refused silently while canAct() is false.

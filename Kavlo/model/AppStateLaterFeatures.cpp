@@ -1,6 +1,6 @@
-// Operations of the state that later features own, in the least form that their callers need
-// until those features land: the sheets open when their conditions hold (each shows its
-// placeholder until its feature brings the real one), the work itself does nothing yet.
+// Operations of the state that open the sheets of the client selection, contact sheets, upload,
+// IPTC, preselection, taste and people when their conditions hold, and the few that start those
+// features' work from the state (a send to a server, an IPTC copy or template).
 
 #include "model/AppState.h"
 

@@ -177,6 +177,9 @@ bool UploadStore::isSent(const Photo &photo, const QUuid &serverID) const
 
 bool UploadStore::sentServers(const Photo &photo) const
 {
+    // Asked for every thumbnail drawn: nothing is worked out while nothing was ever sent.
+    if (m_sent.isEmpty())
+        return false;
     const QString key = sentKey(photo);
     for (auto it = m_sent.cbegin(); it != m_sent.cend(); ++it) {
         if (it->contains(key))

@@ -14,6 +14,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "settings/Appearance.h"
+#include "upload/UploadStore.h"
 #include "views/GridModel.h"
 #include "views/FolderCell.h"
 #include "views/GridThumbnails.h"
@@ -217,6 +218,9 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
         &m_state, &AppState::selectedFolderCellChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &AppState::currentIndexChanged, this, &GridView::scrollToCurrent);
     connect(&m_state, &AppState::modeChanged, this, &GridView::scrollToCurrent);
+    // A photo sent to an upload server, or a server's record forgotten, changes the sent badge.
+    connect(&UploadStore::shared(), &UploadStore::sentChanged, viewport(),
+        qOverload<>(&QWidget::update));
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, [this] {
         m_delegate->forgetCells();
         viewport()->update();

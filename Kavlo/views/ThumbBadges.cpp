@@ -1,6 +1,7 @@
 #include "views/ThumbBadges.h"
 
 #include "model/Photo.h"
+#include "upload/UploadStore.h"
 #include "views/Accent.h"
 #include "views/Symbol.h"
 #include "views/ThumbCell.h"
@@ -194,7 +195,7 @@ void ThumbBadges::paint(QPainter &painter, const QList<ThumbBadge> &badges)
     }
 }
 
-bool ThumbBadges::isSent(const Photo &)
+bool ThumbBadges::isSent(const Photo &photo)
 {
-    return false;
+    return UploadStore::shared().sentServers(photo);
 }

@@ -48,7 +48,6 @@ public:
         const Photo &photo, const QRectF &picture, bool isSelected, bool sent);
     static void paint(QPainter &painter, const QList<ThumbBadge> &badges);
 
-    // Whether the record of sent files holds the photo. The upload feature keeps that record;
-    // until it lands no photo has been sent.
+    // Whether the record of sent files of any upload server holds the photo.
     static bool isSent(const Photo &photo);
 };

@@ -5,6 +5,7 @@
 #include "GridTestSupport.h"
 
 #include "model/PhotoMeta.h"
+#include "upload/UploadStore.h"
 #include "views/ThumbBadges.h"
 #include "views/ThumbCell.h"
 
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QUuid>
 
 #include <cmath>
 
@@ -346,4 +348,20 @@ TEST_F(ThumbCellTest, PaintingShowsTheLabelTheStarsAndTheSelectionFrame)
     EXPECT_LT(edge.red(), 90);
     EXPECT_GT(edge.green(), 120);
     EXPECT_NE(edge, plain.pixelColor(int(g.width / 2), 1));
+}
+
+// The sent badge shows for a photo in the record of sent files of any upload server, and goes
+// when that server's record is forgotten.
+TEST_F(ThumbCellTest, TheSentBadgeFollowsTheRecordOfSentFiles)
+{
+    const std::shared_ptr<Photo> sent = photo(QStringLiteral("enviada.jpg"));
+    const std::shared_ptr<Photo> other = photo(QStringLiteral("otra.jpg"));
+    const QUuid server = QUuid::createUuid();
+    UploadStore &store = UploadStore::shared();
+    EXPECT_FALSE(ThumbBadges::isSent(*sent));
+    store.markSent(*sent, server);
+    EXPECT_TRUE(ThumbBadges::isSent(*sent));
+    EXPECT_FALSE(ThumbBadges::isSent(*other));
+    store.forgetSent(server);
+    EXPECT_FALSE(ThumbBadges::isSent(*sent));
 }
