@@ -63,6 +63,19 @@ QImage BenchSupport::photoLike(QSize size)
     return image;
 }
 
+QImage BenchSupport::photoWithFaces()
+{
+    QImage image = photoLike(QSize(6000, 4000));
+    const QImage face(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/faces/astronaut.jpg"));
+    QPainter painter(&image);
+    int x = 100;
+    for (const int side : { 800, 1200, 1600, 2400, 1000, 700 }) {
+        painter.drawImage(QRect(x % 5200, (x / 5200) * 1800 + 200, side, side), face);
+        x += side + 100;
+    }
+    return image;
+}
+
 namespace {
 
 const QStringList cameras = { QStringLiteral("NIKON Z 8"), QStringLiteral("Canon EOS R5"),

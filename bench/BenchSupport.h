@@ -26,6 +26,11 @@ double secondsOf(const std::function<void()> &work);
 // A photo-like picture: a gradient and some shapes.
 QImage photoLike(QSize size);
 
+// A 6000 x 4000 photo-like picture with six copies of the astronaut's portrait, 700 to 2400
+// pixels wide: faces about 120 to 410 pixels wide, 40 to 140 in the 2000-pixel copy the face
+// pass analyses (four of them 48 or more).
+QImage photoWithFaces();
+
 // A 6000x4000 JPEG like a camera's: gradients, shapes and fine noise, about the size a camera
 // writes and as slow to decode.
 bool makePhotoJpeg(const QString &path);

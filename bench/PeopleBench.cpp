@@ -30,22 +30,6 @@ namespace {
 
 constexpr int kPhotos = 300;
 
-// A 6000 x 4000 photo with six copies of the astronaut's portrait 700 to 2400 pixels wide: faces
-// about 120 to 410 pixels wide, 40 to 140 in the 2000-pixel copy the pass analyses (four of them
-// 48 or more).
-QImage photoWithFaces()
-{
-    QImage image = BenchSupport::photoLike(QSize(6000, 4000));
-    const QImage face(QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/faces/astronaut.jpg"));
-    QPainter painter(&image);
-    int x = 100;
-    for (const int side : { 800, 1200, 1600, 2400, 1000, 700 }) {
-        painter.drawImage(QRect(x % 5200, (x / 5200) * 1800 + 200, side, side), face);
-        x += side + 100;
-    }
-    return image;
-}
-
 // The processor time of the process, in milliseconds: the calling thread and the helpers it
 // hands work to (Qt scales large images on its global pool).
 double processMilliseconds()
@@ -109,7 +93,7 @@ void BM_FacePass(benchmark::State &benchmarkState)
     QTemporaryDir root;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     const QString source = root.filePath(QStringLiteral("source.jpg"));
-    photoWithFaces().save(source, "JPEG", 92);
+    BenchSupport::photoWithFaces().save(source, "JPEG", 92);
     AppState::PhotoList photos;
     QByteArray list;
     for (int i = 0; i < kPhotos; ++i) {

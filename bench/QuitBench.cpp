@@ -37,8 +37,9 @@ namespace {
 const char *const kTasks[] = { "ftp-idle", "ftp-upload", "usb", "upload", "faces", "export",
     "ingest" };
 
-// One session of the script for `task`: its key=value lines, empty when it could not run.
-QHash<QString, QString> session(const QString &task, QString *error)
+// One session of the script for `task`: its key=value lines, empty when it could not run. The
+// face pass works on `facePhoto`.
+QHash<QString, QString> session(const QString &task, const QString &facePhoto, QString *error)
 {
     QTemporaryDir home;
     QStringList environment = QProcess::systemEnvironment();
@@ -57,7 +58,7 @@ QHash<QString, QString> session(const QString &task, QString *error)
         { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
             QStringLiteral(KAVLO_SOURCE_DIR "/tests/app/quit-session.sh"),
             QStringLiteral(KAVLO_BINARY_PATH), home.path(), task, QStringLiteral("30"),
-            QStringLiteral(KAVLO_SOURCE_DIR "/../shared/fixtures/faces/astronaut.jpg") });
+            facePhoto });
     if (!process.waitForStarted() || !process.waitForFinished(300000)) {
         *error = QStringLiteral("xvfb-run did not run the session");
         return {};
@@ -176,9 +177,17 @@ void BM_Quit(benchmark::State &state)
             return;
         }
     }
+    // Camera-sized photos with faces: the pass is still at work when the session quits (the
+    // fixture's small portrait is analysed to the end before).
+    QTemporaryDir faces;
+    const QString facePhoto = faces.filePath(QStringLiteral("caras.jpg"));
+    if (!BenchSupport::photoWithFaces().save(facePhoto, "JPEG", 92)) {
+        state.SkipWithError("the photo with faces could not be written");
+        return;
+    }
     for (auto _ : state) {
         QString error;
-        const double plain = quitSeconds(session(QStringLiteral("none"), &error));
+        const double plain = quitSeconds(session(QStringLiteral("none"), facePhoto, &error));
         if (plain < 0) {
             state.SkipWithError(("plain start and quit: " + error.toStdString()).c_str());
             return;
@@ -186,7 +195,7 @@ void BM_Quit(benchmark::State &state)
         state.counters["none_s"] = plain;
         for (const char *task : kTasks) {
             error.clear();
-            const double seconds = quitSeconds(session(QString::fromLatin1(task), &error));
+            const double seconds = quitSeconds(session(QString::fromLatin1(task), facePhoto, &error));
             const QString what = QStringLiteral("quit during %1").arg(QString::fromLatin1(task));
             if (!error.isEmpty() || seconds < 0) {
                 QTextStream(stdout) << what << ": not measured (" << error << ")" << Qt::endl;
