@@ -373,7 +373,9 @@ void ComparePane::startFullLoad()
 void ComparePane::reportZoom(double current, double fit)
 {
     m_paneZoom = std::abs(current - fit) < 0.5 ? std::nullopt : std::optional<double>(current);
-    if (isActive())
+    // A pane left behind by the grid (its full image arriving late) no longer says what the
+    // zoom is: the grid has cleared it.
+    if (isActive() && m_state.mode() == ViewMode::compare)
         m_state.reportZoom(current, fit);
     startFullLoad();
 }

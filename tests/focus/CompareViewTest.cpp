@@ -276,6 +276,15 @@ TEST(CompareView, OnlyTheActivePaneReportsAndAClickActivates)
     EXPECT_TRUE(fixture.pane(2).zoomView()->params().isActive);
     EXPECT_FALSE(fixture.pane(0).zoomView()->params().isActive);
     EXPECT_TRUE(fixture.pane(2).zoomView()->params().beforeClickZoom());
+
+    // Back in the grid, a late report of the active pane (its full image arriving) leaves the
+    // zoom cleared.
+    fixture.pane(2).reportZoom(300, 50);
+    ASSERT_EQ(fixture.state.zoom(), 300.0);
+    fixture.state.showGrid();
+    ASSERT_EQ(fixture.state.zoom(), std::nullopt);
+    fixture.pane(2).reportZoom(100, 50);
+    EXPECT_EQ(fixture.state.zoom(), std::nullopt);
 }
 
 TEST(CompareView, OfflinePhotosTakeTheirThumbnailForTheFullImage)
