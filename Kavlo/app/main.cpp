@@ -9,6 +9,7 @@
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupAlerts.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
+#include "views/FolderDialogCompletion.h"
 #include "views/WheelGuard.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
     KavloStyle::apply(application);
     // The wheel stays with the scrolling page over controls that do not have the focus.
     WheelGuard::install(application);
+    // A typed folder is chosen with one click on the folder dialogs' button.
+    FolderDialogCompletion::install(application);
     // Upload passwords live in the desktop's Secret Service.
     Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
     // A restore that a crash cut short is finished or undone before anything reads the data.
