@@ -154,7 +154,8 @@ void AppState::colorBurstBests(ColorClass color)
     }
     setColor(color, picked);
     showToast(QString::number(picked.size())
-        + QStringLiteral(" imágenes (la mejor de cada ráfaga) en ") + labelName(color));
+        + (picked.size() == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"))
+        + QStringLiteral(" (la mejor de cada ráfaga) en ") + labelName(color));
 }
 
 void AppState::copyFocusReport()

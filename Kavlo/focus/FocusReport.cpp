@@ -12,7 +12,7 @@ QString text(const QList<FocusReportItem> &items, const Detail &detail)
     QStringList lines;
     lines.reserve(2 + 2 * items.size());
     lines.append(QStringLiteral("Informe de enfoque de Kavlo · ") + QString::number(items.size())
-        + QStringLiteral(" imágenes"));
+        + (items.size() == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes")));
     lines.append(QString());
     for (const FocusReportItem &item : items) {
         lines.append(item.name + QStringLiteral(" · ") + item.caption + QStringLiteral(" · color: ")

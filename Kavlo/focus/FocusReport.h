@@ -25,7 +25,7 @@ namespace FocusReport {
 // by three spaces.
 using Detail = std::function<QString(const QString &path, bool raw)>;
 
-// "Informe de enfoque de Kavlo · n imágenes", an empty line, then per item the line
+// "Informe de enfoque de Kavlo · n imágenes" ("1 imagen"), an empty line, then per item the line
 // "name · caption · color: label" and its detail, indented by three spaces. Lines
 // are joined with line feeds; no line feed at the end. Any thread.
 QString text(const QList<FocusReportItem> &items, const Detail &detail);

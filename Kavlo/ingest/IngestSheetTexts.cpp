@@ -70,8 +70,11 @@ QString ingestSummaryText(const QList<PlannedFile> &plan, int destinationCount, 
 {
     if (plan.isEmpty())
         return QStringLiteral("Todo lo de la tarjeta ya está importado");
-    QString text = QStringLiteral("Se copiarán ") + number(ingestImageCount(plan))
-        + QStringLiteral(" imágenes · ") + number(plan.size()) + QStringLiteral(" archivos · ")
+    const qsizetype images = ingestImageCount(plan);
+    QString text = QStringLiteral("Se copiarán ") + number(images)
+        + (images == 1 ? QStringLiteral(" imagen · ") : QStringLiteral(" imágenes · "))
+        + number(plan.size())
+        + (plan.size() == 1 ? QStringLiteral(" archivo · ") : QStringLiteral(" archivos · "))
         + ThumbFields::fileSizeText(ingestByteTotal(plan));
     if (destinationCount == 2)
         text += QStringLiteral(" · a 2 discos");
@@ -94,8 +97,9 @@ QString ingestButtonTitle(const QList<PlannedFile> &plan)
 {
     if (plan.isEmpty())
         return QStringLiteral("Importar");
-    return QStringLiteral("Importar ") + number(ingestImageCount(plan))
-        + QStringLiteral(" imágenes");
+    const qsizetype images = ingestImageCount(plan);
+    return QStringLiteral("Importar ") + number(images)
+        + (images == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"));
 }
 
 bool ingestButtonEnabled(const QList<PlannedFile> &plan, int destinationCount, bool scanning)
@@ -168,7 +172,9 @@ QList<std::pair<QString, QString>> ingestCardSummaryRows(const IngestCardSummary
     }
     if (summary.alreadyImported > 0)
         rows.append({ QStringLiteral("Ya importados"),
-            number(summary.alreadyImported) + QStringLiteral(" archivos") });
+            number(summary.alreadyImported)
+                + (summary.alreadyImported == 1 ? QStringLiteral(" archivo")
+                                                : QStringLiteral(" archivos")) });
     if (summary.historyDamaged)
         rows.append({ QStringLiteral("Historial"), ingestDamagedHistoryText });
     return rows;
@@ -335,7 +341,7 @@ QList<std::pair<QString, QString>> ingestCountRows(const DestResult &dest)
 QString ingestFileCountText(qint64 done, qint64 total)
 {
     return number(std::min(done + 1, total)) + QStringLiteral(" de ") + number(total)
-        + QStringLiteral(" archivos");
+        + (total == 1 ? QStringLiteral(" archivo") : QStringLiteral(" archivos"));
 }
 
 QString ingestSpeedText(qint64 bytesDone, const QDateTime &phaseStart, const QDateTime &now)

@@ -179,7 +179,8 @@ bool ClientSelection::apply()
             ids.insert(photo->id());
         m_state.setSelection(ids);
     }
-    m_state.showToast(QStringLiteral("Selección del cliente: %1 imágenes").arg(chosen.size()));
+    m_state.showToast(QStringLiteral("Selección del cliente: ") + QString::number(chosen.size())
+        + (chosen.size() == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes")));
     return true;
 }
 

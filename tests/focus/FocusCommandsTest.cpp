@@ -220,7 +220,7 @@ TEST(SharpnessCommands, ColoursIncludeHiddenPhotosAndNeverToggle)
     fixture.state.colorBurstBests(ColorClass::c3);
     EXPECT_EQ(fixture.frames.at(1)->colorClass(), ColorClass::c3);
     EXPECT_EQ(fixture.frames.at(0)->colorClass(), ColorClass::none);
-    EXPECT_EQ(fixture.message(), QStringLiteral("1 imágenes (la mejor de cada ráfaga) en Verde"));
+    EXPECT_EQ(fixture.message(), QStringLiteral("1 imagen (la mejor de cada ráfaga) en Verde"));
 
     BurstFixture none(0);
     none.state.colorBurstBests(ColorClass::c3);
@@ -331,6 +331,6 @@ TEST(FocusReportCommand, EachRequestCopiesItsOwnAndNothingWithoutPhotos)
         heads.append(text.section(QLatin1Char('\n'), 0, 0));
     heads.sort();
     EXPECT_EQ(heads,
-        (QStringList { QStringLiteral("Informe de enfoque de Kavlo · 1 imágenes"),
+        (QStringList { QStringLiteral("Informe de enfoque de Kavlo · 1 imagen"),
             QStringLiteral("Informe de enfoque de Kavlo · 2 imágenes") }));
 }

@@ -103,7 +103,7 @@ TEST(FocusProbe, SubSecondTimesBurstsCommandsAndTheCache)
         (QStringList { "IMG_10.jpg", "IMG_2.jpg", "IMG_3.jpg" }));
     const QStringList toasts = strings(record.value(QStringLiteral("toasts")));
     EXPECT_TRUE(toasts.contains(QStringLiteral("Ráfaga de 3 imágenes seleccionada")));
-    EXPECT_TRUE(toasts.contains(QStringLiteral("1 imágenes (la mejor de cada ráfaga) en Verde")));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("1 imagen (la mejor de cada ráfaga) en Verde")));
     EXPECT_TRUE(
         toasts.contains(QStringLiteral("Informe de enfoque copiado: pégalo en la conversación")));
 

@@ -177,7 +177,7 @@ TEST_F(RouteTab, ThePhotoRouteSwitch)
     m_photos[0]->setMeta(dated(43.0, "2024-05-01T10:00:00Z"));
     m_photos[1]->setMeta(locatedMeta(43.1, -8.4)); // no date
     sheet().update();
-    EXPECT_EQ(tab().photoRouteSwitch()->text(), "Usar como ruta las 1 imágenes que ya tienen ubicación");
+    EXPECT_EQ(tab().photoRouteSwitch()->text(), "Usar como ruta la imagen que ya tiene ubicación");
     EXPECT_FALSE(tab().photoRouteSwitch()->isEnabled());
     EXPECT_TRUE(tab().clockSection()->isHidden());
     m_photos[1]->setMeta(dated(43.1, "2024-05-01T10:10:00Z"));

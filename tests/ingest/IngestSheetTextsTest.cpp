@@ -55,13 +55,13 @@ TEST(IngestSheetTexts, BarAndButton)
         IngestBar bar;
     };
     const QList<Case> cases {
-        { pair, true, 1, false, { "Se copiarán 1 imágenes · 2 archivos · " + size, false } },
+        { pair, true, 1, false, { "Se copiarán 1 imagen · 2 archivos · " + size, false } },
         { pair, true, 2, false,
-            { "Se copiarán 1 imágenes · 2 archivos · " + size + " · a 2 discos", false } },
+            { "Se copiarán 1 imagen · 2 archivos · " + size + " · a 2 discos", false } },
         { pair, true, 1, true,
-            { "Se copiarán 1 imágenes · 2 archivos · " + size + " · con verificación", false } },
+            { "Se copiarán 1 imagen · 2 archivos · " + size + " · con verificación", false } },
         { pair, true, 2, true,
-            { "Se copiarán 1 imágenes · 2 archivos · " + size + " · a 2 discos · con verificación",
+            { "Se copiarán 1 imagen · 2 archivos · " + size + " · a 2 discos · con verificación",
                 false } },
         { {}, true, 1, true, { "Todo lo de la tarjeta ya está importado", false } },
         { {}, false, 1, true, {} },
@@ -72,7 +72,7 @@ TEST(IngestSheetTexts, BarAndButton)
         EXPECT_EQ(ingestBar(test.plan, test.hasItems, test.destinations, test.verify), test.bar)
             << test.bar.text.toStdString();
 
-    EXPECT_EQ(ingestButtonTitle(pair), QStringLiteral("Importar 1 imágenes"));
+    EXPECT_EQ(ingestButtonTitle(pair), QStringLiteral("Importar 1 imagen"));
     EXPECT_EQ(ingestButtonTitle({}), QStringLiteral("Importar"));
     // Counts are never grouped.
     QList<PlannedFile> many;
@@ -173,7 +173,7 @@ TEST(IngestSheetTexts, CardSummary)
             QStringLiteral("Fechas"), QString(day1 + " – " + dayFormatter().string(local(3, 19)))));
     EXPECT_EQ(rows.at(4),
         std::pair(QStringLiteral("Cámaras"), QStringLiteral("Canon EOS R5, Canon EOS R6, canon")));
-    EXPECT_EQ(rows.at(5), std::pair(QStringLiteral("Ya importados"), QStringLiteral("1 archivos")));
+    EXPECT_EQ(rows.at(5), std::pair(QStringLiteral("Ya importados"), QStringLiteral("1 archivo")));
 
     // A changed size is another file: no longer counted as imported.
     IngestItem resized = raw;
@@ -219,7 +219,7 @@ TEST(IngestSheetTexts, SizesAreWrittenInTheUnitsOfTheFileSizes)
         const QString size = QString::fromUtf8(c.text);
         const QList<PlannedFile> plan { planned(card + "IMG_1.CR3", "IMG_1.CR3", c.bytes) };
         EXPECT_EQ(ingestSummaryText(plan, 1, false),
-            "Se copiarán 1 imágenes · 1 archivos · " + size);
+            "Se copiarán 1 imagen · 1 archivo · " + size);
         const QList<std::pair<QString, QString>> rows = ingestCardSummaryRows(
             ingestCardSummary({ item(card + "IMG_1.CR3", local(1, 9), c.bytes) }, {}));
         ASSERT_GE(rows.size(), 3);
@@ -434,6 +434,7 @@ TEST(IngestSheetTexts, CountAndSpeed)
     EXPECT_EQ(ingestFileCountText(0, 120), QStringLiteral("1 de 120 archivos"));
     EXPECT_EQ(ingestFileCountText(120, 120), QStringLiteral("120 de 120 archivos"));
     EXPECT_EQ(ingestFileCountText(0, 1500), QStringLiteral("1 de 1500 archivos"));
+    EXPECT_EQ(ingestFileCountText(0, 1), QStringLiteral("1 de 1 archivo"));
 
     const QDateTime start = local(1);
     EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(2000)), QStringLiteral("8 MB/s"));

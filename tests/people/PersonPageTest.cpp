@@ -42,7 +42,7 @@ TEST_F(PersonPageTest, headerCountsImagesAndSamplesInThePlural)
     open();
     row(QStringLiteral("Ana"))->click();
     EXPECT_EQ(headerText("personName"), QStringLiteral("Ana"));
-    EXPECT_EQ(headerText("personCounts"), QStringLiteral("1 imágenes · 1 caras de muestra"));
+    EXPECT_EQ(headerText("personCounts"), QStringLiteral("1 imagen · 1 cara de muestra"));
     EXPECT_TRUE(headerButton("showPhotosButton")->isEnabled());
     EXPECT_TRUE(headerButton("showPhotosButton")->isDefault());
     EXPECT_EQ(grid()->faces().size(), 1);
@@ -116,7 +116,7 @@ TEST_F(PersonPageTest, sampleFacesAreBadgedAndTheMenuFollows)
               (QList<QByteArray> { facePrint(0).archive(), facePrint(0, 0.2).archive() }));
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(grid()->isSample(other));
-    EXPECT_EQ(headerText("personCounts"), QStringLiteral("1 imágenes · 2 caras de muestra"));
+    EXPECT_EQ(headerText("personCounts"), QStringLiteral("1 imagen · 2 caras de muestra"));
 
     // A face whose record is gone: only the photo.
     state.setFaceIndex({});

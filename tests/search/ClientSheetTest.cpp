@@ -416,7 +416,7 @@ TEST_F(ClientSheetTest, ApplyingDuringALongOperationMarksNothingButFiltersSelect
     EXPECT_EQ(m_state.filter().colors, QSet<ColorClass> { ColorClass::c3 });
     EXPECT_EQ(m_state.selection(), ids({ "DSC_0412.jpg" }));
     ASSERT_TRUE(m_state.toast());
-    EXPECT_EQ(m_state.toast()->message, QStringLiteral("Selección del cliente: 1 imágenes"));
+    EXPECT_EQ(m_state.toast()->message, QStringLiteral("Selección del cliente: 1 imagen"));
     m_state.setProgress(std::nullopt);
 }
 

@@ -63,6 +63,8 @@ QString RouteTab::trackTimeRange(const std::optional<QDateTime> &start, const st
 
 QString RouteTab::photoRouteText(qsizetype photos)
 {
+    if (photos == 1)
+        return QStringLiteral("Usar como ruta la imagen que ya tiene ubicación");
     return QStringLiteral("Usar como ruta las ") + QString::number(photos)
         + QStringLiteral(" imágenes que ya tienen ubicación");
 }

@@ -23,8 +23,10 @@ using PeopleWidgets::Tone;
 
 QString PersonPage::countsText(int images, int samples)
 {
-    return QStringLiteral("%1 imágenes · %2 caras de muestra")
-        .arg(QString::number(images), QString::number(samples));
+    return QString::number(images)
+        + (images == 1 ? QStringLiteral(" imagen · ") : QStringLiteral(" imágenes · "))
+        + QString::number(samples)
+        + (samples == 1 ? QStringLiteral(" cara de muestra") : QStringLiteral(" caras de muestra"));
 }
 
 QWidget *PersonPage::makeHeader(PeopleSheet &sheet, const Person &person)
