@@ -117,8 +117,9 @@ void LauncherPanel::refresh()
     m_headerTitle->setText(folder ? Workspace::displayName(*folder) : QStringLiteral("Kavlo"));
     const qsizetype count = m_state.photos().size();
     m_headerSubtitle->setText(folder && count > 0
-            ? QStringLiteral("%1 imágenes · %2")
-                  .arg(QString::number(count), linuxShortcutText(QStringLiteral("⌘K")))
+            ? QString::number(count)
+                + (count == 1 ? QStringLiteral(" imagen · ") : QStringLiteral(" imágenes · "))
+                + linuxShortcutText(QStringLiteral("⌘K"))
             : QStringLiteral("%1 · Esc para cerrar").arg(linuxShortcutText(QStringLiteral("⌘K"))));
 }
 

@@ -174,7 +174,7 @@ void AppState::copyFocusReport()
     if (items.isEmpty())
         return;
     showToast(QStringLiteral("Preparando el informe de enfoque de ") + QString::number(items.size())
-        + QStringLiteral(" imágenes…"));
+        + (items.size() == 1 ? QStringLiteral(" imagen…") : QStringLiteral(" imágenes…")));
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
         [items] { return FocusReport::text(items, &Sharpness::faceDetail); },

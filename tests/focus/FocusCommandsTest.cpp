@@ -323,6 +323,8 @@ TEST(FocusReportCommand, EachRequestCopiesItsOwnAndNothingWithoutPhotos)
     const AppState::PhotoList second = { frame("b.jpg", at(0)), frame("c.jpg", at(1)) };
     fixture.show(first);
     fixture.state.copyFocusReport();
+    EXPECT_EQ(fixture.state.toast()->message,
+        QStringLiteral("Preparando el informe de enfoque de 1 imagen…"));
     fixture.show(second);
     fixture.state.copyFocusReport();
     ASSERT_TRUE(QTest::qWaitFor([&catcher] { return catcher.texts.size() == 2; }, 60000));

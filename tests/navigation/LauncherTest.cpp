@@ -302,6 +302,11 @@ TEST_F(Launcher, ThePanelFitsItsTilesToTheWidth)
     panel.refresh();
     EXPECT_EQ(panel.headerTitle()->text(), m_dir.path().section(QLatin1Char('/'), -1));
     EXPECT_EQ(panel.headerSubtitle()->text(), QStringLiteral("120 imágenes · Ctrl+K"));
+    showPhotos(1);
+    panel.refresh();
+    EXPECT_EQ(panel.headerSubtitle()->text(), QStringLiteral("1 imagen · Ctrl+K"));
+    showPhotos(120);
+    panel.refresh();
     EXPECT_TRUE(panel.tiles().at(2)->isEnabled());
     EXPECT_FALSE(panel.tiles().at(10)->isEnabled());
 }
