@@ -39,7 +39,10 @@ QThreadPool &metadataPool(bool forSort)
 // thumbnail decodes (the pool's low priority alone leaves them level).
 void lowerBackgroundThread()
 {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+    // A chunk may still be read while the process ends, after the application object is gone;
+    // its priority no longer matters then.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread())
         ThreadPriority::lowerToUtility();
 }
 

@@ -115,8 +115,17 @@ wait_for() { # TENTHS COMMAND...
 
 listening() { [ -n "$(ss -Htln "sport = :$ftp_port")" ]; }
 has_file() { [ -n "$(find "$1" -mindepth 1 -name "$2" -print -quit 2>/dev/null)" ]; }
-# The camera library's port drivers are loaded once cable reception has looked for a camera.
-camera_looked_for() { grep -q 'libgphoto2_port/.*/usb' "/proc/$pid/maps"; }
+# The camera library's USB port driver is mapped while cable reception looks for a camera: a
+# few milliseconds at each of its polls, so it is looked for far more often than wait_for
+# looks (at most SECONDS seconds).
+camera_looked_for() { # SECONDS
+    local end=$((SECONDS + $1))
+    while [ $SECONDS -lt $end ]; do
+        grep -q 'libgphoto2_port/.*/usb' "/proc/$pid/maps" && return 0
+        sleep 0.005
+    done
+    return 1
+}
 # The folder watcher starts when the folder has been read: the face pass has begun by then.
 watching() {
     local inode
@@ -159,7 +168,7 @@ ftp-idle | ftp-upload)
     ;;
 usb)
     # "Recibir por cable".
-    if sheet=$(camera_click 39 275) && wait_for 300 camera_looked_for; then
+    if sheet=$(camera_click 39 275) && camera_looked_for 30; then
         xdotool windowfocus --sync "$sheet" key Escape
         running=yes
     fi

@@ -16,6 +16,7 @@
 #include "views/BusySpinner.h"
 #include "views/DialogButtons.h"
 #include "views/FocusScreen.h"
+#include "views/ElidedLabel.h"
 #include "views/LabelLook.h"
 #include "views/Symbol.h"
 
@@ -380,9 +381,12 @@ QWidget *IngestSheet::diskChooser(
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     name = plainLabel(QString(), box, 14, QFont::Medium);
-    path = plainLabel(QString(), box, 11);
+    // A long path is shortened in its middle, so that the folder's own name stays.
+    path = new ElidedLabel(box, ElidedText::inMiddle);
+    QFont pathFont = path->font();
+    pathFont.setPointSizeF(11);
+    path->setFont(pathFont);
     setTextColor(path, secondaryTextColor(box));
-    path->setMinimumWidth(10);
     texts->addWidget(name);
     texts->addWidget(path);
     layout->addLayout(texts, 1);
