@@ -16,7 +16,10 @@ void FolderDialogCompletion::install(QApplication &application)
     }
 }
 
-void FolderDialogCompletion::apply(QFileDialog &dialog)
+namespace {
+
+// Completes the path field of `dialog` in place (a dialog drawn by the desktop has none).
+void completeInPlace(QFileDialog &dialog)
 {
     for (QLineEdit *field : dialog.findChildren<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
         if (QCompleter *completer = field->completer())
@@ -24,12 +27,14 @@ void FolderDialogCompletion::apply(QFileDialog &dialog)
     }
 }
 
+} // namespace
+
 bool FolderDialogCompletion::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show) {
         auto *dialog = qobject_cast<QFileDialog *>(watched);
         if (dialog && dialog->fileMode() == QFileDialog::Directory)
-            apply(*dialog);
+            completeInPlace(*dialog);
     }
     return false;
 }

@@ -3,7 +3,6 @@
 #include <QObject>
 
 class QApplication;
-class QFileDialog;
 
 // In the folder dialogs the typed path is completed in its field itself rather than in a list
 // under it. That list is a popup: a click on the dialog's button while it shows only closed the
@@ -18,8 +17,6 @@ class FolderDialogCompletion final : public QObject
 public:
     // Puts the watcher on the application; a second call leaves the first in place.
     static void install(QApplication &application);
-    // Completes the path field of `dialog` in place (a dialog drawn by the desktop has none).
-    static void apply(QFileDialog &dialog);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
