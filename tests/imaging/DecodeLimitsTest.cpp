@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
@@ -258,8 +261,10 @@ TEST(DecodeLimits, AbsurdDeclaredSizesAreRefusedBeforeAnyAllocation)
 }
 
 // In a child process, since stopping is for good: a decode that is running when the decodes are
-// stopped ends with no image within a second. A PNG read by Qt's plugin and a progressive JPEG of
-// 250 scans over 8000 x 8000 pixels, each seconds of work.
+// stopped ends with no image, having worked less than a second after the stop. A PNG read by Qt's
+// plugin and a progressive JPEG of 250 scans over 8000 x 8000 pixels, each seconds of work. The
+// decode's work is its thread's processor time: the time on the clock also holds the waits for a
+// processor, as long as the machine is busy.
 TEST(DecodeLimitsDeathTest, StoppingEndsARunningDecodeWithinASecond)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -268,23 +273,32 @@ TEST(DecodeLimitsDeathTest, StoppingEndsARunningDecodeWithinASecond)
         dir.write(QStringLiteral("huge.png"), HostileImages::blackPng(14000, 14000)),
         dir.write(QStringLiteral("slow.jpg"), HostileImages::repeatedScanJpeg(8000, 8000, 250)),
     };
+    const auto milliseconds = [](clockid_t clock) {
+        timespec now {};
+        clock_gettime(clock, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    };
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EXIT(
             {
                 std::atomic<bool> done = false;
                 QImage image;
+                qint64 workedUntil = 0;
                 std::thread decode([&] {
                     image = ImagePipeline::decodeImage(path, false, 420);
+                    workedUntil = milliseconds(CLOCK_THREAD_CPUTIME_ID);
                     done = true;
                 });
+                clockid_t decodeClock {};
+                if (pthread_getcpuclockid(decode.native_handle(), &decodeClock) != 0)
+                    std::_Exit(2);
                 while (DecodeBudget::shared().reserved() == 0 && !done)
                     std::this_thread::yield();
-                QElapsedTimer timer;
-                timer.start();
+                const qint64 workedAtStop = milliseconds(decodeClock);
                 DecodeBudget::shared().stop();
                 decode.join();
-                std::_Exit(image.isNull() && timer.elapsed() < 1000 ? 0 : 1);
+                std::_Exit(image.isNull() && workedUntil - workedAtStop < 1000 ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
     }

@@ -19,11 +19,19 @@
 // (ctest, by hand, under a debugger). The runtime asks for these before main.
 #if defined(__SANITIZE_ADDRESS__)
 
+// GCC 12's runtime, watching __tls_get_addr, takes a thread's dynamic TLS block for an old glibc's
+// block with a header whenever the block happens to start 16 bytes into a page, and reads a length
+// from before it. The leak check at exit then walks a wrong range and dies ("Tracer caught signal
+// 11", "LeakSanitizer has encountered a fatal error") in a run without a leak, now and then,
+// most often in the application with its many threads. Without the watch that cannot happen.
+#define KAVLO_TLS_SETTING "intercept_tls_get_addr=0"
+
 extern "C" {
 
 const char *__asan_default_options()
 {
-    return "detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1";
+    return "detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:"
+           KAVLO_TLS_SETTING;
 }
 
 const char *__ubsan_default_options()
@@ -50,6 +58,12 @@ const char *__lsan_default_suppressions()
 
 int main(int argc, char *argv[])
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitized programs the tests start (the application, the probe) are told the same.
+    const QByteArray options = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", options.isEmpty() ? QByteArray(KAVLO_TLS_SETTING)
+                                              : options + ":" KAVLO_TLS_SETTING);
+#endif
     QByteArray home = QDir::tempPath().toLocal8Bit() + "/kavlo-test-XXXXXX";
     if (!::mkdtemp(home.data()))
         return 2;
