@@ -85,7 +85,8 @@ void startCatalog(AppState &state, const QString &url)
             state.setCatalogVersion(state.catalogVersion() + 1);
             if (count) {
                 state.showToast(QStringLiteral("Catálogo de «") + name + QStringLiteral("» al día: ")
-                          + groupedNumber(*count) + QStringLiteral(" imágenes"));
+                          + groupedNumber(*count)
+                          + (*count == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes")));
             } else if (!token->cancelled()) {
                 state.showToast(QStringLiteral("No se pudo catalogar «") + name + QStringLiteral("»"));
             }

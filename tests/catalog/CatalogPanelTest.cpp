@@ -115,6 +115,7 @@ TEST(CatalogPanel, RowsShowConnectionAndRemovalNeedsAConfirmation)
     EXPECT_TRUE(texts(gone).contains("No conectado"));
     EXPECT_FALSE(texts(gone).contains("Poner al día"));
     EXPECT_TRUE(texts(gone).filter("2.500 imágenes · al día el ").size() == 1);
+    EXPECT_TRUE(texts(mounted).filter("1 imagen · al día el ").size() == 1);
 
     // "No" takes the request back; "Quitar del catálogo" removes the row, and the mounted
     // volume is offered again.

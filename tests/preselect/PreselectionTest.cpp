@@ -213,7 +213,7 @@ TEST(Preselection, ChoosesTheBestOfEachGroupAndSetsAsideTheFailures)
         QStringList chosen;
         QStringList rest;
         QStringList aside;
-        int repeatGroups = 1;
+        QString toast;
     };
     PreselectOptions two;
     two.perGroup = 2;
@@ -225,20 +225,29 @@ TEST(Preselection, ChoosesTheBestOfEachGroupAndSetsAsideTheFailures)
     keepBlurred.dropBlurry = false;
     const std::vector<Case> cases = {
         { "four sharp, two per group", { { 2000 }, { 4000 }, { 3000 }, { 5000 } }, two,
-            { "p1.jpg", "p3.jpg" }, { "p0.jpg", "p2.jpg" }, {} },
+            { "p1.jpg", "p3.jpg" }, { "p0.jpg", "p2.jpg" }, {},
+            "4 imágenes · 1 grupo de repetidas · 2 elegidas · 2 repetidas · 0 descartadas" },
         { "equal scores: the earlier shots win", { { 3000 }, { 3000 }, { 3000 }, { 3000 } }, two,
-            { "p0.jpg", "p1.jpg" }, { "p2.jpg", "p3.jpg" }, {} },
-        { "per group 0 acts as 1", { { 2000 }, { 4000 } }, zero, { "p1.jpg" }, { "p0.jpg" }, {} },
+            { "p0.jpg", "p1.jpg" }, { "p2.jpg", "p3.jpg" }, {},
+            "4 imágenes · 1 grupo de repetidas · 2 elegidas · 2 repetidas · 0 descartadas" },
+        { "per group 0 acts as 1", { { 2000 }, { 4000 } }, zero, { "p1.jpg" }, { "p0.jpg" }, {},
+            "2 imágenes · 1 grupo de repetidas · 1 elegida · 1 repetida · 0 descartadas" },
         { "all closed eyes, always one", { { 2000, true }, { 4000, true }, { 3000, true } }, {},
-            { "p1.jpg" }, {}, { "p0.jpg", "p2.jpg" } },
+            { "p1.jpg" }, {}, { "p0.jpg", "p2.jpg" },
+            "3 imágenes · 1 grupo de repetidas · 1 elegida · 0 repetidas · 2 descartadas" },
         { "all closed eyes, not always one", { { 2000, true }, { 4000, true } }, noAlwaysOne, {},
-            {}, { "p0.jpg", "p1.jpg" } },
+            {}, { "p0.jpg", "p1.jpg" },
+            "2 imágenes · 1 grupo de repetidas · 0 elegidas · 0 repetidas · 2 descartadas" },
         { "a blurred frame is set aside", { { 3000 }, { 50 }, { 2000 } }, {}, { "p0.jpg" },
-            { "p2.jpg" }, { "p1.jpg" } },
+            { "p2.jpg" }, { "p1.jpg" },
+            "3 imágenes · 1 grupo de repetidas · 1 elegida · 1 repetida · 1 descartada" },
         { "blurred frames kept when not dropped", { { 50 }, { 80 } }, keepBlurred, { "p1.jpg" },
-            { "p0.jpg" }, {} },
-        { "a single blurred photo, always one", { { 50 } }, {}, {}, {}, { "p0.jpg" }, 0 },
-        { "a single sharp photo", { { 5000 } }, two, { "p0.jpg" }, {}, {}, 0 },
+            { "p0.jpg" }, {},
+            "2 imágenes · 1 grupo de repetidas · 1 elegida · 1 repetida · 0 descartadas" },
+        { "a single blurred photo, always one", { { 50 } }, {}, {}, {}, { "p0.jpg" },
+            "1 imagen · 0 grupos de repetidas · 0 elegidas · 0 repetidas · 1 descartada" },
+        { "a single sharp photo", { { 5000 } }, two, { "p0.jpg" }, {}, {},
+            "1 imagen · 0 grupos de repetidas · 1 elegida · 0 repetidas · 0 descartadas" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -256,14 +265,8 @@ TEST(Preselection, ChoosesTheBestOfEachGroupAndSetsAsideTheFailures)
         EXPECT_EQ(names(photos, outcome.chosen), c.chosen);
         EXPECT_EQ(names(photos, outcome.rest), c.rest);
         EXPECT_EQ(names(photos, outcome.aside), c.aside);
-        EXPECT_EQ(outcome.toast,
-            QStringLiteral("%1 imágenes · %2 grupos de repetidas · %3 elegidas · %4 "
-                           "repetidas · %5 descartadas")
-                .arg(photos.size())
-                .arg(c.repeatGroups)
-                .arg(c.chosen.size())
-                .arg(c.rest.size())
-                .arg(c.aside.size()));
+        // Each count agrees with its noun.
+        EXPECT_EQ(outcome.toast, c.toast);
     }
 }
 

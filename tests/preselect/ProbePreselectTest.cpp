@@ -106,7 +106,7 @@ TEST_F(ProbePreselectTest, ColoursTheBestOfEachSceneAndTheRestOnDisk)
         QStringLiteral("0"), QStringLiteral("--drop-blurry"), QStringLiteral("0"),
         QStringLiteral("--keep-existing"), QStringLiteral("0") });
     EXPECT_EQ(selected.value("toast").toString(),
-        QStringLiteral("2 imágenes · 1 grupos de repetidas · 1 elegidas · 1 repetidas · 0 "
+        QStringLiteral("2 imágenes · 1 grupo de repetidas · 1 elegida · 1 repetida · 0 "
                        "descartadas"));
     EXPECT_EQ(strings(selected.value("selection")), QStringList({ "s01-2.jpg" }));
     EXPECT_EQ(strings(selected.value("visible")).size(), 9);

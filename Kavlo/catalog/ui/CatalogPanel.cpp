@@ -382,7 +382,9 @@ QString CatalogPanel::progressText(const CatalogProgress &progress)
 QString CatalogPanel::rowDetailText(const CatalogSummary &summary)
 {
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    return groupedNumber(summary.count) + QStringLiteral(" imágenes · al día el ")
+    return groupedNumber(summary.count)
+        + (summary.count == 1 ? QStringLiteral(" imagen · al día el ")
+                              : QStringLiteral(" imágenes · al día el "))
         + spanish.toString(summary.date.toLocalTime(), QLocale::ShortFormat) + QStringLiteral(" · ")
         + byteCount(summary.bytes);
 }
