@@ -121,6 +121,7 @@ private:
     QStringList m_historyKeys;
     FolderNames m_names;
     QSet<QString> m_swept;
+    QSet<QString> m_receivingFolders;
 };
 
 void Run::sweepFolder(const QString &folder)
@@ -224,9 +225,9 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
         }
     }
     if (!targets.isEmpty()) {
-        const CopyOutcome copied
-            = VerifiedCopy::copyToDestinations(file.src, targets, *m_input.progress,
-                *m_input.cancel, m_input.fullVerify ? CopySync::full : CopySync::normal);
+        // The folders' own flush comes once for the whole run (see run()).
+        const CopyOutcome copied = VerifiedCopy::copyToDestinations(
+            file.src, targets, *m_input.progress, *m_input.cancel, CopySync::normal);
         for (qsizetype t = 0; t < targets.size(); ++t) {
             const QString &target = targets.at(t);
             const int dest = targetDests.at(t);
@@ -237,6 +238,7 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
                 continue;
             }
             m_names.add(split.folder, lastComponent(target));
+            m_receivingFolders.insert(split.folder);
             struct stat status
             {
             };
@@ -276,6 +278,14 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
             copyFile(i, placements);
         }
         first = end;
+    }
+    // With full verification the copies' names are made to last as well as their bytes: each
+    // folder that received copies is flushed once, after its last rename, before any copy is
+    // verified or the history records a file. A flush after each file's rename cost more than
+    // the copies' own writeback (108 files: 1.7 of 4.5 s).
+    if (m_input.fullVerify) {
+        for (const QString &folder : std::as_const(m_receivingFolders))
+            AtomicFile::syncFolder(folder);
     }
     m_input.progress->setItem(plan.size(), QString());
 
