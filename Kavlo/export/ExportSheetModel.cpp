@@ -381,9 +381,15 @@ ExportSheetModel::FooterMessage ExportSheetModel::footerMessage() const
         return { QStringLiteral("Elige la carpeta de destino"), Tone::warning };
     if (m_settings.wmKind == WatermarkKind::image && m_settings.wmImagePath.isEmpty())
         return { QStringLiteral("Elige el logo para la marca de agua"), Tone::warning };
-    return { QStringLiteral("Se crearán %1 archivos (%2 imágenes × %3 tamaños)")
-                 .arg(QString::number(total()), QString::number(m_targets.size()),
-                     QString::number(m_settings.enabledSizes().size())),
+    const qint64 files = total();
+    const qsizetype images = m_targets.size();
+    const qsizetype sizes = m_settings.enabledSizes().size();
+    return { (files == 1 ? QStringLiteral("Se creará 1 archivo (")
+                         : QStringLiteral("Se crearán %1 archivos (").arg(files))
+            + QString::number(images)
+            + (images == 1 ? QStringLiteral(" imagen × ") : QStringLiteral(" imágenes × "))
+            + QString::number(sizes)
+            + (sizes == 1 ? QStringLiteral(" tamaño)") : QStringLiteral(" tamaños)")),
         Tone::secondary };
 }
 

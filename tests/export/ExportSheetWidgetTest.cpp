@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -263,6 +264,24 @@ TEST_F(ExportSheetWidget, PresetsColumnAndFooterMessages)
     model().deletePreset(model().userPresets().first());
     EXPECT_FALSE(m_sheet->presetsColumnTexts().contains(QStringLiteral("MIS AJUSTES")));
 
+    // A name with "&" reads in its tooltip as typed (the name escaped but handed over as plain
+    // text showed "&amp;").
+    const QString marked = QStringLiteral("Prensa & web");
+    model().setNewPresetName(marked);
+    buttonWithText(QStringLiteral("Guardar"))->click();
+    QStringList tips;
+    for (const QWidget *card : m_sheet->findChildren<QWidget *>(QStringLiteral("presetCard"))) {
+        // What QToolTip shows: the text as rich text where it looks like it, else as it is.
+        QTextDocument shown;
+        if (Qt::mightBeRichText(card->toolTip()))
+            shown.setHtml(card->toolTip());
+        else
+            shown.setPlainText(card->toolTip());
+        tips.append(shown.toPlainText());
+    }
+    EXPECT_TRUE(tips.contains(marked)) << tips.join(QLatin1Char('|')).toStdString();
+    model().deletePreset(model().userPresets().first());
+
     model().edit([](ExportSettings &s) {
         s.useSourceFolder = false;
         s.destPath.clear();
@@ -271,7 +290,7 @@ TEST_F(ExportSheetWidget, PresetsColumnAndFooterMessages)
     EXPECT_FALSE(m_sheet->exportButton()->isEnabled());
     model().edit([](ExportSettings &s) { s.useSourceFolder = true; });
     EXPECT_EQ(m_sheet->footerLabel()->text(),
-        QStringLiteral("Se crearán 3 archivos (3 imágenes × 1 tamaños)"));
+        QStringLiteral("Se crearán 3 archivos (3 imágenes × 1 tamaño)"));
     EXPECT_TRUE(m_sheet->exportButton()->isEnabled());
 }
 

@@ -10,6 +10,7 @@
 #include "tether/ui/CameraPill.h"
 #include "tether/ui/CameraSheet.h"
 #include "upload/UploadStore.h"
+#include "views/PlainText.h"
 #include "views/PortField.h"
 
 #include <QCheckBox>
@@ -313,7 +314,8 @@ TEST_F(CameraSheetTest, ThePillShowsReceptionAndOpensTheWindow)
         EXPECT_FALSE(pill.isHidden());
         EXPECT_EQ(pill.symbol(), QString::fromLatin1(c.symbol));
     }
-    EXPECT_EQ(pill.toolTip(), QStringLiteral("Recibiendo de la cámara en «A»"));
+    EXPECT_EQ(
+        pill.toolTip(), PlainText::toolTip(QStringLiteral("Recibiendo de la cámara en «A»")));
     EXPECT_NEAR(pill.fillColor().alphaF(), 0.08, 0.001);
 
     m_state.setActiveSheet(SheetKind::export_);

@@ -9,6 +9,7 @@
 #include "settings/ui/Hint.h"
 #include "views/ElidedLabel.h"
 #include "views/LabelLook.h"
+#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QButtonGroup>
@@ -131,7 +132,7 @@ QWidget *ContactSheetView::logoPicker(QString ContactOptions::*field, QWidget *p
         const QString shown
             = path.isEmpty() ? QStringLiteral("Ninguno") : QFileInfo(path).fileName();
         name->setText(shown);
-        name->setToolTip(shown.toHtmlEscaped());
+        name->setToolTip(PlainText::toolTip(shown));
         name->setAccessibleName(shown);
         clear->setVisible(!path.isEmpty());
     });

@@ -13,6 +13,7 @@
 #include "views/ElidedLabel.h"
 #include "views/FocusScreen.h"
 #include "views/LabelLook.h"
+#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QDialog>
@@ -73,7 +74,7 @@ public:
         m_name->setWordWrap(true);
         for (QLabel *label : { m_name, static_cast<QLabel *>(summary) })
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setToolTip(preset.name.toHtmlEscaped());
+        setToolTip(PlainText::toolTip(preset.name));
         setMinimumHeight(layout->sizeHint().height());
         // As narrow as the column, however long the name: its lines wrap.
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -485,7 +486,7 @@ void ExportSheet::refresh()
         width() - 230 - ExportSheetModel::settingsColumnWidth(width()) - 2 - 44 - 24, 120);
     for (qsizetype index = 0; index < lines.size(); ++index) {
         QLabel *row = m_fileLabels.at(index);
-        row->setToolTip(lines.at(index).toHtmlEscaped());
+        row->setToolTip(PlainText::toolTip(lines.at(index)));
         row->setText(row->fontMetrics().elidedText(lines.at(index), Qt::ElideMiddle, rowWidth));
         row->setProperty("line", lines.at(index));
     }

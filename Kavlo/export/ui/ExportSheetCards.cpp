@@ -10,6 +10,7 @@
 #include "navigation/FolderPath.h"
 #include "settings/Appearance.h"
 #include "settings/Palette.h"
+#include "views/PlainText.h"
 #include "views/SegmentedPicker.h"
 #include "views/Symbol.h"
 
@@ -711,7 +712,7 @@ void ExportSheet::refreshCards()
     } else {
         m_folderPath->setText(m_folderPath->fontMetrics().elidedText(
             s.destPath, Qt::ElideLeft, std::max(m_folderPath->width(), 160)));
-        m_folderPath->setToolTip(s.destPath.toHtmlEscaped());
+        m_folderPath->setToolTip(PlainText::toolTip(s.destPath));
         setTextColor(m_folderPath, palette().color(QPalette::WindowText));
     }
     if (m_subfolder->text() != s.subfolder)

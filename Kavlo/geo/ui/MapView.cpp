@@ -6,6 +6,7 @@
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
 #include "views/Accent.h"
+#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QDragEnterEvent>
@@ -562,7 +563,8 @@ bool MapView::event(QEvent *event)
         const auto *help = static_cast<QHelpEvent *>(event);
         for (auto it = m_pinAreas.crbegin(); it != m_pinAreas.crend(); ++it) {
             if (it->first.contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), ClusterPin::toolTip(it->second.photos).toHtmlEscaped(), this);
+                QToolTip::showText(help->globalPos(),
+                    PlainText::toolTip(ClusterPin::toolTip(it->second.photos)), this);
                 return true;
             }
         }

@@ -4,6 +4,7 @@
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "geo/ui/RouteTimeline.h"
+#include "views/PlainText.h"
 #include "views/WrapCheckBox.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
@@ -284,7 +285,7 @@ void RouteTab::rebuildTracks()
         texts->setSpacing(1);
         QLabel *name = GeoForm::label(QString(), line);
         name->setText(name->fontMetrics().elidedText(track.name, Qt::ElideMiddle, 190));
-        name->setToolTip(track.name.toHtmlEscaped());
+        name->setToolTip(PlainText::toolTip(track.name));
         texts->addWidget(name);
         QLabel *details = GeoForm::label(QString::number(track.points.size()) + QStringLiteral(" puntos · ")
                                              + trackTimeRange(track.points.isEmpty() ? std::nullopt

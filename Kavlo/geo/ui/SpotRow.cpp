@@ -5,6 +5,7 @@
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "views/ControlColors.h"
+#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QPainter>
@@ -40,7 +41,8 @@ void SpotRow::setCluster(const GeoCluster &cluster)
 {
     const bool moved = cluster.id != m_cluster.id;
     m_cluster = cluster;
-    setToolTip(m_cluster.photos.isEmpty() ? QString() : m_cluster.photos.first()->name().toHtmlEscaped());
+    setToolTip(PlainText::toolTip(
+        m_cluster.photos.isEmpty() ? QString() : m_cluster.photos.first()->name()));
     if (moved && isVisible())
         lookUp();
     update();

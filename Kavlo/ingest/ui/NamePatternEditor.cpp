@@ -7,6 +7,7 @@
 #include "views/ControlColors.h"
 #include "views/ElidedLabel.h"
 #include "views/FlowLayout.h"
+#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QComboBox>
@@ -663,7 +664,7 @@ void NamePatternEditor::syncControls()
     m_presets->setHidden(!m_showPresets);
     m_preview->setHidden(!m_example);
     m_previewName->setText(m_example.value_or(QString()));
-    m_previewName->setToolTip(m_example.value_or(QString()).toHtmlEscaped());
+    m_previewName->setToolTip(PlainText::toolTip(m_example.value_or(QString())));
     for (PaletteKindButton *button : std::as_const(m_paletteButtons))
         button->setLook(NamePatternEdit::isPresent(m_pattern, button->kind()), m_monochrome);
     const qsizetype separatorIndex = m_separator->findData(m_pattern.separator);

@@ -9,6 +9,7 @@
 #include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
+#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QCheckBox>
@@ -332,7 +333,7 @@ void BackupSettings::refresh()
         hasFolder ? palette().color(QPalette::WindowText) : QColor(255, 159, 10));
     m_folder->setPalette(folderPalette);
     if (const std::optional<QString> folder = m_center.copiesFolder())
-        m_folder->setToolTip(folder->toHtmlEscaped());
+        m_folder->setToolTip(PlainText::toolTip(*folder));
 
     const double lastAuto = m_preferences.doubleValue(kLastAuto).value_or(0);
     if (lastAuto > 0) {

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "platform/workspace/Workspace.h"
 #include "tether/CameraHub.h"
+#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QPainter>
@@ -80,7 +81,7 @@ void CameraPill::sync()
     const QString name
         = m_hub.destination() ? Workspace::displayName(*m_hub.destination()) : QString();
     const QString tip = QStringLiteral("Recibiendo de la cámara en «") + name + QStringLiteral("»");
-    setToolTip(tip.toHtmlEscaped());
+    setToolTip(PlainText::toolTip(tip));
     updateGeometry();
     update();
 }

@@ -15,6 +15,7 @@
 #include "views/ElidedLabel.h"
 #include "views/FocusScreen.h"
 #include "views/LabelLook.h"
+#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QDialog>
@@ -462,7 +463,7 @@ void CameraSyncSheet::fillPairCards()
         const QString shown = nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, width);
         if (shown != name) {
             nameLabel->setText(shown);
-            nameLabel->setToolTip(name.toHtmlEscaped());
+            nameLabel->setToolTip(PlainText::toolTip(name));
         }
     }
 }
