@@ -499,7 +499,7 @@ TEST(PreselectionRun, MeasuresPrintsGroupsAndColoursRealFiles)
     EXPECT_FALSE(run.fixture.state.cancelFlag());
     EXPECT_EQ(run.fixture.state.toast()->message,
         QStringLiteral("5 imágenes · 2 grupos de repetidas · 2 elegidas · 2 repetidas · 1 "
-                       "descartadas"));
+                       "descartada"));
     EXPECT_EQ(run.cache.count(), 4);
 }
 

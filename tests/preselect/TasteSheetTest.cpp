@@ -233,7 +233,7 @@ TEST(TasteSheet, TheRuleDecidesTheFolderCount)
     t.settle();
     EXPECT_EQ(t.fixture.preferences.integer(QStringLiteral("taste.minStars")), 3);
     EXPECT_EQ(t.text("starsLabel"), QStringLiteral("Con 3 o más estrellas"));
-    EXPECT_EQ(t.text("learn"), QStringLiteral("Aprender de esta carpeta (1 elegidas de 4)"));
+    EXPECT_EQ(t.text("learn"), QStringLiteral("Aprender de esta carpeta (1 elegida de 4)"));
 
     rule->setCurrentIndex(2);
     Q_EMIT rule->activated(2);
@@ -244,7 +244,7 @@ TEST(TasteSheet, TheRuleDecidesTheFolderCount)
     color->setCurrentIndex(4);
     Q_EMIT color->activated(4);
     t.settle();
-    EXPECT_EQ(t.text("learn"), QStringLiteral("Aprender de esta carpeta (1 elegidas de 4)"));
+    EXPECT_EQ(t.text("learn"), QStringLiteral("Aprender de esta carpeta (1 elegida de 4)"));
 
     // Marks changed elsewhere show at once.
     photos[3]->setColorClass(ColorClass::c5);

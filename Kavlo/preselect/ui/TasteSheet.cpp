@@ -460,7 +460,8 @@ void TasteSheet::rebuild()
         setTextColor(m_accuracy, secondaryTextColor());
     }
     m_learn->setText(QStringLiteral("Aprender de esta carpeta (") + QString::number(folderPicked)
-        + QStringLiteral(" elegidas de ") + QString::number(photos.size()) + QLatin1Char(')'));
+        + (folderPicked == 1 ? QStringLiteral(" elegida de ") : QStringLiteral(" elegidas de "))
+        + QString::number(photos.size()) + QLatin1Char(')'));
     m_learn->setEnabled(!working && !m_state.photos().isEmpty());
     m_forget->setEnabled(total > 0 && !working);
     m_autoLearn->setChecked(TasteCenter::autoLearnPref(store));
