@@ -101,6 +101,10 @@ PassivePlayerView::PassivePlayerView(QWidget *parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Queued: the player's thread waits for this thread to take each frame, and Qt 6.4's
+    // GStreamer sink can end the whole stream with an error ("Internal data stream error") when
+    // that wait runs out (300 ms, on a busy machine) while a frame is still being taken. Taking
+    // the frame is then only queueing it; its picture is made on the next turn of the loop.
     connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         // The player ends with an empty frame: the last picture stays, as a paused one would.
         const QImage image = frameImage(frame);
@@ -108,7 +112,7 @@ PassivePlayerView::PassivePlayerView(QWidget *parent)
             return;
         m_frame = image;
         update();
-    });
+    }, Qt::QueuedConnection);
 }
 
 void PassivePlayerView::clear()
