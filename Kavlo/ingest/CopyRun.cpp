@@ -281,8 +281,8 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
     }
     // With full verification the copies' names are made to last as well as their bytes: each
     // folder that received copies is flushed once, after its last rename, before any copy is
-    // verified or the history records a file. A flush after each file's rename cost more than
-    // the copies' own writeback (108 files: 1.7 of 4.5 s).
+    // verified or the history records a file. A flush after each file's rename made every file
+    // wait for the disk once more.
     if (m_input.fullVerify) {
         for (const QString &folder : std::as_const(m_receivingFolders))
             AtomicFile::syncFolder(folder);
