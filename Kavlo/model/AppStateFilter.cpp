@@ -28,11 +28,12 @@ void AppState::applyFilter(const PhotoFilter &filter)
     };
     std::vector<Part> parts(size_t(std::max<qsizetype>((count + slice - 1) / slice, 1)));
     const QSet<QUuid> &selected = d->selection;
+    const FacetChoice chosen(installed.meta);
     inSlices(count, slice, [&](qsizetype first, qsizetype end) {
         Part &part = parts[size_t(first / slice)];
         for (qsizetype i = first; i < end; ++i) {
             const std::shared_ptr<Photo> &photo = photos.at(i);
-            if (!installed.matches(*photo))
+            if (!installed.matches(*photo, chosen))
                 continue;
             part.shown.append(photo);
             if (!selected.isEmpty() && selected.contains(photo->id()))

@@ -151,7 +151,11 @@ public:
     const std::optional<int> &tasteScore() const { return m_tasteScore; }
     void setTasteScore(const std::optional<int> &score);
     const QHash<Facet, QList<FacetValue>> &facets() const { return m_facets; }
-    void setFacets(const QHash<Facet, QList<FacetValue>> &facets) { m_facets = facets; }
+    void setFacets(const QHash<Facet, QList<FacetValue>> &facets)
+    {
+        m_facets = facets;
+        Q_EMIT facetsChanged();
+    }
 
     // ---- Metadata and facets (PhotoApplyMeta.cpp) ---------------------------------------------
 
@@ -200,6 +204,8 @@ Q_SIGNALS:
     void newChanged();
     void cropChanged();
     void metaChanged();
+    // Every time the facet values are set, changed or not.
+    void facetsChanged();
     void timeOffsetChanged();
     void sharpnessChanged();
     void faceSharpnessChanged();
@@ -232,6 +238,9 @@ private:
     bool m_offline = false;
     std::optional<QByteArray> m_catalogThumb;
     std::optional<QString> m_volumeName;
+    // What the grid's filter reads of every photo, kept together: one photo's test touches as
+    // few cache lines as it can.
+    QHash<Facet, QList<FacetValue>> m_facets;
     ColorClass m_colorClass = ColorClass::none;
     int m_rating = 0;
     bool m_tagged = false;
@@ -254,5 +263,4 @@ private:
     int m_burstCount = 0;
     bool m_isBurstBest = false;
     std::optional<int> m_tasteScore;
-    QHash<Facet, QList<FacetValue>> m_facets;
 };

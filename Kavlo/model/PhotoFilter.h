@@ -2,6 +2,7 @@
 
 #include "model/ColorClass.h"
 #include "model/Facet.h"
+#include "model/FacetValue.h"
 #include "search/SearchQuery.h"
 
 #include <QHash>
@@ -11,8 +12,34 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 class Photo;
+
+// Chosen facet values laid out for testing many photos: a short list of the facets with a
+// choice, each with its labels. Made once before a pass; going through the filter's hash of
+// sets for every photo cost several times the lookup itself.
+class FacetChoice
+{
+public:
+    FacetChoice() = default;
+    explicit FacetChoice(const QHash<Facet, QSet<QString>> &chosen);
+
+    // Whether `facets` hold a chosen value of every facet with chosen values but `ignoring`
+    // (one chosen value per facet is enough). Any thread.
+    bool passes(const QHash<Facet, QList<FacetValue>> &facets,
+        std::optional<Facet> ignoring = std::nullopt) const;
+
+private:
+    struct Chosen
+    {
+        Facet facet;
+        QStringList labels;
+        // Looked up instead of `labels` when there are many.
+        QSet<QString> set;
+    };
+    std::vector<Chosen> m_chosen;
+};
 
 // Tag restriction of the filter.
 enum class TagFilter {
@@ -67,6 +94,10 @@ struct PhotoFilter
     // being counted). Main thread, or threads that it waits for, each matching photos of its
     // own in slices of matchSlice().
     bool matches(const Photo &photo, std::optional<Facet> ignoring = std::nullopt) const;
+    // The same, with the facet values laid out once for a pass over many photos; `chosen` is
+    // made from this filter's `meta`.
+    bool matches(const Photo &photo, const FacetChoice &chosen,
+        std::optional<Facet> ignoring = std::nullopt) const;
     // How many of `count` photos one thread matches at a time: all of them when matches() must
     // stay on one thread, as an advanced search prepares its rules when it first matches.
     qsizetype matchSlice(qsizetype count) const;

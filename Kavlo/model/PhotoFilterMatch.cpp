@@ -19,6 +19,43 @@ bool PhotoFilter::isActive() const
         || person.has_value();
 }
 
+FacetChoice::FacetChoice(const QHash<Facet, QSet<QString>> &chosen)
+{
+    constexpr qsizetype kListed = 8;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        Chosen entry { it.key(), {}, {} };
+        if (it.value().size() <= kListed)
+            entry.labels = it.value().values();
+        else
+            entry.set = it.value();
+        m_chosen.push_back(std::move(entry));
+    }
+}
+
+bool FacetChoice::passes(
+    const QHash<Facet, QList<FacetValue>> &facets, std::optional<Facet> ignoring) const
+{
+    for (const Chosen &entry : m_chosen) {
+        if (ignoring && entry.facet == *ignoring)
+            continue;
+        const auto values = facets.constFind(entry.facet);
+        if (values == facets.cend())
+            return false;
+        const auto isChosen = [&entry](const FacetValue &value) {
+            if (!entry.set.isEmpty())
+                return entry.set.contains(value.label);
+            return std::any_of(entry.labels.cbegin(), entry.labels.cend(),
+                [&value](const QString &label) { return label == value.label; });
+        };
+        const bool any = std::any_of(values->cbegin(), values->cend(), isChosen);
+        if (!any)
+            return false;
+    }
+    return true;
+}
+
 qsizetype PhotoFilter::matchSlice(qsizetype count) const
 {
     constexpr qsizetype kSlice = 8192;
@@ -26,6 +63,12 @@ qsizetype PhotoFilter::matchSlice(qsizetype count) const
 }
 
 bool PhotoFilter::matches(const Photo &photo, std::optional<Facet> ignoring) const
+{
+    return matches(photo, FacetChoice(meta), ignoring);
+}
+
+bool PhotoFilter::matches(
+    const Photo &photo, const FacetChoice &chosen, std::optional<Facet> ignoring) const
 {
     if (!colors.isEmpty() && !colors.contains(photo.colorClass()))
         return false;
@@ -51,25 +94,8 @@ bool PhotoFilter::matches(const Photo &photo, std::optional<Facet> ignoring) con
             return false;
         break;
     }
-    if (!meta.isEmpty()) {
-        const QHash<Facet, QList<FacetValue>> &facets = photo.facets();
-        for (auto it = meta.cbegin(); it != meta.cend(); ++it) {
-            if (it.value().isEmpty() || (ignoring && it.key() == *ignoring))
-                continue;
-            const auto values = facets.constFind(it.key());
-            if (values == facets.cend())
-                return false;
-            bool chosen = false;
-            for (const FacetValue &value : *values) {
-                if (it.value().contains(value.label)) {
-                    chosen = true;
-                    break;
-                }
-            }
-            if (!chosen)
-                return false;
-        }
-    }
+    if (!chosen.passes(photo.facets(), ignoring))
+        return false;
     if (!words.isEmpty()) {
         const QString text = photo.searchText();
         for (const QString &word : words) {

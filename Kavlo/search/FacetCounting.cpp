@@ -75,25 +75,45 @@ private:
 
 namespace FacetCounting {
 
-Input Input::of(const AppState &state)
+QList<FacetTable> facetsOf(const AppState &state)
 {
-    Input input;
-    PhotoFilter rest = state.filter();
-    input.chosen = rest.meta;
-    rest.meta.clear();
-    const bool restricts = rest.isActive();
     // Taken in parallel slices, each photo into its own place.
     const AppState::PhotoList &photos = state.photos();
     const qsizetype count = photos.size();
-    input.photos.resize(count);
-    Sample *const samples = input.photos.data();
-    const qsizetype slice = rest.matchSlice(count);
-    inSlices(count, slice, [&](qsizetype first, qsizetype end) {
-        for (qsizetype i = first; i < end; ++i) {
-            const Photo &photo = *photos.at(i);
-            samples[i] = { photo.facets(), !restricts || rest.matches(photo) };
-        }
+    QList<FacetTable> facets(count);
+    FacetTable *const tables = facets.data();
+    constexpr qsizetype kSlice = 8192;
+    inSlices(count, kSlice, [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i)
+            tables[i] = photos.at(i)->facets();
     });
+    return facets;
+}
+
+Input Input::of(const AppState &state)
+{
+    return of(state, facetsOf(state));
+}
+
+Input Input::of(const AppState &state, const QList<FacetTable> &facets)
+{
+    Input input;
+    // Values taken of another list of photos are taken again.
+    input.facets = facets.size() == state.photos().size() ? facets : facetsOf(state);
+    PhotoFilter rest = state.filter();
+    input.chosen = rest.meta;
+    rest.meta.clear();
+    if (rest.isActive()) {
+        const AppState::PhotoList &photos = state.photos();
+        const qsizetype count = photos.size();
+        input.passesRest.resize(count);
+        bool *const passes = input.passesRest.data();
+        const FacetChoice none;
+        inSlices(count, rest.matchSlice(count), [&](qsizetype first, qsizetype end) {
+            for (qsizetype i = first; i < end; ++i)
+                passes[i] = rest.matches(*photos.at(i), none);
+        });
+    }
     if (state.browseMode() == BrowseMode::folder
         && state.preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
         input.otherFiles = state.otherFiles();
@@ -101,31 +121,18 @@ Input Input::of(const AppState &state)
     return input;
 }
 
-bool passesChosen(const QHash<Facet, QSet<QString>> &chosen,
-    const QHash<Facet, QList<FacetValue>> &facets, Facet ignoring)
-{
-    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
-        if (it.value().isEmpty() || it.key() == ignoring)
-            continue;
-        const auto values = facets.constFind(it.key());
-        if (values == facets.cend())
-            return false;
-        const bool any = std::any_of(values->cbegin(), values->cend(),
-            [&it](const FacetValue &value) { return it.value().contains(value.label); });
-        if (!any)
-            return false;
-    }
-    return true;
-}
-
 QList<FacetCount> count(const Input &input, Facet facet)
 {
     ValueTally tally;
-    for (const Sample &photo : input.photos) {
-        if (!photo.passesRest || !passesChosen(input.chosen, photo.facets, facet))
+    const FacetChoice chosenValues(input.chosen);
+    for (qsizetype i = 0; i < input.facets.size(); ++i) {
+        const FacetTable &facets = input.facets.at(i);
+        if ((!input.passesRest.isEmpty() && !input.passesRest.at(i))
+            || !chosenValues.passes(facets, facet)) {
             continue;
-        const auto values = photo.facets.constFind(facet);
-        if (values == photo.facets.cend())
+        }
+        const auto values = facets.constFind(facet);
+        if (values == facets.cend())
             continue;
         for (const FacetValue &value : *values)
             tally.add(value);

@@ -18,17 +18,16 @@ class AppState;
 // thread.
 namespace FacetCounting {
 
-// What counting needs of one photo.
-struct Sample
-{
-    QHash<Facet, QList<FacetValue>> facets;
-    // Whether the photo passes the filter's restrictions other than the chosen facet values.
-    bool passesRest = true;
-};
+// The facet values of one photo.
+using FacetTable = QHash<Facet, QList<FacetValue>>;
 
 struct Input
 {
-    QList<Sample> photos;
+    // The facet values of each photo, in the state's order.
+    QList<FacetTable> facets;
+    // Whether each photo passes the filter's restrictions other than the chosen facet values;
+    // empty when the filter has none, and every photo passes.
+    QList<bool> passesRest;
     // The chosen facet values of the filter, by facet.
     QHash<Facet, QSet<QString>> chosen;
     // The other files the grid shows beside the photos (folder mode with "gridOtherFiles"),
@@ -37,12 +36,13 @@ struct Input
 
     // Main thread: the state's photos, filter and other files now.
     static Input of(const AppState &state);
+    // The same with the photos' facet values taken earlier (`facetsOf`), when no photo's values
+    // and not the photos have changed since: taking them is most of the time spent here.
+    static Input of(const AppState &state, const QList<FacetTable> &facets);
 };
 
-// Whether facet values `facets` hold a chosen value of every facet with chosen values but
-// `ignoring` (one chosen value per facet is enough).
-bool passesChosen(const QHash<Facet, QSet<QString>> &chosen,
-    const QHash<Facet, QList<FacetValue>> &facets, Facet ignoring);
+// Main thread: the facet values of the state's photos, in order.
+QList<FacetTable> facetsOf(const AppState &state);
 
 // The values of `facet` over the photos that pass the filter when the facet's own choices are
 // left out, with their counts, in display order: by order, then text facets by frequency, then

@@ -7,6 +7,7 @@
 #include "platform/prefs/Preferences.h"
 #include "search/InfoLines.h"
 
+#include <QThreadPool>
 #include <QTimer>
 
 #include <limits>
@@ -17,7 +18,7 @@ FacetTabModel::FacetTabModel(AppState &state, QObject *parent)
 {
     connect(&state, &AppState::photosChanged, this, [this] {
         watchPhotos();
-        invalidate();
+        forgetFacets();
     });
     connect(&state, &AppState::filterChanged, this, &FacetTabModel::invalidate);
     connect(&state, &AppState::otherFilesChanged, this, &FacetTabModel::invalidate);
@@ -39,7 +40,18 @@ void FacetTabModel::watchPhotos()
     delete m_photoWatch;
     m_photoWatch = new QObject(this);
     for (const std::shared_ptr<Photo> &photo : m_state.photos())
-        connect(photo.get(), &Photo::metaChanged, m_photoWatch, [this] { invalidate(); });
+        connect(photo.get(), &Photo::facetsChanged, m_photoWatch, [this] { forgetFacets(); });
+}
+
+void FacetTabModel::forgetFacets()
+{
+    if (m_facetsTaken) {
+        m_facetsTaken = false;
+        // Released on a worker: dropping the last copy of every photo's values takes
+        // milliseconds at a large shoot.
+        QThreadPool::globalInstance()->start([facets = std::exchange(m_facets, {})] { });
+    }
+    invalidate();
 }
 
 void FacetTabModel::invalidate()
@@ -66,10 +78,14 @@ void FacetTabModel::startCount()
 {
     m_counting = m_generation;
     ++m_computations;
+    if (!m_facetsTaken) {
+        m_facets = FacetCounting::facetsOf(m_state);
+        m_facetsTaken = true;
+    }
     const quint64 generation = m_generation;
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
-        [input = FacetCounting::Input::of(m_state)] { return compute(input); },
+        [input = FacetCounting::Input::of(m_state, m_facets)] { return compute(input); },
         [this, generation](QList<FacetTabGroup> groups) {
             // A count of an older state is dropped: the newer one is asked for after `changed`.
             if (generation != m_generation)

@@ -62,6 +62,7 @@ Q_SIGNALS:
 private:
     void invalidate();
     void watchPhotos();
+    void forgetFacets();
     void startCount();
 
     AppState &m_state;
@@ -73,6 +74,10 @@ private:
     quint64 m_generation = 1;
     quint64 m_counting = 0;
     QObject *m_photoWatch = nullptr;
+    // The photos' facet values as last taken, kept until a photo's values or the photos change:
+    // a change of the filter alone is counted without taking them again.
+    QList<FacetCounting::FacetTable> m_facets;
+    bool m_facetsTaken = false;
 };
 
 namespace FacetRules {

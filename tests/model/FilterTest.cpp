@@ -117,6 +117,19 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
             },
             true },
         { "another camera", [](PhotoFilter &f) { f.meta[Facet::camera] = { "Z 6" }; }, false },
+        // Many chosen values are looked up in a set rather than gone through one by one.
+        { "its camera among many",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "Z 5", "Z 6", "Z 7", "Z 8", "Z 9", "A1", "A7", "A9",
+                    "EOS R5" };
+            },
+            true },
+        { "many other cameras",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "Z 5", "Z 6", "Z 7", "Z 8", "Z 9", "A1", "A7", "A9",
+                    "EOS R6" };
+            },
+            false },
         { "camera and orientation",
             [](PhotoFilter &f) {
                 f.meta[Facet::camera] = { "EOS R5" };

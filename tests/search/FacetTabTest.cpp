@@ -358,6 +358,21 @@ TEST_F(FacetTabTest, TheCountsOfAFilterChangeArriveWithCounted)
             { { "ISO 100", 4 }, { "ISO 200", 3 }, { "ISO 300", 3 } }, { { r5, 1 }, { r6, 2 } } },
         { "everything shown", [&] { FacetRules::clearAll(state); },
             { { "ISO 100", 4 }, { "ISO 200", 3 }, { "ISO 300", 3 } }, { { r5, 5 }, { r6, 5 } } },
+        // The photos' values are kept between counts of filter changes; a photo read again
+        // and a new list of photos are counted anew.
+        { "the first photo read again as an R5 at ISO 300",
+            [&] {
+                PhotoMeta meta;
+                meta.make = QStringLiteral("Canon");
+                meta.model = QStringLiteral("EOS R5");
+                meta.iso = 300;
+                meta.width = 600;
+                meta.height = 400;
+                state.photos().first()->applyMeta(meta, 0);
+            },
+            { { "ISO 100", 3 }, { "ISO 200", 3 }, { "ISO 300", 4 } }, { { r5, 6 }, { r6, 4 } } },
+        { "four other photos", [&] { load(4); }, { { "ISO 100", 2 }, { "ISO 200", 1 }, { "ISO 300", 1 } },
+            { { r5, 2 }, { r6, 2 } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
