@@ -200,6 +200,14 @@ TEST(Photo, SettersNotifyOnlyTheirOwnSignalAndOnlyOnChange)
     EXPECT_EQ(recorder.fired(), QStringList(3, QStringLiteral("metaChanged")));
     covered.append(QStringLiteral("metaChanged"));
 
+    // Nor are the facet values compared: the same values again still notify.
+    Photo facetPhoto(pairItem(dir));
+    SignalRecorder facetRecorder(&facetPhoto);
+    facetPhoto.setFacets({});
+    facetPhoto.setFacets({});
+    EXPECT_EQ(facetRecorder.fired(), QStringList(2, QStringLiteral("facetsChanged")));
+    covered.append(QStringLiteral("facetsChanged"));
+
     // Every signal of Photo has been exercised.
     for (int i = Photo::staticMetaObject.methodOffset(); i < Photo::staticMetaObject.methodCount();
          ++i) {
