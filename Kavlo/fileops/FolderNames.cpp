@@ -21,6 +21,17 @@ void FolderNames::add(const QString &folder, const QString &name)
         spelled.append(name);
 }
 
+void FolderNames::remove(const QString &folder, const QString &name)
+{
+    Names &folderNames = names(folder);
+    const auto found = folderNames.find(key(name));
+    if (found == folderNames.end())
+        return;
+    found->removeAll(name);
+    if (found->isEmpty())
+        folderNames.erase(found);
+}
+
 FolderNames::Names &FolderNames::names(const QString &folder)
 {
     auto found = m_folders.find(folder);

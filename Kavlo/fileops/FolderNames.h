@@ -16,6 +16,8 @@ public:
     QStringList entries(const QString &folder, const QString &name);
     // Counts a name as taken from now on.
     void add(const QString &folder, const QString &name);
+    // Counts a name added by add() as free again.
+    void remove(const QString &folder, const QString &name);
 
     // The key a name is compared by.
     static QString key(const QString &name) { return name.toCaseFolded(); }

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,10 @@ private:
     bool cancelled() const { return m_input.cancel->cancelled(); }
     QList<Placement> place(qsizetype first, qsizetype end, int dest);
     void copyFile(qsizetype index, const QList<Placement> &placements);
+    // Waits for the copies of the file written last, places them and counts them.
+    void finishPending();
+    // Whether one of the entries of `folder` is a name held by the copies not yet placed.
+    bool heldByPending(const QString &folder, const QStringList &entries) const;
     void addFailure(
         int dest, const QString &srcName, const QString &shownName, const QString &message);
 
@@ -122,6 +128,19 @@ private:
     FolderNames m_names;
     QSet<QString> m_swept;
     QSet<QString> m_receivingFolders;
+
+    // The file whose copies are written and being flushed while the next file is copied. Its
+    // final names are already counted as taken in m_names.
+    struct Pending
+    {
+        qsizetype index = 0;
+        QStringList targets;
+        QList<int> targetDests;
+        bool allWell = true;
+        bool cancelledWhileWriting = false;
+        PendingCopy copy;
+    };
+    std::optional<Pending> m_pending;
 };
 
 void Run::sweepFolder(const QString &folder)
@@ -153,7 +172,12 @@ QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
         if (placement.error != 0) {
             placement.kind = Placement::Kind::folderFailed;
         } else {
-            const QStringList taken = m_names.entries(split.folder, split.name(split.base));
+            QStringList taken = m_names.entries(split.folder, split.name(split.base));
+            // A name still held by the copy being flushed is compared once that copy is there.
+            if (heldByPending(split.folder, taken)) {
+                finishPending();
+                taken = m_names.entries(split.folder, split.name(split.base));
+            }
             if (!taken.isEmpty()) {
                 const bool same
                     = std::any_of(taken.cbegin(), taken.cend(), [&](const QString &name) {
@@ -168,6 +192,8 @@ QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
     }
     if (!collides)
         return placements;
+    // The names the group may move to are settled with every earlier copy placed.
+    finishPending();
 
     const QString &base = parts.constFirst().base;
     for (int n = 2;; ++n) {
@@ -205,6 +231,12 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
     bool allWell = true;
     QStringList targets;
     QList<int> targetDests;
+    // The run's lines keep the order of the files: a failure of this one comes after those of
+    // the file still being flushed.
+    if (std::any_of(placements.cbegin(), placements.cend(), [](const Placement &placement) {
+            return placement.kind == Placement::Kind::folderFailed;
+        }))
+        finishPending();
     for (int dest = 0; dest < placements.size(); ++dest) {
         const Placement &placement = placements.at(dest);
         switch (placement.kind) {
@@ -224,39 +256,75 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
             break;
         }
     }
-    if (!targets.isEmpty()) {
-        // The folders' own flush comes once for the whole run (see run()).
-        const CopyOutcome copied = VerifiedCopy::copyToDestinations(
-            file.src, targets, *m_input.progress, *m_input.cancel, CopySync::normal);
-        for (qsizetype t = 0; t < targets.size(); ++t) {
-            const QString &target = targets.at(t);
-            const int dest = targetDests.at(t);
-            const PathParts split = partsOf(target);
-            if (copied.failures.contains(target)) {
-                addFailure(dest, srcName, lastComponent(target), copied.failures.value(target));
-                allWell = false;
-                continue;
-            }
-            m_names.add(split.folder, lastComponent(target));
-            m_receivingFolders.insert(split.folder);
-            struct stat status
-            {
-            };
-            const QByteArray encoded = FileNames::encode(target);
-            if (::stat(encoded.constData(), &status) != 0 || status.st_size != file.size) {
-                ::unlink(encoded.constData());
-                addFailure(dest, srcName, lastComponent(target),
-                    QStringLiteral("la copia no tiene el tamaño del original"));
-                allWell = false;
-                continue;
-            }
-            ++m_outcome.copied;
-            ++m_outcome.dests[dest].copied;
-            m_outcome.records.append({ dest, target, copied.hash.value_or(QByteArray()),
-                qint64(status.st_size), srcName, file.historyKey });
-        }
+    if (targets.isEmpty()) {
+        finishPending();
+        if (allWell && !cancelled())
+            m_historyKeys.append(file.historyKey);
+        return;
     }
-    if (allWell && !cancelled())
+    // This file's copies are flushed while the next file is read and written; their names are
+    // taken from now on, so that no later file is given one of them.
+    PendingCopy copy
+        = VerifiedCopy::startCopy(file.src, targets, *m_input.progress, *m_input.cancel);
+    for (const QString &target : std::as_const(targets)) {
+        const PathParts split = partsOf(target);
+        m_names.add(split.folder, lastComponent(target));
+    }
+    Pending pending { index, targets, targetDests, allWell, cancelled(), std::move(copy) };
+    finishPending();
+    m_pending.emplace(std::move(pending));
+}
+
+bool Run::heldByPending(const QString &folder, const QStringList &entries) const
+{
+    if (!m_pending || entries.isEmpty())
+        return false;
+    return std::any_of(
+        m_pending->targets.cbegin(), m_pending->targets.cend(), [&](const QString &target) {
+            return QFileInfo(target).path() == folder && entries.contains(lastComponent(target));
+        });
+}
+
+void Run::finishPending()
+{
+    if (!m_pending)
+        return;
+    Pending pending = std::move(*m_pending);
+    m_pending.reset();
+    const PlannedFile &file = m_input.plan.at(pending.index);
+    const QString srcName = lastComponent(file.src);
+    bool allWell = pending.allWell;
+    // The folders' own flush comes once for the whole run (see run()).
+    const CopyOutcome copied = VerifiedCopy::finishCopy(std::move(pending.copy), CopySync::normal);
+    for (qsizetype t = 0; t < pending.targets.size(); ++t) {
+        const QString &target = pending.targets.at(t);
+        const int dest = pending.targetDests.at(t);
+        const PathParts split = partsOf(target);
+        if (copied.failures.contains(target)) {
+            m_names.remove(split.folder, lastComponent(target));
+            addFailure(dest, srcName, lastComponent(target), copied.failures.value(target));
+            allWell = false;
+            continue;
+        }
+        m_receivingFolders.insert(split.folder);
+        struct stat status
+        {
+        };
+        const QByteArray encoded = FileNames::encode(target);
+        if (::stat(encoded.constData(), &status) != 0 || status.st_size != file.size) {
+            ::unlink(encoded.constData());
+            m_names.remove(split.folder, lastComponent(target));
+            addFailure(dest, srcName, lastComponent(target),
+                QStringLiteral("la copia no tiene el tamaño del original"));
+            allWell = false;
+            continue;
+        }
+        ++m_outcome.copied;
+        ++m_outcome.dests[dest].copied;
+        m_outcome.records.append({ dest, target, copied.hash.value_or(QByteArray()),
+            qint64(status.st_size), srcName, file.historyKey });
+    }
+    if (allWell && !pending.cancelledWhileWriting)
         m_historyKeys.append(file.historyKey);
 }
 
@@ -279,6 +347,7 @@ CopyRunOutcome Run::run(const std::function<void(const CopyRunOutcome &)> &turnT
         }
         first = end;
     }
+    finishPending();
     // With full verification the copies' names are made to last as well as their bytes: each
     // folder that received copies is flushed once, after its last rename, before any copy is
     // verified or the history records a file. A flush after each file's rename made every file

@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -191,10 +192,61 @@ QString VerifiedCopy::temporaryName()
         + QStringLiteral(".part");
 }
 
+struct PendingCopy::State
+{
+    CopyOutcome outcome;
+    // The copies still to be placed; their flushes, in the same order, once the writes are done.
+    std::vector<Output> outputs;
+    std::vector<std::future<int>> closings;
+    std::optional<QByteArray> hash;
+
+    State() = default;
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+    ~State()
+    {
+        // Never placed: the flushes hold the outputs, so they end first.
+        for (std::future<int> &closing : closings) {
+            if (closing.valid())
+                closing.wait();
+        }
+        for (Output &output : outputs) {
+            if (output.fd >= 0)
+                ::close(output.fd);
+            ::unlink(output.temporary.constData());
+        }
+    }
+
+    // Gives up one copy: its temporary file goes, its target gets `reason`.
+    void drop(Output &output, const QString &reason)
+    {
+        if (output.fd >= 0)
+            ::close(output.fd);
+        output.fd = -1;
+        ::unlink(output.temporary.constData());
+        outcome.failures.insert(output.target, reason);
+    }
+};
+
+PendingCopy::PendingCopy()
+    : m_state(std::make_unique<State>())
+{ }
+
+PendingCopy::PendingCopy(PendingCopy &&other) noexcept = default;
+PendingCopy &PendingCopy::operator=(PendingCopy &&other) noexcept = default;
+PendingCopy::~PendingCopy() = default;
+
 CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStringList &targets,
     IngestProgressBox &progress, const IngestCancel &cancel, CopySync sync)
 {
-    CopyOutcome outcome;
+    return finishCopy(startCopy(source, targets, progress, cancel), sync);
+}
+
+PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &targets,
+    IngestProgressBox &progress, const IngestCancel &cancel)
+{
+    PendingCopy pending;
+    PendingCopy::State &copy = *pending.m_state;
     const QByteArray sourceName = FileNames::encode(source);
     int in = -1;
     if (const int fault = injectedFault(CopyStep::openSource, source))
@@ -210,13 +262,13 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
     }
     if (in < 0) {
         for (const QString &target : targets)
-            outcome.failures.insert(target, message("no se puede leer el original"));
-        return outcome;
+            copy.outcome.failures.insert(target, message("no se puede leer el original"));
+        return pending;
     }
     const auto closeSource = qScopeGuard([in] { ::close(in); });
     ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    std::vector<Output> outputs;
+    std::vector<Output> &outputs = copy.outputs;
     for (const QString &target : targets) {
         Output output;
         output.target = target;
@@ -229,18 +281,11 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
             output.fd = ::open(
                 output.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (output.fd < 0) {
-            outcome.failures.insert(target, message("no se puede crear el archivo"));
+            copy.outcome.failures.insert(target, message("no se puede crear el archivo"));
             continue;
         }
         outputs.push_back(std::move(output));
     }
-    const auto dropOutput = [&outcome](Output &output, const QString &reason) {
-        if (output.fd >= 0)
-            ::close(output.fd);
-        output.fd = -1;
-        ::unlink(output.temporary.constData());
-        outcome.failures.insert(output.target, reason);
-    };
 
     // Reading, hashing and writing overlap: while the copies take one chunk and the digest
     // takes it too, each on a thread of its own, this thread reads the next into the other
@@ -261,7 +306,7 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
         writes.clear();
         for (size_t i = errors.size(); i-- > 0;) {
             if (errors[i] != 0) {
-                dropOutput(outputs[i], systemErrorText(errors[i]));
+                copy.drop(outputs[i], systemErrorText(errors[i]));
                 outputs.erase(outputs.begin() + qsizetype(i));
             }
         }
@@ -304,18 +349,18 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
 
     if (!runError.isEmpty()) {
         for (Output &output : outputs)
-            dropOutput(output, runError);
-        return outcome;
+            copy.drop(output, runError);
+        outputs.clear();
+        return pending;
     }
 
     // The copies take the card file's times (to the nanosecond: the skip test of the next import
-    // compares them), reach the disk whole, leave the page cache, and only then get their names:
-    // Linux may store a rename before the data it names.
+    // compares them), reach the disk whole and leave the page cache; finishCopy() names them
+    // only then: Linux may store a rename before the data it names.
     const timespec times[2] = { status.st_atim, status.st_mtim };
-    std::vector<std::future<int>> closings;
     for (Output &output : outputs) {
         // Each disk flushes on its own thread: a slow one does not hold up the other.
-        closings.push_back(std::async(std::launch::async, [&output, &times] {
+        copy.closings.push_back(std::async(std::launch::async, [&output, times] {
             int error = 0;
             if (::futimens(output.fd, times) != 0)
                 error = errno;
@@ -330,25 +375,36 @@ CopyOutcome VerifiedCopy::copyToDestinations(const QString &source, const QStrin
             return error != 0 ? error : (closed != 0 ? errno : 0);
         }));
     }
+    copy.hash = digest.result();
+    return pending;
+}
+
+CopyOutcome VerifiedCopy::finishCopy(PendingCopy pending, CopySync sync)
+{
+    PendingCopy::State &copy = *pending.m_state;
     QSet<QString> folders;
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        Output &output = outputs[i];
-        if (const int error = closings[i].get()) {
-            dropOutput(output, systemErrorText(error));
+    for (size_t i = 0; i < copy.closings.size(); ++i) {
+        Output &output = copy.outputs[i];
+        if (const int error = copy.closings[i].get()) {
+            copy.drop(output, systemErrorText(error));
             continue;
         }
         if (const int placeError = placeCopy(output)) {
-            dropOutput(output,
+            copy.drop(output,
                 message("no se pudo poner el nombre definitivo: ") + systemErrorText(placeError));
             continue;
         }
         folders.insert(QFileInfo(output.target).path());
     }
+    // Every copy is now placed or dropped: nothing is left for the state's end to remove.
+    copy.outputs.clear();
+    copy.closings.clear();
     if (sync == CopySync::full) {
         for (const QString &folder : std::as_const(folders))
             AtomicFile::syncFolder(folder);
     }
-    outcome.hash = digest.result();
+    CopyOutcome outcome = std::move(copy.outcome);
+    outcome.hash = copy.hash;
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Whether the copies of a file are also made safe against a power cut: the folders that received
@@ -25,6 +26,24 @@ struct CopyOutcome
     std::optional<QByteArray> hash;
     // The targets that did not receive a whole copy under their final name, with the reason.
     QHash<QString, QString> failures;
+};
+
+// The copies of one card file whose bytes are written and whose flush to the disk is under way on
+// threads of their own; VerifiedCopy::finishCopy() waits for it and gives the copies their final
+// names. Dropped unfinished, it waits for the flush and removes the temporary copies.
+class PendingCopy final
+{
+public:
+    PendingCopy();
+    PendingCopy(PendingCopy &&other) noexcept;
+    PendingCopy &operator=(PendingCopy &&other) noexcept;
+    ~PendingCopy();
+
+    struct State;
+
+private:
+    friend class VerifiedCopy;
+    std::unique_ptr<State> m_state;
 };
 
 // The steps of a copy where a test can make the system fail (see setFaultForTesting).
@@ -59,6 +78,14 @@ public:
     // `progress`.
     static CopyOutcome copyToDestinations(const QString &source, const QStringList &targets,
         IngestProgressBox &progress, const IngestCancel &cancel, CopySync sync);
+
+    // copyToDestinations() in two steps, so that a run can read and write the next file while
+    // this one's copies are flushed: startCopy() reads the card file, writes every temporary copy
+    // and starts their flush; finishCopy() waits for the flush and renames each copy to its
+    // final name. finishCopy(startCopy(...), sync) is copyToDestinations(...).
+    static PendingCopy startCopy(const QString &source, const QStringList &targets,
+        IngestProgressBox &progress, const IngestCancel &cancel);
+    static CopyOutcome finishCopy(PendingCopy copy, CopySync sync);
 
     // Whether `destination`, a file already at a planned path, is the card file: the same size
     // (the planned `size`), modification times at most 2 s apart, and equal first and last

@@ -245,6 +245,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyRunCollisions,
                 QStringLiteral("IMG_0002.JPG") } }),
     [](const ::testing::TestParamInfo<CollisionCase> &info) { return info.param.name; });
 
+// A card file named as the free name the group before it moved to is compared with that group's
+// copy, which may still be on its way to the disk when the name is settled.
+TEST_F(CopyRunTest, AFileNamedAsTheNameTheGroupBeforeMovedToIsComparedWithItsCopy)
+{
+    for (const bool sameBytes : { true, false }) {
+        SCOPED_TRACE(sameBytes ? "same bytes" : "other bytes");
+        TempDir dir;
+        const QString work = dir.mkdir(QStringLiteral("work"));
+        dir.write(QStringLiteral("work/IMG_0001.JPG"), "another picture");
+        const QByteArray first = bytesOf(QStringLiteral("first"));
+        const PlannedFile moved { dir.write(QStringLiteral("card/A/IMG_0001.JPG"), first),
+            QStringLiteral("IMG_0001.JPG"), 3000, QStringLiteral("A|key") };
+        const PlannedFile named { dir.write(QStringLiteral("card/B/IMG_0001-2.JPG"),
+                                      sameBytes ? first : bytesOf(QStringLiteral("second"))),
+            QStringLiteral("IMG_0001-2.JPG"), 3000, QStringLiteral("B|key") };
+        const CopyRunOutcome outcome = run({ moved, named }, { work });
+        EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join('\n').toStdString();
+        EXPECT_EQ(outcome.copied, sameBytes ? 1 : 2);
+        EXPECT_EQ(outcome.skipped, sameBytes ? 1 : 0);
+        QStringList expected { QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0001-2.JPG") };
+        if (!sameBytes)
+            expected.append(QStringLiteral("IMG_0001-2-2.JPG"));
+        QStringList found = filesBelow(work);
+        expected.sort();
+        found.sort();
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(dir.read(QStringLiteral("work/IMG_0001-2.JPG")), first);
+    }
+}
+
+// A file's copies are flushed while the next file is written: a flush that fails there still
+// fails only that copy, leaves no temporary file, and the run's lines keep the files' order.
+TEST_F(CopyRunTest, AFlushThatFailsWhileTheNextFileIsCopiedFailsOnlyItsCopy)
+{
+    m_dir.write(QStringLiteral("backup/sub"), "a file, not a folder");
+    const QList<PlannedFile> plan {
+        card(QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0001.CR3")),
+        card(QStringLiteral("IMG_0002.CR3"), QStringLiteral("IMG_0002.CR3")),
+        card(QStringLiteral("IMG_0003.CR3"), QStringLiteral("sub/IMG_0003.CR3")),
+    };
+    const QString failing = m_work + QStringLiteral("/IMG_0001.CR3");
+    const FaultGuard guard([failing](CopyStep step, const QString &path, qint64) {
+        return step == CopyStep::sync && path == failing ? EIO : 0;
+    });
+    const CopyRunOutcome outcome = run(plan, { m_work, m_backup }, true);
+    EXPECT_EQ(outcome.errors,
+        (QStringList { QStringLiteral("IMG_0001.CR3 → IMG_0001.CR3: ") + systemErrorText(EIO),
+            QStringLiteral("IMG_0003.CR3 → backup: ") + systemErrorText(ENOTDIR) }));
+    EXPECT_EQ(outcome.copied, 4);
+    EXPECT_EQ(outcome.dests.at(0).failed, 1);
+    EXPECT_EQ(outcome.dests.at(1).failed, 1);
+    EXPECT_EQ(outcome.verified, std::optional<bool>(true));
+    EXPECT_EQ(filesBelow(m_work),
+        (QStringList { QStringLiteral("IMG_0002.CR3"), QStringLiteral("sub/IMG_0003.CR3") }));
+    EXPECT_EQ(filesBelow(m_backup),
+        (QStringList { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0002.CR3"),
+            QStringLiteral("sub") }));
+    EXPECT_EQ(ImportHistory::load(), historySet({ plan.at(1).historyKey }));
+}
+
 TEST_F(CopyRunTest, AFolderThatCannotBeMadeFailsOnlyItsDestination)
 {
     const QString blocked = m_dir.write(QStringLiteral("blocked"), "a file, not a folder");

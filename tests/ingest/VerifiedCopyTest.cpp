@@ -256,6 +256,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
             { { 0, cancelled }, { 1, cancelled } }, false, false }),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
 
+// The two steps of a copy: nothing has its final name until the second, and a copy given up
+// between them (a run that ends there) leaves nothing behind.
+TEST_F(VerifiedCopyTest, ACopyIsNamedOnlyWhenFinishedAndLeavesNothingWhenDropped)
+{
+    const QByteArray bytes = patterned(int(VerifiedCopy::chunkSize) + 77);
+    const QString src = source(bytes);
+    {
+        PendingCopy pending = VerifiedCopy::startCopy(src, targets(), m_progress, m_cancel);
+        EXPECT_FALSE(QFile::exists(targets().at(0)));
+        EXPECT_EQ(leftovers(m_work).size(), 1);
+        const CopyOutcome outcome = VerifiedCopy::finishCopy(std::move(pending), CopySync::normal);
+        EXPECT_TRUE(outcome.failures.isEmpty());
+        ASSERT_TRUE(outcome.hash);
+        EXPECT_EQ(*outcome.hash, sha256(bytes));
+        for (const QString &target : targets())
+            EXPECT_EQ(m_dir.read(target.mid(m_dir.path().size() + 1)), bytes);
+    }
+    for (const QString &target : targets())
+        ASSERT_TRUE(QFile::remove(target));
+    {
+        PendingCopy dropped = VerifiedCopy::startCopy(src, targets(), m_progress, m_cancel);
+        PendingCopy moved = std::move(dropped);
+    }
+    EXPECT_FALSE(QFile::exists(targets().at(0)));
+    EXPECT_FALSE(QFile::exists(targets().at(1)));
+    EXPECT_TRUE(leftovers(m_work).isEmpty());
+    EXPECT_TRUE(leftovers(m_backup).isEmpty());
+}
+
 TEST_F(VerifiedCopyTest, ATakenNameKeepsItsFile)
 {
     const QString src = source(patterned(1000));
