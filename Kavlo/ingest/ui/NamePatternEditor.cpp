@@ -362,7 +362,14 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     syncControls();
 }
 
-NamePatternEditor::~NamePatternEditor() = default;
+NamePatternEditor::~NamePatternEditor()
+{
+    // Closing the window that holds the editor hides it once this part of it is gone, and the
+    // focus leaving a chip's text would then reach a handler of this object.
+    const QList<TokenChip *> chips = m_box->findChildren<TokenChip *>();
+    for (TokenChip *chip : chips)
+        disconnect(chip, nullptr, this, nullptr);
+}
 
 void NamePatternEditor::setPattern(const NamePattern &pattern)
 {
