@@ -11,7 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KAVLO_ADDRESS_SANITIZER)
 // The test binaries' own list of leaks inside system libraries (support/TestMain.cpp).
 extern "C" const char *__lsan_default_suppressions();
 #endif
@@ -29,7 +29,7 @@ AppSession::AppSession()
         QStringLiteral("XDG_RUNTIME_DIR=") + m_home.filePath(QStringLiteral("runtime")),
         QStringLiteral("QT_QPA_PLATFORM=xcb"),
     };
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KAVLO_ADDRESS_SANITIZER)
     // The application built with the sanitizers ignores the same leaks as the tests.
     m_environment << QStringLiteral("LSAN_OPTIONS=suppressions=")
                          + m_home.write(QStringLiteral("lsan.supp"), __lsan_default_suppressions());

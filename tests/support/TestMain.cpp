@@ -17,13 +17,14 @@
 
 // The sanitizers' settings, compiled in so that they hold however a test binary is started
 // (ctest, by hand, under a debugger). The runtime asks for these before main.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KAVLO_ADDRESS_SANITIZER)
 
-// GCC 12's runtime, watching __tls_get_addr, takes a thread's dynamic TLS block for an old glibc's
+// The runtime, watching __tls_get_addr, takes a thread's dynamic TLS block for an old glibc's
 // block with a header whenever the block happens to start 16 bytes into a page, and reads a length
 // from before it. The leak check at exit then walks a wrong range and dies ("Tracer caught signal
 // 11", "LeakSanitizer has encountered a fatal error") in a run without a leak, now and then,
-// most often in the application with its many threads. Without the watch that cannot happen.
+// most often in the application with its many threads (seen with GCC 12's runtime). Without the
+// watch that cannot happen.
 #define KAVLO_TLS_SETTING "intercept_tls_get_addr=0"
 
 extern "C" {
@@ -58,7 +59,7 @@ const char *__lsan_default_suppressions()
 
 int main(int argc, char *argv[])
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KAVLO_ADDRESS_SANITIZER)
     // The sanitized programs the tests start (the application, the probe) are told the same.
     const QByteArray options = qgetenv("ASAN_OPTIONS");
     qputenv("ASAN_OPTIONS", options.isEmpty() ? QByteArray(KAVLO_TLS_SETTING)

@@ -18,13 +18,13 @@
 #include <gphoto2/gphoto2-port-result.h>
 #include <gphoto2/gphoto2-result.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KAVLO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KAVLO_ADDRESS_SANITIZER)
 // The library's port drivers keep small allocations they never free, and are unloaded before the
 // leak check could name them; what this thread allocates while one is alive is not reported.
 using LibraryAllocations = __lsan::ScopedDisabler;
