@@ -113,8 +113,6 @@ private:
     void copyFile(qsizetype index, const QList<Placement> &placements);
     // Waits for the copies of the file written last, places them and counts them.
     void finishPending();
-    // Whether one of the entries of `folder` is a name held by the copies not yet placed.
-    bool heldByPending(const QString &folder, const QStringList &entries) const;
     void addFailure(
         int dest, const QString &srcName, const QString &shownName, const QString &message);
 
@@ -173,8 +171,9 @@ QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
             placement.kind = Placement::Kind::folderFailed;
         } else {
             QStringList taken = m_names.entries(split.folder, split.name(split.base));
-            // A name still held by the copy being flushed is compared once that copy is there.
-            if (heldByPending(split.folder, taken)) {
+            // A taken name may be the copy still being flushed: it is compared once that copy
+            // is in place.
+            if (!taken.isEmpty() && m_pending) {
                 finishPending();
                 taken = m_names.entries(split.folder, split.name(split.base));
             }
@@ -275,16 +274,6 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
     m_pending.emplace(std::move(pending));
 }
 
-bool Run::heldByPending(const QString &folder, const QStringList &entries) const
-{
-    if (!m_pending || entries.isEmpty())
-        return false;
-    return std::any_of(
-        m_pending->targets.cbegin(), m_pending->targets.cend(), [&](const QString &target) {
-            return QFileInfo(target).path() == folder && entries.contains(lastComponent(target));
-        });
-}
-
 void Run::finishPending()
 {
     if (!m_pending)
@@ -313,7 +302,6 @@ void Run::finishPending()
         const QByteArray encoded = FileNames::encode(target);
         if (::stat(encoded.constData(), &status) != 0 || status.st_size != file.size) {
             ::unlink(encoded.constData());
-            m_names.remove(split.folder, lastComponent(target));
             addFailure(dest, srcName, lastComponent(target),
                 QStringLiteral("la copia no tiene el tamaño del original"));
             allWell = false;

@@ -39,10 +39,9 @@ public:
     PendingCopy &operator=(PendingCopy &&other) noexcept;
     ~PendingCopy();
 
-    struct State;
-
 private:
     friend class VerifiedCopy;
+    struct State;
     std::unique_ptr<State> m_state;
 };
 
