@@ -49,7 +49,7 @@ public:
         const QString suppressions = localePath() + QStringLiteral("/leaks.supp");
         QFile file(suppressions);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write("leak:__argz_add_sep\n");
+            file.write("leak:argz_add_sep\n");
         variables.append(QStringLiteral("LSAN_OPTIONS=suppressions=") + suppressions);
         return variables;
     }

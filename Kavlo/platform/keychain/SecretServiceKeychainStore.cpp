@@ -1,5 +1,7 @@
 #include "platform/keychain/SecretServiceKeychainStore.h"
 
+#include "platform/dbus/Buses.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -97,7 +99,7 @@ bool hasLockedItem(const QByteArray &account)
 
 bool SecretServiceKeychainStore::available()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = Buses::session();
     if (!bus.isConnected() || !bus.interface())
         return false;
     const QString name = QStringLiteral("org.freedesktop.secrets");

@@ -1,5 +1,7 @@
 #include "platform/volumes/UDisks.h"
 
+#include "platform/dbus/Buses.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -72,7 +74,7 @@ std::optional<UDisks::ManagedObjects> UDisks::managedObjects()
 {
     if (!systemBusReachable())
         return std::nullopt;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = Buses::system();
     if (!bus.isConnected())
         return std::nullopt;
     const QDBusMessage call = QDBusMessage::createMethodCall(kService,
@@ -166,7 +168,7 @@ QString UDisks::eject(const QString &blockObject, const QString &driveObject, bo
         return QStringLiteral("el servicio de discos (UDisks) no gestiona este disco");
     if (!systemBusReachable())
         return noBusMessage();
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = Buses::system();
     if (!bus.isConnected())
         return noBusMessage();
     QDBusMessage unmount = QDBusMessage::createMethodCall(

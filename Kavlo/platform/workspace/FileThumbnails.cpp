@@ -1,5 +1,7 @@
 #include "platform/workspace/FileThumbnails.h"
 
+#include "platform/dbus/Buses.h"
+
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -26,8 +28,8 @@ QString cacheRoot()
 FileThumbnails::FileThumbnails(QObject *parent)
     : QObject(parent)
 {
-    QDBusConnection::sessionBus().connect(kService, kPath, kInterface, QStringLiteral("Ready"),
-        this, SLOT(onReady(uint, QStringList)));
+    Buses::session().connect(kService, kPath, kInterface, QStringLiteral("Ready"), this,
+        SLOT(onReady(uint, QStringList)));
 }
 
 QString FileThumbnails::flavor(int pixels)
@@ -88,7 +90,7 @@ void FileThumbnails::request(const QString &path, const QString &mimeType, int p
     call << QStringList{ uri(path) } << QStringList{ mimeType } << flavor(pixels)
          << QStringLiteral("default") << uint(0);
     // The answer is only the request's number; the thumbnail is announced by Ready.
-    QDBusConnection::sessionBus().asyncCall(call);
+    Buses::session().asyncCall(call);
 }
 
 void FileThumbnails::onReady(uint, const QStringList &uris)
