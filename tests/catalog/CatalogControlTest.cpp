@@ -193,6 +193,7 @@ TEST(CatalogControl, TheCatalogueSearchShowsOfflineHitsWithTheirThumbnails)
 
 TEST(CatalogControl, TwoOfflineHitsOfOnePathShowTheirOwnDataAndThumbnails)
 {
+    CatalogTest::clearCatalogue();
     Session session;
     session.machine.unmount();
     const auto jpeg = [](const QColor &colour) {

@@ -47,11 +47,7 @@ struct Session
     Preferences preferences{settings.filePath("settings.json")};
     AppState state{preferences};
 
-    Session()
-    {
-        for (const QString &uuid : Catalog::catalogVolumeIDs())
-            Catalog::deleteCatalog(uuid);
-    }
+    Session() { CatalogTest::clearCatalogue(); }
 
     bool reloaded(CatalogPanel &panel)
     {

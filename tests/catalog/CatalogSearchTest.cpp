@@ -43,17 +43,11 @@ void writeVolume(const QString &uuid, const QString &name, const QString &root, 
     packFile.write(pack);
 }
 
-void clearCatalogue()
-{
-    for (const QString &uuid : Catalog::catalogVolumeIDs())
-        Catalog::deleteCatalog(uuid);
-}
-
 } // namespace
 
 TEST(CatalogSearch, OfflineHitsCarryTheirStoredThumbnailsAndItemsPairFiles)
 {
-    clearCatalogue();
+    CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     machine.unmount();
     writeVolume("CARD-1", "EOS_DIGITAL", "/media/ana/EOS",
@@ -97,7 +91,7 @@ TEST(CatalogSearch, OfflineHitsCarryTheirStoredThumbnailsAndItemsPairFiles)
 
 TEST(CatalogSearch, TwoCardsOfOneMountPointKeepTheirOwnData)
 {
-    clearCatalogue();
+    CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     machine.unmount();
     CatalogEntry first = entry("DCIM/IMG_1.JPG", {"IMG_1.JPG"});
@@ -122,7 +116,7 @@ TEST(CatalogSearch, TwoCardsOfOneMountPointKeepTheirOwnData)
 
 TEST(CatalogSearch, AMountedVolumeIsFoundWhereItIsNowAndAMissingFileIsOffline)
 {
-    clearCatalogue();
+    CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     machine.photo("DCIM/IMG_1.JPG");
     writeVolume(machine.uuid, "EOS_DIGITAL", "/media/elsewhere",
@@ -139,7 +133,7 @@ TEST(CatalogSearch, AMountedVolumeIsFoundWhereItIsNowAndAMissingFileIsOffline)
 
 TEST(CatalogSearch, RulesLimitDamagedFilesAndAPackOfTheWrongLengthAreHonoured)
 {
-    clearCatalogue();
+    CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     machine.unmount();
     QList<CatalogEntry> entries;

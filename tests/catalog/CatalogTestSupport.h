@@ -14,6 +14,14 @@
 
 namespace CatalogTest {
 
+// The catalogue of no volume, as a test that reads the whole catalogue starts from: the tests of
+// a suite share one process, and so one catalogue folder.
+inline void clearCatalogue()
+{
+    for (const QString &uuid : Catalog::catalogVolumeIDs())
+        Catalog::deleteCatalog(uuid);
+}
+
 struct Machine
 {
     TempDir dir;

@@ -73,8 +73,7 @@ TEST(FolderIndex, FolderCountsOfTheEntries)
 
 TEST(FolderIndex, TheCatalogueMatchFindsFoldersOfDisksThatAreNotConnected)
 {
-    for (const QString &uuid : Catalog::catalogVolumeIDs())
-        Catalog::deleteCatalog(uuid);
+    CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     machine.dir.mkdir("media/CARD/Fotos/Boda");
     writeCatalogue(machine.uuid, "EOS_DIGITAL", "/media/old",

@@ -36,8 +36,7 @@ struct Session
 
     explicit Session(const QStringList &folders)
     {
-        for (const QString &uuid : Catalog::catalogVolumeIDs())
-            Catalog::deleteCatalog(uuid);
+        CatalogTest::clearCatalogue();
         for (const QString &folder : folders)
             dir.mkdir("home/" + folder);
         center.setPlaces(FolderSearchCenter::Places { dir.filePath("home"), {} });

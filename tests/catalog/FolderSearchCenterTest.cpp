@@ -64,8 +64,7 @@ TEST(FolderSearchCenter, TextsWithoutATwoLetterWordStartNothing)
 
 TEST(FolderSearchCenter, ARunMergesEverySourceInOrder)
 {
-    for (const QString &uuid : Catalog::catalogVolumeIDs())
-        Catalog::deleteCatalog(uuid);
+    CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     const QString home = machine.dir.mkdir("home");
     for (const char *folder : {"home/Fotos", "home/Trabajo/Mis fotos", "home/.fotos", "home/b/Foto vieja",
@@ -104,6 +103,7 @@ TEST(FolderSearchCenter, ARunMergesEverySourceInOrder)
 
 TEST(FolderSearchCenter, AClearDropsWhatTheSourcesStillReport)
 {
+    CatalogTest::clearCatalogue();
     TempDir dir;
     for (int i = 0; i < 50; ++i)
         dir.mkdir(QStringLiteral("home/Fotos %1").arg(i));

@@ -12,6 +12,7 @@
 #include "preselect/TasteStore.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -33,13 +34,16 @@ struct TasteFixture
     TasteCenter center { store };
     AppState &state = fixture.state;
 
+    // A photo's vector: liked when its name starts with "p".
+    static std::optional<QList<float>> vectorOf(const TasteInput &input)
+    {
+        const bool liked = QFileInfo(input.key).fileName().startsWith(QLatin1Char('p'));
+        return QList<float>({ liked ? 1.0f : -1.0f }) + input.extras;
+    }
+
     TasteFixture()
     {
-        center.setVectorMaker([](const TasteInput &input) {
-            const bool liked = QFileInfo(input.key).fileName().startsWith(QLatin1Char('p'));
-            return std::optional<QList<float>>(
-                QList<float>({ liked ? 1.0f : -1.0f }) + input.extras);
-        });
+        center.setVectorMaker(&TasteFixture::vectorOf);
         state.setBrowseMode(BrowseMode::folder);
         state.setFolder(QStringLiteral("/fotos"));
     }
@@ -305,9 +309,17 @@ TEST(TasteRuns, CancelledRunsChangeNothing)
 {
     TasteFixture t;
     t.folder(20, 20);
+    // The vectors wait for the cancel, which the run could otherwise finish before.
+    const auto cancelled = std::make_shared<QSemaphore>();
+    t.center.setVectorMaker([cancelled](const TasteInput &input) {
+        cancelled->acquire();
+        cancelled->release();
+        return TasteFixture::vectorOf(input);
+    });
     ASSERT_TRUE(t.run([&] {
         t.center.learn(t.state.photos(), t.state, false);
         t.state.cancelFlag()->setCancelled(true);
+        cancelled->release();
     }));
     EXPECT_EQ(t.center.message(), QStringLiteral("Cancelado"));
     EXPECT_EQ(t.store.counts().first, 0);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include <sys/sysmacros.h>
 
@@ -300,9 +301,10 @@ TEST(VolumeFilter, TheMonitorPublishesTheDetailsWhenTheyArrive)
     sources.fstab = dir.filePath(QStringLiteral("no-fstab"));
     sources.utab = dir.filePath(QStringLiteral("no-utab"));
     sources.home = home;
-    std::atomic<int> asked = 0;
-    VolumeMonitor monitor(sources, [&asked]() -> std::optional<QList<UDisks::Disk>> {
-        ++asked;
+    // Shared with the query, which may still run for the refresh below when the test ends.
+    const auto asked = std::make_shared<std::atomic<int>>(0);
+    VolumeMonitor monitor(sources, [asked]() -> std::optional<QList<UDisks::Disk>> {
+        ++*asked;
         UDisks::Disk card;
         card.deviceNumber = makedev(8, 17);
         card.label = QStringLiteral("Tarjeta");
@@ -321,7 +323,7 @@ TEST(VolumeFilter, TheMonitorPublishesTheDetailsWhenTheyArrive)
     ASSERT_TRUE(card);
     EXPECT_EQ(card->name, QStringLiteral("Tarjeta"));
     EXPECT_EQ(card->removable, true);
-    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(asked->load(), 1);
 
     // An unmount is signalled at once with the details kept for what stays.
     QSignalSpy unmounted(&monitor, &VolumeMonitor::volumeUnmounted);
