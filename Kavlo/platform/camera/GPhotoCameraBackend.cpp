@@ -90,7 +90,7 @@ bool GPhotoCameraBackend::Private::loadAbilities()
 {
     if (abilities)
         return true;
-    const LibraryAllocations unreported;
+    [[maybe_unused]] const LibraryAllocations unreported;
     if (gp_abilities_list_new(&abilities) < GP_OK)
         return false;
     if (gp_abilities_list_load(abilities, context) < GP_OK) {
@@ -125,7 +125,7 @@ QList<CameraDevice> GPhotoCameraBackend::autodetect()
     if (gp_list_new(&list) < GP_OK)
         return devices;
     d->reports.errorText.clear();
-    const LibraryAllocations unreported;
+    [[maybe_unused]] const LibraryAllocations unreported;
     const int count = gp_camera_autodetect(list, d->context);
     for (int i = 0; i < count; ++i) {
         const char *name = nullptr;
@@ -145,7 +145,7 @@ CameraResult GPhotoCameraBackend::open(const CameraDevice &device)
 {
     close();
     d->reports.errorText.clear();
-    const LibraryAllocations unreported;
+    [[maybe_unused]] const LibraryAllocations unreported;
     if (!d->loadAbilities())
         return d->result(GP_ERROR_LIBRARY);
     // The ports are listed anew each time: a camera plugged in again has a new address.
