@@ -16,6 +16,60 @@
 extern "C" const char *__lsan_default_suppressions();
 #endif
 
+namespace {
+
+// Two sessions at a time, however the tests are started: each runs the whole application and
+// waits on what it draws, and more of them, some keeping the processors busy on purpose (slow
+// decodes), would starve each other's video. CTest starts no more than two at once
+// (tests/ctest-resources.json), so there a free slot is always found at once.
+class SessionSlot
+{
+public:
+    static constexpr int kSlots = 2;
+
+    SessionSlot()
+    {
+        int files[kSlots];
+        for (int i = 0; i < kSlots; ++i) {
+            const QByteArray path = QFile::encodeName(
+                QDir::tempPath() + QStringLiteral("/kavlo-test-sessions-%1.lock").arg(i));
+            files[i] = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        }
+        for (int i = 0; i < kSlots && m_index < 0; ++i) {
+            if (files[i] >= 0 && ::flock(files[i], LOCK_EX | LOCK_NB) == 0)
+                m_index = i;
+        }
+        if (m_index < 0) {
+            m_index = int(::getpid() % kSlots);
+            if (files[m_index] >= 0)
+                ::flock(files[m_index], LOCK_EX);
+        }
+        for (int i = 0; i < kSlots; ++i) {
+            if (i == m_index)
+                m_file = files[i];
+            else if (files[i] >= 0)
+                ::close(files[i]);
+        }
+    }
+    ~SessionSlot()
+    {
+        if (m_file >= 0)
+            ::close(m_file);
+    }
+    SessionSlot(const SessionSlot &) = delete;
+    SessionSlot &operator=(const SessionSlot &) = delete;
+
+    // The first X display number the slot's sessions look for a free one from: the two slots
+    // search apart, so that two servers starting at once never take the same number.
+    int firstDisplay() const { return 100 + 100 * m_index; }
+
+private:
+    int m_index = -1;
+    int m_file = -1;
+};
+
+} // namespace
+
 AppSession::AppSession()
 {
     for (const char *sub : {"config", "data", "cache", "runtime"})
@@ -59,22 +113,13 @@ ToolResult AppSession::run(const QString &script, const QStringList &arguments, 
     // a scheduling group of its own: the application's background threads, which run at a lower
     // priority, then yield to its own work and not to every test running beside it (a sanitized
     // test on each processor kept a quit waiting on them for over half a minute).
-    QStringList all{QStringLiteral("--wait"), QStringLiteral("xvfb-run"),
-                    QStringLiteral("-a"), QStringLiteral("-s"),
-                    QStringLiteral("-screen 0 1600x1000x24"),
-                    QStringLiteral(KAVLO_TESTS_DIR "/") + script,
-                    QStringLiteral(KAVLO_BINARY_PATH)};
+    const SessionSlot slot;
+    QStringList all { QStringLiteral("--wait"), QStringLiteral("xvfb-run"), QStringLiteral("-a"),
+        QStringLiteral("-n"), QString::number(slot.firstDisplay()), QStringLiteral("-s"),
+        QStringLiteral("-screen 0 1600x1000x24"), QStringLiteral(KAVLO_TESTS_DIR "/") + script,
+        QStringLiteral(KAVLO_BINARY_PATH) };
     all << arguments;
-    // One session at a time: each runs the whole application and waits on what it draws, and one
-    // that keeps the processors busy on purpose (slow decodes) would starve another's video.
-    const QByteArray lockPath = QFile::encodeName(QDir::tempPath() + "/kavlo-test-sessions.lock");
-    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lock >= 0)
-        ::flock(lock, LOCK_EX);
-    const ToolResult result = runTool(QStringLiteral("setsid"), all, {}, m_environment, timeoutMs);
-    if (lock >= 0)
-        ::close(lock);
-    return result;
+    return runTool(QStringLiteral("setsid"), all, {}, m_environment, timeoutMs);
 }
 
 bool writeColourPhotos(const QString &dir, QSize size)
