@@ -1,7 +1,6 @@
 // kavlo-probe: runs one core operation headless and prints what it did as JSON.
 
 #include "ProbeRegistry.h"
-#include "support/EndingThreads.h"
 
 #include "imaging/ImagePipeline.h"
 #include "model/BackgroundTask.h"
@@ -109,9 +108,6 @@ QStringList positionalArguments(const QStringList &arguments, const QStringList 
 
 int main(int argc, char *argv[])
 {
-#if defined(KAVLO_ADDRESS_SANITIZER)
-    EndingThreads::waitAtExit();
-#endif
     // Offscreen unless a platform is chosen.
     std::unique_ptr<QCoreApplication> application;
     if (argc > 1 && drawsText(QByteArray(argv[1]))) {
@@ -137,8 +133,9 @@ int main(int argc, char *argv[])
     // Previews a command's state asked for (a filter or a load prefetches around the current
     // photo) end before the process tears down what they use.
     ImagePipeline::shared().shutDown();
-    // So does the background work it started (a folder's scan, a pass), which would otherwise
-    // run on among the static destructors at exit.
+    // So does the background work it started (a folder's scan, a pass): the pools' threads are
+    // ended here, not among the static destructors at exit, where the leak check of clang's
+    // sanitizer runtime now and then took a pool thread's data for lost.
     BackgroundTask::userInitiated().waitForDone();
     BackgroundTask::utility().waitForDone();
     QThreadPool::globalInstance()->waitForDone();

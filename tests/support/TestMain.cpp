@@ -2,8 +2,6 @@
 // and QStandardPaths' test mode pointed at a private folder of this process, so that no test
 // sees the user's settings, caches or data.
 
-#include "support/EndingThreads.h"
-
 #include "imaging/ImagePipeline.h"
 #include "model/BackgroundTask.h"
 
@@ -62,7 +60,6 @@ const char *__lsan_default_suppressions()
 int main(int argc, char *argv[])
 {
 #if defined(KAVLO_ADDRESS_SANITIZER)
-    EndingThreads::waitAtExit();
     // The sanitized programs the tests start (the application, the probe) are told the same.
     const QByteArray options = qgetenv("ASAN_OPTIONS");
     qputenv("ASAN_OPTIONS", options.isEmpty() ? QByteArray(KAVLO_TLS_SETTING)
