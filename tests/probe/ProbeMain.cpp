@@ -3,7 +3,6 @@
 #include "ProbeRegistry.h"
 
 #include "imaging/ImagePipeline.h"
-#include "model/BackgroundTask.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -11,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -133,11 +131,5 @@ int main(int argc, char *argv[])
     // Previews a command's state asked for (a filter or a load prefetches around the current
     // photo) end before the process tears down what they use.
     ImagePipeline::shared().shutDown();
-    // So does the background work it started (a folder's scan, a pass): the pools' threads are
-    // ended here, not among the static destructors at exit, where the leak check of clang's
-    // sanitizer runtime now and then took a pool thread's data for lost.
-    BackgroundTask::userInitiated().waitForDone();
-    BackgroundTask::utility().waitForDone();
-    QThreadPool::globalInstance()->waitForDone();
     return status;
 }

@@ -1,7 +1,5 @@
 #include "platform/keychain/SecretServiceKeychainStore.h"
 
-#include "platform/dbus/Buses.h"
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -99,7 +97,7 @@ bool hasLockedItem(const QByteArray &account)
 
 bool SecretServiceKeychainStore::available()
 {
-    QDBusConnection bus = Buses::session();
+    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
     const QString name = QStringLiteral("org.freedesktop.secrets");

@@ -1,7 +1,5 @@
 #include "platform/volumes/UDisks.h"
 
-#include "platform/dbus/Buses.h"
-
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -74,7 +72,7 @@ std::optional<UDisks::ManagedObjects> UDisks::managedObjects()
 {
     if (!systemBusReachable())
         return std::nullopt;
-    QDBusConnection bus = Buses::system();
+    QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return std::nullopt;
     const QDBusMessage call = QDBusMessage::createMethodCall(kService,
@@ -168,7 +166,7 @@ QString UDisks::eject(const QString &blockObject, const QString &driveObject, bo
         return QStringLiteral("el servicio de discos (UDisks) no gestiona este disco");
     if (!systemBusReachable())
         return noBusMessage();
-    QDBusConnection bus = Buses::system();
+    QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return noBusMessage();
     QDBusMessage unmount = QDBusMessage::createMethodCall(

@@ -1,7 +1,5 @@
 #include "platform/workspace/FileThumbnails.h"
 
-#include "platform/dbus/Buses.h"
-
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,8 +26,8 @@ QString cacheRoot()
 FileThumbnails::FileThumbnails(QObject *parent)
     : QObject(parent)
 {
-    Buses::session().connect(kService, kPath, kInterface, QStringLiteral("Ready"), this,
-        SLOT(onReady(uint, QStringList)));
+    QDBusConnection::sessionBus().connect(kService, kPath, kInterface, QStringLiteral("Ready"),
+        this, SLOT(onReady(uint, QStringList)));
 }
 
 QString FileThumbnails::flavor(int pixels)
@@ -90,7 +88,7 @@ void FileThumbnails::request(const QString &path, const QString &mimeType, int p
     call << QStringList{ uri(path) } << QStringList{ mimeType } << flavor(pixels)
          << QStringLiteral("default") << uint(0);
     // The answer is only the request's number; the thumbnail is announced by Ready.
-    Buses::session().asyncCall(call);
+    QDBusConnection::sessionBus().asyncCall(call);
 }
 
 void FileThumbnails::onReady(uint, const QStringList &uris)

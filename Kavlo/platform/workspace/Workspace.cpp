@@ -1,6 +1,5 @@
 #include "platform/workspace/Workspace.h"
 
-#include "platform/dbus/Buses.h"
 #include "platform/workspace/DesktopApplications.h"
 
 #include <QDBusConnection>
@@ -66,8 +65,8 @@ void Workspace::revealFiles(const QStringList &paths, std::function<void(Reveal)
             done(opened ? Reveal::folderOpened : Reveal::failed);
     };
 
-    QDBusConnection bus
-        = m_connectionName.isEmpty() ? Buses::session() : QDBusConnection(m_connectionName);
+    QDBusConnection bus = m_connectionName.isEmpty() ? QDBusConnection::sessionBus()
+                                                     : QDBusConnection(m_connectionName);
     if (!bus.isConnected()) {
         fallBack();
         return;
