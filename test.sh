@@ -10,9 +10,7 @@ fi
 cmake --build build-test
 cd build-test
 status=0
-# The sessions of the real application take the slots of tests/ctest-resources.json.
-ctest --output-on-failure --parallel "$(nproc)" --resource-spec-file ../tests/ctest-resources.json \
-    "$@" || status=$?
+ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 if [ $status -ne 0 ]; then
     ../tools/failed-output.sh Testing/Temporary/LastTest.log
 fi

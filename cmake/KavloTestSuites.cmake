@@ -24,12 +24,17 @@ if(NOT EXISTS "${KAVLO_SUITES_LIST}" OR "${KAVLO_SUITES_BINARY}" IS_NEWER_THAN "
         if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
             set(suite "${CMAKE_MATCH_1}")
             set(properties TIMEOUT 900)
-            # The sessions of the real application under Xvfb (support/AppSession) run two at a
-            # time, as many as tests/ctest-resources.json has slots: CTest holds a suite back
-            # until a slot is free, so that waiting for it takes no parallel slot and counts
-            # against no test's time limit.
+            # The sessions of the real application under Xvfb (support/AppSession) run at most
+            # two at a time: each suite holds one of two locks, chosen from its name. CTest holds
+            # a suite back while its lock is held, so that waiting for it takes no parallel slot
+            # and counts against no test's time limit.
             if(suite MATCHES "Session$")
-                list(APPEND properties RESOURCE_GROUPS sessions:1)
+                string(MD5 digest "${suite}")
+                if(digest MATCHES "^[0-7]")
+                    list(APPEND properties RESOURCE_LOCK kavlo_app_session_0)
+                else()
+                    list(APPEND properties RESOURCE_LOCK kavlo_app_session_1)
+                endif()
             endif()
             string(APPEND content
                 "add_test([==[${suite}]==] [==[${KAVLO_SUITES_BINARY}]==] "

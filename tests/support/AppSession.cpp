@@ -20,8 +20,8 @@ namespace {
 
 // Two sessions at a time, however the tests are started: each runs the whole application and
 // waits on what it draws, and more of them, some keeping the processors busy on purpose (slow
-// decodes), would starve each other's video. CTest starts no more than two at once
-// (tests/ctest-resources.json), so there a free slot is always found at once.
+// decodes), would starve each other's video. CTest runs no more than two at once (two locks,
+// cmake/KavloTestSuites.cmake), so there a free slot is always found at once.
 class SessionSlot
 {
 public:
