@@ -45,12 +45,12 @@ void expectSameLines(const QString &actual, const QString &expected)
     EXPECT_EQ(got.size(), want.size());
 }
 
-void collect(const QList<QAction *> &actions, QList<QAction *> &all)
+void collectWithSeparators(const QList<QAction *> &actions, QList<QAction *> &all)
 {
     for (QAction *action : actions) {
         all.append(action);
         if (action->menu())
-            collect(action->menu()->actions(), all);
+            collectWithSeparators(action->menu()->actions(), all);
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(MenuTest, TitlesFollowTheBrowseModeTheColumnsAndTheSecondScreen)
 TEST_F(MenuTest, EveryBoundKeyIsUniqueFreeOfTheDesktopAndShownAsBound)
 {
     QList<QAction *> all;
-    collect(m_bar->actions(), all);
+    collectWithSeparators(m_bar->actions(), all);
     QHash<QKeySequence, QString> owners;
     int bound = 0;
     for (const QAction *item : std::as_const(all)) {

@@ -6,6 +6,7 @@
 
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
+#include "navigation/FolderHistory.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,6 +22,8 @@ void settleWork()
 void MenuTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
+    // The folder history is the process's: a test starts with none, whatever ran before it.
+    FolderHistory::shared().clear();
     m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json")));
     m_state = std::make_unique<AppState>(*m_prefs);
     m_bar = std::make_unique<QMenuBar>();

@@ -12,7 +12,7 @@
 
 namespace {
 
-int widthOf(const QString &box)
+int boxWidth(const QString &box)
 {
     return box.section(QLatin1Char(' '), 0, 0).toInt();
 }
@@ -54,20 +54,20 @@ TEST(PreviewSession, DoubleClickStepLabelBackAndPlay)
 
     EXPECT_EQ(seen.value(QStringLiteral("window")), QStringLiteral("up"));
     EXPECT_EQ(seen.value(QStringLiteral("opened")), dir);
-    const int thumb = widthOf(seen.value(QStringLiteral("thumb")));
+    const int thumb = boxWidth(seen.value(QStringLiteral("thumb")));
     EXPECT_GT(thumb, 20);
     // The large preview is several times the thumbnail; so is the next photo.
-    EXPECT_GT(widthOf(seen.value(QStringLiteral("preview"))), 2 * thumb);
-    EXPECT_GT(widthOf(seen.value(QStringLiteral("next"))), 2 * thumb);
+    EXPECT_GT(boxWidth(seen.value(QStringLiteral("preview"))), 2 * thumb);
+    EXPECT_GT(boxWidth(seen.value(QStringLiteral("next"))), 2 * thumb);
     EXPECT_EQ(seen.value(QStringLiteral("label")), QStringLiteral("3"));
     // Back in the grid the green photo is a thumbnail again.
-    const int back = widthOf(seen.value(QStringLiteral("grid")));
+    const int back = boxWidth(seen.value(QStringLiteral("grid")));
     EXPECT_GT(back, 20);
     EXPECT_LE(back, 420);
     // The video: its first frame, large, then playing on.
-    EXPECT_GT(widthOf(seen.value(QStringLiteral("videothumb"))), 20);
-    EXPECT_GT(widthOf(seen.value(QStringLiteral("first"))), 60);
-    EXPECT_GT(widthOf(seen.value(QStringLiteral("played"))), 60);
+    EXPECT_GT(boxWidth(seen.value(QStringLiteral("videothumb"))), 20);
+    EXPECT_GT(boxWidth(seen.value(QStringLiteral("first"))), 60);
+    EXPECT_GT(boxWidth(seen.value(QStringLiteral("played"))), 60);
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 
     const std::optional<Marks> marks = attributeMarks(dir + QStringLiteral("/IMG_2.jpg"));

@@ -28,6 +28,9 @@ dir=$work/fotos
 mkdir -p "$dir" "$(dirname "$prefs")" "$XDG_DATA_HOME/kavlo"
 server=""
 client=""
+# Enough photos that the face pass is still at work well after it is first seen, on a fast machine
+# too.
+face_photos=400
 
 . "$here/session-start.sh"
 
@@ -81,7 +84,7 @@ upload)
         > "$XDG_DATA_HOME/kavlo/envios.json"
     ;;
 faces)
-    links "$face" "$dir" F 60
+    links "$face" "$dir" F "$face_photos"
     # One person in the library: the pass starts when the folder has been read, and the time the
     # process works after that is the pass's.
     echo '[{"id": "2E9C6A57-1B0D-4F3E-8A6C-5D4B3A291F07", "name": "Ana", "samples": []}]' \
@@ -271,7 +274,7 @@ upload)
 faces)
     cache=$(find "$XDG_CACHE_HOME" -name caras-v1.json -print -quit)
     echo "done=$([ -n "$cache" ] && jq 'length' "$cache" || echo 0)"
-    echo "of=60"
+    echo "of=$face_photos"
     ;;
 export)
     echo "leftovers=$(find "$dir" -name '.kavlo-*' | wc -l)"

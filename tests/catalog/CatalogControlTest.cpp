@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kLongWaitMs = 60000;
 
-struct Session
+struct CardSession
 {
     CatalogTest::Machine machine;
     TempDir settings;
@@ -34,7 +34,7 @@ struct Session
     AppState state{preferences};
     QStringList toasts;
 
-    Session()
+    CardSession()
     {
         QObject::connect(&state, &AppState::toastChanged, &state, [this] {
             if (state.toast())
@@ -46,7 +46,7 @@ struct Session
 
     bool waitForEnd()
     {
-        return QTest::qWaitFor([this] { return !state.catalogProgress(); }, kWaitMs);
+        return QTest::qWaitFor([this] { return !state.catalogProgress(); }, kLongWaitMs);
     }
 };
 
@@ -62,7 +62,7 @@ qint64 thumbnailBytes(const CatalogVolume &volume)
 
 TEST(CatalogControl, ARunStartedDeepOnAVolumeCataloguesItAndEndsWithTheCount)
 {
-    Session session;
+    CardSession session;
     CatalogControl::startCatalog(session.state, session.machine.card + "/DCIM/100CANON");
     ASSERT_TRUE(session.state.catalogProgress());
     EXPECT_EQ(*session.state.catalogProgress(), (CatalogProgress{"EOS_DIGITAL", "Empezando", 0, 0}));
@@ -83,7 +83,7 @@ TEST(CatalogControl, ARunStartedDeepOnAVolumeCataloguesItAndEndsWithTheCount)
 
 TEST(CatalogControl, AVolumeWithoutIdentityStartsNothing)
 {
-    Session session;
+    CardSession session;
     TempDir elsewhere;
     CatalogControl::startCatalog(session.state, elsewhere.path());
     EXPECT_FALSE(session.state.catalogProgress());
@@ -93,7 +93,7 @@ TEST(CatalogControl, AVolumeWithoutIdentityStartsNothing)
 
 TEST(CatalogControl, ACancelSaysNothingAndARestartRightAfterKeepsItsPack)
 {
-    Session session;
+    CardSession session;
     for (int i = 4; i <= 120; ++i)
         session.machine.photo(QStringLiteral("DCIM/101CANON/IMG_%1.JPG").arg(i));
     CatalogControl::startCatalog(session.state, session.machine.card);
@@ -137,7 +137,7 @@ TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        Session session;
+        CardSession session;
         if (test.setting)
             session.preferences.setValue("catalogAutoUpdate", *test.setting);
         Catalog::deleteCatalog(session.machine.uuid);
@@ -161,7 +161,7 @@ TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
 
 TEST(CatalogControl, TheSheetOpensOnlyWhenNothingElseIsShown)
 {
-    Session session;
+    CardSession session;
     session.state.setActiveSheet(SheetKind::export_);
     session.state.openCatalog();
     EXPECT_EQ(session.state.activeSheet(), SheetKind::export_);
@@ -172,14 +172,14 @@ TEST(CatalogControl, TheSheetOpensOnlyWhenNothingElseIsShown)
 
 TEST(CatalogControl, TheCatalogueSearchShowsOfflineHitsWithTheirThumbnails)
 {
-    Session session;
+    CardSession session;
     CatalogControl::startCatalog(session.state, session.machine.card);
     ASSERT_TRUE(session.waitForEnd());
     session.machine.unmount();
 
     QSignalSpy loaded(&session.state, &AppState::folderLoaded);
     session.state.searchCatalog(true, {});
-    ASSERT_TRUE(loaded.wait(kWaitMs));
+    ASSERT_TRUE(loaded.wait(kLongWaitMs));
     EXPECT_EQ(session.state.resultsPlace(), QStringLiteral("el catálogo de discos"));
     ASSERT_EQ(session.state.visible().size(), 3);
     EXPECT_EQ(session.state.folderCount(), 1);
@@ -194,7 +194,7 @@ TEST(CatalogControl, TheCatalogueSearchShowsOfflineHitsWithTheirThumbnails)
 TEST(CatalogControl, TwoOfflineHitsOfOnePathShowTheirOwnDataAndThumbnails)
 {
     CatalogTest::clearCatalogue();
-    Session session;
+    CardSession session;
     session.machine.unmount();
     const auto jpeg = [](const QColor &colour) {
         QImage image(40, 30, QImage::Format_RGB32);
@@ -224,7 +224,7 @@ TEST(CatalogControl, TwoOfflineHitsOfOnePathShowTheirOwnDataAndThumbnails)
 
     QSignalSpy loaded(&session.state, &AppState::folderLoaded);
     session.state.searchCatalog(true, {});
-    ASSERT_TRUE(loaded.wait(kWaitMs));
+    ASSERT_TRUE(loaded.wait(kLongWaitMs));
     ASSERT_EQ(session.state.visible().size(), 2);
     for (const std::shared_ptr<Photo> &photo : session.state.visible()) {
         SCOPED_TRACE(photo->volumeName().value_or(QString()).toStdString());

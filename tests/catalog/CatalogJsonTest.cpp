@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString kUUID = QStringLiteral("JSON-0001");
+const QString kJsonUUID = QStringLiteral("JSON-0001");
 
 // The volume's form as the records' toJson() give it, or nothing when an entry has none.
 std::optional<QJsonObject> documentForm(const CatalogVolume &volume)
@@ -361,10 +361,10 @@ TEST(CatalogJson, RealCatalogueOutputMatchesTheJsonDocument)
             << name.toStdString();
     }
     ASSERT_EQ(
-        CatalogRun::runCatalog(root, kUUID, QStringLiteral("Tarjeta \"Año\""), LoadToken(), {}),
+        CatalogRun::runCatalog(root, kJsonUUID, QStringLiteral("Tarjeta \"Año\""), LoadToken(), {}),
         files.size());
 
-    const QByteArray bytes = readFile(Catalog::volumeFilePath(kUUID));
+    const QByteArray bytes = readFile(Catalog::volumeFilePath(kJsonUUID));
     // The file is exactly what the document writes for its own values.
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     ASSERT_TRUE(document.isObject());

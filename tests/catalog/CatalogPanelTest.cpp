@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+using CatalogTest::kWaitMs;
 
-void writeVolume(const QString &uuid, const QString &name, int count)
+void writeVolumeFile(const QString &uuid, const QString &name, int count)
 {
     CatalogVolume volume{uuid, name, "/media/" + name, QDateTime::currentDateTimeUtc(), {}};
     CatalogEntry entry;
@@ -40,14 +40,14 @@ void writeVolume(const QString &uuid, const QString &name, int count)
     file.write(*volume.encoded());
 }
 
-struct Session
+struct PanelSession
 {
     CatalogTest::Machine machine;
     TempDir settings;
     Preferences preferences{settings.filePath("settings.json")};
     AppState state{preferences};
 
-    Session() { CatalogTest::clearCatalogue(); }
+    PanelSession() { CatalogTest::clearCatalogue(); }
 
     bool reloaded(CatalogPanel &panel)
     {
@@ -68,7 +68,7 @@ QStringList menuTexts(const CatalogPanel &panel)
 
 TEST(CatalogPanel, AnEmptyCatalogueOffersTheMountedVolumeAndNoSearch)
 {
-    Session session;
+    PanelSession session;
     CatalogPanel panel(session.state, true);
     ASSERT_TRUE(session.reloaded(panel));
     EXPECT_TRUE(panel.list().isEmpty());
@@ -86,9 +86,9 @@ TEST(CatalogPanel, AnEmptyCatalogueOffersTheMountedVolumeAndNoSearch)
 
 TEST(CatalogPanel, RowsShowConnectionAndRemovalNeedsAConfirmation)
 {
-    Session session;
-    writeVolume(session.machine.uuid, "EOS_DIGITAL", 1);
-    writeVolume("GONE-1", "Viejo", 2500);
+    PanelSession session;
+    writeVolumeFile(session.machine.uuid, "EOS_DIGITAL", 1);
+    writeVolumeFile("GONE-1", "Viejo", 2500);
     CatalogPanel panel(session.state, true);
     ASSERT_TRUE(session.reloaded(panel));
     ASSERT_EQ(panel.list().size(), 2);
@@ -133,8 +133,8 @@ TEST(CatalogPanel, RowsShowConnectionAndRemovalNeedsAConfirmation)
 
 TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
 {
-    Session session;
-    writeVolume(session.machine.uuid, "EOS_DIGITAL", 0);
+    PanelSession session;
+    writeVolumeFile(session.machine.uuid, "EOS_DIGITAL", 0);
     session.machine.photo("DCIM/IMG_1.JPG");
     CatalogPanel panel(session.state, true);
     ASSERT_TRUE(session.reloaded(panel));
@@ -158,7 +158,7 @@ TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
 
 TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
 {
-    Session session;
+    PanelSession session;
     QDialog sheet;
     CatalogPanel inSheet(session.state, false, &sheet);
     ASSERT_NE(inSheet.helpButton(), nullptr);
@@ -185,7 +185,7 @@ TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
 
 TEST(CatalogPanel, ADiskWithoutIdentifierIsNotAddedAndThePanelSaysWhy)
 {
-    Session session;
+    PanelSession session;
     // The root of the machine's mount table has no UUID.
     const QString elsewhere = session.machine.dir.mkdir(QStringLiteral("Fotos"));
     CatalogPanel panel(session.state, false);

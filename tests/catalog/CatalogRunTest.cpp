@@ -3,6 +3,8 @@
 // place, which the next run repairs; a volume that is only read; and previous files that do not
 // read whole.
 
+#include "CatalogTestSupport.h"
+
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -66,11 +68,7 @@ struct Card
     }
 };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using CatalogTest::fileBytes;
 
 CatalogVolume stored()
 {

@@ -12,7 +12,7 @@
 
 namespace {
 
-CatalogEntry entry(const QString &rel, const QStringList &files, const QByteArray &thumb = {})
+CatalogEntry entryOfFiles(const QString &rel, const QStringList &files, const QByteArray &thumb = {})
 {
     CatalogEntry made;
     made.rel = rel;
@@ -51,8 +51,9 @@ TEST(CatalogSearch, OfflineHitsCarryTheirStoredThumbnailsAndItemsPairFiles)
     CatalogTest::Machine machine;
     machine.unmount();
     writeVolume("CARD-1", "EOS_DIGITAL", "/media/ana/EOS",
-                {entry("DCIM/IMG_1.CR3", {"IMG_1.CR3", "IMG_1.JPG"}), entry("DCIM/IMG_2.JPG", {"IMG_2.JPG", "IMG_2.CR3"}),
-                 entry("DCIM/RAW/IMG_3.NEF", {"IMG_3.NEF"}), entry("IMG_4.JPG", {"IMG_4.JPG"})},
+                {entryOfFiles("DCIM/IMG_1.CR3", {"IMG_1.CR3", "IMG_1.JPG"}),
+                 entryOfFiles("DCIM/IMG_2.JPG", {"IMG_2.JPG", "IMG_2.CR3"}),
+                 entryOfFiles("DCIM/RAW/IMG_3.NEF", {"IMG_3.NEF"}), entryOfFiles("IMG_4.JPG", {"IMG_4.JPG"})},
                 {"thumb-1", "thumb-2", "", "thumb-4"});
 
     const ScanResult result = Catalog::searchCatalogEntries(true, {}, LoadToken());
@@ -94,10 +95,10 @@ TEST(CatalogSearch, TwoCardsOfOneMountPointKeepTheirOwnData)
     CatalogTest::clearCatalogue();
     CatalogTest::Machine machine;
     machine.unmount();
-    CatalogEntry first = entry("DCIM/IMG_1.JPG", {"IMG_1.JPG"});
+    CatalogEntry first = entryOfFiles("DCIM/IMG_1.JPG", {"IMG_1.JPG"});
     first.c = 3;
     first.r = 2;
-    CatalogEntry second = entry("DCIM/IMG_1.JPG", {"IMG_1.JPG"});
+    CatalogEntry second = entryOfFiles("DCIM/IMG_1.JPG", {"IMG_1.JPG"});
     second.c = 12;
     writeVolume("CARD-A", "Tarjeta A", "/media/ana/CARD", {first}, {"from A"});
     writeVolume("CARD-B", "Tarjeta B", "/media/ana/CARD", {second}, {"from B"});
@@ -120,7 +121,8 @@ TEST(CatalogSearch, AMountedVolumeIsFoundWhereItIsNowAndAMissingFileIsOffline)
     CatalogTest::Machine machine;
     machine.photo("DCIM/IMG_1.JPG");
     writeVolume(machine.uuid, "EOS_DIGITAL", "/media/elsewhere",
-                {entry("DCIM/IMG_1.JPG", {"IMG_1.JPG"}), entry("DCIM/IMG_2.JPG", {"IMG_2.JPG"})}, {"one", "two"});
+                {entryOfFiles("DCIM/IMG_1.JPG", {"IMG_1.JPG"}), entryOfFiles("DCIM/IMG_2.JPG", {"IMG_2.JPG"})},
+                {"one", "two"});
 
     const ScanResult result = Catalog::searchCatalogEntries(true, {}, LoadToken());
     ASSERT_EQ(result.items.size(), 2);
@@ -138,7 +140,8 @@ TEST(CatalogSearch, RulesLimitDamagedFilesAndAPackOfTheWrongLengthAreHonoured)
     machine.unmount();
     QList<CatalogEntry> entries;
     for (int i = 1; i <= 5; ++i)
-        entries.append(entry(QStringLiteral("DCIM/IMG_%1.JPG").arg(i), {QStringLiteral("IMG_%1.JPG").arg(i)}));
+        entries.append(
+            entryOfFiles(QStringLiteral("DCIM/IMG_%1.JPG").arg(i), {QStringLiteral("IMG_%1.JPG").arg(i)}));
     writeVolume("CARD-1", "EOS_DIGITAL", "/media/ana/EOS", entries, {"a", "b", "c", "d", "e"});
     // A run stopped between the volume file and the pack's move left a pack of other offsets.
     QFile pack(Catalog::packPath("CARD-1"));

@@ -14,6 +14,9 @@
 
 namespace CatalogTest {
 
+// How long a test waits for a search, a reload or a run to end.
+inline constexpr int kWaitMs = 30000;
+
 // The catalogue of no volume, as a test that reads the whole catalogue starts from: the tests of
 // a suite share one process, and so one catalogue folder.
 inline void clearCatalogue()

@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+using CatalogTest::kWaitMs;
 
-struct Session
+struct DropdownSession
 {
     TempDir dir;
     Preferences preferences { dir.filePath("settings.json") };
@@ -34,7 +34,7 @@ struct Session
     FolderSearchCenter center;
     FolderResultsDropdown dropdown { state, center };
 
-    explicit Session(const QStringList &folders)
+    explicit DropdownSession(const QStringList &folders)
     {
         CatalogTest::clearCatalogue();
         for (const QString &folder : folders)
@@ -76,7 +76,7 @@ TEST(FolderResultsDropdown, TheHeaderCountsEveryHitAndTheListShowsTheFirst60)
     QStringList folders;
     for (int i = 0; i < 320; ++i)
         folders.append(QStringLiteral("Fotos %1").arg(i));
-    Session session(folders);
+    DropdownSession session(folders);
     FolderResultsDropdown &dropdown = session.dropdown;
     EXPECT_EQ(dropdown.width(), FolderResultsDropdown::kWidth);
 
@@ -116,7 +116,7 @@ TEST(FolderResultsDropdown, TheHeaderCountsEveryHitAndTheListShowsTheFirst60)
 
 TEST(FolderResultsDropdown, AClickEndsTheSearchAndOpensTheFolderWithAHistoryEntry)
 {
-    Session session({ "Fotos boda", "Trabajo" });
+    DropdownSession session({ "Fotos boda", "Trabajo" });
     const QString before = session.dir.filePath("home/Trabajo");
     session.state.goToFolder(before, false, false);
     session.state.setQuickSearchText("boda");
@@ -138,7 +138,7 @@ TEST(FolderResultsDropdown, AClickEndsTheSearchAndOpensTheFolderWithAHistoryEntr
 
 TEST(FolderResultsDropdown, AFolderOfADiskNotConnectedCannotBeOpened)
 {
-    Session session({});
+    DropdownSession session({});
     CatalogEntry entry;
     entry.rel = "DCIM/Viaje/1.jpg";
     entry.files = { "1.jpg" };
@@ -162,7 +162,7 @@ TEST(FolderResultsDropdown, AFolderOfADiskNotConnectedCannotBeOpened)
 
 TEST(FolderResultsDropdown, ThePointerOverThePanelIsReportedUntilItLeavesOrThePanelHides)
 {
-    Session session({});
+    DropdownSession session({});
     QSignalSpy hovering(&session.dropdown, &FolderResultsDropdown::hoveringChanged);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(&session.dropdown, &enter);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+using CatalogTest::kWaitMs;
 
 FolderHit hit(const QString &path, bool online = true)
 {

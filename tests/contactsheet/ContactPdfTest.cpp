@@ -43,7 +43,7 @@ QString pdfinfo(const QString &path, const QString &field)
 }
 
 // Widths and heights of the images of the PDF, as pdfimages lists them (masks left out).
-QList<QSize> pdfImages(const QString &path)
+QList<QSize> pdfImageSizes(const QString &path)
 {
     const ToolResult result
         = runTool(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path });
@@ -161,7 +161,7 @@ TEST(ContactPdf, ImagesAtPixelSizeAndWarmSecondRun)
         EXPECT_EQ(cold.px, px);
         EXPECT_EQ(cold.decoded, 4);
         EXPECT_EQ(cold.cached, 0);
-        const QList<QSize> sizes = pdfImages(out);
+        const QList<QSize> sizes = pdfImageSizes(out);
         ASSERT_EQ(sizes.size(), 4);
         for (const QSize &size : sizes)
             EXPECT_EQ(std::max(size.width(), size.height()), px);
@@ -204,7 +204,7 @@ TEST(ContactPdf, VanishedFileGetsAPlaceholder)
         itemsOf({ kept, gone }), ContactOptions(), out, [&](int n) { reports.append(n); });
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(reports, QList<int>({ 1, 2 }));
-    EXPECT_EQ(pdfImages(out).size(), 1);
+    EXPECT_EQ(pdfImageSizes(out).size(), 1);
     const ToolResult text = runTool(QStringLiteral("pdftotext"), { out, QStringLiteral("-") });
     EXPECT_TRUE(text.out.contains("b.JPG"));
 }

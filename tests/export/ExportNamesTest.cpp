@@ -7,7 +7,7 @@
 
 namespace {
 
-ExportSize sized(const QString &name, SizeMode mode = SizeMode::longSide, qint64 value = 2048)
+ExportSize namedSize(const QString &name, SizeMode mode = SizeMode::longSide, qint64 value = 2048)
 {
     ExportSize size;
     size.name = name;
@@ -51,11 +51,11 @@ TEST(ExportNamesPlanning, FoldersAndSuffixesFollowTheSettings)
     const QList<Case> cases {
         { "defaults", [](ExportSettings &) {}, { "/Fotos/Exportadas/IMG_0001" } },
         { "a folder per size",
-            [](ExportSettings &s) { s.sizes = { sized("Web"), sized("Alta") }; },
+            [](ExportSettings &s) { s.sizes = { namedSize("Web"), namedSize("Alta") }; },
             { "/Fotos/Exportadas/Web/IMG_0001", "/Fotos/Exportadas/Alta/IMG_0001" } },
         { "one folder, suffixes even without sizeSuffix",
             [](ExportSettings &s) {
-                s.sizes = { sized("Web"), sized("Alta") };
+                s.sizes = { namedSize("Web"), namedSize("Alta") };
                 s.subfolderPerSize = false;
             },
             { "/Fotos/Exportadas/IMG_0001_Web", "/Fotos/Exportadas/IMG_0001_Alta" } },
@@ -64,16 +64,16 @@ TEST(ExportNamesPlanning, FoldersAndSuffixesFollowTheSettings)
             { "/Fotos/Exportadas/IMG_0001_Web" } },
         { "a name with a blank as suffix",
             [](ExportSettings &s) {
-                s.sizes = { sized("Redes sociales") };
+                s.sizes = { namedSize("Redes sociales") };
                 s.sizeSuffix = true;
             },
             { "/Fotos/Exportadas/IMG_0001_Redes_sociales" } },
         { "a name with a blank as folder",
-            [](ExportSettings &s) { s.sizes = { sized("Redes sociales"), sized("Web") }; },
+            [](ExportSettings &s) { s.sizes = { namedSize("Redes sociales"), namedSize("Web") }; },
             { "/Fotos/Exportadas/Redes sociales/IMG_0001", "/Fotos/Exportadas/Web/IMG_0001" } },
         { "an empty size name: the label as folder, no suffix",
             [](ExportSettings &s) {
-                s.sizes = { sized(""), sized("Web") };
+                s.sizes = { namedSize(""), namedSize("Web") };
                 s.sizeSuffix = true;
             },
             { "/Fotos/Exportadas/lado largo 2048 px/IMG_0001",

@@ -33,7 +33,7 @@ ExportSize sized(const QString &name, SizeMode mode, qint64 value)
     return size;
 }
 
-ExportItem itemFor(const QString &path)
+ExportItem plainItemFor(const QString &path)
 {
     const QFileInfo info(path);
     ExportItem item;
@@ -55,7 +55,7 @@ QList<ExportItem> photos(const TempDir &dir, const QString &folder, int count,
         FixtureMaker::JpegOptions options;
         options.size = QSize(120, 80);
         EXPECT_TRUE(FixtureMaker::writeJpeg(path, options));
-        items.append(itemFor(path));
+        items.append(plainItemFor(path));
     }
     return items;
 }
@@ -175,7 +175,7 @@ TEST(ExportRun, AnUnreadableItemFailsOncePerSizeAndIsNotInTheCompletion)
 {
     TempDir dir;
     QList<ExportItem> items = photos(dir, QStringLiteral("Fotos"), 1);
-    items.prepend(itemFor(dir.write(QStringLiteral("Fotos/DSC_1234.JPG"), "not a picture")));
+    items.prepend(plainItemFor(dir.write(QStringLiteral("Fotos/DSC_1234.JPG"), "not a picture")));
     ExportSettings settings;
     settings.sizes = { sized(QStringLiteral("Web"), SizeMode::longSide, 60),
         sized(QStringLiteral("Grande"), SizeMode::longSide, 100) };
@@ -333,7 +333,7 @@ TEST(ExportRun, ASourceIsNeverReplacedWhateverTheMode)
         settings.subfolder.clear();
         settings.conflict = mode;
         ExportRunner runner;
-        runToEnd(runner, { itemFor(source), itemFor(lower) }, settings);
+        runToEnd(runner, { plainItemFor(source), plainItemFor(lower) }, settings);
         EXPECT_TRUE(runner.errors().isEmpty());
         EXPECT_EQ(sha256(source), before);
         EXPECT_EQ(sha256(lower), lowerBefore);

@@ -1,6 +1,7 @@
 #include "FileOpsTestSupport.h"
 
 #include "support/TempDir.h"
+#include "support/Tools.h"
 
 #include "fileops/OpProgress.h"
 #include "marks/MarksStore.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace FileOpsTest {
 
@@ -70,6 +73,20 @@ QStringList namesIn(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+QStringList visibleNames(const QString &folder)
+{
+    QStringList names = namesIn(folder);
+    names.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
+    return names;
+}
+
+QJsonObject probe(const QStringList &arguments)
+{
+    const ToolResult result = runProbe(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    return QJsonDocument::fromJson(result.out).object();
 }
 
 bool openFolder(AppState &state, const QString &folder, bool tree)

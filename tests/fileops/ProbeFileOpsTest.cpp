@@ -20,13 +20,6 @@ using namespace FileOpsTest;
 
 namespace {
 
-QJsonObject probe(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 QByteArray tool(const QString &program, const QStringList &arguments)
 {
     const ToolResult result = runTool(program, arguments);

@@ -18,13 +18,6 @@ using namespace FileOpsTest;
 
 namespace {
 
-QJsonObject probe(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 // Stores a setting where the probe reads it.
 void setPref(const QString &key, const QJsonValue &value)
 {

@@ -16,13 +16,6 @@
 
 namespace {
 
-QStringList visibleNames(const QString &folder)
-{
-    QStringList names = FileOpsTest::namesIn(folder);
-    names.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
-    return names;
-}
-
 QString closeWindowScript()
 {
     return QStringLiteral(KAVLO_TESTS_DIR "/../tools/close-window.py");
@@ -55,7 +48,7 @@ TEST(RenameSession, EveryFileOfEachPhotoTakesTheNewNameAndTheMarksFollow)
     EXPECT_FALSE(seen.contains(QStringLiteral("after_return")));
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
 
-    EXPECT_EQ(visibleNames(dir),
+    EXPECT_EQ(FileOpsTest::visibleNames(dir),
         (QStringList { QStringLiteral("Fiesta_001.NEF"), QStringLiteral("Fiesta_001.jpg"),
             QStringLiteral("Fiesta_001.xmp"), QStringLiteral("Fiesta_002.jpg") }));
     const QJsonObject marks = QJsonDocument::fromJson(home.read(QStringLiteral("boda/.kavlo.json")))
@@ -96,6 +89,6 @@ TEST(RenameSession, ASheetWhoseOnlyRowConflictsRenamesNothing)
         << "Return does nothing while the only row conflicts";
     EXPECT_EQ(seen.value(QStringLiteral("sheet")), QStringLiteral("closed")) << "Escape cancels";
     EXPECT_EQ(seen.value(QStringLiteral("exit")), QStringLiteral("0"));
-    EXPECT_EQ(visibleNames(dir),
+    EXPECT_EQ(FileOpsTest::visibleNames(dir),
         (QStringList { QStringLiteral("IMG_1.jpg"), QStringLiteral("IMG_2.jpg") }));
 }

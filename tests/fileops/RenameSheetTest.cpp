@@ -32,13 +32,6 @@ using namespace FileOpsTest;
 
 namespace {
 
-QStringList visibleNames(const QString &folder)
-{
-    QStringList names = namesIn(folder);
-    names.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
-    return names;
-}
-
 class RenameSheetTest : public ::testing::Test
 {
 protected:

@@ -20,7 +20,7 @@ namespace {
 using Box = FakeFaceDetector::Box;
 
 // A noisy picture, so that every crop has content.
-QImage picture(int width, int height)
+QImage noisePicture(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(7);
@@ -91,7 +91,7 @@ TEST(FaceCloseup, CloseupsComeLeftToRightAndOnlyLargeFacesAreMeasured)
     // narrow) in the middle, one of exactly 90 x 72 px at the left, one of 200 x 71 px (too low).
     FakeFaces faces({ { QRectF(0.6, 0.2, 0.075, 0.1) }, { QRectF(0.45, 0.2, 0.0445, 0.1) },
                       { QRectF(0.1, 0.2, 0.045, 0.036) }, { QRectF(0.3, 0.6, 0.1, 0.0355) } });
-    const QImage image = picture(2000, 2000);
+    const QImage image = noisePicture(2000, 2000);
     const QList<FaceCloseup> closeups = Sharpness::faceCloseups(image, 8, scaling(image));
     ASSERT_EQ(closeups.size(), 4);
     const QList<double> centres { 0.1225, 0.35, 0.47225, 0.6375 };
@@ -125,7 +125,7 @@ TEST(FaceCloseup, OnlyFacesOfNinetyBySeventyTwoPixelsOrMoreAreHandedToTheEyeMeas
     const Case cases[] { { QRectF(0.4, 0.4, 0.045, 0.036), true },      // 90 x 72
                          { QRectF(0.4, 0.4, 0.0445, 0.1), false },      // 89 x 200
                          { QRectF(0.4, 0.4, 0.1, 0.0355), false } };    // 200 x 71
-    const QImage image = picture(2000, 2000);
+    const QImage image = noisePicture(2000, 2000);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.box.width());
         FakeFaces faces({ { c.box } });
@@ -142,7 +142,7 @@ TEST(FaceCloseup, AFaceAtTheEdgeIsCutAndASliverIsLeftOut)
     {
         // A 200-px face whose box starts at the left edge: its 380-px square keeps 290 x 380 px.
         FakeFaces faces({ { QRectF(0.0, 0.3, 0.2, 0.2) } });
-        const QImage image = picture(1000, 1000);
+        const QImage image = noisePicture(1000, 1000);
         const QList<FaceCloseup> closeups = Sharpness::faceCloseups(image, 8, scaling(image));
         ASSERT_EQ(closeups.size(), 1);
         EXPECT_NEAR(closeups[0].point.x(), 0.1, 1e-9);
@@ -153,7 +153,7 @@ TEST(FaceCloseup, AFaceAtTheEdgeIsCutAndASliverIsLeftOut)
         // At the left edge of a 100-px picture, a 6-px face keeps a crop 9 px wide and gets a
         // close-up; a 5-px face keeps 8 px and does not.
         FakeFaces faces({ { QRectF(0.0, 0.4, 0.05, 0.05) }, { QRectF(0.0, 0.1, 0.06, 0.06) } });
-        const QImage image = picture(100, 100);
+        const QImage image = noisePicture(100, 100);
         const QList<FaceCloseup> closeups = Sharpness::faceCloseups(image, 8, scaling(image));
         ASSERT_EQ(closeups.size(), 1);
         EXPECT_NEAR(closeups[0].height, 0.06, 1e-9);
@@ -176,7 +176,7 @@ TEST(FaceCloseup, EyesAreClosedWhenTheMoreOpenEyeIsNearlyShut)
         { 0.03, true, true, true },            // the eye model's answer plays no part
         { 0.03, std::nullopt, true, true },    // too small for the eye model
     };
-    const QImage image = picture(1000, 1000);
+    const QImage image = noisePicture(1000, 1000);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.eyeHeight);
         FakeFaces faces({ { QRectF(0.3, 0.2, 0.4, 0.4) } });

@@ -15,7 +15,7 @@ namespace {
 
 using Box = FakeFaceDetector::Box;
 
-QImage picture(int width = 1000, int height = 800)
+QImage grayPicture(int width = 1000, int height = 800)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::gray);
@@ -67,7 +67,7 @@ TEST(FaceFinder, KeepsLargeConfidentFacesLeftToRightAndCentresOnTheEyeLine)
           { { QRectF(0.2, 0.2, 0.02, 0.0399) }, { QRectF(0.6, 0.2, 0.02, 0.04) } }, { 0.6 } },
         { "no faces", {}, {} },
     };
-    const QImage image = picture();
+    const QImage image = grayPicture();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeFaces faces(c.boxes);
@@ -96,7 +96,7 @@ TEST(FaceFinder, KeepsTheTenLargestOfTwelveFaces)
     for (qsizetype i = 0; i < lefts.size(); ++i)
         boxes.append({ QRectF(lefts[i], 0.3, 0.05, 0.1 + 0.001 * double(i)) });
     FakeFaces faces(boxes);
-    const QList<FaceSpot> spots = FaceFinder::detect(picture());
+    const QList<FaceSpot> spots = FaceFinder::detect(grayPicture());
     ASSERT_EQ(spots.size(), 10);
     QList<double> xs;
     for (const FaceSpot &spot : spots)
@@ -111,7 +111,7 @@ TEST(FaceFinder, CachesByPreviewAndRotationEvenWhenEmpty)
 {
     FakeFaces faces({});
     Finder finder;
-    finder.cached = picture();
+    finder.cached = grayPicture();
     const auto photo = facePhoto(QStringLiteral("/Fotos/IMG_0001.JPG"));
     EXPECT_EQ(finder.faces(photo), QList<FaceSpot>());
     EXPECT_EQ(faces.detector->detections, 1);
@@ -137,7 +137,7 @@ TEST(FaceFinder, LoadsAMissingPreviewAndCachesNothingWithoutOne)
     EXPECT_EQ(faces.detector->detections, 0);
     EXPECT_TRUE(finder.finder.cache().isEmpty());
 
-    finder.loaded = picture();
+    finder.loaded = grayPicture();
     const std::optional<QList<FaceSpot>> found = finder.faces(photo);
     EXPECT_EQ(finder.loads, 2);
     ASSERT_TRUE(found);
@@ -150,7 +150,7 @@ TEST(FaceFinder, EmptiesItsCachePastThreeHundredEntries)
 {
     FakeFaces faces({});
     Finder finder;
-    finder.cached = picture(40, 30);
+    finder.cached = grayPicture(40, 30);
     for (int i = 0; i < 301; ++i)
         finder.faces(facePhoto(QStringLiteral("/Fotos/%1.jpg").arg(i)));
     EXPECT_EQ(finder.finder.cache().size(), 301);
@@ -163,7 +163,7 @@ TEST(FaceFinder, KeepsTheAnswerOfARequesterThatHasGone)
 {
     FakeFaces faces({ { QRectF(0.4, 0.2, 0.2, 0.3) } });
     Finder finder;
-    finder.cached = picture();
+    finder.cached = grayPicture();
     bool called = false;
     {
         QObject context;

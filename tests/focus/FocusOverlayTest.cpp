@@ -24,7 +24,7 @@ QImage filled(int w, int h, QRgb colour)
     return image;
 }
 
-Bytes at(const QImage &overlay, int x, int y)
+Bytes bytesAt(const QImage &overlay, int x, int y)
 {
     const uchar *pixel = overlay.constScanLine(y) + 4 * x;
     return {pixel[0], pixel[1], pixel[2], pixel[3]};
@@ -36,7 +36,7 @@ int count(const QImage &overlay, const Bytes &bytes)
     int n = 0;
     for (int y = 0; y < overlay.height(); ++y)
         for (int x = 0; x < overlay.width(); ++x)
-            n += at(overlay, x, y) == bytes ? 1 : 0;
+            n += bytesAt(overlay, x, y) == bytes ? 1 : 0;
     return n;
 }
 
@@ -92,13 +92,14 @@ TEST(FocusOverlay, PeakingMarksALineAndItsNeighbours)
         for (int x = 0; x < 50; ++x) {
             const bool interior = x >= 1 && x <= 48 && y >= 1 && y <= 38;
             const bool nearLine = x >= 19 && x <= 21;
-            ASSERT_EQ(at(overlay, x, y), interior && nearLine ? kGreen : kNone) << x << "," << y;
+            ASSERT_EQ(bytesAt(overlay, x, y), interior && nearLine ? kGreen : kNone)
+                << x << "," << y;
         }
     }
     // With clipping on too, the white and black pixels carry the clipping colours instead.
     const QImage both = focusPeakingOverlay(image, true, true);
-    EXPECT_EQ(at(both, 20, 10), kBlue);
-    EXPECT_EQ(at(both, 19, 10), kRed);
+    EXPECT_EQ(bytesAt(both, 20, 10), kBlue);
+    EXPECT_EQ(bytesAt(both, 19, 10), kRed);
     EXPECT_EQ(count(both, kGreen), 0);
 }
 
@@ -110,7 +111,7 @@ TEST(FocusOverlay, PeakingLimit)
         QImage image = filled(20, 20, qRgb(100, 100, 100));
         image.setPixel(10, 10, qRgb(100 + step, 100 + step, 100 + step));
         const QImage overlay = focusPeakingOverlay(image, false, true);
-        EXPECT_EQ(at(overlay, 10, 10) == kGreen, marked) << step;
-        EXPECT_EQ(at(overlay, 11, 10), kNone) << step;
+        EXPECT_EQ(bytesAt(overlay, 10, 10) == kGreen, marked) << step;
+        EXPECT_EQ(bytesAt(overlay, 11, 10), kNone) << step;
     }
 }

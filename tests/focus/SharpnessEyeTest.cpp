@@ -48,7 +48,7 @@ GrayPlane randomPlane(int w, int h, quint32 seed)
 }
 
 // Fine random texture: every pixel its own grey.
-QImage texture(int w, int h)
+QImage textureSeed7(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     QRandomGenerator random(7);
@@ -155,7 +155,7 @@ TEST(SharpnessEye, RegionScaleMarginAndMaskFactor)
 
 TEST(SharpnessEye, CasesWithoutAResult)
 {
-    const QImage image = texture(400, 400);
+    const QImage image = textureSeed7(400, 400);
     const struct { const char *name; QList<QPointF> points; double faceWidth; } cases[] = {
         {"three points", eyeAt({200, 200}, 60).mid(0, 3), 300},
         {"narrower than 10 px", eyeAt({200, 200}, 9.5), 300},
@@ -181,7 +181,7 @@ TEST(SharpnessEye, CasesWithoutAResult)
 
 TEST(SharpnessEye, SharpRegionMeasuresHigherThanBlurred)
 {
-    const QImage sharp = texture(500, 500);
+    const QImage sharp = textureSeed7(500, 500);
     const QList<QPointF> eye = eyeAt({250, 250}, 80);
     const std::optional<double> sharpValue = eyeRegionSharpness(sharp, eye, 300);
     const std::optional<double> softValue = eyeRegionSharpness(blurred(sharp, 2), eye, 300);

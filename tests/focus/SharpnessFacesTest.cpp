@@ -20,7 +20,7 @@ namespace {
 
 using Face = SharpnessFakeDetector::Face;
 
-QImage texture(int w, int h)
+QImage textureSeed11(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     QRandomGenerator random(11);
@@ -80,7 +80,7 @@ TEST(SharpnessFaces, OpennessAndClosedEyes)
 {
     auto detector = std::make_shared<SharpnessFakeDetector>();
     const InstalledDetector installed(detector);
-    const QImage image = texture(800, 600);
+    const QImage image = textureSeed11(800, 600);
     const QRectF rect(200, 100, 400, 400);
     auto eye = [](double x, double openness) { return eyeContour({x, 260}, 80, 80 * openness); };
     auto measure = [&](QList<Sharpness::FoundFace> faces) {
@@ -133,7 +133,7 @@ TEST(SharpnessFaces, AFrameWithNearlyShutEyesRanksBelowTheSameFaceOpenInItsBurst
     const InstalledDetector installed(detector);
     // Even where the eye model sees the more open eye open.
     detector->eyeOpenAnswer = true;
-    const QImage image = texture(800, 600);
+    const QImage image = textureSeed11(800, 600);
     const QRectF rect(200, 100, 400, 400);
     auto eye = [](double x, double openness) { return eyeContour({x, 260}, 80, 80 * openness); };
     const std::optional<Sharpness::FaceMeasure> shut
@@ -156,7 +156,7 @@ TEST(SharpnessFaces, AFrameWithNearlyShutEyesRanksBelowTheSameFaceOpenInItsBurst
 TEST(SharpnessFaces, NarrowFaceInTheLargerImageHasNoMeasureNorDetail)
 {
     const InstalledDetector installed(std::make_shared<SharpnessFakeDetector>());
-    const QImage image = texture(600, 600);
+    const QImage image = textureSeed11(600, 600);
     const Sharpness::FoundFace face = found({100, 100, 140, 140}, eyeContour({150, 150}, 40, 16),
         eyeContour({200, 150}, 40, 16));
     QStringList lines;
@@ -183,7 +183,7 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     const QRectF rect(100, 100, 100, 100);
     detector->faces = {openFace(rect)};
     const InstalledDetector installed(detector);
-    const QImage base = texture(400, 300);
+    const QImage base = textureSeed11(400, 300);
     const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
     ASSERT_EQ(faces.size(), 1);
 
@@ -192,7 +192,7 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     QList<int> asked;
     QList<int> landmarkWidths;
     detector->landmarksHook = [&](const QImage &image) { landmarkWidths.append(image.width()); };
-    const QImage large = texture(1600, 1200);
+    const QImage large = textureSeed11(1600, 1200);
     const QList<std::optional<Sharpness::EyeMeasure>> entries = Sharpness::measureEyes(faces, base,
         [&](int size) {
             asked.append(size);
@@ -235,8 +235,8 @@ TEST(SharpnessFaces, AStopGivesTheMeasureUpAtItsNextStep)
     const InstalledDetector installed(detector);
     int landmarks = 0;
     detector->landmarksHook = [&landmarks](const QImage &) { ++landmarks; };
-    const QImage base = texture(400, 300);
-    const QImage large = texture(1600, 1200);
+    const QImage base = textureSeed11(400, 300);
+    const QImage large = textureSeed11(1600, 1200);
     int decodes = 0;
     const Sharpness::Loader loader = [&](int) {
         ++decodes;
@@ -284,11 +284,11 @@ TEST(SharpnessFaces, ThrowingDetectorOrLoaderLeavesTheGateUsable)
     detector->baseWidth = 400;
     detector->faces = {openFace({100, 100, 100, 100})};
     const InstalledDetector installed(detector);
-    const QImage base = texture(400, 300);
+    const QImage base = textureSeed11(400, 300);
     const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
     ASSERT_EQ(faces.size(), 1);
 
-    const QImage large = texture(1600, 1200);
+    const QImage large = textureSeed11(1600, 1200);
     detector->landmarksHook = [](const QImage &) { throw std::runtime_error("landmarks failed"); };
     for (int i = 0; i < 3; ++i) {
         const auto entries = Sharpness::measureEyes(faces, base, [&](int) { return large; });
@@ -323,12 +323,12 @@ TEST(SharpnessFaces, FocusReportTexts)
     EXPECT_EQ(Sharpness::faceDetail(dir.write(QStringLiteral("broken.jpg"), "not an image"), false),
         QStringLiteral("no se pudo leer"));
     const QString path = dir.filePath(QStringLiteral("texture.png"));
-    ASSERT_TRUE(texture(400, 300).save(path));
+    ASSERT_TRUE(textureSeed11(400, 300).save(path));
     detector->baseWidth = 400;
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("sin caras que medir"));
     detector->faces = {Face{{100, 100, 120, 100}, 0.9f, {}, {}}};
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
-    const std::optional<SharpResult> eyeless = Sharpness::measureImage(texture(400, 300), {});
+    const std::optional<SharpResult> eyeless = Sharpness::measureImage(textureSeed11(400, 300), {});
     ASSERT_TRUE(eyeless);
     EXPECT_FALSE(eyeless->face);
     detector->faces = {openFace({100, 100, 120, 100})};

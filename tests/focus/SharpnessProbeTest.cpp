@@ -20,7 +20,7 @@ QJsonObject probeJson(const QStringList &arguments)
     return QJsonDocument::fromJson(result.out).object();
 }
 
-QImage texture(int w, int h)
+QImage textureSeed5(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     QRandomGenerator random(5);
@@ -71,7 +71,7 @@ TEST(SharpnessProbe, MeasuresAndCaches)
 TEST(SharpnessProbe, EyeSharpness)
 {
     const TempDir dir;
-    const QImage image = texture(400, 400);
+    const QImage image = textureSeed5(400, 400);
     const QString sharp = dir.filePath(QStringLiteral("sharp.png"));
     const QString soft = dir.filePath(QStringLiteral("soft.png"));
     ASSERT_TRUE(image.save(sharp));

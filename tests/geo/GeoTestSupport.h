@@ -4,6 +4,7 @@
 #include "model/PhotoMeta.h"
 #include "model/ScannedItem.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -34,4 +35,19 @@ inline PhotoMeta locatedMeta(std::optional<double> lat, std::optional<double> lo
 inline QDateTime utc(const char *text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
+}
+
+// A GPX track of `count` points a minute apart, from 2024-05-01 10:00 UTC, heading north.
+inline QByteArray gpxTrack(int count)
+{
+    QByteArray text = "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                      "<trk><trkseg>";
+    const QDateTime start = utc("2024-05-01T10:00:00Z");
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"-8.4\"><time>%2</time></trkpt>")
+                    .arg(43.0 + i * 0.0001)
+                    .arg(start.addSecs(60 * i).toString(Qt::ISODate))
+                    .toUtf8();
+    }
+    return text + "</trkseg></trk></gpx>";
 }

@@ -15,21 +15,6 @@
 
 namespace {
 
-// A GPX file of `count` points a minute apart from 10:00 UTC.
-QByteArray gpx(int count)
-{
-    QByteArray text = "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
-                      "<trk><trkseg>";
-    const QDateTime start = utc("2024-05-01T10:00:00Z");
-    for (int i = 0; i < count; ++i) {
-        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"-8.4\"><time>%2</time></trkpt>")
-                    .arg(43.0 + i * 0.0001)
-                    .arg(start.addSecs(60 * i).toString(Qt::ISODate))
-                    .toUtf8();
-    }
-    return text + "</trkseg></trk></gpx>";
-}
-
 class RouteTab : public MapSheetFixture
 {
 protected:
@@ -50,8 +35,8 @@ TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
     const QString timeless = m_dir.write(
         QStringLiteral("sin-hora.gpx"),
         "<gpx><trk><trkseg><trkpt lat=\"43\" lon=\"-8\"/><trkpt lat=\"43.1\" lon=\"-8\"/></trkseg></trk></gpx>");
-    const QString valid = m_dir.write(QStringLiteral("ruta.gpx"), gpx(100));
-    const QString shorter = m_dir.write(QStringLiteral("corta.gpx"), gpx(50));
+    const QString valid = m_dir.write(QStringLiteral("ruta.gpx"), gpxTrack(100));
+    const QString shorter = m_dir.write(QStringLiteral("corta.gpx"), gpxTrack(50));
 
     sheet().tab = GeoTab::places;
     loadAndWait({notXML, timeless, valid});
@@ -89,7 +74,7 @@ TEST_F(RouteTab, LoadingFilesOfWhichSomeHaveNoTimedPoints)
 TEST_F(RouteTab, AFileCutShortIsLoadedAndSaidToBeIncomplete)
 {
     m_dialog->show();
-    const QByteArray whole = gpx(100);
+    const QByteArray whole = gpxTrack(100);
     // Cut inside the 41st point: 40 points read.
     qsizetype at = -1;
     for (int i = 0; i < 41; ++i)
@@ -134,7 +119,7 @@ TEST(RouteNotice, TheNoticeAfterLoadingTracks)
 TEST_F(RouteTab, TheHourButtonsGoBeyondTheSteppers)
 {
     m_dialog->show();
-    sheet().tracks = {GeoSheet::readTrackFiles({m_dir.write(QStringLiteral("r.gpx"), gpx(3))})};
+    sheet().tracks = {GeoSheet::readTrackFiles({m_dir.write(QStringLiteral("r.gpx"), gpxTrack(3))})};
     sheet().update();
     ASSERT_FALSE(tab().clockSection()->isHidden());
     EXPECT_EQ(tab().shiftLabel()->text(), "sin corrección");

@@ -16,21 +16,6 @@
 
 namespace {
 
-// A GPX file of `count` points a minute apart.
-QByteArray gpx(int count)
-{
-    QByteArray text = "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
-                      "<trk><trkseg>";
-    const QDateTime start = utc("2024-05-01T10:00:00Z");
-    for (int i = 0; i < count; ++i) {
-        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"-8.4\"><time>%2</time></trkpt>")
-                    .arg(43.0 + i * 0.0001)
-                    .arg(start.addSecs(60 * i).toString(Qt::ISODate))
-                    .toUtf8();
-    }
-    return text + "</trkseg></trk></gpx>";
-}
-
 QScrollArea *scrollAreaOf(QWidget *widget)
 {
     for (QWidget *up = widget; up; up = up->parentWidget()) {
@@ -56,7 +41,7 @@ protected:
     // The route tab with a loaded track, so that all its sections show.
     void loadRoute()
     {
-        const QString file = m_dir.write(QStringLiteral("ruta-con-un-nombre-bastante-largo.gpx"), gpx(120));
+        const QString file = m_dir.write(QStringLiteral("ruta-con-un-nombre-bastante-largo.gpx"), gpxTrack(120));
         panel().routeTab()->setFileChooser([file](QWidget *) { return QStringList{file}; });
         panel().routeTab()->loadButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !sheet().readingGPX; }, 60000));

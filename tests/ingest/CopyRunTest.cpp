@@ -3,6 +3,8 @@
 // the check after copying, the import history kept in step (a damaged one kept aside first),
 // and the temporary copies of an earlier run cut short cleared from the folders written to.
 
+#include "IngestTestSupport.h"
+
 #include "ingest/CopyRun.h"
 #include "ingest/ImportHistory.h"
 #include "ingest/VerifiedCopy.h"
@@ -65,15 +67,6 @@ bool makeOld(const QString &path)
     const timespec times[2] = { when, when };
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
-
-struct FaultGuard
-{
-    explicit FaultGuard(VerifiedCopy::FaultHook hook)
-    {
-        VerifiedCopy::setFaultForTesting(std::move(hook));
-    }
-    ~FaultGuard() { VerifiedCopy::setFaultForTesting({}); }
-};
 
 class CopyRunTest : public ::testing::Test
 {

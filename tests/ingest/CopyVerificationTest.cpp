@@ -2,6 +2,8 @@
 // deleted and reported, a cancel gives the copy under way no verdict, and a check on request
 // takes the failed files out of the import history and updates only their destinations.
 
+#include "IngestTestSupport.h"
+
 #include "ingest/CopyVerification.h"
 #include "ingest/ImportHistory.h"
 #include "ingest/VerifiedCopy.h"
@@ -14,15 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct FaultGuard
-{
-    explicit FaultGuard(VerifiedCopy::FaultHook hook)
-    {
-        VerifiedCopy::setFaultForTesting(std::move(hook));
-    }
-    ~FaultGuard() { VerifiedCopy::setFaultForTesting({}); }
-};
 
 class CopyVerificationTest : public ::testing::Test
 {

@@ -2,6 +2,8 @@
 // fields inside JPEGs and in a sidecar beside anything else, read back by exiftool; the JPEGs'
 // records follow their new bytes, and a copy that cannot be read back loses its record.
 
+#include "IngestTestSupport.h"
+
 #include "ingest/ImportTemplate.h"
 #include "ingest/VerifiedCopy.h"
 
@@ -17,20 +19,6 @@
 #include <cerrno>
 
 namespace {
-
-struct FaultGuard
-{
-    explicit FaultGuard(VerifiedCopy::FaultHook hook)
-    {
-        VerifiedCopy::setFaultForTesting(std::move(hook));
-    }
-    ~FaultGuard() { VerifiedCopy::setFaultForTesting({}); }
-};
-
-QByteArray sha256(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
 
 // A JPEG's entropy-coded image data: everything from its start-of-scan marker on.
 QByteArray imageData(const QByteArray &jpeg)

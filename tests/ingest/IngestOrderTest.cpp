@@ -22,7 +22,7 @@
 
 namespace {
 
-IngestItem item(const QString &path, qint64 seconds = 0)
+IngestItem itemAt(const QString &path, qint64 seconds = 0)
 {
     IngestItem made;
     made.url = QStringLiteral("/media/card/DCIM/100CANON/") + path;
@@ -45,17 +45,18 @@ TEST(IngestOrder, GroupsByKeyInTheOrderKeysAreMet)
 {
     EXPECT_TRUE(IngestItem::groupByKey(QList<IngestItem>()).isEmpty());
 
-    const IngestItem a = item(QStringLiteral("A.JPG"));
-    const IngestItem b = item(QStringLiteral("B.JPG"));
+    const IngestItem a = itemAt(QStringLiteral("A.JPG"));
+    const IngestItem b = itemAt(QStringLiteral("B.JPG"));
     const QList<IngestGroup> two = IngestItem::groupByKey({ a, b });
     EXPECT_EQ(two, (QList<IngestGroup> { { a }, { b } }));
 
-    const IngestItem cr3 = item(QStringLiteral("A.CR3"));
-    const IngestItem xmp = item(QStringLiteral("a.xmp"));
+    const IngestItem cr3 = itemAt(QStringLiteral("A.CR3"));
+    const IngestItem xmp = itemAt(QStringLiteral("a.xmp"));
     const QList<IngestGroup> one = IngestItem::groupByKey({ a, cr3, xmp });
     EXPECT_EQ(one, (QList<IngestGroup> { { a, cr3, xmp } }));
 
-    const QList<IngestGroup> mixed = IngestItem::groupByKey({ b, a, cr3, item(QStringLiteral("B.CR3")) });
+    const QList<IngestGroup> mixed
+        = IngestItem::groupByKey({ b, a, cr3, itemAt(QStringLiteral("B.CR3")) });
     ASSERT_EQ(mixed.size(), 2);
     EXPECT_EQ(namesOf(mixed.at(0)), (QStringList { QStringLiteral("B.JPG"), QStringLiteral("B.CR3") }));
     EXPECT_EQ(namesOf(mixed.at(1)), (QStringList { QStringLiteral("A.JPG"), QStringLiteral("A.CR3") }));
@@ -88,7 +89,7 @@ TEST(IngestOrder, SortsByRawExtension)
         SCOPED_TRACE(testCase.input.join(QLatin1Char(' ')).toStdString());
         IngestGroup group;
         for (const QString &name : testCase.input)
-            group.append(item(name));
+            group.append(itemAt(name));
         IngestItem::sortByExtension(group);
         EXPECT_EQ(namesOf(group), testCase.sorted);
     }
@@ -96,10 +97,11 @@ TEST(IngestOrder, SortsByRawExtension)
 
 TEST(IngestOrder, SortsGroupsByEarliestDateThenFirstName)
 {
-    const IngestGroup late { item(QStringLiteral("A.JPG"), 300), item(QStringLiteral("A.CR3"), 50) };
-    const IngestGroup early { item(QStringLiteral("B.JPG"), 100) };
-    const IngestGroup sameDateB { item(QStringLiteral("D.JPG"), 100) };
-    const IngestGroup sameDateC { item(QStringLiteral("C.JPG"), 100) };
+    const IngestGroup late { itemAt(QStringLiteral("A.JPG"), 300),
+        itemAt(QStringLiteral("A.CR3"), 50) };
+    const IngestGroup early { itemAt(QStringLiteral("B.JPG"), 100) };
+    const IngestGroup sameDateB { itemAt(QStringLiteral("D.JPG"), 100) };
+    const IngestGroup sameDateC { itemAt(QStringLiteral("C.JPG"), 100) };
     EXPECT_TRUE(IngestItem::groupOrder(late, early));
     EXPECT_FALSE(IngestItem::groupOrder(early, late));
     EXPECT_TRUE(IngestItem::groupOrder(sameDateC, sameDateB));

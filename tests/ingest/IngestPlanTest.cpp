@@ -26,7 +26,7 @@ IngestItem item(const QString &path, const QDateTime &date, qint64 size = 100,
     return made;
 }
 
-NamePattern pattern(
+NamePattern patternOfKinds(
     const QList<NameToken::Kind> &kinds, const QString &separator = QStringLiteral("_"))
 {
     NamePattern made;
@@ -78,16 +78,17 @@ TEST(IngestPlan, ARawAndJpegPairShareOneNumberAndName)
 
 TEST(IngestPlan, NamesAndFolders)
 {
-    const NamePattern dateSession = pattern({ NameToken::Kind::date, NameToken::Kind::session });
+    const NamePattern dateSession
+        = patternOfKinds({ NameToken::Kind::date, NameToken::Kind::session });
     NamePattern emptyText;
     emptyText.tokens.append(NameToken::make(NameToken::Kind::text));
     IngestOptions keepNames = options(IngestStructure::date, QString());
     keepNames.rename = false;
     IngestOptions noFolders = options(IngestStructure::none, QStringLiteral("Boda"));
     IngestOptions slash = options(IngestStructure::date, QStringLiteral("Boda/Playa"),
-        pattern({ NameToken::Kind::session, NameToken::Kind::counter }));
-    IngestOptions dotSession = options(
-        IngestStructure::session, QStringLiteral(". .."), pattern({ NameToken::Kind::counter }));
+        patternOfKinds({ NameToken::Kind::session, NameToken::Kind::counter }));
+    IngestOptions dotSession = options(IngestStructure::session, QStringLiteral(". .."),
+        patternOfKinds({ NameToken::Kind::counter }));
     IngestOptions blankSession = options(IngestStructure::session, QStringLiteral("   "));
     IngestOptions years = options(IngestStructure::yearDate, QStringLiteral(" Boda en la playa "));
     IngestOptions months
@@ -165,7 +166,7 @@ TEST(IngestPlan, NamesAndFolders)
 TEST(IngestPlan, NumbersFollowShootingOrder)
 {
     const IngestOptions numbered = options(IngestStructure::none, QString(),
-        pattern({ NameToken::Kind::counter, NameToken::Kind::original }));
+        patternOfKinds({ NameToken::Kind::counter, NameToken::Kind::original }));
     const struct
     {
         const char *what;
@@ -231,7 +232,7 @@ TEST(IngestPlan, ImportedFilesLeaveBeforeGrouping)
 TEST(IngestPlan, TheCameraIsTheFirstOneRecordedInTheGroup)
 {
     const IngestOptions cameraNames = options(IngestStructure::none, QString(),
-        pattern({ NameToken::Kind::camera, NameToken::Kind::counter }));
+        patternOfKinds({ NameToken::Kind::camera, NameToken::Kind::counter }));
     const QList<IngestItem> items {
         item(card + QStringLiteral("100CANON/IMG_1.JPG"), local(1, 10), 1,
             QStringLiteral("Canon EOS R6")),
@@ -249,7 +250,7 @@ TEST(IngestPlan, TheCameraIsTheFirstOneRecordedInTheGroup)
 TEST(IngestPlan, TheCounterStopsAtItsLargestValue)
 {
     IngestOptions last
-        = options(IngestStructure::none, QString(), pattern({ NameToken::Kind::counter }));
+        = options(IngestStructure::none, QString(), patternOfKinds({ NameToken::Kind::counter }));
     last.start = std::numeric_limits<qint64>::max() - 1;
     const QList<IngestItem> items {
         item(card + QStringLiteral("100CANON/A.JPG"), local(1, 10)),
@@ -266,8 +267,8 @@ TEST(IngestPlan, ManyEqualNamesStayUnique)
 {
     // Every group renders the same name; a name of the series that a group already has
     // ("N-3") is never given twice.
-    IngestOptions same = options(
-        IngestStructure::date, QStringLiteral("Boda"), pattern({ NameToken::Kind::session }));
+    IngestOptions same = options(IngestStructure::date, QStringLiteral("Boda"),
+        patternOfKinds({ NameToken::Kind::session }));
     QList<IngestItem> items;
     for (int i = 0; i < 3000; ++i)
         items.append(item(

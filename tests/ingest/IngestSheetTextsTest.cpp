@@ -11,12 +11,12 @@
 
 namespace {
 
-QDateTime local(int day, int hour = 10)
+QDateTime localDay(int day, int hour = 10)
 {
     return QDateTime(QDate(2024, 5, day), QTime(hour, 0));
 }
 
-IngestItem item(const QString &path, const QDateTime &date, qint64 size = 1000,
+IngestItem sheetItem(const QString &path, const QDateTime &date, qint64 size = 1000,
     std::optional<QString> camera = std::nullopt)
 {
     IngestItem made = makeIngestItem(IngestCandidate { path, size, date.toUTC(), false });
@@ -29,7 +29,7 @@ PlannedFile planned(const QString &src, const QString &relPath, qint64 size = 10
     return PlannedFile { src, relPath, size, QString() };
 }
 
-const QString card = QStringLiteral("/media/ana/EOS/DCIM/100CANON/");
+const QString cardFolder = QStringLiteral("/media/ana/EOS/DCIM/100CANON/");
 
 NamePattern originalOnly()
 {
@@ -42,8 +42,8 @@ NamePattern originalOnly()
 
 TEST(IngestSheetTexts, BarAndButton)
 {
-    const QList<PlannedFile> pair { planned(card + "IMG_1.CR3", "IMG_1.CR3", 1500000),
-        planned(card + "IMG_1.JPG", "IMG_1.JPG", 500000) };
+    const QList<PlannedFile> pair { planned(cardFolder + "IMG_1.CR3", "IMG_1.CR3", 1500000),
+        planned(cardFolder + "IMG_1.JPG", "IMG_1.JPG", 500000) };
     const QString size = ThumbFields::fileSizeText(2000000);
     EXPECT_EQ(size, QStringLiteral("2 MB"));
     struct Case
@@ -77,7 +77,7 @@ TEST(IngestSheetTexts, BarAndButton)
     // Counts are never grouped.
     QList<PlannedFile> many;
     for (int i = 0; i < 1234; ++i)
-        many.append(planned(card + QString::number(i) + ".NEF", QString::number(i) + ".NEF"));
+        many.append(planned(cardFolder + QString::number(i) + ".NEF", QString::number(i) + ".NEF"));
     EXPECT_EQ(ingestButtonTitle(many), QStringLiteral("Importar 1234 imágenes"));
     EXPECT_TRUE(ingestSummaryText(many, 1, false)
                     .startsWith("Se copiarán 1234 imágenes · 1234 archivos · "));
@@ -137,13 +137,14 @@ TEST(IngestSheetTexts, PatternMigration)
 TEST(IngestSheetTexts, CardSummary)
 {
     const IngestItem raw
-        = item(card + "IMG_1.CR3", local(1, 9), 3000, QStringLiteral("Canon EOS R5"));
+        = sheetItem(cardFolder + "IMG_1.CR3", localDay(1, 9), 3000, QStringLiteral("Canon EOS R5"));
     const IngestItem jpeg
-        = item(card + "IMG_1.JPG", local(1, 9), 1000, QStringLiteral("Canon EOS R5"));
-    const IngestItem later
-        = item(card + "IMG_2.CR3", local(3, 18), 2000, QStringLiteral("Canon EOS R6"));
-    const IngestItem small = item(card + "IMG_3.NEF", local(3, 19), 500, QStringLiteral("canon"));
-    const IngestItem none = item(card + "CLIP.MOV", local(2, 12), 7000);
+        = sheetItem(cardFolder + "IMG_1.JPG", localDay(1, 9), 1000, QStringLiteral("Canon EOS R5"));
+    const IngestItem later = sheetItem(
+        cardFolder + "IMG_2.CR3", localDay(3, 18), 2000, QStringLiteral("Canon EOS R6"));
+    const IngestItem small
+        = sheetItem(cardFolder + "IMG_3.NEF", localDay(3, 19), 500, QStringLiteral("canon"));
+    const IngestItem none = sheetItem(cardFolder + "CLIP.MOV", localDay(2, 12), 7000);
 
     // A RAW and its JPEG on one day with one camera: one image, one date, "Cámara".
     IngestCardSummary summary = ingestCardSummary({ raw, jpeg }, {});
@@ -151,7 +152,7 @@ TEST(IngestSheetTexts, CardSummary)
     EXPECT_EQ(summary.files, 2);
     EXPECT_EQ(summary.bytes, 4000);
     EXPECT_EQ(summary.alreadyImported, 0);
-    const QString day1 = dayFormatter().string(local(1, 9));
+    const QString day1 = dayFormatter().string(localDay(1, 9));
     QList<std::pair<QString, QString>> rows = ingestCardSummaryRows(summary);
     const QList<std::pair<QString, QString>> expected {
         { "Imágenes", "1" },
@@ -169,8 +170,8 @@ TEST(IngestSheetTexts, CardSummary)
     rows = ingestCardSummaryRows(summary);
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows.at(3),
-        std::pair(
-            QStringLiteral("Fechas"), QString(day1 + " – " + dayFormatter().string(local(3, 19)))));
+        std::pair(QStringLiteral("Fechas"),
+            QString(day1 + " – " + dayFormatter().string(localDay(3, 19)))));
     EXPECT_EQ(rows.at(4),
         std::pair(QStringLiteral("Cámaras"), QStringLiteral("Canon EOS R5, Canon EOS R6, canon")));
     EXPECT_EQ(rows.at(5), std::pair(QStringLiteral("Ya importados"), QStringLiteral("1 archivo")));
@@ -217,11 +218,11 @@ TEST(IngestSheetTexts, SizesAreWrittenInTheUnitsOfTheFileSizes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bytes);
         const QString size = QString::fromUtf8(c.text);
-        const QList<PlannedFile> plan { planned(card + "IMG_1.CR3", "IMG_1.CR3", c.bytes) };
+        const QList<PlannedFile> plan { planned(cardFolder + "IMG_1.CR3", "IMG_1.CR3", c.bytes) };
         EXPECT_EQ(ingestSummaryText(plan, 1, false),
             "Se copiarán 1 imagen · 1 archivo · " + size);
-        const QList<std::pair<QString, QString>> rows = ingestCardSummaryRows(
-            ingestCardSummary({ item(card + "IMG_1.CR3", local(1, 9), c.bytes) }, {}));
+        const QList<std::pair<QString, QString>> rows = ingestCardSummaryRows(ingestCardSummary(
+            { sheetItem(cardFolder + "IMG_1.CR3", localDay(1, 9), c.bytes) }, {}));
         ASSERT_GE(rows.size(), 3);
         EXPECT_EQ(rows.at(2), std::pair(QStringLiteral("Tamaño"), size));
         EXPECT_EQ(
@@ -235,9 +236,9 @@ TEST(IngestSheetTexts, DestinationPreview)
 {
     IngestOptions options;
     options.session = QStringLiteral("Boda");
-    const QList<PlannedFile> plan { planned(card + "A.CR3", "2024/05/2024-05-01 Boda/A.CR3"),
-        planned(card + "B.CR3", "2024/05/2024-05-02 Boda/B.CR3") };
-    const QDateTime now = local(7);
+    const QList<PlannedFile> plan { planned(cardFolder + "A.CR3", "2024/05/2024-05-01 Boda/A.CR3"),
+        planned(cardFolder + "B.CR3", "2024/05/2024-05-02 Boda/B.CR3") };
+    const QDateTime now = localDay(7);
     struct Case
     {
         QString dest;
@@ -249,8 +250,8 @@ TEST(IngestSheetTexts, DestinationPreview)
     const QList<Case> cases {
         { "/media/ana/Trabajos", plan, IngestStructure::yearMonthDate, "Boda",
             "Trabajos/2024/05/2024-05-01 Boda/" },
-        { "/media/ana/Trabajos/", { planned(card + "A.CR3", "A.CR3") }, IngestStructure::none, "",
-            "Trabajos/" },
+        { "/media/ana/Trabajos/", { planned(cardFolder + "A.CR3", "A.CR3") }, IngestStructure::none,
+            "", "Trabajos/" },
         { "", {}, IngestStructure::date, "Boda", "Destino/2024-05-07 Boda/" },
         { "", {}, IngestStructure::session, "", "Destino/2024-05-07/" },
         { "", {}, IngestStructure::session, "Boda", "Destino/Boda/" },
@@ -266,7 +267,7 @@ TEST(IngestSheetTexts, DestinationPreview)
 
 TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
 {
-    const QDateTime now = local(9, 12);
+    const QDateTime now = localDay(9, 12);
     // No items: the stand-ins.
     NameValues sample = ingestSampleValues({}, 7, 3, QString(), now);
     EXPECT_EQ(sample.date, now);
@@ -287,9 +288,11 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
 
     // The reference is the earliest group's first file; its camera is missing, so the first
     // model in list order stands in.
-    const IngestItem late = item(card + "DSC_0009.nef", local(5), 10, QStringLiteral("Z8"));
-    const IngestItem early = item(card + "DSC_0002.nef", local(2));
-    const IngestItem middle = item(card + "DSC_0005.nef", local(3), 10, QStringLiteral("Z9"));
+    const IngestItem late
+        = sheetItem(cardFolder + "DSC_0009.nef", localDay(5), 10, QStringLiteral("Z8"));
+    const IngestItem early = sheetItem(cardFolder + "DSC_0002.nef", localDay(2));
+    const IngestItem middle
+        = sheetItem(cardFolder + "DSC_0005.nef", localDay(3), 10, QStringLiteral("Z9"));
     sample = ingestSampleValues({ late, early, middle }, 1, 4, QStringLiteral("Boda"), now);
     EXPECT_EQ(sample.date, early.date);
     EXPECT_EQ(sample.camera, QStringLiteral("Z8"));
@@ -299,12 +302,12 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
 
     // With a plan, the example is its first new name whatever the sample says.
     const QList<PlannedFile> plan {
-        planned(card + "A.CR3", "2024/boda_0001.CR3"),
-        planned(card + "A.JPG", "2024/boda_0001.JPG"),
-        planned(card + "B.CR3", "2024/boda_0002.CR3"),
-        planned(card + "C.CR3", "2024/boda_0003.CR3"),
-        planned(card + "D.CR3", "2024/boda_0004.CR3"),
-        planned(card + "E.CR3", "2024/boda_0005.CR3"),
+        planned(cardFolder + "A.CR3", "2024/boda_0001.CR3"),
+        planned(cardFolder + "A.JPG", "2024/boda_0001.JPG"),
+        planned(cardFolder + "B.CR3", "2024/boda_0002.CR3"),
+        planned(cardFolder + "C.CR3", "2024/boda_0003.CR3"),
+        planned(cardFolder + "D.CR3", "2024/boda_0004.CR3"),
+        planned(cardFolder + "E.CR3", "2024/boda_0005.CR3"),
     };
     EXPECT_EQ(ingestExampleName(plan, { late }, options, now), QStringLiteral("boda_0001.CR3"));
     const QList<std::pair<QString, QString>> rows = ingestPreviewRows(plan);
@@ -320,9 +323,9 @@ TEST(IngestSheetTexts, SampleValuesExampleAndPreview)
 TEST(IngestSheetTexts, TheExampleIsTheNameTheImportWrites)
 {
     // A RAW and JPEG pair listed JPEG first, and a later shot; pattern date, session, number.
-    const IngestItem jpeg = item(card + "IMG_0412.JPG", local(3), 500);
-    const IngestItem raw = item(card + "IMG_0412.CR2", local(3), 1500);
-    const IngestItem later = item(card + "IMG_0413.CR2", local(4), 1500);
+    const IngestItem jpeg = sheetItem(cardFolder + "IMG_0412.JPG", localDay(3), 500);
+    const IngestItem raw = sheetItem(cardFolder + "IMG_0412.CR2", localDay(3), 1500);
+    const IngestItem later = sheetItem(cardFolder + "IMG_0413.CR2", localDay(4), 1500);
     const QList<IngestItem> items { jpeg, raw, later };
     IngestOptions options;
     options.structure = IngestStructure::date;
@@ -337,7 +340,7 @@ TEST(IngestSheetTexts, TheExampleIsTheNameTheImportWrites)
     QSet<QString> everything;
     for (const IngestItem &shot : items)
         everything.insert(shot.historyKey());
-    const QDateTime now = local(9, 12);
+    const QDateTime now = localDay(9, 12);
 
     struct Case
     {
@@ -436,7 +439,7 @@ TEST(IngestSheetTexts, CountAndSpeed)
     EXPECT_EQ(ingestFileCountText(0, 1500), QStringLiteral("1 de 1500 archivos"));
     EXPECT_EQ(ingestFileCountText(0, 1), QStringLiteral("1 de 1 archivo"));
 
-    const QDateTime start = local(1);
+    const QDateTime start = localDay(1);
     EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(2000)), QStringLiteral("8 MB/s"));
     EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(1000)), QString());
     EXPECT_EQ(ingestSpeedText(15600000, start, start.addMSecs(400)), QString());

@@ -2,6 +2,8 @@
 // templates offered for a palette, what the editor shows for a pattern, and the probe's
 // "name edit" and "name presets".
 
+#include "IngestTestSupport.h"
+
 #include "support/Tools.h"
 
 #include "ingest/NamePatternEdit.h"
@@ -17,11 +19,6 @@
 namespace {
 
 using Kind = NameToken::Kind;
-
-const QList<Kind> kIngestKinds { Kind::date, Kind::time, Kind::session, Kind::counter,
-                                 Kind::camera, Kind::original, Kind::text };
-const QList<Kind> kExportKinds { Kind::text, Kind::original, Kind::counter, Kind::date,
-                                 Kind::time, Kind::camera, Kind::folder };
 
 // A, B, C: three text blocks named by their text.
 NamePattern abc()

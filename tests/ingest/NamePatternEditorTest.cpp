@@ -2,6 +2,8 @@
 // states, the counter controls, typing into a text block, drags and drops, and one screenshot
 // of each caller's configuration.
 
+#include "IngestTestSupport.h"
+
 #include "app/KavloStyle.h"
 #include "ingest/NamePatternEdit.h"
 #include "ingest/ui/NamePatternEditor.h"
@@ -25,11 +27,6 @@
 namespace {
 
 using Kind = NameToken::Kind;
-
-const QList<Kind> kIngestKinds { Kind::date, Kind::time, Kind::session, Kind::counter,
-                                 Kind::camera, Kind::original, Kind::text };
-const QList<Kind> kExportKinds { Kind::text, Kind::original, Kind::counter, Kind::date,
-                                 Kind::time, Kind::camera, Kind::folder };
 
 NamePattern patternOf(const QList<Kind> &kinds, const QString &separator = QStringLiteral("_"))
 {

@@ -1,6 +1,8 @@
 // The file-naming model: rendering names from blocks, the date formatters, the stored JSON form,
 // the older placeholder strings, the fixed tables, and the probe's name command.
 
+#include "IngestTestSupport.h"
+
 #include "support/Tools.h"
 
 #include "ingest/NameDateFormatter.h"
@@ -546,13 +548,6 @@ TEST(NamePattern, FindsItsBlocks)
         for (const Kind kind : NameTokenKinds::allCases())
             EXPECT_EQ(names.contains(kind), test.kinds.contains(kind));
     }
-}
-
-QJsonObject probeObject(const QStringList &arguments, const QStringList &environment = {})
-{
-    const ToolResult result = runProbe(arguments, environment);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
 }
 
 TEST(NamePattern, ProbeRendersInTheLocalTimeZone)

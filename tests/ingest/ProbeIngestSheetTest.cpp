@@ -1,6 +1,8 @@
 // What the import sheet shows for a card of real camera files, from the command line: the bar,
 // the button, the folder line, the name preview and the card summary, checked against exiftool.
 
+#include "IngestTestSupport.h"
+
 #include "model/DateFormatter.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -12,17 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-namespace {
-
-QJsonObject probeObject(const QStringList &arguments, const QStringList &environment)
-{
-    const ToolResult result = runProbe(arguments, environment);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
-} // namespace
 
 TEST(ProbeIngestSheet, WhatTheSheetShowsForACard)
 {

@@ -1,6 +1,8 @@
 // The verified copy of one card file: one read feeding the digest and every copy, temporary
 // files that never outlive a failure, the final name never replacing a file, and the skip test.
 
+#include "IngestTestSupport.h"
+
 #include "ingest/VerifiedCopy.h"
 
 #include "support/TempDir.h"
@@ -31,11 +33,6 @@ QByteArray patterned(qint64 size, char seed = 1)
     return cycle.repeated(size / cycle.size() + 1).left(size);
 }
 
-QByteArray sha256(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
 // Every ".kavlo-" file left in the folder.
 QStringList leftovers(const QString &folder)
 {
@@ -48,15 +45,6 @@ void setTimes(const QString &path, qint64 seconds, long nanoseconds)
     const timespec times[2] = { { seconds - 100, 5 }, { seconds, nanoseconds } };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
-
-struct FaultGuard
-{
-    explicit FaultGuard(VerifiedCopy::FaultHook hook)
-    {
-        VerifiedCopy::setFaultForTesting(std::move(hook));
-    }
-    ~FaultGuard() { VerifiedCopy::setFaultForTesting({}); }
-};
 
 class VerifiedCopyTest : public ::testing::Test
 {

@@ -26,7 +26,7 @@
 
 namespace {
 
-namespace Edits = IPTCCodeEdits;
+namespace CodeEdits = IPTCCodeEdits;
 
 // A library of the test's own data folder, without code lists. The fixture carries the group's
 // name; the widget is ::IPTCCodesTab here.
@@ -75,20 +75,20 @@ protected:
     // A list named so, with "code=text" entries.
     QUuid makeList(const QString &name, const QStringList &entries, bool enabled = true)
     {
-        const QUuid id = Edits::addList(*m_library);
-        Edits::setName(*m_library, id, name);
-        Edits::setEnabled(*m_library, id, enabled);
+        const QUuid id = CodeEdits::addList(*m_library);
+        CodeEdits::setName(*m_library, id, name);
+        CodeEdits::setEnabled(*m_library, id, enabled);
         for (const QString &line : entries) {
-            const QUuid entry = *Edits::addEntry(*m_library, id);
-            Edits::setEntryCode(*m_library, id, entry, line.section(QLatin1Char('='), 0, 0));
-            Edits::setEntryText(*m_library, id, entry, line.section(QLatin1Char('='), 1));
+            const QUuid entry = *CodeEdits::addEntry(*m_library, id);
+            CodeEdits::setEntryCode(*m_library, id, entry, line.section(QLatin1Char('='), 0, 0));
+            CodeEdits::setEntryText(*m_library, id, entry, line.section(QLatin1Char('='), 1));
         }
         return id;
     }
 
     QList<IPTCCodeEntry> entries(const QUuid &list) const
     {
-        return Edits::list(*m_library, list)->entries;
+        return CodeEdits::list(*m_library, list)->entries;
     }
 
     QStringList entryTexts(const QUuid &list) const
@@ -114,24 +114,24 @@ protected:
 
 TEST_F(IPTCCodesTab, listsAreAppendedAndDeletingSelectsTheFirstLeft)
 {
-    EXPECT_EQ(Edits::selectFirstIfNone(*m_library, std::nullopt), std::nullopt);
-    const QUuid a = Edits::addList(*m_library);
-    const QUuid b = Edits::addList(*m_library);
-    const QUuid c = Edits::addList(*m_library);
+    EXPECT_EQ(CodeEdits::selectFirstIfNone(*m_library, std::nullopt), std::nullopt);
+    const QUuid a = CodeEdits::addList(*m_library);
+    const QUuid b = CodeEdits::addList(*m_library);
+    const QUuid c = CodeEdits::addList(*m_library);
     ASSERT_EQ(storedLists().size(), 3);
     const QJsonObject made = storedLists().at(2).toObject();
     EXPECT_EQ(made.value(QLatin1String("name")).toString(), QStringLiteral("Lista nueva"));
     EXPECT_TRUE(made.value(QLatin1String("enabled")).toBool());
     EXPECT_TRUE(made.value(QLatin1String("entries")).toArray().isEmpty());
-    EXPECT_EQ(Edits::selectFirstIfNone(*m_library, std::nullopt), a);
-    EXPECT_EQ(Edits::selectFirstIfNone(*m_library, c), c);
+    EXPECT_EQ(CodeEdits::selectFirstIfNone(*m_library, std::nullopt), a);
+    EXPECT_EQ(CodeEdits::selectFirstIfNone(*m_library, c), c);
 
-    EXPECT_EQ(Edits::deleteList(*m_library, b), a);
+    EXPECT_EQ(CodeEdits::deleteList(*m_library, b), a);
     EXPECT_EQ(storedLists().size(), 2);
-    EXPECT_EQ(Edits::deleteList(*m_library, a), c);
-    EXPECT_EQ(Edits::deleteList(*m_library, c), std::nullopt);
+    EXPECT_EQ(CodeEdits::deleteList(*m_library, a), c);
+    EXPECT_EQ(CodeEdits::deleteList(*m_library, c), std::nullopt);
     EXPECT_TRUE(storedLists().isEmpty());
-    EXPECT_EQ(Edits::deleteList(*m_library, std::nullopt), std::nullopt);
+    EXPECT_EQ(CodeEdits::deleteList(*m_library, std::nullopt), std::nullopt);
 }
 
 TEST_F(IPTCCodesTab, theHigherEnabledListWinsAndSwitchedOffListsGiveNothing)
@@ -140,15 +140,15 @@ TEST_F(IPTCCodesTab, theHigherEnabledListWinsAndSwitchedOffListsGiveNothing)
     const QUuid b = makeList(QStringLiteral("B"), { QStringLiteral("7=Bea (B)") });
     const QString hash7 = QStringLiteral("#7");
     EXPECT_EQ(expandPersonCodes(hash7, m_library->codes()).text, QStringLiteral("Ana (A)"));
-    Edits::setEnabled(*m_library, a, false);
+    CodeEdits::setEnabled(*m_library, a, false);
     EXPECT_FALSE(storedLists().at(0).toObject().value(QLatin1String("enabled")).toBool());
     EXPECT_EQ(expandPersonCodes(hash7, m_library->codes()).text, QStringLiteral("Bea (B)"));
-    Edits::setEnabled(*m_library, b, false);
+    CodeEdits::setEnabled(*m_library, b, false);
     EXPECT_EQ(expandPersonCodes(hash7, m_library->codes()).text, hash7);
     // A list gone: its switch changes nothing.
-    Edits::deleteList(*m_library, b);
+    CodeEdits::deleteList(*m_library, b);
     const ino_t node = inode();
-    Edits::setEnabled(*m_library, b, true);
+    CodeEdits::setEnabled(*m_library, b, true);
     EXPECT_EQ(inode(), node);
 }
 
@@ -169,12 +169,12 @@ TEST_F(IPTCCodesTab, aTypedCodeLosesNumberSignsAndSpacesOnly)
     const QUuid list = makeList(QStringLiteral("A"), { QStringLiteral("x=Texto") });
     const QUuid entry = entries(list).first().id;
     for (const auto &c : cases) {
-        EXPECT_EQ(Edits::typedCode(c.typed), c.code) << c.typed.toStdString();
-        Edits::setEntryCode(*m_library, list, entry, c.typed);
+        EXPECT_EQ(CodeEdits::typedCode(c.typed), c.code) << c.typed.toStdString();
+        CodeEdits::setEntryCode(*m_library, list, entry, c.typed);
         EXPECT_EQ(storedEntries(0), QStringList { c.code + QStringLiteral("=Texto") });
     }
     // Texts are kept exactly as typed.
-    Edits::setEntryText(*m_library, list, entry, QStringLiteral("  Ana #7 "));
+    CodeEdits::setEntryText(*m_library, list, entry, QStringLiteral("  Ana #7 "));
     EXPECT_EQ(entries(list).first().text, QStringLiteral("  Ana #7 "));
 }
 
@@ -187,11 +187,11 @@ TEST_F(IPTCCodesTab, blankCodesCountButAddNothingToTheTable)
     EXPECT_EQ(expandPersonCodes(QStringLiteral("#l7 #L7"), m_library->codes()).text,
         QStringLiteral("Luis Luis"));
     // Adding an entry appends an empty one at the end.
-    const std::optional<QUuid> added = Edits::addEntry(*m_library, list);
+    const std::optional<QUuid> added = CodeEdits::addEntry(*m_library, list);
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(entries(list).last().id, *added);
     EXPECT_EQ(storedEntries(0).last(), QStringLiteral("="));
-    EXPECT_FALSE(Edits::addEntry(*m_library, QUuid::createUuid()).has_value());
+    EXPECT_FALSE(CodeEdits::addEntry(*m_library, QUuid::createUuid()).has_value());
 }
 
 TEST_F(IPTCCodesTab, searchTrimsSpacesAndTabsAndMatchesCodeOrTextAnywhere)
@@ -213,7 +213,7 @@ TEST_F(IPTCCodesTab, searchTrimsSpacesAndTabsAndMatchesCodeOrTextAnywhere)
         { QStringLiteral("\nl7"), false },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(Edits::matches(entry, Edits::searchQuery(c.search)), c.shown)
+        EXPECT_EQ(CodeEdits::matches(entry, CodeEdits::searchQuery(c.search)), c.shown)
             << c.search.toStdString();
     }
 }
@@ -223,16 +223,16 @@ TEST_F(IPTCCodesTab, deletingAnEntryByIdRemovesOnlyThatOne)
     const QUuid list = makeList(
         QStringLiteral("A"), { QStringLiteral("1=a"), QStringLiteral("2=b"), QStringLiteral("3=c") });
     const QUuid middle = entries(list).at(1).id;
-    Edits::deleteEntry(*m_library, list, middle);
+    CodeEdits::deleteEntry(*m_library, list, middle);
     EXPECT_EQ(storedEntries(0), QStringList({ QStringLiteral("1=a"), QStringLiteral("3=c") }));
     // The same id again, or an entry edit through it: nothing changes and nothing is saved.
     const ino_t node = inode();
-    Edits::deleteEntry(*m_library, list, middle);
-    Edits::setEntryCode(*m_library, list, middle, QStringLiteral("9"));
-    Edits::setEntryText(*m_library, list, middle, QStringLiteral("z"));
+    CodeEdits::deleteEntry(*m_library, list, middle);
+    CodeEdits::setEntryCode(*m_library, list, middle, QStringLiteral("9"));
+    CodeEdits::setEntryText(*m_library, list, middle, QStringLiteral("z"));
     EXPECT_EQ(inode(), node);
     EXPECT_EQ(entryTexts(list), QStringList({ QStringLiteral("1=a"), QStringLiteral("3=c") }));
-    EXPECT_FALSE(Edits::entry(*m_library, list, middle).has_value());
+    EXPECT_FALSE(CodeEdits::entry(*m_library, list, middle).has_value());
 }
 
 TEST_F(IPTCCodesTab, anEntryIdOfAnotherListNeverWritesThere)
@@ -240,8 +240,8 @@ TEST_F(IPTCCodesTab, anEntryIdOfAnotherListNeverWritesThere)
     const QUuid a = makeList(QStringLiteral("A"), { QStringLiteral("1=a") });
     const QUuid b = makeList(QStringLiteral("B"), { QStringLiteral("1=b") });
     const QUuid entryOfA = entries(a).first().id;
-    Edits::setEntryText(*m_library, b, entryOfA, QStringLiteral("z"));
-    Edits::deleteEntry(*m_library, b, entryOfA);
+    CodeEdits::setEntryText(*m_library, b, entryOfA, QStringLiteral("z"));
+    CodeEdits::deleteEntry(*m_library, b, entryOfA);
     EXPECT_EQ(entryTexts(a), QStringList { QStringLiteral("1=a") });
     EXPECT_EQ(entryTexts(b), QStringList { QStringLiteral("1=b") });
 }
@@ -251,7 +251,7 @@ TEST_F(IPTCCodesTab, mergingReplacesTheFirstEqualCodeKeepingItsIdentity)
     const QUuid list = makeList(QStringLiteral("A"),
         { QStringLiteral("L7=Luis"), QStringLiteral("8=Eva"), QStringLiteral("l7=Segundo") });
     const QList<IPTCCodeEntry> before = entries(list);
-    Edits::pasteText(*m_library, list,
+    CodeEdits::pasteText(*m_library, list,
         QStringLiteral("l7\tLucas\n9;Nuevo\n9=Nuevo bis\n// nota\n\n8,Eva, la de siempre"));
     const QList<IPTCCodeEntry> after = entries(list);
     ASSERT_EQ(after.size(), 4);
@@ -272,15 +272,15 @@ TEST_F(IPTCCodesTab, pastingNothingUsableChangesAndSavesNothing)
 {
     const QUuid list = makeList(QStringLiteral("A"), { QStringLiteral("1=a") });
     const ino_t node = inode();
-    Edits::pasteText(*m_library, list, QString());
-    Edits::pasteText(*m_library, list, QStringLiteral("\n// solo\n   \n"));
-    Edits::mergeEntries(*m_library, list, {});
+    CodeEdits::pasteText(*m_library, list, QString());
+    CodeEdits::pasteText(*m_library, list, QStringLiteral("\n// solo\n   \n"));
+    CodeEdits::mergeEntries(*m_library, list, {});
     EXPECT_EQ(inode(), node);
     EXPECT_EQ(entryTexts(list), QStringList { QStringLiteral("1=a") });
     // Pasting never renames.
-    const QUuid fresh = Edits::addList(*m_library);
-    Edits::pasteText(*m_library, fresh, QStringLiteral("5 Ana"));
-    EXPECT_EQ(Edits::list(*m_library, fresh)->name, QStringLiteral("Lista nueva"));
+    const QUuid fresh = CodeEdits::addList(*m_library);
+    CodeEdits::pasteText(*m_library, fresh, QStringLiteral("5 Ana"));
+    EXPECT_EQ(CodeEdits::list(*m_library, fresh)->name, QStringLiteral("Lista nueva"));
 }
 
 TEST_F(IPTCCodesTab, codeFilesAreStrictUtf8ElseLatin1)
@@ -298,7 +298,7 @@ TEST_F(IPTCCodesTab, codeFilesAreStrictUtf8ElseLatin1)
         { QByteArray(), QString() },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Edits::decodeCodeFile(c.bytes), c.text) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(CodeEdits::decodeCodeFile(c.bytes), c.text) << c.bytes.toHex().toStdString();
 }
 
 TEST_F(IPTCCodesTab, importingNamesANewListAfterTheFileOnly)
@@ -323,7 +323,7 @@ TEST_F(IPTCCodesTab, importingNamesANewListAfterTheFileOnly)
     int index = 0;
     for (const auto &c : cases) {
         const QUuid list = makeList(c.listName, {});
-        Edits::importFile(*m_library, list, c.path);
+        CodeEdits::importFile(*m_library, list, c.path);
         const QJsonObject stored = storedLists().at(index).toObject();
         EXPECT_EQ(stored.value(QLatin1String("name")).toString(), c.nameAfter);
         EXPECT_EQ(storedEntries(index).size(), c.entries);
@@ -458,7 +458,7 @@ TEST_F(IPTCCodesTab, aRowKeepsWritingItsOwnEntryAfterTheOnesAboveChange)
     const auto tab = showTab();
     QLineEdit *third = tab->textField(2);
     // The first entry goes from elsewhere: the row of the third one now stands second.
-    Edits::deleteEntry(*m_library, list, entries(list).first().id);
+    CodeEdits::deleteEntry(*m_library, list, entries(list).first().id);
     ASSERT_EQ(tab->entryRowCount(), 2);
     ASSERT_EQ(tab->textField(1), third);
     third->end(false);
@@ -472,8 +472,8 @@ TEST_F(IPTCCodesTab, aRowKeepsWritingItsOwnEntryAfterTheOnesAboveChange)
     m_library->setCodeLists(lists);
     QCheckBox *otherSwitch = tab->rowSwitch(0);
     otherSwitch->click();
-    EXPECT_FALSE(Edits::list(*m_library, other)->enabled);
-    EXPECT_TRUE(Edits::list(*m_library, list)->enabled);
+    EXPECT_FALSE(CodeEdits::list(*m_library, other)->enabled);
+    EXPECT_TRUE(CodeEdits::list(*m_library, list)->enabled);
 }
 
 TEST_F(IPTCCodesTab, theTestLineExpandsWithTheActiveCodesOfEveryList)
@@ -506,7 +506,7 @@ TEST_F(IPTCCodesTab, theTestLineExpandsWithTheActiveCodesOfEveryList)
     tab->setSelected(m_library->codeLists().at(1).id);
     EXPECT_EQ(tab->testField()->text(), QStringLiteral("#7"));
     EXPECT_EQ(tab->testResult(), QStringLiteral("Ana (A)"));
-    EXPECT_EQ(Edits::list(*m_library, a)->enabled, true);
+    EXPECT_EQ(CodeEdits::list(*m_library, a)->enabled, true);
     // A long result is cut to one line of the frame's width.
     tab->setTest(QString(200, QLatin1Char('x')));
     EXPECT_EQ(tab->testResult(), QString(200, QLatin1Char('x')));

@@ -3,6 +3,8 @@
 
 #include "iptc/IPTCEditor.h"
 
+#include "IPTCTestSupport.h"
+
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
 #include "iptc/IPTCLibrary.h"
@@ -20,13 +22,7 @@
 
 namespace {
 
-using Texts = QHash<QString, QString>;
-using Lists = QHash<QString, QStringList>;
-
-IPTCData record(const Texts &text, const Lists &lists = {})
-{
-    return IPTCData { text, lists };
-}
+using IPTCTest::record;
 
 struct MergeCase
 {

@@ -5,6 +5,8 @@
 
 #include "iptc/ui/IPTCPhotosTab.h"
 
+#include "IPTCTestSupport.h"
+
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
 #include "iptc/IPTCEditor.h"
@@ -104,10 +106,7 @@ protected:
     int m_dismissed = 0;
 };
 
-IPTCData record(const QHash<QString, QString> &text, const QHash<QString, QStringList> &lists = {})
-{
-    return IPTCData { text, lists };
-}
+using IPTCTest::record;
 
 void type(IPTCFieldRow *row, const QString &text)
 {

@@ -134,7 +134,7 @@ TEST_F(IPTCReturnKey, returnInThePhotosTabSavesNothingAndCtrlReturnSaves)
     if (!hasTool(QStringLiteral("exiftool")))
         GTEST_SKIP() << "exiftool is not installed";
     QDialog &dialog = openWindow(IPTCTab::photos);
-    auto *tab = dialog.findChild<IPTCPhotosTab *>();
+    auto *tab = dialog.findChild<::IPTCPhotosTab *>();
     ASSERT_TRUE(tab);
     ASSERT_TRUE(QTest::qWaitFor([tab] { return !tab->editor().loading(); }, 30000));
     EXPECT_EQ(DialogButtons::returnButton(dialog), nullptr);
@@ -187,7 +187,7 @@ TEST_F(IPTCReturnKey, noKeyInTheTemplatesTabAppliesTheTemplate)
     if (!hasTool(QStringLiteral("exiftool")))
         GTEST_SKIP() << "exiftool is not installed";
     QDialog &dialog = openWindow(IPTCTab::templates);
-    auto *tab = dialog.findChild<IPTCTemplatesTab *>();
+    auto *tab = dialog.findChild<::IPTCTemplatesTab *>();
     ASSERT_TRUE(tab);
     ASSERT_EQ(tab->editorID(), m_template);
     ASSERT_TRUE(tab->applyButton()->isEnabled());
@@ -238,7 +238,7 @@ TEST_F(IPTCReturnKey, noKeyInTheTemplatesTabAppliesTheTemplate)
 TEST_F(IPTCReturnKey, returnInTheCodesTabCreatesNoList)
 {
     QDialog &dialog = openWindow(IPTCTab::codes);
-    auto *tab = dialog.findChild<IPTCCodesTab *>();
+    auto *tab = dialog.findChild<::IPTCCodesTab *>();
     ASSERT_TRUE(tab);
     ASSERT_TRUE(tab->isShowingEmptyState());
     EXPECT_EQ(DialogButtons::returnButton(dialog), nullptr);

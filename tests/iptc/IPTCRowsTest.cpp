@@ -2,6 +2,8 @@
 // ends them (never by a paste or a deletion), the cursor kept, the names handed over; the list
 // entry committed at a comma or Return, suggestions, chips; the cards and thumbnails.
 
+#include "IPTCTestSupport.h"
+
 #include "iptc/IPTCLibrary.h"
 #include "iptc/ui/IPTCCard.h"
 #include "iptc/ui/IPTCFieldRow.h"
@@ -31,7 +33,7 @@
 
 namespace {
 
-const QString ana = QStringLiteral("Ana Pérez (CD Lugo)");
+using IPTCTest::ana;
 
 // A new library in the test's data folder.
 std::unique_ptr<IPTCLibrary> freshLibrary()

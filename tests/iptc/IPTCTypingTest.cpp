@@ -3,11 +3,13 @@
 
 #include "iptc/IPTCTyping.h"
 
+#include "IPTCTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString ana = QStringLiteral("Ana Pérez (CD Lugo)");
+using IPTCTest::ana;
 
 IPTCCodeTable codes()
 {

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kPhotos = 12;
 
-std::shared_ptr<Photo> photoOf(const QString &file)
+std::shared_ptr<Photo> photoOfFile(const QString &file)
 {
     ScannedItem item;
     item.url = file;
@@ -83,7 +83,7 @@ TEST(IPTCWriteBatch, aRunFailingMidwayLeavesEachPhotoAsItWasOrFullyWritten)
             ASSERT_TRUE(FixtureMaker::writeJpeg(path, options));
             paths.append(path);
             before.insert(path, contents(path));
-            photos.append(photoOf(path));
+            photos.append(photoOfFile(path));
         }
 
         int expectedFailures = 0;

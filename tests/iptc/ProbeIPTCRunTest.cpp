@@ -1,5 +1,7 @@
 // The probe's IPTC library, person-code and write-run commands, run as a shell would run them.
 
+#include "IPTCTestSupport.h"
+
 #include "iptc/IPTCLibrary.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
@@ -25,12 +27,7 @@ QJsonValue probeJson(const QStringList &arguments, const QByteArray &input = {})
         : QJsonValue(QJsonDocument::fromJson(result.out).object());
 }
 
-// The probe runs without the test mode of the standard paths: its library lives under the
-// process's XDG data folder.
-QString probeLibraryPath()
-{
-    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/kavlo/iptc.json");
-}
+using IPTCTest::probeLibraryPath;
 
 // Hands the probe the library the test has just saved.
 void shareLibrary()

@@ -2,6 +2,8 @@
 // the library of a data folder: a Latin-1 code file imported and a line pasted, then expanded;
 // templates added, duplicated, marked for the card import and deleted.
 
+#include "IPTCTestSupport.h"
+
 #include "iptc/IPTCLibrary.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -24,11 +26,7 @@ QJsonObject probe(const QStringList &arguments, const QByteArray &input = {})
     return QJsonDocument::fromJson(result.out).object();
 }
 
-// The probe reads its library from the process's XDG data folder (no test mode there).
-QString probeLibraryPath()
-{
-    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/kavlo/iptc.json");
-}
+using IPTCTest::probeLibraryPath;
 
 // Writes the probe's library with these lists and templates.
 void writeProbeLibrary(const QList<IPTCCodeList> &lists, const QList<IPTCTemplate> &templates)

@@ -15,15 +15,16 @@
 
 namespace {
 
-QJsonDocument probe(const QStringList &arguments)
+QJsonDocument probeDocument(const QStringList &arguments)
 {
     const ToolResult result = runProbe(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err.constData();
     return QJsonDocument::fromJson(result.out);
 }
 
-// The probe reads its library from the process's XDG data folder (no test mode there).
-void writeProbeLibrary(bool addPersons)
+// Writes the probe's library: a list "Club" with code 7 for Ana, and the switch that adds
+// persons. The probe reads it from the process's XDG data folder (no test mode there).
+void writeClubLibrary(bool addPersons)
 {
     QFile::remove(IPTCLibrary::fileURL());
     {
@@ -42,13 +43,13 @@ void writeProbeLibrary(bool addPersons)
 
 QJsonObject typed(const QString &key, const QString &oldText, const QString &newText)
 {
-    return probe({ QStringLiteral("iptc"), QStringLiteral("typed"), key, oldText, newText })
+    return probeDocument({ QStringLiteral("iptc"), QStringLiteral("typed"), key, oldText, newText })
         .object();
 }
 
 TEST(ProbeIPTCTyping, aKeystrokeReplacesTheCodeOnlyWhereItShould)
 {
-    writeProbeLibrary(true);
+    writeClubLibrary(true);
     const QString ana = QStringLiteral("Ana Pérez (CD Lugo) ");
     struct Case
     {
@@ -75,7 +76,7 @@ TEST(ProbeIPTCTyping, aKeystrokeReplacesTheCodeOnlyWhereItShould)
         EXPECT_EQ(result.value(QLatin1String("persons")).toBool(), c.persons);
     }
 
-    writeProbeLibrary(false);
+    writeClubLibrary(false);
     const QJsonObject off
         = typed(QStringLiteral("headline"), QStringLiteral("#7"), QStringLiteral("#7 "));
     EXPECT_EQ(off.value(QLatin1String("text")).toString(), ana);
@@ -84,8 +85,8 @@ TEST(ProbeIPTCTyping, aKeystrokeReplacesTheCodeOnlyWhereItShould)
 
 TEST(ProbeIPTCTyping, commitsEntriesAndShowsSuggestions)
 {
-    writeProbeLibrary(true);
-    const QJsonObject committed = probe(
+    writeClubLibrary(true);
+    const QJsonObject committed = probeDocument(
         { QStringLiteral("iptc"), QStringLiteral("commit"), QStringLiteral("uno; #7 ,madrid"),
             QStringLiteral("--item"), QStringLiteral("Madrid") })
                                       .object();
@@ -93,7 +94,7 @@ TEST(ProbeIPTCTyping, commitsEntriesAndShowsSuggestions)
         (QJsonArray { QStringLiteral("Madrid"), QStringLiteral("uno"),
             QStringLiteral("Ana Pérez (CD Lugo)") }));
 
-    const QJsonArray shown = probe(
+    const QJsonArray shown = probeDocument(
         { QStringLiteral("iptc"), QStringLiteral("suggest"), QStringLiteral("ba"),
             QStringLiteral("--item"), QStringLiteral("BARCO"), QStringLiteral("--suggestion"),
             QStringLiteral("Barca"), QStringLiteral("--suggestion"), QStringLiteral("Bote"),

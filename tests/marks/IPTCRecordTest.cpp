@@ -1,3 +1,5 @@
+#include "MarksTestSupport.h"
+
 #include "marks/IPTCData.h"
 #include "marks/IPTCKey.h"
 #include "marks/IPTCXMPProperty.h"
@@ -6,15 +8,6 @@
 
 #include <QJsonDocument>
 #include <QSet>
-
-namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
-} // namespace
 
 TEST(IPTCKey, RawValuesAreTheCaseNamesInDeclarationOrder)
 {

@@ -30,14 +30,7 @@
 
 namespace {
 
-Marks rating(int stars)
-{
-    Marks marks;
-    marks.r = stars;
-    return marks;
-}
-
-const QByteArray kFormerFile = R"({"app":"Tavik","marks":{"old":{"r":1}},"version":1})";
+const QByteArray kFormerFileOneRecord = R"({"app":"Tavik","marks":{"old":{"r":1}},"version":1})";
 
 // Collects what the store hands to its error route.
 class Route final
@@ -135,7 +128,7 @@ TEST(MarksFileSafety, ADamagedFileIsKeptAsideBeforeItIsReplacedAndWhatDecodesIsK
         SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write(QStringLiteral(".kavlo.json"), c.bytes);
-        dir.write(QStringLiteral(".tavik.json"), kFormerFile);
+        dir.write(QStringLiteral(".tavik.json"), kFormerFileOneRecord);
 
         // What a load hands the book: the records that decode, never the former file's.
         MarksFile::ReadState state = MarksFile::ReadState::ok;
@@ -175,7 +168,7 @@ TEST(MarksFileSafety, ADamagedFileIsKeptAsideBeforeItIsReplacedAndWhatDecodesIsK
         ASSERT_TRUE(written);
         EXPECT_EQ(sortedKeys(written->marks), sortedKeys(records));
         // The former file was never read, so it stays.
-        EXPECT_EQ(dir.read(QStringLiteral(".tavik.json")), kFormerFile);
+        EXPECT_EQ(dir.read(QStringLiteral(".tavik.json")), kFormerFileOneRecord);
 
         // A sound file is replaced without a copy.
         ASSERT_TRUE(MarksStore::writeFile(records, std::nullopt, dir.path()));

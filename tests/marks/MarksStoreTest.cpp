@@ -27,13 +27,6 @@ const QByteArray kFormerFile =
     R"({"app":"Tavik","cameraOffsets":{"Nikon|D850":-30},"marks":{"img_1":{"c":2,"r":5},)"
     R"("img_9":{"t":true}},"version":1})";
 
-Marks rating(int stars)
-{
-    Marks marks;
-    marks.r = stars;
-    return marks;
-}
-
 QString attribute(const QString &file, const QString &name)
 {
     const ExtendedAttributes::Value value = ExtendedAttributes::get(file, name);

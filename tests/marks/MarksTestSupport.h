@@ -1,14 +1,21 @@
 #pragma once
 
+#include "marks/Marks.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/ScanResult.h"
 #include "platform/prefs/Preferences.h"
 
+#include "support/Tools.h"
+
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QThread>
 
@@ -45,6 +52,27 @@ inline QByteArray fileBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// Marks with only these stars.
+inline Marks rating(int stars)
+{
+    Marks marks;
+    marks.r = stars;
+    return marks;
+}
+
+inline QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+// The JSON object on the last line the probe prints for these arguments; the probe must succeed.
+inline QJsonObject probe(const QStringList &arguments)
+{
+    const ToolResult result = runProbe(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    return QJsonDocument::fromJson(result.out.trimmed().split('\n').last()).object();
 }
 
 // Sets a preference for the life of the object, removing it afterwards.

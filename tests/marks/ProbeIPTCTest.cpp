@@ -1,4 +1,5 @@
 #include "IPTCTestSupport.h"
+#include "MarksTestSupport.h"
 
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -11,17 +12,6 @@
 #include <QJsonObject>
 
 using namespace IPTCTest;
-
-namespace {
-
-QJsonObject probe(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out.trimmed().split('\n').last()).object();
-}
-
-} // namespace
 
 TEST(ProbeIPTC, SaveThenLoadAPair)
 {

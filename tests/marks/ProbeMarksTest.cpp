@@ -30,18 +30,6 @@ QJsonObject lastJson(const QByteArray &out)
     return QJsonDocument::fromJson(lines.last()).object();
 }
 
-QJsonObject probe(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return lastJson(result.out);
-}
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(text).object();
-}
-
 } // namespace
 
 TEST(ProbeMarks, SetStoresAsTheCommandsDoAndReadSeesItAsALoad)

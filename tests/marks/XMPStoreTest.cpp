@@ -28,7 +28,7 @@
 
 namespace {
 
-QByteArray sidecar(const QByteArray &description)
+QByteArray sidecarWith(const QByteArray &description)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
@@ -93,7 +93,7 @@ bool makeNode(const QString &path, mode_t mode, dev_t device = 0)
 QList<RefusedSidecar> refusedSidecars(const TempDir &outside)
 {
     using Refusal = XMPStore::Refusal;
-    const QByteArray valid = sidecar("    xmp:Rating=\"1\"/>");
+    const QByteArray valid = sidecarWith("    xmp:Rating=\"1\"/>");
     const QString target = outside.write(QStringLiteral("elsewhere.xmp"), valid);
     QByteArray manyAttributes;
     for (int i = 0; i < 200000; ++i)
@@ -106,19 +106,20 @@ QList<RefusedSidecar> refusedSidecars(const TempDir &outside)
          Refusal::unsafe},
         {"entity",
          withBytes("<!DOCTYPE x [<!ENTITY big \"5\">]>\n"
-                   + sidecar("xmp:Rating=\"&big;\"/>").mid(39)),
+                   + sidecarWith("xmp:Rating=\"&big;\"/>").mid(39)),
          Refusal::unsafe},
         {"latin-1",
          withBytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<x:xmpmeta "
                    "xmlns:x=\"adobe:ns:meta/\"/>"),
          Refusal::unsafe},
-        {"200,000 attributes", withBytes(sidecar("    xmp:Rating=\"1\"" + manyAttributes + "/>")),
+        {"200,000 attributes",
+         withBytes(sidecarWith("    xmp:Rating=\"1\"" + manyAttributes + "/>")),
          Refusal::unsafe},
         {"too many elements",
-         withBytes(sidecar("   >" + QByteArray("<xmp:E/>").repeated(XMLLimits::maxElements)
-                           + "</rdf:Description>")),
+         withBytes(sidecarWith("   >" + QByteArray("<xmp:E/>").repeated(XMLLimits::maxElements)
+                               + "</rdf:Description>")),
          Refusal::unsafe},
-        {"undeclared prefix", withBytes(sidecar("    other:Rating=\"1\"/>")), Refusal::notXML},
+        {"undeclared prefix", withBytes(sidecarWith("    other:Rating=\"1\"/>")), Refusal::notXML},
         {"truncated", withBytes(valid.left(valid.size() / 2)), Refusal::notXML},
         {"empty", withBytes(QByteArray()), Refusal::notXML},
         {"no description",
@@ -251,7 +252,7 @@ TEST(XMPRead, ReadsTheMarksPropertiesAsOtherToolsWriteThem)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const QString path = dir.write(QStringLiteral("IMG_1.xmp"), sidecar(c.description));
+        const QString path = dir.write(QStringLiteral("IMG_1.xmp"), sidecarWith(c.description));
         const std::optional<XMPMarkValues> read = XMPStore::shared().readMarks(path);
         ASSERT_TRUE(read);
         EXPECT_EQ(*read, c.expected);
@@ -264,7 +265,7 @@ TEST(XMPRead, GivesNothingForMissingUnsafeOrEmptySidecars)
     EXPECT_FALSE(XMPStore::shared().readMarks(dir.filePath(QStringLiteral("none.xmp"))));
     const QString unsafe = dir.write(QStringLiteral("a.xmp"),
                                      "<!DOCTYPE x [<!ENTITY e \"5\">]>"
-                                         + sidecar("xmp:Rating=\"&e;\"/>"));
+                                         + sidecarWith("xmp:Rating=\"&e;\"/>"));
     EXPECT_FALSE(XMPStore::shared().readMarks(unsafe));
     const QString empty = dir.write(QStringLiteral("b.xmp"), "");
     EXPECT_FALSE(XMPStore::shared().readMarks(empty));
@@ -278,7 +279,7 @@ TEST(XMPRead, GivesNothingForMissingUnsafeOrEmptySidecars)
 TEST(XMPRead, FindsASidecarWhateverItsLetterCase)
 {
     TempDir dir;
-    dir.write(QStringLiteral("IMG_1.XMP"), sidecar("    xmp:Rating=\"4\"/>"));
+    dir.write(QStringLiteral("IMG_1.XMP"), sidecarWith("    xmp:Rating=\"4\"/>"));
     const std::optional<XMPMarkValues> read = XMPStore::shared().readMarks(
         dir.filePath(QStringLiteral("IMG_1.xmp")));
     ASSERT_TRUE(read);
@@ -403,12 +404,12 @@ TEST(XMPWrite, PrefsKeepsItsOtherPieces)
 {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("IMG_1.xmp"),
-                                   sidecar("    photomechanic:Prefs=\"1:3:4:17\"/>"));
+                                   sidecarWith("    photomechanic:Prefs=\"1:3:4:17\"/>"));
     XMPStore::shared().writeMarks(values(0, 2, false), path);
     EXPECT_TRUE(
         dir.read(QStringLiteral("IMG_1.xmp")).contains("photomechanic:Prefs=\"0:0:2:17\""));
     const QString shortPrefs = dir.write(QStringLiteral("IMG_2.xmp"),
-                                         sidecar("    photomechanic:Prefs=\"1:3\"/>"));
+                                         sidecarWith("    photomechanic:Prefs=\"1:3\"/>"));
     XMPStore::shared().writeMarks(values(5, 2, false), shortPrefs);
     EXPECT_TRUE(dir.read(QStringLiteral("IMG_2.xmp")).contains("photomechanic:Prefs=\"1:3\""));
 }
@@ -417,7 +418,7 @@ TEST(XMPWrite, TheTurnIsWrittenAndTakenBackButAnotherToolsOrientationStays)
 {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("IMG_1.xmp"),
-                                   sidecar("    tiff:Orientation=\"6\"/>"));
+                                   sidecarWith("    tiff:Orientation=\"6\"/>"));
     XMPStore::shared().writeMarks(values(0, 1, false, 0, 1), path);
     EXPECT_TRUE(dir.read(QStringLiteral("IMG_1.xmp")).contains("tiff:Orientation=\"6\""));
 
@@ -548,7 +549,7 @@ TEST(XMPSafety, AnElementWithAHugeNumberOfAttributesIsRefusedQuickly)
     for (int i = 0; i < 200000; ++i)
         attributes += " attr" + QByteArray::number(i) + "=\"value\"";
     const QString path = dir.write(QStringLiteral("IMG_1.xmp"),
-                                   sidecar("    xmp:Rating=\"2\"" + attributes + "/>"));
+                                   sidecarWith("    xmp:Rating=\"2\"" + attributes + "/>"));
     const QByteArray before = dir.read(QStringLiteral("IMG_1.xmp"));
     ASSERT_GT(before.size(), 3000000);
 
@@ -566,7 +567,7 @@ TEST(XMPSafety, AnElementWithAHugeNumberOfAttributesIsRefusedQuickly)
     for (qsizetype i = 0; i < XMLLimits::maxAttributesPerElement - 7; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"1\"";
     const QString many = dir.write(QStringLiteral("IMG_2.xmp"),
-                                   sidecar("    xmp:Rating=\"2\"" + attributes + "/>"));
+                                   sidecarWith("    xmp:Rating=\"2\"" + attributes + "/>"));
     const std::optional<XMPMarkValues> read = XMPStore::shared().readMarks(many);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->rating, 2);
@@ -622,7 +623,7 @@ TEST(XMPSafety, ElementsAndAttributesAreCountedBeforeParsing)
 TEST(XMPWrite, AnExistingSidecarOfAnyLetterCaseIsWrittenInPlace)
 {
     TempDir dir;
-    dir.write(QStringLiteral("IMG_1.XMP"), sidecar("    xmp:Rating=\"1\"/>"));
+    dir.write(QStringLiteral("IMG_1.XMP"), sidecarWith("    xmp:Rating=\"1\"/>"));
     XMPStore::shared().writeMarks(values(0, 4, false), dir.filePath(QStringLiteral("IMG_1.xmp")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("IMG_1.XMP")});

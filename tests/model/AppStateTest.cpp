@@ -42,7 +42,7 @@ std::shared_ptr<Photo> somePhoto(const QString &name)
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+bool waitUntilWithin10s(const std::function<bool()> &done, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -345,13 +345,13 @@ TEST(AppState, ALaterToastReplacesTheEarlierAndGetsItsFullTime)
     });
 
     state.showToast(QStringLiteral("Primero"));
-    ASSERT_TRUE(waitUntil([&] { return clock.elapsed() >= 300; }));
+    ASSERT_TRUE(waitUntilWithin10s([&] { return clock.elapsed() >= 300; }));
     secondShownAt = clock.elapsed();
     state.showToast(QStringLiteral("Segundo"));
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->message, QStringLiteral("Segundo"));
 
-    ASSERT_TRUE(waitUntil([&] { return clearedAt >= 0; }));
+    ASSERT_TRUE(waitUntilWithin10s([&] { return clearedAt >= 0; }));
     // Cleared once, by the second toast's own timer: not when the first one's time ran out.
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen.at(0)->message, QStringLiteral("Primero"));
@@ -373,7 +373,7 @@ TEST(AppState, AToastWithFilesToRevealStaysTwiceAsLong)
     state.showToast(QStringLiteral("Exportadas 3 fotos"), {QStringLiteral("/f/a.jpg")});
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->reveal, QStringList{QStringLiteral("/f/a.jpg")});
-    ASSERT_TRUE(waitUntil([&] { return !state.toast(); }));
+    ASSERT_TRUE(waitUntilWithin10s([&] { return !state.toast(); }));
     EXPECT_GE(clock.elapsed(), 790);
 }
 
@@ -431,22 +431,22 @@ TEST(AppState, CanActOnlyWithoutOperationSheetModalWindowOrTextFocus)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     button->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+    ASSERT_TRUE(waitUntilWithin10s([&] { return button->hasFocus(); }));
     EXPECT_TRUE(state.canAct());
 
     field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(waitUntilWithin10s([&] { return field->hasFocus(); }));
     EXPECT_FALSE(state.canAct());
 
     button->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }));
+    ASSERT_TRUE(waitUntilWithin10s([&] { return button->hasFocus(); }));
     EXPECT_TRUE(state.canAct());
 
     QDialog dialog(&window);
     dialog.setModal(true);
     dialog.show();
-    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::modalWindow() != nullptr; }));
+    ASSERT_TRUE(waitUntilWithin10s([&] { return QGuiApplication::modalWindow() != nullptr; }));
     EXPECT_FALSE(state.canAct());
     dialog.close();
-    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::modalWindow() == nullptr; }));
+    ASSERT_TRUE(waitUntilWithin10s([&] { return QGuiApplication::modalWindow() == nullptr; }));
 }

@@ -32,7 +32,7 @@ PhotoMeta shot(
     return meta;
 }
 
-struct Fixture
+struct MetaPhotoState
 {
     TempDir dir;
     Preferences preferences { dir.filePath("settings.json") };
@@ -68,7 +68,7 @@ QList<FacetCount> counts(std::initializer_list<std::tuple<const char *, double, 
 
 TEST(FacetCounts, ValuesCountedAndListedInDisplayOrder)
 {
-    Fixture f;
+    MetaPhotoState f;
     f.load({ shot("Z 6", "50mm", 8, { "boda", "Lugo" }), shot("EOS R5", "", 2.8, { "boda" }),
                shot("Z 6", "24-70", 11), shot("EOS R5", "50mm", 2.8, { "lugo" }),
                shot("Z 6", "50mm", 8) },
@@ -104,7 +104,7 @@ TEST(FacetCounts, ValuesCountedAndListedInDisplayOrder)
 // advanced search in the filter, matched on one thread, gives the same counts.
 TEST(FacetCounts, ALargeShootCountsEveryPhotoOnce)
 {
-    Fixture f;
+    MetaPhotoState f;
     constexpr int count = 20001;
     QList<PhotoMeta> metas;
     for (int i = 0; i < count; ++i)
@@ -143,7 +143,7 @@ TEST(FacetCounts, ALargeShootCountsEveryPhotoOnce)
 
 TEST(FacetCounts, TickingAValueKeepsItsFacetWholeAndNarrowsTheOthers)
 {
-    Fixture f;
+    MetaPhotoState f;
     f.load({ shot("Z 6", "50mm", 8), shot("EOS R5", "35mm", 2.8), shot("Z 6", "24-70", 11),
         shot("EOS R5", "35mm", 2.8) });
     f.state.toggleFacetValue(Facet::camera, QStringLiteral("Z 6"));
@@ -174,7 +174,7 @@ TEST(FacetCounts, TickingAValueKeepsItsFacetWholeAndNarrowsTheOthers)
 
 TEST(FacetCounts, OtherFilesOfTheFolderJoinTheTypeList)
 {
-    Fixture f;
+    MetaPhotoState f;
     f.load({ shot("Z 6", "", 8), shot("Z 6", "", 8) });
     f.state.setOtherFiles({ "/f/notes.txt", "/f/README", "/f/b.TXT", "/f/clip.PDF" });
     const QList<FacetCount> withoutThem = counts({ { "JPG", 1, 2 } });
@@ -198,7 +198,7 @@ TEST(FacetCounts, OtherFilesOfTheFolderJoinTheTypeList)
 
 TEST(FacetCounts, SelectingByAValue)
 {
-    Fixture f;
+    MetaPhotoState f;
     f.load({ shot("Z 6", "", 8), shot("EOS R5", "", 2.8), shot("Z 6", "", 11),
         shot("EOS R5", "", 2.8), shot("X-T5", "", 4) });
     PhotoFilter hideX;
@@ -242,7 +242,7 @@ TEST(FacetCounts, SelectingByAValue)
 
 TEST(FacetCounts, ThePanelDescribesTheSelectionOrTheCurrentPhoto)
 {
-    Fixture f;
+    MetaPhotoState f;
     f.load({ shot("A", "", 8), shot("B", "", 8), shot("C", "", 8) });
     f.state.setCurrentIndex(1);
     EXPECT_EQ(namesOf(f.state.infoTargets()), QStringList { "p1.jpg" });

@@ -30,7 +30,7 @@ PhotoMeta camera(const QString &model)
 }
 
 // A state on a private preference file with the given photos shown unfiltered.
-struct Fixture
+struct UnfilteredState
 {
     TempDir dir;
     Preferences preferences { dir.filePath("settings.json") };
@@ -182,7 +182,7 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
 
 TEST(PhotoFilter, BestOfBurstHidesOnlyTheOtherFrames)
 {
-    Fixture f;
+    UnfilteredState f;
     const auto single = photoWithMeta("/f/a.jpg", camera("X"));
     const auto best = photoWithMeta("/f/b.jpg", camera("X"));
     const auto other = photoWithMeta("/f/c.jpg", camera("X"));
@@ -198,7 +198,7 @@ TEST(PhotoFilter, BestOfBurstHidesOnlyTheOtherFrames)
 
 TEST(PhotoFilter, ApplyingKeepsOrderCurrentPhotoAndVisibleSelection)
 {
-    Fixture f;
+    UnfilteredState f;
     AppState::PhotoList photos;
     for (const char *model : { "A", "B", "A", "B", "A" })
         photos.append(photoWithMeta(QStringLiteral("/f/%1.jpg").arg(photos.size()), camera(model)));
@@ -244,7 +244,7 @@ TEST(PhotoFilter, ApplyingKeepsOrderCurrentPhotoAndVisibleSelection)
 // photos, whichever part they fall in. An advanced search, matched on one thread, shows the same.
 TEST(PhotoFilter, ALargeShootIsFilteredWholeAndInOrder)
 {
-    Fixture f;
+    UnfilteredState f;
     constexpr int count = 20001;
     AppState::PhotoList photos;
     photos.reserve(count);
@@ -296,7 +296,7 @@ TEST(PhotoFilter, ALargeShootIsFilteredWholeAndInOrder)
 TEST(PhotoFilter, AnEmptyListReturnsToTheGrid)
 {
     for (const ViewMode mode : { ViewMode::preview, ViewMode::compare, ViewMode::grid }) {
-        Fixture f;
+        UnfilteredState f;
         f.show({ photoWithMeta("/f/a.jpg", camera("A")) });
         f.state.setMode(mode);
         PhotoFilter none;
@@ -307,7 +307,7 @@ TEST(PhotoFilter, AnEmptyListReturnsToTheGrid)
         EXPECT_EQ(f.state.currentIndex(), 0);
     }
     // A list that is not empty keeps the view.
-    Fixture f;
+    UnfilteredState f;
     f.show({ photoWithMeta("/f/a.jpg", camera("A")) });
     f.state.setMode(ViewMode::preview);
     f.state.applyFilter(PhotoFilter());
@@ -317,7 +317,7 @@ TEST(PhotoFilter, AnEmptyListReturnsToTheGrid)
 TEST(PhotoFilter, ShowAllEndsAQuickSearchOnlyOutsideResults)
 {
     for (const BrowseMode mode : { BrowseMode::folder, BrowseMode::tree, BrowseMode::results }) {
-        Fixture f;
+        UnfilteredState f;
         f.show({ photoWithMeta("/f/a.jpg", camera("A")), photoWithMeta("/f/b.jpg", camera("B")) });
         f.state.setBrowseMode(mode);
         f.state.setSearchText(QStringLiteral("boda"));

@@ -29,7 +29,7 @@ QStringList writeFiles(const TempDir &dir, const QStringList &names)
     return paths;
 }
 
-QStringList namesOf(const QStringList &paths)
+QStringList fileNamesOf(const QStringList &paths)
 {
     QStringList names;
     for (const QString &path : paths)
@@ -153,7 +153,7 @@ TEST(FolderScan, PairsRawAndJpegAndBadgesEachItem)
             EXPECT_EQ(item.previewURL, dir.filePath(expected.preview));
             EXPECT_EQ(item.previewIsRaw, expected.previewIsRaw);
             EXPECT_EQ(item.badge, expected.badge);
-            EXPECT_EQ(namesOf(item.files), expected.files);
+            EXPECT_EQ(fileNamesOf(item.files), expected.files);
             EXPECT_EQ(item.sidecarShared, expected.sidecarShared);
             EXPECT_EQ(item.size, sizeOf(item.files));
             const QString stem = expected.url.left(expected.url.lastIndexOf(QLatin1Char('.')));

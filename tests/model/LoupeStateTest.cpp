@@ -35,7 +35,7 @@ std::shared_ptr<Photo> photoAt(const QString &url)
     return Photo::make(item);
 }
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
+bool waitUntilWithin20s(const std::function<bool()> &done, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -271,7 +271,7 @@ TEST_F(Loupe, TheFullImageArrivesTurnedForThePhotoStillShown)
     QSignalSpy imageChanged(&loupe(), &LoupeState::imageChanged);
     ASSERT_TRUE(m_state->handleLoupeEvent(press(QPointF(10, 10), m_photo, QPointF(1, 1))));
     EXPECT_TRUE(loupe().image().isNull());
-    ASSERT_TRUE(waitUntil([] { return !loupe().image().isNull(); }));
+    ASSERT_TRUE(waitUntilWithin20s([] { return !loupe().image().isNull(); }));
     // A 90 x 60 JPEG turned a quarter.
     EXPECT_EQ(loupe().image().size(), QSize(60, 90));
     EXPECT_EQ(imageChanged.count(), 1);
@@ -291,10 +291,10 @@ TEST_F(Loupe, ALateImageIsDroppedWhenTheLoupeClosedOrMovedOn)
     ASSERT_TRUE(m_state->handleLoupeEvent(press(QPointF(10, 10), other, QPointF(1, 1))));
     // The first photo's decode finishes first or later; either way only the second's image
     // may be shown.
-    ASSERT_TRUE(waitUntil([] { return !loupe().image().isNull(); }));
+    ASSERT_TRUE(waitUntilWithin20s([] { return !loupe().image().isNull(); }));
     EXPECT_EQ(loupe().image().size(), QSize(40, 80));
     QFuture<QImage> first = m_pipeline->full(m_photo);
-    ASSERT_TRUE(waitUntil([&] { return first.isFinished(); }));
+    ASSERT_TRUE(waitUntilWithin20s([&] { return first.isFinished(); }));
     QTest::qWait(20);
     EXPECT_EQ(loupe().image().size(), QSize(40, 80));
 
@@ -304,7 +304,7 @@ TEST_F(Loupe, ALateImageIsDroppedWhenTheLoupeClosedOrMovedOn)
     ASSERT_TRUE(m_state->handleLoupeEvent(press(QPointF(10, 10), m_photo, QPointF(1, 1))));
     m_state->handleLoupeEvent(moved(LoupeEvent::Kind::release, QPointF()));
     QFuture<QImage> again = m_pipeline->full(m_photo);
-    ASSERT_TRUE(waitUntil([&] { return again.isFinished(); }));
+    ASSERT_TRUE(waitUntilWithin20s([&] { return again.isFinished(); }));
     QTest::qWait(20);
     EXPECT_TRUE(loupe().image().isNull());
 }

@@ -193,7 +193,7 @@ TEST(PhotoSort, EqualPhotosKeepTheirOrderAndTheOrderIsStrictWeak)
 
 namespace {
 
-struct Folder
+struct SizedJpegFolder
 {
     TempDir dir;
     Preferences preferences { dir.filePath("settings.json") };
@@ -201,7 +201,7 @@ struct Folder
     AppState::PhotoList photos;
 
     // JPEG files without dates whose pixel sizes give the order 2, 0, 1.
-    Folder()
+    SizedJpegFolder()
     {
         const QList<QSize> sizes = { QSize(40, 30), QSize(80, 60), QSize(16, 16) };
         for (int i = 0; i < sizes.size(); ++i) {
@@ -221,7 +221,7 @@ struct Folder
 
 TEST(PhotoSort, ReSortingReadsMissingMetadataFirst)
 {
-    Folder f;
+    SizedJpegFolder f;
     f.state.setCurrentIndex(1);
     f.state.setSelection({ f.photos.at(1)->id(), f.photos.at(2)->id() });
     QList<bool> sorting;
@@ -261,7 +261,7 @@ TEST(PhotoSort, ALaterChoiceWinsAndAnotherFolderIsLeftAlone)
 {
     {
         // Capture date, then name while the summaries are read: the list ends in name order.
-        Folder f;
+        SizedJpegFolder f;
         QObject::connect(&f.state, &AppState::sortingChanged, &f.state, [&] {
             if (f.state.isSorting())
                 f.state.setSort(SortKey::name, false);
@@ -277,7 +277,7 @@ TEST(PhotoSort, ALaterChoiceWinsAndAnotherFolderIsLeftAlone)
     }
     {
         // Another folder opened while the re-sort waits for metadata: its list stays as it is.
-        Folder f;
+        SizedJpegFolder f;
         bool finished = false;
         f.state.setSortKey(SortKey::dimensions);
         f.state.sortPhotos([&] { finished = true; });

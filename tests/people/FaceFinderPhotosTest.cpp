@@ -24,14 +24,14 @@ namespace {
     if (!FaceDetection::available())                                                           \
         GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
 
-struct Photo
+struct DescribedPhoto
 {
     const char *path;
     const char *shows;
 };
 
 // Where the finder had found faces before its confidence limits, the face it took is named.
-const Photo kWithoutPeople[] = {
+const DescribedPhoto kWithoutPeople[] = {
     // mate-backgrounds
     { "/usr/share/backgrounds/mate/nature/Aqua.jpg", "a drop falling into water (had a face)" },
     { "/usr/share/backgrounds/mate/nature/Blinds.jpg", "a leaf's veins" },
@@ -89,7 +89,7 @@ TEST(FaceFinderPhotos, findNoFaceInPhotosWithoutPeople)
 {
     REQUIRE_FACES();
     QStringList missing;
-    for (const Photo &photo : kWithoutPeople) {
+    for (const DescribedPhoto &photo : kWithoutPeople) {
         if (!QFileInfo::exists(QString::fromLatin1(photo.path)))
             missing.append(QString::fromLatin1(photo.path));
     }
@@ -97,14 +97,15 @@ TEST(FaceFinderPhotos, findNoFaceInPhotosWithoutPeople)
         GTEST_SKIP() << "photos missing (tools/deps.sh installs their packages): "
                      << missing.join(QStringLiteral(", ")).toStdString();
     // The photos side by side, as the face pass takes them.
-    const QList<Photo> photos(std::begin(kWithoutPeople), std::end(kWithoutPeople));
-    const QList<std::optional<QList<QRectF>>> found
-        = QtConcurrent::blockingMapped(photos, [](const Photo &photo) -> std::optional<QList<QRectF>> {
-              const QImage image = FaceDetection::analysisImage(QString::fromLatin1(photo.path), false);
-              if (image.isNull())
-                  return std::nullopt;
-              return FaceDetection::findFaces(image);
-          });
+    const QList<DescribedPhoto> photos(std::begin(kWithoutPeople), std::end(kWithoutPeople));
+    const QList<std::optional<QList<QRectF>>> found = QtConcurrent::blockingMapped(
+        photos, [](const DescribedPhoto &photo) -> std::optional<QList<QRectF>> {
+            const QImage image
+                = FaceDetection::analysisImage(QString::fromLatin1(photo.path), false);
+            if (image.isNull())
+                return std::nullopt;
+            return FaceDetection::findFaces(image);
+        });
     for (qsizetype i = 0; i < photos.size(); ++i) {
         SCOPED_TRACE(std::string(photos[i].path) + ": " + photos[i].shows);
         ASSERT_TRUE(found[i]) << "unreadable";
@@ -190,5 +191,7 @@ TEST(FaceFinderPhotos, findOneFaceInEachOfTwoCopiesOfAPortrait)
         EXPECT_EQ(FaceDetection::facesIn(picture).size(), 2);
     }
 }
+
+#undef REQUIRE_FACES
 
 } // namespace

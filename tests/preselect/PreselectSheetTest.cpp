@@ -25,7 +25,7 @@ using PreselectTest::shot;
 
 namespace {
 
-struct SheetFixture
+struct PreselectSheetFixture
 {
     PreselectTest::StateFixture fixture;
     AppState &state = fixture.state;
@@ -56,7 +56,7 @@ struct SheetFixture
 
 TEST(PreselectSheet, DefaultsWithNoStoredSettings)
 {
-    SheetFixture t;
+    PreselectSheetFixture t;
     t.photos(3);
     t.open();
     EXPECT_EQ(t.sheet->size(), QSize(620, 680));
@@ -78,7 +78,7 @@ TEST(PreselectSheet, DefaultsWithNoStoredSettings)
 
 TEST(PreselectSheet, StoredValuesAndTheirWrites)
 {
-    SheetFixture t;
+    PreselectSheetFixture t;
     t.photos(3);
     t.fixture.preferences.setValue(QStringLiteral("pre.perGroup"), 2);
     t.fixture.preferences.setValue(QStringLiteral("pre.sensitivity"), 0);
@@ -108,7 +108,7 @@ TEST(PreselectSheet, StoredValuesAndTheirWrites)
 
 TEST(PreselectSheet, ImagesChoiceCountsAndDisabledStates)
 {
-    SheetFixture t;
+    PreselectSheetFixture t;
     const AppState::PhotoList photos = t.photos(3);
     t.state.setSelection({ photos[0]->id() });
     t.open();
@@ -131,7 +131,7 @@ TEST(PreselectSheet, ImagesChoiceCountsAndDisabledStates)
 
 TEST(PreselectSheet, ProposesTheSelectionWhenTwoOrMoreAreSelected)
 {
-    SheetFixture t;
+    PreselectSheetFixture t;
     const AppState::PhotoList photos = t.photos(3);
     t.state.setSelection({ photos[0]->id(), photos[2]->id() });
     t.open();
@@ -166,7 +166,7 @@ TEST(PreselectSheet, TheRunTakesTheSelectionOnlyWhileTwoOrMoreAreSelected)
              Case { "one selected", 1, 1, 3 } }) {
         SCOPED_TRACE(c.title);
         measured.clear();
-        SheetFixture t;
+        PreselectSheetFixture t;
         const AppState::PhotoList photos = t.photos(3);
         QSet<QUuid> ids;
         for (int i = 0; i < c.selectedAtStart; ++i)
@@ -191,7 +191,7 @@ TEST(PreselectSheet, TheRunTakesTheSelectionOnlyWhileTwoOrMoreAreSelected)
 
 TEST(PreselectSheet, ColourPickersShowTheUsersLabelNames)
 {
-    SheetFixture t;
+    PreselectSheetFixture t;
     t.photos(1);
     const QStringList before = Appearance::shared().names();
     t.open();

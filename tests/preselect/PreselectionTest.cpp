@@ -59,7 +59,7 @@ QList<QStringList> groupNames(const AppState::PhotoList &photos, const Preselect
     return names;
 }
 
-QStringList names(const AppState::PhotoList &photos, const QList<int> &indices)
+QStringList namesAt(const AppState::PhotoList &photos, const QList<int> &indices)
 {
     QStringList result;
     for (const int index : indices)
@@ -262,9 +262,9 @@ TEST(Preselection, ChoosesTheBestOfEachGroupAndSetsAsideTheFailures)
         }
         const PreselectOutcome outcome
             = Preselection::decide(photos, Preselection::shotOrder(photos), dist, c.options);
-        EXPECT_EQ(names(photos, outcome.chosen), c.chosen);
-        EXPECT_EQ(names(photos, outcome.rest), c.rest);
-        EXPECT_EQ(names(photos, outcome.aside), c.aside);
+        EXPECT_EQ(namesAt(photos, outcome.chosen), c.chosen);
+        EXPECT_EQ(namesAt(photos, outcome.rest), c.rest);
+        EXPECT_EQ(namesAt(photos, outcome.aside), c.aside);
         // Each count agrees with its noun.
         EXPECT_EQ(outcome.toast, c.toast);
     }
@@ -330,7 +330,7 @@ TEST(Preselection, TheOutcomeLandsAsColoursAndASelectionOrAFilter)
 
         const PreselectOutcome outcome = decidePreselection(
             fixture.state, photos, { 0, 1, 2 }, { std::nullopt, 0.1f, 0.1f }, c.options);
-        EXPECT_EQ(names(photos, outcome.chosen), QStringList({ "p1.jpg" }));
+        EXPECT_EQ(namesAt(photos, outcome.chosen), QStringList({ "p1.jpg" }));
         EXPECT_EQ(QList<ColorClass>({ photos[0]->colorClass(), photos[1]->colorClass(),
                       photos[2]->colorClass() }),
             c.after);
@@ -489,7 +489,7 @@ TEST(PreselectionRun, MeasuresPrintsGroupsAndColoursRealFiles)
     EXPECT_EQ(groupNames(photos, *outcome),
         QList<QStringList>(
             { { "s3000-a.jpg", "s9000-b.jpg", "s50-c.jpg" }, { "s4000-d.jpg", "s2000-e.jpg" } }));
-    EXPECT_EQ(names(photos, outcome->chosen), QStringList({ "s9000-b.jpg", "s4000-d.jpg" }));
+    EXPECT_EQ(namesAt(photos, outcome->chosen), QStringList({ "s9000-b.jpg", "s4000-d.jpg" }));
     EXPECT_EQ(photos[1]->colorClass(), ColorClass::c3);
     EXPECT_EQ(photos[0]->colorClass(), ColorClass::c4);
     EXPECT_EQ(photos[2]->colorClass(), ColorClass::none);

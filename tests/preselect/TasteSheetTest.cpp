@@ -26,7 +26,7 @@ using PreselectTest::shot;
 
 namespace {
 
-struct SheetFixture
+struct TasteSheetFixture
 {
     PreselectTest::StateFixture fixture;
     AppState &state = fixture.state;
@@ -139,7 +139,7 @@ TEST(TasteSheet, TopPhotos)
 
 TEST(TasteSheet, AnEmptyFolderAndAnEmptyStore)
 {
-    SheetFixture t;
+    TasteSheetFixture t;
     t.photos({});
     t.open();
     EXPECT_EQ(t.sheet->size(), QSize(720, 760));
@@ -169,7 +169,7 @@ TEST(TasteSheet, AnEmptyFolderAndAnEmptyStore)
 
 TEST(TasteSheet, SamplesModelAndAccuracy)
 {
-    SheetFixture t;
+    TasteSheetFixture t;
     t.photos({ "a.jpg", "b.jpg", "c.mov" });
     t.addSamples(45, 75);
     t.open();
@@ -212,7 +212,7 @@ TEST(TasteSheet, SamplesModelAndAccuracy)
 
 TEST(TasteSheet, TheRuleDecidesTheFolderCount)
 {
-    SheetFixture t;
+    TasteSheetFixture t;
     const AppState::PhotoList photos = t.photos({ "a.jpg", "b.jpg", "c.jpg", "d.jpg" });
     photos[0]->setRating(3);
     photos[1]->setRating(1);
@@ -254,7 +254,7 @@ TEST(TasteSheet, TheRuleDecidesTheFolderCount)
 
 TEST(TasteSheet, ActionsOnTheBestGroup)
 {
-    SheetFixture t;
+    TasteSheetFixture t;
     const AppState::PhotoList photos = t.photos({ "a.jpg", "b.jpg", "c.jpg", "d.jpg" });
     t.store.setModel(modelWith(0.8));
     t.open();
@@ -304,7 +304,7 @@ TEST(TasteSheet, ActionsOnTheBestGroup)
 
 TEST(TasteSheet, ForgettingAsksFirst)
 {
-    SheetFixture t;
+    TasteSheetFixture t;
     t.photos({ "a.jpg" });
     t.addSamples(3, 4);
     t.open();

@@ -4,6 +4,7 @@
 #include "platform/prefs/Preferences.h"
 #include "search/ui/AdvancedSearchSheet.h"
 
+#include "SearchTestSupport.h"
 #include "support/TempDir.h"
 
 #include <QDialog>
@@ -17,14 +18,7 @@
 
 namespace SheetTest {
 
-// A rule of `field` with an operator and a text.
-inline SearchRule rule(SearchField field, SearchOp op, const QString &text)
-{
-    SearchRule made = SearchRule::forField(field);
-    made.op = op;
-    made.text = text;
-    return made;
-}
+using SearchTest::rule;
 
 inline SearchQuery completeQuery()
 {

@@ -27,7 +27,7 @@ QStringList keys(const QList<Row> &rows)
     return result;
 }
 
-QString valueOf(const QList<Row> &rows, const QString &key)
+QString rowValue(const QList<Row> &rows, const QString &key)
 {
     for (const Row &row : rows) {
         if (row.first == key)
@@ -52,14 +52,14 @@ TEST(AllDataTest, PlainKeysFirstThenGroupsInKeyOrder)
     EXPECT_TRUE(names.contains(QStringLiteral("PixelWidth")));
     EXPECT_LT(firstGroup, names.indexOf(QString::fromUtf8("GPS › Latitude")));
     EXPECT_TRUE(
-        valueOf(rows, QString::fromUtf8("GPS › Latitude")).startsWith(QStringLiteral("54.98")));
+        rowValue(rows, QString::fromUtf8("GPS › Latitude")).startsWith(QStringLiteral("54.98")));
     QStringList plain = names.mid(0, firstGroup);
     QStringList sorted = plain;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(plain, sorted);
 
     const QList<Row> iptc = AllDataList::readFile(fixturePath(QStringLiteral("exiftool/IPTC.jpg")));
-    EXPECT_EQ(valueOf(iptc, QString::fromUtf8("IPTC › Keywords")),
+    EXPECT_EQ(rowValue(iptc, QString::fromUtf8("IPTC › Keywords")),
         QStringLiteral("ExifTool, Test, IPTC"));
 }
 

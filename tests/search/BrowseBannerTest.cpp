@@ -32,7 +32,7 @@ struct BannerSession
     }
 };
 
-SearchQuery isoQuery()
+SearchQuery isoAndBlankCaptionQuery()
 {
     SearchRule rule = SearchRule::forField(SearchField::iso);
     rule.op = SearchOp::gte;
@@ -54,7 +54,7 @@ TEST(BrowseBannerTest, AdvancedFilterOnAFolder)
     session.state.setFolder(QStringLiteral("/f/Fotos"));
     session.state.setPhotos(session.photos(3));
     PhotoFilter filter;
-    filter.advanced = isoQuery();
+    filter.advanced = isoAndBlankCaptionQuery();
     session.state.applyFilter(filter);
     session.state.setMetaTotal(200);
     session.state.setMetaDone(40);

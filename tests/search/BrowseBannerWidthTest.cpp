@@ -22,13 +22,7 @@
 
 namespace {
 
-SearchRule rule(SearchField field, SearchOp op, const QString &text)
-{
-    SearchRule made = SearchRule::forField(field);
-    made.op = op;
-    made.text = text;
-    return made;
-}
+using SearchTest::rule;
 
 // Whole, or its start and its end around one "…".
 bool wholeOrElidedInMiddle(const QString &shown, const QString &text)

@@ -45,13 +45,7 @@ namespace {
 
 using PhotoList = QList<std::shared_ptr<Photo>>;
 
-QStringList names(const PhotoList &photos)
-{
-    QStringList list;
-    for (const std::shared_ptr<Photo> &photo : photos)
-        list.append(photo->name());
-    return list;
-}
+using SearchTest::names;
 
 class ClientSheetTest : public ::testing::Test
 {

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct NumberCase
+struct LastNumberCase
 {
     const char16_t *name;
     std::optional<int> number;
@@ -16,7 +16,7 @@ struct NumberCase
 
 TEST(ClientTokensTest, LastNumberTakesTheLastRunOfAsciiDigits)
 {
-    const NumberCase cases[] = {
+    const LastNumberCase cases[] = {
         {u"DSC_0412", 412},
         {u"IMG_20240512_0533", 533},
         {u"DSC_0412-2", 2},
@@ -29,7 +29,7 @@ TEST(ClientTokensTest, LastNumberTakesTheLastRunOfAsciiDigits)
         {u"x\u0661\u0662", std::nullopt}, // and are no number of their own
         {u"IMG_1234.CR3", 3},
     };
-    for (const NumberCase &c : cases)
+    for (const LastNumberCase &c : cases)
         EXPECT_EQ(lastNumber(QString::fromUtf16(c.name)), c.number) << QString::fromUtf16(c.name).toStdString();
 }
 
@@ -88,13 +88,7 @@ TEST(ClientTokensTest, MessagesGiveTheirTokensInOrder)
 
 using SearchTest::photo;
 
-QStringList names(const QList<std::shared_ptr<Photo>> &photos)
-{
-    QStringList list;
-    for (const std::shared_ptr<Photo> &p : photos)
-        list.append(p->name());
-    return list;
-}
+using SearchTest::names;
 
 struct MatchCase
 {

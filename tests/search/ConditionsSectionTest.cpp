@@ -58,13 +58,7 @@ struct SectionSession
     }
 };
 
-SearchRule made(SearchField field, SearchOp op, const QString &text = {})
-{
-    SearchRule rule = SearchRule::forField(field);
-    rule.op = op;
-    rule.text = text;
-    return rule;
-}
+using SearchTest::rule;
 
 SearchRule blank()
 {
@@ -91,14 +85,14 @@ TEST(ConditionsSectionTest, ANewConditionTakesThePlaceOfTheFirstBlankAnyTextRule
     };
     const QList<Case> cases = {
         {"the first draft", {blank()}, 0},
-        {"after a camera rule", {made(SearchField::camera, SearchOp::contains, "Canon"), blank()}, 1},
-        {"spaces and tabs are blank", {made(SearchField::anyText, SearchOp::contains, " \t ")}, 0},
+        {"after a camera rule", {rule(SearchField::camera, SearchOp::contains, "Canon"), blank()}, 1},
+        {"spaces and tabs are blank", {rule(SearchField::anyText, SearchOp::contains, " \t ")}, 0},
         {"of two blanks only the first", {blank(), blank()}, 0},
-        {"an emptiness test is no placeholder", {made(SearchField::anyText, SearchOp::isEmpty)}, -1},
-        {"nor is a not-empty test", {made(SearchField::anyText, SearchOp::isNotEmpty)}, -1},
-        {"nor a one-letter text", {made(SearchField::anyText, SearchOp::contains, "a")}, -1},
-        {"nor a line break", {made(SearchField::anyText, SearchOp::contains, "\n")}, -1},
-        {"nor a blank rule on another text field", {made(SearchField::title, SearchOp::contains)},
+        {"an emptiness test is no placeholder", {rule(SearchField::anyText, SearchOp::isEmpty)}, -1},
+        {"nor is a not-empty test", {rule(SearchField::anyText, SearchOp::isNotEmpty)}, -1},
+        {"nor a one-letter text", {rule(SearchField::anyText, SearchOp::contains, "a")}, -1},
+        {"nor a line break", {rule(SearchField::anyText, SearchOp::contains, "\n")}, -1},
+        {"nor a blank rule on another text field", {rule(SearchField::title, SearchOp::contains)},
          -1},
         {"an empty draft", {}, -1},
     };
@@ -174,8 +168,8 @@ TEST(ConditionsSectionTest, ChipRowsSplitTheFieldsInHalvesTheFirstTakingTheOddOn
 
 TEST(ConditionsSectionTest, TheLastRuleIsNeverRemoved)
 {
-    const SearchRule first = made(SearchField::camera, SearchOp::contains, "Canon");
-    const SearchRule second = made(SearchField::iso, SearchOp::gte, "3200");
+    const SearchRule first = rule(SearchField::camera, SearchOp::contains, "Canon");
+    const SearchRule second = rule(SearchField::iso, SearchOp::gte, "3200");
     SectionSession session({first, second});
     ConditionsSection &section = *session.section;
     QList<SearchRuleRow *> rows = section.rows();
@@ -197,7 +191,7 @@ TEST(ConditionsSectionTest, TheLastRuleIsNeverRemoved)
 
 TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
 {
-    const SearchRule camera = made(SearchField::camera, SearchOp::contains);
+    const SearchRule camera = rule(SearchField::camera, SearchOp::contains);
     SectionSession session({camera});
     ConditionsSection &section = *session.section;
     SearchRuleRow *row = section.rows().first();
@@ -209,7 +203,7 @@ TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
     // A draft loaded from elsewhere (a saved search) replaces the rows, in its order.
     SearchQuery loaded;
     loaded.all = false;
-    loaded.rules = {made(SearchField::city, SearchOp::contains, "Lugo"),
+    loaded.rules = {rule(SearchField::city, SearchOp::contains, "Lugo"),
                     session.rules().first()};
     session.state.setAdvancedDraft(loaded);
     const QList<SearchRuleRow *> rows = section.rows();
@@ -226,8 +220,8 @@ TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
 
 TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTheGridShows)
 {
-    SectionSession session({made(SearchField::camera, SearchOp::contains, "Canon"),
-                            made(SearchField::iso, SearchOp::gte, "3200")});
+    SectionSession session({rule(SearchField::camera, SearchOp::contains, "Canon"),
+                            rule(SearchField::iso, SearchOp::gte, "3200")});
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
@@ -300,7 +294,7 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
 
 TEST(ConditionsSectionTest, TheCountFollowsMetadataReadAfterTheLoad)
 {
-    SectionSession session({made(SearchField::iso, SearchOp::gte, "3200")});
+    SectionSession session({rule(SearchField::iso, SearchOp::gte, "3200")});
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
@@ -321,7 +315,7 @@ TEST(ConditionsSectionTest, TheCountFollowsMetadataReadAfterTheLoad)
 
 TEST(ConditionsSectionTest, ACountOfAFormerDraftNeverShows)
 {
-    SectionSession session({made(SearchField::iso, SearchOp::gte, "3200")});
+    SectionSession session({rule(SearchField::iso, SearchOp::gte, "3200")});
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
@@ -366,7 +360,7 @@ TEST(ConditionsSectionTest, ACountOfAFormerDraftNeverShows)
 
 TEST(ConditionsSectionTest, OtherScopesNameTheirPlace)
 {
-    SectionSession session({made(SearchField::camera, SearchOp::contains, "Canon")});
+    SectionSession session({rule(SearchField::camera, SearchOp::contains, "Canon")});
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
     state.setAdvancedScope(SearchScope::other);

@@ -72,7 +72,7 @@ struct Wedding
     }
 };
 
-Wedding &wedding()
+Wedding &weddingFolder()
 {
     static Wedding made;
     return made;
@@ -91,7 +91,7 @@ const QJsonArray canonLines = {QStringLiteral("• Cámara contiene «Canon»"),
 
 TEST(ProbeSearchSummaryTest, TheFolderShownReadsItsConditionsAndCountsItsLoadedPhotos)
 {
-    Wedding &boda = wedding();
+    Wedding &boda = weddingFolder();
     ASSERT_TRUE(boda.made);
     const Wedding::Truth folder = boda.truth(false);
     const Wedding::Truth tree = boda.truth(true);
@@ -141,7 +141,7 @@ TEST(ProbeSearchSummaryTest, TheFolderShownReadsItsConditionsAndCountsItsLoadedP
 
 TEST(ProbeSearchSummaryTest, WithoutACompleteConditionItAsksForOne)
 {
-    Wedding &boda = wedding();
+    Wedding &boda = weddingFolder();
     ASSERT_TRUE(boda.made);
     const QJsonObject result = summary({boda.boda, "camera:contains: ", "iso:gte:mucho"});
     EXPECT_EQ(result.value("headline").toString(),

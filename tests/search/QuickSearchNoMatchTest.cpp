@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kNoMatchWaitMs = 30000;
 
 TEST(QuickSearchNoMatchTest, TheCentreSaysNothingMatchesTheText)
 {
@@ -60,12 +60,12 @@ TEST(QuickSearchNoMatchTest, TheCentreSaysNothingMatchesTheText)
             state.exitSearchResults();
             QSignalSpy loaded(&state, &AppState::folderLoaded);
             state.goToFolder(folder, c.tree, false);
-            ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kWaitMs));
+            ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kNoMatchWaitMs));
             tree = c.tree;
         }
         QSignalSpy filters(&state, &AppState::filterChanged);
         state.setQuickSearchText(QString::fromUtf8(c.text));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !filters.isEmpty(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !filters.isEmpty(); }, kNoMatchWaitMs));
         ASSERT_FALSE(state.photos().isEmpty());
         EXPECT_EQ(state.visible().isEmpty(), !c.shown.isEmpty());
         EXPECT_EQ(empty->isVisible(), !c.shown.isEmpty());

@@ -10,18 +10,9 @@
 #include <gtest/gtest.h>
 
 using SearchTest::photo;
+using SearchTest::rule;
 
 namespace {
-
-SearchRule rule(SearchField field, SearchOp op, const QString &text = {},
-                const QString &text2 = {})
-{
-    SearchRule made = SearchRule::forField(field);
-    made.op = op;
-    made.text = text;
-    made.text2 = text2;
-    return made;
-}
 
 SearchRule choice(SearchField field, const QString &id, SearchOp op = SearchOp::isChoice)
 {

@@ -4,6 +4,8 @@
 #include "people/PeopleNames.h"
 #include "settings/Appearance.h"
 
+#include "SearchTestSupport.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,15 +14,7 @@
 
 namespace {
 
-SearchRule rule(SearchField field, SearchOp op, const QString &text = {},
-                const QString &text2 = {})
-{
-    SearchRule made = SearchRule::forField(field);
-    made.op = op;
-    made.text = text;
-    made.text2 = text2;
-    return made;
-}
+using SearchTest::rule;
 
 TEST(SearchModelTest, TablesHaveEveryFieldOnceInOrder)
 {

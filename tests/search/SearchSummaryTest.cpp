@@ -18,8 +18,8 @@
 
 namespace {
 
-std::shared_ptr<Photo> camera(const QString &name, const QString &make, const QString &model,
-                              qint64 iso)
+std::shared_ptr<Photo> cameraWithMake(const QString &name, const QString &make,
+                                      const QString &model, qint64 iso)
 {
     PhotoMeta meta;
     meta.make = make;
@@ -28,22 +28,15 @@ std::shared_ptr<Photo> camera(const QString &name, const QString &make, const QS
     return SearchTest::photo({QStringLiteral("/fotos/Boda/") + name}, meta);
 }
 
-SearchRule rule(SearchField field, SearchOp op, const QString &text, const QString &text2 = {})
-{
-    SearchRule made = SearchRule::forField(field);
-    made.op = op;
-    made.text = text;
-    made.text2 = text2;
-    return made;
-}
+using SearchTest::rule;
 
 // Two Canon bodies at 3200, a Canon at 100 and a Nikon at 3200.
 AppState::PhotoList wedding()
 {
-    return {camera("A.jpg", "Canon", "Canon EOS R5", 3200),
-            camera("B.jpg", "Canon", "Canon EOS R6", 3200),
-            camera("C.jpg", "Canon", "Canon EOS R5", 100),
-            camera("D.jpg", "NIKON CORPORATION", "NIKON Z 8", 3200)};
+    return {cameraWithMake("A.jpg", "Canon", "Canon EOS R5", 3200),
+            cameraWithMake("B.jpg", "Canon", "Canon EOS R6", 3200),
+            cameraWithMake("C.jpg", "Canon", "Canon EOS R5", 100),
+            cameraWithMake("D.jpg", "NIKON CORPORATION", "NIKON Z 8", 3200)};
 }
 
 SearchQuery canonAtLeast3200(bool all)

@@ -3,7 +3,9 @@
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
 #include "model/ScannedItem.h"
+#include "search/SearchRule.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <memory>
@@ -26,6 +28,26 @@ inline std::shared_ptr<Photo> photo(const QStringList &files,
     std::shared_ptr<Photo> made = Photo::make(item);
     if (meta)
         made->applyMeta(*meta, 0);
+    return made;
+}
+
+// The names of the photos, in their order.
+inline QStringList names(const QList<std::shared_ptr<Photo>> &photos)
+{
+    QStringList list;
+    for (const std::shared_ptr<Photo> &photo : photos)
+        list.append(photo->name());
+    return list;
+}
+
+// A rule of `field` with an operator and its texts.
+inline SearchRule rule(SearchField field, SearchOp op, const QString &text = {},
+                       const QString &text2 = {})
+{
+    SearchRule made = SearchRule::forField(field);
+    made.op = op;
+    made.text = text;
+    made.text2 = text2;
     return made;
 }
 

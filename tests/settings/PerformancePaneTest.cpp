@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kPaneWaitMs = 20000;
 
 const QString kResolution = QStringLiteral("previewResolution");
 const QString kPrefetch = QStringLiteral("prefetchAhead");
@@ -77,7 +77,7 @@ protected:
     {
         QSignalSpy spy(&pane, &PerformanceSettings::previewCacheSizeChanged);
         while (!pane.cacheSize() || !pane.previewCacheSize()) {
-            if (!spy.wait(kWaitMs))
+            if (!spy.wait(kPaneWaitMs))
                 return false;
         }
         return true;
@@ -254,7 +254,7 @@ TEST_F(PerformancePane, EmptyingDeletesThumbnailsPreviewsAndFacesThenMeasuresAga
     pane->findChild<QPushButton *>(QStringLiteral("clearCaches"))->click();
     EXPECT_FALSE(pane->cacheSize());
     EXPECT_FALSE(pane->previewCacheSize());
-    ASSERT_TRUE(cleared.wait(kWaitMs));
+    ASSERT_TRUE(cleared.wait(kPaneWaitMs));
     EXPECT_TRUE(QDir(m_caches.thumbs.dir()).isEmpty(QDir::Files | QDir::Hidden));
     EXPECT_TRUE(QDir(m_caches.previews.dir()).isEmpty(QDir::Files | QDir::Hidden));
     EXPECT_FALSE(QFileInfo::exists(m_caches.faces.filePath()));
@@ -282,7 +282,7 @@ TEST_F(PerformancePane, AMeasurementOverrunByEmptyingStoresNothing)
     // The click lands just after the pane opened, while its first measurement runs.
     pane->show();
     pane->clearCaches();
-    ASSERT_TRUE(cleared.wait(kWaitMs));
+    ASSERT_TRUE(cleared.wait(kPaneWaitMs));
     ASSERT_TRUE(measured(*pane));
     for (const std::optional<qint64> &size : std::as_const(stored))
         EXPECT_TRUE(!size || *size == 0);
@@ -315,7 +315,7 @@ TEST_F(PerformancePane, ARevealThatNothingCanShowSaysSo)
     Workspace::shared().setFolderOpenerForTesting([](const QString &) { return false; });
     auto pane = makePane();
     pane->findChild<QPushButton *>(QStringLiteral("revealCaches"))->click();
-    const bool told = QTest::qWaitFor([this] { return m_state.toast().has_value(); }, kWaitMs);
+    const bool told = QTest::qWaitFor([this] { return m_state.toast().has_value(); }, kPaneWaitMs);
     Workspace::shared().setFolderOpenerForTesting({});
     Workspace::shared().setBusConnectionForTesting({});
     ASSERT_TRUE(told);
@@ -336,7 +336,7 @@ TEST_F(PerformancePane, TheApplicationsOwnCachesAreMeasuredAndEmptied)
 
     QSignalSpy cleared(&pane, &PerformanceSettings::cachesCleared);
     pane.clearCaches();
-    ASSERT_TRUE(cleared.wait(kWaitMs));
+    ASSERT_TRUE(cleared.wait(kPaneWaitMs));
     EXPECT_FALSE(QFileInfo::exists(thumbs.dir() + QStringLiteral("/own.jpg")));
     EXPECT_FALSE(QFileInfo::exists(faceFile));
     ASSERT_TRUE(measured(pane));

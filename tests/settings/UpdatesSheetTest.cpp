@@ -15,7 +15,7 @@
 
 namespace {
 
-QString labelText(const QWidget &sheet, const char *name)
+QString sheetLabelText(const QWidget &sheet, const char *name)
 {
     const auto *label = sheet.findChild<QLabel *>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<missing>");
@@ -39,9 +39,9 @@ TEST(UpdatesSheet, ShowsTheTextsAndTheVersionAt460Wide)
     UpdatesUI ui;
     UpToDateSheet sheet(ui);
     EXPECT_EQ(sheet.width(), 460);
-    EXPECT_EQ(labelText(sheet, "upToDateTitle"), QStringLiteral("Kavlo está al día"));
-    EXPECT_EQ(labelText(sheet, "upToDateVersion"), QStringLiteral("Versión 1.4.2"));
-    EXPECT_EQ(labelText(sheet, "upToDateMessage"),
+    EXPECT_EQ(sheetLabelText(sheet, "upToDateTitle"), QStringLiteral("Kavlo está al día"));
+    EXPECT_EQ(sheetLabelText(sheet, "upToDateVersion"), QStringLiteral("Versión 1.4.2"));
+    EXPECT_EQ(sheetLabelText(sheet, "upToDateMessage"),
         QStringLiteral("Tienes la versión más reciente. Kavlo comprueba cada día si hay "
                        "novedades y te avisará en cuanto haya una nueva."));
     ASSERT_NE(sheet.doneButton(), nullptr);
@@ -51,7 +51,7 @@ TEST(UpdatesSheet, ShowsTheTextsAndTheVersionAt460Wide)
     // Without a version the line reads "Versión " with nothing after it.
     QCoreApplication::setApplicationVersion(QString());
     UpToDateSheet bare(ui);
-    EXPECT_EQ(labelText(bare, "upToDateVersion"), QStringLiteral("Versión "));
+    EXPECT_EQ(sheetLabelText(bare, "upToDateVersion"), QStringLiteral("Versión "));
     QCoreApplication::setApplicationVersion(former);
 }
 

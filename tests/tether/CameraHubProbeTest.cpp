@@ -3,6 +3,7 @@
 
 #include "support/TempDir.h"
 #include "support/Tools.h"
+#include "tether/TetherTestHelpers.h"
 
 #include "upload/UploadServer.h"
 #include "upload/UploadStore.h"
@@ -113,13 +114,6 @@ bool statusIs(const QJsonObject &line, const QString &status)
 
 const QString listening = QStringLiteral("Esperando a la cámara…");
 
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::Any, 0);
-    return server.serverPort();
-}
-
 class CameraHubProbe : public ::testing::Test
 {
 protected:
@@ -208,7 +202,7 @@ TEST_F(CameraHubProbe, UploadsAreCountedAndShownSidecarsOnlyStored)
 {
     if (!hasTool(QStringLiteral("curl")))
         GTEST_SKIP() << "curl is not installed";
-    const quint16 port = freePort();
+    const quint16 port = TetherTest::freePort();
     CameraProbe probe(m_home);
     probe.start(
         { m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"), QString::number(port) });
@@ -295,7 +289,7 @@ TEST_F(CameraHubProbe, ArrivalsGoOnToTheChosenServerInOneBatch)
         .setServers({ target });
     setPrefs({ { QStringLiteral("cam.autoServer"), UploadIds::text(target.id) } });
 
-    const quint16 port = freePort();
+    const quint16 port = TetherTest::freePort();
     CameraProbe probe(m_home);
     probe.start(
         { m_folder, QStringLiteral("--wifi"), QStringLiteral("--port"), QString::number(port) });

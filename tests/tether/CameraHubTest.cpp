@@ -2,6 +2,7 @@
 // receiver reports, arrivals counted and shown, and the addresses offered to the camera.
 
 #include "support/TempDir.h"
+#include "tether/TetherTestHelpers.h"
 
 #include "fileops/Toast.h"
 #include "model/AppState.h"
@@ -26,9 +27,6 @@ namespace {
 using Event = FTPReceiver::Event;
 
 const QRegularExpression passwordPattern(QStringLiteral("^[a-hjkmnp-z2-9]{10}$"));
-const QRegularExpression busyPortMessage(
-    QStringLiteral("^El puerto (\\d+) está ocupado por otra app\\. Prueba con otro \\(p\\. ej\\. "
-                   "(\\d+)\\) y ponlo también en la cámara\\.$"));
 
 class CameraHubTest : public ::testing::Test
 {
@@ -274,7 +272,7 @@ TEST_F(CameraHubTest, ABusyPortTurnsWifiOffWithItsText)
     EXPECT_FALSE(hub->wifiOn());
     EXPECT_EQ(hub->receiver(), nullptr);
     // Another port is proposed: the first one free from 2121 on.
-    const QRegularExpressionMatch message = busyPortMessage.match(hub->wifiStatus());
+    const QRegularExpressionMatch message = TetherTest::busyPortMessage.match(hub->wifiStatus());
     ASSERT_TRUE(message.hasMatch()) << hub->wifiStatus().toStdString();
     EXPECT_EQ(message.captured(1).toInt(), taken.serverPort());
     const int proposed = message.captured(2).toInt();

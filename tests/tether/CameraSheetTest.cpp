@@ -2,6 +2,7 @@
 // own: what they show, what they lock, and what they change.
 
 #include "support/TempDir.h"
+#include "tether/TetherTestHelpers.h"
 
 #include "fileops/SheetKind.h"
 #include "model/AppState.h"
@@ -28,13 +29,6 @@
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::Any, 0);
-    return server.serverPort();
-}
-
 class CameraSheetTest : public ::testing::Test
 {
 protected:
@@ -42,7 +36,7 @@ protected:
     {
         m_a = m_dir.mkdir(QStringLiteral("A"));
         m_b = m_dir.mkdir(QStringLiteral("B"));
-        m_hub.setPort(freePort());
+        m_hub.setPort(TetherTest::freePort());
     }
 
     void TearDown() override

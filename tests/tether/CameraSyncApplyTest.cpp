@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString kCanonKey = QStringLiteral("Canon|Canon EOS R5");
-const QString kSonyKey = QStringLiteral("SONY|ILCE-7M4|123");
+const QString kApplyCanonKey = QStringLiteral("Canon|Canon EOS R5");
+const QString kApplySonyKey = QStringLiteral("SONY|ILCE-7M4|123");
 
 struct Shot
 {
@@ -146,14 +146,14 @@ TEST_F(CameraSyncApplyTest, CamerasOfTheFolder)
         = probe({ QStringLiteral("cameras"), m_dir.path() }).value(QStringLiteral("cameras")).toArray();
     ASSERT_EQ(cameras.size(), 2);
     const QJsonObject canon = cameras.at(0).toObject();
-    EXPECT_EQ(canon.value(QStringLiteral("id")).toString(), kCanonKey);
+    EXPECT_EQ(canon.value(QStringLiteral("id")).toString(), kApplyCanonKey);
     EXPECT_EQ(canon.value(QStringLiteral("name")).toString(), QStringLiteral("Canon EOS R5"));
     EXPECT_TRUE(canon.value(QStringLiteral("serial")).isNull());
     EXPECT_EQ(canon.value(QStringLiteral("photos")).toInt(), 3);
     EXPECT_EQ(canon.value(QStringLiteral("first")).toString(), QStringLiteral("06/10/2026  14:00:00"));
     EXPECT_EQ(canon.value(QStringLiteral("last")).toString(), QStringLiteral("06/10/2026  14:01:00"));
     const QJsonObject sony = cameras.at(1).toObject();
-    EXPECT_EQ(sony.value(QStringLiteral("id")).toString(), kSonyKey);
+    EXPECT_EQ(sony.value(QStringLiteral("id")).toString(), kApplySonyKey);
     EXPECT_EQ(sony.value(QStringLiteral("name")).toString(), QStringLiteral("Sony ILCE-7M4"));
     EXPECT_EQ(sony.value(QStringLiteral("serial")).toString(), QStringLiteral("123"));
     EXPECT_EQ(sony.value(QStringLiteral("photos")).toInt(), 2);
@@ -173,19 +173,19 @@ TEST_F(CameraSyncApplyTest, DateOrderFollowsTheOffsetsAndTheyAreStored)
     EXPECT_TRUE(loaded.value(QStringLiteral("toast")).isNull());
 
     const QJsonObject applied = sync({ QStringLiteral("--sort"), QStringLiteral("date"),
-        QStringLiteral("--set"), set(kSonyKey, "3600") });
+        QStringLiteral("--set"), set(kApplySonyKey, "3600") });
     EXPECT_EQ(applied.value(QStringLiteral("toast")).toString(),
         QStringLiteral("Hora de las cámaras sincronizada"));
     EXPECT_EQ(applied.value(QStringLiteral("offsets")).toObject(),
-        (QJsonObject { { kSonyKey, 3600 } }));
+        (QJsonObject { { kApplySonyKey, 3600 } }));
     EXPECT_EQ(applied.value(QStringLiteral("order")).toArray(),
         names({ "a1.jpg", "b1.jpg", "a2.jpg", "b2.jpg", "a3.jpg" }));
-    EXPECT_EQ(storedOffsets(), (QJsonObject { { kSonyKey, 3600 } }));
+    EXPECT_EQ(storedOffsets(), (QJsonObject { { kApplySonyKey, 3600 } }));
 
     // Opened again, the folder's offsets re-date its photos.
     const QJsonObject reopened = sync({ QStringLiteral("--sort"), QStringLiteral("date") });
     EXPECT_EQ(reopened.value(QStringLiteral("offsets")).toObject(),
-        (QJsonObject { { kSonyKey, 3600 } }));
+        (QJsonObject { { kApplySonyKey, 3600 } }));
     EXPECT_EQ(reopened.value(QStringLiteral("order")).toArray(),
         applied.value(QStringLiteral("order")).toArray());
 
@@ -195,8 +195,8 @@ TEST_F(CameraSyncApplyTest, DateOrderFollowsTheOffsetsAndTheyAreStored)
 TEST_F(CameraSyncApplyTest, TheEmptySetRemovesThem)
 {
     const QHash<QString, QByteArray> before = imageDigests();
-    sync({ QStringLiteral("--set"), set(kSonyKey, "3600") });
-    ASSERT_EQ(storedOffsets(), (QJsonObject { { kSonyKey, 3600 } }));
+    sync({ QStringLiteral("--set"), set(kApplySonyKey, "3600") });
+    ASSERT_EQ(storedOffsets(), (QJsonObject { { kApplySonyKey, 3600 } }));
     const QJsonObject cleared = sync({ QStringLiteral("--sort"), QStringLiteral("date"),
         QStringLiteral("--clear") });
     EXPECT_EQ(cleared.value(QStringLiteral("toast")).toString(), QStringLiteral("Sin ajustes de hora"));
@@ -211,26 +211,26 @@ TEST_F(CameraSyncApplyTest, TheEmptySetRemovesThem)
 TEST_F(CameraSyncApplyTest, NameSortOnlyFiltersAgain)
 {
     const QJsonObject applied = sync({ QStringLiteral("--sort"), QStringLiteral("name"),
-        QStringLiteral("--set"), set(kSonyKey, "3600") });
+        QStringLiteral("--set"), set(kApplySonyKey, "3600") });
     EXPECT_EQ(applied.value(QStringLiteral("order")).toArray(),
         names({ "a1.jpg", "a2.jpg", "a3.jpg", "b1.jpg", "b2.jpg" }));
-    EXPECT_EQ(storedOffsets(), (QJsonObject { { kSonyKey, 3600 } }));
+    EXPECT_EQ(storedOffsets(), (QJsonObject { { kApplySonyKey, 3600 } }));
 }
 
 TEST_F(CameraSyncApplyTest, WhatIsKept)
 {
     const QHash<QString, QByteArray> before = imageDigests();
     // Below half a second rounds to nothing; the rest keeps its fraction.
-    const QJsonObject small = sync({ QStringLiteral("--set"), set(kCanonKey, "0.3"),
-        QStringLiteral("--set"), set(kSonyKey, "-3600.25") });
+    const QJsonObject small = sync({ QStringLiteral("--set"), set(kApplyCanonKey, "0.3"),
+        QStringLiteral("--set"), set(kApplySonyKey, "-3600.25") });
     EXPECT_EQ(small.value(QStringLiteral("offsets")).toObject(),
-        (QJsonObject { { kSonyKey, -3600.25 } }));
+        (QJsonObject { { kApplySonyKey, -3600.25 } }));
     EXPECT_EQ(small.value(QStringLiteral("toast")).toString(),
         QStringLiteral("Hora de las cámaras sincronizada"));
 
     // Only half a second or less everywhere: nothing is kept.
-    const QJsonObject nothing = sync({ QStringLiteral("--set"), set(kCanonKey, "0.3"),
-        QStringLiteral("--set"), set(kSonyKey, "-0.49") });
+    const QJsonObject nothing = sync({ QStringLiteral("--set"), set(kApplyCanonKey, "0.3"),
+        QStringLiteral("--set"), set(kApplySonyKey, "-0.49") });
     EXPECT_TRUE(nothing.value(QStringLiteral("offsets")).toObject().isEmpty());
     EXPECT_EQ(nothing.value(QStringLiteral("toast")).toString(), QStringLiteral("Sin ajustes de hora"));
     EXPECT_EQ(storedOffsets(), std::nullopt);
@@ -242,14 +242,14 @@ TEST_F(CameraSyncApplyTest, BeyondTwoDaysIsHeldToTwoDays)
 {
     const QHash<QString, QByteArray> before = imageDigests();
     // Held to 48 h, it survives the next opening (which drops larger offsets).
-    const QJsonObject large = sync({ QStringLiteral("--set"), set(kSonyKey, "200000"),
-        QStringLiteral("--set"), set(kCanonKey, "-1e300") });
+    const QJsonObject large = sync({ QStringLiteral("--set"), set(kApplySonyKey, "200000"),
+        QStringLiteral("--set"), set(kApplyCanonKey, "-1e300") });
     EXPECT_EQ(large.value(QStringLiteral("offsets")).toObject(),
-        (QJsonObject { { kSonyKey, 172800 }, { kCanonKey, -172800 } }));
-    EXPECT_EQ(storedOffsets(), (QJsonObject { { kSonyKey, 172800 }, { kCanonKey, -172800 } }));
+        (QJsonObject { { kApplySonyKey, 172800 }, { kApplyCanonKey, -172800 } }));
+    EXPECT_EQ(storedOffsets(), (QJsonObject { { kApplySonyKey, 172800 }, { kApplyCanonKey, -172800 } }));
     const QJsonObject reopened = sync({});
     EXPECT_EQ(reopened.value(QStringLiteral("offsets")).toObject(),
-        (QJsonObject { { kSonyKey, 172800 }, { kCanonKey, -172800 } }));
+        (QJsonObject { { kApplySonyKey, 172800 }, { kApplyCanonKey, -172800 } }));
 
     EXPECT_EQ(imageDigests(), before);
 }
@@ -257,11 +257,11 @@ TEST_F(CameraSyncApplyTest, BeyondTwoDaysIsHeldToTwoDays)
 TEST_F(CameraSyncApplyTest, EveryFolderShownGetsTheSet)
 {
     const QJsonObject applied = sync({ QStringLiteral("--subfolders"), QStringLiteral("--sort"),
-        QStringLiteral("date"), QStringLiteral("--set"), set(kSonyKey, "3600") });
+        QStringLiteral("date"), QStringLiteral("--set"), set(kApplySonyKey, "3600") });
     EXPECT_EQ(applied.value(QStringLiteral("order")).toArray(),
         names({ "a1.jpg", "b1.jpg", "a2.jpg", "c1.jpg", "b2.jpg", "a3.jpg" }));
-    EXPECT_EQ(storedOffsets(), (QJsonObject { { kSonyKey, 3600 } }));
-    EXPECT_EQ(storedOffsets(QStringLiteral("sub")), (QJsonObject { { kSonyKey, 3600 } }));
+    EXPECT_EQ(storedOffsets(), (QJsonObject { { kApplySonyKey, 3600 } }));
+    EXPECT_EQ(storedOffsets(QStringLiteral("sub")), (QJsonObject { { kApplySonyKey, 3600 } }));
 }
 
 TEST(CameraSyncProbe, ClockOffsetTexts)

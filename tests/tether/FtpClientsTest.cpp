@@ -3,6 +3,7 @@
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
+#include "tether/TetherTestHelpers.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int waitMs = 20000;
+constexpr int kClientWaitMs = 20000;
 const QString user = QStringLiteral("cam");
 const QString password = QStringLiteral("Pw-12345ab");
 
@@ -39,7 +40,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
-            m_process.waitForFinished(waitMs);
+            m_process.waitForFinished(kClientWaitMs);
         }
     }
 
@@ -61,7 +62,7 @@ public:
             const QJsonObject first = nextEvent();
             if (port || first.value(QStringLiteral("event")) == QLatin1String("ready"))
                 return first;
-            m_process.waitForFinished(waitMs);
+            m_process.waitForFinished(kClientWaitMs);
         }
         return {};
     }
@@ -71,7 +72,7 @@ public:
 
     QJsonObject nextEvent()
     {
-        QDeadlineTimer deadline(waitMs);
+        QDeadlineTimer deadline(kClientWaitMs);
         while (!m_process.canReadLine() && !deadline.hasExpired()
             && m_process.waitForReadyRead(int(deadline.remainingTime()))) { }
         if (!m_process.canReadLine())
@@ -107,12 +108,6 @@ QJsonObject fileEvent(const QString &path)
 QString url(quint16 port, const QString &path)
 {
     return QStringLiteral("ftp://%1:%2@127.0.0.1:%3%4").arg(user, password).arg(port).arg(path);
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString samplePath()
@@ -172,7 +167,7 @@ TEST_F(FtpClients, CurlUploadsIntoTheFolderItself)
         url(server.port(), QStringLiteral("/b.jpg")) });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
 
-    EXPECT_EQ(entries(m_folder), (QStringList { "a-2.jpg", "a.jpg", "b.jpg" }));
+    EXPECT_EQ(TetherTest::entries(m_folder), (QStringList { "a-2.jpg", "a.jpg", "b.jpg" }));
     EXPECT_EQ(m_dir.read(QStringLiteral("dest/a-2.jpg")), m_dir.read(QStringLiteral("other.jpg")));
     EXPECT_EQ(runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/b.jpg") })
                   .exitCode,
@@ -270,7 +265,7 @@ TEST_F(FtpClients, CurlUploadsCutAnywhereInAJpegAreNeverStored)
         }
         // Nothing under the final name of a cut upload, no temporary file left behind.
         expected.sort();
-        EXPECT_EQ(entries(m_folder), expected);
+        EXPECT_EQ(TetherTest::entries(m_folder), expected);
     }
 }
 
@@ -297,7 +292,7 @@ TEST_F(FtpClients, CurlIsRefusedEncryptionAndNeverWritesThroughALink)
         runTool(QStringLiteral("cmp"), { samplePath(), m_folder + QStringLiteral("/link-2.jpg") })
             .exitCode,
         0);
-    EXPECT_EQ(entries(m_folder), (QStringList { "link-2.jpg", "link.jpg" }));
+    EXPECT_EQ(TetherTest::entries(m_folder), (QStringList { "link-2.jpg", "link.jpg" }));
 }
 
 TEST_F(FtpClients, FtplibGetsTheRepliesOfEveryRefusal)
@@ -327,9 +322,9 @@ TEST_F(FtpClients, FtplibGetsTheRepliesOfEveryRefusal)
     };
     EXPECT_EQ(replies, expected) << result.out.toStdString();
     // "../x.jpg" landed in the folder, and DELE kept it; nothing was made for MKD.
-    EXPECT_EQ(entries(m_folder), (QStringList { "empty.tmp", "x.jpg" }));
+    EXPECT_EQ(TetherTest::entries(m_folder), (QStringList { "empty.tmp", "x.jpg" }));
     EXPECT_EQ(QFileInfo(m_folder + QStringLiteral("/empty.tmp")).size(), 0);
-    EXPECT_EQ(entries(m_dir.path()), (QStringList { "dest" }));
+    EXPECT_EQ(TetherTest::entries(m_dir.path()), (QStringList { "dest" }));
 }
 
 TEST_F(FtpClients, TenWrongPasswordsBlockTheAddress)
@@ -378,7 +373,7 @@ TEST_F(FtpClients, ABusyPortIsNamed)
     EXPECT_EQ(message.captured(1).toInt(), first.port());
     EXPECT_NE(message.captured(2).toInt(), first.port());
     EXPECT_GE(message.captured(2).toInt(), 2121);
-    ASSERT_TRUE(second.process().waitForFinished(waitMs));
+    ASSERT_TRUE(second.process().waitForFinished(kClientWaitMs));
     EXPECT_EQ(second.process().exitCode(), 1);
 }
 
@@ -390,24 +385,24 @@ TEST_F(FtpClients, TerminatingMidUploadLeavesNoTemporaryFile)
     client.start(QStringLiteral("python3"),
         { QStringLiteral(KAVLO_TESTS_DIR "/tether/ftp_client.py"), QStringLiteral("hold"),
             QString::number(server.port()), user, password });
-    QDeadlineTimer deadline(waitMs);
+    QDeadlineTimer deadline(kClientWaitMs);
     while (!client.canReadLine() && client.waitForReadyRead(int(deadline.remainingTime()))) { }
     ASSERT_EQ(client.readLine(), "uploading\n") << client.readAllStandardError().toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
-            const QStringList names = entries(m_folder);
+            const QStringList names = TetherTest::entries(m_folder);
             return names.size() == 1 && names.at(0).startsWith(QLatin1String(".kavlo-"))
                 && names.at(0).endsWith(QLatin1String(".part"))
                 && QFileInfo(m_folder + QLatin1Char('/') + names.at(0)).size() == 100000;
         },
-        waitMs));
+        kClientWaitMs));
     server.process().terminate();
-    ASSERT_TRUE(server.process().waitForFinished(waitMs));
+    ASSERT_TRUE(server.process().waitForFinished(kClientWaitMs));
     EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.process().exitCode(), 0);
-    EXPECT_EQ(entries(m_folder), QStringList());
+    EXPECT_EQ(TetherTest::entries(m_folder), QStringList());
     client.closeWriteChannel();
-    client.waitForFinished(waitMs);
+    client.waitForFinished(kClientWaitMs);
 }
 
 TEST_F(FtpClients, AResetDataConnectionLeavesNoTemporaryFile)
@@ -421,7 +416,7 @@ TEST_F(FtpClients, AResetDataConnectionLeavesNoTemporaryFile)
             { QStringLiteral(KAVLO_TESTS_DIR "/tether/ftp_client.py"), QStringLiteral("reset"),
                 QString::number(server.port()), user, password, name });
         const auto nextLine = [&client] {
-            QDeadlineTimer deadline(waitMs);
+            QDeadlineTimer deadline(kClientWaitMs);
             while (
                 !client.canReadLine() && client.waitForReadyRead(int(deadline.remainingTime()))) { }
             return client.readLine();
@@ -430,18 +425,18 @@ TEST_F(FtpClients, AResetDataConnectionLeavesNoTemporaryFile)
         // The whole block has reached the temporary file: the upload is under way.
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
-                const QStringList names = entries(m_folder);
+                const QStringList names = TetherTest::entries(m_folder);
                 return names.size() == 1 && names.at(0).startsWith(QLatin1String(".kavlo-"))
                     && QFileInfo(m_folder + QLatin1Char('/') + names.at(0)).size() == 100000;
             },
-            waitMs));
+            kClientWaitMs));
         client.write("\n");
         EXPECT_EQ(QString::fromUtf8(nextLine()), QStringLiteral("426 Conexión cortada\n"))
             << client.readAllStandardError().toStdString();
         // Gone by the time the camera hears the reply, with its control connection still open.
-        EXPECT_EQ(entries(m_folder), QStringList());
+        EXPECT_EQ(TetherTest::entries(m_folder), QStringList());
         client.closeWriteChannel();
-        EXPECT_TRUE(client.waitForFinished(waitMs));
+        EXPECT_TRUE(client.waitForFinished(kClientWaitMs));
         EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
     }
 }

@@ -2,6 +2,7 @@
 // for a busy port another port to try than that one.
 
 #include "support/TempDir.h"
+#include "tether/TetherTestHelpers.h"
 #include "tether/FTPReceiver.h"
 #include "tether/FTPServer.h"
 
@@ -20,10 +21,6 @@
 namespace {
 
 using Event = FTPReceiver::Event;
-
-const QRegularExpression busyPortMessage(
-    QStringLiteral("^El puerto (\\d+) está ocupado por otra app\\. Prueba con otro \\(p\\. ej\\. "
-                   "(\\d+)\\) y ponlo también en la cámara\\.$"));
 
 // The first event of a receiver started on `port`.
 std::optional<Event> firstEvent(const QString &folder, quint16 port)
@@ -78,7 +75,7 @@ TEST(FtpListenErrors, TheUsualPortBusyProposesAnother)
         = firstEvent(dir.path(), quint16(FTPServer::suggestedPort));
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->kind, Event::Kind::failed);
-    const QRegularExpressionMatch message = busyPortMessage.match(event->text);
+    const QRegularExpressionMatch message = TetherTest::busyPortMessage.match(event->text);
     ASSERT_TRUE(message.hasMatch()) << event->text.toStdString();
     EXPECT_EQ(message.captured(1).toInt(), FTPServer::suggestedPort);
     const int proposed = message.captured(2).toInt();

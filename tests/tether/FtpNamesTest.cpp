@@ -2,6 +2,7 @@
 // targets, the password comparison, the JPEG completeness check and placing a finished upload.
 
 #include "support/TempDir.h"
+#include "tether/TetherTestHelpers.h"
 #include "tether/FTPAddresses.h"
 #include "tether/FTPFiles.h"
 #include "tether/FTPNames.h"
@@ -345,12 +346,6 @@ TEST(FtpFiles, CameraJpegsAreCompleteAndTheirCutsAreNot)
     }
 }
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-}
-
 TEST(FtpFiles, PlaceFileNeverReplaces)
 {
     TempDir dir;
@@ -394,7 +389,7 @@ TEST(FtpFiles, PlaceFileNeverReplaces)
     EXPECT_EQ(dir.read(QStringLiteral("dest/a-2.jpg")), "two");
     EXPECT_EQ(dir.read(QStringLiteral("dest/b-2.jpg")), "three");
     EXPECT_EQ(dir.read(QStringLiteral("outside.jpg")), "four");
-    EXPECT_EQ(entries(folder),
+    EXPECT_EQ(TetherTest::entries(folder),
         (QStringList {
             "a-2.jpg", "a.jpg", "b-2.jpg", "b.jpg", "c-2.jpg", "c.jpg", "d.e-2.tmp", "d.e.tmp" }));
 }
@@ -432,7 +427,7 @@ TEST(FtpFiles, PlaceFileFailsWhenEveryNameIsTaken)
     const QString source = dir.write(QStringLiteral("up.part"), "new bytes");
     EXPECT_FALSE(FTP::placeFile(folder, source, QStringLiteral("f.jpg")).has_value());
     EXPECT_TRUE(QFile::exists(source));
-    EXPECT_EQ(entries(folder).size(), 999);
+    EXPECT_EQ(TetherTest::entries(folder).size(), 999);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = FTPReceiver::Event::Kind;
 
-constexpr int waitMs = 10000;
+constexpr int kSessionWaitMs = 10000;
 
 // One control or data connection from a chosen loopback address.
 class Client
@@ -33,7 +33,7 @@ public:
     {
         m_socket.bind(QHostAddress(QString::fromLatin1(source)), 0);
         m_socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
-        m_socket.waitForConnected(waitMs);
+        m_socket.waitForConnected(kSessionWaitMs);
     }
 
     QTcpSocket &socket() { return m_socket; }
@@ -41,13 +41,13 @@ public:
     void send(const QByteArray &bytes)
     {
         m_socket.write(bytes);
-        m_socket.waitForBytesWritten(waitMs);
+        m_socket.waitForBytesWritten(kSessionWaitMs);
     }
 
     // The next reply line without its CR LF; empty when the connection ends first.
     QByteArray line()
     {
-        QDeadlineTimer deadline(waitMs);
+        QDeadlineTimer deadline(kSessionWaitMs);
         while (!m_socket.canReadLine()) {
             if (m_socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired()
                 || !m_socket.waitForReadyRead(int(deadline.remainingTime())))
@@ -67,7 +67,7 @@ public:
     // The server ended the connection; true when it did so without sending anything more.
     bool endsSilently()
     {
-        QDeadlineTimer deadline(waitMs);
+        QDeadlineTimer deadline(kSessionWaitMs);
         while (m_socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
             if (m_socket.waitForReadyRead(int(deadline.remainingTime())))
                 break;
@@ -119,7 +119,7 @@ protected:
             m_receiver->setTimeoutsForTesting(timeouts);
             m_events = std::make_unique<QSignalSpy>(m_receiver.get(), &FTPReceiver::event);
             m_receiver->start(port);
-            ASSERT_TRUE(m_events->wait(waitMs));
+            ASSERT_TRUE(m_events->wait(kSessionWaitMs));
             if (event(0).kind == Kind::ready)
                 m_port = port;
         }
@@ -135,7 +135,7 @@ protected:
     // Waits until `count` events have arrived.
     bool waitForEvents(qsizetype count)
     {
-        return QTest::qWaitFor([&] { return m_events->size() >= count; }, waitMs);
+        return QTest::qWaitFor([&] { return m_events->size() >= count; }, kSessionWaitMs);
     }
 
     QStringList folderEntries() const
@@ -218,7 +218,7 @@ TEST_F(FtpServerTest, CommandsBeforeLoginDoNotDelayTheIdleLimit)
     ASSERT_TRUE(client.line().startsWith("220"));
     // NOOPs keep coming; the session still ends when its first period runs out.
     QByteArray reply;
-    QDeadlineTimer deadline(waitMs);
+    QDeadlineTimer deadline(kSessionWaitMs);
     while (!deadline.hasExpired()) {
         reply = client.command("NOOP");
         if (reply != "200 Vale")
@@ -398,10 +398,10 @@ TEST_F(FtpServerTest, ActiveChannelsGoToTheCameraOnly)
         "501 EPRT no válido");
     EXPECT_EQ(client.command("PORT 127,0,0,2," + numbers), "200 Vale");
     EXPECT_EQ(client.command("STOR a.nef"), "150 Recibiendo a.nef");
-    ASSERT_TRUE(camera.waitForNewConnection(waitMs));
+    ASSERT_TRUE(camera.waitForNewConnection(kSessionWaitMs));
     std::unique_ptr<QTcpSocket> data(camera.nextPendingConnection());
     data->write("raw bytes");
-    data->waitForBytesWritten(waitMs);
+    data->waitForBytesWritten(kSessionWaitMs);
     data->disconnectFromHost();
     EXPECT_EQ(client.line(), "226 Recibida");
     EXPECT_EQ(m_dir.read(QStringLiteral("a.nef")), "raw bytes");
@@ -488,11 +488,12 @@ TEST_F(FtpServerTest, UploadsThatEndBadlyLeaveNothing)
         Client data(passivePort(camera.command("EPSV")));
         EXPECT_EQ(camera.command("STOR lost.jpg"), "150 Recibiendo lost.jpg");
         data.send(jpeg.left(1000));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return folderEntries().size() == 1; }, waitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return folderEntries().size() == 1; }, kSessionWaitMs));
         EXPECT_TRUE(folderEntries().at(0).startsWith(QLatin1String(".kavlo-")));
         camera.socket().abort();
         EXPECT_TRUE(data.endsSilently());
-        EXPECT_TRUE(QTest::qWaitFor([this] { return folderEntries().isEmpty(); }, waitMs));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return folderEntries().isEmpty(); }, kSessionWaitMs));
     }
     // The first session goes on.
     EXPECT_EQ(client.command("NOOP"), "200 Vale");
@@ -506,7 +507,7 @@ TEST_F(FtpServerTest, StoppingMidUploadLeavesNoTemporaryFile)
     Client data(passivePort(client.command("EPSV")));
     EXPECT_EQ(client.command("STOR a.nef"), "150 Recibiendo a.nef");
     data.send(QByteArray(100000, 'r'));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return folderEntries().size() == 1; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return folderEntries().size() == 1; }, kSessionWaitMs));
     m_receiver->stop();
     m_receiver->wait();
     EXPECT_EQ(folderEntries(), QStringList());

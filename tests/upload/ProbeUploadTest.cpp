@@ -2,6 +2,7 @@
 // store written, the toasts shown and no password on disk.
 
 #include "UploadTestServers.h"
+#include "UploadTestSupport.h"
 
 #include "support/Tools.h"
 
@@ -14,28 +15,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every file below `folder` whose bytes contain `text`.
-QStringList filesHolding(const QString &folder, const QByteArray &text)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (fileBytes(path).contains(text))
-            found << path;
-    }
-    return found;
-}
-
-} // namespace
+using UploadTest::fileBytes;
+using UploadTest::filesHolding;
 
 TEST(ProbeUpload, SendsTheFolderPhotosAndRecordsThem)
 {

@@ -25,7 +25,7 @@
 
 namespace {
 
-std::shared_ptr<Photo> photoFor(const QStringList &files, int rating, ColorClass color)
+std::shared_ptr<Photo> markedPhotoFor(const QStringList &files, int rating, ColorClass color)
 {
     ScannedItem item;
     item.url = files.first();
@@ -93,7 +93,7 @@ TEST_F(SendToEditorTest, LoneJPEGGetsItsMarksBeforeTheEditorOpensIt)
     AppState state(preferences);
     const QString jpeg = dir.filePath(QStringLiteral("una foto; rosa.jpg"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(jpeg, {}));
-    const std::shared_ptr<Photo> photo = photoFor({ jpeg }, 3, ColorClass::c7);
+    const std::shared_ptr<Photo> photo = markedPhotoFor({ jpeg }, 3, ColorClass::c7);
 
     QList<OpProgress> progress;
     QObject::connect(&state, &AppState::progressChanged, &state, [&] {
@@ -139,9 +139,9 @@ TEST_F(SendToEditorTest, PairsVideosAndOfflinePhotosOpenWithoutJobs)
     const QString offlineJPEG = dir.filePath(QStringLiteral("offline.jpg"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(offlineJPEG, {}));
 
-    const std::shared_ptr<Photo> pair = photoFor({ raw, pairJPEG }, 4, ColorClass::none);
-    const std::shared_ptr<Photo> clip = photoFor({ video }, 2, ColorClass::c1);
-    const std::shared_ptr<Photo> offline = photoFor({ offlineJPEG }, 5, ColorClass::c2);
+    const std::shared_ptr<Photo> pair = markedPhotoFor({ raw, pairJPEG }, 4, ColorClass::none);
+    const std::shared_ptr<Photo> clip = markedPhotoFor({ video }, 2, ColorClass::c1);
+    const std::shared_ptr<Photo> offline = markedPhotoFor({ offlineJPEG }, 5, ColorClass::c2);
     offline->setOffline(true);
 
     bool progressShown = false;
@@ -169,7 +169,7 @@ TEST_F(SendToEditorTest, NothingHappensWhileAnOperationRunsOrWithoutAnEditor)
     AppState state(preferences);
     const QString jpeg = dir.filePath(QStringLiteral("a.jpg"));
     ASSERT_TRUE(FixtureMaker::writeJpeg(jpeg, {}));
-    const std::shared_ptr<Photo> photo = photoFor({ jpeg }, 3, ColorClass::none);
+    const std::shared_ptr<Photo> photo = markedPhotoFor({ jpeg }, 3, ColorClass::none);
 
     state.setProgress(OpProgress { QStringLiteral("Otra cosa"), 0, 1 });
     state.sendToEditor(

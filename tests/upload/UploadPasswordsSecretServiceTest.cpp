@@ -8,6 +8,7 @@
 
 #include "PrivateSessionBus.h"
 #include "UploadTestServers.h"
+#include "UploadTestSupport.h"
 
 #include "support/TempDir.h"
 
@@ -39,6 +40,10 @@
 
 #include <gtest/gtest.h>
 
+using UploadTest::fileBytes;
+using UploadTest::filesHolding;
+using UploadTest::photoFor;
+
 namespace {
 
 const QString service = QStringLiteral("com.morvek.kavlo.ftp");
@@ -59,23 +64,7 @@ void runOnItsBus(SessionKeyring keyring)
     EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << output;
 }
 
-std::shared_ptr<Photo> photoFor(const QString &path)
-{
-    ScannedItem item;
-    item.url = path;
-    item.previewURL = path;
-    item.files = { path };
-    item.size = QFileInfo(path).size();
-    return Photo::make(item);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool waitUntilIdle(const UploadQueue &queue)
+bool pollUntilIdle(const UploadQueue &queue)
 {
     return QTest::qWaitFor(
         [&queue] { return !queue.isRunning() && queue.pendingCount() == 0; }, 120000);
@@ -87,19 +76,6 @@ QString lookUp(const QString &account)
         { QStringLiteral("lookup"), QStringLiteral("service"), service, QStringLiteral("account"),
             account })
                                  .out);
-}
-
-// The files under `root` that hold `secret`.
-QStringList filesHolding(const QString &root, const QByteArray &secret)
-{
-    QStringList found;
-    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (fileBytes(path).contains(secret))
-            found << path;
-    }
-    return found;
 }
 
 // Locks GNOME Keyring's login keyring, as the desktop does after a while; with no display, no
@@ -198,7 +174,7 @@ void typedPasswordServesEveryReader(std::optional<KeychainStatus> problem)
     const auto sent = photoFor(
         dir.copy(fixturePath(QStringLiteral("exiftool/Nikon.jpg")), QStringLiteral("a.jpg")));
     ASSERT_EQ(queue.enqueue({ sent }, server), 1);
-    ASSERT_TRUE(waitUntilIdle(queue));
+    ASSERT_TRUE(pollUntilIdle(queue));
     EXPECT_EQ(queue.jobs().last().status, UploadJob::Status::done)
         << queue.jobs().last().error.value_or(QString()).toStdString();
     EXPECT_EQ(fileBytes(remote + QStringLiteral("a.jpg")), fileBytes(sent->url()));
@@ -224,7 +200,7 @@ void typedPasswordServesEveryReader(std::optional<KeychainStatus> problem)
         state.setPhotos({ arrived });
         hub.queueAutoUpload({ arrived }, state);
         ASSERT_TRUE(QTest::qWaitFor([&queue] { return queue.jobs().size() == 2; }, 60000));
-        ASSERT_TRUE(waitUntilIdle(queue));
+        ASSERT_TRUE(pollUntilIdle(queue));
         EXPECT_EQ(queue.jobs().last().status, UploadJob::Status::done)
             << queue.jobs().last().error.value_or(QString()).toStdString();
         EXPECT_EQ(fileBytes(remote + QStringLiteral("b.jpg")), fileBytes(arrived->url()));

@@ -4,6 +4,7 @@
 // the keychain keeps the upload window waiting.
 
 #include "ScriptedKeychainStore.h"
+#include "UploadTestSupport.h"
 
 #include "support/TempDir.h"
 
@@ -31,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+
+using UploadTest::settle;
 
 namespace {
 
@@ -68,13 +71,6 @@ private:
 UploadPasswords::Read readAway(const QUuid &server)
 {
     return QtConcurrent::run([server] { return UploadPasswords::shared().read(server); }).result();
-}
-
-// Lets the keychain queue finish and hands its answers to the window.
-void settle()
-{
-    UploadPasswords::shared().finishWrites();
-    QCoreApplication::sendPostedEvents();
 }
 
 QList<ScriptedKeychainStore::Call> writesOf(const ScriptedKeychainStore &keychain)

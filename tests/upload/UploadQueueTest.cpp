@@ -3,6 +3,7 @@
 // four times, and a job whose server is gone fails without stopping the others.
 
 #include "UploadTestServers.h"
+#include "UploadTestSupport.h"
 
 #include "fileops/Toast.h"
 #include "model/AppState.h"
@@ -22,23 +23,10 @@
 
 #include <gtest/gtest.h>
 
+using UploadTest::fileBytes;
+using UploadTest::photoFor;
+
 namespace {
-
-std::shared_ptr<Photo> photoFor(const QString &path)
-{
-    ScannedItem item;
-    item.url = path;
-    item.previewURL = path;
-    item.files = { path };
-    item.size = QFileInfo(path).size();
-    return Photo::make(item);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs the event loop until the queue has nothing pending and nothing running.
 bool waitUntilIdle(UploadQueue &queue)

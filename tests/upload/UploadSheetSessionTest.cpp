@@ -2,6 +2,8 @@
 // server: Ctrl+Shift+U opens the upload window at its size, Ctrl+Return closes it and sends the
 // current photo, which arrives byte for byte and is entered in the sent ledger.
 
+#include "UploadTestSupport.h"
+
 #include "support/AppSession.h"
 #include "support/TempDir.h"
 
@@ -18,13 +20,9 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-namespace {
+using UploadTest::fileBytes;
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+namespace {
 
 // pyftpdlib for the anonymous user over `root`; the port it listens on, 0 when it did not start.
 int startAnonymousFtp(QProcess &process, const TempDir &dir, const QString &root)

@@ -3,6 +3,8 @@
 // toggles of each protocol, the connection test through a stand-in test function, the two lower
 // sections, the footer and the send button, and the form the settings window hosts.
 
+#include "UploadTestSupport.h"
+
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -41,33 +43,13 @@
 #include <condition_variable>
 #include <mutex>
 
+using UploadTest::fileBytes;
+using UploadTest::photoFor;
+using UploadTest::settle;
+
 namespace {
 
 using PhotoList = QList<std::shared_ptr<Photo>>;
-
-std::shared_ptr<Photo> photoFor(const QString &path)
-{
-    ScannedItem item;
-    item.url = path;
-    item.previewURL = path;
-    item.files = { path };
-    item.size = QFile(path).size();
-    return Photo::make(item);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The keychain is written and read in the background: lets that work finish and hands its
-// answers to the window.
-void settle()
-{
-    UploadPasswords::shared().finishWrites();
-    QCoreApplication::sendPostedEvents();
-}
 
 class UploadSheetTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 // works, and each failure gives its text.
 
 #include "UploadTestServers.h"
+#include "UploadTestSupport.h"
 
 #include "platform/paths/AppPaths.h"
 #include "upload/UploadTransfer.h"
@@ -27,6 +28,8 @@
 #include <future>
 #include <thread>
 
+using UploadTest::fileBytes;
+
 namespace {
 
 QByteArray randomBytes(qsizetype size)
@@ -35,12 +38,6 @@ QByteArray randomBytes(qsizetype size)
     for (char &byte : bytes)
         byte = char(QRandomGenerator::global()->bounded(256));
     return bytes;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Files whose names start with ".kavlo-" anywhere below `root`.
@@ -442,3 +439,6 @@ TEST(UploadSftp, AChangedHostKeyIsRefused)
     EXPECT_FALSE(QFile::exists(server->home() + QLatin1Char('/') + folder));
     QFile::remove(knownHosts);
 }
+
+#undef REQUIRE_FTP
+#undef REQUIRE_SSH

@@ -1,4 +1,5 @@
 #include "marks/MarksStore.h"
+#include "marks/MarksTestSupport.h"
 #include "platform/xattr/ExtendedAttributes.h"
 #include "zoom/CropSpec.h"
 
@@ -15,14 +16,6 @@
 #include <QJsonObject>
 
 namespace {
-
-QJsonObject probe(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    const QList<QByteArray> lines = result.out.trimmed().split('\n');
-    return QJsonDocument::fromJson(lines.last()).object();
-}
 
 QJsonArray pair(int a, int b)
 {
