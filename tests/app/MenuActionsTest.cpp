@@ -402,7 +402,6 @@ TEST_F(MenuTest, OpenFolderAsksForAFolderAndShowsIt)
 
 TEST_F(MenuTest, BackFollowsTheHistoryWhenOnlyTheHistoryChanges)
 {
-    FolderHistory::shared().clear();
     const QString gone = folder(QStringLiteral("borrada"), { QStringLiteral("a.jpg") });
     const QString open = folder(QStringLiteral("abierta"), { QStringLiteral("b.jpg") });
     ASSERT_TRUE(load(gone));

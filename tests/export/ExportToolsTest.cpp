@@ -26,13 +26,6 @@ QImage sourceWithAlpha()
     return image;
 }
 
-QJsonObject probeJson(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 } // namespace
 
 TEST(ExportOutsideTools, EveryFormatReadsBackInDisplayP3)
@@ -121,19 +114,19 @@ TEST(ExportOutsideTools, PngKeepsAlphaOnlyFromTransparentSources)
 TEST(ExportProbe, FormatsSettingsAndSizes)
 {
     TempDir dir;
-    const QJsonArray available = probeJson({ "export-formats" }).value("available").toArray();
+    const QJsonArray available = probeObject({ "export-formats" }).value("available").toArray();
     ASSERT_FALSE(available.isEmpty());
     EXPECT_EQ(available.first().toString(), QStringLiteral("jpeg"));
     EXPECT_EQ(available.last().toString(), QStringLiteral("webp"));
 
-    const QJsonObject defaults = probeJson({ "export-settings" });
+    const QJsonObject defaults = probeObject({ "export-settings" });
     EXPECT_TRUE(defaults.value("ok").toBool());
     QJsonObject settings = defaults.value("settings").toObject();
     EXPECT_TRUE(ExportSettings::fromJson(settings));
 
     settings.remove("markColor");
     const QString old = dir.write("old.json", QJsonDocument(settings).toJson());
-    EXPECT_EQ(probeJson({ "export-settings", old }), QJsonObject({ { "ok", false } }));
+    EXPECT_EQ(probeObject({ "export-settings", old }), QJsonObject({ { "ok", false } }));
 
     ExportSettings two;
     ExportSize half;
@@ -145,7 +138,7 @@ TEST(ExportProbe, FormatsSettingsAndSizes)
     two.sizes.append(off);
     two.sizes.append(half);
     const QString path = dir.write("two.json", two.toJsonBytes());
-    const QJsonArray sizes = probeJson({ "export-sizes", "3001", "2000", "--settings", path })
+    const QJsonArray sizes = probeObject({ "export-sizes", "3001", "2000", "--settings", path })
                                  .value("sizes")
                                  .toArray();
     ASSERT_EQ(sizes.size(), 2);
@@ -192,9 +185,8 @@ TEST(ExportProbe, CopyDecodesOnceAtTheScaleItNeeds)
         settings.maxKB = 1;
         const QString json = dir.write("settings.json", settings.toJsonBytes());
         const QString out = dir.filePath("copy.jpg");
-        const QJsonObject copy
-            = probeJson(QStringList { "export-copy", source, "--settings", json, "-o", out }
-                + test.extra);
+        const QJsonObject copy = probeObject(
+            QStringList { "export-copy", source, "--settings", json, "-o", out } + test.extra);
         EXPECT_EQ(copy.value("decode").toInteger(), test.decode);
         const QJsonArray decoded = copy.value("decoded").toArray();
         EXPECT_EQ(QSize(decoded.at(0).toInt(), decoded.at(1).toInt()), test.decoded);
@@ -237,7 +229,7 @@ TEST(ExportProbe, CroppedCopiesKeepTheResolutionTheyNeed)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.crop);
         const QString out = dir.filePath("copy.jpg");
-        const QJsonObject copy = probeJson(
+        const QJsonObject copy = probeObject(
             { "export-copy", source, "--settings", json, "--crop", test.crop, "-o", out });
         const QJsonArray size = copy.value("source").toArray();
         EXPECT_EQ(QSize(size.at(0).toInt(), size.at(1).toInt()), test.source);

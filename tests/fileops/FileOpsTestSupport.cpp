@@ -1,7 +1,6 @@
 #include "FileOpsTestSupport.h"
 
 #include "support/TempDir.h"
-#include "support/Tools.h"
 
 #include "fileops/OpProgress.h"
 #include "marks/MarksStore.h"
@@ -13,8 +12,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace FileOpsTest {
 
@@ -80,13 +77,6 @@ QStringList visibleNames(const QString &folder)
     QStringList names = namesIn(folder);
     names.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
     return names;
-}
-
-QJsonObject probe(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
 }
 
 bool openFolder(AppState &state, const QString &folder, bool tree)

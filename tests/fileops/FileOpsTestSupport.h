@@ -60,9 +60,6 @@ QStringList namesIn(const QString &folder);
 // The same without the hidden ones.
 QStringList visibleNames(const QString &folder);
 
-// Runs the probe with these arguments, expects it to succeed and gives its JSON answer.
-QJsonObject probe(const QStringList &arguments);
-
 // Opens the folder in the state (its subfolders' photos too with `tree`) and waits for the load.
 bool openFolder(AppState &state, const QString &folder, bool tree = false);
 // Waits for the state's running operation to end and its completion to run.

@@ -40,8 +40,8 @@ TEST(ProbeFileOps, ACopyAgreesWithTheSourceForGetfattrStatAndCmp)
     dir.write(QStringLiteral("src/.kavlo.json"),
         R"({"app":"Kavlo","marks":{"img_1":{"r":3}},"version":1})");
     dir.write(QStringLiteral("dst/IMG_1.JPG"), "theirs");
-    const QJsonObject copied = probe({ QStringLiteral("transfer"), QStringLiteral("copy"), src, dst,
-        QStringLiteral("--policy"), QStringLiteral("replace") });
+    const QJsonObject copied = probeObject({ QStringLiteral("transfer"), QStringLiteral("copy"),
+        src, dst, QStringLiteral("--policy"), QStringLiteral("replace") });
     EXPECT_EQ(
         copied.value(QStringLiteral("title")).toString(), QStringLiteral("Copiando 1 imagen…"));
     EXPECT_EQ(copied.value(QStringLiteral("total")).toInt(), 2);
@@ -81,9 +81,9 @@ TEST(ProbeFileOps, ASwapLeavesTheContentsSwappedAndNothingBehind)
     dir.write(QStringLiteral("Boda/A.jpg"), a);
     dir.write(QStringLiteral("Boda/B.jpg"), b);
     dir.write(QStringLiteral("Boda/IMG_1.JPG"), fixtureBytes(QStringLiteral("exiftool/Sony.jpg")));
-    const QJsonObject report = probe({ QStringLiteral("rename"), folder, QStringLiteral("--set"),
-        QStringLiteral("A.jpg=B"), QStringLiteral("--set"), QStringLiteral("B.jpg=A"),
-        QStringLiteral("--set"), QStringLiteral("IMG_1.JPG=img_1") });
+    const QJsonObject report = probeObject({ QStringLiteral("rename"), folder,
+        QStringLiteral("--set"), QStringLiteral("A.jpg=B"), QStringLiteral("--set"),
+        QStringLiteral("B.jpg=A"), QStringLiteral("--set"), QStringLiteral("IMG_1.JPG=img_1") });
     EXPECT_EQ(report.value(QStringLiteral("renamed")).toInt(), 3);
     EXPECT_EQ(report.value(QStringLiteral("files")).toInt(), 3);
     EXPECT_TRUE(report.value(QStringLiteral("stopped")).isNull());
@@ -97,8 +97,8 @@ TEST(ProbeFileOps, ASwapLeavesTheContentsSwappedAndNothingBehind)
     EXPECT_FALSE(QFileInfo::exists(
         qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/kavlo/.renombrando.json")));
 
-    const QJsonObject same = probe({ QStringLiteral("samefile"), folder + QStringLiteral("/A.jpg"),
-        folder + QStringLiteral("/../Boda/A.jpg") });
+    const QJsonObject same = probeObject({ QStringLiteral("samefile"),
+        folder + QStringLiteral("/A.jpg"), folder + QStringLiteral("/../Boda/A.jpg") });
     EXPECT_TRUE(same.value(QStringLiteral("same")).toBool());
 }
 

@@ -40,7 +40,7 @@ TEST(RenameProbe, RowsFromTheStoredSettingsAndTheTypedName)
     dir.write(QStringLiteral("Boda/DSC_2.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
 
     // The defaults: the folder's name, "_", three digits from 1.
-    QJsonObject shown = probe({ QStringLiteral("renamerows"), folder });
+    QJsonObject shown = probeObject({ QStringLiteral("renamerows"), folder });
     EXPECT_EQ(
         shown.value(QStringLiteral("title")).toString(), QStringLiteral("Renombrar 2 imágenes"));
     QJsonArray rows = shown.value(QStringLiteral("rows")).toArray();
@@ -60,7 +60,7 @@ TEST(RenameProbe, RowsFromTheStoredSettingsAndTheTypedName)
     setPref(QStringLiteral("rename.separator"), QStringLiteral("-"));
     setPref(QStringLiteral("rename.caseOn"), true);
     setPref(QStringLiteral("rename.extCase"), QStringLiteral("lower"));
-    shown = probe({ QStringLiteral("renamerows"), folder, QStringLiteral("--photos"),
+    shown = probeObject({ QStringLiteral("renamerows"), folder, QStringLiteral("--photos"),
         QStringLiteral("DSC_1.NEF"), QStringLiteral("--name"), QStringLiteral(" Playa\t") });
     EXPECT_EQ(
         shown.value(QStringLiteral("title")).toString(), QStringLiteral("Renombrar 1 imagen"));
@@ -87,7 +87,7 @@ TEST(RenameProbe, RowsFromTheStoredSettingsAndTheTypedName)
 
     // An unrelated file holding the new name in another letter case: a conflict, and no button.
     dir.write(QStringLiteral("Boda/PLAYA-09.JPG"), "x");
-    shown = probe({ QStringLiteral("renamerows"), folder, QStringLiteral("--photos"),
+    shown = probeObject({ QStringLiteral("renamerows"), folder, QStringLiteral("--photos"),
         QStringLiteral("DSC_1.JPG"), QStringLiteral("--name"), QStringLiteral("Playa") });
     EXPECT_EQ(shown.value(QStringLiteral("rows"))
                   .toArray()[0]
@@ -104,7 +104,7 @@ TEST(RenameProbe, RowsFromTheStoredSettingsAndTheTypedName)
     setPref(QStringLiteral("rename.pattern"),
         NamePattern { { NameToken::make(NameToken::Kind::original) }, QStringLiteral("_") }
             .jsonString());
-    shown = probe({ QStringLiteral("renamerows"), folder });
+    shown = probeObject({ QStringLiteral("renamerows"), folder });
     EXPECT_EQ(shown.value(QStringLiteral("footer")).toString(),
         QStringLiteral("Con estas opciones no cambia ningún nombre."));
     EXPECT_EQ(

@@ -9,6 +9,8 @@
 #include "support/TempDir.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <memory>
@@ -71,5 +73,18 @@ struct StateFixture
         state.setVisible(photos);
     }
 };
+
+// A picture of grey noise, the same for the same seed: sharp detail everywhere.
+inline QImage greyNoise(int width, int height, quint32 seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int v = int(random.bounded(256));
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return image;
+}
 
 } // namespace BurstTest

@@ -1,6 +1,7 @@
 // The eye-region measure: kernels, edge-extended convolution, the region and its no-result cases,
 // and that a sharp eye region measures higher than the same region blurred.
 
+#include "BurstTestSupport.h"
 #include "focus/EyeSharpness.h"
 
 #include <QImage>
@@ -45,19 +46,6 @@ GrayPlane randomPlane(int w, int h, quint32 seed)
     for (float &sample : plane.samples)
         sample = float(random.bounded(256));
     return plane;
-}
-
-// Fine random texture: every pixel its own grey.
-QImage textureSeed7(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int v = int(random.bounded(256));
-            image.setPixel(x, y, qRgb(v, v, v));
-        }
-    return image;
 }
 
 QImage blurred(const QImage &image, int factor)
@@ -155,7 +143,7 @@ TEST(SharpnessEye, RegionScaleMarginAndMaskFactor)
 
 TEST(SharpnessEye, CasesWithoutAResult)
 {
-    const QImage image = textureSeed7(400, 400);
+    const QImage image = BurstTest::greyNoise(400, 400, 7);
     const struct { const char *name; QList<QPointF> points; double faceWidth; } cases[] = {
         {"three points", eyeAt({200, 200}, 60).mid(0, 3), 300},
         {"narrower than 10 px", eyeAt({200, 200}, 9.5), 300},
@@ -181,7 +169,7 @@ TEST(SharpnessEye, CasesWithoutAResult)
 
 TEST(SharpnessEye, SharpRegionMeasuresHigherThanBlurred)
 {
-    const QImage sharp = textureSeed7(500, 500);
+    const QImage sharp = BurstTest::greyNoise(500, 500, 7);
     const QList<QPointF> eye = eyeAt({250, 250}, 80);
     const std::optional<double> sharpValue = eyeRegionSharpness(sharp, eye, 300);
     const std::optional<double> softValue = eyeRegionSharpness(blurred(sharp, 2), eye, 300);

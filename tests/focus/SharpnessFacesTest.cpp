@@ -20,18 +20,6 @@ namespace {
 
 using Face = SharpnessFakeDetector::Face;
 
-QImage textureSeed11(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    QRandomGenerator random(11);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int v = int(random.bounded(256));
-            image.setPixel(x, y, qRgb(v, v, v));
-        }
-    return image;
-}
-
 // A face with open eyes (openness 0.4) at `rect`.
 Face openFace(QRectF rect, float confidence = 0.9f)
 {
@@ -80,7 +68,7 @@ TEST(SharpnessFaces, OpennessAndClosedEyes)
 {
     auto detector = std::make_shared<SharpnessFakeDetector>();
     const InstalledDetector installed(detector);
-    const QImage image = textureSeed11(800, 600);
+    const QImage image = BurstTest::greyNoise(800, 600, 11);
     const QRectF rect(200, 100, 400, 400);
     auto eye = [](double x, double openness) { return eyeContour({x, 260}, 80, 80 * openness); };
     auto measure = [&](QList<Sharpness::FoundFace> faces) {
@@ -133,7 +121,7 @@ TEST(SharpnessFaces, AFrameWithNearlyShutEyesRanksBelowTheSameFaceOpenInItsBurst
     const InstalledDetector installed(detector);
     // Even where the eye model sees the more open eye open.
     detector->eyeOpenAnswer = true;
-    const QImage image = textureSeed11(800, 600);
+    const QImage image = BurstTest::greyNoise(800, 600, 11);
     const QRectF rect(200, 100, 400, 400);
     auto eye = [](double x, double openness) { return eyeContour({x, 260}, 80, 80 * openness); };
     const std::optional<Sharpness::FaceMeasure> shut
@@ -156,7 +144,7 @@ TEST(SharpnessFaces, AFrameWithNearlyShutEyesRanksBelowTheSameFaceOpenInItsBurst
 TEST(SharpnessFaces, NarrowFaceInTheLargerImageHasNoMeasureNorDetail)
 {
     const InstalledDetector installed(std::make_shared<SharpnessFakeDetector>());
-    const QImage image = textureSeed11(600, 600);
+    const QImage image = BurstTest::greyNoise(600, 600, 11);
     const Sharpness::FoundFace face = found({100, 100, 140, 140}, eyeContour({150, 150}, 40, 16),
         eyeContour({200, 150}, 40, 16));
     QStringList lines;
@@ -183,7 +171,7 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     const QRectF rect(100, 100, 100, 100);
     detector->faces = {openFace(rect)};
     const InstalledDetector installed(detector);
-    const QImage base = textureSeed11(400, 300);
+    const QImage base = BurstTest::greyNoise(400, 300, 11);
     const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
     ASSERT_EQ(faces.size(), 1);
 
@@ -192,7 +180,7 @@ TEST(SharpnessFaces, LargerDecodeSizeAndScaledEyes)
     QList<int> asked;
     QList<int> landmarkWidths;
     detector->landmarksHook = [&](const QImage &image) { landmarkWidths.append(image.width()); };
-    const QImage large = textureSeed11(1600, 1200);
+    const QImage large = BurstTest::greyNoise(1600, 1200, 11);
     const QList<std::optional<Sharpness::EyeMeasure>> entries = Sharpness::measureEyes(faces, base,
         [&](int size) {
             asked.append(size);
@@ -235,8 +223,8 @@ TEST(SharpnessFaces, AStopGivesTheMeasureUpAtItsNextStep)
     const InstalledDetector installed(detector);
     int landmarks = 0;
     detector->landmarksHook = [&landmarks](const QImage &) { ++landmarks; };
-    const QImage base = textureSeed11(400, 300);
-    const QImage large = textureSeed11(1600, 1200);
+    const QImage base = BurstTest::greyNoise(400, 300, 11);
+    const QImage large = BurstTest::greyNoise(1600, 1200, 11);
     int decodes = 0;
     const Sharpness::Loader loader = [&](int) {
         ++decodes;
@@ -284,11 +272,11 @@ TEST(SharpnessFaces, ThrowingDetectorOrLoaderLeavesTheGateUsable)
     detector->baseWidth = 400;
     detector->faces = {openFace({100, 100, 100, 100})};
     const InstalledDetector installed(detector);
-    const QImage base = textureSeed11(400, 300);
+    const QImage base = BurstTest::greyNoise(400, 300, 11);
     const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(base, 3, 0.0015, 0.3, 0.5f);
     ASSERT_EQ(faces.size(), 1);
 
-    const QImage large = textureSeed11(1600, 1200);
+    const QImage large = BurstTest::greyNoise(1600, 1200, 11);
     detector->landmarksHook = [](const QImage &) { throw std::runtime_error("landmarks failed"); };
     for (int i = 0; i < 3; ++i) {
         const auto entries = Sharpness::measureEyes(faces, base, [&](int) { return large; });
@@ -323,12 +311,13 @@ TEST(SharpnessFaces, FocusReportTexts)
     EXPECT_EQ(Sharpness::faceDetail(dir.write(QStringLiteral("broken.jpg"), "not an image"), false),
         QStringLiteral("no se pudo leer"));
     const QString path = dir.filePath(QStringLiteral("texture.png"));
-    ASSERT_TRUE(textureSeed11(400, 300).save(path));
+    ASSERT_TRUE(BurstTest::greyNoise(400, 300, 11).save(path));
     detector->baseWidth = 400;
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("sin caras que medir"));
     detector->faces = {Face{{100, 100, 120, 100}, 0.9f, {}, {}}};
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
-    const std::optional<SharpResult> eyeless = Sharpness::measureImage(textureSeed11(400, 300), {});
+    const std::optional<SharpResult> eyeless
+        = Sharpness::measureImage(BurstTest::greyNoise(400, 300, 11), {});
     ASSERT_TRUE(eyeless);
     EXPECT_FALSE(eyeless->face);
     detector->faces = {openFace({100, 100, 120, 100})};

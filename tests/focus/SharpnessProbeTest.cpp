@@ -1,5 +1,6 @@
 // kavlo-probe sharpness, eyesharp and overlay on real files.
 
+#include "BurstTestSupport.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -13,25 +14,6 @@
 
 namespace {
 
-QJsonObject probeJson(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.constData();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
-QImage textureSeed5(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    QRandomGenerator random(5);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int v = int(random.bounded(256));
-            image.setPixel(x, y, qRgb(v, v, v));
-        }
-    return image;
-}
-
 } // namespace
 
 TEST(SharpnessProbe, MeasuresAndCaches)
@@ -39,8 +21,10 @@ TEST(SharpnessProbe, MeasuresAndCaches)
     const TempDir dir;
     const QString sharp = dir.copy(fixturePath(QStringLiteral("faces/astronaut-1024.jpg")));
     const QString blurred = dir.copy(fixturePath(QStringLiteral("faces/astronaut-blurred.jpg")));
-    const QJsonArray first = probeJson({QStringLiteral("sharpness"), QStringLiteral("--cached"), sharp, blurred})
-                                 .value("results").toArray();
+    const QJsonArray first
+        = probeObject({ QStringLiteral("sharpness"), QStringLiteral("--cached"), sharp, blurred })
+              .value("results")
+              .toArray();
     ASSERT_EQ(first.size(), 2);
     const QJsonObject sharpResult = first[0].toObject();
     const QJsonObject blurredResult = first[1].toObject();
@@ -53,16 +37,20 @@ TEST(SharpnessProbe, MeasuresAndCaches)
     EXPECT_TRUE(sharpResult.value("result").toObject().contains("focusX"));
 
     // The second run answers from the cache file with the same results.
-    const QJsonArray second = probeJson({QStringLiteral("sharpness"), QStringLiteral("--cached"), sharp, blurred})
-                                  .value("results").toArray();
+    const QJsonArray second
+        = probeObject({ QStringLiteral("sharpness"), QStringLiteral("--cached"), sharp, blurred })
+              .value("results")
+              .toArray();
     ASSERT_EQ(second.size(), 2);
     EXPECT_TRUE(second[0].toObject().value("cached").toBool());
     EXPECT_EQ(second[0].toObject().value("result"), sharpResult.value("result"));
     EXPECT_EQ(second[1].toObject().value("result"), blurredResult.value("result"));
 
     // A file that cannot be read has no key and no result.
-    const QJsonArray missing =
-        probeJson({QStringLiteral("sharpness"), dir.filePath(QStringLiteral("none.jpg"))}).value("results").toArray();
+    const QJsonArray missing
+        = probeObject({ QStringLiteral("sharpness"), dir.filePath(QStringLiteral("none.jpg")) })
+              .value("results")
+              .toArray();
     ASSERT_EQ(missing.size(), 1);
     EXPECT_TRUE(missing[0].toObject().value("key").isNull());
     EXPECT_TRUE(missing[0].toObject().value("result").isNull());
@@ -71,7 +59,7 @@ TEST(SharpnessProbe, MeasuresAndCaches)
 TEST(SharpnessProbe, EyeSharpness)
 {
     const TempDir dir;
-    const QImage image = textureSeed5(400, 400);
+    const QImage image = BurstTest::greyNoise(400, 400, 5);
     const QString sharp = dir.filePath(QStringLiteral("sharp.png"));
     const QString soft = dir.filePath(QStringLiteral("soft.png"));
     ASSERT_TRUE(image.save(sharp));
@@ -80,8 +68,8 @@ TEST(SharpnessProbe, EyeSharpness)
                     .save(soft));
     const QString points = QStringLiteral("170,200 190,190 210,190 230,200 210,210 190,210");
     auto value = [&](const QString &file, const QString &eye) {
-        return probeJson({QStringLiteral("eyesharp"), file, QStringLiteral("--points"), eye,
-                             QStringLiteral("--face-width"), QStringLiteral("300")})
+        return probeObject({ QStringLiteral("eyesharp"), file, QStringLiteral("--points"), eye,
+                               QStringLiteral("--face-width"), QStringLiteral("300") })
             .value("value");
     };
     const QJsonValue sharpValue = value(sharp, points);
@@ -100,8 +88,8 @@ TEST(SharpnessProbe, Overlay)
     const QString file = dir.filePath(QStringLiteral("white.png"));
     ASSERT_TRUE(white.save(file));
     const QString out = dir.filePath(QStringLiteral("overlay.png"));
-    const QJsonObject made = probeJson({QStringLiteral("overlay"), file, QStringLiteral("--clipping"),
-        QStringLiteral("--peaking"), QStringLiteral("-o"), out});
+    const QJsonObject made = probeObject({ QStringLiteral("overlay"), file,
+        QStringLiteral("--clipping"), QStringLiteral("--peaking"), QStringLiteral("-o"), out });
     EXPECT_EQ(made.value("width").toInt(), 300);
     EXPECT_EQ(made.value("height").toInt(), 200);
     const QImage overlay = QImage(out).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
@@ -109,7 +97,8 @@ TEST(SharpnessProbe, Overlay)
     const uchar *pixel = overlay.constScanLine(100) + 4 * 150;
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(pixel), 4), QByteArray("\xd7\x21\x21\xd7", 4));
 
-    const QJsonObject none = probeJson({QStringLiteral("overlay"), file, QStringLiteral("-o"), out});
+    const QJsonObject none
+        = probeObject({ QStringLiteral("overlay"), file, QStringLiteral("-o"), out });
     EXPECT_TRUE(none.contains("overlay"));
     EXPECT_TRUE(none.value("overlay").isNull());
 }

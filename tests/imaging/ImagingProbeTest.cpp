@@ -10,13 +10,6 @@
 
 namespace {
 
-QJsonObject probeJson(const QStringList &arguments, const QStringList &environment)
-{
-    const ToolResult result = runProbe(arguments, environment);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 } // namespace
 
 TEST(ImagingProbe, ThumbnailsPreviewsScansAndTheCache)
@@ -27,39 +20,43 @@ TEST(ImagingProbe, ThumbnailsPreviewsScansAndTheCache)
     const QString cr2 = fixturePath(QStringLiteral("raw-with-preview/preview1600.cr2"));
     const QString png = out.filePath(QStringLiteral("t.png"));
 
-    const QJsonObject first =
-        probeJson({QStringLiteral("thumbnail"), cr2, QStringLiteral("--raw"), QStringLiteral("-o"), png}, environment);
+    const QJsonObject first = probeObject(
+        { QStringLiteral("thumbnail"), cr2, QStringLiteral("--raw"), QStringLiteral("-o"), png },
+        environment);
     EXPECT_EQ(first.value(QStringLiteral("label")).toString(), QStringLiteral("JPEG del RAW"));
     EXPECT_EQ(first.value(QStringLiteral("cached")).toBool(), false);
     EXPECT_EQ(first.value(QStringLiteral("width")).toInt(), 420);
     EXPECT_FALSE(QImage(png).isNull());
-    const QJsonObject second =
-        probeJson({QStringLiteral("thumbnail"), cr2, QStringLiteral("--raw"), QStringLiteral("-o"), png}, environment);
+    const QJsonObject second = probeObject(
+        { QStringLiteral("thumbnail"), cr2, QStringLiteral("--raw"), QStringLiteral("-o"), png },
+        environment);
     EXPECT_EQ(second.value(QStringLiteral("cached")).toBool(), true);
     EXPECT_EQ(second.value(QStringLiteral("label")).toString(), QStringLiteral("caché en disco"));
 
-    const QJsonObject sizes = probeJson({QStringLiteral("cache"), QStringLiteral("prune"), QStringLiteral("90")},
-                                        environment);
+    const QJsonObject sizes = probeObject(
+        { QStringLiteral("cache"), QStringLiteral("prune"), QStringLiteral("90") }, environment);
     EXPECT_GT(sizes.value(QStringLiteral("thumbs")).toInteger(), 0);
     EXPECT_TRUE(sizes.value(QStringLiteral("thumbsDir")).toString().startsWith(cache.path() + QStringLiteral("/kavlo/")));
 
-    const QJsonObject preview = probeJson({QStringLiteral("preview"), cr2, QStringLiteral("--raw"),
-                                           QStringLiteral("--target"), QStringLiteral("2560")},
-                                          environment);
+    const QJsonObject preview
+        = probeObject({ QStringLiteral("preview"), cr2, QStringLiteral("--raw"),
+                          QStringLiteral("--target"), QStringLiteral("2560") },
+            environment);
     EXPECT_EQ(preview.value(QStringLiteral("width")).toInt(), 1600);
 
-    const QJsonObject scan = probeJson({QStringLiteral("rawscan"), cr2}, environment);
+    const QJsonObject scan = probeObject({ QStringLiteral("rawscan"), cr2 }, environment);
     ASSERT_FALSE(scan.value(QStringLiteral("candidates")).toArray().isEmpty());
     EXPECT_EQ(scan.value(QStringLiteral("candidates")).toArray().first().toObject().value(QStringLiteral("width")).toInt(),
               1600);
 
-    const QJsonObject kind = probeJson({QStringLiteral("diskkind"), out.path()}, environment);
+    const QJsonObject kind = probeObject({ QStringLiteral("diskkind"), out.path() }, environment);
     EXPECT_TRUE(QStringList({QStringLiteral("SSD"), QStringLiteral("disco de plato"), QStringLiteral("red"),
                              QStringLiteral("desconocido")})
                     .contains(kind.value(QStringLiteral("kind")).toString()));
 
-    const QJsonObject histogram =
-        probeJson({QStringLiteral("histogram"), fixturePath(QStringLiteral("exiftool/Canon.jpg"))}, environment);
+    const QJsonObject histogram = probeObject(
+        { QStringLiteral("histogram"), fixturePath(QStringLiteral("exiftool/Canon.jpg")) },
+        environment);
     EXPECT_EQ(histogram.value(QStringLiteral("lum")).toArray().size(), 256);
 
     EXPECT_NE(runProbe({QStringLiteral("preview"), out.filePath(QStringLiteral("missing.jpg"))}, environment).exitCode, 0);

@@ -10,13 +10,6 @@
 
 namespace {
 
-QJsonObject pipelineProbeJson(const QStringList &arguments, const QStringList &environment)
-{
-    const ToolResult result = runProbe(arguments, environment);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 } // namespace
 
 TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
@@ -34,7 +27,8 @@ TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
         QStringLiteral("IMG_9.CR2"));
     folder.write(QStringLiteral("notes.txt"), "not a photo");
 
-    const QJsonObject first = pipelineProbeJson({ QStringLiteral("pipeline"), folder.path() }, environment);
+    const QJsonObject first
+        = probeObject({ QStringLiteral("pipeline"), folder.path() }, environment);
     EXPECT_EQ(first.value(QStringLiteral("count")).toInt(), 4);
     EXPECT_EQ(first.value(QStringLiteral("photos")).toInt(), 4);
     EXPECT_GE(first.value(QStringLiteral("ms")).toInteger(-1), 0);
@@ -52,11 +46,11 @@ TEST(PipelineProbe, LoadsEveryThumbnailAndPreviewOfAFolder)
 
     // The second time they come from the thumbnail disk cache.
     const QJsonObject second
-        = pipelineProbeJson({ QStringLiteral("pipeline"), folder.path() }, environment);
+        = probeObject({ QStringLiteral("pipeline"), folder.path() }, environment);
     EXPECT_EQ(second.value(QStringLiteral("byLabel")).toObject(),
         (QJsonObject { { QStringLiteral("caché en disco"), 4 } }));
 
-    const QJsonObject previews = pipelineProbeJson(
+    const QJsonObject previews = probeObject(
         { QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews") }, environment);
     EXPECT_EQ(previews.value(QStringLiteral("count")).toInt(), 4);
     EXPECT_EQ(previews.value(QStringLiteral("target")).toInt(), 3840);
@@ -89,14 +83,14 @@ TEST(PipelineProbe, SlowPreviewsAreOnDiskWhenTheProcessEnds)
     options.size = QSize(5000, 3750);
     ASSERT_TRUE(FixtureMaker::writeJpeg(folder.filePath(QStringLiteral("big.jpg")), options));
 
-    const QJsonObject first = pipelineProbeJson(
+    const QJsonObject first = probeObject(
         { QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews") }, environment);
     EXPECT_EQ(first.value(QStringLiteral("byLabel")).toObject(),
         (QJsonObject { { QStringLiteral("JPEG"), 1 } }));
     // The write queued for the disk cache was done before the process ended.
     const QDir previews(cache.filePath(QStringLiteral("kavlo/previews")));
     EXPECT_EQ(previews.entryList(QDir::Files).size(), 1);
-    const QJsonObject second = pipelineProbeJson(
+    const QJsonObject second = probeObject(
         { QStringLiteral("pipeline"), folder.path(), QStringLiteral("--previews") }, environment);
     EXPECT_EQ(second.value(QStringLiteral("byLabel")).toObject(),
         (QJsonObject { { QStringLiteral("caché en disco"), 1 } }));

@@ -33,14 +33,6 @@ inline QByteArray sha256(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-// The JSON object the probe prints for these arguments; the probe must succeed.
-inline QJsonObject probeObject(const QStringList &arguments, const QStringList &environment = {})
-{
-    const ToolResult result = runProbe(arguments, environment);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 // The block kinds offered for import names and for export names.
 inline const QList<NameToken::Kind> kIngestKinds { NameToken::Kind::date, NameToken::Kind::time,
     NameToken::Kind::session, NameToken::Kind::counter, NameToken::Kind::camera,

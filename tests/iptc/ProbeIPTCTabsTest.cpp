@@ -19,13 +19,6 @@
 
 namespace {
 
-QJsonObject probe(const QStringList &arguments, const QByteArray &input = {})
-{
-    const ToolResult result = runProbe(arguments, {}, input);
-    EXPECT_EQ(result.exitCode, 0) << result.err.constData();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 using IPTCTest::probeLibraryPath;
 
 // Writes the probe's library with these lists and templates.
@@ -56,7 +49,7 @@ TEST(ProbeIPTCTabs, aLatin1FileNamesTheNewListAndAPasteKeepsTheEntry)
     const QString file = dir.write(QStringLiteral("Sur cadetes.csv"),
         QByteArray("7;Jos\xe9 P\xe9rez (CD Sur)\r\n8;Luc\xed" "a Gil (CD Sur)\r\n9;Iv\xe1n Rey\r\n"));
 
-    const QJsonObject imported = probe({ QStringLiteral("codes"), QStringLiteral("import"),
+    const QJsonObject imported = probeObject({ QStringLiteral("codes"), QStringLiteral("import"),
         QStringLiteral("--list"), idText(list), file });
     EXPECT_EQ(imported.value(QLatin1String("name")).toString(), QStringLiteral("Sur cadetes"));
     const QJsonArray entries = imported.value(QLatin1String("entries")).toArray();
@@ -71,9 +64,9 @@ TEST(ProbeIPTCTabs, aLatin1FileNamesTheNewListAndAPasteKeepsTheEntry)
         QStringLiteral("Lucía Gil (CD Sur)"));
     const QString seven = entries.at(0).toObject().value(QLatin1String("id")).toString();
 
-    const QJsonObject pasted = probe({ QStringLiteral("codes"), QStringLiteral("paste"),
-                                         QStringLiteral("--list"), idText(list) },
-        QByteArray("7\tOtro\n"));
+    const QJsonObject pasted = probeObject({ QStringLiteral("codes"), QStringLiteral("paste"),
+                                               QStringLiteral("--list"), idText(list) },
+        {}, QByteArray("7\tOtro\n"));
     const QJsonArray after = pasted.value(QLatin1String("entries")).toArray();
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after.at(0).toObject().value(QLatin1String("id")).toString(), seven);
@@ -81,7 +74,7 @@ TEST(ProbeIPTCTabs, aLatin1FileNamesTheNewListAndAPasteKeepsTheEntry)
     EXPECT_EQ(pasted.value(QLatin1String("name")).toString(), QStringLiteral("Sur cadetes"));
 
     const QJsonObject expanded
-        = probe({ QStringLiteral("codes"), QStringLiteral("expand"), QStringLiteral("#7") });
+        = probeObject({ QStringLiteral("codes"), QStringLiteral("expand"), QStringLiteral("#7") });
     EXPECT_EQ(expanded.value(QLatin1String("text")).toString(), QStringLiteral("Otro"));
 }
 
@@ -109,32 +102,32 @@ TEST(ProbeIPTCTabs, templateOperationsAnswerTheSelectionAndTheImportTemplate)
     };
 
     const QJsonObject marked
-        = probe({ QStringLiteral("templates"), QStringLiteral("ingest"), idText(b) });
+        = probeObject({ QStringLiteral("templates"), QStringLiteral("ingest"), idText(b) });
     EXPECT_EQ(marked.value(QLatin1String("ingestTemplate")).toString(), idText(b));
 
     const QJsonObject copied
-        = probe({ QStringLiteral("templates"), QStringLiteral("duplicate"), idText(b) });
+        = probeObject({ QStringLiteral("templates"), QStringLiteral("duplicate"), idText(b) });
     EXPECT_EQ(names(copied),
         QStringList({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("B (copia)") }));
     EXPECT_EQ(copied.value(QLatin1String("selected")).toString(),
         copied.value(QLatin1String("templates")).toArray().last().toObject().value(QLatin1String("id")).toString());
     EXPECT_EQ(copied.value(QLatin1String("ingestTemplate")).toString(), idText(b));
 
-    const QJsonObject added = probe({ QStringLiteral("templates"), QStringLiteral("add") });
+    const QJsonObject added = probeObject({ QStringLiteral("templates"), QStringLiteral("add") });
     EXPECT_EQ(names(added).last(), QStringLiteral("Plantilla nueva"));
     EXPECT_EQ(added.value(QLatin1String("selected")).toString(),
         added.value(QLatin1String("templates")).toArray().last().toObject().value(QLatin1String("id")).toString());
 
     const QJsonObject deleted
-        = probe({ QStringLiteral("templates"), QStringLiteral("delete"), idText(b) });
+        = probeObject({ QStringLiteral("templates"), QStringLiteral("delete"), idText(b) });
     EXPECT_EQ(names(deleted),
         QStringList({ QStringLiteral("A"), QStringLiteral("B (copia)"),
             QStringLiteral("Plantilla nueva") }));
     EXPECT_EQ(deleted.value(QLatin1String("selected")).toString(), idText(a));
     EXPECT_TRUE(deleted.value(QLatin1String("ingestTemplate")).isNull());
 
-    const QJsonObject cleared = probe({ QStringLiteral("templates"), QStringLiteral("ingest"),
-        QStringLiteral("none") });
+    const QJsonObject cleared = probeObject(
+        { QStringLiteral("templates"), QStringLiteral("ingest"), QStringLiteral("none") });
     EXPECT_TRUE(cleared.value(QLatin1String("ingestTemplate")).isNull());
 }
 

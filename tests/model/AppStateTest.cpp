@@ -14,6 +14,7 @@
 #include "zoom/ZoomSyncGroup.h"
 
 #include "SignalRecorder.h"
+#include "MetaTestSupport.h"
 #include "support/TempDir.h"
 
 #include <QDialog>
@@ -39,19 +40,6 @@ std::shared_ptr<Photo> somePhoto(const QString &name)
     item.previewURL = item.url;
     item.files = {item.url};
     return Photo::make(item);
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
-bool waitUntilWithin10s(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 } // namespace
@@ -345,13 +333,13 @@ TEST(AppState, ALaterToastReplacesTheEarlierAndGetsItsFullTime)
     });
 
     state.showToast(QStringLiteral("Primero"));
-    ASSERT_TRUE(waitUntilWithin10s([&] { return clock.elapsed() >= 300; }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return clock.elapsed() >= 300; }));
     secondShownAt = clock.elapsed();
     state.showToast(QStringLiteral("Segundo"));
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->message, QStringLiteral("Segundo"));
 
-    ASSERT_TRUE(waitUntilWithin10s([&] { return clearedAt >= 0; }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return clearedAt >= 0; }));
     // Cleared once, by the second toast's own timer: not when the first one's time ran out.
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen.at(0)->message, QStringLiteral("Primero"));
@@ -373,7 +361,7 @@ TEST(AppState, AToastWithFilesToRevealStaysTwiceAsLong)
     state.showToast(QStringLiteral("Exportadas 3 fotos"), {QStringLiteral("/f/a.jpg")});
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->reveal, QStringList{QStringLiteral("/f/a.jpg")});
-    ASSERT_TRUE(waitUntilWithin10s([&] { return !state.toast(); }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return !state.toast(); }));
     EXPECT_GE(clock.elapsed(), 790);
 }
 
@@ -431,22 +419,22 @@ TEST(AppState, CanActOnlyWithoutOperationSheetModalWindowOrTextFocus)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     button->setFocus();
-    ASSERT_TRUE(waitUntilWithin10s([&] { return button->hasFocus(); }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return button->hasFocus(); }));
     EXPECT_TRUE(state.canAct());
 
     field->setFocus();
-    ASSERT_TRUE(waitUntilWithin10s([&] { return field->hasFocus(); }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return field->hasFocus(); }));
     EXPECT_FALSE(state.canAct());
 
     button->setFocus();
-    ASSERT_TRUE(waitUntilWithin10s([&] { return button->hasFocus(); }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return button->hasFocus(); }));
     EXPECT_TRUE(state.canAct());
 
     QDialog dialog(&window);
     dialog.setModal(true);
     dialog.show();
-    ASSERT_TRUE(waitUntilWithin10s([&] { return QGuiApplication::modalWindow() != nullptr; }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return QGuiApplication::modalWindow() != nullptr; }));
     EXPECT_FALSE(state.canAct());
     dialog.close();
-    ASSERT_TRUE(waitUntilWithin10s([&] { return QGuiApplication::modalWindow() == nullptr; }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return QGuiApplication::modalWindow() == nullptr; }));
 }

@@ -12,10 +12,10 @@
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
 
+#include "MetaTestSupport.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,18 +33,6 @@ std::shared_ptr<Photo> photoAt(const QString &url)
     item.previewURL = url;
     item.files = { url };
     return Photo::make(item);
-}
-
-bool waitUntilWithin20s(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 LoupeEvent press(QPointF windowPoint, const std::shared_ptr<Photo> &photo, QPointF inCell,
@@ -271,7 +259,7 @@ TEST_F(Loupe, TheFullImageArrivesTurnedForThePhotoStillShown)
     QSignalSpy imageChanged(&loupe(), &LoupeState::imageChanged);
     ASSERT_TRUE(m_state->handleLoupeEvent(press(QPointF(10, 10), m_photo, QPointF(1, 1))));
     EXPECT_TRUE(loupe().image().isNull());
-    ASSERT_TRUE(waitUntilWithin20s([] { return !loupe().image().isNull(); }));
+    ASSERT_TRUE(MetaTest::waitUntil([] { return !loupe().image().isNull(); }));
     // A 90 x 60 JPEG turned a quarter.
     EXPECT_EQ(loupe().image().size(), QSize(60, 90));
     EXPECT_EQ(imageChanged.count(), 1);
@@ -291,10 +279,10 @@ TEST_F(Loupe, ALateImageIsDroppedWhenTheLoupeClosedOrMovedOn)
     ASSERT_TRUE(m_state->handleLoupeEvent(press(QPointF(10, 10), other, QPointF(1, 1))));
     // The first photo's decode finishes first or later; either way only the second's image
     // may be shown.
-    ASSERT_TRUE(waitUntilWithin20s([] { return !loupe().image().isNull(); }));
+    ASSERT_TRUE(MetaTest::waitUntil([] { return !loupe().image().isNull(); }));
     EXPECT_EQ(loupe().image().size(), QSize(40, 80));
     QFuture<QImage> first = m_pipeline->full(m_photo);
-    ASSERT_TRUE(waitUntilWithin20s([&] { return first.isFinished(); }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return first.isFinished(); }));
     QTest::qWait(20);
     EXPECT_EQ(loupe().image().size(), QSize(40, 80));
 
@@ -304,7 +292,7 @@ TEST_F(Loupe, ALateImageIsDroppedWhenTheLoupeClosedOrMovedOn)
     ASSERT_TRUE(m_state->handleLoupeEvent(press(QPointF(10, 10), m_photo, QPointF(1, 1))));
     m_state->handleLoupeEvent(moved(LoupeEvent::Kind::release, QPointF()));
     QFuture<QImage> again = m_pipeline->full(m_photo);
-    ASSERT_TRUE(waitUntilWithin20s([&] { return again.isFinished(); }));
+    ASSERT_TRUE(MetaTest::waitUntil([&] { return again.isFinished(); }));
     QTest::qWait(20);
     EXPECT_TRUE(loupe().image().isNull());
 }

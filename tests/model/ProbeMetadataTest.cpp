@@ -13,13 +13,6 @@
 
 namespace {
 
-QJsonObject probeObject(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 } // namespace
 
 TEST(ProbeMetadata, MetaPrintsTheStoredFormOfAPhotosSummary)

@@ -12,13 +12,6 @@
 
 namespace {
 
-QJsonObject probeJson(const QStringList &arguments, const QByteArray &input = {})
-{
-    const ToolResult result = runProbe(arguments, {}, input);
-    EXPECT_EQ(result.exitCode, 0) << result.err.constData();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 constexpr QFile::Permissions kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                      | QFile::ExeOther;
@@ -31,7 +24,7 @@ TEST(ProbeModel, ScanPrintsItemsInScanOrder)
     for (const char *name : {"IMG_10.JPG", "IMG_9.CR3", "IMG_9.jpg", "IMG_9.xmp", "CLIP.MOV",
                              "Sub/IMG_1.JPG", ".hidden.jpg"})
         dir.write(QString::fromLatin1(name), "data");
-    const QJsonObject json = probeJson({QStringLiteral("scan"), dir.path()});
+    const QJsonObject json = probeObject({ QStringLiteral("scan"), dir.path() });
     const QJsonArray items = json.value(QStringLiteral("items")).toArray();
     ASSERT_EQ(items.size(), 3);
     const QJsonObject first = items.at(0).toObject();
@@ -58,9 +51,8 @@ TEST(ProbeModel, TreeReportsProgressAndTruncation)
     TempDir dir;
     for (int i = 0; i < 850; ++i)
         dir.write(QStringLiteral("a%1/IMG_%2.JPG").arg(i % 4).arg(i), {});
-    const QJsonObject json =
-        probeJson({QStringLiteral("tree"), dir.path(), QStringLiteral("--limit"),
-                   QStringLiteral("800")});
+    const QJsonObject json = probeObject(
+        { QStringLiteral("tree"), dir.path(), QStringLiteral("--limit"), QStringLiteral("800") });
     EXPECT_EQ(json.value(QStringLiteral("items")).toArray().size(), 800);
     EXPECT_TRUE(json.value(QStringLiteral("truncated")).toBool());
     EXPECT_EQ(json.value(QStringLiteral("progress")).toArray(), (QJsonArray{400, 800}));
@@ -74,16 +66,15 @@ TEST(ProbeModel, WalkFindsFilesByFoldedWords)
     dir.write(QStringLiteral("Boda 2019/IMG_1.JPG"), {});
     dir.write(QStringLiteral("Boda 2019/IMG_1.xmp"), {});
     dir.write(QStringLiteral("Otra/IMG_2.JPG"), {});
-    const QJsonObject json =
-        probeJson({QStringLiteral("walk"), dir.path(), QStringLiteral("BODÁ"),
-                   QStringLiteral("2019")});
+    const QJsonObject json = probeObject(
+        { QStringLiteral("walk"), dir.path(), QStringLiteral("BODÁ"), QStringLiteral("2019") });
     EXPECT_EQ(json.value(QStringLiteral("files")).toArray(),
               QJsonArray{dir.filePath(QStringLiteral("Boda 2019/IMG_1.JPG"))});
 }
 
 TEST(ProbeModel, MetaEmptyAndDecode)
 {
-    const QJsonObject empty = probeJson({QStringLiteral("meta-empty")});
+    const QJsonObject empty = probeObject({ QStringLiteral("meta-empty") });
     EXPECT_EQ(empty, QJsonDocument::fromJson(R"({"width":0,"height":0,"orientation":1,
                                                  "persons":[],"keywords":[]})")
                          .object());
@@ -92,7 +83,7 @@ TEST(ProbeModel, MetaEmptyAndDecode)
         "orientation":6,"make":"Canon","model":"Canon EOS R5","focal":35.5,"iso":3200,
         "flashFired":false,"lat":43.0125,"lon":-7.5559,"persons":["Ana"],"keywords":["boda"],
         "utcOffset":7200,"cameraGPS":true})";
-    const QJsonObject decoded = probeJson({QStringLiteral("meta-decode")}, record);
+    const QJsonObject decoded = probeObject({ QStringLiteral("meta-decode") }, {}, record);
     EXPECT_EQ(decoded, QJsonDocument::fromJson(record).object());
 
     for (const QByteArray &bad : {QByteArray(R"({"width":0,"height":0,"orientation":1,
@@ -113,7 +104,7 @@ TEST(ProbeModel, AMissingFolderIsNotDenied)
     const QString missing = dir.filePath(QStringLiteral("missing"));
     for (const QString &command : {QStringLiteral("scan"), QStringLiteral("tree")}) {
         SCOPED_TRACE(command.toStdString());
-        const QJsonObject json = probeJson({command, missing});
+        const QJsonObject json = probeObject({ command, missing });
         EXPECT_FALSE(json.value(QStringLiteral("denied")).toBool(true));
         EXPECT_TRUE(json.value(QStringLiteral("items")).toArray().isEmpty());
     }

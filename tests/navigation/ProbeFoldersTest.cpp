@@ -16,13 +16,6 @@ namespace {
 
 using NavigationTest::makeFolder;
 
-QJsonObject probe(const QStringList &arguments)
-{
-    const ToolResult result = runProbe(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QJsonDocument::fromJson(result.out).object();
-}
-
 TEST(ProbeFolders, CountContents)
 {
     TempDir dir;
@@ -33,7 +26,7 @@ TEST(ProbeFolders, CountContents)
     }
     makeFolder(root + QStringLiteral("/Uno"));
     makeFolder(root + QStringLiteral("/.dos"));
-    const QJsonObject counts = probe({ QStringLiteral("countcontents"), root });
+    const QJsonObject counts = probeObject({ QStringLiteral("countcontents"), root });
     EXPECT_EQ(counts.value(QStringLiteral("photos")).toInt(-1), 2);
     EXPECT_EQ(counts.value(QStringLiteral("folders")).toInt(-1), 1);
     EXPECT_NE(runProbe({ QStringLiteral("countcontents") }).exitCode, 0);
@@ -41,7 +34,7 @@ TEST(ProbeFolders, CountContents)
 
 TEST(ProbeFolders, Crumbs)
 {
-    const QJsonObject shown = probe({ QStringLiteral("crumbs"),
+    const QJsonObject shown = probeObject({ QStringLiteral("crumbs"),
         QStringLiteral("/home/ana/a/b/c/d/e/f"), QStringLiteral("--home"),
         QStringLiteral("/home/ana"), QStringLiteral("--login"), QStringLiteral("ana") });
     const QJsonArray crumbs = shown.value(QStringLiteral("crumbs")).toArray();

@@ -1,8 +1,11 @@
 #include "support/Tools.h"
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <gtest/gtest.h>
 
 bool hasTool(const QString &program)
 {
@@ -44,4 +47,12 @@ ToolResult runProbe(const QStringList &arguments, const QStringList &environment
     // The deadline only guards against a hung probe: a sanitized probe decoding and encoding
     // camera-sized pictures on a loaded machine can take minutes.
     return runTool(QStringLiteral(KAVLO_PROBE_PATH), arguments, input, environment, 300000);
+}
+
+QJsonObject probeObject(
+    const QStringList &arguments, const QStringList &environment, const QByteArray &input)
+{
+    const ToolResult result = runProbe(arguments, environment, input);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    return QJsonDocument::fromJson(result.out).object();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -19,3 +20,7 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
 // kavlo-probe with the given arguments, in the test's own environment plus `environment`.
 ToolResult runProbe(const QStringList &arguments, const QStringList &environment = {},
                     const QByteArray &input = {});
+// The JSON document kavlo-probe prints for these arguments, as an object; a probe that fails is a
+// test failure (its error output shown).
+QJsonObject probeObject(const QStringList &arguments, const QStringList &environment = {},
+    const QByteArray &input = {});
