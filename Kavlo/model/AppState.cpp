@@ -198,6 +198,7 @@ const AppState::PhotoList &AppState::visible() const
 void AppState::setVisible(const AppState::PhotoList &value)
 {
     d->visible = value;
+    d->visibleFrom.clear();
     Q_EMIT visibleChanged();
 }
 

@@ -964,6 +964,8 @@ Q_SIGNALS:
 private:
     template<typename T>
     void assign(T &member, const T &value, void (AppState::*changed)());
+    // Drops the list of photos shown before a filter was installed.
+    void releaseShown(PhotoList former);
 
     std::unique_ptr<AppStatePrivate> d;
 };

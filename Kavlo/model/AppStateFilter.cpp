@@ -5,6 +5,9 @@
 #include "model/AppState_p.h"
 #include "platform/queue/Slices.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <vector>
 
@@ -52,7 +55,9 @@ void AppState::applyFilter(const PhotoFilter &filter)
         for (const QUuid &id : std::as_const(part.selected))
             selection.insert(id);
     }
+    releaseShown(std::exchange(d->visible, {}));
     setVisible(shown);
+    d->visibleFrom = d->photos;
     setSelection(selection);
 
     const qsizetype position = before ? d->visible.indexOf(before) : -1;
@@ -62,6 +67,24 @@ void AppState::applyFilter(const PhotoFilter &filter)
     if (d->visible.isEmpty() && d->mode != ViewMode::grid)
         setMode(ViewMode::grid);
     prefetchAround();
+}
+
+void AppState::releaseShown(PhotoList former)
+{
+    // Dropping a hundred thousand shared photos touches each one's count: milliseconds. It is
+    // done on a worker when the photos themselves hold every one of them, so that the worker
+    // never drops the last hold of a photo; the worker's own copy of the photos comes back to
+    // be dropped here.
+    if (former.isEmpty() || !d->visibleFrom.isSharedWith(d->photos))
+        return;
+    QThreadPool::globalInstance()->start(
+        [former = std::move(former), keeper = d->photos]() mutable {
+            former.clear();
+            if (QCoreApplication *app = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    app, [keeper = std::move(keeper)] { }, Qt::QueuedConnection);
+            }
+        });
 }
 
 void AppState::showAll()

@@ -38,6 +38,9 @@ struct AppStatePrivate
     std::optional<QString> folder;
     AppState::PhotoList photos;
     AppState::PhotoList visible;
+    // The photos `visible` was drawn from by applyFilter(), shared with `photos` while they are
+    // the same list; empty when `visible` was set otherwise.
+    AppState::PhotoList visibleFrom;
     int currentIndex = 0;
     QSet<QUuid> selection;
     ViewMode mode = ViewMode::grid;

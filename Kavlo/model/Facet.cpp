@@ -45,7 +45,7 @@ constexpr FacetRow kRows[] = {
     {Facet::copyright, "copyright"},
 };
 
-static_assert(std::size(kRows) == 32);
+static_assert(std::size(kRows) == Facets::kCount);
 
 } // namespace
 

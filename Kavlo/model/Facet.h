@@ -44,6 +44,9 @@ enum class Facet {
 
 namespace Facets {
 
+// How many facets there are.
+inline constexpr int kCount = int(Facet::copyright) + 1;
+
 QString rawValue(Facet facet);
 // Exactly one of the 32 raw values (letter case counts); nothing for any other text.
 std::optional<Facet> fromRaw(const QString &rawValue);

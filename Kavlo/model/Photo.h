@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -151,11 +152,10 @@ public:
     const std::optional<int> &tasteScore() const { return m_tasteScore; }
     void setTasteScore(const std::optional<int> &score);
     const QHash<Facet, QList<FacetValue>> &facets() const { return m_facets; }
-    void setFacets(const QHash<Facet, QList<FacetValue>> &facets)
-    {
-        m_facets = facets;
-        Q_EMIT facetsChanged();
-    }
+    // The key of the facet's one label (FacetLabelKey), kNone without a value, kSeveral with
+    // several.
+    quint32 facetKey(Facet facet) const { return m_facetKeys[size_t(facet)]; }
+    void setFacets(const QHash<Facet, QList<FacetValue>> &facets);
 
     // ---- Metadata and facets (PhotoApplyMeta.cpp) ---------------------------------------------
 
@@ -240,12 +240,13 @@ private:
     std::optional<QString> m_volumeName;
     // What the grid's filter reads of every photo, kept together: one photo's test touches as
     // few cache lines as it can.
-    QHash<Facet, QList<FacetValue>> m_facets;
     ColorClass m_colorClass = ColorClass::none;
     int m_rating = 0;
     bool m_tagged = false;
     int m_rotation = 0;
     bool m_isNew = false;
+    std::array<quint32, Facets::kCount> m_facetKeys {};
+    QHash<Facet, QList<FacetValue>> m_facets;
     std::optional<CropSpec> m_crop;
     std::optional<QDateTime> m_fileCreated;
     std::optional<QDateTime> m_fileModified;

@@ -1,5 +1,6 @@
 #include "model/Photo.h"
 
+#include "model/FacetLabelKey.h"
 #include "model/FacetValues.h"
 
 #include <cmath>
@@ -17,4 +18,18 @@ void Photo::applyMeta(const PhotoMeta &meta, double offset)
     setTimeOffset(meta.date && usable ? offset : 0);
     setFacets(facetValues(shifted, files(), fileCreated(), fileModified()));
     setMeta(shifted);
+}
+
+void Photo::setFacets(const QHash<Facet, QList<FacetValue>> &facets)
+{
+    m_facets = facets;
+    m_facetKeys.fill(FacetLabelKey::kNone);
+    for (auto it = m_facets.cbegin(); it != m_facets.cend(); ++it) {
+        quint32 &key = m_facetKeys[size_t(it.key())];
+        if (it.value().size() == 1)
+            key = FacetLabelKey::of(it.value().first().label);
+        else if (it.value().size() > 1)
+            key = FacetLabelKey::kSeveral;
+    }
+    Q_EMIT facetsChanged();
 }

@@ -17,8 +17,8 @@
 class Photo;
 
 // Chosen facet values laid out for testing many photos: a short list of the facets with a
-// choice, each with its labels. Made once before a pass; going through the filter's hash of
-// sets for every photo cost several times the lookup itself.
+// choice, each with its labels and their keys. Made once before a pass; going through the
+// filter's hash of sets for every photo cost several times the lookup itself.
 class FacetChoice
 {
 public:
@@ -29,6 +29,9 @@ public:
     // (one chosen value per facet is enough). Any thread.
     bool passes(const QHash<Facet, QList<FacetValue>> &facets,
         std::optional<Facet> ignoring = std::nullopt) const;
+    // The same of a photo's values, by their keys where the photo holds one value of a facet:
+    // a photo's table of values is several pointers away, its keys are in the photo.
+    bool passes(const Photo &photo, std::optional<Facet> ignoring = std::nullopt) const;
 
 private:
     struct Chosen
@@ -37,6 +40,10 @@ private:
         QStringList labels;
         // Looked up instead of `labels` when there are many.
         QSet<QString> set;
+        // The keys of the labels that have one (FacetLabelKey), sorted.
+        std::vector<quint32> keys;
+
+        bool isChosen(const FacetValue &value) const;
     };
     std::vector<Chosen> m_chosen;
 };

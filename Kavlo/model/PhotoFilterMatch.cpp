@@ -1,5 +1,6 @@
 #include "model/PhotoFilter.h"
 
+#include "model/FacetLabelKey.h"
 #include "model/Photo.h"
 
 #include <algorithm>
@@ -25,13 +26,26 @@ FacetChoice::FacetChoice(const QHash<Facet, QSet<QString>> &chosen)
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
         if (it.value().isEmpty())
             continue;
-        Chosen entry { it.key(), {}, {} };
+        Chosen entry { it.key(), {}, {}, {} };
         if (it.value().size() <= kListed)
             entry.labels = it.value().values();
         else
             entry.set = it.value();
+        for (const QString &label : it.value()) {
+            if (const std::optional<quint32> key = FacetLabelKey::find(label))
+                entry.keys.push_back(*key);
+        }
+        std::sort(entry.keys.begin(), entry.keys.end());
         m_chosen.push_back(std::move(entry));
     }
+}
+
+bool FacetChoice::Chosen::isChosen(const FacetValue &value) const
+{
+    if (!set.isEmpty())
+        return set.contains(value.label);
+    return std::any_of(labels.cbegin(), labels.cend(),
+        [&value](const QString &label) { return label == value.label; });
 }
 
 bool FacetChoice::passes(
@@ -43,15 +57,31 @@ bool FacetChoice::passes(
         const auto values = facets.constFind(entry.facet);
         if (values == facets.cend())
             return false;
-        const auto isChosen = [&entry](const FacetValue &value) {
-            if (!entry.set.isEmpty())
-                return entry.set.contains(value.label);
-            return std::any_of(entry.labels.cbegin(), entry.labels.cend(),
-                [&value](const QString &label) { return label == value.label; });
-        };
-        const bool any = std::any_of(values->cbegin(), values->cend(), isChosen);
+        const bool any = std::any_of(values->cbegin(), values->cend(),
+            [&entry](const FacetValue &value) { return entry.isChosen(value); });
         if (!any)
             return false;
+    }
+    return true;
+}
+
+bool FacetChoice::passes(const Photo &photo, std::optional<Facet> ignoring) const
+{
+    for (const Chosen &entry : m_chosen) {
+        if (ignoring && entry.facet == *ignoring)
+            continue;
+        const quint32 key = photo.facetKey(entry.facet);
+        if (key == FacetLabelKey::kNone)
+            return false;
+        if (key == FacetLabelKey::kSeveral) {
+            const QList<FacetValue> &values = photo.facets().find(entry.facet).value();
+            const bool any = std::any_of(values.cbegin(), values.cend(),
+                [&entry](const FacetValue &value) { return entry.isChosen(value); });
+            if (!any)
+                return false;
+        } else if (!std::binary_search(entry.keys.cbegin(), entry.keys.cend(), key)) {
+            return false;
+        }
     }
     return true;
 }
@@ -94,7 +124,7 @@ bool PhotoFilter::matches(
             return false;
         break;
     }
-    if (!chosen.passes(photo.facets(), ignoring))
+    if (!chosen.passes(photo, ignoring))
         return false;
     if (!words.isEmpty()) {
         const QString text = photo.searchText();

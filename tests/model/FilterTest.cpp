@@ -9,6 +9,9 @@
 #include "support/TempDir.h"
 
 #include <QSignalSpy>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +86,9 @@ TEST(PhotoFilter, WhatMakesAFilterActive)
 
 TEST(PhotoFilter, EachConditionOfThePhotoTest)
 {
-    const std::shared_ptr<Photo> photo = photoWithMeta("/f/IMG_1.JPG", camera("EOS R5"));
+    PhotoMeta meta = camera("EOS R5");
+    meta.keywords = { QStringLiteral("boda"), QStringLiteral("lugo") };
+    const std::shared_ptr<Photo> photo = photoWithMeta("/f/IMG_1.JPG", meta);
     photo->setColorClass(ColorClass::c1);
     photo->setRating(3);
     photo->setSearchCache(QStringLiteral("img_1 | boda en lugo"));
@@ -142,6 +147,22 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
                 f.meta[Facet::orientation] = { "Vertical" };
             },
             false },
+        { "a value no photo has ever had",
+            [](PhotoFilter &f) {
+                f.meta[Facet::camera] = { "EOS R5 Mark XIV ¿?" };
+            },
+            false },
+        // Keywords are several values of one facet: one chosen among them is enough.
+        { "one of its keywords", [](PhotoFilter &f) { f.meta[Facet::keywords] = { "lugo" }; },
+            true },
+        { "not its keyword", [](PhotoFilter &f) { f.meta[Facet::keywords] = { "playa" }; },
+            false },
+        { "its keyword and camera",
+            [](PhotoFilter &f) {
+                f.meta[Facet::keywords] = { "playa", "boda" };
+                f.meta[Facet::camera] = { "EOS R5" };
+            },
+            true },
         { "no data chosen", [](PhotoFilter &f) { f.meta[Facet::lens] = { "(sin dato)" }; }, true },
         { "empty set", [](PhotoFilter &f) { f.meta[Facet::lens] = {}; }, true },
         { "words all found",
@@ -164,7 +185,11 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
         PhotoFilter filter;
         c.change(filter);
         EXPECT_EQ(filter.matches(*photo), c.passes);
+        // The photo's own keys and its table of values give the same answer.
+        const FacetChoice chosen(filter.meta);
+        EXPECT_EQ(chosen.passes(*photo), chosen.passes(photo->facets()));
     }
+
 
     // The facet being counted is left out of the test.
     PhotoFilter other;
@@ -178,6 +203,18 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
     noData.meta[Facet::lens] = { "(sin dato)" };
     EXPECT_FALSE(noData.matches(*unread));
     EXPECT_TRUE(PhotoFilter().matches(*unread));
+
+    // New values replace the photo's keys.
+    photo->applyMeta(camera("Z 6"), 0);
+    PhotoFilter z6;
+    z6.meta[Facet::camera] = { "Z 6" };
+    EXPECT_TRUE(z6.matches(*photo));
+    PhotoFilter r5;
+    r5.meta[Facet::camera] = { "EOS R5" };
+    EXPECT_FALSE(r5.matches(*photo));
+    PhotoFilter lugo;
+    lugo.meta[Facet::keywords] = { "lugo" };
+    EXPECT_FALSE(lugo.matches(*photo));
 }
 
 TEST(PhotoFilter, BestOfBurstHidesOnlyTheOtherFrames)
@@ -290,6 +327,49 @@ TEST(PhotoFilter, ALargeShootIsFilteredWholeAndInOrder)
         // Photo 16385 keeps its place: the A's before it number 10923.
         EXPECT_EQ(f.state.currentIndex(), 10923);
         EXPECT_EQ(f.state.current(), photos.at(16385));
+    }
+}
+
+// The list shown before a filter is dropped on a worker when the photos hold each of its photos;
+// a photo whose last hold it was must still end on the main thread, where it lives.
+TEST(PhotoFilter, FormerPhotosEndOnTheMainThread)
+{
+    // How many filters are installed on the first photos before others take their place.
+    for (const int filters : { 1, 2 }) {
+        SCOPED_TRACE(filters);
+        UnfilteredState f;
+        constexpr int count = 2000;
+        AppState::PhotoList former;
+        for (int i = 0; i < count; ++i)
+            former.append(photoWithMeta(QStringLiteral("/f/%1.jpg").arg(i), camera("A")));
+        int ended = 0;
+        int endedElsewhere = 0;
+        for (const std::shared_ptr<Photo> &photo : std::as_const(former)) {
+            QObject::connect(photo.get(), &QObject::destroyed, photo.get(), [&] {
+                ++ended;
+                if (QThread::currentThread() != qApp->thread())
+                    ++endedElsewhere;
+            }, Qt::DirectConnection);
+        }
+        // Every worker of the pool kept busy until the state has moved on, so that a list
+        // handed to a worker is dropped there only after the state has let go of its photos.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore go;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&go] { go.acquire(); });
+
+        f.state.setPhotos(former);
+        PhotoFilter a;
+        a.meta[Facet::camera] = { "A" };
+        for (int i = 0; i < filters; ++i)
+            f.state.applyFilter(i % 2 ? PhotoFilter() : a);
+        former.clear();
+        f.state.setPhotos({ photoWithMeta("/f/other.jpg", camera("A")) });
+        f.state.applyFilter(a);
+        go.release(pool->maxThreadCount());
+        ASSERT_EQ(f.state.visible().size(), 1);
+        EXPECT_TRUE(MetaTest::waitUntil([&] { return ended == count; }, 10000)) << ended;
+        EXPECT_EQ(endedElsewhere, 0);
     }
 }
 

@@ -134,6 +134,13 @@ TEST_F(FacetTabTest, EightRowsThenTheLink)
     EXPECT_EQ(iso->findChildren<QWidget *>(QStringLiteral("facetRow")).size(), 9);
     EXPECT_EQ(iso->findChild<QPushButton *>(QStringLiteral("facetMore"))->text(),
         QStringLiteral("Mostrar menos"));
+    // And back to eight, the link under them.
+    iso->findChild<QPushButton *>(QStringLiteral("facetMore"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(iso->findChildren<QWidget *>(QStringLiteral("facetRow")).size(), 8);
+    EXPECT_EQ(iso->findChildren<QPushButton *>(QStringLiteral("facetMore")).size(), 1);
+    EXPECT_EQ(iso->findChild<QPushButton *>(QStringLiteral("facetMore"))->text(),
+        QStringLiteral("Mostrar todos (9)"));
 }
 
 TEST_F(FacetTabTest, HiddenFacetsAndGroups)
@@ -389,7 +396,7 @@ TEST_F(FacetTabTest, TheCountsOfAFilterChangeArriveWithCounted)
             SCOPED_TRACE(it.key().toStdString());
             QWidget *shown = row(tab, it.key());
             ASSERT_TRUE(shown);
-            EXPECT_EQ(shown->findChildren<QLabel *>().last()->text(), QString::number(it.value()));
+            EXPECT_EQ(shown->property("count").toInt(), it.value());
             EXPECT_EQ(shown->property("isOn").toBool(),
                 state.filter().meta.value(Facet::iso).contains(it.key()));
         }

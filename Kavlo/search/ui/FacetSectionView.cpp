@@ -5,12 +5,10 @@
 #include "settings/Palette.h"
 #include "views/ControlColors.h"
 #include "views/ElidedLabel.h"
-#include "views/PlainText.h"
 #include "views/Symbol.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -18,68 +16,116 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
 
-// One value of the facet with its count.
+// One value of the facet with its count, drawn by the row itself: a tick box, the value
+// shortened in its middle to fit, and the count at the trailing edge in digits of one width.
+// New counts only repaint it, so a recount moves nothing in the tab. A value without photos
+// that is not chosen is faded.
 class FacetRowView final : public QWidget
 {
 public:
-    FacetRowView(AppState &state, Facet facet, const FacetCount &count, bool isOn, QWidget *parent)
+    FacetRowView(AppState &state, Facet facet, QWidget *parent)
         : QWidget(parent)
         , m_state(state)
         , m_facet(facet)
-        , m_label(count.value.label)
-        , m_isOn(isOn)
     {
         setObjectName(QStringLiteral("facetRow"));
-        setProperty("label", m_label);
-        setProperty("isOn", isOn);
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(5, 3, 5, 3);
-        layout->setSpacing(7);
-        auto *check = new QLabel(this);
-        check->setPixmap(Symbol::pixmap(
-            isOn ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-            isOn ? Palette::accent() : secondaryTextColor(), 14, devicePixelRatioF()));
-        layout->addWidget(check);
-        auto *text = new ElidedLabel(this, ElidedText::inMiddle);
-        text->setText(m_label);
-        text->setTextFormat(Qt::PlainText);
-        layout->addWidget(text, 1);
-        layout->addSpacing(4);
-        auto *number = new QLabel(QString::number(count.count), this);
-        // Digits of one width, so that the counts line up at the trailing edge.
-        QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        digits.setPointSizeF(11);
-        number->setFont(digits);
-        QPalette palette = number->palette();
-        palette.setColor(QPalette::WindowText, secondaryTextColor());
-        number->setPalette(palette);
-        layout->addWidget(number);
         QFont font = this->font();
         font.setPointSizeF(12);
         setFont(font);
-        if (count.count == 0 && !isOn) {
-            auto *faded = new QGraphicsOpacityEffect(this);
-            faded->setOpacity(0.45);
-            setGraphicsEffect(faded);
+        m_digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        m_digits.setPointSizeF(11);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    void setValue(const FacetCount &count, bool isOn)
+    {
+        const QString number = QString::number(count.count);
+        if (count.value.label == m_label && number == m_number && isOn == m_isOn)
+            return;
+        const bool wider = count.value.label != m_label || number.size() != m_number.size();
+        if (isOn != m_isOn || m_tick.isNull()) {
+            m_tick = Symbol::pixmap(
+                isOn ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                isOn ? Palette::accent() : secondaryTextColor(), kTick, devicePixelRatioF());
         }
+        m_label = count.value.label;
+        m_number = number;
+        m_isOn = isOn;
+        m_faded = count.count == 0 && !isOn;
+        setProperty("label", m_label);
+        setProperty("count", count.count);
+        setProperty("isOn", m_isOn);
+        setAccessibleName(m_label + QStringLiteral(", ") + m_number);
+        if (wider)
+            updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int text = fontMetrics().horizontalAdvance(m_label);
+        const int digits = QFontMetrics(m_digits).horizontalAdvance(m_number);
+        return { kMargin + kTick + kSpacing + text + kGap + digits + kMargin, rowHeight() };
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const int digits = QFontMetrics(m_digits).horizontalAdvance(m_number);
+        const int letters = fontMetrics().horizontalAdvance(QStringLiteral("M…M"));
+        return { kMargin + kTick + kSpacing + letters + kGap + digits + kMargin, rowHeight() };
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_isOn)
-            return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QColor wash = Palette::accent();
-        wash.setAlphaF(0.18f);
-        painter.setBrush(wash);
-        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        if (m_isOn) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            QColor wash = Palette::accent();
+            wash.setAlphaF(0.18f);
+            painter.setBrush(wash);
+            painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        }
+        if (m_faded)
+            painter.setOpacity(0.45);
+        const QRect inside = rect().adjusted(kMargin, kVerticalMargin, -kMargin, -kVerticalMargin);
+        const QSize tick = m_tick.deviceIndependentSize().toSize();
+        painter.drawPixmap(inside.left(), inside.top() + (inside.height() - tick.height()) / 2,
+            m_tick);
+
+        painter.setFont(m_digits);
+        painter.setPen(secondaryTextColor());
+        const int digits = painter.fontMetrics().horizontalAdvance(m_number);
+        painter.drawText(inside, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_number);
+
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect text(inside.left() + kTick + kSpacing, inside.top(),
+            inside.width() - kTick - kSpacing - kGap - digits, inside.height());
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            shownLabel(text.width()));
+    }
+
+    bool event(QEvent *event) override
+    {
+        // A shortened value shows whole in a tip.
+        if (event->type() == QEvent::ToolTip) {
+            const int digits = QFontMetrics(m_digits).horizontalAdvance(m_number);
+            const int room = width() - 2 * kMargin - kTick - kSpacing - kGap - digits;
+            if (shownLabel(room) != m_label)
+                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                    Qt::convertFromPlainText(m_label, Qt::WhiteSpaceNoWrap), this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -108,13 +154,33 @@ protected:
     }
 
 private:
+    static constexpr int kTick = 14;
+    static constexpr int kMargin = 5;
+    static constexpr int kVerticalMargin = 3;
+    static constexpr int kSpacing = 7;
+    // Between the value and its count.
+    static constexpr int kGap = 18;
+
+    int rowHeight() const
+    {
+        const int line = std::max({ kTick, fontMetrics().height(), QFontMetrics(m_digits).height() });
+        return line + 2 * kVerticalMargin;
+    }
+
+    QString shownLabel(int width) const
+    {
+        return ElidedText::inMiddle(m_label, fontMetrics(), width);
+    }
+
     AppState &m_state;
     Facet m_facet;
+    QFont m_digits;
     QString m_label;
+    QString m_number;
+    QPixmap m_tick;
     bool m_isOn = false;
+    bool m_faded = false;
 };
-
-} // namespace
 
 FacetSectionView::FacetSectionView(AppState &state, Facet facet, QWidget *parent)
     : QWidget(parent)
@@ -202,33 +268,44 @@ void FacetSectionView::layOut()
     m_clear->setVisible(!m_chosen.isEmpty());
     m_body->setVisible(open);
 
-    // Later, not now: the "more" link that asked for this is one of them.
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
     if (!open)
         return;
+    // The rows there are take the new values in order; only the rows beyond them are made or
+    // dropped.
     const int total = int(m_counts.size());
-    for (int i = 0; i < FacetRules::listedCount(total, m_showAll); ++i) {
-        const FacetCount &count = m_counts.at(i);
-        m_rows->addWidget(new FacetRowView(
-            m_state, m_facet, count, m_chosen.contains(count.value.label), m_body));
+    const int listed = FacetRules::listedCount(total, m_showAll);
+    while (m_rowViews.size() > listed) {
+        FacetRowView *row = m_rowViews.takeLast();
+        m_rows->removeWidget(row);
+        row->hide();
+        row->deleteLater();
     }
-    if (const std::optional<QString> more = FacetRules::moreTitle(total, m_showAll)) {
-        auto *link = new QPushButton(*more, m_body);
-        link->setObjectName(QStringLiteral("facetMore"));
-        link->setFlat(true);
-        QFont font = link->font();
+    for (int i = 0; i < listed; ++i) {
+        if (i == m_rowViews.size()) {
+            m_rowViews.append(new FacetRowView(m_state, m_facet, m_body));
+            m_rows->insertWidget(i, m_rowViews.last());
+        }
+        const FacetCount &count = m_counts.at(i);
+        m_rowViews.at(i)->setValue(count, m_chosen.contains(count.value.label));
+    }
+    const std::optional<QString> more = FacetRules::moreTitle(total, m_showAll);
+    if (more && !m_more) {
+        m_more = new QPushButton(m_body);
+        m_more->setObjectName(QStringLiteral("facetMore"));
+        m_more->setFlat(true);
+        QFont font = m_more->font();
         font.setPointSizeF(11);
-        link->setFont(font);
-        link->setStyleSheet(QStringLiteral("color: %1; text-align: left; margin-top: 3px;")
-                                .arg(Palette::accent().name()));
-        connect(link, &QPushButton::clicked, this, [this] {
+        m_more->setFont(font);
+        m_more->setStyleSheet(QStringLiteral("color: %1; text-align: left; margin-top: 3px;")
+                                  .arg(Palette::accent().name()));
+        connect(m_more, &QPushButton::clicked, this, [this] {
             m_showAll = !m_showAll;
             layOut();
         });
-        m_rows->addWidget(link, 0, Qt::AlignLeft);
+        m_rows->addWidget(m_more, 0, Qt::AlignLeft);
+    }
+    if (m_more) {
+        m_more->setText(more.value_or(QString()));
+        m_more->setVisible(more.has_value());
     }
 }

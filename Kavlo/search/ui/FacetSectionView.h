@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppState;
+class FacetRowView;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -48,4 +49,7 @@ private:
     QToolButton *m_clear = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_rows = nullptr;
+    // The rows shown now, in order, and the link that shows all of them or fewer.
+    QList<FacetRowView *> m_rowViews;
+    QPushButton *m_more = nullptr;
 };
