@@ -4,7 +4,7 @@
 // run, `cp --reflink=never` to the same folders, `sync`, `sha256sum` of the card files and of
 // the copies read back cold. The page cache is dropped before each side (root:
 // /proc/sys/vm/drop_caches; otherwise POSIX_FADV_DONTNEED on every file stands in). Goals: the
-// whole import no slower than the reference, its copy phase within 1.2 times `cp` + `sync`.
+// whole import no slower than the reference, its copy phase within 1.1 times `cp` + `sync`.
 
 #include "BenchSupport.h"
 
