@@ -47,7 +47,8 @@ public:
         const QString number = QString::number(count.count);
         if (count.value.label == m_label && number == m_number && isOn == m_isOn)
             return;
-        const bool wider = count.value.label != m_label || number.size() != m_number.size();
+        // The room of the count does not depend on its digits: new counts move nothing.
+        const bool wider = count.value.label != m_label;
         if (isOn != m_isOn || m_tick.isNull()) {
             m_tick = Symbol::pixmap(
                 isOn ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
@@ -69,15 +70,14 @@ public:
     QSize sizeHint() const override
     {
         const int text = fontMetrics().horizontalAdvance(m_label);
-        const int digits = QFontMetrics(m_digits).horizontalAdvance(m_number);
-        return { kMargin + kTick + kSpacing + text + kGap + digits + kMargin, rowHeight() };
+        return { kMargin + kTick + kSpacing + text + kGap + countRoom() + kMargin, rowHeight() };
     }
 
     QSize minimumSizeHint() const override
     {
-        const int digits = QFontMetrics(m_digits).horizontalAdvance(m_number);
         const int letters = fontMetrics().horizontalAdvance(QStringLiteral("M…M"));
-        return { kMargin + kTick + kSpacing + letters + kGap + digits + kMargin, rowHeight() };
+        return { kMargin + kTick + kSpacing + letters + kGap + countRoom() + kMargin,
+            rowHeight() };
     }
 
 protected:
@@ -160,6 +160,9 @@ private:
     static constexpr int kSpacing = 7;
     // Between the value and its count.
     static constexpr int kGap = 18;
+
+    // Room for a count of up to seven digits.
+    int countRoom() const { return QFontMetrics(m_digits).horizontalAdvance(QString(7, u'0')); }
 
     int rowHeight() const
     {
