@@ -34,7 +34,11 @@ void AppState::applyFilter(const PhotoFilter &filter)
     const FacetChoice chosen(installed.meta);
     inSlices(count, slice, [&](qsizetype first, qsizetype end) {
         Part &part = parts[size_t(first / slice)];
+        // The photos lie far apart in memory: each is asked for a few ahead of its test.
+        constexpr qsizetype kAhead = 8;
         for (qsizetype i = first; i < end; ++i) {
+            if (i + kAhead < end)
+                photos.at(i + kAhead)->prefetchFilterFields();
             const std::shared_ptr<Photo> &photo = photos.at(i);
             if (!installed.matches(*photo, chosen))
                 continue;

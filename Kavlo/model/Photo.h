@@ -155,6 +155,14 @@ public:
     // The key of the facet's one label (FacetLabelKey), kNone without a value, kSeveral with
     // several.
     quint32 facetKey(Facet facet) const { return m_facetKeys[size_t(facet)]; }
+    // Asks the processor for what the grid's filter reads of this photo, ahead of a pass over
+    // many photos: they lie far apart in memory.
+    void prefetchFilterFields() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_rating);
+        __builtin_prefetch(&m_facetKeys.back());
+    }
     void setFacets(const QHash<Facet, QList<FacetValue>> &facets);
 
     // ---- Metadata and facets (PhotoApplyMeta.cpp) ---------------------------------------------
