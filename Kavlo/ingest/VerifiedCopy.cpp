@@ -130,22 +130,9 @@ struct Output
     qint64 settled = 0;
 };
 
-// Once more than writeBehind bytes of a copy are in flight, waits for the oldest to reach the
-// disk and drops them from the page cache, so that a large import does not fill memory with
-// copies.
-void settleWritten(Output &output)
-{
-    const qint64 settle = output.written - writeBehind - output.settled;
-    if (settle > 0) {
-        ::sync_file_range(output.fd, output.settled, settle,
-            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        ::posix_fadvise(output.fd, output.settled, settle, POSIX_FADV_DONTNEED);
-        output.settled += settle;
-    }
-}
-
-// Writes one chunk to one copy and starts its writeback. Returns 0 or the errno of the failed
-// write.
+// Writes one chunk to one copy and starts its writeback; once more than writeBehind bytes are
+// in flight, waits for the oldest to reach the disk and drops them from the page cache, so that
+// a large import does not fill memory with copies. Returns 0 or the errno of the failed write.
 int writeChunk(Output &output, const char *data, qint64 length)
 {
     if (const int fault = injectedFault(CopyStep::write, output.target, output.written))
@@ -154,35 +141,14 @@ int writeChunk(Output &output, const char *data, qint64 length)
         return errno;
     ::sync_file_range(output.fd, output.written, length, SYNC_FILE_RANGE_WRITE);
     output.written += length;
-    settleWritten(output);
+    const qint64 settle = output.written - writeBehind - output.settled;
+    if (settle > 0) {
+        ::sync_file_range(output.fd, output.settled, settle,
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        ::posix_fadvise(output.fd, output.settled, settle, POSIX_FADV_DONTNEED);
+        output.settled += settle;
+    }
     return 0;
-}
-
-// Copies up to `length` bytes of `in` from `offset` to the end of `output` inside the system,
-// going on after short copies; the count copied (less at the end of the file), or -1 with errno
-// set.
-qint64 copyInKernel(int in, qint64 offset, Output &output, qint64 length)
-{
-    if (const int fault = injectedFault(CopyStep::kernelCopy, output.target, output.written)) {
-        errno = fault;
-        return -1;
-    }
-    qint64 total = 0;
-    while (total < length) {
-        loff_t from = offset + total;
-        loff_t to = output.written + total;
-        const ssize_t copied
-            = ::copy_file_range(in, &from, output.fd, &to, size_t(length - total), 0);
-        if (copied < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (copied == 0)
-            break;
-        total += copied;
-    }
-    return total;
 }
 
 // Whether the file system refused both the no-replace rename and the hard link (FUSE exFAT).
@@ -348,20 +314,6 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
             progress.addBytes(writing * qMax<qint64>(1, qint64(outputs.size())));
         writing = 0;
     };
-    // Where the system can copy between the two files itself, the chunk goes from the card's
-    // page cache to each copy's inside it, and the digest reads it from the card's cache after:
-    // no write of this process's own, and measurably faster beside the disk's other work. Where
-    // it cannot (another file system, an error), the rest of the file goes through the reads
-    // and writes below, from where the system's copy stopped.
-    bool inKernel = true;
-    const auto leaveKernel = [&] {
-        inKernel = false;
-        ::lseek(in, offset, SEEK_SET);
-        for (Output &output : outputs) {
-            ::ftruncate(output.fd, output.written);
-            ::lseek(output.fd, output.written, SEEK_SET);
-        }
-    };
     while (!outputs.empty()) {
         if (cancel.cancelled()) {
             finishWrites();
@@ -370,57 +322,6 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
         }
         std::vector<char> &buffer = chunkBuffer(current);
         qint64 got = -1;
-        if (inKernel) {
-            if (const int fault = injectedFault(CopyStep::readSource, source, offset)) {
-                finishWrites();
-                runError = message("error al leer la tarjeta: ") + systemErrorText(fault);
-                break;
-            }
-            // The first copy decides the chunk's length; every other copy takes as much.
-            qint64 length = chunkSize;
-            bool first = true;
-            bool copied = true;
-            std::vector<int> errors(outputs.size(), 0);
-            for (size_t i = 0; i < outputs.size() && copied; ++i) {
-                Output &output = outputs[i];
-                if (const int fault
-                    = injectedFault(CopyStep::write, output.target, output.written)) {
-                    errors[i] = fault;
-                    continue;
-                }
-                const qint64 done = copyInKernel(in, offset, output, length);
-                copied = done >= 0 && (first || done == length);
-                length = done;
-                first = false;
-            }
-            // The chunk is read back from the card's cache for the digest.
-            if (copied)
-                got = preadUpTo(in, buffer.data(), length, offset);
-            finishWrites();
-            if (!copied || got != length) {
-                leaveKernel();
-                continue;
-            }
-            for (size_t i = errors.size(); i-- > 0;) {
-                if (errors[i] != 0) {
-                    copy.drop(outputs[i], systemErrorText(errors[i]));
-                    outputs.erase(outputs.begin() + qsizetype(i));
-                }
-            }
-            if (got == 0)
-                break;
-            ::posix_fadvise(in, offset, got, POSIX_FADV_DONTNEED);
-            offset += got;
-            writing = got;
-            hashing = std::async(
-                std::launch::async, [&digest, &buffer, got] { digest.add(buffer.data(), got); });
-            for (Output &output : outputs) {
-                output.written += got;
-                settleWritten(output);
-            }
-            current = 1 - current;
-            continue;
-        }
         if (const int fault = injectedFault(CopyStep::readSource, source, offset))
             errno = fault;
         else

@@ -54,9 +54,6 @@ enum class CopyStep {
     sync,
     rename,
     readBack,
-    // The copy made by the system between the two files; a failure here sends the file through
-    // this process's own reads and writes.
-    kernelCopy,
 };
 
 // The file-level operations of an import: one read of a card file feeding its digest and every

@@ -74,57 +74,35 @@ protected:
     IngestCancel m_cancel;
 };
 
-// How the chunks travel: copied by the system, through this process's reads and writes when
-// the system cannot copy between the files (another file system), or first one way and from the
-// second chunk the other.
-VerifiedCopy::FaultHook noSystemCopyFrom(qint64 offset)
-{
-    return [offset](CopyStep step, const QString &, qint64 at) {
-        return step == CopyStep::kernelCopy && at >= offset ? EXDEV : 0;
-    };
-}
-
 TEST_F(VerifiedCopyTest, OneReadFeedsTheDigestAndEveryCopy)
 {
-    const QList<std::pair<const char *, VerifiedCopy::FaultHook>> ways = {
-        { "by the system", {} },
-        { "through the process", noSystemCopyFrom(0) },
-        { "through the process from the second chunk", noSystemCopyFrom(chunk) },
-    };
-    for (const auto &[way, hook] : ways) {
-        SCOPED_TRACE(way);
-        const FaultGuard guard(hook);
-        for (const QString &target : targets())
-            QFile::remove(target);
-        m_progress.reset();
-        const QByteArray bytes = patterned(2 * chunk + 12345);
-        const QString src = source(bytes);
-        const CopyOutcome outcome
-            = VerifiedCopy::copyToDestinations(src, targets(), m_progress, m_cancel, CopySync::full);
+    const QByteArray bytes = patterned(2 * chunk + 12345);
+    const QString src = source(bytes);
+    const CopyOutcome outcome
+        = VerifiedCopy::copyToDestinations(src, targets(), m_progress, m_cancel, CopySync::full);
 
-        EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.begin().value().toStdString();
-        ASSERT_TRUE(outcome.hash);
-        EXPECT_EQ(*outcome.hash, sha256(bytes));
-        EXPECT_EQ(m_progress.snapshot().bytes, 2 * bytes.size());
+    EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.begin().value().toStdString();
+    ASSERT_TRUE(outcome.hash);
+    EXPECT_EQ(*outcome.hash, sha256(bytes));
+    EXPECT_EQ(m_progress.snapshot().bytes, 2 * bytes.size());
 
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        for (const QString &target : targets()) {
-            SCOPED_TRACE(target.toStdString());
-            // Before anything reads the copy and moves its access time on.
-            struct stat status
-            {
-            };
-            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
-            EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
-            EXPECT_EQ(status.st_mtim.tv_sec, 1700000000);
-            EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
-            EXPECT_EQ(status.st_atim.tv_sec, 1700000000 - 100);
-            EXPECT_EQ(runTool(QStringLiteral("cmp"), { src, target }).exitCode, 0);
-            EXPECT_EQ(
-                runTool(QStringLiteral("sha256sum"), { target }).out.left(64), outcome.hash->toHex());
-            EXPECT_TRUE(leftovers(QFileInfo(target).path()).isEmpty());
-        }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const QString &target : targets()) {
+        SCOPED_TRACE(target.toStdString());
+        // Before anything reads the copy and moves its access time on.
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+        EXPECT_EQ(status.st_mtim.tv_sec, 1700000000);
+        EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
+        EXPECT_EQ(status.st_atim.tv_sec, 1700000000 - 100);
+        EXPECT_EQ(runTool(QStringLiteral("cmp"), { src, target }).exitCode, 0);
+        EXPECT_EQ(
+            runTool(QStringLiteral("sha256sum"), { target }).out.left(64), outcome.hash->toHex());
+        EXPECT_TRUE(leftovers(QFileInfo(target).path()).isEmpty());
     }
 }
 
@@ -156,25 +134,17 @@ void PrintTo(const FailureCase &testCase, std::ostream *out)
     *out << testCase.name;
 }
 
-// Each case with the chunks copied by the system, and through this process's own reads and
-// writes (`true`).
 class VerifiedCopyFailures : public VerifiedCopyTest,
-                             public ::testing::WithParamInterface<std::tuple<FailureCase, bool>>
+                             public ::testing::WithParamInterface<FailureCase>
 {
 };
 
 TEST_P(VerifiedCopyFailures, LeaveOnlyWholeCopies)
 {
-    const auto &[testCase, ownWrites] = GetParam();
+    const FailureCase &testCase = GetParam();
     const QByteArray bytes = patterned(chunk + 4321);
     const QString src = source(bytes);
-    const VerifiedCopy::FaultHook fault = testCase.fault(targets(), m_cancel);
-    const VerifiedCopy::FaultHook noSystemCopy = noSystemCopyFrom(0);
-    const FaultGuard guard([&, ownWrites = ownWrites](CopyStep step, const QString &path, qint64 at) {
-        if (ownWrites && noSystemCopy(step, path, at) != 0)
-            return noSystemCopy(step, path, at);
-        return fault(step, path, at);
-    });
+    const FaultGuard guard(testCase.fault(targets(), m_cancel));
     const CopyOutcome outcome
         = VerifiedCopy::copyToDestinations(src, targets(), m_progress, m_cancel, CopySync::full);
 
@@ -208,7 +178,7 @@ VerifiedCopy::FaultHook failAt(CopyStep step, const QString &target, int error, 
 const QString cancelled = QStringLiteral("importación cancelada");
 
 INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
-    ::testing::Combine(::testing::Values(FailureCase { "BackupNotCreated",
+    ::testing::Values(FailureCase { "BackupNotCreated",
                           [](const QStringList &targets, IngestCancel &) {
                               return failAt(CopyStep::createTemporary, targets.at(1), ENOTDIR);
                           },
@@ -272,11 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
                 };
             },
             { { 0, cancelled }, { 1, cancelled } }, false, false }),
-        ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<FailureCase, bool>> &info) {
-        return std::string(std::get<0>(info.param).name)
-            + (std::get<1>(info.param) ? "ThroughTheProcess" : "");
-    });
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
 
 // The two steps of a copy: nothing has its final name until the second, and a copy given up
 // between them (a run that ends there) leaves nothing behind.
