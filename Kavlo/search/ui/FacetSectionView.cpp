@@ -101,24 +101,20 @@ protected:
 
         painter.setFont(m_digits);
         painter.setPen(secondaryTextColor());
-        const int digits = painter.fontMetrics().horizontalAdvance(m_number);
         painter.drawText(inside, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_number);
 
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        const QRect text(inside.left() + kTick + kSpacing, inside.top(),
-            inside.width() - kTick - kSpacing - kGap - digits, inside.height());
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            shownLabel(text.width()));
+        painter.drawText(QRect(inside.left() + kTick + kSpacing, inside.top(), labelRoom(),
+                             inside.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownLabel());
     }
 
     bool event(QEvent *event) override
     {
         // A shortened value shows whole in a tip.
         if (event->type() == QEvent::ToolTip) {
-            const int digits = QFontMetrics(m_digits).horizontalAdvance(m_number);
-            const int room = width() - 2 * kMargin - kTick - kSpacing - kGap - digits;
-            if (shownLabel(room) != m_label)
+            if (shownLabel() != m_label)
                 QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
                     Qt::convertFromPlainText(m_label, Qt::WhiteSpaceNoWrap), this);
             else
@@ -170,9 +166,17 @@ private:
         return line + 2 * kVerticalMargin;
     }
 
-    QString shownLabel(int width) const
+    // The width left to the value between the tick box and the count.
+    int labelRoom() const
     {
-        return ElidedText::inMiddle(m_label, fontMetrics(), width);
+        const int digits = QFontMetrics(m_digits).horizontalAdvance(m_number);
+        return width() - 2 * kMargin - kTick - kSpacing - kGap - digits;
+    }
+
+    // The value as drawn now, shortened in its middle to its room.
+    QString shownLabel() const
+    {
+        return ElidedText::inMiddle(m_label, fontMetrics(), labelRoom());
     }
 
     AppState &m_state;
