@@ -111,7 +111,7 @@ private:
     bool cancelled() const { return m_input.cancel->cancelled(); }
     QList<Placement> place(qsizetype first, qsizetype end, int dest);
     void copyFile(qsizetype index, const QList<Placement> &placements);
-    // Waits for the copies of the file written last, places them and counts them.
+    // Flushes the copies of every file written and not yet placed, places them and counts them.
     void finishPending();
     void addFailure(
         int dest, const QString &srcName, const QString &shownName, const QString &message);
@@ -127,8 +127,9 @@ private:
     QSet<QString> m_swept;
     QSet<QString> m_receivingFolders;
 
-    // The file whose copies are written and being flushed while the next file is copied. Its
-    // final names are already counted as taken in m_names.
+    // The files whose copies are written and not yet placed, in the plan's order; their final
+    // names are already counted as taken in m_names. The first m_flushing of them are being
+    // flushed while the others are written; m_unflushed counts the card bytes of the others.
     struct Pending
     {
         qsizetype index = 0;
@@ -138,7 +139,12 @@ private:
         bool cancelledWhileWriting = false;
         PendingCopy copy;
     };
-    std::optional<Pending> m_pending;
+    std::vector<Pending> m_pending;
+    size_t m_flushing = 0;
+    qint64 m_unflushed = 0;
+    // Places the first `count` pending files, in order, and counts them.
+    void placePending(size_t count);
+    void placeOne(Pending &pending);
 };
 
 void Run::sweepFolder(const QString &folder)
@@ -173,7 +179,7 @@ QList<Placement> Run::place(qsizetype first, qsizetype end, int dest)
             QStringList taken = m_names.entries(split.folder, split.name(split.base));
             // A taken name may be the copy still being flushed: it is compared once that copy
             // is in place.
-            if (!taken.isEmpty() && m_pending) {
+            if (!taken.isEmpty() && !m_pending.empty()) {
                 finishPending();
                 taken = m_names.entries(split.folder, split.name(split.base));
             }
@@ -261,25 +267,48 @@ void Run::copyFile(qsizetype index, const QList<Placement> &placements)
             m_historyKeys.append(file.historyKey);
         return;
     }
-    // This file's copies are flushed while the next file is read and written; their names are
-    // taken from now on, so that no later file is given one of them.
+    // This file's copies are flushed with those of the files around it while the next files are
+    // read and written; their names are taken from now on, so that no later file is given one
+    // of them.
     PendingCopy copy
         = VerifiedCopy::startCopy(file.src, targets, *m_input.progress, *m_input.cancel);
     for (const QString &target : std::as_const(targets)) {
         const PathParts split = partsOf(target);
         m_names.add(split.folder, lastComponent(target));
     }
-    Pending pending { index, targets, targetDests, allWell, cancelled(), std::move(copy) };
-    finishPending();
-    m_pending.emplace(std::move(pending));
+    m_pending.push_back({ index, targets, targetDests, allWell, cancelled(), std::move(copy) });
+    m_unflushed += file.size;
+    if (m_unflushed < m_input.flushBatch)
+        return;
+    // A batch is written: the one before it is placed once its flush is over, and this one's
+    // flush starts.
+    placePending(m_flushing);
+    for (Pending &pending : m_pending)
+        VerifiedCopy::startFlush(pending.copy);
+    m_flushing = m_pending.size();
+    m_unflushed = 0;
 }
 
 void Run::finishPending()
 {
-    if (!m_pending)
-        return;
-    Pending pending = std::move(*m_pending);
-    m_pending.reset();
+    for (Pending &pending : m_pending)
+        VerifiedCopy::startFlush(pending.copy);
+    placePending(m_pending.size());
+    m_flushing = 0;
+    m_unflushed = 0;
+}
+
+void Run::placePending(size_t count)
+{
+    std::vector<Pending> placing(std::make_move_iterator(m_pending.begin()),
+        std::make_move_iterator(m_pending.begin() + qsizetype(count)));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(count));
+    for (Pending &pending : placing)
+        placeOne(pending);
+}
+
+void Run::placeOne(Pending &pending)
+{
     const PlannedFile &file = m_input.plan.at(pending.index);
     const QString srcName = lastComponent(file.src);
     bool allWell = pending.allWell;

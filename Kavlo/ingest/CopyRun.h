@@ -23,6 +23,10 @@ struct CopyRunInput
     // Read every copy back and flush the folders too.
     bool fullVerify = false;
     std::optional<ImportTemplate> iptcTemplate;
+    // Card bytes whose copies are flushed together, while the next batch is read and written:
+    // the run waits for a flush once a batch, not once a file, and a batch's flushes share the
+    // file system's journal commits.
+    qint64 flushBatch = 256 * 1024 * 1024;
 };
 
 // What an import did.

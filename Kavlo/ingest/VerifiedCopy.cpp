@@ -104,15 +104,44 @@ qint64 preadUpTo(int fd, char *data, qint64 size, qint64 offset)
     });
 }
 
-// The two chunk buffers of this thread, kept between files: fresh 8 MiB allocations would fault
-// their pages in again for every file.
-std::vector<char> &chunkBuffer(int which)
+// Chunk buffers kept between files: a fresh 8 MiB allocation would fault its pages in again for
+// every file. A copy takes two and gives them back, the second once its last chunk is written.
+class ChunkPool final
 {
-    thread_local std::vector<char> buffers[2];
-    std::vector<char> &buffer = buffers[which];
-    if (buffer.empty())
-        buffer.resize(size_t(VerifiedCopy::chunkSize));
-    return buffer;
+public:
+    std::vector<char> take()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                std::vector<char> buffer = std::move(m_free.back());
+                m_free.pop_back();
+                return buffer;
+            }
+        }
+        return std::vector<char>(size_t(VerifiedCopy::chunkSize));
+    }
+
+    void give(std::vector<char> buffer)
+    {
+        if (buffer.size() != size_t(VerifiedCopy::chunkSize))
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_free.size() < kKept)
+            m_free.push_back(std::move(buffer));
+    }
+
+private:
+    // Two copies at work and the read-back of a third.
+    static constexpr size_t kKept = 5;
+    std::mutex m_mutex;
+    std::vector<std::vector<char>> m_free;
+};
+
+ChunkPool &chunkPool()
+{
+    static ChunkPool pool;
+    return pool;
 }
 
 // Dirty bytes a copy may hold in memory before its writer waits for the disk: enough to keep
@@ -195,9 +224,21 @@ QString VerifiedCopy::temporaryName()
 struct PendingCopy::State
 {
     CopyOutcome outcome;
+    IngestProgressBox *progress = nullptr;
     // The copies still to be placed; their flushes, in the same order, once the writes are done.
     std::vector<Output> outputs;
+    Sha256 digest;
+    // The chunk being hashed and written to every copy, and its length.
+    std::future<void> hashing;
+    std::vector<std::future<int>> writes;
+    qint64 writing = 0;
+    // The file's last chunk, which ends on a thread of its own while the run reads the next file;
+    // it holds that chunk's buffer until then.
+    std::future<void> lastChunk;
     std::vector<std::future<int>> closings;
+    bool flushStarted = false;
+    // The card file's access and modification times, which the copies take.
+    timespec times[2] {};
     std::optional<QByteArray> hash;
 
     State() = default;
@@ -205,7 +246,13 @@ struct PendingCopy::State
     State &operator=(const State &) = delete;
     ~State()
     {
-        // Never placed: the flushes hold the outputs, so they end first.
+        // Never placed: the writes and the flushes hold the outputs, so they end first.
+        if (lastChunk.valid())
+            lastChunk.wait();
+        if (hashing.valid())
+            hashing.wait();
+        for (std::future<int> &write : writes)
+            write.wait();
         for (std::future<int> &closing : closings) {
             if (closing.valid())
                 closing.wait();
@@ -215,6 +262,47 @@ struct PendingCopy::State
                 ::close(output.fd);
             ::unlink(output.temporary.constData());
         }
+    }
+
+    // Hands one chunk to the digest and to every copy, each on a thread of its own. The bytes
+    // stay where they are until finishChunk().
+    void startChunk(const char *data, qint64 length)
+    {
+        writing = length;
+        for (Output &output : outputs) {
+            writes.push_back(std::async(std::launch::async,
+                [&output, data, length] { return writeChunk(output, data, length); }));
+        }
+        hashing = std::async(
+            std::launch::async, [this, data, length] { digest.add(data, length); });
+    }
+
+    // Waits for the chunk in hand: gives up each copy whose write failed and counts the bytes
+    // written.
+    void finishChunk()
+    {
+        if (hashing.valid())
+            hashing.get();
+        std::vector<int> errors;
+        for (std::future<int> &write : writes)
+            errors.push_back(write.get());
+        writes.clear();
+        for (size_t i = errors.size(); i-- > 0;) {
+            if (errors[i] != 0) {
+                drop(outputs[i], systemErrorText(errors[i]));
+                outputs.erase(outputs.begin() + qsizetype(i));
+            }
+        }
+        if (writing > 0)
+            progress->addBytes(writing * qMax<qint64>(1, qint64(outputs.size())));
+        writing = 0;
+    }
+
+    // Waits for the file's last chunk, when it was left to end on its own.
+    void waitForLastChunk()
+    {
+        if (lastChunk.valid())
+            lastChunk.get();
     }
 
     // Gives up one copy: its temporary file goes, its target gets `reason`.
@@ -290,76 +378,91 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
     // Reading, hashing and writing overlap: while the copies take one chunk and the digest
     // takes it too, each on a thread of its own, this thread reads the next into the other
     // buffer. The chunks reach the digest in order: one is hashed only once the one before is.
-    Sha256 digest;
+    // The file's last chunk ends on its own, so that the run reads the next file meanwhile.
+    copy.progress = &progress;
+    std::vector<char> buffers[2] = { chunkPool().take(), chunkPool().take() };
     QString runError;
     qint64 offset = 0;
     int current = 0;
-    std::vector<std::future<int>> writes;
-    std::future<void> hashing;
-    qint64 writing = 0; // the length of the chunk being written
-    const auto finishWrites = [&] {
-        if (hashing.valid())
-            hashing.get();
-        std::vector<int> errors;
-        for (std::future<int> &write : writes)
-            errors.push_back(write.get());
-        writes.clear();
-        for (size_t i = errors.size(); i-- > 0;) {
-            if (errors[i] != 0) {
-                copy.drop(outputs[i], systemErrorText(errors[i]));
-                outputs.erase(outputs.begin() + qsizetype(i));
-            }
-        }
-        if (writing > 0)
-            progress.addBytes(writing * qMax<qint64>(1, qint64(outputs.size())));
-        writing = 0;
-    };
+    bool chunkInHand = false;
     while (!outputs.empty()) {
         if (cancel.cancelled()) {
-            finishWrites();
             runError = message("importación cancelada");
             break;
         }
-        std::vector<char> &buffer = chunkBuffer(current);
+        std::vector<char> &buffer = buffers[current];
         qint64 got = -1;
         if (const int fault = injectedFault(CopyStep::readSource, source, offset))
             errno = fault;
         else
             got = readUpTo(in, buffer.data(), chunkSize);
         const int readError = errno;
-        finishWrites();
+        // The end of the file: the chunk in hand ends on its own.
+        if (got == 0)
+            break;
+        copy.finishChunk();
+        chunkInHand = false;
         if (got < 0) {
             runError = message("error al leer la tarjeta: ") + systemErrorText(readError);
             break;
         }
-        if (got == 0 || outputs.empty())
+        if (outputs.empty())
             break;
         ::posix_fadvise(in, offset, got, POSIX_FADV_DONTNEED);
         offset += got;
-        writing = got;
-        for (Output &output : outputs) {
-            writes.push_back(std::async(std::launch::async,
-                [&output, &buffer, got] { return writeChunk(output, buffer.data(), got); }));
-        }
-        hashing = std::async(
-            std::launch::async, [&digest, &buffer, got] { digest.add(buffer.data(), got); });
+        copy.startChunk(buffer.data(), got);
+        chunkInHand = true;
         current = 1 - current;
+        // A short read is the end of the file.
+        if (got < chunkSize)
+            break;
     }
-    finishWrites();
+    // A cancel seen before the whole file is in hand abandons it too.
+    if (runError.isEmpty() && !outputs.empty() && cancel.cancelled())
+        runError = message("importación cancelada");
 
     if (!runError.isEmpty()) {
+        copy.finishChunk();
         for (Output &output : outputs)
             copy.drop(output, runError);
         outputs.clear();
+        for (std::vector<char> &buffer : buffers)
+            chunkPool().give(std::move(buffer));
         return pending;
     }
-
+    chunkPool().give(std::move(buffers[current]));
     // The copies take the card file's times (to the nanosecond: the skip test of the next import
-    // compares them), reach the disk whole and leave the page cache; finishCopy() names them
-    // only then: Linux may store a rename before the data it names.
-    const timespec times[2] = { status.st_atim, status.st_mtim };
-    for (Output &output : outputs) {
-        // Each disk flushes on its own thread: a slow one does not hold up the other.
+    // compares them) when they are flushed.
+    copy.times[0] = status.st_atim;
+    copy.times[1] = status.st_mtim;
+    if (!chunkInHand) {
+        copy.finishChunk();
+        chunkPool().give(std::move(buffers[1 - current]));
+        copy.hash = copy.digest.result();
+        return pending;
+    }
+    copy.lastChunk = std::async(std::launch::async,
+        [&copy, buffer = std::move(buffers[1 - current])]() mutable {
+            copy.finishChunk();
+            copy.hash = copy.digest.result();
+            chunkPool().give(std::move(buffer));
+        });
+    return pending;
+}
+
+void VerifiedCopy::startFlush(PendingCopy &pending)
+{
+    PendingCopy::State &copy = *pending.m_state;
+    if (copy.flushStarted)
+        return;
+    copy.flushStarted = true;
+    copy.waitForLastChunk();
+    // Each copy reaches the disk whole and leaves the page cache; finishCopy() names it only
+    // then: Linux may store a rename before the data it names.
+    const timespec times[2] = { copy.times[0], copy.times[1] };
+    for (Output &output : copy.outputs) {
+        // Each copy flushes on its own thread: a slow disk does not hold up the other, and the
+        // flushes of several files meet in one commit of the file system's journal.
         copy.closings.push_back(std::async(std::launch::async, [&output, times] {
             int error = 0;
             if (::futimens(output.fd, times) != 0)
@@ -375,12 +478,11 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
             return error != 0 ? error : (closed != 0 ? errno : 0);
         }));
     }
-    copy.hash = digest.result();
-    return pending;
 }
 
 CopyOutcome VerifiedCopy::finishCopy(PendingCopy pending, CopySync sync)
 {
+    startFlush(pending);
     PendingCopy::State &copy = *pending.m_state;
     QSet<QString> folders;
     for (size_t i = 0; i < copy.closings.size(); ++i) {
@@ -464,7 +566,8 @@ VerifiedCopy::ReadBack VerifiedCopy::readBack(
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha256 digest;
-    std::vector<char> &buffer = chunkBuffer(0);
+    std::vector<char> buffer = chunkPool().take();
+    const auto giveBack = qScopeGuard([&buffer] { chunkPool().give(std::move(buffer)); });
     for (;;) {
         if (cancel && cancel->cancelled()) {
             result.state = ReadBack::State::cancelled;

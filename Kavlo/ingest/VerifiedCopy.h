@@ -28,9 +28,10 @@ struct CopyOutcome
     QHash<QString, QString> failures;
 };
 
-// The copies of one card file whose bytes are written and whose flush to the disk is under way on
-// threads of their own; VerifiedCopy::finishCopy() waits for it and gives the copies their final
-// names. Dropped unfinished, it waits for the flush and removes the temporary copies.
+// The copies of one card file whose bytes are written, waiting for their flush to the disk or
+// with that flush under way on threads of their own; VerifiedCopy::finishCopy() waits for it and
+// gives the copies their final names. Dropped unfinished, it waits for the flush and removes the
+// temporary copies.
 class PendingCopy final
 {
 public:
@@ -78,12 +79,15 @@ public:
     static CopyOutcome copyToDestinations(const QString &source, const QStringList &targets,
         IngestProgressBox &progress, const IngestCancel &cancel, CopySync sync);
 
-    // copyToDestinations() in two steps, so that a run can read and write the next file while
-    // this one's copies are flushed: startCopy() reads the card file, writes every temporary copy
-    // and starts their flush; finishCopy() waits for the flush and renames each copy to its
-    // final name. finishCopy(startCopy(...), sync) is copyToDestinations(...).
+    // copyToDestinations() in steps, so that a run can read and write the next files while
+    // earlier copies are flushed, and flush several files' copies together: startCopy() reads
+    // the card file and writes every temporary copy; startFlush() starts their flush (the times,
+    // fsync, pages dropped from memory), each copy on a thread of its own; finishCopy() starts it
+    // if it has not started, waits for it and renames each copy to its final name.
+    // finishCopy(startCopy(...), sync) is copyToDestinations(...).
     static PendingCopy startCopy(const QString &source, const QStringList &targets,
         IngestProgressBox &progress, const IngestCancel &cancel);
+    static void startFlush(PendingCopy &copy);
     static CopyOutcome finishCopy(PendingCopy copy, CopySync sync);
 
     // Whether `destination`, a file already at a planned path, is the card file: the same size

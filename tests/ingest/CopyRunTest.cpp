@@ -298,6 +298,62 @@ TEST_F(CopyRunTest, AFlushThatFailsWhileTheNextFileIsCopiedFailsOnlyItsCopy)
     EXPECT_EQ(ImportHistory::load(), historySet({ plan.at(1).historyKey }));
 }
 
+// The copies are flushed a batch at a time, while the next batch is read and written, and a batch
+// is placed once the next one is written: a flush that fails inside a batch fails only its copy.
+TEST_F(CopyRunTest, CopiesAreFlushedAndPlacedABatchAtATime)
+{
+    QList<PlannedFile> plan;
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QStringLiteral("IMG_%1.CR3").arg(i, 4, 10, QLatin1Char('0'));
+        plan.append(card(name, name));
+    }
+    const QString failing = m_work + QStringLiteral("/IMG_0003.CR3");
+    auto steps = std::make_shared<QStringList>();
+    const FaultGuard guard([steps, failing](CopyStep step, const QString &path, qint64 offset) {
+        // Called one at a time.
+        const QString name = QFileInfo(path).fileName();
+        if (step == CopyStep::readSource && offset == 0)
+            steps->append(QStringLiteral("read ") + name);
+        else if (step == CopyStep::sync)
+            steps->append(QStringLiteral("flush ") + name);
+        else if (step == CopyStep::rename)
+            steps->append(QStringLiteral("place ") + name);
+        return step == CopyStep::sync && path == failing ? EIO : 0;
+    });
+    CopyRunInput input;
+    input.destinations = { m_work };
+    input.plan = plan;
+    input.cancel = m_cancel;
+    input.progress = m_progress;
+    input.flushBatch = 2 * 3000;
+    const CopyRunOutcome outcome = runCopy(input);
+
+    EXPECT_EQ(outcome.errors,
+        QStringList { QStringLiteral("IMG_0003.CR3 → IMG_0003.CR3: ") + systemErrorText(EIO) });
+    EXPECT_EQ(outcome.copied, 5);
+    QStringList placed;
+    for (const CopyRecord &record : std::as_const(outcome.records))
+        placed.append(QFileInfo(record.dst).fileName());
+    EXPECT_EQ(placed,
+        (QStringList { QStringLiteral("IMG_0001.CR3"), QStringLiteral("IMG_0002.CR3"),
+            QStringLiteral("IMG_0004.CR3"), QStringLiteral("IMG_0005.CR3"),
+            QStringLiteral("IMG_0006.CR3") }));
+    EXPECT_EQ(filesBelow(m_work), placed);
+
+    const auto at = [&steps](const char *step) {
+        const qsizetype index = steps->indexOf(QString::fromUtf8(step));
+        EXPECT_GE(index, 0) << step;
+        return index;
+    };
+    // The first batch is flushed once it is written, and placed once the second is written,
+    // before the third is read.
+    EXPECT_GT(at("flush IMG_0001.CR3"), at("read IMG_0002.CR3"));
+    EXPECT_GT(at("place IMG_0001.CR3"), at("read IMG_0004.CR3"));
+    EXPECT_LT(at("place IMG_0002.CR3"), at("read IMG_0005.CR3"));
+    EXPECT_GT(at("place IMG_0004.CR3"), at("read IMG_0006.CR3"));
+    EXPECT_EQ(ImportHistory::load().size(), 5);
+}
+
 TEST_F(CopyRunTest, AFolderThatCannotBeMadeFailsOnlyItsDestination)
 {
     const QString blocked = m_dir.write(QStringLiteral("blocked"), "a file, not a folder");

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -74,35 +76,42 @@ protected:
     IngestCancel m_cancel;
 };
 
+// The last chunk ends on its own thread: a file ending inside a chunk, on a chunk's end (found by
+// a read of nothing) and one byte short of a chunk all reach the digest and the copies whole.
 TEST_F(VerifiedCopyTest, OneReadFeedsTheDigestAndEveryCopy)
 {
-    const QByteArray bytes = patterned(2 * chunk + 12345);
-    const QString src = source(bytes);
-    const CopyOutcome outcome
-        = VerifiedCopy::copyToDestinations(src, targets(), m_progress, m_cancel, CopySync::full);
-
-    EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.begin().value().toStdString();
-    ASSERT_TRUE(outcome.hash);
-    EXPECT_EQ(*outcome.hash, sha256(bytes));
-    EXPECT_EQ(m_progress.snapshot().bytes, 2 * bytes.size());
-
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    for (const QString &target : targets()) {
-        SCOPED_TRACE(target.toStdString());
-        // Before anything reads the copy and moves its access time on.
-        struct stat status
-        {
-        };
-        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
-        EXPECT_EQ(status.st_mtim.tv_sec, 1700000000);
-        EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
-        EXPECT_EQ(status.st_atim.tv_sec, 1700000000 - 100);
-        EXPECT_EQ(runTool(QStringLiteral("cmp"), { src, target }).exitCode, 0);
-        EXPECT_EQ(
-            runTool(QStringLiteral("sha256sum"), { target }).out.left(64), outcome.hash->toHex());
-        EXPECT_TRUE(leftovers(QFileInfo(target).path()).isEmpty());
+    for (const qint64 size : { 2 * chunk + 12345, 2 * chunk, chunk - 1 }) {
+        SCOPED_TRACE(size);
+        const QByteArray bytes = patterned(size);
+        const QString src = source(bytes);
+        m_progress.reset();
+        const CopyOutcome outcome = VerifiedCopy::copyToDestinations(
+            src, targets(), m_progress, m_cancel, CopySync::full);
+
+        EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.begin().value().toStdString();
+        ASSERT_TRUE(outcome.hash);
+        EXPECT_EQ(*outcome.hash, sha256(bytes));
+        EXPECT_EQ(m_progress.snapshot().bytes, 2 * bytes.size());
+
+        for (const QString &target : targets()) {
+            SCOPED_TRACE(target.toStdString());
+            // Before anything reads the copy and moves its access time on.
+            struct stat status
+            {
+            };
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+            EXPECT_EQ(status.st_mtim.tv_sec, 1700000000);
+            EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
+            EXPECT_EQ(status.st_atim.tv_sec, 1700000000 - 100);
+            EXPECT_EQ(runTool(QStringLiteral("cmp"), { src, target }).exitCode, 0);
+            EXPECT_EQ(runTool(QStringLiteral("sha256sum"), { target }).out.left(64),
+                outcome.hash->toHex());
+            EXPECT_TRUE(leftovers(QFileInfo(target).path()).isEmpty());
+            ASSERT_TRUE(QFile::remove(target));
+        }
     }
 }
 
@@ -244,17 +253,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
             { { 0, cancelled }, { 1, cancelled } }, false, false }),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
 
-// The two steps of a copy: nothing has its final name until the second, and a copy given up
-// between them (a run that ends there) leaves nothing behind.
+// The steps of a copy: nothing is flushed until its flush is started, nothing has its final
+// name until it is finished, and a copy given up between them (a run that ends there, its last
+// chunk perhaps still being written) leaves nothing behind.
 TEST_F(VerifiedCopyTest, ACopyIsNamedOnlyWhenFinishedAndLeavesNothingWhenDropped)
 {
     const QByteArray bytes = patterned(int(VerifiedCopy::chunkSize) + 77);
     const QString src = source(bytes);
+    auto flushes = std::make_shared<std::atomic<int>>(0);
+    const FaultGuard guard([flushes](CopyStep step, const QString &, qint64) {
+        if (step == CopyStep::sync)
+            ++*flushes;
+        return 0;
+    });
     {
         PendingCopy pending = VerifiedCopy::startCopy(src, targets(), m_progress, m_cancel);
         EXPECT_FALSE(QFile::exists(targets().at(0)));
         EXPECT_EQ(leftovers(m_work).size(), 1);
+        EXPECT_EQ(*flushes, 0);
+        VerifiedCopy::startFlush(pending);
+        VerifiedCopy::startFlush(pending);
         const CopyOutcome outcome = VerifiedCopy::finishCopy(std::move(pending), CopySync::normal);
+        EXPECT_EQ(*flushes, 2);
         EXPECT_TRUE(outcome.failures.isEmpty());
         ASSERT_TRUE(outcome.hash);
         EXPECT_EQ(*outcome.hash, sha256(bytes));
@@ -263,14 +283,18 @@ TEST_F(VerifiedCopyTest, ACopyIsNamedOnlyWhenFinishedAndLeavesNothingWhenDropped
     }
     for (const QString &target : targets())
         ASSERT_TRUE(QFile::remove(target));
-    {
-        PendingCopy dropped = VerifiedCopy::startCopy(src, targets(), m_progress, m_cancel);
-        PendingCopy moved = std::move(dropped);
+    for (const bool flushStarted : { false, true }) {
+        {
+            PendingCopy dropped = VerifiedCopy::startCopy(src, targets(), m_progress, m_cancel);
+            if (flushStarted)
+                VerifiedCopy::startFlush(dropped);
+            PendingCopy moved = std::move(dropped);
+        }
+        EXPECT_FALSE(QFile::exists(targets().at(0)));
+        EXPECT_FALSE(QFile::exists(targets().at(1)));
+        EXPECT_TRUE(leftovers(m_work).isEmpty());
+        EXPECT_TRUE(leftovers(m_backup).isEmpty());
     }
-    EXPECT_FALSE(QFile::exists(targets().at(0)));
-    EXPECT_FALSE(QFile::exists(targets().at(1)));
-    EXPECT_TRUE(leftovers(m_work).isEmpty());
-    EXPECT_TRUE(leftovers(m_backup).isEmpty());
 }
 
 TEST_F(VerifiedCopyTest, ATakenNameKeepsItsFile)
