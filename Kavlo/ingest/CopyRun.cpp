@@ -300,11 +300,9 @@ void Run::finishPending()
 
 void Run::placePending(size_t count)
 {
-    std::vector<Pending> placing(std::make_move_iterator(m_pending.begin()),
-        std::make_move_iterator(m_pending.begin() + qsizetype(count)));
+    for (size_t i = 0; i < count; ++i)
+        placeOne(m_pending[i]);
     m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(count));
-    for (Pending &pending : placing)
-        placeOne(pending);
 }
 
 void Run::placeOne(Pending &pending)

@@ -277,6 +277,9 @@ struct PendingCopy::State
             std::launch::async, [this, data, length] { digest.add(data, length); });
     }
 
+    // Whether a chunk is being hashed and written.
+    bool chunkInHand() const { return hashing.valid(); }
+
     // Waits for the chunk in hand: gives up each copy whose write failed and counts the bytes
     // written.
     void finishChunk()
@@ -384,7 +387,6 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
     QString runError;
     qint64 offset = 0;
     int current = 0;
-    bool chunkInHand = false;
     while (!outputs.empty()) {
         if (cancel.cancelled()) {
             runError = message("importación cancelada");
@@ -401,7 +403,6 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
         if (got == 0)
             break;
         copy.finishChunk();
-        chunkInHand = false;
         if (got < 0) {
             runError = message("error al leer la tarjeta: ") + systemErrorText(readError);
             break;
@@ -411,7 +412,6 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
         ::posix_fadvise(in, offset, got, POSIX_FADV_DONTNEED);
         offset += got;
         copy.startChunk(buffer.data(), got);
-        chunkInHand = true;
         current = 1 - current;
         // A short read is the end of the file.
         if (got < chunkSize)
@@ -435,8 +435,7 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
     // compares them) when they are flushed.
     copy.times[0] = status.st_atim;
     copy.times[1] = status.st_mtim;
-    if (!chunkInHand) {
-        copy.finishChunk();
+    if (!copy.chunkInHand()) {
         chunkPool().give(std::move(buffers[1 - current]));
         copy.hash = copy.digest.result();
         return pending;
