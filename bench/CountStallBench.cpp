@@ -38,14 +38,16 @@
 
 namespace {
 
-// Runs `action` in a turn of the event loop, then the loop until `done`, while a 1 ms timer on
-// the main thread notes the longest gap between its ticks: the longest the thread was held.
+// Runs `action` in a turn of the event loop, then the loop until `done` and 100 ms more (the
+// layouts and paints that follow what is shown), while a 1 ms timer on the main thread notes the
+// longest gap between its ticks: the longest the thread was held.
 double longestStall(const std::function<void()> &action, const std::function<bool()> &done)
 {
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 doneAt = -1;
     QEventLoop loop;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -54,7 +56,9 @@ double longestStall(const std::function<void()> &action, const std::function<boo
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
-        if (done() || now > 120'000'000'000)
+        if (doneAt < 0 && done())
+            doneAt = now;
+        if ((doneAt >= 0 && now - doneAt > 100'000'000) || now > 120'000'000'000)
             loop.quit();
     });
     QTimer::singleShot(0, [&] {
@@ -124,7 +128,9 @@ void BM_CountStall(benchmark::State &state)
     window.resize(1400, 900);
     window.show();
     FacetTabModel &model = tab->model();
-    const auto counted = [&] { return model.isCounted() && !conditions->isCounting(); };
+    const auto counted = [&] {
+        return !model.isMatching() && model.isCounted() && !conditions->isCounting();
+    };
     // The first counts of the loaded photos.
     longestStall([] { }, counted);
 
@@ -132,8 +138,20 @@ void BM_CountStall(benchmark::State &state)
     double choice = 0;
     double cleared = 0;
     double typed = 0;
+    // From the click until the grid's photos change (worked out on a worker at this size).
+    double shownAfter = 0;
     for (auto _ : state) {
-        choice = longestStall([&] { click(facetRow(*tab, canon)); }, counted);
+        QElapsedTimer clicked;
+        choice = longestStall(
+            [&] {
+                clicked.start();
+                click(facetRow(*tab, canon));
+            },
+            [&] {
+                if (shownAfter == 0 && !model.isMatching())
+                    shownAfter = double(clicked.nsecsElapsed()) / 1e9;
+                return counted();
+            });
         cleared = longestStall(
             [&] { tab->findChild<QPushButton *>(QStringLiteral("facetClearAll"))->click(); },
             counted);
@@ -154,16 +172,18 @@ void BM_CountStall(benchmark::State &state)
     const double clearedBefore = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetTabModel::compute(app)); });
     const double summaryBefore = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(SearchSummary::of(app)); });
 
-    // Where a stall goes: the filter installed (the grid's photos worked out again), and the
-    // values taken for the background count.
+    // Where a stall would go: the filter installed on the main thread (the grid's photos worked
+    // out again, as any filter but a facet choice is), and the values taken for the background
+    // count.
     const double applied = BenchSupport::secondsOf([&] { app.toggleFacetValue(Facet::camera, canon); });
     const double taken = BenchSupport::secondsOf([&] { benchmark::DoNotOptimize(FacetCounting::Input::of(app)); });
     app.applyFilter(PhotoFilter());
     longestStall([] { }, counted);
     const double shown = BenchSupport::secondsOf([&] { tab->refresh(); });
-    std::printf("100000 photos: filter installed %.1f ms, values taken for counting %.1f ms, "
-                "counts shown %.1f ms\n",
-        applied * 1e3, taken * 1e3, shown * 1e3);
+    std::printf("100000 photos: a value ticked shown in the grid after %.1f ms; filter installed "
+                "on the main thread %.1f ms, values taken for counting %.1f ms, counts shown "
+                "%.1f ms\n",
+        shownAfter * 1e3, applied * 1e3, taken * 1e3, shown * 1e3);
 
     BenchSupport::printComparison(
         QStringLiteral("100000 photos, facet value ticked in the filter tab: longest main-thread stall"),

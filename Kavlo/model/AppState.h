@@ -402,6 +402,9 @@ public:
     // visible photos, the current photo keeps its place when still visible (else the first
     // photo is current), and an empty list returns the large or compare view to the grid.
     void applyFilter(const PhotoFilter &filter);
+    // The same with the photos that pass worked out by the caller: `shown` are the photos of
+    // photos() that pass `filter`, in order, and `selection` the selected ones among them.
+    void installFilter(const PhotoFilter &filter, PhotoList shown, const QSet<QUuid> &selection);
     // Clears the filter; outside search results it also ends a quick search.
     void showAll();
 

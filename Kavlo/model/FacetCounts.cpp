@@ -21,17 +21,7 @@ QList<FacetCount> AppState::facetCounts(Facet facet) const
 
 void AppState::toggleFacetValue(Facet facet, const QString &label)
 {
-    PhotoFilter filter = d->filter;
-    QSet<QString> labels = filter.meta.value(facet);
-    if (labels.contains(label))
-        labels.remove(label);
-    else
-        labels.insert(label);
-    if (labels.isEmpty())
-        filter.meta.remove(facet);
-    else
-        filter.meta.insert(facet, labels);
-    applyFilter(filter);
+    applyFilter(d->filter.withValueToggled(facet, label));
 }
 
 void AppState::selectByFacetValue(Facet facet, const QString &label, bool add)

@@ -91,6 +91,8 @@ struct PhotoFilter
 
     // The number of chosen facet values over all facets.
     int metaValueCount() const;
+    // This filter with the value of a facet ticked, or unticked when it is chosen.
+    PhotoFilter withValueToggled(Facet facet, const QString &label) const;
     // Whether the filter restricts anything: colours, a minimum rating, a chosen facet value,
     // best of burst, a sharpness choice, new only, search words, an advanced search or a
     // person. `tag` and `text` play no part.

@@ -13,6 +13,21 @@ int PhotoFilter::metaValueCount() const
     return count;
 }
 
+PhotoFilter PhotoFilter::withValueToggled(Facet facet, const QString &label) const
+{
+    PhotoFilter toggled = *this;
+    QSet<QString> labels = meta.value(facet);
+    if (labels.contains(label))
+        labels.remove(label);
+    else
+        labels.insert(label);
+    if (labels.isEmpty())
+        toggled.meta.remove(facet);
+    else
+        toggled.meta.insert(facet, labels);
+    return toggled;
+}
+
 bool PhotoFilter::isActive() const
 {
     return !colors.isEmpty() || minRating >= 1 || metaValueCount() >= 1 || burstBestOnly
@@ -102,7 +117,8 @@ bool PhotoFilter::matches(
 {
     if (!colors.isEmpty() && !colors.contains(photo.colorClass()))
         return false;
-    if (photo.rating() < minRating)
+    // No minimum lets every rating through, a rejected photo's -1 too.
+    if (minRating >= 1 && photo.rating() < minRating)
         return false;
     if (burstBestOnly && photo.burstCount() > 0 && !photo.isBurstBest())
         return false;

@@ -4,9 +4,10 @@
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/ShownPhotos.h"
 #include "platform/prefs/Preferences.h"
-#include "search/InfoLines.h"
 
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -45,6 +46,7 @@ void FacetTabModel::watchPhotos()
 
 void FacetTabModel::forgetFacets()
 {
+    ++m_facetsEpoch;
     if (m_facetsTaken) {
         m_facetsTaken = false;
         // Released on a worker: dropping the last copy of every photo's values takes
@@ -74,14 +76,20 @@ const QList<FacetTabGroup> &FacetTabModel::groups()
     return m_groups;
 }
 
+void FacetTabModel::takeFacets()
+{
+    // Values taken of another list of photos are taken again.
+    if (m_facetsTaken && m_facets.size() == m_state.photos().size())
+        return;
+    m_facets = FacetCounting::facetsOf(m_state);
+    m_facetsTaken = true;
+}
+
 void FacetTabModel::startCount()
 {
     m_counting = m_generation;
     ++m_computations;
-    if (!m_facetsTaken) {
-        m_facets = FacetCounting::facetsOf(m_state);
-        m_facetsTaken = true;
-    }
+    takeFacets();
     const quint64 generation = m_generation;
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
@@ -94,6 +102,64 @@ void FacetTabModel::startCount()
             m_stale = false;
             Q_EMIT counted();
         });
+}
+
+const PhotoFilter &FacetTabModel::filter() const
+{
+    return m_target ? *m_target : m_state.filter();
+}
+
+void FacetTabModel::applyFilter(const PhotoFilter &filter)
+{
+    // A match still on a worker is overtaken.
+    const quint64 match = ++m_matches;
+    m_target.reset();
+    PhotoFilter rest = filter;
+    rest.meta.clear();
+    if (m_state.photos().size() < kMatchInBackground || rest.isActive()) {
+        m_state.applyFilter(filter);
+        return;
+    }
+
+    // With nothing else restricting, a photo passes by its facet values alone, and those taken
+    // for counting are copies that a worker may read while the photos change.
+    takeFacets();
+    m_target = filter;
+    const PhotoFilter base = m_state.filter();
+    const quint64 epoch = m_facetsEpoch;
+    const QSet<QUuid> selected = m_state.selection();
+    BackgroundTask::userInitiated().start([model = QPointer<FacetTabModel>(this),
+                                              photos = m_state.photos(), facets = m_facets,
+                                              filter, base, epoch, selected, match]() mutable {
+        const FacetChoice choice(filter.meta);
+        ShownPhotos shown = shownPhotos(
+            photos, filter.matchSlice(photos.size()), selected,
+            [&](qsizetype i) { return choice.passes(facets.at(i)); },
+            &BackgroundTask::userInitiated());
+        // The photos go back to the main thread with the result: the last hold of a photo is
+        // never dropped here.
+        BackgroundTask::onMainThread(model,
+            [photos = std::move(photos), shown = std::move(shown), filter = std::move(filter),
+                base = std::move(base), epoch, selected = std::move(selected),
+                match](FacetTabModel *self) mutable {
+                if (match != self->m_matches)
+                    return;
+                self->m_target.reset();
+                AppState &state = self->m_state;
+                if (photos.isSharedWith(state.photos()) && epoch == self->m_facetsEpoch
+                    && state.filter() == base && state.selection() == selected) {
+                    state.installFilter(filter, std::move(shown.photos), shown.selection);
+                    return;
+                }
+                // The state changed meanwhile: the chosen values are installed on its filter
+                // as it is now, unless other values were chosen since.
+                if (state.filter().meta != base.meta)
+                    return;
+                PhotoFilter now = state.filter();
+                now.meta = filter.meta;
+                state.applyFilter(now);
+            });
+    });
 }
 
 bool FacetTabModel::isListed(const QList<FacetCount> &counts, const QSet<QString> &chosen)
@@ -189,26 +255,26 @@ std::optional<QString> readingLine(const AppState &state)
         + QStringLiteral(" / ") + QString::number(state.metaTotal());
 }
 
-void click(AppState &state, Facet facet, const QString &label, Qt::KeyboardModifiers modifiers)
+void click(FacetTabModel &model, Facet facet, const QString &label, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::AltModifier)
-        state.selectByFacetValue(facet, label, bool(modifiers & Qt::ShiftModifier));
+        model.state().selectByFacetValue(facet, label, bool(modifiers & Qt::ShiftModifier));
     else
-        state.toggleFacetValue(facet, label);
+        model.applyFilter(model.filter().withValueToggled(facet, label));
 }
 
-void clearFacet(AppState &state, Facet facet)
+void clearFacet(FacetTabModel &model, Facet facet)
 {
-    PhotoFilter filter = state.filter();
+    PhotoFilter filter = model.filter();
     filter.meta.remove(facet);
-    state.applyFilter(filter);
+    model.applyFilter(filter);
 }
 
-void clearAll(AppState &state)
+void clearAll(FacetTabModel &model)
 {
-    PhotoFilter filter = state.filter();
+    PhotoFilter filter = model.filter();
     filter.meta.clear();
-    state.applyFilter(filter);
+    model.applyFilter(filter);
 }
 
 void selectVisible(AppState &state)
@@ -234,14 +300,18 @@ QList<MenuItem> menu(bool isOn)
     };
 }
 
-void perform(AppState &state, Facet facet, const QString &label, MenuItem::Action action)
+void perform(FacetTabModel &model, Facet facet, const QString &label, MenuItem::Action action)
 {
+    AppState &state = model.state();
     switch (action) {
-    case MenuItem::Action::showOnly:
-        InfoLines::showOnly(state, facet, label);
+    case MenuItem::Action::showOnly: {
+        PhotoFilter filter = model.filter();
+        filter.meta.insert(facet, { label });
+        model.applyFilter(filter);
         break;
+    }
     case MenuItem::Action::toggle:
-        state.toggleFacetValue(facet, label);
+        model.applyFilter(model.filter().withValueToggled(facet, label));
         break;
     case MenuItem::Action::separator:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FacetGroup.h"
+#include "model/PhotoFilter.h"
 #include "search/FacetCounting.h"
 
 #include <QList>
@@ -39,6 +40,22 @@ public:
     explicit FacetTabModel(AppState &state, QObject *parent = nullptr);
     ~FacetTabModel() override;
 
+    AppState &state() const { return m_state; }
+
+    // From this many photos on, a change of the chosen facet values is matched on a worker.
+    static constexpr qsizetype kMatchInBackground = 10'000;
+    // The filter the tab's choices start from: the one on its way to the state, else the state's.
+    const PhotoFilter &filter() const;
+    // Whether a filter is being matched on a worker.
+    bool isMatching() const { return m_target.has_value(); }
+    // Installs `filter` in the state. At kMatchInBackground photos or more, a filter that differs
+    // from the state's in its chosen facet values alone, with nothing else restricting, is
+    // matched on a worker against the values taken for counting, and the state changes (its
+    // filter, shown photos and selection at once) when the worker is done; if the photos, their
+    // values, the filter or the selection changed meanwhile, the chosen values are installed
+    // then on the state's filter as it is. Any other filter is installed at once.
+    void applyFilter(const PhotoFilter &filter);
+
     // The groups that list at least one facet, in display order, as last counted (none before
     // the first count); starts counting when stale and not counting the present state already.
     const QList<FacetTabGroup> &groups();
@@ -63,6 +80,7 @@ private:
     void invalidate();
     void watchPhotos();
     void forgetFacets();
+    void takeFacets();
     void startCount();
 
     AppState &m_state;
@@ -78,6 +96,11 @@ private:
     // a change of the filter alone is counted without taking them again.
     QList<FacetCounting::FacetTable> m_facets;
     bool m_facetsTaken = false;
+    // Bumped whenever the values taken are forgotten.
+    quint64 m_facetsEpoch = 0;
+    // The filter being matched on a worker, and the number of the latest such match.
+    std::optional<PhotoFilter> m_target;
+    quint64 m_matches = 0;
 };
 
 namespace FacetRules {
@@ -105,10 +128,10 @@ std::optional<QString> readingLine(const AppState &state);
 
 // A click on a value: with Alt it selects the visible photos that have it (Shift+Alt adds them
 // to the selection); any other click ticks or unticks it in the filter.
-void click(AppState &state, Facet facet, const QString &label, Qt::KeyboardModifiers modifiers);
+void click(FacetTabModel &model, Facet facet, const QString &label, Qt::KeyboardModifiers modifiers);
 // Drops every chosen value of one facet, or of all facets (the rest of the filter stays).
-void clearFacet(AppState &state, Facet facet);
-void clearAll(AppState &state);
+void clearFacet(FacetTabModel &model, Facet facet);
+void clearAll(FacetTabModel &model);
 // Selects every visible photo, without moving the current one; refused while canAct() is false.
 void selectVisible(AppState &state);
 
@@ -130,6 +153,6 @@ struct MenuItem
 };
 
 QList<MenuItem> menu(bool isOn);
-void perform(AppState &state, Facet facet, const QString &label, MenuItem::Action action);
+void perform(FacetTabModel &model, Facet facet, const QString &label, MenuItem::Action action);
 
 } // namespace FacetRules

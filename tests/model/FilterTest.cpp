@@ -191,6 +191,15 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
     }
 
 
+    // A photo marked rejected elsewhere (rating -1) is hidden by a minimum, never by no
+    // filter at all.
+    const std::shared_ptr<Photo> rejected = photoWithMeta("/f/IMG_3.JPG", camera("EOS R5"));
+    rejected->setRating(-1);
+    EXPECT_TRUE(PhotoFilter().matches(*rejected));
+    PhotoFilter oneStar;
+    oneStar.minRating = 1;
+    EXPECT_FALSE(oneStar.matches(*rejected));
+
     // The facet being counted is left out of the test.
     PhotoFilter other;
     other.meta[Facet::camera] = { "Z 6" };

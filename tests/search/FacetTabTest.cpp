@@ -267,11 +267,12 @@ TEST_F(FacetTabTest, RowMenuActions)
     state.toggleFacetValue(Facet::iso, QStringLiteral("ISO 100"));
     state.toggleFacetValue(Facet::iso, QStringLiteral("ISO 200"));
     state.toggleFacetValue(Facet::camera, QStringLiteral("Canon EOS R6"));
+    FacetTabModel model(state);
     const QList<FacetRules::MenuItem> on = FacetRules::menu(true);
     EXPECT_EQ(on.at(1).title, QStringLiteral("Quitar del filtro"));
     EXPECT_EQ(FacetRules::menu(false).at(1).title, QString::fromUtf8("Añadir al filtro"));
     FacetRules::perform(
-        state, Facet::iso, QStringLiteral("ISO 300"), FacetRules::MenuItem::Action::showOnly);
+        model, Facet::iso, QStringLiteral("ISO 300"), FacetRules::MenuItem::Action::showOnly);
     EXPECT_EQ(state.filter().meta.value(Facet::iso), QSet<QString>({ QStringLiteral("ISO 300") }));
     EXPECT_EQ(state.filter().meta.value(Facet::camera),
         QSet<QString>({ QStringLiteral("Canon EOS R6") }));
@@ -279,7 +280,7 @@ TEST_F(FacetTabTest, RowMenuActions)
     // No visible photo has the value: nothing selected, the toast says so.
     state.setSelection({});
     FacetRules::perform(
-        state, Facet::camera, QStringLiteral("Canon EOS R5"), FacetRules::MenuItem::Action::select);
+        model, Facet::camera, QStringLiteral("Canon EOS R5"), FacetRules::MenuItem::Action::select);
     EXPECT_TRUE(state.selection().isEmpty());
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->message, QStringLiteral("Ninguna imagen visible con ese valor"));
@@ -363,7 +364,7 @@ TEST_F(FacetTabTest, TheCountsOfAFilterChangeArriveWithCounted)
             { { "ISO 100", 2 }, { "ISO 200", 2 }, { "ISO 300", 1 } }, { { r5, 1 }, { r6, 2 } } },
         { "R5 dropped", [&] { state.toggleFacetValue(Facet::camera, r5); },
             { { "ISO 100", 4 }, { "ISO 200", 3 }, { "ISO 300", 3 } }, { { r5, 1 }, { r6, 2 } } },
-        { "everything shown", [&] { FacetRules::clearAll(state); },
+        { "everything shown", [&] { FacetRules::clearAll(model); },
             { { "ISO 100", 4 }, { "ISO 200", 3 }, { "ISO 300", 3 } }, { { r5, 5 }, { r6, 5 } } },
         // The photos' values are kept between counts of filter changes; a photo read again
         // and a new list of photos are counted anew.
@@ -437,7 +438,7 @@ TEST_F(FacetTabTest, ACountOfAnOlderFilterNeverShows)
     };
     for (const auto &steps : sequences) {
         SCOPED_TRACE(steps.size());
-        FacetRules::clearAll(state);
+        FacetRules::clearAll(model);
         shownFacets(model);
         QSignalSpy counted(&model, &FacetTabModel::counted);
         for (const auto &[facet, label] : steps) {
@@ -452,6 +453,98 @@ TEST_F(FacetTabTest, ACountOfAnOlderFilterNeverShows)
         QCoreApplication::processEvents();
         EXPECT_EQ(counted.size(), 1);
         EXPECT_EQ(model.groups(), FacetTabModel::compute(state));
+    }
+}
+
+// From kMatchInBackground photos on, a choice of facet values is matched on a worker: the state
+// changes as a whole when it is done, as the same filter applied at once would have changed it,
+// and a state changed meanwhile gets the chosen values on its filter as it is then.
+TEST_F(FacetTabTest, AtALargeShootAFacetChoiceLandsWhenMatched)
+{
+    // Photos 0, 2, 4... are EOS R6, 1, 3, 5... EOS R5; ISO 100, 200, 300 in turn.
+    const QString r5 = QStringLiteral("Canon EOS R5");
+    // What the state would show for its filter as it is now, worked out photo by photo.
+    const auto matching = [this] {
+        PhotoList shown;
+        for (const std::shared_ptr<Photo> &photo : state.photos()) {
+            if (state.filter().matches(*photo))
+                shown.append(photo);
+        }
+        return shown;
+    };
+
+    struct Case
+    {
+        const char *name;
+        // Done right after the click, before the worker's answer can land.
+        std::function<void(FacetTabModel &)> meanwhile;
+        QHash<Facet, QSet<QString>> chosen;
+        int minRating = 0;
+    };
+    const QList<Case> cases = {
+        { "nothing", [](FacetTabModel &) {}, { { Facet::camera, { r5 } } } },
+        { "a second value ticked starts from the first",
+            [](FacetTabModel &model) {
+                FacetRules::click(model, Facet::iso, QStringLiteral("ISO 300"), Qt::NoModifier);
+            },
+            { { Facet::camera, { r5 } }, { Facet::iso, { QStringLiteral("ISO 300") } } } },
+        { "the first photo read again as an R5",
+            [this](FacetTabModel &) {
+                PhotoMeta meta;
+                meta.make = QStringLiteral("Canon");
+                meta.model = QStringLiteral("EOS R5");
+                meta.width = 600;
+                meta.height = 400;
+                state.photos().first()->applyMeta(meta, 0);
+            },
+            { { Facet::camera, { r5 } } } },
+        { "a star filter installed",
+            [this](FacetTabModel &) {
+                state.photos().at(3)->setRating(2);
+                PhotoFilter stars = state.filter();
+                stars.minRating = 1;
+                state.applyFilter(stars);
+            },
+            { { Facet::camera, { r5 } } }, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(int(FacetTabModel::kMatchInBackground));
+        FacetTabModel model(state);
+        shownFacets(model);
+        // Photos 1, 2 and 3 selected, photo 3 current.
+        const PhotoList all = state.photos();
+        state.setSelection({ all.at(1)->id(), all.at(2)->id(), all.at(3)->id() });
+        state.setCurrentIndex(3);
+
+        QSignalSpy filterChanged(&state, &AppState::filterChanged);
+        FacetRules::click(model, Facet::camera, r5, Qt::NoModifier);
+        EXPECT_TRUE(model.isMatching());
+        EXPECT_EQ(model.filter().meta.value(Facet::camera), QSet<QString>({ r5 }));
+        c.meanwhile(model);
+        if (c.minRating == 0) {
+            // Nothing has changed yet.
+            EXPECT_TRUE(state.filter().meta.isEmpty());
+            EXPECT_EQ(state.visible().size(), all.size());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&model] { return !model.isMatching(); }, 30000));
+
+        EXPECT_EQ(state.filter().meta, c.chosen);
+        EXPECT_EQ(state.filter().minRating, c.minRating);
+        const PhotoList shown = matching();
+        EXPECT_EQ(state.visible().size(), shown.size());
+        EXPECT_TRUE(state.visible() == shown) << "other photos shown, or in another order";
+        QSet<QUuid> selected;
+        for (const int i : { 1, 2, 3 }) {
+            if (shown.contains(all.at(i)))
+                selected.insert(all.at(i)->id());
+        }
+        EXPECT_EQ(state.selection(), selected);
+        // The current photo stays current where it is still shown.
+        EXPECT_EQ(state.current(), shown.contains(all.at(3)) ? all.at(3) : shown.first());
+        // One change of the state per choice, however many clicks led to it.
+        if (c.minRating == 0)
+            EXPECT_EQ(filterChanged.size(), 1);
     }
 }
 

@@ -67,7 +67,7 @@ public:
     bool isCounting() const { return m_counting; }
 
     // The longest a slice of the count holds the main thread.
-    static constexpr qint64 kCountSliceNSecs = 4'000'000;
+    static constexpr qint64 kCountSliceNSecs = 2'000'000;
 
     // The chips' rows: the first half of the fields (the extra one when odd), then the rest.
     static QList<QList<SearchField>> chipRows(const QList<SearchField> &fields);

@@ -28,9 +28,9 @@
 class FacetRowView final : public QWidget
 {
 public:
-    FacetRowView(AppState &state, Facet facet, QWidget *parent)
+    FacetRowView(FacetTabModel &model, Facet facet, QWidget *parent)
         : QWidget(parent)
-        , m_state(state)
+        , m_model(model)
         , m_facet(facet)
     {
         setObjectName(QStringLiteral("facetRow"));
@@ -128,7 +128,7 @@ protected:
     {
         if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
             return;
-        FacetRules::click(m_state, m_facet, m_label, event->modifiers());
+        FacetRules::click(m_model, m_facet, m_label, event->modifiers());
     }
 
     void contextMenuEvent(QContextMenuEvent *event) override
@@ -141,9 +141,9 @@ protected:
                 continue;
             }
             QAction *action = menu->addAction(item.title);
-            connect(action, &QAction::triggered, &m_state,
-                [state = &m_state, facet = m_facet, label = m_label, what = item.action] {
-                    FacetRules::perform(*state, facet, label, what);
+            connect(action, &QAction::triggered, &m_model,
+                [model = &m_model, facet = m_facet, label = m_label, what = item.action] {
+                    FacetRules::perform(*model, facet, label, what);
                 });
         }
         menu->popup(event->globalPos());
@@ -179,7 +179,7 @@ private:
         return ElidedText::inMiddle(m_label, fontMetrics(), labelRoom());
     }
 
-    AppState &m_state;
+    FacetTabModel &m_model;
     Facet m_facet;
     QFont m_digits;
     QString m_label;
@@ -189,9 +189,9 @@ private:
     bool m_faded = false;
 };
 
-FacetSectionView::FacetSectionView(AppState &state, Facet facet, QWidget *parent)
+FacetSectionView::FacetSectionView(FacetTabModel &model, Facet facet, QWidget *parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_model(model)
     , m_facet(facet)
 {
     setObjectName(QStringLiteral("facetSection"));
@@ -245,7 +245,7 @@ FacetSectionView::FacetSectionView(AppState &state, Facet facet, QWidget *parent
         layOut();
     });
     connect(
-        m_clear, &QToolButton::clicked, this, [this] { FacetRules::clearFacet(m_state, m_facet); });
+        m_clear, &QToolButton::clicked, this, [this] { FacetRules::clearFacet(m_model, m_facet); });
 }
 
 bool FacetSectionView::isOpen() const
@@ -289,7 +289,7 @@ void FacetSectionView::layOut()
     }
     for (int i = 0; i < listed; ++i) {
         if (i == m_rowViews.size()) {
-            m_rowViews.append(new FacetRowView(m_state, m_facet, m_body));
+            m_rowViews.append(new FacetRowView(m_model, m_facet, m_body));
             m_rows->insertWidget(i, m_rowViews.last());
         }
         const FacetCount &count = m_counts.at(i);

@@ -8,8 +8,8 @@
 
 #include <optional>
 
-class AppState;
 class FacetRowView;
+class FacetTabModel;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -25,7 +25,7 @@ class FacetSectionView final : public QWidget
     Q_OBJECT
 
 public:
-    FacetSectionView(AppState &state, Facet facet, QWidget *parent = nullptr);
+    FacetSectionView(FacetTabModel &model, Facet facet, QWidget *parent = nullptr);
 
     Facet facet() const { return m_facet; }
     // Shows the counts with the values chosen now.
@@ -38,7 +38,7 @@ public:
 private:
     void layOut();
 
-    AppState &m_state;
+    FacetTabModel &m_model;
     Facet m_facet;
     QList<FacetCount> m_counts;
     QSet<QString> m_chosen;

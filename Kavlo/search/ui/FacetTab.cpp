@@ -123,7 +123,7 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
         column->setSpacing(8);
         column->addWidget(groupHeader(group, box));
         for (const Facet facet : group.facets) {
-            auto *section = new FacetSectionView(state, facet, box);
+            auto *section = new FacetSectionView(*m_model, facet, box);
             column->addWidget(section);
             m_sections.insert(facet, section);
         }
@@ -135,7 +135,7 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
     layout->addStretch(1);
     setWidget(content);
 
-    connect(m_clearAll, &QPushButton::clicked, this, [this] { FacetRules::clearAll(m_state); });
+    connect(m_clearAll, &QPushButton::clicked, this, [this] { FacetRules::clearAll(*m_model); });
     connect(m_select, &QPushButton::clicked, this, [this] { FacetRules::selectVisible(m_state); });
     connect(m_model, &FacetTabModel::changed, this, [this] {
         if (isVisible())
