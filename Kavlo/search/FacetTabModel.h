@@ -48,12 +48,12 @@ public:
     const PhotoFilter &filter() const;
     // Whether a filter is being matched on a worker.
     bool isMatching() const { return m_target.has_value(); }
-    // Installs `filter` in the state. At kMatchInBackground photos or more, a filter that differs
-    // from the state's in its chosen facet values alone, with nothing else restricting, is
-    // matched on a worker against the values taken for counting, and the state changes (its
-    // filter, shown photos and selection at once) when the worker is done; if the photos, their
-    // values, the filter or the selection changed meanwhile, the chosen values are installed
-    // then on the state's filter as it is. Any other filter is installed at once.
+    // Installs `filter` in the state. At kMatchInBackground photos or more, a filter that
+    // restricts by chosen facet values alone is matched on a worker against the values taken for
+    // counting, and the state changes (its filter, shown photos and selection at once) when the
+    // worker is done; if the photos, their values, the filter or the selection changed meanwhile,
+    // the chosen values are installed then on the state's filter as it is, unless other values
+    // were chosen since. Any other filter is installed at once.
     void applyFilter(const PhotoFilter &filter);
 
     // The groups that list at least one facet, in display order, as last counted (none before
