@@ -93,6 +93,8 @@ struct PhotoFilter
     int metaValueCount() const;
     // This filter with the value of a facet ticked, or unticked when it is chosen.
     PhotoFilter withValueToggled(Facet facet, const QString &label) const;
+    // This filter with one value of a facet chosen instead of that facet's values.
+    PhotoFilter withOnlyValue(Facet facet, const QString &label) const;
     // Whether the filter restricts anything: colours, a minimum rating, a chosen facet value,
     // best of burst, a sharpness choice, new only, search words, an advanced search or a
     // person. `tag` and `text` play no part.

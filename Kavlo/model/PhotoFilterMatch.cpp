@@ -28,6 +28,13 @@ PhotoFilter PhotoFilter::withValueToggled(Facet facet, const QString &label) con
     return toggled;
 }
 
+PhotoFilter PhotoFilter::withOnlyValue(Facet facet, const QString &label) const
+{
+    PhotoFilter only = *this;
+    only.meta.insert(facet, { label });
+    return only;
+}
+
 bool PhotoFilter::isActive() const
 {
     return !colors.isEmpty() || minRating >= 1 || metaValueCount() >= 1 || burstBestOnly

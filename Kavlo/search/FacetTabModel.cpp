@@ -304,12 +304,9 @@ void perform(FacetTabModel &model, Facet facet, const QString &label, MenuItem::
 {
     AppState &state = model.state();
     switch (action) {
-    case MenuItem::Action::showOnly: {
-        PhotoFilter filter = model.filter();
-        filter.meta.insert(facet, { label });
-        model.applyFilter(filter);
+    case MenuItem::Action::showOnly:
+        model.applyFilter(model.filter().withOnlyValue(facet, label));
         break;
-    }
     case MenuItem::Action::toggle:
         model.applyFilter(model.filter().withValueToggled(facet, label));
         break;

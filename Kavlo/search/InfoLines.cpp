@@ -71,9 +71,7 @@ QList<InfoMenuItem> menu(const InfoRow &row, const PhotoList &targets)
 
 void showOnly(AppState &state, Facet facet, const QString &label)
 {
-    PhotoFilter filter = state.filter();
-    filter.meta.insert(facet, { label });
-    state.applyFilter(filter);
+    state.applyFilter(state.filter().withOnlyValue(facet, label));
 }
 
 void perform(AppState &state, const InfoMenuItem &item)

@@ -1,6 +1,5 @@
 #include "search/ui/FacetSectionView.h"
 
-#include "model/AppState.h"
 #include "search/FacetTabModel.h"
 #include "settings/Palette.h"
 #include "views/ControlColors.h"
