@@ -11,15 +11,20 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <fcntl.h>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -73,8 +78,7 @@ private:
 
 // Reads up to `size` bytes with `readSome(data, count, done)`, going on after short and
 // interrupted reads; the count read (less at the end of the file), or -1 with errno set.
-template<typename ReadSome>
-qint64 readFully(char *data, qint64 size, ReadSome readSome)
+template<typename ReadSome> qint64 readFully(char *data, qint64 size, ReadSome readSome)
 {
     qint64 total = 0;
     while (total < size) {
@@ -93,7 +97,8 @@ qint64 readFully(char *data, qint64 size, ReadSome readSome)
 
 qint64 readUpTo(int fd, char *data, qint64 size)
 {
-    return readFully(data, size, [fd](char *at, size_t count, qint64) { return ::read(fd, at, count); });
+    return readFully(
+        data, size, [fd](char *at, size_t count, qint64) { return ::read(fd, at, count); });
 }
 
 // The same with pread at `offset`.
@@ -104,37 +109,64 @@ qint64 preadUpTo(int fd, char *data, qint64 size, qint64 offset)
     });
 }
 
-// Chunk buffers kept between files: a fresh 8 MiB allocation would fault its pages in again for
-// every file. A copy takes two and gives them back, the second once its last chunk is written.
+// Chunk buffers kept between files: a fresh allocation would fault its pages in again for every
+// file. The card's reader waits while chunksInFlight of them are out for copies, so that it keeps
+// that far ahead of the digest and of the slowest copy and no further.
 class ChunkPool final
 {
 public:
-    std::vector<char> take()
+    std::vector<char> takeForCopy()
+    {
+        std::unique_lock lock(m_mutex);
+        m_returned.wait(lock, [this] { return m_outForCopies < VerifiedCopy::chunksInFlight; });
+        ++m_outForCopies;
+        return takeLocked();
+    }
+
+    void giveFromCopy(std::vector<char> buffer)
     {
         {
             std::lock_guard lock(m_mutex);
-            if (!m_free.empty()) {
-                std::vector<char> buffer = std::move(m_free.back());
-                m_free.pop_back();
-                return buffer;
-            }
+            --m_outForCopies;
+            keepLocked(std::move(buffer));
         }
-        return std::vector<char>(size_t(VerifiedCopy::chunkSize));
+        m_returned.notify_one();
+    }
+
+    // A buffer for reading a copy back, never waited for.
+    std::vector<char> take()
+    {
+        std::lock_guard lock(m_mutex);
+        return takeLocked();
     }
 
     void give(std::vector<char> buffer)
     {
-        if (buffer.size() != size_t(VerifiedCopy::chunkSize))
-            return;
         std::lock_guard lock(m_mutex);
-        if (m_free.size() < kKept)
-            m_free.push_back(std::move(buffer));
+        keepLocked(std::move(buffer));
     }
 
 private:
-    // Two copies at work and the read-back of a third.
-    static constexpr size_t kKept = 5;
+    std::vector<char> takeLocked()
+    {
+        if (m_free.empty())
+            return std::vector<char>(size_t(VerifiedCopy::chunkSize));
+        std::vector<char> buffer = std::move(m_free.back());
+        m_free.pop_back();
+        return buffer;
+    }
+
+    void keepLocked(std::vector<char> buffer)
+    {
+        if (buffer.size() == size_t(VerifiedCopy::chunkSize) && m_free.size() < kKept)
+            m_free.push_back(std::move(buffer));
+    }
+
+    // A run's chunks in flight and the read-back of a copy.
+    static constexpr size_t kKept = VerifiedCopy::chunksInFlight + 1;
     std::mutex m_mutex;
+    std::condition_variable m_returned;
+    int m_outForCopies = 0;
     std::vector<std::vector<char>> m_free;
 };
 
@@ -144,9 +176,81 @@ ChunkPool &chunkPool()
     return pool;
 }
 
+// One chunk read from the card, shared by the digest and every copy of the file; its buffer goes
+// back to the pool when the last of them is done with it.
+struct Chunk
+{
+    std::vector<char> bytes = chunkPool().takeForCopy();
+    qint64 length = 0;
+
+    Chunk() = default;
+    Chunk(const Chunk &) = delete;
+    Chunk &operator=(const Chunk &) = delete;
+    ~Chunk() { chunkPool().giveFromCopy(std::move(bytes)); }
+};
+
+// Takes one file's chunks, in the order they were read, on a thread of its own: the digest and
+// each copy have one, so that a slow write or a slow read never holds up the others while
+// chunks are in flight.
+class Lane final
+{
+public:
+    explicit Lane(std::function<void(const Chunk &)> take)
+    {
+        m_thread = std::thread([this, take = std::move(take)] { run(take); });
+    }
+    ~Lane() { join(); }
+    Lane(const Lane &) = delete;
+    Lane &operator=(const Lane &) = delete;
+
+    void push(std::shared_ptr<const Chunk> chunk)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(chunk));
+        }
+        m_ready.notify_one();
+    }
+
+    // Waits until every chunk pushed has been taken; no chunk may come after.
+    void join()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void run(const std::function<void(const Chunk &)> &take)
+    {
+        for (;;) {
+            std::shared_ptr<const Chunk> chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_closed || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            take(*chunk);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::shared_ptr<const Chunk>> m_queue;
+    bool m_closed = false;
+    std::thread m_thread;
+};
+
 // Dirty bytes a copy may hold in memory before its writer waits for the disk: enough to keep
 // the disk's queue full, little beside a large import.
-constexpr qint64 writeBehind = 8 * VerifiedCopy::chunkSize;
+constexpr qint64 writeBehind = 64 * 1024 * 1024;
 
 // One copy being written.
 struct Output
@@ -157,6 +261,8 @@ struct Output
     qint64 written = 0;
     // Bytes known to be on the disk and dropped from memory.
     qint64 settled = 0;
+    // The errno of the write that failed; nothing more is written then.
+    int error = 0;
 };
 
 // Writes one chunk to one copy and starts its writeback; once more than writeBehind bytes are
@@ -228,13 +334,14 @@ struct PendingCopy::State
     // The copies still to be placed; their flushes, in the same order, once the writes are done.
     std::vector<Output> outputs;
     Sha256 digest;
-    // The chunk being hashed and written to every copy, and its length.
-    std::future<void> hashing;
-    std::vector<std::future<int>> writes;
-    qint64 writing = 0;
-    // The file's last chunk, which ends on a thread of its own while the run reads the next file;
-    // it holds that chunk's buffer until then.
-    std::future<void> lastChunk;
+    // The digest's lane and each copy's, in the order of the outputs; they run on while the run
+    // reads the next files, until settle().
+    std::vector<std::unique_ptr<Lane>> lanes;
+    // Copies whose write failed; the card's reading stops once every copy has.
+    std::atomic<int> failedOutputs = 0;
+    // The file is given up: the lanes let their chunks go untouched.
+    std::atomic<bool> abandoned = false;
+    bool settled = false;
     std::vector<std::future<int>> closings;
     bool flushStarted = false;
     // The card file's access and modification times, which the copies take.
@@ -246,13 +353,9 @@ struct PendingCopy::State
     State &operator=(const State &) = delete;
     ~State()
     {
-        // Never placed: the writes and the flushes hold the outputs, so they end first.
-        if (lastChunk.valid())
-            lastChunk.wait();
-        if (hashing.valid())
-            hashing.wait();
-        for (std::future<int> &write : writes)
-            write.wait();
+        // Never placed: the lanes and the flushes hold the outputs, so they end first.
+        abandoned = true;
+        lanes.clear();
         for (std::future<int> &closing : closings) {
             if (closing.valid())
                 closing.wait();
@@ -264,48 +367,51 @@ struct PendingCopy::State
         }
     }
 
-    // Hands one chunk to the digest and to every copy, each on a thread of its own. The bytes
-    // stay where they are until finishChunk().
-    void startChunk(const char *data, qint64 length)
+    // Starts the digest's lane and one lane for each output.
+    void startLanes()
     {
-        writing = length;
+        lanes.push_back(std::make_unique<Lane>([this](const Chunk &chunk) {
+            if (!abandoned)
+                digest.add(chunk.bytes.data(), chunk.length);
+        }));
         for (Output &output : outputs) {
-            writes.push_back(std::async(std::launch::async,
-                [&output, data, length] { return writeChunk(output, data, length); }));
+            lanes.push_back(std::make_unique<Lane>([this, &output](const Chunk &chunk) {
+                if (abandoned || output.error != 0)
+                    return;
+                if (const int error = writeChunk(output, chunk.bytes.data(), chunk.length)) {
+                    output.error = error;
+                    ++failedOutputs;
+                    return;
+                }
+                progress->addBytes(chunk.length);
+            }));
         }
-        hashing = std::async(
-            std::launch::async, [this, data, length] { digest.add(data, length); });
     }
 
-    // Whether a chunk is being hashed and written.
-    bool chunkInHand() const { return hashing.valid(); }
-
-    // Waits for the chunk in hand: gives up each copy whose write failed and counts the bytes
-    // written.
-    void finishChunk()
+    void push(std::shared_ptr<const Chunk> chunk)
     {
-        if (hashing.valid())
-            hashing.get();
-        std::vector<int> errors;
-        for (std::future<int> &write : writes)
-            errors.push_back(write.get());
-        writes.clear();
-        for (size_t i = errors.size(); i-- > 0;) {
-            if (errors[i] != 0) {
-                drop(outputs[i], systemErrorText(errors[i]));
+        for (const std::unique_ptr<Lane> &lane : lanes)
+            lane->push(chunk);
+    }
+
+    bool everyWriteFailed() const { return failedOutputs >= int(outputs.size()); }
+
+    // Waits for the lanes, gives up each copy whose write failed and, unless the file was given
+    // up, takes the digest.
+    void settle()
+    {
+        if (settled)
+            return;
+        settled = true;
+        lanes.clear();
+        for (size_t i = outputs.size(); i-- > 0;) {
+            if (outputs[i].error != 0) {
+                drop(outputs[i], systemErrorText(outputs[i].error));
                 outputs.erase(outputs.begin() + qsizetype(i));
             }
         }
-        if (writing > 0)
-            progress->addBytes(writing * qMax<qint64>(1, qint64(outputs.size())));
-        writing = 0;
-    }
-
-    // Waits for the file's last chunk, when it was left to end on its own.
-    void waitForLastChunk()
-    {
-        if (lastChunk.valid())
-            lastChunk.get();
+        if (!abandoned)
+            hash = digest.result();
     }
 
     // Gives up one copy: its temporary file goes, its target gets `reason`.
@@ -352,6 +458,7 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
         in = -1;
     }
     if (in < 0) {
+        copy.abandoned = true;
         for (const QString &target : targets)
             copy.outcome.failures.insert(target, message("no se puede leer el original"));
         return pending;
@@ -378,74 +485,57 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
         outputs.push_back(std::move(output));
     }
 
-    // Reading, hashing and writing overlap: while the copies take one chunk and the digest
-    // takes it too, each on a thread of its own, this thread reads the next into the other
-    // buffer. The chunks reach the digest in order: one is hashed only once the one before is.
-    // The file's last chunk ends on its own, so that the run reads the next file meanwhile.
+    // Reading, hashing and writing overlap: this thread reads the card's chunks and hands each
+    // to the digest's lane and to every copy's, up to chunksInFlight ahead of the slowest. The
+    // lanes run on while the run reads the next file.
     copy.progress = &progress;
-    std::vector<char> buffers[2] = { chunkPool().take(), chunkPool().take() };
+    copy.startLanes();
     QString runError;
     qint64 offset = 0;
-    int current = 0;
-    while (!outputs.empty()) {
+    for (;;) {
+        auto chunk = std::make_shared<Chunk>();
+        if (copy.everyWriteFailed())
+            break;
         if (cancel.cancelled()) {
             runError = message("importación cancelada");
             break;
         }
-        std::vector<char> &buffer = buffers[current];
-        qint64 got = -1;
-        if (const int fault = injectedFault(CopyStep::readSource, source, offset))
+        if (const int fault = injectedFault(CopyStep::readSource, source, offset)) {
             errno = fault;
-        else
-            got = readUpTo(in, buffer.data(), chunkSize);
-        const int readError = errno;
-        // The end of the file: the chunk in hand ends on its own.
-        if (got == 0)
-            break;
-        copy.finishChunk();
-        if (got < 0) {
-            runError = message("error al leer la tarjeta: ") + systemErrorText(readError);
+            chunk->length = -1;
+        } else {
+            chunk->length = readUpTo(in, chunk->bytes.data(), chunkSize);
+        }
+        if (chunk->length < 0) {
+            runError = message("error al leer la tarjeta: ") + systemErrorText(errno);
             break;
         }
-        if (outputs.empty())
+        if (chunk->length == 0)
             break;
-        ::posix_fadvise(in, offset, got, POSIX_FADV_DONTNEED);
-        offset += got;
-        copy.startChunk(buffer.data(), got);
-        current = 1 - current;
+        ::posix_fadvise(in, offset, chunk->length, POSIX_FADV_DONTNEED);
+        offset += chunk->length;
+        const bool whole = chunk->length == chunkSize;
+        copy.push(std::move(chunk));
         // A short read is the end of the file.
-        if (got < chunkSize)
+        if (!whole)
             break;
     }
     // A cancel seen before the whole file is in hand abandons it too.
-    if (runError.isEmpty() && !outputs.empty() && cancel.cancelled())
+    if (runError.isEmpty() && !copy.everyWriteFailed() && cancel.cancelled())
         runError = message("importación cancelada");
 
     if (!runError.isEmpty()) {
-        copy.finishChunk();
+        copy.abandoned = true;
+        copy.settle();
         for (Output &output : outputs)
             copy.drop(output, runError);
         outputs.clear();
-        for (std::vector<char> &buffer : buffers)
-            chunkPool().give(std::move(buffer));
         return pending;
     }
-    chunkPool().give(std::move(buffers[current]));
     // The copies take the card file's times (to the nanosecond: the skip test of the next import
     // compares them) when they are flushed.
     copy.times[0] = status.st_atim;
     copy.times[1] = status.st_mtim;
-    if (!copy.chunkInHand()) {
-        chunkPool().give(std::move(buffers[1 - current]));
-        copy.hash = copy.digest.result();
-        return pending;
-    }
-    copy.lastChunk = std::async(std::launch::async,
-        [&copy, buffer = std::move(buffers[1 - current])]() mutable {
-            copy.finishChunk();
-            copy.hash = copy.digest.result();
-            chunkPool().give(std::move(buffer));
-        });
     return pending;
 }
 
@@ -455,7 +545,7 @@ void VerifiedCopy::startFlush(PendingCopy &pending)
     if (copy.flushStarted)
         return;
     copy.flushStarted = true;
-    copy.waitForLastChunk();
+    copy.settle();
     // Each copy reaches the disk whole and leaves the page cache; finishCopy() names it only
     // then: Linux may store a rename before the data it names.
     const timespec times[2] = { copy.times[0], copy.times[1] };

@@ -66,7 +66,10 @@ public:
     VerifiedCopy() = delete;
 
     // Bytes read from the card (and re-read from a copy) at a time.
-    static constexpr qint64 chunkSize = 8 * 1024 * 1024;
+    static constexpr qint64 chunkSize = 4 * 1024 * 1024;
+    // Chunks read from the card and not yet taken by the digest and every copy, over all files:
+    // how far the card's reading may run ahead of the slowest of them.
+    static constexpr int chunksInFlight = 12;
     // Head and tail compared by alreadyCopied().
     static constexpr qint64 compareWindow = 256 * 1024;
 

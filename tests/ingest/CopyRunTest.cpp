@@ -440,8 +440,8 @@ TEST_F(CopyRunTest, ACancelDuringTheFirstFileFailsItEverywhere)
         card(QStringLiteral("IMG_0002.CR3"), QStringLiteral("IMG_0002.CR3")),
     };
     const std::shared_ptr<IngestCancel> cancel = m_cancel;
-    const FaultGuard guard([cancel](CopyStep step, const QString &, qint64) {
-        if (step == CopyStep::write)
+    const FaultGuard guard([cancel](CopyStep step, const QString &, qint64 offset) {
+        if (step == CopyStep::readSource && offset == VerifiedCopy::chunkSize)
             cancel->setCancelled(true);
         return 0;
     });

@@ -250,8 +250,8 @@ TEST_F(IngestRunnerTest, ACancelEndsTheRunWithoutAVerdict)
     const QList<PlannedFile> plan { card(QStringLiteral("A.CR3"), QStringLiteral("A.CR3"),
                                         int(VerifiedCopy::chunkSize) + 1),
         card(QStringLiteral("B.CR3"), QStringLiteral("B.CR3")) };
-    VerifiedCopy::setFaultForTesting([this](CopyStep step, const QString &, qint64) {
-        if (step == CopyStep::write)
+    VerifiedCopy::setFaultForTesting([this](CopyStep step, const QString &, qint64 offset) {
+        if (step == CopyStep::readSource && offset == VerifiedCopy::chunkSize)
             m_runner.cancel();
         return 0;
     });

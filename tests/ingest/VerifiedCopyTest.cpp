@@ -76,13 +76,16 @@ protected:
     IngestCancel m_cancel;
 };
 
-// The last chunk ends on its own thread: a file ending inside a chunk, on a chunk's end (found by
-// a read of nothing) and one byte short of a chunk all reach the digest and the copies whole.
+// The digest and each copy take the chunks on threads of their own while the card is read on: a
+// file ending inside a chunk, on a chunk's end (found by a read of nothing), one byte short of a
+// chunk, and one longer than the chunks that may be in flight all reach the digest and the copies
+// whole.
 TEST_F(VerifiedCopyTest, OneReadFeedsTheDigestAndEveryCopy)
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    for (const qint64 size : { 2 * chunk + 12345, 2 * chunk, chunk - 1 }) {
+    for (const qint64 size : { 2 * chunk + 12345, 2 * chunk, chunk - 1,
+             (VerifiedCopy::chunksInFlight + 2) * chunk + 5 }) {
         SCOPED_TRACE(size);
         const QByteArray bytes = patterned(size);
         const QString src = source(bytes);
@@ -242,10 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifiedCopyFailures,
                                    "el disco") } },
             false, false },
         FailureCase { "CancelBetweenChunks",
-            [](const QStringList &targets, IngestCancel &cancel) -> VerifiedCopy::FaultHook {
-                const QString work = targets.at(0);
-                return [work, &cancel](CopyStep step, const QString &path, qint64 offset) {
-                    if (step == CopyStep::write && path == work && offset == 0)
+            [](const QStringList &, IngestCancel &cancel) -> VerifiedCopy::FaultHook {
+                return [&cancel](CopyStep step, const QString &, qint64 offset) {
+                    if (step == CopyStep::readSource && offset == chunk)
                         cancel.setCancelled(true);
                     return 0;
                 };
@@ -331,10 +333,12 @@ TEST_F(VerifiedCopyTest, ARealFolderThatIsAFileFailsOnlyItsDestination)
     EXPECT_EQ(m_dir.read(QStringLiteral("work/IMG_0001.CR3")), bytes);
 }
 
+// The card is read at most as far ahead of the copies as the chunks in flight allow: once every
+// write has failed, no more is read.
 TEST_F(VerifiedCopyTest, EveryWriteFailingStopsReadingAtOnce)
 {
-    const QByteArray bytes = patterned(3 * chunk);
-    qint64 reads = 0;
+    const QByteArray bytes = patterned((VerifiedCopy::chunksInFlight + 4) * chunk);
+    std::atomic<qint64> reads = 0;
     const FaultGuard guard([&reads](CopyStep step, const QString &, qint64) {
         if (step == CopyStep::readSource)
             ++reads;
@@ -343,9 +347,11 @@ TEST_F(VerifiedCopyTest, EveryWriteFailingStopsReadingAtOnce)
     const CopyOutcome outcome = VerifiedCopy::copyToDestinations(
         source(bytes), targets(), m_progress, m_cancel, CopySync::normal);
     EXPECT_EQ(outcome.failures.size(), 2);
-    EXPECT_LE(reads, 2);
+    EXPECT_LE(reads, VerifiedCopy::chunksInFlight);
     ASSERT_TRUE(outcome.hash);
-    EXPECT_EQ(*outcome.hash, sha256(bytes.left(chunk)));
+    EXPECT_EQ(*outcome.hash, sha256(bytes.left(reads * chunk)));
+    EXPECT_TRUE(leftovers(m_work).isEmpty());
+    EXPECT_TRUE(leftovers(m_backup).isEmpty());
 }
 
 TEST_F(VerifiedCopyTest, TemporaryNamesAreFreshAndNeverTheCardFilesName)
