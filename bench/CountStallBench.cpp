@@ -14,6 +14,7 @@
 #include "search/FacetCounting.h"
 #include "search/FacetTabModel.h"
 #include "search/SearchQuery.h"
+#include "search/SearchScope.h"
 #include "search/SearchSummary.h"
 #include "search/ui/ConditionsSection.h"
 #include "search/ui/FacetTab.h"

@@ -15,8 +15,8 @@
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
-#include "views/GridView.h"
-#include "views/ThumbCell.h"
+#include "views/grid/GridView.h"
+#include "views/grid/ThumbCell.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "model/ScannedItem.h"
 #include "search/QuickFinder.h"
 #include "search/SearchQuery.h"
+#include "search/SearchScope.h"
 #include "search/SearchSummary.h"
 #include "search/SearchWords.h"
 

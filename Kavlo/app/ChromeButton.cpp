@@ -1,7 +1,7 @@
 #include "app/ChromeButton.h"
 
 #include "navigation/ui/SymbolDrawing.h"
-#include "views/Accent.h"
+#include "views/common/Accent.h"
 
 #include <QPainter>
 #include <QPainterPath>

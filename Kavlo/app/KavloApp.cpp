@@ -4,8 +4,8 @@
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/SettingsWindow.h"
-#include "views/FocusReturn.h"
-#include "views/MainWindow.h"
+#include "views/common/FocusReturn.h"
+#include "views/window/MainWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/KavloStyle.h"
 
-#include "views/Accent.h"
+#include "views/common/Accent.h"
 
 #include <QApplication>
 #include <QColor>

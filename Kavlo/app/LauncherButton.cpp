@@ -3,7 +3,7 @@
 #include "app/LauncherItems.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
-#include "views/Accent.h"
+#include "views/common/Accent.h"
 
 #include <QEasingCurve>
 #include <QPainter>

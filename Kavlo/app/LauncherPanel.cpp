@@ -6,7 +6,7 @@
 #include "model/AppState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
-#include "views/Accent.h"
+#include "views/common/Accent.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

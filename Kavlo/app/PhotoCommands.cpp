@@ -1,6 +1,7 @@
 #include "app/PhotoCommands.h"
 
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTab.h"
 #include "iptc/WriteIPTC.h"
 #include "marks/IPTCData.h"
 #include "model/AppState.h"

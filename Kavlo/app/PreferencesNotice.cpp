@@ -1,7 +1,7 @@
 #include "app/PreferencesNotice.h"
 
 #include "platform/prefs/Preferences.h"
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -7,8 +7,8 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
-#include "views/Accent.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 
 #include <QEasingCurve>
 #include <QFrame>

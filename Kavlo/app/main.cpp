@@ -9,8 +9,8 @@
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupAlerts.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
-#include "views/FolderDialogCompletion.h"
-#include "views/WheelGuard.h"
+#include "views/common/WheelGuard.h"
+#include "views/folders/FolderDialogCompletion.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

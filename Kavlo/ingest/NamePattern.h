@@ -99,7 +99,7 @@ QString defaultFormat(NameToken::Kind kind);
 QColor color(NameToken::Kind kind);
 // The kind's name shown to the user ("Fecha", "Hora"...).
 QString label(NameToken::Kind kind);
-// The kind's symbol name ("calendar", "clock"...), drawn through views/Symbol.
+// The kind's symbol name ("calendar", "clock"...), drawn through views/common/Symbol.
 QString icon(NameToken::Kind kind);
 
 } // namespace NameTokenKinds

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "fileops/SheetKind.h"
+#include "model/BrowseMode.h"
 #include "model/ColorClass.h"
-#include "iptc/IPTCTab.h"
 #include "model/Facet.h"
 #include "model/GridTool.h"
+#include "model/SheetKind.h"
 #include "model/SortKey.h"
 #include "model/ViewMode.h"
-#include "search/BrowseMode.h"
-#include "search/SearchScope.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -65,7 +63,9 @@ struct Toast;
 struct UploadServer;
 
 enum class FileOpKind;
+enum class IPTCTab;
 enum class NameCase;
+enum class SearchScope;
 
 struct AppStatePrivate;
 struct KeyPress;

@@ -15,6 +15,7 @@
 #include "fileops/PhotoDragSource.h"
 #include "fileops/Toast.h"
 #include "focus/FocusTarget.h"
+#include "iptc/IPTCTab.h"
 #include "marks/IPTCData.h"
 #include "marks/MarksBook.h"
 #include "model/LoadToken.h"
@@ -27,6 +28,7 @@
 #include "platform/vision/FeaturePrint.h"
 #include "search/QuickFinder.h"
 #include "search/SearchQuery.h"
+#include "search/SearchScope.h"
 #include "zoom/ZoomSyncGroup.h"
 
 class QTimer;

@@ -12,6 +12,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "search/QuickFinder.h"
+#include "search/SearchScope.h"
 #include "search/SearchWords.h"
 
 #include <QDir>

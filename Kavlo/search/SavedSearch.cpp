@@ -2,6 +2,7 @@
 
 #include "platform/log/ArchivosLog.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchScope.h"
 #include "search/SearchWords.h"
 
 #include <QJsonArray>

@@ -2,6 +2,7 @@
 
 #include "model/Photo.h"
 #include "platform/workspace/Workspace.h"
+#include "search/SearchScope.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/AppState.h"
-#include "search/BrowseMode.h"
+#include "model/BrowseMode.h"
 #include "search/SearchQuery.h"
 #include "search/SearchScope.h"
 

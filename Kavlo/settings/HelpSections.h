@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileops/SheetKind.h"
+#include "model/SheetKind.h"
 
 #include <QList>
 #include <QString>

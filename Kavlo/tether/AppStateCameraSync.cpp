@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 
-#include "fileops/SheetKind.h"
+#include "model/SheetKind.h"
 
 void AppState::openCameraSync()
 {

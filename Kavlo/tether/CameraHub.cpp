@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "model/FileKinds.h"
 #include "platform/prefs/Preferences.h"
-#include "search/BrowseMode.h"
+#include "model/BrowseMode.h"
 #include "settings/Prefs.h"
 #include "tether/FTPPassword.h"
 #include "tether/TetherController.h"

@@ -6,7 +6,7 @@
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
-#include "fileops/SheetKind.h"
+#include "model/SheetKind.h"
 #include "fileops/ui/OtherFileCellMenu.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTab.h"
@@ -14,8 +14,8 @@
 #include "navigation/FolderDialogs.h"
 #include "navigation/ui/FolderPrompts.h"
 #include "platform/prefs/Preferences.h"
-#include "views/DialogButtons.h"
-#include "views/SheetRouter.h"
+#include "views/common/DialogButtons.h"
+#include "views/window/SheetRouter.h"
 
 #include <QAbstractSpinBox>
 #include <QDialog>

@@ -8,7 +8,7 @@
 #include "app/MenuBuilder.h"
 #include "model/CullingKeys.h"
 #include "model/KeyMonitor.h"
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,11 +8,11 @@
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
-#include "views/ContentView.h"
-#include "views/EmptyStateView.h"
-#include "views/MainWindow.h"
-#include "views/PanelResizer.h"
-#include "views/SheetRouter.h"
+#include "views/window/ContentView.h"
+#include "views/window/EmptyStateView.h"
+#include "views/window/MainWindow.h"
+#include "views/window/PanelResizer.h"
+#include "views/window/SheetRouter.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -8,6 +8,7 @@
 #include "app/KavloCommands.h"
 #include "app/MenuBuilder.h"
 #include "fileops/Toast.h"
+#include "iptc/IPTCTab.h"
 #include "marks/IPTCData.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"

@@ -7,7 +7,7 @@
 #include "app/PreferencesNotice.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The prominent action's button: a bar as wide as it is given and 44 high, filled with the
 // accent at the opacity of its state, white text whatever the state.
 
-#include "views/Accent.h"
-#include "views/PrimaryButtonStyle.h"
+#include "views/common/Accent.h"
+#include "views/common/PrimaryButtonStyle.h"
 
 #include <QImage>
 #include <QPainter>

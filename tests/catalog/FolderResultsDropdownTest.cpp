@@ -11,7 +11,7 @@
 #include "model/AppState.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
-#include "views/BusySpinner.h"
+#include "views/common/BusySpinner.h"
 
 #include <QEnterEvent>
 #include <QLabel>

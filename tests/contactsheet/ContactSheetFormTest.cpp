@@ -2,7 +2,7 @@
 
 #include "app/KavloStyle.h"
 #include "contactsheet/ContactSheetViewSupport.h"
-#include "views/ElidedLabel.h"
+#include "views/common/ElidedLabel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "BurstTestSupport.h"
 
 #include "model/ViewMode.h"
-#include "views/CompareView.h"
-#include "views/PreviewSource.h"
+#include "views/compare/CompareView.h"
+#include "views/preview/PreviewSource.h"
 #include "zoom/ui/ZoomImageView.h"
 
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/HelpWindow.h"
 #include "support/Tools.h"
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QFile>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 // The wrapping row layout of the name-pattern editor, on widgets of fixed sizes: sizes asked
 // for at a width and at unbounded width, and where each child lands.
 
-#include "views/FlowLayout.h"
+#include "views/common/FlowLayout.h"
 
 #include <QWidget>
 

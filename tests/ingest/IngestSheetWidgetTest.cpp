@@ -9,7 +9,7 @@
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "support/TempDir.h"
-#include "views/ElidedLabel.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QDialog>
 #include <QDir>

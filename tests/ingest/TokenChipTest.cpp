@@ -3,7 +3,7 @@
 
 #include "ingest/ui/TokenChip.h"
 #include "support/SymbolGlyphs.h"
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,6 +11,7 @@
 #include "fileops/Toast.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTab.h"
 #include "iptc/ui/IPTCFieldRow.h"
 #include "iptc/ui/IPTCListRow.h"
 #include "marks/IPTCData.h"
@@ -19,7 +20,7 @@
 #include "model/Photo.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,8 @@
 // window gives to writing. The photo's file is compared byte for byte and read back by exiftool.
 
 #include "fileops/OpProgress.h"
-#include "fileops/SheetKind.h"
+#include "iptc/IPTCTab.h"
+#include "model/SheetKind.h"
 #include "fileops/Toast.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
@@ -19,8 +20,8 @@
 #include "model/AppState.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
-#include "views/DialogButtons.h"
-#include "views/SheetRouter.h"
+#include "views/common/DialogButtons.h"
+#include "views/window/SheetRouter.h"
 
 #include <QDialog>
 #include <QJsonArray>

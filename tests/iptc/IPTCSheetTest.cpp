@@ -3,9 +3,10 @@
 
 #include "iptc/ui/IPTCSheet.h"
 
+#include "iptc/IPTCTab.h"
 #include "model/AppState.h"
 #include "settings/ui/HelpButton.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QDialog>

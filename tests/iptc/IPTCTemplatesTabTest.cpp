@@ -9,6 +9,7 @@
 #include "fileops/Toast.h"
 #include "iptc/IPTCJson.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTab.h"
 #include "iptc/IPTCTemplateEdits.h"
 #include "iptc/ui/IPTCFieldRow.h"
 #include "iptc/ui/IPTCCodesTab.h"
@@ -21,7 +22,7 @@
 #include "support/TempDir.h"
 #include "support/TextFit.h"
 #include "support/Tools.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QApplication>

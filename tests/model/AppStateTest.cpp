@@ -3,6 +3,7 @@
 #include "catalog/CatalogProgress.h"
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
+#include "iptc/IPTCTab.h"
 #include "marks/MarksBook.h"
 #include "focus/FocusTarget.h"
 #include "model/Photo.h"
@@ -11,6 +12,7 @@
 #include "platform/prefs/Preferences.h"
 #include "search/QuickFinder.h"
 #include "search/SearchQuery.h"
+#include "search/SearchScope.h"
 #include "zoom/ZoomSyncGroup.h"
 
 #include "SignalRecorder.h"

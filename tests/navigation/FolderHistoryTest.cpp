@@ -6,12 +6,12 @@
 #include "support/TempDir.h"
 
 #include "fileops/OpProgress.h"
-#include "fileops/SheetKind.h"
+#include "model/SheetKind.h"
 #include "fileops/Toast.h"
 #include "model/AppState.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
-#include "search/BrowseMode.h"
+#include "model/BrowseMode.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -23,7 +23,7 @@
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
-#include "views/Accent.h"
+#include "views/common/Accent.h"
 
 #include <QLabel>
 #include <QPushButton>

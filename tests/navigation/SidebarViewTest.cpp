@@ -18,7 +18,7 @@
 #include "navigation/ui/SidebarView.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/volumes/VolumeMonitor.h"
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "model/Photo.h"
 #include "navigation/ui/FolderContextMenu.h"
 #include "platform/prefs/Preferences.h"
-#include "views/FolderCell.h"
+#include "views/folders/FolderCell.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

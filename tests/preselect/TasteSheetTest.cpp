@@ -7,7 +7,7 @@
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteStore.h"
 #include "preselect/ui/TasteSheet.h"
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

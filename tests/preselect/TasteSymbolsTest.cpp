@@ -1,7 +1,7 @@
 // Every symbol the taste and preselection windows draw is a glyph of the icon font: the names are
 // read from the windows' sources, mapped through Symbol and shaped with the installed font.
 
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QFile>
 #include <QFontInfo>

@@ -27,6 +27,7 @@
 #include "platform/prefs/Preferences.h"
 #include "search/BrowseBannerText.h"
 #include "search/SavedSearch.h"
+#include "search/SearchScope.h"
 #include "search/SearchWords.h"
 
 #include <QEventLoop>

@@ -14,6 +14,7 @@
 #include "ProbeSupport.h"
 
 #include "model/AppState.h"
+#include "search/SearchScope.h"
 #include "search/SearchSummary.h"
 
 #include <QDate>

@@ -1,8 +1,9 @@
 #include "search/ui/AdvancedSearchSheet.h"
 
 #include "model/PhotoFilter.h"
+#include "search/SearchScope.h"
 #include "search/ui/ScopeSection.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include "AdvancedSearchSheetSupport.h"
 

@@ -7,8 +7,8 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
-#include "views/ElidedLabel.h"
-#include "views/MainWindow.h"
+#include "views/common/ElidedLabel.h"
+#include "views/window/MainWindow.h"
 
 #include "SearchTestSupport.h"
 #include "support/TempDir.h"

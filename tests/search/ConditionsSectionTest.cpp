@@ -10,10 +10,11 @@
 #include "model/GroupedNumber.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchQuery.h"
+#include "search/SearchScope.h"
 #include "search/SearchSummary.h"
 #include "search/ui/SearchRuleRow.h"
-#include "views/Accent.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/Accent.h"
+#include "views/common/SegmentedPicker.h"
 
 #include "support/TempDir.h"
 

@@ -2,8 +2,8 @@
 
 #include "catalog/FolderSearchCenter.h"
 #include "catalog/ui/FolderHitRow.h"
-#include "views/BusySpinner.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/SegmentedPicker.h"
 
 #include "AdvancedSearchSheetSupport.h"
 

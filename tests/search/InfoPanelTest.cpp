@@ -10,7 +10,7 @@
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
 #include "search/InfoLines.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include "SearchTestSupport.h"
 #include "support/TempDir.h"

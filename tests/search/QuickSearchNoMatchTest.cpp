@@ -4,9 +4,9 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
-#include "views/ContentView.h"
-#include "views/EmptyStateView.h"
-#include "views/GridView.h"
+#include "views/grid/GridView.h"
+#include "views/window/ContentView.h"
+#include "views/window/EmptyStateView.h"
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"

@@ -1,4 +1,5 @@
 #include "search/SavedSearch.h"
+#include "search/SearchScope.h"
 
 #include "platform/prefs/Preferences.h"
 

@@ -1,3 +1,4 @@
+#include "search/SearchScope.h"
 #include "search/ui/ScopeSection.h"
 
 #include "platform/workspace/Workspace.h"

@@ -8,6 +8,7 @@
 #include "platform/prefs/Preferences.h"
 #include "search/SavedSearch.h"
 #include "search/SearchRule.h"
+#include "search/SearchScope.h"
 
 #include <QDate>
 #include <QJsonArray>

@@ -1,5 +1,6 @@
 #include "search/SavedSearch.h"
 #include "search/SearchQuery.h"
+#include "search/SearchScope.h"
 
 #include "people/PeopleNames.h"
 #include "settings/Appearance.h"

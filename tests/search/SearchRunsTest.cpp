@@ -5,6 +5,7 @@
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
 #include "search/QuickFinder.h"
+#include "search/SearchScope.h"
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"

@@ -3,6 +3,7 @@
 #include "search/SearchExamples.h"
 
 #include "AdvancedSearchSheetSupport.h"
+#include "search/SearchScope.h"
 #include "support/Tools.h"
 
 #include <QAction>

@@ -7,6 +7,7 @@
 
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchScope.h"
 
 #include "support/TempDir.h"
 #include "support/Tools.h"

@@ -8,7 +8,7 @@
 #include "platform/prefs/Preferences.h"
 #include "settings/Appearance.h"
 #include "settings/Palette.h"
-#include "views/Accent.h"
+#include "views/common/Accent.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -10,7 +10,7 @@
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/GeneralSettings.h"
 #include "settings/ui/Hint.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include "settings/ui/SettingsHeader.h"
 #include "settings/ui/SettingsTabButton.h"
 #include "support/SymbolGlyphs.h"
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QEnterEvent>
 #include <QFontInfo>

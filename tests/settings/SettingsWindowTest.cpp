@@ -23,8 +23,8 @@
 #include "settings/ui/SettingsTabButton.h"
 #include "settings/ui/SettingsWindow.h"
 #include "settings/ui/ShortcutsSettings.h"
-#include "views/Symbol.h"
-#include "views/ThumbSettings.h"
+#include "views/common/Symbol.h"
+#include "views/grid/ThumbSettings.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>

@@ -16,7 +16,7 @@
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ShortcutTable.h"
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QAction>
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
 #include "settings/ui/ShortcutsSettings.h"
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

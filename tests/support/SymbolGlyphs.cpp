@@ -1,6 +1,6 @@
 #include "support/SymbolGlyphs.h"
 
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QGlyphRun>
 #include <QTextLayout>

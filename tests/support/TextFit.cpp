@@ -1,6 +1,6 @@
 #include "support/TextFit.h"
 
-#include "views/ElidedLabel.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>

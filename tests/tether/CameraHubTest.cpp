@@ -8,7 +8,7 @@
 #include "model/AppState.h"
 #include "navigation/DelayedTask.h"
 #include "platform/prefs/Preferences.h"
-#include "search/BrowseMode.h"
+#include "model/BrowseMode.h"
 #include "tether/CameraAddresses.h"
 #include "tether/CameraHub.h"
 #include "tether/FTPPassword.h"

@@ -4,15 +4,15 @@
 #include "support/TempDir.h"
 #include "tether/TetherTestHelpers.h"
 
-#include "fileops/SheetKind.h"
+#include "model/SheetKind.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/CameraHub.h"
 #include "tether/ui/CameraPill.h"
 #include "tether/ui/CameraSheet.h"
 #include "upload/UploadStore.h"
-#include "views/PlainText.h"
-#include "views/PortField.h"
+#include "views/common/PlainText.h"
+#include "views/common/PortField.h"
 
 #include <QCheckBox>
 #include <QComboBox>

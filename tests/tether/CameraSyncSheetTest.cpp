@@ -14,7 +14,7 @@
 #include "tether/ui/CameraSyncSheet.h"
 #include "tether/ui/CameraTimeline.h"
 #include "tether/ui/OffsetEditor.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QDialog>
 #include <QLabel>

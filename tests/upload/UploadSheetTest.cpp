@@ -22,9 +22,9 @@
 #include "upload/UploadStore.h"
 #include "upload/ui/UploadSheet.h"
 #include "upload/ui/UploadSheetForm.h"
-#include "views/PlainText.h"
-#include "views/PortField.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/PlainText.h"
+#include "views/common/PortField.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

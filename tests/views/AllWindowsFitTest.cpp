@@ -15,7 +15,7 @@
 #include "settings/ui/HelpWindow.h"
 #include "settings/ui/SettingsWindow.h"
 #include "tether/CameraHub.h"
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

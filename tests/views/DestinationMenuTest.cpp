@@ -7,7 +7,7 @@
 
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
-#include "views/DestinationMenuContent.h"
+#include "views/menus/DestinationMenuContent.h"
 
 #include <QDir>
 #include <QSemaphore>

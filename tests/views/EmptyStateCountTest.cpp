@@ -2,8 +2,8 @@
 
 #include "ViewsTestSupport.h"
 
-#include "search/BrowseMode.h"
-#include "views/EmptyStateView.h"
+#include "model/BrowseMode.h"
+#include "views/window/EmptyStateView.h"
 
 TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
 {

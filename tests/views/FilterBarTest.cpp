@@ -3,12 +3,12 @@
 
 #include "ViewsTestSupport.h"
 
-#include "views/BusySpinner.h"
-#include "views/ColorChip.h"
-#include "views/FilterBar.h"
-#include "views/FocusFilterButton.h"
-#include "views/FocusFilterPanel.h"
-#include "views/StarFilter.h"
+#include "views/bars/ColorChip.h"
+#include "views/bars/FilterBar.h"
+#include "views/bars/FocusFilterButton.h"
+#include "views/bars/FocusFilterPanel.h"
+#include "views/bars/StarFilter.h"
+#include "views/common/BusySpinner.h"
 
 #include <QCheckBox>
 #include <QLabel>

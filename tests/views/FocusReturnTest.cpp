@@ -1,6 +1,6 @@
 // The keys come back to the window a closing window belongs to, else to the main window.
 
-#include "views/FocusReturn.h"
+#include "views/common/FocusReturn.h"
 
 #include <QApplication>
 #include <QDialog>

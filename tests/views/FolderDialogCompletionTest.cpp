@@ -2,7 +2,7 @@
 // path completes in its field, with no list under it that would take the click. The other file
 // dialogs keep their list.
 
-#include "views/FolderDialogCompletion.h"
+#include "views/folders/FolderDialogCompletion.h"
 
 #include "support/TempDir.h"
 

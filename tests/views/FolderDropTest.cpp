@@ -12,8 +12,8 @@
 #include "fileops/ui/DropBadge.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "navigation/FolderCoverCache.h"
-#include "views/FolderCell.h"
-#include "views/FolderGridView.h"
+#include "views/folders/FolderCell.h"
+#include "views/folders/FolderGridView.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "model/KeyMonitor.h"
 #include "navigation/FolderDialogs.h"
-#include "views/FolderGridView.h"
+#include "views/folders/FolderGridView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "ViewsTestSupport.h"
 
 #include "fileops/OpProgress.h"
-#include "fileops/SheetKind.h"
+#include "model/SheetKind.h"
 #include "fileops/Toast.h"
 #include "navigation/FolderCoverCache.h"
 #include "navigation/FolderHistory.h"
@@ -12,11 +12,11 @@
 #include "navigation/StandardFolders.h"
 #include "navigation/ui/FolderContextMenu.h"
 #include "navigation/ui/HistoryArrows.h"
-#include "views/FolderCell.h"
-#include "views/FolderGridView.h"
-#include "views/GridLookButtons.h"
-#include "views/HoverIconButton.h"
-#include "views/PathBar.h"
+#include "views/bars/GridLookButtons.h"
+#include "views/bars/PathBar.h"
+#include "views/common/HoverIconButton.h"
+#include "views/folders/FolderCell.h"
+#include "views/folders/FolderGridView.h"
 
 #include <QClipboard>
 #include <QDir>

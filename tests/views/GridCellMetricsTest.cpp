@@ -3,11 +3,11 @@
 
 #include "ViewsTestSupport.h"
 
-#include "views/FolderCell.h"
-#include "views/GridCellMetrics.h"
-#include "views/GridView.h"
-#include "views/ThumbCell.h"
-#include "views/ThumbCellDelegate.h"
+#include "views/folders/FolderCell.h"
+#include "views/grid/GridCellMetrics.h"
+#include "views/grid/GridView.h"
+#include "views/grid/ThumbCell.h"
+#include "views/grid/ThumbCellDelegate.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "GridTestSupport.h"
 
 #include "fileops/ui/FolderDropTarget.h"
-#include "views/GridModel.h"
+#include "views/grid/GridModel.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -6,9 +6,9 @@
 
 #include "imaging/ImagePipeline.h"
 #include "imaging/OperationQueue.h"
-#include "views/GridThumbnails.h"
-#include "views/GridView.h"
-#include "views/ThumbCellDelegate.h"
+#include "views/grid/GridThumbnails.h"
+#include "views/grid/GridView.h"
+#include "views/grid/ThumbCellDelegate.h"
 
 #include "support/FixtureMaker.h"
 

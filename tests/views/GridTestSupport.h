@@ -3,8 +3,8 @@
 #include "ViewsTestSupport.h"
 
 #include "imaging/ImagePipeline.h"
-#include "views/GridModel.h"
-#include "views/GridView.h"
+#include "views/grid/GridModel.h"
+#include "views/grid/GridView.h"
 
 #include <QImage>
 #include <QSet>

@@ -7,9 +7,9 @@
 #include "imaging/ImageBox.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/LoupeState.h"
-#include "views/GridModel.h"
-#include "views/GridThumbnails.h"
-#include "views/ThumbCellDelegate.h"
+#include "views/grid/GridModel.h"
+#include "views/grid/GridThumbnails.h"
+#include "views/grid/ThumbCellDelegate.h"
 
 #include <QHelpEvent>
 #include <QScrollBar>

@@ -4,9 +4,9 @@
 #include "ViewsTestSupport.h"
 
 #include "settings/Appearance.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/InfoBar.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/preview/InfoBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

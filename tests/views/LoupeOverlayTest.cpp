@@ -7,9 +7,9 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/LoupeState.h"
-#include "views/LoupeMonitor.h"
-#include "views/LoupeOverlay.h"
-#include "views/LoupeTarget.h"
+#include "views/grid/LoupeMonitor.h"
+#include "views/grid/LoupeOverlay.h"
+#include "views/grid/LoupeTarget.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

@@ -11,7 +11,7 @@
 #include "platform/workspace/DesktopEntry.h"
 #include "platform/workspace/ProgramFile.h"
 #include "platform/workspace/Workspace.h"
-#include "views/OpenWithMenuContent.h"
+#include "views/menus/OpenWithMenuContent.h"
 
 #include "support/FixtureMaker.h"
 #include "support/Tools.h"

@@ -8,7 +8,7 @@
 #include "platform/prefs/Preferences.h"
 #include "support/TempDir.h"
 #include "fileops/Toast.h"
-#include "views/FolderGridView.h"
+#include "views/folders/FolderGridView.h"
 
 #include <QAction>
 #include <QCoreApplication>

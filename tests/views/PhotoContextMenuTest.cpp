@@ -7,9 +7,10 @@
 #include "fileops/OpProgress.h"
 #include "fileops/Toast.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTab.h"
 #include "settings/Appearance.h"
 #include "upload/UploadStore.h"
-#include "views/PhotoContextMenu.h"
+#include "views/menus/PhotoContextMenu.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

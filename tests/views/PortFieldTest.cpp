@@ -15,7 +15,7 @@
 #include "upload/UploadStore.h"
 #include "upload/ui/UploadSheet.h"
 #include "upload/ui/UploadSheetForm.h"
-#include "views/PortField.h"
+#include "views/common/PortField.h"
 
 #include <QApplication>
 #include <QDialog>

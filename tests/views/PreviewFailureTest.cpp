@@ -6,7 +6,7 @@
 
 #include "imaging/ImagePipeline.h"
 #include "model/ScannedItem.h"
-#include "views/PreviewView.h"
+#include "views/preview/PreviewView.h"
 #include "zoom/ui/ZoomImageView.h"
 
 #include <QFile>

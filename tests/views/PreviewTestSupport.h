@@ -2,7 +2,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "views/PreviewSource.h"
+#include "views/preview/PreviewSource.h"
 
 #include <QHash>
 #include <QImage>

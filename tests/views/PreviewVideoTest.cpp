@@ -4,7 +4,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "views/VideoPreview.h"
+#include "views/preview/VideoPreview.h"
 
 #include "support/Tools.h"
 

@@ -6,11 +6,11 @@
 
 #include "model/PhotoMeta.h"
 #include "platform/prefs/Preferences.h"
-#include "views/InfoBar.h"
-#include "views/LabelCircle.h"
-#include "views/PreviewLoader.h"
-#include "views/PreviewView.h"
-#include "views/VideoPreview.h"
+#include "views/preview/InfoBar.h"
+#include "views/preview/LabelCircle.h"
+#include "views/preview/PreviewLoader.h"
+#include "views/preview/PreviewView.h"
+#include "views/preview/VideoPreview.h"
 #include "zoom/ui/ZoomImageView.h"
 
 #include <QAtomicInt>

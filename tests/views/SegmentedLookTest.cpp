@@ -19,8 +19,8 @@
 #include "upload/UploadServer.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/ui/UploadSheet.h"
-#include "views/Accent.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/Accent.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

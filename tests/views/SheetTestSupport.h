@@ -4,7 +4,7 @@
 #include "support/TempDir.h"
 
 #include "app/KavloStyle.h"
-#include "fileops/SheetKind.h"
+#include "model/SheetKind.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
@@ -12,7 +12,7 @@
 #include "model/Photo.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/prefs/Preferences.h"
-#include "views/SheetRouter.h"
+#include "views/window/SheetRouter.h"
 
 #include <QApplication>
 #include <QDialog>

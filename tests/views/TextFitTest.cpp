@@ -7,12 +7,12 @@
 #include "model/ScannedItem.h"
 #include "navigation/PathCrumbs.h"
 #include "navigation/StandardFolders.h"
-#include "views/ActionBar.h"
-#include "views/BottomBar.h"
-#include "views/ElidedLabel.h"
-#include "views/FolderGridView.h"
-#include "views/PathBar.h"
-#include "views/SelectionSummary.h"
+#include "views/bars/ActionBar.h"
+#include "views/bars/BottomBar.h"
+#include "views/bars/PathBar.h"
+#include "views/bars/SelectionSummary.h"
+#include "views/common/ElidedLabel.h"
+#include "views/folders/FolderGridView.h"
 
 #include <QFontMetrics>
 #include <QLabel>

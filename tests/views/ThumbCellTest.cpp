@@ -6,8 +6,8 @@
 
 #include "model/PhotoMeta.h"
 #include "upload/UploadStore.h"
-#include "views/ThumbBadges.h"
-#include "views/ThumbCell.h"
+#include "views/grid/ThumbBadges.h"
+#include "views/grid/ThumbCell.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

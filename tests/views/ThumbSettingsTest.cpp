@@ -8,9 +8,9 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/ThumbPreset.h"
-#include "views/SegmentedPicker.h"
-#include "views/ThumbSettings.h"
-#include "views/ThumbSettingsPreview.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/grid/ThumbSettings.h"
+#include "views/grid/ThumbSettingsPreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>

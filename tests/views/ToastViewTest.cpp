@@ -5,9 +5,9 @@
 
 #include "fileops/Toast.h"
 #include "platform/workspace/Workspace.h"
-#include "views/Accent.h"
-#include "views/ContentView.h"
-#include "views/ToastView.h"
+#include "views/common/Accent.h"
+#include "views/window/ContentView.h"
+#include "views/window/ToastView.h"
 
 #include <QPushButton>
 #include <QScopeGuard>

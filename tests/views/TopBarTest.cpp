@@ -4,15 +4,15 @@
 #include "ViewsTestSupport.h"
 
 #include "fileops/Toast.h"
-#include "views/BusySpinner.h"
-#include "views/ColorChip.h"
-#include "views/FilterBar.h"
-#include "views/FocusFilterButton.h"
-#include "views/GridToolButtons.h"
-#include "views/RegionPlaceholder.h"
-#include "views/SortMenu.h"
-#include "views/StarFilter.h"
-#include "views/TopBar.h"
+#include "views/bars/ColorChip.h"
+#include "views/bars/FilterBar.h"
+#include "views/bars/FocusFilterButton.h"
+#include "views/bars/GridToolButtons.h"
+#include "views/bars/SortMenu.h"
+#include "views/bars/StarFilter.h"
+#include "views/bars/TopBar.h"
+#include "views/common/BusySpinner.h"
+#include "views/window/RegionPlaceholder.h"
 
 #include <QFrame>
 #include <QLayout>

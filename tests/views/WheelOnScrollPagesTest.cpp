@@ -8,8 +8,8 @@
 
 #include "search/ui/InfoPanel.h"
 #include "settings/ui/SettingsWindow.h"
-#include "views/TopBar.h"
-#include "views/WheelGuard.h"
+#include "views/bars/TopBar.h"
+#include "views/common/WheelGuard.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

@@ -7,11 +7,12 @@
 #include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
+#include "search/SearchScope.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
-#include "views/Accent.h"
-#include "views/LabelLook.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QApplication>
 #include <QCheckBox>

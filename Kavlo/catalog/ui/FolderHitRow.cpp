@@ -2,9 +2,9 @@
 
 #include "model/GroupedNumber.h"
 #include "settings/Palette.h"
-#include "views/Accent.h"
-#include "views/LabelLook.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,9 +4,9 @@
 #include "catalog/ui/FolderHitRow.h"
 #include "fileops/FileReveal.h"
 #include "model/AppState.h"
-#include "views/Accent.h"
-#include "views/BusySpinner.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/Symbol.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -7,10 +7,10 @@
 #include "model/AppState.h"
 #include "model/ThumbField.h"
 #include "settings/ui/Hint.h"
-#include "views/ElidedLabel.h"
-#include "views/LabelLook.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/LabelLook.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

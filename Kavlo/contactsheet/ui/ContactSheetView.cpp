@@ -8,9 +8,9 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SSection.h"
-#include "views/DialogButtons.h"
-#include "views/LabelLook.h"
-#include "views/Symbol.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QFileDialog>

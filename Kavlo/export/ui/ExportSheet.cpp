@@ -9,12 +9,12 @@
 #include "export/ui/ExportSheetWidgets.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
-#include "views/DialogButtons.h"
-#include "views/ElidedLabel.h"
-#include "views/FocusScreen.h"
-#include "views/LabelLook.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/FocusScreen.h"
+#include "views/common/LabelLook.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QFontDatabase>

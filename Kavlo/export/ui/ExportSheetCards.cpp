@@ -10,9 +10,9 @@
 #include "navigation/FolderPath.h"
 #include "settings/Appearance.h"
 #include "settings/Palette.h"
-#include "views/PlainText.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/PlainText.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QApplication>
 #include <QCheckBox>

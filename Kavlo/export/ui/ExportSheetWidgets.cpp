@@ -1,9 +1,9 @@
 #include "export/ui/ExportSheetWidgets.h"
 
-#include "views/BusySpinner.h"
-#include "views/LabelLook.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/LabelLook.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

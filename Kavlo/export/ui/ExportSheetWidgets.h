@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/LabelLook.h"
+#include "views/common/LabelLook.h"
 
 #include <QColor>
 #include <QImage>

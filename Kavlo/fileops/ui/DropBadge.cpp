@@ -3,7 +3,7 @@
 #include "fileops/DragOut.h"
 #include "model/AppState.h"
 #include "settings/Palette.h"
-#include "views/ThumbCell.h"
+#include "views/grid/ThumbCell.h"
 
 #include <QFontMetricsF>
 #include <cmath>

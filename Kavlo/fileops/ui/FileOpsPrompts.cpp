@@ -1,6 +1,6 @@
 #include "fileops/ui/FileOpsPrompts.h"
 
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "fileops/OtherFiles.h"
 #include "model/AppState.h"
 #include "settings/Palette.h"
-#include "views/GridCellMetrics.h"
-#include "views/ThumbCell.h"
+#include "views/grid/GridCellMetrics.h"
+#include "views/grid/ThumbCell.h"
 
 #include <QDrag>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "fileops/FileReveal.h"
 #include "model/AppState.h"
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -4,13 +4,13 @@
 #include "model/AppState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "settings/ui/HelpButton.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/DialogButtons.h"
-#include "views/ElidedLabel.h"
-#include "views/LabelLook.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/LabelLook.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

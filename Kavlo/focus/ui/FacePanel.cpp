@@ -9,9 +9,9 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
 #include "settings/Prefs.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "geo/ui/GeoThumbs.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

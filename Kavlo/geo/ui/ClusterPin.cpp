@@ -1,7 +1,7 @@
 #include "geo/ui/ClusterPin.h"
 
 #include "model/Photo.h"
-#include "views/Accent.h"
+#include "views/common/Accent.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,8 +3,8 @@
 #include "fileops/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "model/AppState.h"
-#include "views/Accent.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

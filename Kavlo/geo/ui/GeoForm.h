@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

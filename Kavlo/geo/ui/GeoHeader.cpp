@@ -4,10 +4,10 @@
 #include "model/AppState.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QEvent>
 #include <QFrame>

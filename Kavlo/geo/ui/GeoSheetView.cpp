@@ -10,9 +10,9 @@
 #include "geo/ui/MapView.h"
 #include "geo/ui/PhotoStrip.h"
 #include "model/AppState.h"
-#include "views/Accent.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -4,7 +4,7 @@
 #include "geo/ui/PlaceTab.h"
 #include "geo/ui/PlacesTab.h"
 #include "geo/ui/RouteTab.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -5,9 +5,9 @@
 #include "model/Photo.h"
 #include "platform/maps/TileLoader.h"
 #include "platform/prefs/Preferences.h"
-#include "views/Accent.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QDragEnterEvent>
 #include <QHelpEvent>

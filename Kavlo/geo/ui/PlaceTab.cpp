@@ -3,13 +3,13 @@
 #include "fileops/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
-#include "views/WrapCheckBox.h"
+#include "views/common/WrapCheckBox.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
-#include "views/Accent.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "geo/ui/RouteTimeline.h"
 
 #include "geo/GeoSheet.h"
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

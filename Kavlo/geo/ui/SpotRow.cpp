@@ -4,9 +4,9 @@
 #include "geo/ui/GeoThumbs.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
-#include "views/ControlColors.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QPainter>
 #include <QPainterPath>

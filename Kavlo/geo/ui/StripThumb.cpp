@@ -1,7 +1,7 @@
 #include "geo/ui/StripThumb.h"
 
-#include "views/Accent.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 
 #include <QCache>
 #include <QFontMetricsF>

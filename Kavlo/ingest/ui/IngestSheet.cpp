@@ -13,12 +13,12 @@
 #include "navigation/Navigator.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
-#include "views/BusySpinner.h"
-#include "views/DialogButtons.h"
-#include "views/FocusScreen.h"
-#include "views/ElidedLabel.h"
-#include "views/LabelLook.h"
-#include "views/Symbol.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/FocusScreen.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,11 +4,11 @@
 #include "ingest/ui/TokenChip.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
-#include "views/ControlColors.h"
-#include "views/ElidedLabel.h"
-#include "views/FlowLayout.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/FlowLayout.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>

@@ -2,9 +2,9 @@
 
 #include "ingest/NamePatternEdit.h"
 #include "navigation/ui/SymbolDrawing.h"
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

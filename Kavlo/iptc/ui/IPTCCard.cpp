@@ -1,7 +1,7 @@
 #include "iptc/ui/IPTCCard.h"
 
-#include "views/Accent.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "iptc/IPTCCodeEdits.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/ui/IPTCLibraryTabLook.h"
-#include "views/Accent.h"
-#include "views/DialogButtons.h"
-#include "views/WrapCheckBox.h"
+#include "views/common/Accent.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/WrapCheckBox.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QFont>
 #include <QFrame>

@@ -3,10 +3,10 @@
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTyping.h"
 #include "iptc/ui/IPTCRowLabel.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/FlowLayout.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/FlowLayout.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

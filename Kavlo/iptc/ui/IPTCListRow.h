@@ -2,7 +2,7 @@
 
 #include "iptc/IPTCTemplate.h"
 #include "marks/IPTCKey.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "fileops/OpProgress.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTab.h"
 #include "iptc/IPTCTemplate.h"
 #include "iptc/ui/IPTCCard.h"
 #include "iptc/ui/IPTCFieldRow.h"
@@ -11,12 +12,12 @@
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/Photo.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/DialogButtons.h"
-#include "views/PlainText.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/PlainText.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QClipboard>
 #include <QFrame>

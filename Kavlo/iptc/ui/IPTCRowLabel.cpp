@@ -1,7 +1,7 @@
 #include "iptc/ui/IPTCRowLabel.h"
 
-#include "views/Accent.h"
-#include "views/ControlColors.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

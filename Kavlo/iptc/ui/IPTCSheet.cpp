@@ -1,14 +1,15 @@
 #include "iptc/ui/IPTCSheet.h"
 
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCTab.h"
 #include "iptc/ui/IPTCCodesTab.h"
 #include "iptc/ui/IPTCPhotosTab.h"
 #include "iptc/ui/IPTCTemplatesTab.h"
 #include "model/AppState.h"
 #include "settings/ui/HelpButton.h"
-#include "views/Accent.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -8,9 +8,9 @@
 #include "iptc/ui/IPTCLibraryTabLook.h"
 #include "iptc/ui/IPTCListRow.h"
 #include "model/AppState.h"
-#include "views/Accent.h"
-#include "views/DialogButtons.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/Accent.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

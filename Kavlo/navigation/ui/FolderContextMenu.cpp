@@ -6,7 +6,7 @@
 #include "model/Photo.h"
 #include "navigation/FolderPath.h"
 #include "navigation/Navigator.h"
-#include "views/FolderCell.h"
+#include "views/folders/FolderCell.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

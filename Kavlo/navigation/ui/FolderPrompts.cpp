@@ -1,6 +1,6 @@
 #include "navigation/ui/FolderPrompts.h"
 
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDialog>

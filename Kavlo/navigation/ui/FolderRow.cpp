@@ -4,7 +4,7 @@
 #include "navigation/FolderPath.h"
 #include "navigation/ui/FolderColors.h"
 #include "navigation/ui/SymbolDrawing.h"
-#include "views/Accent.h"
+#include "views/common/Accent.h"
 
 #include <QFontMetrics>
 #include <QPainter>

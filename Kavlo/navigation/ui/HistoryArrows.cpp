@@ -2,8 +2,8 @@
 
 #include "model/CullingKeys.h"
 #include "navigation/FolderHistory.h"
-#include "views/HoverIconButton.h"
-#include "views/PlainText.h"
+#include "views/common/HoverIconButton.h"
+#include "views/common/PlainText.h"
 
 #include <QHBoxLayout>
 

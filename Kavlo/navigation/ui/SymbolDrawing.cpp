@@ -1,6 +1,6 @@
 #include "navigation/ui/SymbolDrawing.h"
 
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QGuiApplication>
 #include <QPainter>

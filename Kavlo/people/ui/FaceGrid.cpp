@@ -5,8 +5,8 @@
 #include "people/ui/FaceThumb.h"
 #include "people/ui/PeopleSheet.h"
 #include "people/ui/PeopleWidgets.h"
-#include "views/Accent.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/Symbol.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

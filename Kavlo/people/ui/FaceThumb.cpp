@@ -1,7 +1,7 @@
 #include "people/ui/FaceThumb.h"
 
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QCache>
 #include <QPainter>

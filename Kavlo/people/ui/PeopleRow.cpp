@@ -1,8 +1,8 @@
 #include "people/ui/PeopleRow.h"
 
 #include "people/ui/FaceThumb.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

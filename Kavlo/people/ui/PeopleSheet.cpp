@@ -14,9 +14,9 @@
 #include "people/ui/PersonPage.h"
 #include "people/ui/UnnamedFacesPage.h"
 #include "platform/vision/FaceDetector.h"
-#include "views/BusySpinner.h"
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "people/ui/PeopleWidgets.h"
 
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 #include <QLabel>
 #include <QPushButton>

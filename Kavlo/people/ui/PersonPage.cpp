@@ -9,9 +9,9 @@
 #include "people/ui/PeopleSheet.h"
 #include "people/ui/PeopleWidgets.h"
 #include "settings/ui/HelpButton.h"
-#include "views/ControlColors.h"
-#include "views/DialogButtons.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

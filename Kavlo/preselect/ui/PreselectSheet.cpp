@@ -9,9 +9,9 @@
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SSection.h"
-#include "views/ControlColors.h"
-#include "views/DialogButtons.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/Symbol.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -13,10 +13,10 @@
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "catalog/FolderSearchCenter.h"
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
+#include "search/SearchScope.h"
 #include "search/SearchWords.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "search/ui/ConditionsSection.h"
@@ -10,13 +11,13 @@
 #include "search/ui/ScopeSection.h"
 #include "search/ui/SearchSideList.h"
 #include "settings/ui/HelpButton.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/DialogButtons.h"
-#include "views/FocusScreen.h"
-#include "views/LabelLook.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/FocusScreen.h"
+#include "views/common/LabelLook.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QDir>

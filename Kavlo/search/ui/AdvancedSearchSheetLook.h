@@ -1,9 +1,9 @@
 #pragma once
 
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
-#include "views/Accent.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

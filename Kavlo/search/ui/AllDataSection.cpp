@@ -1,7 +1,7 @@
 #include "search/ui/AllDataSection.h"
 
 #include "search/AllDataList.h"
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "search/BrowseBannerText.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/ElidedLabel.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/Symbol.h"
 
 #include <QFontMetrics>
 #include <QFrame>

@@ -5,8 +5,8 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/Photo.h"
 #include "search/ClientSelection.h"
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QApplication>
 #include <QMouseEvent>

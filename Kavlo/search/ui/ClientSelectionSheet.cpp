@@ -11,11 +11,11 @@
 #include "settings/Appearance.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
-#include "views/ControlColors.h"
-#include "views/DialogButtons.h"
-#include "views/FocusScreen.h"
-#include "views/LabelLook.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/FocusScreen.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QCheckBox>
 #include <QClipboard>

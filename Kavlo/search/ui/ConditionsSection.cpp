@@ -6,11 +6,11 @@
 #include "search/SearchSummary.h"
 #include "search/SearchWords.h"
 #include "search/ui/SearchRuleRow.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/FlowLayout.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/FlowLayout.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

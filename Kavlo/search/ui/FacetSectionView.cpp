@@ -2,9 +2,9 @@
 
 #include "search/FacetTabModel.h"
 #include "settings/Palette.h"
-#include "views/ControlColors.h"
-#include "views/ElidedLabel.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/Symbol.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>

@@ -6,8 +6,8 @@
 #include "search/FacetTabModel.h"
 #include "search/ui/FacetSectionView.h"
 #include "settings/Palette.h"
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

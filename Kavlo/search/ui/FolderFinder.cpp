@@ -6,11 +6,11 @@
 #include "model/AppState.h"
 #include "search/SearchWords.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
-#include "views/Accent.h"
-#include "views/BusySpinner.h"
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
+#include "views/common/Symbol.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -5,7 +5,7 @@
 #include "platform/prefs/Preferences.h"
 #include "search/ui/FacetTab.h"
 #include "search/ui/InfoTab.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QFrame>

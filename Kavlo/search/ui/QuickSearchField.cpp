@@ -5,9 +5,9 @@
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/PhotoFilter.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -3,10 +3,10 @@
 #include "model/AppState.h"
 #include "search/SearchQuery.h"
 #include "settings/Appearance.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

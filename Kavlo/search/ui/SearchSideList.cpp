@@ -2,11 +2,11 @@
 
 #include "model/AppState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QAction>
 #include <QHBoxLayout>

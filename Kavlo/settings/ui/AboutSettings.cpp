@@ -1,8 +1,8 @@
 #include "settings/ui/AboutSettings.h"
 
 #include "settings/Palette.h"
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>

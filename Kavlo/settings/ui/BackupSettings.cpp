@@ -9,8 +9,8 @@
 #include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "model/CullingKeys.h"
 #include "settings/ui/SettingsHeader.h"
 #include "upload/ui/UploadSheet.h"
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "settings/ui/FormRows.h"
 
-#include "views/LabelLook.h"
+#include "views/common/LabelLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
-#include "views/LabelLook.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/LabelLook.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>

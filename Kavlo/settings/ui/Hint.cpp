@@ -1,6 +1,6 @@
 #include "settings/ui/Hint.h"
 
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 Hint::Hint(const QString &text, QWidget *parent)
     : QLabel(text, parent)

@@ -7,8 +7,8 @@
 #include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
-#include "views/ControlColors.h"
-#include "views/LabelLook.h"
+#include "views/common/ControlColors.h"
+#include "views/common/LabelLook.h"
 
 #include <QColorDialog>
 #include <QGridLayout>

@@ -13,7 +13,7 @@
 #include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
-#include "views/BusySpinner.h"
+#include "views/common/BusySpinner.h"
 
 #include <QComboBox>
 #include <QDir>

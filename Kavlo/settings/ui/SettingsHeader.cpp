@@ -1,8 +1,8 @@
 #include "settings/ui/SettingsHeader.h"
 
 #include "settings/Palette.h"
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QHash>

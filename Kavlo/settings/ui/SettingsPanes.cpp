@@ -13,7 +13,7 @@
 #include "settings/ui/PerformanceSettings.h"
 #include "settings/ui/PreviewSettings.h"
 #include "settings/ui/ShortcutsSettings.h"
-#include "views/ThumbSettings.h"
+#include "views/grid/ThumbSettings.h"
 
 #include <QScrollArea>
 #include <QWidget>

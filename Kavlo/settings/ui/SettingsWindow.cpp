@@ -9,9 +9,9 @@
 #include "settings/ui/HelpWindow.h"
 #include "settings/ui/SettingsPanes.h"
 #include "settings/ui/SettingsTabButton.h"
-#include "views/ControlColors.h"
-#include "views/FocusScreen.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/FocusScreen.h"
+#include "views/common/Symbol.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>

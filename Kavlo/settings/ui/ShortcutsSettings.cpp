@@ -3,7 +3,7 @@
 #include "settings/ShortcutTable.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

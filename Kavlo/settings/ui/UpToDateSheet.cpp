@@ -2,11 +2,11 @@
 
 #include "settings/Palette.h"
 #include "settings/Updates.h"
-#include "views/ControlColors.h"
-#include "views/DialogButtons.h"
-#include "views/LabelLook.h"
-#include "views/PrimaryButtonStyle.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/LabelLook.h"
+#include "views/common/PrimaryButtonStyle.h"
+#include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QLabel>

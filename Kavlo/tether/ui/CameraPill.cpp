@@ -1,11 +1,11 @@
 #include "tether/ui/CameraPill.h"
 
-#include "fileops/SheetKind.h"
+#include "model/SheetKind.h"
 #include "model/AppState.h"
 #include "platform/workspace/Workspace.h"
 #include "tether/CameraHub.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -11,11 +11,11 @@
 #include "tether/CameraAddresses.h"
 #include "tether/CameraHub.h"
 #include "upload/UploadStore.h"
-#include "views/DialogButtons.h"
-#include "views/FocusScreen.h"
-#include "views/LabelLook.h"
-#include "views/PortField.h"
-#include "views/Symbol.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/FocusScreen.h"
+#include "views/common/LabelLook.h"
+#include "views/common/PortField.h"
+#include "views/common/Symbol.h"
 
 #include <QCheckBox>
 #include <QComboBox>

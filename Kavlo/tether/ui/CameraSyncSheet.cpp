@@ -10,13 +10,13 @@
 #include "settings/ui/HelpButton.h"
 #include "tether/ui/CameraTimeline.h"
 #include "tether/ui/OffsetEditor.h"
-#include "views/ControlColors.h"
-#include "views/DialogButtons.h"
-#include "views/ElidedLabel.h"
-#include "views/FocusScreen.h"
-#include "views/LabelLook.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/FocusScreen.h"
+#include "views/common/LabelLook.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "tether/ui/CameraTimeline.h"
 
-#include "views/ControlColors.h"
+#include "views/common/ControlColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

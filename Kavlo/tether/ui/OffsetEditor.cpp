@@ -1,8 +1,8 @@
 #include "tether/ui/OffsetEditor.h"
 
 #include "tether/OffsetParts.h"
-#include "views/ControlColors.h"
-#include "views/SegmentedPicker.h"
+#include "views/common/ControlColors.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "upload/UploadQueue.h"
 #include "upload/ui/UploadQueueList.h"
 #include "upload/ui/UploadQueueListModel.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/Popover.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Popover.h"
+#include "views/common/Symbol.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -2,8 +2,8 @@
 
 #include "upload/UploadQueue.h"
 #include "upload/ui/UploadQueueListModel.h"
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "upload/ui/UploadQueueListModel.h"
 
-#include "views/Accent.h"
-#include "views/ControlColors.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 
 namespace {
 

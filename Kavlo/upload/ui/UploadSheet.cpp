@@ -9,11 +9,11 @@
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadStore.h"
 #include "upload/ui/UploadSheetForm.h"
-#include "views/Accent.h"
-#include "views/ControlColors.h"
-#include "views/HoverIconButton.h"
-#include "views/PlainText.h"
-#include "views/Symbol.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/HoverIconButton.h"
+#include "views/common/PlainText.h"
+#include "views/common/Symbol.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -9,9 +9,9 @@
 #include "settings/Appearance.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadStore.h"
-#include "views/PortField.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/PortField.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 
 #include <QCheckBox>
 #include <QComboBox>

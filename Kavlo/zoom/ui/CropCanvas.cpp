@@ -1,6 +1,6 @@
 #include "zoom/ui/CropCanvas.h"
 
-#include "views/BusySpinner.h"
+#include "views/common/BusySpinner.h"
 
 #include <QMouseEvent>
 #include <QPainter>

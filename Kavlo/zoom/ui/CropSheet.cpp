@@ -7,10 +7,10 @@
 #include "model/Photo.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
-#include "views/DialogButtons.h"
-#include "views/FocusScreen.h"
-#include "views/SegmentedPicker.h"
-#include "views/Symbol.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/FocusScreen.h"
+#include "views/common/SegmentedPicker.h"
+#include "views/common/Symbol.h"
 #include "zoom/ui/CropCanvas.h"
 
 #include <QAbstractButton>

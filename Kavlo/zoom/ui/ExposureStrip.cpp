@@ -4,7 +4,7 @@
 #include "model/FacetFormat.h"
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
-#include "views/Symbol.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

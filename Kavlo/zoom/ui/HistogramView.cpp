@@ -5,8 +5,8 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
-#include "views/BusySpinner.h"
-#include "views/Symbol.h"
+#include "views/common/BusySpinner.h"
+#include "views/common/Symbol.h"
 
 #include <QFutureWatcher>
 #include <QLinearGradient>

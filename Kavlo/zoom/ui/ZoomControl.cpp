@@ -1,8 +1,8 @@
 #include "zoom/ui/ZoomControl.h"
 
 #include "model/AppState.h"
-#include "views/ControlColors.h"
-#include "views/Symbol.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "platform/updates/ui/UpdateCheckDialog.h"
 
 #include "platform/updates/UpdateWindows.h"
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

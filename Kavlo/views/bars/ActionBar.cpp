@@ -1,0 +1,149 @@
+#include "views/bars/ActionBar.h"
+
+#include "fileops/CancelFlag.h"
+#include "fileops/OpProgress.h"
+#include "fileops/Toast.h"
+#include "model/AppState.h"
+#include "upload/UploadQueue.h"
+#include "upload/ui/UploadIndicator.h"
+#include "views/bars/PhotoCounter.h"
+#include "views/bars/PhotoToolButtons.h"
+#include "views/bars/SelectionSummary.h"
+#include "views/bars/ViewerToolButtons.h"
+#include "views/common/ControlColors.h"
+#include "views/window/ToastView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A flexible space at least 8 points wide.
+QWidget *flexibleSpace(QWidget *parent)
+{
+    auto *space = new QWidget(parent);
+    space->setMinimumWidth(8);
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    return space;
+}
+
+} // namespace
+
+ActionBar::ActionBar(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("ActionBar"));
+    m_faces = new QStackedLayout(this);
+    m_faces->setContentsMargins(0, 0, 0, 0);
+
+    // Face A: a long operation runs.
+    m_progressFace = new QWidget(this);
+    auto *progressRow = new QHBoxLayout(m_progressFace);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->setSpacing(10);
+    m_progress = new QProgressBar(m_progressFace);
+    m_progress->setFixedWidth(220);
+    m_progress->setTextVisible(false);
+    m_title = new QLabel(m_progressFace);
+    m_title->setTextFormat(Qt::PlainText);
+    m_counts = new QLabel(m_progressFace);
+    m_counts->setTextFormat(Qt::PlainText);
+    QPalette countsPalette = m_counts->palette();
+    countsPalette.setColor(QPalette::WindowText, secondaryTextColor());
+    m_counts->setPalette(countsPalette);
+    m_cancel = new QPushButton(QStringLiteral("Cancelar"), m_progressFace);
+    m_cancel->setAutoDefault(false);
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    progressRow->addWidget(m_progress);
+    progressRow->addWidget(m_title);
+    progressRow->addWidget(m_counts);
+    progressRow->addStretch(1);
+    progressRow->addWidget(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        // Only the flag: the operation sees it, stops and clears the progress itself.
+        if (const std::shared_ptr<CancelFlag> &flag = m_state.cancelFlag())
+            flag->setCancelled(true);
+    });
+
+    // Face B: the counter or the viewer tools, the summary, the compact toast, the photo tools.
+    m_toolsFace = new QWidget(this);
+    auto *row = new QHBoxLayout(m_toolsFace);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_viewerTools = new ViewerToolButtons(m_state, m_toolsFace);
+    m_counter = new PhotoCounter(m_state, m_toolsFace);
+    m_summary = new SelectionSummary(m_toolsFace);
+    m_toast = new ToastView(m_state, true, m_toolsFace);
+    m_toastSpace = flexibleSpace(m_toolsFace);
+    m_photoTools = new PhotoToolButtons(m_state, m_toolsFace);
+    row->addWidget(m_viewerTools);
+    row->addWidget(m_counter);
+    row->addWidget(m_summary);
+    row->addWidget(flexibleSpace(m_toolsFace), 1);
+    row->addWidget(m_toast);
+    row->addWidget(m_toastSpace, 1);
+    // The upload indicator: with no job it is hidden and takes no room.
+    row->addWidget(new UploadIndicator(UploadQueue::shared(), m_toolsFace));
+    row->addWidget(m_photoTools);
+
+    m_faces->addWidget(m_toolsFace);
+    m_faces->addWidget(m_progressFace);
+
+    for (auto signal : { &AppState::progressChanged, &AppState::modeChanged,
+             &AppState::toastChanged, &AppState::selectionChanged, &AppState::visibleChanged,
+             &AppState::currentIndexChanged, &AppState::compareIDsChanged,
+             &AppState::compareActiveChanged }) {
+        connect(&m_state, signal, this, &ActionBar::refresh);
+    }
+    refresh();
+}
+
+QString ActionBar::countsText(qint64 done, qint64 total)
+{
+    return QString::number(done) + QStringLiteral(" / ") + QString::number(total)
+        + (total == 1 ? QStringLiteral(" archivo") : QStringLiteral(" archivos"));
+}
+
+bool ActionBar::showsProgress() const
+{
+    return m_faces->currentWidget() == m_progressFace;
+}
+
+void ActionBar::refresh()
+{
+    if (const std::optional<OpProgress> &progress = m_state.progress()) {
+        const qint64 total = std::max<qint64>(progress->total, 1);
+        m_progress->setRange(0, int(std::min<qint64>(total, INT_MAX)));
+        m_progress->setValue(int(std::clamp<qint64>(progress->done, 0, total)));
+        m_title->setText(progress->title);
+        m_counts->setText(countsText(progress->done, progress->total));
+        m_faces->setCurrentWidget(m_progressFace);
+        return;
+    }
+    m_faces->setCurrentWidget(m_toolsFace);
+
+    // In compare the tools act on the active pane's photo, as the marking keys do, whatever
+    // was selected before the panes opened.
+    const AppState::PhotoList targets = m_state.mode() == ViewMode::compare
+        ? m_state.actionTargets()
+        : m_state.selectedPhotos();
+    const bool preview = m_state.mode() == ViewMode::preview;
+    m_viewerTools->setVisible(preview);
+    m_counter->setVisible(!preview);
+    m_summary->setVisible(!(preview && targets.size() == 1));
+    m_summary->setTargets(targets);
+    const bool toastShown = preview && m_state.toast().has_value();
+    if (toastShown)
+        m_toast->setToast(*m_state.toast());
+    m_toast->setVisible(toastShown);
+    m_toastSpace->setVisible(toastShown);
+    m_photoTools->setTargets(targets);
+}

@@ -1,0 +1,308 @@
+#include "views/bars/FocusFilterPanel.h"
+
+#include "model/AppState.h"
+#include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+struct RowKind
+{
+    SharpFilter sharp;
+    const char *title;
+    const char *symbol;
+    QColor symbolColor;
+};
+
+QList<RowKind> rowKinds()
+{
+    return {
+        { SharpFilter::any, "Todas", "square.grid.2x2", secondaryTextColor() },
+        { SharpFilter::sharp, "Nítidas", "checkmark.circle.fill", QColor(0x30, 0xd1, 0x58) },
+        { SharpFilter::blurry, "Desenfocadas o movidas", "exclamationmark.triangle.fill",
+            QColor(0xff, 0x9f, 0x0a) },
+        { SharpFilter::eyesClosed, "Ojos cerrados", "eye.slash.fill", QColor(0xff, 0x45, 0x3a) },
+    };
+}
+
+class FocusRow final : public QAbstractButton
+{
+public:
+    FocusRow(
+        const RowKind &kind, const FocusFilterPanel &panel, const AppState &state, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_kind(kind)
+        , m_panel(panel)
+        , m_state(state)
+    {
+        setObjectName(QString::fromUtf8(kind.title));
+        setText(QString::fromUtf8(kind.title));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedHeight(QFontMetrics(rowFont()).height() + 12);
+    }
+
+    bool isSelected() const { return m_state.filter().sharp == m_kind.sharp; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = isSelected();
+        if (selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withOpacity(accentColor(), 0.18));
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        const QRect content = rect().adjusted(8, 6, -8, -6);
+        int x = content.left();
+        painter.setPen(m_kind.symbolColor);
+        painter.setFont(Symbol::font(15));
+        painter.drawText(QRect(x, content.top(), 18, content.height()), Qt::AlignCenter,
+            Symbol::glyph(QString::fromLatin1(m_kind.symbol)));
+        x += 18 + 9;
+
+        const QFont font = rowFont();
+        painter.setFont(Symbol::font(13));
+        painter.setPen(accentColor());
+        painter.setOpacity(selected ? 1 : 0);
+        const QRect check(content.right() - 13, content.top(), 13, content.height());
+        painter.drawText(check, Qt::AlignCenter, Symbol::glyph(QStringLiteral("checkmark")));
+        painter.setOpacity(1);
+
+        QFont digits = font;
+        digits.setStyleHint(QFont::Monospace);
+        digits.setFamily(QStringLiteral("monospace"));
+        painter.setFont(digits);
+        painter.setPen(secondaryTextColor());
+        const QString count = QString::number(m_panel.count(m_kind.sharp));
+        const int countWidth = QFontMetrics(digits).horizontalAdvance(count);
+        const QRect countRect(
+            check.left() - 9 - countWidth, content.top(), countWidth, content.height());
+        painter.drawText(countRect, Qt::AlignVCenter | Qt::AlignRight, count);
+
+        painter.setFont(font);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(x, content.top(), countRect.left() - 8 - x, content.height()),
+            Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    QFont rowFont() const
+    {
+        QFont font = this->font();
+        font.setPixelSize(13);
+        return font;
+    }
+
+    RowKind m_kind;
+    const FocusFilterPanel &m_panel;
+    const AppState &m_state;
+};
+
+QFrame *separator(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
+    return line;
+}
+
+QLabel *smallLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondaryTextColor());
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("FocusFilterPanel"));
+    setFixedWidth(310);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(Symbol::pixmap(QStringLiteral("viewfinder"), accentColor(), 16));
+    header->addWidget(icon);
+    auto *title = new QLabel(QStringLiteral("Enfoque y ráfagas"), this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(14);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch(1);
+    layout->addLayout(header);
+
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(2);
+    for (const RowKind &kind : rowKinds()) {
+        auto *row = new FocusRow(kind, *this, m_state, this);
+        const SharpFilter sharp = kind.sharp;
+        connect(row, &QAbstractButton::clicked, this, [this, sharp] {
+            PhotoFilter filter = m_state.filter();
+            filter.sharp = sharp;
+            m_state.applyFilter(filter);
+        });
+        m_rows.append(row);
+        rows->addWidget(row);
+    }
+    layout->addLayout(rows);
+    layout->addWidget(separator(this));
+
+    auto *burstBox = new QVBoxLayout;
+    burstBox->setSpacing(1);
+    m_burst = new QCheckBox(QStringLiteral("Solo la mejor de cada ráfaga"), this);
+    burstBox->addWidget(m_burst);
+    m_burstNote = smallLabel(this);
+    m_burstNote->setContentsMargins(24, 0, 0, 0);
+    burstBox->addWidget(m_burstNote);
+    layout->addLayout(burstBox);
+    connect(m_burst, &QCheckBox::toggled, this, [this](bool on) {
+        PhotoFilter filter = m_state.filter();
+        if (filter.burstBestOnly == on)
+            return;
+        filter.burstBestOnly = on;
+        m_state.applyFilter(filter);
+    });
+
+    m_new = new QCheckBox(this);
+    layout->addWidget(m_new);
+    connect(m_new, &QCheckBox::toggled, this, [this](bool on) {
+        PhotoFilter filter = m_state.filter();
+        if (filter.newOnly == on)
+            return;
+        filter.newOnly = on;
+        m_state.applyFilter(filter);
+    });
+
+    m_clearNew = new QPushButton(QStringLiteral("Quitar la marca de nuevas"), this);
+    m_clearNew->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_clearNew, &QPushButton::clicked, this, [this] { m_state.clearNewMarks(); });
+    layout->addWidget(m_clearNew, 0, Qt::AlignLeft);
+    layout->addWidget(separator(this));
+
+    auto *status = new QHBoxLayout;
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(6);
+    status->addWidget(m_progress, 1);
+    m_status = smallLabel(this);
+    m_status->setWordWrap(true);
+    status->addWidget(m_status, 1);
+    layout->addLayout(status);
+
+    connect(&m_state, &AppState::filterChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state, &AppState::photosChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state, &AppState::burstTotalChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state, &AppState::newCountChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state, &AppState::sharpDoneChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state, &AppState::sharpTotalChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
+        if (key == QStringLiteral("sharpSensitivity"))
+            refresh();
+    });
+    refresh();
+}
+
+int FocusFilterPanel::count(SharpFilter row) const
+{
+    int count = 0;
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
+        switch (row) {
+        case SharpFilter::any:
+            ++count;
+            break;
+        case SharpFilter::sharp:
+            count += photo->sharpnessVerdict() == 3 ? 1 : 0;
+            break;
+        case SharpFilter::blurry:
+            count += photo->sharpnessVerdict() == 1 ? 1 : 0;
+            break;
+        case SharpFilter::eyesClosed:
+            count += photo->eyesClosed() ? 1 : 0;
+            break;
+        }
+    }
+    return count;
+}
+
+QAbstractButton *FocusFilterPanel::row(SharpFilter sharp) const
+{
+    const QList<RowKind> kinds = rowKinds();
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        if (kinds.at(i).sharp == sharp)
+            return m_rows.at(i);
+    }
+    return nullptr;
+}
+
+void FocusFilterPanel::refresh()
+{
+    const PhotoFilter &filter = m_state.filter();
+    for (QAbstractButton *row : std::as_const(m_rows))
+        row->update();
+
+    const int bursts = m_state.burstTotal();
+    {
+        const QSignalBlocker blocker(m_burst);
+        m_burst->setChecked(filter.burstBestOnly);
+    }
+    m_burst->setEnabled(bursts > 0);
+    m_burstNote->setText(bursts > 0
+            ? QString::number(bursts)
+                + (bursts == 1 ? QStringLiteral(" ráfaga") : QStringLiteral(" ráfagas"))
+                + QStringLiteral(" en esta carpeta")
+            : QStringLiteral("No hay ráfagas en esta carpeta"));
+
+    const int fresh = m_state.newCount();
+    {
+        const QSignalBlocker blocker(m_new);
+        m_new->setChecked(filter.newOnly);
+    }
+    m_new->setText(fresh > 0 ? QStringLiteral("Solo las nuevas (%1)").arg(fresh)
+                             : QStringLiteral("Solo las nuevas"));
+    m_clearNew->setVisible(fresh > 0);
+
+    const int total = m_state.sharpTotal();
+    m_progress->setVisible(total > 0);
+    if (total > 0) {
+        m_progress->setRange(0, std::max(1, total));
+        m_progress->setValue(std::clamp(m_state.sharpDone(), 0, std::max(1, total)));
+        m_status->setText(QStringLiteral("Analizando el enfoque… %1 de %2")
+                              .arg(QString::number(m_state.sharpDone()), QString::number(total)));
+    } else {
+        m_status->setText(QStringLiteral("Se mide en los ojos, a resolución completa, en tu "
+                                         "ordenador. Si hay varias personas, cuenta la mejor "
+                                         "enfocada."));
+    }
+}

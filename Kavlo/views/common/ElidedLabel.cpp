@@ -1,0 +1,113 @@
+#include "views/common/ElidedLabel.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QTextDocument>
+#include <QToolTip>
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("…");
+const QChar kOpen = QChar(0x00AB);  // «
+const QChar kClose = QChar(0x00BB); // »
+
+bool fits(const QString &text, const QFontMetrics &metrics, int width)
+{
+    return metrics.horizontalAdvance(text) <= width;
+}
+
+} // namespace
+
+namespace ElidedText {
+
+QString atEnd(const QString &text, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+QString inMiddle(const QString &text, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(text, Qt::ElideMiddle, width);
+}
+
+QString atWords(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (fits(text, metrics, width))
+        return text;
+    // Each space, from the last, is a place to cut.
+    for (qsizetype cut = text.lastIndexOf(QLatin1Char(' ')); cut > 0;
+        cut = text.lastIndexOf(QLatin1Char(' '), cut - 1)) {
+        const QString head = text.left(cut).trimmed();
+        if (head.isEmpty())
+            break;
+        const QString candidate = head + kEllipsis;
+        if (fits(candidate, metrics, width))
+            return candidate;
+    }
+    return atEnd(text, metrics, width);
+}
+
+QString quotedName(const QString &text, const QFontMetrics &metrics, int width)
+{
+    const qsizetype open = text.lastIndexOf(kOpen);
+    if (open < 0 || !text.endsWith(kClose))
+        return atEnd(text, metrics, width);
+    if (fits(text, metrics, width))
+        return text;
+    const QString lead = text.left(open + 1);
+    const QString name = text.mid(open + 1, text.size() - open - 2);
+    const int room = width - metrics.horizontalAdvance(lead) - metrics.horizontalAdvance(kClose);
+    const QString shortName = metrics.elidedText(name, Qt::ElideRight, std::max(0, room));
+    // At least one letter of the name before the "…".
+    if (shortName.size() > kEllipsis.size() && fits(lead + shortName + kClose, metrics, width))
+        return lead + shortName + kClose;
+    // The name left out: the words before it, followed by "…".
+    const QString head = text.left(open).trimmed();
+    if (fits(head + kEllipsis, metrics, width))
+        return head + kEllipsis;
+    const QString shorter
+        = atWords(head, metrics, width - metrics.horizontalAdvance(kEllipsis));
+    return shorter.endsWith(kEllipsis) ? shorter : shorter + kEllipsis;
+}
+
+} // namespace ElidedText
+
+ElidedLabel::ElidedLabel(QWidget *parent, Elider elider)
+    : QLabel(parent)
+    , m_elider(std::move(elider))
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+QString ElidedLabel::shown() const
+{
+    return m_elider(text(), fontMetrics(), contentsRect().width());
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return QSize(fontMetrics().horizontalAdvance(kEllipsis) * 3, QLabel::minimumSizeHint().height());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown());
+}
+
+bool ElidedLabel::event(QEvent *event)
+{
+    // A shortened text without a tip of its own shows whole in one.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (shown() != text())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                Qt::convertFromPlainText(text(), Qt::WhiteSpaceNoWrap), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
+}

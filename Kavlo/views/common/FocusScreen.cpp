@@ -1,0 +1,21 @@
+#include "views/common/FocusScreen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+std::optional<QSize> focusScreenAvailableSize()
+{
+    const QWindow *window = QGuiApplication::focusWindow();
+    const QScreen *screen
+        = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry().size();
+}
+
+QSize boundedByFocusScreen(QSize size)
+{
+    const std::optional<QSize> room = focusScreenAvailableSize();
+    return room ? size.boundedTo(*room) : size;
+}

@@ -1,0 +1,221 @@
+#include "views/folders/FolderCell.h"
+
+#include "fileops/OpProgress.h"
+#include "model/AppState.h"
+#include "navigation/FolderCountText.h"
+#include "navigation/FolderPath.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/grid/ThumbCell.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPadding = 4;
+constexpr double kStackGap = 5;
+constexpr double kNameFont = 12;
+constexpr double kCountFont = 10.5;
+constexpr double kCornerRadius = 8;
+constexpr double kImageRadius = 6;
+
+QColor white(double opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
+QColor lightAccent()
+{
+    return QColor::fromRgbF(0.5f, 0.86f, 0.87f);
+}
+
+double textHeight(double points, int weight)
+{
+    return std::ceil(
+        QFontMetricsF(ThumbCell::font(QApplication::font(), points, weight)).height());
+}
+
+} // namespace
+
+FolderCell::Geometry FolderCell::geometry(double size, const GridCellMetrics &metrics)
+{
+    Geometry g;
+    g.size = size;
+    g.innerWidth = size - 8;
+    g.imageHeight = GridCellMetrics::imageHeight(size);
+    g.glyphWidth = std::min(0.46 * g.innerWidth, 0.62 * g.imageHeight * 52 / 42);
+    g.width = size + 8;
+    g.height = metrics.height(size);
+    g.showsCount = !metrics.onlyImage && g.height >= g.imageHeight + 44;
+    g.image = QRectF(kPadding, kPadding, g.innerWidth, g.imageHeight);
+    const double nameHeight = textHeight(kNameFont, QFont::DemiBold);
+    g.name = QRectF(kPadding, g.image.bottom() + kStackGap, g.innerWidth, nameHeight);
+    if (g.showsCount) {
+        g.count = QRectF(kPadding, g.name.bottom() + kStackGap, g.innerWidth,
+            textHeight(kCountFont, QFont::Normal));
+    }
+    return g;
+}
+
+FolderCell::Frame FolderCell::frame(const Look &look)
+{
+    const QColor box = look.boxes ? cellBoxFill() : QColor(Qt::transparent);
+    if (look.dropOn)
+        return { withOpacity(accentColor(), 0.42), lightAccent(), 3 };
+    if (look.selected)
+        return { withOpacity(accentColor(), 0.22), Qt::white, 3 };
+    if (look.hover)
+        return { box, withOpacity(accentColor(), 0.6), 1.5 };
+    return { box, Qt::transparent, 1.5 };
+}
+
+QString FolderCell::countText(const std::optional<FolderCounts> &counts)
+{
+    return FolderCountText::tileLine(counts);
+}
+
+QString FolderCell::name(const QString &url)
+{
+    const QString last = FolderPath::lastComponent(url);
+    return last.isEmpty() ? QStringLiteral("/") : last;
+}
+
+QString FolderCell::toolTip(const QString &url)
+{
+    return QStringLiteral("Doble clic para abrir «%1»").arg(name(url));
+}
+
+void FolderCell::paint(QPainter &painter, QPointF origin, const Geometry &g, const QString &url,
+    const QString &countText, const Look &look)
+{
+    painter.save();
+    painter.translate(origin);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF cell(0, 0, g.width, g.height);
+    const Frame colours = frame(look);
+    if (colours.background.alpha() > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.background);
+        painter.drawRoundedRect(cell, kCornerRadius, kCornerRadius);
+    }
+
+    // The image area: a faint plate with the folder drawn on it.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(white(look.hover ? 0.05 : 0.025));
+    painter.drawRoundedRect(g.image, kImageRadius, kImageRadius);
+    const double scale = look.hover ? 1.04 : 1.0;
+    const double glyphWidth = g.glyphWidth * scale;
+    const double glyphHeight = glyphWidth * 42 / 52;
+    FolderGlyph::paint(painter,
+        QPointF(g.image.center().x() - glyphWidth / 2, g.image.center().y() - glyphHeight / 2),
+        glyphWidth);
+
+    const QFont nameFont = ThumbCell::font(QApplication::font(), kNameFont, QFont::DemiBold);
+    painter.setFont(nameFont);
+    painter.setPen(white(0.9));
+    painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(nameFont).elidedText(name(url), Qt::ElideMiddle, g.name.width()));
+    if (g.showsCount) {
+        const QFont countFont = ThumbCell::font(QApplication::font(), kCountFont, QFont::Normal);
+        painter.setFont(countFont);
+        painter.setPen(white(0.55));
+        painter.drawText(g.count, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(countFont).elidedText(countText, Qt::ElideRight, g.count.width()));
+    }
+
+    if (colours.border.alpha() > 0) {
+        const double width = colours.borderWidth;
+        painter.setPen(QPen(colours.border, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(cell.adjusted(width / 2, width / 2, -width / 2, -width / 2),
+            kCornerRadius - width / 2, kCornerRadius - width / 2);
+    }
+    painter.restore();
+}
+
+void FolderCell::click(AppState &state, const QString &url)
+{
+    // A copy: the caller's string may belong to a list that the state's changes replace.
+    const QString folder = url;
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    state.setSelection({});
+    state.setSelectedFolderCell(folder);
+}
+
+void FolderCell::open(AppState &state, const QString &url)
+{
+    // A copy: opening the folder replaces the lists the caller's string may belong to.
+    const QString folder = url;
+    if (state.progress() || state.activeSheet())
+        return;
+    state.setSelectedFolderCell(std::nullopt);
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    if (!state.searchText().isEmpty())
+        state.cancelSearch();
+    state.goToFolder(folder, false, false);
+}
+
+QPainterPath FolderGlyph::tab(const QRectF &rect)
+{
+    const auto point = [&rect](double p, double q) {
+        return QPointF(rect.left() + p * rect.width() / 52, rect.top() + q * rect.height() / 42);
+    };
+    QPainterPath path;
+    path.moveTo(point(3, 14));
+    path.lineTo(point(3, 7));
+    path.quadTo(point(3, 3), point(7, 3));
+    path.lineTo(point(19.5, 3));
+    path.lineTo(point(24, 7.5));
+    path.lineTo(point(45, 7.5));
+    path.quadTo(point(49, 7.5), point(49, 11.5));
+    path.lineTo(point(49, 14));
+    path.closeSubpath();
+    return path;
+}
+
+void FolderGlyph::paint(QPainter &painter, QPointF topLeft, double width)
+{
+    const double u = width / 52;
+    const QRectF frame(topLeft, QSizeF(width, width * 42 / 52));
+    const QPainterPath tabPath = tab(frame);
+    QPainterPath body;
+    body.addRoundedRect(
+        QRectF(topLeft + QPointF(3 * u, 11 * u), QSizeF(46 * u, 28 * u)), 4.5 * u, 4.5 * u);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // The shadow: black at 25 %, blurred by about 2 u, one unit down; drawn as a few widening
+    // rings of the outline, fainter outwards.
+    const QPainterPath outline = tabPath.united(body).translated(0, u);
+    for (int ring = 3; ring >= 1; --ring) {
+        painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, float(0.25 / 4)), ring * 2 * u / 3,
+            Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.25f));
+    painter.drawPath(outline);
+
+    painter.setBrush(QColor::fromRgbF(0.114f, 0.392f, 0.404f));
+    painter.drawPath(tabPath);
+    QLinearGradient gradient(body.boundingRect().topLeft(), body.boundingRect().bottomLeft());
+    gradient.setColorAt(0, QColor::fromRgbF(0.247f, 0.718f, 0.733f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.122f, 0.522f, 0.537f));
+    painter.setBrush(gradient);
+    painter.drawPath(body);
+    painter.setBrush(white(0.28));
+    painter.drawRect(QRectF(
+        topLeft + QPointF(7.5 * u, 11.6 * u), QSizeF(37 * u, std::max(u, 0.75))));
+    painter.restore();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "views/grid/GridCellMetrics.h"
+#include "views/grid/ThumbCell.h"
+
+#include <QAbstractItemDelegate>
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+
+class AppState;
+class FolderCountTasks;
+class GridModel;
+class GridThumbnails;
+class OtherFileCellThumbnails;
+class Photo;
+
+// Paints the items of the thumbnail grid: a photo through ThumbCell with its picture, its
+// caption texts and its look (current, selected), and the tiles of subfolders and of other
+// files. It keeps each photo's cell as drawn, with what it was drawn from (picture, look,
+// settings), and its caption texts, so that scrolling copies cells instead of drawing them; the
+// grid tells it which photos to keep (those it follows) and which changed.
+class ThumbCellDelegate final : public QAbstractItemDelegate
+{
+    Q_OBJECT
+
+public:
+    ThumbCellDelegate(
+        AppState &state, GridModel &model, GridThumbnails &thumbnails, QObject *parent = nullptr);
+
+    // The stored settings and the thumbnail size the cells are drawn with; forgets every kept
+    // caption text.
+    void setSettings(const ThumbCell::Settings &settings, double cellSize);
+    const ThumbCell::Settings &settings() const { return m_settings; }
+    const GridCellMetrics &metrics() const { return m_metrics; }
+    double cellSize() const { return m_cellSize; }
+    // Every item has the same size: size + 8 wide, as high as GridCellMetrics gives.
+    QSizeF cellExtent() const;
+    // Where the folder tiles find their counts; none draws every count line blank.
+    void setFolderCounts(const FolderCountTasks *counts) { m_folderCounts = counts; }
+    // The folder tile under the pointer (drawn raised); empty for none.
+    void setHoveredTile(const QString &url) { m_hoveredTile = url; }
+    // The desktop's thumbnails of the other files' cells.
+    void setOtherThumbnails(OtherFileCellThumbnails *thumbnails) { m_otherThumbnails = thumbnails; }
+    // The folder tile offered the drop under way, drawn lit with its badge; empty for none.
+    void setDropFolder(const QString &url) { m_dropFolder = url; }
+    const QString &hoveredTile() const { return m_hoveredTile; }
+
+    // The cell of another file (OtherFileCell).
+    static void paintOtherFile(QPainter &painter, QPointF origin, double cellSize,
+        const GridCellMetrics &metrics, bool boxes, const QString &url, bool hover, bool selected,
+        OtherFileCellThumbnails *thumbnails);
+
+    // A photo's cell now: its geometry (the picture's aspect included) and its look.
+    ThumbCell::Geometry geometry(const Photo &photo) const;
+    ThumbCell::Look look(const Photo &photo) const;
+    // The caption texts of the photo, formatted once.
+    QStringList captions(const Photo &photo) const;
+    // The photo changed: its cell and its caption texts are made again when next drawn.
+    void forget(const QUuid &id);
+    // Keeps what was made for these photos only: the photos the grid follows for changes. What
+    // is made for any other photo is made anew each time, since nobody would say it changed.
+    void retain(const QSet<QUuid> &ids);
+    // Every cell is drawn again (the label colours changed).
+    void forgetCells();
+    int keptCells() const { return int(m_cells.size()); }
+
+    // The angle of the placeholders' spinner.
+    void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
+    // Whether the last paint drew a placeholder.
+    bool paintedPlaceholder() const { return m_paintedPlaceholder; }
+    void resetPaintedPlaceholder() { m_paintedPlaceholder = false; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override;
+
+private:
+    // What a kept cell was drawn from.
+    struct Stamp
+    {
+        qint64 picture = 0;
+        qint64 scaled = 0;
+        bool isCurrent = false;
+        bool isSelected = false;
+        bool sent = false;
+        BrowseMode browseMode = BrowseMode::folder;
+        qreal ratio = 1;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+    struct Cell
+    {
+        QPixmap pixmap;
+        Stamp stamp;
+    };
+
+    void paintFolder(QPainter &painter, const QRectF &rect, const QString &url) const;
+
+    AppState &m_state;
+    GridModel &m_model;
+    GridThumbnails &m_thumbnails;
+    ThumbCell::Settings m_settings;
+    GridCellMetrics m_metrics;
+    const FolderCountTasks *m_folderCounts = nullptr;
+    QString m_hoveredTile;
+    OtherFileCellThumbnails *m_otherThumbnails = nullptr;
+    QString m_dropFolder;
+    QList<ThumbField> m_lines;
+    double m_cellSize = 170;
+    int m_spinnerAngle = 0;
+    mutable bool m_paintedPlaceholder = false;
+    mutable QHash<QUuid, QStringList> m_captions;
+    mutable QHash<QUuid, Cell> m_cells;
+    QSet<QUuid> m_followed;
+};

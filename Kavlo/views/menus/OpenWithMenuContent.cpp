@@ -1,0 +1,27 @@
+#include "views/menus/OpenWithMenuContent.h"
+
+#include "model/AppState.h"
+#include "platform/workspace/DesktopApplications.h"
+#include "views/common/PlainText.h"
+
+#include <QAction>
+#include <QMenu>
+
+void OpenWithMenuContent::fill(
+    QMenu &menu, AppState &state, const QList<std::shared_ptr<Photo>> &photos)
+{
+    const QStringList applications = state.openWithApplications(photos);
+    if (applications.isEmpty()) {
+        menu.addAction(QStringLiteral("No hay apps disponibles"))->setEnabled(false);
+        return;
+    }
+    AppState *target = &state;
+    for (const QString &application : applications) {
+        const QString name = DesktopApplications::shared().displayName(application);
+        QAction *item = menu.addAction(PlainText::menuText(name));
+        QObject::connect(
+            item, &QAction::triggered, target,
+            [target, photos, application] { target->openSelection(photos, application); },
+            Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,275 @@
+#include "views/preview/InfoBar.h"
+
+#include "imaging/PerfMeter.h"
+#include "imaging/ui/PerfHUD.h"
+#include "model/ColorClass.h"
+#include "model/Photo.h"
+#include "settings/Appearance.h"
+#include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+constexpr int kTextPx = 12;
+const QColor kSystemYellow(255, 214, 10);
+const QColor kSystemOrange(255, 159, 10);
+
+QLabel *textLabel(QWidget *parent, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(kTextPx);
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+void paint(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QColor colorOf(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+// A symbol before its title, in one colour.
+QWidget *symbolItem(QWidget *parent, QLabel *&icon, QLabel *&text)
+{
+    auto *item = new QWidget(parent);
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    icon = new QLabel(item);
+    text = textLabel(item);
+    row->addWidget(icon);
+    row->addWidget(text);
+    return item;
+}
+
+void setSymbolItem(
+    QLabel *icon, QLabel *text, const QString &symbol, const QString &title, const QColor &color)
+{
+    icon->setPixmap(Symbol::pixmap(symbol, color, kTextPx + 1, icon->devicePixelRatioF()));
+    text->setText(title);
+    paint(text, color);
+}
+
+} // namespace
+
+InfoBar::InfoBar(Preferences &preferences, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("InfoBar"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(14, 8, 14, 8);
+    m_row->setSpacing(14);
+
+    m_label = new QWidget(this);
+    auto *labelRow = new QHBoxLayout(m_label);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    labelRow->setSpacing(6);
+    m_labelDot = new QLabel(m_label);
+    m_labelDot->setFixedSize(12, 12);
+    m_labelText = textLabel(m_label);
+    labelRow->addWidget(m_labelDot);
+    labelRow->addWidget(m_labelText);
+
+    m_name = textLabel(this, QFont::DemiBold);
+    m_kinds = textLabel(this);
+    paint(m_kinds, secondaryTextColor());
+    m_stars = textLabel(this);
+    paint(m_stars, kSystemYellow);
+    m_burst = symbolItem(this, m_burstIcon, m_burstText);
+    m_focus = textLabel(this);
+    m_taste = symbolItem(this, m_tasteIcon, m_tasteText);
+    m_perf = new PerfHUD(PerfMeter::shared(), preferences, this);
+    // In the bar the capsule stands in the row, without the margins it keeps over an image.
+    if (m_perf->layout())
+        m_perf->layout()->setContentsMargins(0, 0, 0, 0);
+    m_position = textLabel(this);
+    paint(m_position, secondaryTextColor());
+
+    for (QWidget *item : { m_label, static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_kinds),
+             static_cast<QWidget *>(m_stars), m_burst, static_cast<QWidget *>(m_focus), m_taste }) {
+        m_row->addWidget(item);
+    }
+    m_row->addStretch(1);
+    m_row->addWidget(m_perf);
+    m_row->addWidget(m_position);
+
+    connect(&Appearance::shared(), &Appearance::labelsChanged, this, &InfoBar::refresh);
+    refresh();
+}
+
+void InfoBar::setPhoto(const std::shared_ptr<Photo> &photo, int index, int total, bool showPerf)
+{
+    m_index = index;
+    m_total = total;
+    m_showPerf = showPerf;
+    if (photo != m_photo) {
+        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+            disconnect(connection);
+        m_connections.clear();
+        m_photo = photo;
+        if (m_photo) {
+            const Photo *p = m_photo.get();
+            for (auto signal : { &Photo::colorClassChanged, &Photo::nameChanged,
+                     &Photo::ratingChanged, &Photo::burstIndexChanged, &Photo::burstCountChanged,
+                     &Photo::burstBestChanged, &Photo::sharpnessChanged,
+                     &Photo::faceSharpnessChanged, &Photo::tasteScoreChanged }) {
+                m_connections << connect(p, signal, this, &InfoBar::refresh);
+            }
+        }
+    }
+    refresh();
+}
+
+void InfoBar::refresh()
+{
+    const Photo *photo = m_photo.get();
+    const int label = photo ? ColorClasses::rawValue(photo->colorClass()) : 0;
+    m_label->setVisible(label != 0);
+    if (label != 0) {
+        const QColor colour = Appearance::shared().labelColor(label);
+        QPixmap dot(QSize(12, 12) * devicePixelRatioF());
+        dot.setDevicePixelRatio(devicePixelRatioF());
+        dot.fill(Qt::transparent);
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(0, 0, 12, 12));
+        painter.end();
+        m_labelDot->setPixmap(dot);
+        m_labelText->setText(
+            QString::number(label) + QStringLiteral(" · ") + Appearance::shared().labelName(label));
+    }
+
+    m_name->setText(photo ? photo->name() : QString());
+    m_kinds->setText(photo ? photo->badge() : QString());
+
+    const int rating = photo ? photo->rating() : 0;
+    m_stars->setVisible(rating > 0);
+    m_stars->setText(QString(std::max(0, rating), QChar(0x2605)));
+
+    const bool burst = photo && photo->burstCount() > 0;
+    m_burst->setVisible(burst);
+    if (burst) {
+        QString title = QStringLiteral("Ráfaga ") + QString::number(photo->burstIndex())
+            + QLatin1Char('/') + QString::number(photo->burstCount());
+        if (photo->isBurstBest())
+            title += QStringLiteral(" · la más nítida");
+        setSymbolItem(m_burstIcon, m_burstText, QStringLiteral("square.stack.3d.down.right"), title,
+            photo->isBurstBest() ? accentColor() : secondaryTextColor());
+    }
+
+    const std::optional<QString> caption = photo ? photo->sharpnessCaption() : std::nullopt;
+    m_focus->setVisible(caption.has_value());
+    if (caption) {
+        m_focus->setText(*caption);
+        paint(m_focus, photo->sharpnessVerdict() == 1 ? kSystemOrange : secondaryTextColor());
+    }
+
+    const std::optional<int> taste = photo ? photo->tasteScore() : std::nullopt;
+    m_taste->setVisible(taste.has_value());
+    if (taste) {
+        setSymbolItem(m_tasteIcon, m_tasteText, QStringLiteral("heart.fill"),
+            QStringLiteral("Gusto ") + QString::number(*taste),
+            *taste >= 70 ? accentColor() : secondaryTextColor());
+    }
+
+    m_perf->setVisible(m_showPerf && m_perf->isWanted());
+    m_position->setText(
+        QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(m_total));
+}
+
+void InfoBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0.09f, 0.09f, 0.09f));
+}
+
+QWidget *InfoBar::widget(Item item) const
+{
+    switch (item) {
+    case Item::label:
+        return m_label;
+    case Item::name:
+        return m_name;
+    case Item::kinds:
+        return m_kinds;
+    case Item::stars:
+        return m_stars;
+    case Item::burst:
+        return m_burst;
+    case Item::focus:
+        return m_focus;
+    case Item::taste:
+        return m_taste;
+    case Item::perf:
+        return m_perf;
+    case Item::position:
+        return m_position;
+    }
+    return nullptr;
+}
+
+bool InfoBar::isShown(Item item) const
+{
+    if (item == Item::perf)
+        return m_showPerf;
+    return !widget(item)->isHidden();
+}
+
+QString InfoBar::text(Item item) const
+{
+    switch (item) {
+    case Item::label:
+        return m_labelText->text();
+    case Item::burst:
+        return m_burstText->text();
+    case Item::taste:
+        return m_tasteText->text();
+    case Item::perf:
+        return m_perf->text();
+    default:
+        return static_cast<QLabel *>(widget(item))->text();
+    }
+}
+
+QColor InfoBar::color(Item item) const
+{
+    switch (item) {
+    case Item::label:
+        return m_labelDot->pixmap().toImage().pixelColor(m_labelDot->pixmap().rect().center());
+    case Item::burst:
+        return colorOf(m_burstText);
+    case Item::taste:
+        return colorOf(m_tasteText);
+    case Item::perf:
+        return {};
+    default:
+        return colorOf(static_cast<QLabel *>(widget(item)));
+    }
+}
+
+QList<InfoBar::Item> InfoBar::shownItems() const
+{
+    QList<Item> items;
+    for (Item item : { Item::label, Item::name, Item::kinds, Item::stars, Item::burst, Item::focus,
+             Item::taste, Item::perf, Item::position }) {
+        if (isShown(item))
+            items.append(item);
+    }
+    return items;
+}

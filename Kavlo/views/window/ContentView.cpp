@@ -1,0 +1,352 @@
+#include "views/window/ContentView.h"
+
+#include "app/LauncherOverlay.h"
+#include "app/RecentsDrawer.h"
+#include "fileops/Toast.h"
+#include "focus/ui/FacePanel.h"
+#include "model/AppState.h"
+#include "navigation/ui/SidebarView.h"
+#include "platform/prefs/Preferences.h"
+#include "search/ui/BrowseBanner.h"
+#include "search/ui/InfoPanel.h"
+#include "views/bars/BottomBar.h"
+#include "views/bars/PathBar.h"
+#include "views/bars/TopBar.h"
+#include "views/common/Accent.h"
+#include "views/compare/CompareView.h"
+#include "views/grid/GridView.h"
+#include "views/grid/LoupeOverlay.h"
+#include "views/preview/PreviewView.h"
+#include "views/window/EmptyStateView.h"
+#include "views/window/PanelResizer.h"
+#include "views/window/RegionPlaceholder.h"
+#include "views/window/SheetRouter.h"
+#include "views/window/ToastView.h"
+
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSidebarWidth = QStringLiteral("sidebarWidth330");
+const QString kInfoWidth = QStringLiteral("infoWidth330");
+const QString kShowFacePanel = QStringLiteral("showFacePanel");
+constexpr double kDefaultPanelWidth = 330;
+constexpr PanelResizer::Range kSidebarRange{200, 520};
+constexpr PanelResizer::Range kInfoRange{260, 560};
+constexpr int kCentreMinimumWidth = 420;
+constexpr int kToastBottomPadding = 14;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 140));
+    line->setPalette(palette);
+    return line;
+}
+
+void fillWith(QWidget &widget, const QColor &color)
+{
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, color);
+    widget.setPalette(palette);
+}
+
+} // namespace
+
+ContentView::ContentView(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("ContentView"));
+    setAcceptDrops(true);
+    fillWith(*this, windowFillColor());
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *topBar = new TopBar(m_state, this);
+    topBar->setFixedHeight(54);
+    column->addWidget(topBar);
+    column->addWidget(divider(this));
+    m_row = makeRow();
+    column->addWidget(m_row, 1);
+    column->addWidget(divider(this));
+    column->addWidget(new BottomBar(m_state, this));
+    topBar->raise();
+
+    // Laid over the row, top-leading; it shows itself while the state asks for it.
+    m_recentsDrawer = new RecentsDrawer(m_state, m_row);
+    m_recentsDrawer->hide();
+    m_row->installEventFilter(this);
+
+    // Laid over everything: the launcher at the top, the loupe centred. Both show themselves.
+    auto *launcher = new LauncherOverlay(m_state, this);
+    launcher->hide();
+    m_overlays.append({launcher, Qt::AlignTop | Qt::AlignHCenter, true});
+    auto *loupe = new LoupeOverlay(m_state, this);
+    loupe->hide();
+    m_overlays.append({loupe, Qt::AlignCenter, false});
+
+    connect(&m_state, &AppState::showSidebarChanged, this, &ContentView::refreshColumns);
+    connect(&m_state, &AppState::showInfoChanged, this, &ContentView::refreshColumns);
+    connect(&m_state, &AppState::photosChanged, this, &ContentView::refreshCentre);
+    connect(&m_state, &AppState::visibleChanged, this, &ContentView::refreshCentre);
+    connect(&m_state, &AppState::modeChanged, this, &ContentView::refreshCentre);
+    connect(&m_state, &AppState::modeChanged, this, &ContentView::refreshToast);
+    connect(&m_state, &AppState::toastChanged, this, &ContentView::refreshToast);
+    connect(&m_state, &AppState::activeSheetChanged, this, &ContentView::presentSheet);
+    connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
+        if (key == kSidebarWidth || key == kInfoWidth)
+            refreshColumns();
+        else if (key == kShowFacePanel)
+            refreshCentre();
+    });
+    refreshColumns();
+    refreshCentre();
+    refreshToast();
+}
+
+QWidget *ContentView::makeRow()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Preferences &preferences = m_state.preferences();
+
+    m_sidebar = new SidebarView(m_state, row);
+    m_sidebarResizer = new PanelResizer(preferences, kSidebarWidth, kDefaultPanelWidth,
+                                        kSidebarRange, true, row);
+    layout->addWidget(m_sidebar);
+    layout->addWidget(m_sidebarResizer);
+
+    QWidget *centre = makeCentre();
+    centre->setMinimumWidth(kCentreMinimumWidth);
+    layout->addWidget(centre, 1);
+
+    m_infoResizer = new PanelResizer(preferences, kInfoWidth, kDefaultPanelWidth, kInfoRange,
+                                     false, row);
+    m_info = new InfoPanel(m_state, row);
+    layout->addWidget(m_infoResizer);
+    layout->addWidget(m_info);
+    return row;
+}
+
+QWidget *ContentView::makeCentre()
+{
+    auto *centre = new QWidget(this);
+    centre->setObjectName(QStringLiteral("centre"));
+    auto *layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_pathBar = new PathBar(m_state, centre);
+    // The banner takes room only while there is something to tell.
+    m_browseBanner = new BrowseBanner(m_state, centre);
+    layout->addWidget(m_pathBar);
+    layout->addWidget(m_browseBanner);
+
+    // The centre stack: its layers fill it, back to front, laid out by layOutCentreStack.
+    m_centreStack = new QWidget(centre);
+    m_centreStack->setObjectName(QStringLiteral("centreStack"));
+    fillWith(*m_centreStack, windowFillColor());
+    m_centreStack->installEventFilter(this);
+    layout->addWidget(m_centreStack, 1);
+
+    m_emptyState = new EmptyStateView(m_state, m_centreStack);
+    m_grid = new GridView(m_state, m_centreStack);
+
+    m_previewRow = new QWidget(m_centreStack);
+    auto *previewLayout = new QHBoxLayout(m_previewRow);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    auto *preview = new PreviewView(m_state, m_previewRow);
+    fillWith(*m_previewRow, windowFillColor());
+    m_facePanel = new FacePanel(m_state, m_previewRow);
+    previewLayout->addWidget(preview, 1);
+    previewLayout->addWidget(m_facePanel);
+
+    m_compare = new CompareView(m_state, m_centreStack);
+
+    m_toast = new ToastView(m_state, false, m_centreStack);
+    m_toastOpacity = new QGraphicsOpacityEffect(m_toast);
+    m_toast->setGraphicsEffect(m_toastOpacity);
+    m_toastFade = new QPropertyAnimation(m_toastOpacity, "opacity", this);
+    m_toastFade->setDuration(150);
+    m_toastFade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_toastFade, &QPropertyAnimation::finished, this, [this] {
+        if (m_toastOpacity->opacity() == 0)
+            m_toast->hide();
+    });
+    m_toast->hide();
+    return centre;
+}
+
+QDialog *ContentView::sheetDialog() const
+{
+    return m_sheet;
+}
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOutOverlays();
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_centreStack)
+            layOutCentreStack();
+        else if (watched == m_row)
+            m_recentsDrawer->setGeometry(QRect(QPoint(0, 0), m_recentsDrawer->sizeHint())
+                                             .intersected(m_row->rect()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::layOutCentreStack()
+{
+    const QRect area = m_centreStack->rect();
+    for (QWidget *layer : {static_cast<QWidget *>(m_emptyState), m_grid, m_previewRow, m_compare})
+        layer->setGeometry(area);
+    const QSize toastSize = m_toast->sizeHint().boundedTo(area.size());
+    m_toast->setGeometry(QRect(QPoint(area.center().x() - toastSize.width() / 2,
+                                      area.bottom() - kToastBottomPadding - toastSize.height() + 1),
+                               toastSize));
+    m_toast->raise();
+}
+
+void ContentView::layOutOverlays()
+{
+    for (const Overlay &overlay : std::as_const(m_overlays)) {
+        QSize size = overlay.view->sizeHint().boundedTo(this->size());
+        if (overlay.fullWidth)
+            size.setWidth(width());
+        QRect geometry(QPoint(0, 0), size);
+        if (overlay.alignment & Qt::AlignHCenter)
+            geometry.moveLeft((width() - size.width()) / 2);
+        if (overlay.alignment & Qt::AlignVCenter)
+            geometry.moveTop((height() - size.height()) / 2);
+        overlay.view->setGeometry(geometry);
+        overlay.view->raise();
+    }
+}
+
+void ContentView::refreshColumns()
+{
+    const Preferences &preferences = m_state.preferences();
+    const int sidebarWidth =
+        qRound(preferences.doubleValue(kSidebarWidth).value_or(kDefaultPanelWidth));
+    const int infoWidth = qRound(preferences.doubleValue(kInfoWidth).value_or(kDefaultPanelWidth));
+    m_sidebar->setFixedWidth(sidebarWidth);
+    m_info->setFixedWidth(infoWidth);
+    m_sidebar->setVisible(m_state.showSidebar());
+    m_sidebarResizer->setVisible(m_state.showSidebar());
+    m_info->setVisible(m_state.showInfo());
+    m_infoResizer->setVisible(m_state.showInfo());
+}
+
+void ContentView::refreshCentre()
+{
+    const bool empty = EmptyStateView::replacesGrid(m_state);
+    const ViewMode mode = m_state.mode();
+    m_pathBar->setVisible(mode == ViewMode::grid);
+    m_browseBanner->setVisible(mode == ViewMode::grid);
+    m_emptyState->setVisible(empty);
+    // The grid stays under the preview and the compare view, so changing mode keeps its place.
+    m_grid->setVisible(!empty);
+    m_previewRow->setVisible(!empty && mode == ViewMode::preview);
+    m_facePanel->setVisible(m_state.preferences().boolValue(kShowFacePanel).value_or(false));
+    m_compare->setVisible(!empty && mode == ViewMode::compare);
+    m_previewRow->raise();
+    m_compare->raise();
+    m_toast->raise();
+}
+
+void ContentView::refreshToast()
+{
+    const bool shown = m_state.toast().has_value() && m_state.mode() != ViewMode::preview;
+    if (shown) {
+        // A new toast replaces the one shown at once.
+        m_toast->setToast(*m_state.toast());
+        layOutCentreStack();
+    }
+    const bool showing = m_toast->isVisible() && m_toastFade->endValue().toDouble() != 0;
+    if (shown == showing)
+        return;
+    m_toastFade->stop();
+    m_toastFade->setStartValue(m_toastOpacity->opacity());
+    m_toastFade->setEndValue(shown ? 1.0 : 0.0);
+    if (shown) {
+        if (!m_toast->isVisible())
+            m_toastOpacity->setOpacity(0);
+        m_toastFade->setStartValue(m_toastOpacity->opacity());
+        m_toast->show();
+        m_toast->raise();
+    }
+    m_toastFade->start();
+}
+
+void ContentView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // No highlight: the window looks the same while something is dragged over it.
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ContentView::dropEvent(QDropEvent *event)
+{
+    if (m_state.internalDrag() || m_state.draggingFile()) {
+        // The application's own drag (photos from the grid) released over the window.
+        m_state.setDraggingFile(std::nullopt);
+        event->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    if (m_state.openLocation(paths))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ContentView::presentSheet()
+{
+    const std::optional<SheetKind> kind = m_state.activeSheet();
+    if (m_sheet) {
+        // One sheet at a time: a new kind replaces the one on screen.
+        QDialog *old = m_sheet;
+        m_sheet = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    if (!kind)
+        return;
+    QDialog *dialog = SheetRouter::makeDialog(*kind, m_state, window());
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_sheet != dialog)
+            return;
+        m_sheet = nullptr;
+        dialog->deleteLater();
+        m_state.setActiveSheet(std::nullopt);
+    });
+    m_sheet = dialog;
+    dialog->open();
+}

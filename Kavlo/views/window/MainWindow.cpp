@@ -1,0 +1,61 @@
+#include "views/window/MainWindow.h"
+
+#include "app/KavloCommands.h"
+#include "fileops/ui/FileOpsPrompts.h"
+#include "platform/updates/ui/UpdateCheckDialog.h"
+#include "settings/Updates.h"
+#include "settings/ui/UpToDateSheet.h"
+#include "views/window/ContentView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QShowEvent>
+
+MainWindow::MainWindow(AppState &state, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Kavlo"));
+    m_content = new ContentView(state, this);
+    setCentralWidget(m_content);
+    KavloCommands::install(*this, state);
+    // The copy, move, Trash and rename questions open over this window.
+    FileOpsPrompts::install();
+    // So do the update check's windows and the up-to-date sheet.
+    UpdateCheckDialog::install();
+    UpToDateSheet::host(UpdatesUI::shared(), *this);
+    setMinimumSize(1100, 600);
+    resize(1440, 900);
+}
+
+QWidget *MainWindow::dialogParent()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == QLatin1String("main") && window->isVisible())
+            return window;
+    }
+    return QApplication::activeWindow();
+}
+
+ContentView &MainWindow::contentView() const
+{
+    return *m_content;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        // The first read makes the updater, before the application state starts.
+        Updates::shared();
+        Q_EMIT shown();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
+}

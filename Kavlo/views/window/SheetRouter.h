@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/SheetKind.h"
+
+#include <QString>
+
+class AppState;
+class QDialog;
+class QWidget;
+
+// Makes the view of each sheet the main window can show. A sheet's view is made anew every time
+// its kind is shown, inside the dialog that presents it; it closes through the dialog.
+class SheetRouter final
+{
+public:
+    SheetRouter() = delete;
+
+    static QWidget *makeSheet(SheetKind kind, AppState &state, QDialog &dialog);
+    // The window-modal dialog that presents a sheet of that kind over `parent`, the sheet in it;
+    // Return in it presses only the button the sheet gives it to (DialogButtons). Not yet shown.
+    static QDialog *makeDialog(SheetKind kind, AppState &state, QWidget *parent);
+    // The sheet's title, shown by the dialog.
+    static QString title(SheetKind kind);
+};

@@ -1,0 +1,123 @@
+#include "views/window/ToastView.h"
+
+#include "fileops/FileReveal.h"
+#include "model/AppState.h"
+#include "views/common/Accent.h"
+#include "views/common/ElidedLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+ToastView::Look ToastView::look(bool compact)
+{
+    Look look;
+    if (compact) {
+        look.fontPx = 12;
+        look.paddingX = 12;
+        look.paddingY = 4;
+        look.radius = 7;
+        look.fill = accentColor();
+        look.fill.setAlphaF(0.18f);
+        look.border = QColor::fromRgbF(1, 1, 1, 0.08f);
+        look.shadow = 0;
+    } else {
+        look.fill = QColor::fromRgbF(0, 0, 0, 0.85f);
+        look.border = QColor::fromRgbF(1, 1, 1, 0.12f);
+        look.shadow = 10;
+    }
+    return look;
+}
+
+ToastView::ToastView(AppState &state, bool compact, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_compact(compact)
+    , m_look(look(compact))
+    , m_revealer([&state](const QStringList &paths) { FileReveal::show(state, paths); })
+{
+    setObjectName(QStringLiteral("ToastView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    QFont font = this->font();
+    font.setPixelSize(m_look.fontPx);
+    font.setWeight(QFont::Medium);
+    setFont(font);
+
+    auto *row = new QHBoxLayout(this);
+    // Room for the shadow around the pill, except below: the window keeps the pill's bottom
+    // edge at its distance from its own.
+    row->setContentsMargins(m_look.shadow + m_look.paddingX, m_look.shadow + m_look.paddingY,
+        m_look.shadow + m_look.paddingX, m_look.paddingY);
+    row->setSpacing(12);
+    m_message = new ElidedLabel(this);
+    row->addWidget(m_message, 1);
+
+    m_reveal = new QPushButton(QStringLiteral("Mostrar en el gestor de archivos"), this);
+    m_reveal->setFlat(true);
+    m_reveal->setFocusPolicy(Qt::NoFocus);
+    m_reveal->setCursor(Qt::PointingHandCursor);
+    m_reveal->setFont(font);
+    m_reveal->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; padding: 0; background: transparent; color: palette(link); }"
+        "QPushButton:hover { text-decoration: underline; }"));
+    row->addWidget(m_reveal);
+    connect(m_reveal, &QPushButton::clicked, this, [this] {
+        // One request with every file; the toast goes first, whatever becomes of the request,
+        // so that a toast saying it failed stays.
+        const QStringList files = m_toast.reveal;
+        m_state.setToast(std::nullopt);
+        m_revealer(files);
+    });
+    m_reveal->hide();
+}
+
+void ToastView::setRevealer(Revealer revealer)
+{
+    m_revealer = std::move(revealer);
+}
+
+void ToastView::setToast(const Toast &toast)
+{
+    m_toast = toast;
+    m_message->setText(toast.message);
+    m_reveal->setVisible(!toast.reveal.isEmpty());
+    updateGeometry();
+    update();
+}
+
+QString ToastView::message() const
+{
+    return m_message->text();
+}
+
+QString ToastView::shownMessage() const
+{
+    return m_message->shown();
+}
+
+QRect ToastView::pillRect() const
+{
+    return rect().adjusted(m_look.shadow, m_look.shadow, -m_look.shadow, 0);
+}
+
+void ToastView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill = pillRect();
+    // The shadow: black at 33 % in all, fading over its room, no offset.
+    for (int ring = m_look.shadow; ring > 0; ring -= 2) {
+        QPainterPath halo;
+        halo.addRoundedRect(
+            pill.adjusted(-ring, -ring, ring, ring), m_look.radius + ring, m_look.radius + ring);
+        painter.fillPath(halo, QColor::fromRgbF(0, 0, 0, float(0.33 * 2 / m_look.shadow / 2)));
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(pill, m_look.radius, m_look.radius);
+    painter.fillPath(shape, m_look.fill);
+    QPainterPath edge;
+    edge.addRoundedRect(
+        pill.adjusted(0.5, 0.5, -0.5, -0.5), m_look.radius - 0.5, m_look.radius - 0.5);
+    painter.strokePath(edge, QPen(m_look.border, 1));
+}
