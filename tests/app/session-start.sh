@@ -1,9 +1,9 @@
 # Sourced by the session scripts. start_kavlo starts "$kavlo" on a folder, waits for its window
 # and for the folder to be recorded first in "recentFolders" of "$prefs"; it sets pid and window
 # and prints "window=up" and "opened=DIR" (or "window=none" and exits). close_kavlo closes the
-# window with the script given to it, as the window manager's close button would, and prints
-# "exit=CODE" (and "closed=no" when the application did not quit within thirty seconds, with
-# where its threads were on the standard error).
+# window with the script given to it, as the window manager's close button would (again while the
+# window stays shown), and prints "exit=CODE" (and "closed=no" when the application did not quit
+# within thirty seconds, with where its threads were on the standard error).
 # wait_window and open_with_key wait for the application's other windows by their titles.
 
 wait_for_recent() {
@@ -29,8 +29,15 @@ start_kavlo() {
 
 close_kavlo() {
     /usr/bin/python3 "$1" "$window"
-    for _ in $(seq 300); do
+    for tenth in $(seq 300); do
         kill -0 "$pid" 2>/dev/null || break
+        # Under load a request sent just after a sheet closed was once lost: the window stayed
+        # shown with the application idle. While the window is still shown, the request is made
+        # again every five seconds, as a user clicks the close button again.
+        if [ $((tenth % 50)) -eq 0 ] && xdotool search --onlyvisible --name '^Kavlo$' 2>/dev/null \
+            | grep -qx "$window"; then
+            /usr/bin/python3 "$1" "$window"
+        fi
         sleep 0.1
     done
     if kill -0 "$pid" 2>/dev/null; then

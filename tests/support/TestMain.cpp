@@ -40,7 +40,9 @@ const char *__ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-// Leaks inside system libraries that are not Kavlo's to free.
+// Leaks inside system libraries that are not Kavlo's to free. libcrypto's: one block of 904 bytes
+// that it allocates for itself, reported now and then at the exit of a test that sent through
+// libcurl, its stack ending inside libcrypto.
 const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig\n"
@@ -50,7 +52,8 @@ const char *__lsan_default_suppressions()
            "leak:libX11\n"
            "leak:libxcb\n"
            "leak:libx265\n"
-           "leak:libpulse\n";
+           "leak:libpulse\n"
+           "leak:libcrypto\n";
 }
 
 } // extern "C"
