@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/SystemErrorText.h"
+#include "platform/queue/SerialQueue.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -16,15 +17,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <fcntl.h>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -189,65 +187,6 @@ struct Chunk
     ~Chunk() { chunkPool().giveFromCopy(std::move(bytes)); }
 };
 
-// Takes one file's chunks, in the order they were read, on a thread of its own: the digest and
-// each copy have one, so that a slow write or a slow read never holds up the others while
-// chunks are in flight.
-class Lane final
-{
-public:
-    explicit Lane(std::function<void(const Chunk &)> take)
-    {
-        m_thread = std::thread([this, take = std::move(take)] { run(take); });
-    }
-    ~Lane() { join(); }
-    Lane(const Lane &) = delete;
-    Lane &operator=(const Lane &) = delete;
-
-    void push(std::shared_ptr<const Chunk> chunk)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(chunk));
-        }
-        m_ready.notify_one();
-    }
-
-    // Waits until every chunk pushed has been taken; no chunk may come after.
-    void join()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closed = true;
-        }
-        m_ready.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    void run(const std::function<void(const Chunk &)> &take)
-    {
-        for (;;) {
-            std::shared_ptr<const Chunk> chunk;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_closed || !m_queue.empty(); });
-                if (m_queue.empty())
-                    return;
-                chunk = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            take(*chunk);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<std::shared_ptr<const Chunk>> m_queue;
-    bool m_closed = false;
-    std::thread m_thread;
-};
-
 // Dirty bytes a copy may hold in memory before its writer waits for the disk: enough to keep
 // the disk's queue full, little beside a large import.
 constexpr qint64 writeBehind = 64 * 1024 * 1024;
@@ -334,9 +273,11 @@ struct PendingCopy::State
     // The copies still to be placed; their flushes, in the same order, once the writes are done.
     std::vector<Output> outputs;
     Sha256 digest;
-    // The digest's lane and each copy's, in the order of the outputs; they run on while the run
-    // reads the next files, until settle().
-    std::vector<std::unique_ptr<Lane>> lanes;
+    // The lanes that take the file's chunks in the order they were read, each on a thread of its
+    // own so that a slow write or a slow read never holds up the others: the digest's first, then
+    // each copy's in the order of the outputs. They run on while the run reads the next files,
+    // until settle().
+    std::vector<std::unique_ptr<SerialQueue>> lanes;
     // Copies whose write failed; the card's reading stops once every copy has.
     std::atomic<int> failedOutputs = 0;
     // The file is given up: the lanes let their chunks go untouched.
@@ -370,28 +311,29 @@ struct PendingCopy::State
     // Starts the digest's lane and one lane for each output.
     void startLanes()
     {
-        lanes.push_back(std::make_unique<Lane>([this](const Chunk &chunk) {
+        for (size_t i = 0; i <= outputs.size(); ++i)
+            lanes.push_back(std::make_unique<SerialQueue>(QStringLiteral("copy")));
+    }
+
+    // Hands one chunk to the digest's lane and to every copy's.
+    void push(const std::shared_ptr<const Chunk> &chunk)
+    {
+        lanes[0]->async([this, chunk] {
             if (!abandoned)
-                digest.add(chunk.bytes.data(), chunk.length);
-        }));
-        for (Output &output : outputs) {
-            lanes.push_back(std::make_unique<Lane>([this, &output](const Chunk &chunk) {
+                digest.add(chunk->bytes.data(), chunk->length);
+        });
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            lanes[i + 1]->async([this, chunk, &output = outputs[i]] {
                 if (abandoned || output.error != 0)
                     return;
-                if (const int error = writeChunk(output, chunk.bytes.data(), chunk.length)) {
+                if (const int error = writeChunk(output, chunk->bytes.data(), chunk->length)) {
                     output.error = error;
                     ++failedOutputs;
                     return;
                 }
-                progress->addBytes(chunk.length);
-            }));
+                progress->addBytes(chunk->length);
+            });
         }
-    }
-
-    void push(std::shared_ptr<const Chunk> chunk)
-    {
-        for (const std::unique_ptr<Lane> &lane : lanes)
-            lane->push(chunk);
     }
 
     bool everyWriteFailed() const { return failedOutputs >= int(outputs.size()); }
@@ -515,7 +457,7 @@ PendingCopy VerifiedCopy::startCopy(const QString &source, const QStringList &ta
         ::posix_fadvise(in, offset, chunk->length, POSIX_FADV_DONTNEED);
         offset += chunk->length;
         const bool whole = chunk->length == chunkSize;
-        copy.push(std::move(chunk));
+        copy.push(chunk);
         // A short read is the end of the file.
         if (!whole)
             break;
