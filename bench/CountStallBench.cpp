@@ -15,6 +15,7 @@
 #include "search/FacetTabModel.h"
 #include "search/SearchQuery.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "search/SearchSummary.h"
 #include "search/ui/ConditionsSection.h"
 #include "search/ui/FacetTab.h"
@@ -108,7 +109,7 @@ void BM_CountStall(benchmark::State &state)
     AppState app(preferences);
     app.setFolder(QStringLiteral("/fotos/Boda"));
     app.setBrowseMode(BrowseMode::folder);
-    app.setAdvancedScope(SearchScope::folder);
+    app.search().setAdvancedScope(SearchScope::folder);
     SearchRule camera = SearchRule::forField(SearchField::camera);
     camera.op = SearchOp::contains;
     camera.text = QStringLiteral("canon");
@@ -116,7 +117,7 @@ void BM_CountStall(benchmark::State &state)
     iso.op = SearchOp::gte;
     SearchQuery draft;
     draft.rules = { camera, iso };
-    app.setAdvancedDraft(draft);
+    app.search().setAdvancedDraft(draft);
     app.setPhotos(BenchSupport::shootPhotos(100'000));
     app.applyFilter(PhotoFilter());
 

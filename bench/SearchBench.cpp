@@ -10,6 +10,7 @@
 #include "search/QuickFinder.h"
 #include "search/SearchQuery.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "search/SearchSummary.h"
 #include "search/SearchWords.h"
 

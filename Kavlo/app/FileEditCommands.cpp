@@ -6,6 +6,7 @@
 #include "model/TextFocus.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchState.h"
 #include "settings/Appearance.h"
 #include "settings/Updates.h"
 
@@ -162,9 +163,9 @@ void FileEditCommands::buildEdit(QMenu *edit)
     // Where the platform's find items would be.
     edit->addSeparator();
     item(edit, QStringLiteral("Buscar"), QStringLiteral("⌘f"),
-        [&state] { state.setSearchFocusTick(state.searchFocusTick() + 1); });
+        [&state] { state.search().setSearchFocusTick(state.search().searchFocusTick() + 1); });
     item(edit, QStringLiteral("Búsqueda avanzada…"), QStringLiteral("⌥⌘f"),
-        [&state] { state.openAdvancedSearch(); });
+        [&state] { state.search().openAdvancedSearch(); });
 
     edit->addSeparator();
     item(edit, QStringLiteral("Ajustes…"), QStringLiteral("⌘,"), [this] {

@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/Photo.h"
+#include "search/SearchState.h"
 #include "upload/EditorApp.h"
 
 #include <QKeySequence>
@@ -73,7 +74,7 @@ QList<LauncherItem> launcherItems(AppState &state)
             [target] { target->openContactSheet(); } },
         { QStringLiteral("person.crop.circle.badge.checkmark"),
             QStringLiteral("Selección del cliente"), hint("⇧⌘K"), hasPhotos,
-            [target] { target->openClientSelection(); } },
+            [target] { target->search().openClientSelection(); } },
         { QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("Sincronizar cámaras"),
             hint("⌥⌘T"), hasPhotos, [target] { target->openCameraSync(); } },
         { QStringLiteral("square.and.arrow.up"), QStringLiteral("Exportar"), hint("⇧⌘E"),

@@ -8,6 +8,7 @@
 #include "model/ColorClass.h"
 #include "model/CullingKeys.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchState.h"
 #include "settings/ui/HelpWindow.h"
 #include "upload/EditorApp.h"
 #include "upload/UploadStore.h"
@@ -65,7 +66,7 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     item(images, QStringLiteral("Renombrar…"), QStringLiteral("⇧⌘r"),
         [openSheet] { openSheet(SheetKind::rename); });
     item(images, QStringLiteral("Selección del cliente…"), QStringLiteral("⇧⌘k"),
-        [&state] { state.openClientSelection(); });
+        [&state] { state.search().openClientSelection(); });
     item(images, QStringLiteral("Sincronizar la hora de las cámaras…"), QStringLiteral("⌥⌘t"),
         [&state] { state.openCameraSync(); });
     item(images, QStringLiteral("Mostrar en el gestor de archivos"), QStringLiteral("⌘r"),

@@ -49,7 +49,7 @@ QStringList AppState::existingRecentDestinations()
 
 QStringList AppState::shownOtherFiles() const
 {
-    if (browseMode() != BrowseMode::folder || !searchText().isEmpty()
+    if (browseMode() != BrowseMode::folder || hasSearchText()
         || !preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
         return {};
     }

@@ -37,11 +37,6 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->zoomFit = 100;
     d->navigator = std::make_unique<Navigator>(preferences);
     d->lastLiveRefresh = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
-    d->searchSubfolders =
-        preferences.boolValue(QStringLiteral("searchSubfolders")).value_or(false);
-    d->finder = std::make_unique<QuickFinder>();
-    d->advancedDraft = SearchQuery{true, {SearchRule::forField(SearchField::anyText)}};
-    d->advancedScope = SearchScope::tree;
     d->book = std::make_unique<MarksBook>();
     d->stepDirection = 1;
     d->dragSource = std::make_unique<PhotoDragSource>();
@@ -49,6 +44,9 @@ AppState::AppState(Preferences &preferences, QObject *parent)
 
 AppState::~AppState()
 {
+    // The features go first: they may still speak to the state as they end.
+    while (!d->featuresMade.isEmpty())
+        delete d->featuresMade.takeLast();
     // The sharpness pass runs on the shared utility pool: its files not yet begun are passed
     // over and its running chunk is waited for, so that nothing of it outlives the state (nor,
     // at the end of the process, the libraries it measures with).
@@ -135,7 +133,20 @@ QStringList AppState::loadRecentFolders() const
     return d->preferences->stringList(QStringLiteral("recentFolders")).value_or(QStringList());
 }
 
-// ---- Companion objects ------------------------------------------------------------------------
+// ---- Feature objects --------------------------------------------------------------------------
+
+QObject *AppState::featureObject(FeatureSlot slot) const
+{
+    return d->features[int(slot)];
+}
+
+void AppState::adoptFeature(FeatureSlot slot, QObject *object) const
+{
+    d->features[int(slot)] = object;
+    d->featuresMade.append(object);
+}
+
+// ---- Companion objects--------------------------------------------------------------------
 
 ZoomSyncGroup &AppState::compareSync() const
 {
@@ -145,11 +156,6 @@ ZoomSyncGroup &AppState::compareSync() const
 Navigator &AppState::navigator() const
 {
     return *d->navigator;
-}
-
-QuickFinder &AppState::finder() const
-{
-    return *d->finder;
 }
 
 MarksBook &AppState::book() const
@@ -631,71 +637,6 @@ void AppState::setTruncatedScan(bool value)
     assign(d->truncatedScan, value, &AppState::truncatedScanChanged);
 }
 
-const QString &AppState::searchText() const
-{
-    return d->searchText;
-}
-
-void AppState::setSearchText(const QString &value)
-{
-    assign(d->searchText, value, &AppState::searchTextChanged);
-}
-
-bool AppState::searchSubfolders() const
-{
-    return d->searchSubfolders;
-}
-
-bool AppState::searchRunning() const
-{
-    return d->searchRunning;
-}
-
-void AppState::setSearchRunning(bool value)
-{
-    assign(d->searchRunning, value, &AppState::searchRunningChanged);
-}
-
-int AppState::searchFocusTick() const
-{
-    return d->searchFocusTick;
-}
-
-void AppState::setSearchFocusTick(int value)
-{
-    assign(d->searchFocusTick, value, &AppState::searchFocusTickChanged);
-}
-
-const SearchQuery &AppState::advancedDraft() const
-{
-    return d->advancedDraft;
-}
-
-void AppState::setAdvancedDraft(const SearchQuery &value)
-{
-    assign(d->advancedDraft, value, &AppState::advancedDraftChanged);
-}
-
-SearchScope AppState::advancedScope() const
-{
-    return d->advancedScope;
-}
-
-void AppState::setAdvancedScope(SearchScope value)
-{
-    assign(d->advancedScope, value, &AppState::advancedScopeChanged);
-}
-
-const std::optional<QString> &AppState::advancedOther() const
-{
-    return d->advancedOther;
-}
-
-void AppState::setAdvancedOther(const std::optional<QString> &value)
-{
-    assign(d->advancedOther, value, &AppState::advancedOtherChanged);
-}
-
 const std::optional<CatalogProgress> &AppState::catalogProgress() const
 {
     return d->catalogProgress;
@@ -868,16 +809,6 @@ void AppState::setLastLiveRefresh(const QDateTime &value)
     d->lastLiveRefresh = value;
 }
 
-AppState::TaskHandle AppState::searchTask() const
-{
-    return d->searchTask;
-}
-
-void AppState::setSearchTask(AppState::TaskHandle value)
-{
-    d->searchTask = value;
-}
-
 const std::shared_ptr<LoadToken> &AppState::catalogToken() const
 {
     return d->catalogToken;
@@ -886,16 +817,6 @@ const std::shared_ptr<LoadToken> &AppState::catalogToken() const
 void AppState::setCatalogToken(std::shared_ptr<LoadToken> value)
 {
     d->catalogToken = std::move(value);
-}
-
-const std::optional<QString> &AppState::folderBeforeSearch() const
-{
-    return d->folderBeforeSearch;
-}
-
-void AppState::setFolderBeforeSearch(const std::optional<QString> &value)
-{
-    d->folderBeforeSearch = value;
 }
 
 const QHash<QUuid, QList<FaceRecord>> &AppState::faceIndex() const

@@ -36,7 +36,7 @@ class Navigator;
 class Photo;
 class PhotoDragSource;
 class Preferences;
-class QuickFinder;
+class SearchState;
 class ZoomSyncGroup;
 struct CatalogProgress;
 struct CropSpec;
@@ -57,7 +57,6 @@ struct PhotoFilter;
 struct RenameItem;
 struct RenameReport;
 struct ScanResult;
-struct SearchQuery;
 struct SearchRule;
 struct Toast;
 struct UploadServer;
@@ -65,7 +64,6 @@ struct UploadServer;
 enum class FileOpKind;
 enum class IPTCTab;
 enum class NameCase;
-enum class SearchScope;
 
 struct AppStatePrivate;
 struct KeyPress;
@@ -240,23 +238,6 @@ public:
     void setScanCount(int count);
     bool truncatedScan() const;
     void setTruncatedScan(bool truncated);
-    const QString &searchText() const;
-    void setSearchText(const QString &text);
-    bool searchSubfolders() const;
-    // Stores the choice (also under "searchSubfolders") and brings the quick search in line:
-    // on, the typed text is searched in the subfolders at once; off, the folder is filtered by
-    // it (reopened when results were shown). (search/AppStateSearch.cpp)
-    void setSearchSubfolders(bool subfolders);
-    bool searchRunning() const;
-    void setSearchRunning(bool running);
-    int searchFocusTick() const;
-    void setSearchFocusTick(int tick);
-    const SearchQuery &advancedDraft() const;
-    void setAdvancedDraft(const SearchQuery &draft);
-    SearchScope advancedScope() const;
-    void setAdvancedScope(SearchScope scope);
-    const std::optional<QString> &advancedOther() const;
-    void setAdvancedOther(const std::optional<QString> &folder);
     const std::optional<CatalogProgress> &catalogProgress() const;
     void setCatalogProgress(const std::optional<CatalogProgress> &progress);
     int catalogVersion() const;
@@ -276,11 +257,20 @@ public:
     IPTCTab iptcTab() const;
     void setIptcTab(IPTCTab tab);
 
+    // ---- Feature objects ---------------------------------------------------------------------
+    // Each later feature keeps its state and operations in an object of its own folder. The
+    // state owns it: the accessor, defined in the feature's folder, makes it on first use, and
+    // the state destroys them, last made first, before anything else of its own.
+
+    SearchState &search() const;       // search/SearchState.cpp
+
+    // Where the state keeps them.
+    enum class FeatureSlot { search, count };
+
     // ---- Companion objects, made once --------------------------------------------------------
 
     ZoomSyncGroup &compareSync() const;
     Navigator &navigator() const;
-    QuickFinder &finder() const;
     MarksBook &book() const;
     PhotoDragSource &dragSource() const;
 
@@ -302,12 +292,8 @@ public:
     void setPendingSelect(const std::optional<QString> &file);
     const QDateTime &lastLiveRefresh() const;
     void setLastLiveRefresh(const QDateTime &when);
-    TaskHandle searchTask() const;
-    void setSearchTask(TaskHandle task);
     const std::shared_ptr<LoadToken> &catalogToken() const;
     void setCatalogToken(std::shared_ptr<LoadToken> token);
-    const std::optional<QString> &folderBeforeSearch() const;
-    void setFolderBeforeSearch(const std::optional<QString> &folder);
     const QHash<QUuid, QList<FaceRecord>> &faceIndex() const;
     void setFaceIndex(const QHash<QUuid, QList<FaceRecord>> &index);
     const QHash<FaceRef, FeaturePrint> &facePrints() const;
@@ -424,39 +410,6 @@ public:
     // The selected visible photos in visible order; the current photo alone when nothing is
     // selected.
     PhotoList selectedPhotos() const;
-
-    // ---- Search (search) -------------------------------------------------------------------
-
-    // Ends any running search: the folder-name search is cleared, the pending pause and the
-    // quick finder stopped, the running flag cleared and the quick-search text emptied. The
-    // filter, the browse mode and the results stay. (search/AppStateSearch.cpp)
-    void cancelSearch();
-    // Leaves search results for the folder shown before them (or the folder searched), or, out
-    // of results, removes the quick-search words from the filter; ends any search first.
-    void exitSearchResults();
-    // Every edit of the quick search field: stores the text, feeds the folder-name search and,
-    // after a pause (0.45 s when it searches subfolders, else 0.12 s) in which a newer edit
-    // replaces it, searches the subfolders or filters the open folder.
-    void setQuickSearchText(const QString &text);
-    // Runs the quick search with subfolders now, for the trimmed search text over the open
-    // folder.
-    void runQuickSearch();
-    // Filters the open folder by the search text's words (nothing when the filter has that
-    // text already).
-    void applyQuickTextFilter();
-    // The quick finder's result: shows the found files as results of `folder`, named by
-    // `text`; dropped when the search text has changed meanwhile. Nothing found: a toast says
-    // so over the empty results.
-    void showQuickSearchResults(const QStringList &files, const QString &text,
-                                const QString &folder);
-    // Runs the advanced draft over the advanced scope: filters in place, reopens the folder, its
-    // tree, its disk or another folder with the query pending, or searches the catalogue.
-    void runAdvancedSearch();
-    // The root of the volume holding `path`; "/" when it cannot be told. Any thread.
-    static QString volumeRoot(const QString &path);
-    // The pauses of the quick search before it filters or searches.
-    static constexpr int kQuickFilterPauseMs = 120;
-    static constexpr int kQuickFinderPauseMs = 450;
 
     // ---- Marks (marks) -----------------------------------------------------------------------
 
@@ -621,6 +574,16 @@ public:
     void volumeMounted(const QString &volume);
 
     // ---- Later features called by the culling commands ----------------------------------------
+
+    // search: ends any running search: the folder-name search is cleared, the pending pause and
+    // the quick finder stopped, the running flag cleared and the quick-search text emptied. The
+    // filter, the browse mode and the results stay.
+    void cancelSearch();
+    // search: whether words are typed in the quick search.
+    bool hasSearchText() const;
+    // search: searches the results' folder again: the quick search when words are typed, else
+    // the folder.
+    void refreshResults();
 
     void resetFaces();                 // people
     void startFaceScan();              // people
@@ -844,9 +807,6 @@ public:
     void openCatalog();                // catalog
     void searchCatalog(bool all, const QList<SearchRule> &rules); // catalog
     void openContactSheet();           // contactsheet
-    void openAdvancedSearch(const std::optional<SearchScope> &scope = std::nullopt); // search
-    void refreshResults();             // search
-    void openClientSelection();        // search
     void openCameraSync();             // tether
     void openUpload();                 // upload
     void sendToServer(const UploadServer &server,
@@ -945,13 +905,6 @@ Q_SIGNALS:
     void folderCountChanged();
     void scanCountChanged();
     void truncatedScanChanged();
-    void searchTextChanged();
-    void searchSubfoldersChanged();
-    void searchRunningChanged();
-    void searchFocusTickChanged();
-    void advancedDraftChanged();
-    void advancedScopeChanged();
-    void advancedOtherChanged();
     void catalogProgressChanged();
     void catalogVersionChanged();
     void secondScreenOnChanged();
@@ -965,6 +918,18 @@ Q_SIGNALS:
     void folderLoaded();
 
 private:
+    template<typename T>
+    T &feature(FeatureSlot slot) const
+    {
+        if (QObject *object = featureObject(slot))
+            return *static_cast<T *>(object);
+        auto *made = new T(const_cast<AppState &>(*this));
+        adoptFeature(slot, made);
+        return *made;
+    }
+    QObject *featureObject(FeatureSlot slot) const;
+    void adoptFeature(FeatureSlot slot, QObject *object) const;
+
     template<typename T>
     void assign(T &member, const T &value, void (AppState::*changed)());
     // Drops the list of photos shown before a filter was installed.

@@ -64,7 +64,7 @@ void AppState::releaseShown(PhotoList former)
 
 void AppState::showAll()
 {
-    if (d->browseMode != BrowseMode::results && !d->searchText.isEmpty())
+    if (d->browseMode != BrowseMode::results && hasSearchText())
         cancelSearch();
     applyFilter(PhotoFilter());
 }

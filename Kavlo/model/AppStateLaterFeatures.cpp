@@ -23,14 +23,6 @@ bool isFree(const AppState &state)
 
 } // namespace
 
-// ---- Search ---------------------------------------------------------------------------------
-
-void AppState::openClientSelection()
-{
-    if (canAct() && !d->photos.isEmpty())
-        setActiveSheet(SheetKind::clientSelection);
-}
-
 // ---- Contact sheets -------------------------------------------------------------------------
 
 void AppState::openContactSheet()

@@ -26,9 +26,6 @@
 #include "people/FaceRecord.h"
 #include "people/FaceRef.h"
 #include "platform/vision/FeaturePrint.h"
-#include "search/QuickFinder.h"
-#include "search/SearchQuery.h"
-#include "search/SearchScope.h"
 #include "zoom/ZoomSyncGroup.h"
 
 class QTimer;
@@ -36,6 +33,10 @@ class QTimer;
 struct AppStatePrivate
 {
     Preferences *preferences = nullptr;
+
+    // The feature objects by slot, and in the order they were made (the state deletes them).
+    QObject *features[int(AppState::FeatureSlot::count)] = {};
+    QList<QObject *> featuresMade;
 
     std::optional<QString> folder;
     AppState::PhotoList photos;
@@ -99,22 +100,12 @@ struct AppStatePrivate
     std::optional<PhotoFilter> pendingFilter;
     std::optional<QString> pendingSelect;
     QDateTime lastLiveRefresh;
-    QString searchText;
-    bool searchSubfolders = false;
-    bool searchRunning = false;
-    int searchFocusTick = 0;
-    AppState::TaskHandle searchTask;
-    std::unique_ptr<QuickFinder> finder;
-    SearchQuery advancedDraft;
-    SearchScope advancedScope = SearchScope::tree;
-    std::optional<QString> advancedOther;
     std::unique_ptr<MarksBook> book;
     std::optional<CatalogProgress> catalogProgress;
     std::shared_ptr<LoadToken> catalogToken;
     int catalogVersion = 0;
     bool secondScreenOn = false;
     std::optional<QString> resultsPlace;
-    std::optional<QString> folderBeforeSearch;
     QHash<QUuid, QList<FaceRecord>> faceIndex;
     QHash<FaceRef, FeaturePrint> facePrints;
     std::optional<QUuid> faceRun;

@@ -3,6 +3,7 @@
 #include "model/Photo.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 
 #include <QElapsedTimer>
 
@@ -17,8 +18,8 @@ QString nameOf(const std::optional<QString> &path, const QString &fallback = {})
 
 SearchSummary SearchSummary::of(const AppState &state)
 {
-    return make(state.advancedDraft(), state.advancedScope(), state.folder(),
-                state.advancedOther(), state.browseMode(), state.photos());
+    return make(state.search().advancedDraft(), state.search().advancedScope(), state.folder(),
+                state.search().advancedOther(), state.browseMode(), state.photos());
 }
 
 SearchSummary SearchSummary::make(const SearchQuery &draft, SearchScope scope,
@@ -78,7 +79,7 @@ QString SearchSummary::scopePhrase(SearchScope scope, const std::optional<QStrin
     case SearchScope::tree:
         return QStringLiteral("en «") + nameOf(folder) + QStringLiteral("» y sus subcarpetas");
     case SearchScope::disk: {
-        const QString disk = folder ? Workspace::displayName(AppState::volumeRoot(*folder))
+        const QString disk = folder ? Workspace::displayName(SearchState::volumeRoot(*folder))
                                     : QStringLiteral("Ninguna carpeta abierta");
         return QStringLiteral("en todo el disco «") + disk + QStringLiteral("»");
     }

@@ -13,6 +13,7 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "navigation/FolderHistory.h"
+#include "search/SearchState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,9 +104,9 @@ TEST_F(MenuTest, SheetItemsOpenTheirSheetOnlyWhenTheyMay)
 
 TEST_F(MenuTest, TheSearchItemMovesTheFocusCounter)
 {
-    const int before = m_state->searchFocusTick();
+    const int before = m_state->search().searchFocusTick();
     choose(QStringLiteral("Edición/Buscar"));
-    EXPECT_EQ(m_state->searchFocusTick(), before + 1);
+    EXPECT_EQ(m_state->search().searchFocusTick(), before + 1);
 }
 
 TEST_F(MenuTest, TheApplicationItemsReachTheirWindows)

@@ -4,6 +4,7 @@
 #include "MenuTestSupport.h"
 
 #include "model/Photo.h"
+#include "search/SearchState.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -76,7 +77,7 @@ TEST_F(MenuTest, RefreshReloadsWhatIsShownKeepingTheSearch)
     const QString root = folder(QStringLiteral("tree"), { QStringLiteral("a.jpg") });
     folder(QStringLiteral("tree/sub"), { QStringLiteral("b.jpg") });
     ASSERT_TRUE(load(root, true));
-    m_state->setSearchText(QStringLiteral("boda"));
+    m_state->search().setSearchText(QStringLiteral("boda"));
     folder(QStringLiteral("tree/sub"), { QStringLiteral("c.jpg") });
 
     QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
@@ -84,7 +85,7 @@ TEST_F(MenuTest, RefreshReloadsWhatIsShownKeepingTheSearch)
     ASSERT_TRUE(loaded.wait(30000));
     EXPECT_EQ(m_state->browseMode(), BrowseMode::tree);
     EXPECT_EQ(m_state->photos().size(), 3);
-    EXPECT_EQ(m_state->searchText(), QStringLiteral("boda"));
+    EXPECT_EQ(m_state->search().searchText(), QStringLiteral("boda"));
 
     // With a sheet open the item does nothing.
     m_state->setActiveSheet(SheetKind::export_);

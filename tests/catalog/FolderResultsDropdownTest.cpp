@@ -11,6 +11,7 @@
 #include "model/AppState.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchState.h"
 #include "views/common/BusySpinner.h"
 
 #include <QEnterEvent>
@@ -119,7 +120,7 @@ TEST(FolderResultsDropdown, AClickEndsTheSearchAndOpensTheFolderWithAHistoryEntr
     DropdownSession session({ "Fotos boda", "Trabajo" });
     const QString before = session.dir.filePath("home/Trabajo");
     session.state.goToFolder(before, false, false);
-    session.state.setQuickSearchText("boda");
+    session.state.search().setQuickSearchText("boda");
     ASSERT_TRUE(session.searched("boda"));
     ASSERT_EQ(session.dropdown.rows().size(), 1);
 
@@ -128,7 +129,7 @@ TEST(FolderResultsDropdown, AClickEndsTheSearchAndOpensTheFolderWithAHistoryEntr
     const QString target = session.dir.filePath("home/Fotos boda");
     EXPECT_EQ(session.state.folder(), std::optional<QString>(target));
     EXPECT_EQ(FolderHistory::shared().back(), QStringList { before });
-    EXPECT_TRUE(session.state.searchText().isEmpty());
+    EXPECT_TRUE(session.state.search().searchText().isEmpty());
     EXPECT_TRUE(session.center.hits().isEmpty());
     EXPECT_FALSE(session.center.searching());
     EXPECT_TRUE(session.center.text().isEmpty());

@@ -13,9 +13,10 @@
 #include "search/QuickFinder.h"
 #include "search/SearchQuery.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "zoom/ZoomSyncGroup.h"
 
-#include "SignalRecorder.h"
+#include "support/SignalRecorder.h"
 #include "MetaTestSupport.h"
 #include "support/TempDir.h"
 
@@ -58,7 +59,7 @@ TEST(AppState, DefaultsWithAnEmptyPreferenceStore)
     EXPECT_TRUE(state.showInfo());
     EXPECT_EQ(state.sortKey(), SortKey::name);
     EXPECT_TRUE(state.sortAscending());
-    EXPECT_FALSE(state.searchSubfolders());
+    EXPECT_FALSE(state.search().searchSubfolders());
     EXPECT_TRUE(state.recentFolders().isEmpty());
     EXPECT_EQ(state.zoomFit(), 100.0);
     EXPECT_EQ(state.gridColumns(), 1);
@@ -78,10 +79,10 @@ TEST(AppState, DefaultsWithAnEmptyPreferenceStore)
     EXPECT_EQ(state.browseMode(), BrowseMode::folder);
     EXPECT_EQ(state.gridTool(), GridTool::arrow);
     EXPECT_EQ(state.iptcTab(), IPTCTab::photos);
-    EXPECT_EQ(state.advancedScope(), SearchScope::tree);
-    ASSERT_EQ(state.advancedDraft().rules.size(), 1);
-    EXPECT_TRUE(state.advancedDraft().all);
-    const SearchRule &rule = state.advancedDraft().rules.first();
+    EXPECT_EQ(state.search().advancedScope(), SearchScope::tree);
+    ASSERT_EQ(state.search().advancedDraft().rules.size(), 1);
+    EXPECT_TRUE(state.search().advancedDraft().all);
+    const SearchRule &rule = state.search().advancedDraft().rules.first();
     EXPECT_EQ(rule.field, SearchField::anyText);
     EXPECT_EQ(rule.op, SearchOp::contains);
     EXPECT_EQ(rule.days, 7);
@@ -93,8 +94,8 @@ TEST(AppState, DefaultsWithAnEmptyPreferenceStore)
     EXPECT_FALSE(state.started());
     EXPECT_FALSE(state.loadToken());
     EXPECT_LT(state.lastLiveRefresh(), QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC));
-    EXPECT_FALSE(state.finder().walkToken());
-    EXPECT_TRUE(state.finder().text().isEmpty());
+    EXPECT_FALSE(state.search().finder().walkToken());
+    EXPECT_TRUE(state.search().finder().text().isEmpty());
     EXPECT_TRUE(state.book().byDir().isEmpty());
     // Creation writes nothing.
     EXPECT_TRUE(preferences.keys().isEmpty());
@@ -114,7 +115,7 @@ TEST(AppState, StoredSettingsAreMirrored)
     EXPECT_FALSE(state.showInfo());
     EXPECT_EQ(state.sortKey(), SortKey::captureDate);
     EXPECT_FALSE(state.sortAscending());
-    EXPECT_TRUE(state.searchSubfolders());
+    EXPECT_TRUE(state.search().searchSubfolders());
     EXPECT_EQ(state.recentFolders(), (QStringList{"/fotos/b", "/fotos/a"}));
     EXPECT_FALSE(state.compareSync().linked());
 }
@@ -133,7 +134,7 @@ TEST(AppState, SettingsOfTheWrongKindCountAsAbsent)
     EXPECT_TRUE(state.showInfo());
     EXPECT_EQ(state.sortKey(), SortKey::name);
     EXPECT_TRUE(state.sortAscending());
-    EXPECT_FALSE(state.searchSubfolders());
+    EXPECT_FALSE(state.search().searchSubfolders());
     EXPECT_TRUE(state.recentFolders().isEmpty());
     EXPECT_TRUE(state.compareSync().linked());
 }
@@ -179,8 +180,6 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
     };
     PhotoFilter filter;
     filter.minRating = 3;
-    SearchQuery draft;
-    draft.all = false;
     const QUuid id = QUuid::createUuid();
     const Case cases[] = {
         {"folderChanged", [](AppState &s) { s.setFolder(QStringLiteral("/fotos")); }},
@@ -231,13 +230,6 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         {"folderCountChanged", [](AppState &s) { s.setFolderCount(3); }},
         {"scanCountChanged", [](AppState &s) { s.setScanCount(400); }},
         {"truncatedScanChanged", [](AppState &s) { s.setTruncatedScan(true); }},
-        {"searchTextChanged", [](AppState &s) { s.setSearchText(QStringLiteral("boda")); }},
-        {"searchSubfoldersChanged", [](AppState &s) { s.setSearchSubfolders(true); }},
-        {"searchRunningChanged", [](AppState &s) { s.setSearchRunning(true); }},
-        {"searchFocusTickChanged", [](AppState &s) { s.setSearchFocusTick(1); }},
-        {"advancedDraftChanged", [draft](AppState &s) { s.setAdvancedDraft(draft); }},
-        {"advancedScopeChanged", [](AppState &s) { s.setAdvancedScope(SearchScope::disk); }},
-        {"advancedOtherChanged", [](AppState &s) { s.setAdvancedOther(QStringLiteral("/x")); }},
         {"catalogProgressChanged",
          [](AppState &s) {
              s.setCatalogProgress(CatalogProgress{QStringLiteral("Disco"), {}, 0, 0});

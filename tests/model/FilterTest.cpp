@@ -6,6 +6,7 @@
 #include "search/SearchQuery.h"
 
 #include "MetaTestSupport.h"
+#include "search/SearchState.h"
 #include "support/TempDir.h"
 
 #include <QSignalSpy>
@@ -409,7 +410,7 @@ TEST(PhotoFilter, ShowAllEndsAQuickSearchOnlyOutsideResults)
         UnfilteredState f;
         f.show({ photoWithMeta("/f/a.jpg", camera("A")), photoWithMeta("/f/b.jpg", camera("B")) });
         f.state.setBrowseMode(mode);
-        f.state.setSearchText(QStringLiteral("boda"));
+        f.state.search().setSearchText(QStringLiteral("boda"));
         PhotoFilter filter;
         filter.meta[Facet::camera] = { "A" };
         f.state.applyFilter(filter);
@@ -417,6 +418,6 @@ TEST(PhotoFilter, ShowAllEndsAQuickSearchOnlyOutsideResults)
         f.state.showAll();
         EXPECT_EQ(f.state.visible().size(), 2);
         EXPECT_EQ(f.state.filter(), PhotoFilter());
-        EXPECT_EQ(f.state.searchText().isEmpty(), mode != BrowseMode::results);
+        EXPECT_EQ(f.state.search().searchText().isEmpty(), mode != BrowseMode::results);
     }
 }

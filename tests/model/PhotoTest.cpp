@@ -1,7 +1,7 @@
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 
-#include "SignalRecorder.h"
+#include "support/SignalRecorder.h"
 #include "support/TempDir.h"
 
 #include <QFile>

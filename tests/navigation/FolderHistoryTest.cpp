@@ -3,6 +3,7 @@
 
 #include "NavigationTestSupport.h"
 
+#include "search/SearchState.h"
 #include "support/TempDir.h"
 
 #include "fileops/OpProgress.h"
@@ -259,11 +260,11 @@ TEST_F(FolderHistoryWalk, AStepOpensTheFolderAloneAndEndsTheSearch)
     visit(0);
     m_state->goToFolder(folder(1), true, false);
     ASSERT_EQ(m_state->browseMode(), BrowseMode::tree);
-    m_state->setSearchText(QStringLiteral("boda"));
+    m_state->search().setSearchText(QStringLiteral("boda"));
     history().go(*m_state, FolderHistory::Direction::back);
     EXPECT_EQ(m_state->folder(), folder(0));
     EXPECT_EQ(m_state->browseMode(), BrowseMode::folder);
-    EXPECT_TRUE(m_state->searchText().isEmpty());
+    EXPECT_TRUE(m_state->search().searchText().isEmpty());
     EXPECT_EQ(history().forward(), QStringList { folder(1) });
 }
 

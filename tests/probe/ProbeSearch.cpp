@@ -28,6 +28,7 @@
 #include "search/BrowseBannerText.h"
 #include "search/SavedSearch.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "search/SearchWords.h"
 
 #include <QEventLoop>
@@ -107,14 +108,14 @@ int searchCommand(const QStringList &arguments)
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     AppState state;
-    state.setSearchSubfolders(false);
+    state.search().setSearchSubfolders(false);
     if (!loadAfter(state, [&] { state.goToFolder(folder, false, false); }))
         return fail(QStringLiteral("the folder did not load"));
     if (byText) {
         QEventLoop loop;
         QObject::connect(&state, &AppState::filterChanged, &loop, &QEventLoop::quit);
         QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-        state.setQuickSearchText(optionValue(arguments, QStringLiteral("--text")));
+        state.search().setQuickSearchText(optionValue(arguments, QStringLiteral("--text")));
         loop.exec();
     } else {
         const std::optional<SearchQuery> query =
@@ -125,11 +126,11 @@ int searchCommand(const QStringList &arguments)
             optionValue(arguments, QStringLiteral("--scope"), QStringLiteral("folder")));
         if (!scope)
             return fail(QStringLiteral("unknown scope"), 2);
-        state.setAdvancedDraft(*query);
-        state.setAdvancedScope(*scope);
+        state.search().setAdvancedDraft(*query);
+        state.search().setAdvancedScope(*scope);
         bool reloads = true;
         const auto run = [&] {
-            state.runAdvancedSearch();
+            state.search().runAdvancedSearch();
             // Filtered in place, or nothing to open: no load follows.
             reloads = state.isLoading();
         };
@@ -166,12 +167,12 @@ int quickSearchCommand(const QStringList &arguments)
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     AppState state;
-    state.setSearchSubfolders(false);
+    state.search().setSearchSubfolders(false);
     if (!loadAfter(state, [&] { state.goToFolder(folder, false, false); }))
         return fail(QStringLiteral("the folder did not load"));
     // Subfolders on with a text typed: the search runs at once, without the pause.
-    state.setSearchText(arguments.at(1));
-    if (!loadAfter(state, [&] { state.setSearchSubfolders(true); }))
+    state.search().setSearchText(arguments.at(1));
+    if (!loadAfter(state, [&] { state.search().setSearchSubfolders(true); }))
         return fail(QStringLiteral("the results did not load"));
     QJsonArray photos;
     QJsonArray files;

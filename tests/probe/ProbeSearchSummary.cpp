@@ -15,6 +15,7 @@
 
 #include "model/AppState.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "search/SearchSummary.h"
 
 #include <QDate>
@@ -101,10 +102,10 @@ int searchSummaryCommand(const QStringList &arguments)
     AppState state;
     if (!openAndWait(state, folder, hasFlag(arguments, QStringLiteral("--tree"))))
         return fail(QStringLiteral("the load did not finish"));
-    state.setAdvancedDraft(draft);
-    state.setAdvancedScope(*scope);
+    state.search().setAdvancedDraft(draft);
+    state.search().setAdvancedScope(*scope);
     if (hasFlag(arguments, QStringLiteral("--other")))
-        state.setAdvancedOther(absolutePath(optionValue(arguments, QStringLiteral("--other"))));
+        state.search().setAdvancedOther(absolutePath(optionValue(arguments, QStringLiteral("--other"))));
 
     const SearchSummary summary = SearchSummary::of(state);
     printJson(QJsonObject{

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheet.h"
 
 #include "SearchTestSupport.h"
@@ -62,7 +63,7 @@ struct SheetSession
     // Opens the sheet the way the openers do.
     AdvancedSearchSheet &open(bool show = false)
     {
-        state.openAdvancedSearch();
+        state.search().openAdvancedSearch();
         delete sheet;
         sheet = new AdvancedSearchSheet(state, dialog);
         if (show) {

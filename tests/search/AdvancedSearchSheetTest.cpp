@@ -1,3 +1,4 @@
+#include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheet.h"
 
 #include "model/PhotoFilter.h"
@@ -80,7 +81,7 @@ TEST(AdvancedSearchSheetTest, ModesChangeTheHeaderAndTheFooter)
         EXPECT_TRUE(button->isHidden()) << button->text().toStdString();
     EXPECT_FALSE(sheet.cancelButton()->isHidden());
     // The mode switch leaves the draft alone.
-    EXPECT_EQ(session.state.advancedDraft(), query);
+    EXPECT_EQ(session.state.search().advancedDraft(), query);
 }
 
 TEST(AdvancedSearchSheetTest, ButtonsNeedACompleteRuleAndAPlace)
@@ -111,9 +112,9 @@ TEST(AdvancedSearchSheetTest, ButtonsNeedACompleteRuleAndAPlace)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // Set from outside the sheet, as the conditions section or a loaded search does.
-        session.state.setAdvancedOther(c.other);
-        session.state.setAdvancedDraft(SearchQuery { true, c.rules });
-        session.state.setAdvancedScope(c.scope);
+        session.state.search().setAdvancedOther(c.other);
+        session.state.search().setAdvancedDraft(SearchQuery { true, c.rules });
+        session.state.search().setAdvancedScope(c.scope);
         EXPECT_EQ(sheet.saveSearchButton()->isEnabled(), c.canSave);
         EXPECT_EQ(sheet.searchButton()->isEnabled(), c.canSearch);
     }
@@ -139,7 +140,7 @@ TEST(AdvancedSearchSheetTest, ChooserOpensOnAChangeToOtherAndACancelFallsBack)
         const QString target = session.dir.mkdir("Otra");
         if (c.folderOpen)
             session.state.setFolder(session.dir.mkdir("Boda"));
-        session.state.setAdvancedScope(SearchScope::catalog);
+        session.state.search().setAdvancedScope(SearchScope::catalog);
         AdvancedSearchSheet &sheet = session.open();
         EXPECT_EQ(session.choosers, 0);
         if (c.chosen)
@@ -147,8 +148,8 @@ TEST(AdvancedSearchSheetTest, ChooserOpensOnAChangeToOtherAndACancelFallsBack)
         sheet.scopeSection()->tile(SearchScope::other)->click();
         EXPECT_EQ(session.choosers, 1);
         EXPECT_EQ(session.chooserAcceptLabel, QStringLiteral("Buscar aquí"));
-        EXPECT_EQ(session.state.advancedScope(), c.scope);
-        EXPECT_EQ(session.state.advancedOther(),
+        EXPECT_EQ(session.state.search().advancedScope(), c.scope);
+        EXPECT_EQ(session.state.search().advancedOther(),
             c.chosen ? std::optional<QString>(target) : std::nullopt);
     }
 }
@@ -157,11 +158,11 @@ TEST(AdvancedSearchSheetTest, ChooserKeepsTheFolderChosenBeforeAndNeverOpensForT
 {
     SheetSession session;
     // No folder open: the opening turns the scope into other, without a folder.
-    session.state.setAdvancedScope(SearchScope::folder);
+    session.state.search().setAdvancedScope(SearchScope::folder);
     AdvancedSearchSheet &sheet = session.open();
-    EXPECT_EQ(session.state.advancedScope(), SearchScope::other);
+    EXPECT_EQ(session.state.search().advancedScope(), SearchScope::other);
     EXPECT_EQ(session.choosers, 0);
-    session.state.setAdvancedDraft(completeQuery());
+    session.state.search().setAdvancedDraft(completeQuery());
     EXPECT_TRUE(sheet.saveSearchButton()->isEnabled());
     EXPECT_FALSE(sheet.searchButton()->isEnabled());
 
@@ -169,14 +170,14 @@ TEST(AdvancedSearchSheetTest, ChooserKeepsTheFolderChosenBeforeAndNeverOpensForT
     session.answer = first;
     sheet.scopeSection()->tile(SearchScope::other)->click();
     EXPECT_EQ(session.choosers, 1);
-    EXPECT_EQ(session.state.advancedOther(), first);
+    EXPECT_EQ(session.state.search().advancedOther(), first);
 
     // Asking again and cancelling keeps the folder and the scope.
     session.answer.reset();
     sheet.scopeSection()->tile(SearchScope::other)->click();
     EXPECT_EQ(session.choosers, 2);
-    EXPECT_EQ(session.state.advancedOther(), first);
-    EXPECT_EQ(session.state.advancedScope(), SearchScope::other);
+    EXPECT_EQ(session.state.search().advancedOther(), first);
+    EXPECT_EQ(session.state.search().advancedScope(), SearchScope::other);
     EXPECT_TRUE(sheet.searchButton()->isEnabled());
 }
 
@@ -184,7 +185,7 @@ TEST(AdvancedSearchSheetTest, ReturnInTheNamingFieldSavesWithoutSearching)
 {
     SheetSession session;
     session.state.setFolder(session.dir.mkdir("Boda"));
-    session.state.setAdvancedDraft(completeQuery());
+    session.state.search().setAdvancedDraft(completeQuery());
     AdvancedSearchSheet &sheet = session.open(true);
 
     sheet.saveSearchButton()->click();
@@ -221,7 +222,7 @@ TEST(AdvancedSearchSheetTest, ACaseOnlyRenameReplacesTheSavedEntry)
 {
     SheetSession session;
     session.state.setFolder(session.dir.mkdir("Boda"));
-    session.state.setAdvancedDraft(completeQuery());
+    session.state.search().setAdvancedDraft(completeQuery());
     AdvancedSearchSheet &sheet = session.open();
     const auto save = [&](const QString &name) {
         sheet.saveSearchButton()->click();
@@ -233,8 +234,8 @@ TEST(AdvancedSearchSheetTest, ACaseOnlyRenameReplacesTheSavedEntry)
     SearchQuery changed = completeQuery();
     changed.all = false;
     changed.rules.append(rule(SearchField::camera, SearchOp::contains, QStringLiteral("Canon")));
-    session.state.setAdvancedDraft(changed);
-    session.state.setAdvancedScope(SearchScope::tree);
+    session.state.search().setAdvancedDraft(changed);
+    session.state.search().setAdvancedScope(SearchScope::tree);
     save(QStringLiteral("BODA"));
 
     const QList<SavedSearch> stored
@@ -251,9 +252,9 @@ TEST(AdvancedSearchSheetTest, SearchRecordsTheRecentSearchAndClosesTheSheet)
 {
     SheetSession session;
     session.state.setFolder(session.dir.mkdir("Boda"));
-    session.state.setAdvancedScope(SearchScope::folder);
+    session.state.search().setAdvancedScope(SearchScope::folder);
     const SearchQuery query = completeQuery();
-    session.state.setAdvancedDraft(query);
+    session.state.search().setAdvancedDraft(query);
     AdvancedSearchSheet &sheet = session.open(true);
     sheet.cancelButton()->setFocus();
     // Return anywhere but the naming field presses "Buscar".
@@ -269,7 +270,7 @@ TEST(AdvancedSearchSheetTest, FoldersModeReturnStartsNothingAndEscapeCancels)
 {
     SheetSession session;
     session.state.setFolder(session.dir.mkdir("Boda"));
-    session.state.setAdvancedDraft(completeQuery());
+    session.state.search().setAdvancedDraft(completeQuery());
     AdvancedSearchSheet &sheet = session.open(true);
     sheet.setFindFolders(true);
     QTest::keyClick(&session.dialog, Qt::Key_Return);
@@ -293,20 +294,20 @@ TEST(AdvancedSearchSheetTest, CancelKeepsEditsAndRemoveKeepsOtherFilters)
     AdvancedSearchSheet &sheet = session.open(true);
     SearchQuery edited = completeQuery();
     edited.rules.append(rule(SearchField::lens, SearchOp::contains, QStringLiteral("50")));
-    session.state.setAdvancedDraft(edited);
+    session.state.search().setAdvancedDraft(edited);
     sheet.removeButton()->click();
     EXPECT_FALSE(session.dialog.isVisible());
     EXPECT_FALSE(session.state.filter().advanced);
     EXPECT_EQ(session.state.filter().text, QStringLiteral("boda"));
-    EXPECT_EQ(session.state.advancedDraft(), edited);
+    EXPECT_EQ(session.state.search().advancedDraft(), edited);
 
     // Reopened with nothing applied, the edited draft is shown again; "Quitar" is absent.
     AdvancedSearchSheet &again = session.open(true);
-    EXPECT_EQ(session.state.advancedDraft(), edited);
+    EXPECT_EQ(session.state.search().advancedDraft(), edited);
     EXPECT_TRUE(again.removeButton()->isHidden());
     again.cancelButton()->click();
     EXPECT_FALSE(session.dialog.isVisible());
-    EXPECT_EQ(session.state.advancedDraft(), edited);
+    EXPECT_EQ(session.state.search().advancedDraft(), edited);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // placeholder, the last rule is never removed, the rows follow the draft, and the summary box
 // reads the draft and counts the loaded photos where the scope is what the grid shows.
 
+#include "search/SearchState.h"
 #include "search/ui/ConditionsSection.h"
 
 #include "SearchTestSupport.h"
@@ -44,13 +45,13 @@ struct SectionSession
         SearchQuery draft;
         draft.all = all;
         draft.rules = rules;
-        state.setAdvancedDraft(draft);
+        state.search().setAdvancedDraft(draft);
         section = new ConditionsSection(state, &window);
         window.resize(1100, 700);
         window.show();
     }
 
-    const QList<SearchRule> &rules() const { return state.advancedDraft().rules; }
+    const QList<SearchRule> &rules() const { return state.search().advancedDraft().rules; }
 
     // Waits until the count of the present draft is shown.
     bool counted() const
@@ -117,7 +118,7 @@ TEST(ConditionsSectionTest, ANewConditionTakesThePlaceOfTheFirstBlankAnyTextRule
                 EXPECT_EQ(rules.at(i), item.rules.at(i)) << i;
             }
         }
-        EXPECT_FALSE(session.state.advancedDraft().all);
+        EXPECT_FALSE(session.state.search().advancedDraft().all);
         EXPECT_EQ(session.section->rows().size(), rules.size());
     }
 }
@@ -206,7 +207,7 @@ TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
     loaded.all = false;
     loaded.rules = {rule(SearchField::city, SearchOp::contains, "Lugo"),
                     session.rules().first()};
-    session.state.setAdvancedDraft(loaded);
+    session.state.search().setAdvancedDraft(loaded);
     const QList<SearchRuleRow *> rows = section.rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0)->ruleId(), loaded.rules.at(0).id);
@@ -216,7 +217,7 @@ TEST(ConditionsSectionTest, RowsFollowTheDraftAndKeepTheirIdentityWhileEdited)
 
     // The all/any choice writes the flag.
     section.allPicker()->segment(0)->click();
-    EXPECT_TRUE(session.state.advancedDraft().all);
+    EXPECT_TRUE(session.state.search().advancedDraft().all);
 }
 
 TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTheGridShows)
@@ -227,7 +228,7 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
     state.setBrowseMode(BrowseMode::folder);
-    state.setAdvancedScope(SearchScope::folder);
+    state.search().setAdvancedScope(SearchScope::folder);
     state.setPhotos({camera("A.jpg", "Canon EOS R5", 3200), camera("B.jpg", "Canon EOS R6", 3200),
                      camera("C.jpg", "Canon EOS R5", 100), camera("D.jpg", "NIKON Z 8", 3200)});
     ASSERT_TRUE(session.counted());
@@ -269,14 +270,14 @@ TEST(ConditionsSectionTest, TheSummaryCountsTheLoadedPhotosWhereTheScopeIsWhatTh
     EXPECT_EQ(section.totalLabel()->text(), QStringLiteral("de 1 ya abiertas"));
 
     // The tree scope over the folder view, or the folder over results: words without a count.
-    state.setAdvancedScope(SearchScope::tree);
+    state.search().setAdvancedScope(SearchScope::tree);
     EXPECT_EQ(section.headlineLabel()->text(),
               QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"));
     EXPECT_FALSE(section.countColumn()->isVisible());
     state.setBrowseMode(BrowseMode::tree);
     ASSERT_TRUE(session.counted());
     EXPECT_TRUE(section.countColumn()->isVisible());
-    state.setAdvancedScope(SearchScope::folder);
+    state.search().setAdvancedScope(SearchScope::folder);
     EXPECT_FALSE(section.countColumn()->isVisible());
 
     // The only complete rule erased: the prompt comes back and the count goes.
@@ -300,7 +301,7 @@ TEST(ConditionsSectionTest, TheCountFollowsMetadataReadAfterTheLoad)
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
     state.setBrowseMode(BrowseMode::folder);
-    state.setAdvancedScope(SearchScope::folder);
+    state.search().setAdvancedScope(SearchScope::folder);
     const std::shared_ptr<Photo> photo = SearchTest::photo({QStringLiteral("/fotos/Boda/A.jpg")});
     state.setPhotos({photo});
     ASSERT_TRUE(session.counted());
@@ -321,7 +322,7 @@ TEST(ConditionsSectionTest, ACountOfAFormerDraftNeverShows)
     ConditionsSection &section = *session.section;
     state.setFolder(QStringLiteral("/fotos/Boda"));
     state.setBrowseMode(BrowseMode::folder);
-    state.setAdvancedScope(SearchScope::folder);
+    state.search().setAdvancedScope(SearchScope::folder);
     // Enough photos that a count takes several slices of the event loop.
     AppState::PhotoList photos;
     for (int i = 0; i < 30000; ++i) {
@@ -364,15 +365,15 @@ TEST(ConditionsSectionTest, OtherScopesNameTheirPlace)
     SectionSession session({rule(SearchField::camera, SearchOp::contains, "Canon")});
     AppState &state = session.state;
     ConditionsSection &section = *session.section;
-    state.setAdvancedScope(SearchScope::other);
+    state.search().setAdvancedScope(SearchScope::other);
     EXPECT_EQ(section.headlineLabel()->text(),
               QStringLiteral("Imágenes en «…» y sus subcarpetas que cumplan todo esto:"));
-    state.setAdvancedOther(QStringLiteral("/media/disco/Fotos & <b>viajes"));
+    state.search().setAdvancedOther(QStringLiteral("/media/disco/Fotos & <b>viajes"));
     EXPECT_EQ(section.headlineLabel()->text(),
               QStringLiteral("Imágenes en «Fotos & <b>viajes» y sus subcarpetas que cumplan "
                              "todo esto:"));
     EXPECT_EQ(section.headlineLabel()->textFormat(), Qt::PlainText);
-    state.setAdvancedScope(SearchScope::catalog);
+    state.search().setAdvancedScope(SearchScope::catalog);
     EXPECT_EQ(section.headlineLabel()->text(),
               QStringLiteral("Imágenes en todos los discos del catálogo que cumplan todo esto:"));
     EXPECT_FALSE(section.countColumn()->isVisible());

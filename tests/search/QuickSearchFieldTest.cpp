@@ -1,3 +1,4 @@
+#include "search/SearchState.h"
 #include "search/ui/QuickSearchField.h"
 
 #include "catalog/FolderSearchCenter.h"
@@ -57,31 +58,31 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
     EXPECT_EQ(field.clearButton()->toolTip(), QStringLiteral("Borrar la búsqueda (Esc)"));
 
     // Each raise of the focus counter takes the focus.
-    session.state.setSearchFocusTick(session.state.searchFocusTick() + 1);
+    session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 30000));
     EXPECT_EQ(field.textField()->width(), QuickSearchField::kActiveWidth);
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
     EXPECT_TRUE(field.clearButton()->isHidden());
 
     QTest::keyClicks(field.textField(), QStringLiteral("boda"));
-    EXPECT_EQ(session.state.searchText(), QStringLiteral("boda"));
+    EXPECT_EQ(session.state.search().searchText(), QStringLiteral("boda"));
     EXPECT_FALSE(field.clearButton()->isHidden());
-    session.state.setSearchRunning(true);
+    session.state.search().setSearchRunning(true);
     EXPECT_FALSE(field.spinner()->isHidden());
     EXPECT_TRUE(field.clearButton()->isHidden());
-    session.state.setSearchRunning(false);
+    session.state.search().setSearchRunning(false);
 
     // Return only gives up the focus; the text keeps the field wide.
     QTest::keyClick(field.textField(), Qt::Key_Return);
     EXPECT_FALSE(field.textField()->hasFocus());
     EXPECT_EQ(field.textField()->width(), QuickSearchField::kActiveWidth);
-    EXPECT_EQ(session.state.searchText(), QStringLiteral("boda"));
+    EXPECT_EQ(session.state.search().searchText(), QStringLiteral("boda"));
 
     // Escape leaves the search and the focus.
-    session.state.setSearchFocusTick(session.state.searchFocusTick() + 1);
+    session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 30000));
     QTest::keyClick(field.textField(), Qt::Key_Escape);
-    EXPECT_TRUE(session.state.searchText().isEmpty());
+    EXPECT_TRUE(session.state.search().searchText().isEmpty());
     EXPECT_FALSE(field.textField()->hasFocus());
     EXPECT_EQ(field.textField()->width(), QuickSearchField::kIdleWidth);
 }
@@ -90,12 +91,12 @@ TEST(QuickSearchFieldTest, SubfolderToggleStaysWhileOnAndSwitchesTheSetting)
 {
     FieldSession session;
     QuickSearchField &field = *session.field;
-    session.state.setSearchSubfolders(true);
+    session.state.search().setSearchSubfolders(true);
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
     EXPECT_TRUE(field.subfolderToggle()->toolTip().startsWith(
         QStringLiteral("Busca también en todas las subcarpetas")));
     field.subfolderToggle()->click();
-    EXPECT_FALSE(session.state.searchSubfolders());
+    EXPECT_FALSE(session.state.search().searchSubfolders());
     EXPECT_EQ(session.preferences.boolValue("searchSubfolders"), false);
     EXPECT_TRUE(field.subfolderToggle()->isHidden());
     field.advancedButton()->click();
@@ -114,7 +115,7 @@ TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePoi
     FolderSearchCenter &center = FolderSearchCenter::shared();
     center.setPlaces(FolderSearchCenter::Places{home, {}});
     const auto focus = [&] {
-        session.state.setSearchFocusTick(session.state.searchFocusTick() + 1);
+        session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
         return QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000);
     };
     const auto searched = [&] { return QTest::qWaitFor([&] { return !center.searching(); }, 30000); };
@@ -161,7 +162,7 @@ TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePoi
     ASSERT_TRUE(focus());
     QTest::keyClick(field.textField(), Qt::Key_End);
     QTest::keyClicks(field.textField(), QStringLiteral("zz"));
-    EXPECT_EQ(session.state.searchText(), QStringLiteral("bodazz"));
+    EXPECT_EQ(session.state.search().searchText(), QStringLiteral("bodazz"));
     EXPECT_TRUE(field.showsDropdown());
     ASSERT_TRUE(searched());
     EXPECT_TRUE(center.hits().isEmpty());
@@ -176,7 +177,7 @@ TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePoi
     ASSERT_TRUE(dropdown->isVisible());
     QTest::mouseClick(dropdown->rows().first(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(session.state.folder(), std::optional<QString>(home + "/Fotos boda"));
-    EXPECT_TRUE(session.state.searchText().isEmpty());
+    EXPECT_TRUE(session.state.search().searchText().isEmpty());
     EXPECT_TRUE(field.textField()->text().isEmpty());
     EXPECT_FALSE(field.showsDropdown());
     EXPECT_TRUE(hidden());

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchState.h"
 #include "views/grid/GridView.h"
 #include "views/window/ContentView.h"
 #include "views/window/EmptyStateView.h"
@@ -44,7 +45,7 @@ TEST(QuickSearchNoMatchTest, TheCentreSaysNothingMatchesTheText)
     for (const char *name : { "Fotos/boda_1.jpg", "Fotos/playa.jpg", "Fotos/sub/campo.jpg" })
         ASSERT_TRUE(FixtureMaker::writeJpeg(dir.filePath(QString::fromUtf8(name)), {}));
     // Without subfolders the text filters what the folder (or tree) loaded.
-    state.setSearchSubfolders(false);
+    state.search().setSearchSubfolders(false);
     ContentView content(state);
     content.resize(1440, 900);
     content.show();
@@ -57,14 +58,14 @@ TEST(QuickSearchNoMatchTest, TheCentreSaysNothingMatchesTheText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         if (tree != c.tree) {
-            state.exitSearchResults();
+            state.search().exitSearchResults();
             QSignalSpy loaded(&state, &AppState::folderLoaded);
             state.goToFolder(folder, c.tree, false);
             ASSERT_TRUE(loaded.count() > 0 || loaded.wait(kNoMatchWaitMs));
             tree = c.tree;
         }
         QSignalSpy filters(&state, &AppState::filterChanged);
-        state.setQuickSearchText(QString::fromUtf8(c.text));
+        state.search().setQuickSearchText(QString::fromUtf8(c.text));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !filters.isEmpty(); }, kNoMatchWaitMs));
         ASSERT_FALSE(state.photos().isEmpty());
         EXPECT_EQ(state.visible().isEmpty(), !c.shown.isEmpty());

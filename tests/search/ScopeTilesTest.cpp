@@ -1,4 +1,5 @@
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "search/ui/ScopeSection.h"
 
 #include "platform/workspace/Workspace.h"
@@ -47,12 +48,12 @@ TEST(ScopeTilesTest, WithoutAFolderOnlyOtherAndCatalogCanBeChosen)
     EXPECT_TRUE(section.note().isEmpty());
 
     // A disabled tile stays selected when a loaded search asks for it, and takes no clicks.
-    session.state.setAdvancedScope(SearchScope::folder);
+    session.state.search().setAdvancedScope(SearchScope::folder);
     ScopeTile *folder = section.tile(SearchScope::folder);
     EXPECT_TRUE(folder->isSelected());
     EXPECT_FALSE(folder->isEnabled());
     section.tile(SearchScope::tree)->click();
-    EXPECT_EQ(session.state.advancedScope(), SearchScope::folder);
+    EXPECT_EQ(session.state.search().advancedScope(), SearchScope::folder);
 }
 
 TEST(ScopeTilesTest, DetailsNameTheOpenFolderAndItsDisk)
@@ -65,7 +66,7 @@ TEST(ScopeTilesTest, DetailsNameTheOpenFolderAndItsDisk)
     EXPECT_EQ(section.tile(SearchScope::folder)->detail(), QStringLiteral("Boda & fiesta"));
     EXPECT_EQ(section.tile(SearchScope::tree)->detail(),
         QStringLiteral("«Boda & fiesta» y todo lo de dentro"));
-    const QString disk = Workspace::displayName(AppState::volumeRoot(folder));
+    const QString disk = Workspace::displayName(SearchState::volumeRoot(folder));
     EXPECT_FALSE(disk.isEmpty());
     EXPECT_EQ(section.tile(SearchScope::disk)->detail(), QStringLiteral("«%1»").arg(disk));
     for (SearchScope scope : SearchScopes::allCases())
@@ -104,8 +105,8 @@ TEST(ScopeTilesTest, TheLineUnderTheTilesFollowsTheScope)
     AdvancedSearchSheet &sheet = session.open();
     for (const Case &c : cases) {
         SCOPED_TRACE(SearchScopes::rawValue(c.scope).toStdString());
-        session.state.setAdvancedOther(c.other);
-        session.state.setAdvancedScope(c.scope);
+        session.state.search().setAdvancedOther(c.other);
+        session.state.search().setAdvancedScope(c.scope);
         EXPECT_EQ(sheet.scopeSection()->note(), c.note);
         for (SearchScope scope : SearchScopes::allCases())
             EXPECT_EQ(sheet.scopeSection()->tile(scope)->isSelected(), scope == c.scope);
@@ -121,29 +122,29 @@ TEST(ScopeTilesTest, ActivatingATile)
 {
     SheetSession session;
     session.state.setFolder(session.dir.mkdir("Boda"));
-    session.state.setAdvancedScope(SearchScope::folder);
+    session.state.search().setAdvancedScope(SearchScope::folder);
     AdvancedSearchSheet &sheet = session.open();
     ScopeSection &section = *sheet.scopeSection();
-    QSignalSpy changes(&session.state, &AppState::advancedScopeChanged);
+    QSignalSpy changes(&session.state.search(), &SearchState::advancedScopeChanged);
 
     section.tile(SearchScope::folder)->click();
     EXPECT_EQ(changes.count(), 0);
     section.tile(SearchScope::disk)->click();
-    EXPECT_EQ(session.state.advancedScope(), SearchScope::disk);
+    EXPECT_EQ(session.state.search().advancedScope(), SearchScope::disk);
     EXPECT_EQ(changes.count(), 1);
 
     // Other with a folder already chosen: selecting it asks nothing; activating it again asks
     // for another folder and leaves the scope alone.
-    session.state.setAdvancedOther(session.dir.mkdir("Otra"));
+    session.state.search().setAdvancedOther(session.dir.mkdir("Otra"));
     section.tile(SearchScope::other)->click();
-    EXPECT_EQ(session.state.advancedScope(), SearchScope::other);
+    EXPECT_EQ(session.state.search().advancedScope(), SearchScope::other);
     EXPECT_EQ(session.choosers, 0);
     const QString next = session.dir.mkdir("Siguiente");
     session.answer = next;
     section.tile(SearchScope::other)->click();
     EXPECT_EQ(session.choosers, 1);
-    EXPECT_EQ(session.state.advancedOther(), next);
-    EXPECT_EQ(session.state.advancedScope(), SearchScope::other);
+    EXPECT_EQ(session.state.search().advancedOther(), next);
+    EXPECT_EQ(session.state.search().advancedScope(), SearchScope::other);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "search/SearchState.h"
 #include "search/ui/BrowseBanner.h"
 #include "search/ui/QuickSearchField.h"
 
@@ -47,23 +48,23 @@ TEST(SearchBarActionsTest, OpenersMakeTheAppliedSearchTheDraftOnlyWhenNothingEls
         ASSERT_FALSE(session.banner->editButton()->isHidden());
         SearchQuery edited = applied;
         edited.rules.append(SearchRule::forField(SearchField::lens));
-        session.state.setAdvancedDraft(edited);
+        session.state.search().setAdvancedDraft(edited);
 
         // Busy with a long operation, or with another sheet: nothing changes.
         session.state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 10 });
         press();
         EXPECT_EQ(session.state.activeSheet(), std::nullopt);
-        EXPECT_EQ(session.state.advancedDraft(), edited);
+        EXPECT_EQ(session.state.search().advancedDraft(), edited);
         session.state.setProgress(std::nullopt);
         session.state.setActiveSheet(SheetKind::rename);
         press();
         EXPECT_EQ(session.state.activeSheet(), SheetKind::rename);
-        EXPECT_EQ(session.state.advancedDraft(), edited);
+        EXPECT_EQ(session.state.search().advancedDraft(), edited);
         session.state.setActiveSheet(std::nullopt);
 
         press();
         EXPECT_EQ(session.state.activeSheet(), SheetKind::advancedSearch);
-        EXPECT_EQ(session.state.advancedDraft(), applied);
+        EXPECT_EQ(session.state.search().advancedDraft(), applied);
     }
 }
 
@@ -74,14 +75,14 @@ TEST(SearchBarActionsTest, CloseAndClearLeaveTheResults)
         BarSession session;
         session.state.setBrowseMode(BrowseMode::results);
         session.state.setResultsPlace(QStringLiteral("el catálogo de discos"));
-        session.state.setSearchText(QStringLiteral("boda"));
+        session.state.search().setSearchText(QStringLiteral("boda"));
         ASSERT_FALSE(session.banner->closeButton()->isHidden());
         ASSERT_FALSE(session.field->clearButton()->isHidden());
         if (closer == 0)
             session.banner->closeButton()->click();
         else
             session.field->clearButton()->click();
-        EXPECT_TRUE(session.state.searchText().isEmpty());
+        EXPECT_TRUE(session.state.search().searchText().isEmpty());
         EXPECT_EQ(session.state.resultsPlace(), std::nullopt);
         EXPECT_EQ(session.state.folder(), std::nullopt);
     }
@@ -97,7 +98,7 @@ TEST(SearchBarActionsTest, EveryFindCommandFocusesTheField)
     text->clearFocus();
     EXPECT_FALSE(text->hasFocus());
     for (int i = 0; i < 2; ++i) {
-        session.state.setSearchFocusTick(session.state.searchFocusTick() + 1);
+        session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, 30000));
     }
     EXPECT_TRUE(text->text().isEmpty());

@@ -2,6 +2,7 @@
 // through changes of field and operator, and shows the editor, the items and the border that
 // suit the rule.
 
+#include "search/SearchState.h"
 #include "search/ui/SearchRuleRow.h"
 
 #include "model/AppState.h"
@@ -39,13 +40,13 @@ struct RowSession
     {
         SearchQuery draft;
         draft.rules = {rule, SearchRule::forField(SearchField::camera)};
-        state.setAdvancedDraft(draft);
+        state.search().setAdvancedDraft(draft);
         row = new SearchRuleRow(state, rule.id, &window);
         window.resize(1000, 80);
         window.show();
     }
 
-    SearchRule rule() const { return state.advancedDraft().rules.first(); }
+    SearchRule rule() const { return state.search().advancedDraft().rules.first(); }
 
     void chooseField(SearchField field)
     {
@@ -239,10 +240,10 @@ TEST(SearchRuleRowTest, TheRowFollowsTheDraftWithoutMovingTheCursor)
     EXPECT_EQ(session.rule().text, QStringLiteral("Caon"));
     EXPECT_EQ(field->cursorPosition(), 3);
     // A change made elsewhere shows at once.
-    SearchQuery draft = session.state.advancedDraft();
+    SearchQuery draft = session.state.search().advancedDraft();
     draft.rules[0].text = QStringLiteral("Nikon");
     draft.rules[0].op = SearchOp::equals;
-    session.state.setAdvancedDraft(draft);
+    session.state.search().setAdvancedDraft(draft);
     EXPECT_EQ(field->text(), QStringLiteral("Nikon"));
     EXPECT_EQ(session.row->operatorPicker()->currentData().toString(), QStringLiteral("equals"));
 }

@@ -7,6 +7,7 @@
 #include "search/QuickFinder.h"
 #include "search/SearchScope.h"
 
+#include "search/SearchState.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -61,21 +62,21 @@ TEST(SearchRunsTest, QuickEditsFilterOnceAfterTheLast)
     ASSERT_TRUE(session.open());
     QSignalSpy filters(&session.state, &AppState::filterChanged);
     for (const char *text : {"b", "bo", "bod", "boda", "boda "})
-        session.state.setQuickSearchText(QString::fromUtf8(text));
+        session.state.search().setQuickSearchText(QString::fromUtf8(text));
     EXPECT_TRUE(filters.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !filters.isEmpty(); }, kWaitMs));
     EXPECT_EQ(session.state.filter().text, QStringLiteral("boda "));
     EXPECT_EQ(session.state.filter().words, QStringList{QStringLiteral("boda")});
     EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg"}));
-    EXPECT_FALSE(session.state.searchTask());
-    EXPECT_FALSE(session.state.searchRunning());
+    EXPECT_FALSE(session.state.search().searchTask());
+    EXPECT_FALSE(session.state.search().searchRunning());
     QTest::qWait(0);
     EXPECT_EQ(filters.count(), 1);
 
     // Leaving the search removes the words; the browse mode stays a folder.
-    session.state.exitSearchResults();
+    session.state.search().exitSearchResults();
     EXPECT_TRUE(session.state.filter().words.isEmpty());
-    EXPECT_TRUE(session.state.searchText().isEmpty());
+    EXPECT_TRUE(session.state.search().searchText().isEmpty());
     EXPECT_EQ(session.state.visible().size(), 3);
 }
 
@@ -83,18 +84,18 @@ TEST(SearchRunsTest, SubfoldersOnFindsResultsAndOffReopensTheFolderFiltered)
 {
     Session session;
     ASSERT_TRUE(session.open());
-    session.state.setQuickSearchText(QStringLiteral("boda"));
-    ASSERT_TRUE(session.load([&] { session.state.setSearchSubfolders(true); }));
+    session.state.search().setQuickSearchText(QStringLiteral("boda"));
+    ASSERT_TRUE(session.load([&] { session.state.search().setSearchSubfolders(true); }));
     EXPECT_EQ(session.preferences.boolValue("searchSubfolders"), true);
     EXPECT_EQ(session.state.browseMode(), BrowseMode::results);
     EXPECT_EQ(session.state.resultsTitle(), QStringLiteral("boda"));
-    EXPECT_FALSE(session.state.searchRunning());
+    EXPECT_FALSE(session.state.search().searchRunning());
     EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg", "boda_3.jpg"}));
 
-    ASSERT_TRUE(session.load([&] { session.state.setSearchSubfolders(false); }));
+    ASSERT_TRUE(session.load([&] { session.state.search().setSearchSubfolders(false); }));
     EXPECT_EQ(session.preferences.boolValue("searchSubfolders"), false);
     EXPECT_EQ(session.state.browseMode(), BrowseMode::folder);
-    EXPECT_EQ(session.state.searchText(), QStringLiteral("boda"));
+    EXPECT_EQ(session.state.search().searchText(), QStringLiteral("boda"));
     EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg"}));
 }
 
@@ -102,39 +103,39 @@ TEST(SearchRunsTest, WithSubfoldersSpacesNeverSearchAndEditsWaitTheLongerPause)
 {
     Session session;
     ASSERT_TRUE(session.open());
-    session.state.setSearchSubfolders(true);
-    session.state.setQuickSearchText(QStringLiteral("bo"));
-    EXPECT_TRUE(session.state.searchRunning());
-    ASSERT_TRUE(session.state.searchTask());
-    session.state.setQuickSearchText(QStringLiteral("   "));
-    EXPECT_FALSE(session.state.searchRunning());
-    EXPECT_FALSE(session.state.searchTask());
-    EXPECT_FALSE(session.state.finder().hasCompletion());
+    session.state.search().setSearchSubfolders(true);
+    session.state.search().setQuickSearchText(QStringLiteral("bo"));
+    EXPECT_TRUE(session.state.search().searchRunning());
+    ASSERT_TRUE(session.state.search().searchTask());
+    session.state.search().setQuickSearchText(QStringLiteral("   "));
+    EXPECT_FALSE(session.state.search().searchRunning());
+    EXPECT_FALSE(session.state.search().searchTask());
+    EXPECT_FALSE(session.state.search().finder().hasCompletion());
 }
 
 TEST(SearchRunsTest, AStaleResultIsDroppedAndNothingFoundIsTold)
 {
     Session session;
     ASSERT_TRUE(session.open());
-    session.state.setSearchText(QStringLiteral("nuevo"));
-    session.state.showQuickSearchResults({session.dir.filePath("Fotos/playa.jpg")},
+    session.state.search().setSearchText(QStringLiteral("nuevo"));
+    session.state.search().showQuickSearchResults({session.dir.filePath("Fotos/playa.jpg")},
                                          QStringLiteral("viejo"), session.folder);
     EXPECT_EQ(session.state.browseMode(), BrowseMode::folder);
     EXPECT_FALSE(session.state.isLoading());
 
-    session.state.setSearchText(QStringLiteral(" boda\n"));
-    session.state.setSearchRunning(true);
+    session.state.search().setSearchText(QStringLiteral(" boda\n"));
+    session.state.search().setSearchRunning(true);
     ASSERT_TRUE(session.load([&] {
-        session.state.showQuickSearchResults({}, QStringLiteral("boda"), session.folder);
+        session.state.search().showQuickSearchResults({}, QStringLiteral("boda"), session.folder);
     }));
     EXPECT_EQ(session.state.browseMode(), BrowseMode::results);
-    EXPECT_FALSE(session.state.searchRunning());
+    EXPECT_FALSE(session.state.search().searchRunning());
     EXPECT_TRUE(session.state.photos().isEmpty());
     ASSERT_TRUE(session.state.toast());
     EXPECT_EQ(session.state.toast()->message, QStringLiteral("No hay imágenes con «boda» en «Fotos»"));
 
     // Closing the results reopens the folder as one folder.
-    ASSERT_TRUE(session.load([&] { session.state.exitSearchResults(); }));
+    ASSERT_TRUE(session.load([&] { session.state.search().exitSearchResults(); }));
     EXPECT_EQ(session.state.browseMode(), BrowseMode::folder);
     EXPECT_EQ(session.state.visible().size(), 3);
 }
@@ -146,28 +147,28 @@ TEST(SearchRunsTest, AdvancedScopesFilterInPlaceOrReopen)
     SearchRule rule = SearchRule::forField(SearchField::fileName);
     rule.text = QStringLiteral("boda");
     const SearchQuery query{true, {rule}};
-    session.state.setAdvancedDraft(query);
-    session.state.setAdvancedScope(SearchScope::folder);
+    session.state.search().setAdvancedDraft(query);
+    session.state.search().setAdvancedScope(SearchScope::folder);
     session.state.setActiveSheet(SheetKind::advancedSearch);
-    session.state.runAdvancedSearch();
+    session.state.search().runAdvancedSearch();
     EXPECT_FALSE(session.state.activeSheet());
     EXPECT_FALSE(session.state.isLoading());
     EXPECT_EQ(session.state.filter().advanced, query);
     EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg"}));
 
-    session.state.setAdvancedScope(SearchScope::tree);
-    ASSERT_TRUE(session.load([&] { session.state.runAdvancedSearch(); }));
+    session.state.search().setAdvancedScope(SearchScope::tree);
+    ASSERT_TRUE(session.load([&] { session.state.search().runAdvancedSearch(); }));
     EXPECT_EQ(session.state.browseMode(), BrowseMode::tree);
     EXPECT_EQ(session.state.filter().advanced, query);
     EXPECT_EQ(session.visibleNames(), (QStringList{"boda_1.jpg", "boda_2.jpg", "boda_3.jpg"}));
 
     // The sheet opens on the applied search; an incomplete draft removes it.
-    session.state.setAdvancedDraft(SearchQuery{});
-    session.state.openAdvancedSearch();
-    EXPECT_EQ(session.state.advancedDraft(), query);
+    session.state.search().setAdvancedDraft(SearchQuery{});
+    session.state.search().openAdvancedSearch();
+    EXPECT_EQ(session.state.search().advancedDraft(), query);
     SearchQuery empty{true, {SearchRule::forField(SearchField::iso)}};
-    session.state.setAdvancedDraft(empty);
-    session.state.runAdvancedSearch();
+    session.state.search().setAdvancedDraft(empty);
+    session.state.search().runAdvancedSearch();
     EXPECT_FALSE(session.state.filter().advanced);
     EXPECT_EQ(session.state.browseMode(), BrowseMode::tree);
 }
@@ -177,19 +178,19 @@ TEST(SearchRunsTest, OpeningTheSheetWithoutAFolderLooksElsewhere)
     TempDir dir;
     Preferences preferences{dir.filePath("settings.json")};
     AppState state{preferences};
-    state.setAdvancedDraft(SearchQuery{true, {}});
-    state.openAdvancedSearch();
+    state.search().setAdvancedDraft(SearchQuery{true, {}});
+    state.search().openAdvancedSearch();
     EXPECT_EQ(state.activeSheet(), SheetKind::advancedSearch);
-    EXPECT_EQ(state.advancedScope(), SearchScope::other);
-    ASSERT_EQ(state.advancedDraft().rules.size(), 1);
-    EXPECT_EQ(state.advancedDraft().rules.first().field, SearchField::anyText);
+    EXPECT_EQ(state.search().advancedScope(), SearchScope::other);
+    ASSERT_EQ(state.search().advancedDraft().rules.size(), 1);
+    EXPECT_EQ(state.search().advancedDraft().rules.first().field, SearchField::anyText);
     // A sheet already open: nothing happens.
-    state.setAdvancedScope(SearchScope::catalog);
-    state.openAdvancedSearch();
-    EXPECT_EQ(state.advancedScope(), SearchScope::catalog);
+    state.search().setAdvancedScope(SearchScope::catalog);
+    state.search().openAdvancedSearch();
+    EXPECT_EQ(state.search().advancedScope(), SearchScope::catalog);
 
-    QSignalSpy running(&state, &AppState::searchRunningChanged);
-    QSignalSpy text(&state, &AppState::searchTextChanged);
+    QSignalSpy running(&state.search(), &SearchState::searchRunningChanged);
+    QSignalSpy text(&state.search(), &SearchState::searchTextChanged);
     state.cancelSearch();
     EXPECT_TRUE(running.isEmpty());
     EXPECT_TRUE(text.isEmpty());

@@ -1,3 +1,4 @@
+#include "search/SearchState.h"
 #include "search/ui/SearchSideList.h"
 
 #include "search/SearchExamples.h"
@@ -157,8 +158,8 @@ TEST(SearchSideListTest, HighlightsFollowTheDraft)
     sheet.setFindFolders(true);
     list.savedItems()[0]->click();
     EXPECT_FALSE(sheet.findsFolders());
-    EXPECT_EQ(session.state.advancedDraft(), tele);
-    EXPECT_EQ(session.state.advancedScope(), SearchScope::disk);
+    EXPECT_EQ(session.state.search().advancedDraft(), tele);
+    EXPECT_EQ(session.state.search().advancedScope(), SearchScope::disk);
     EXPECT_EQ(highlights(list.savedItems()), (QList<bool> { true, false }));
     EXPECT_EQ(highlights(list.recentItems()), QList<bool> { true });
     EXPECT_EQ(highlights(list.ideaItems()), (QList<bool> { false, true, false, false, false }));
@@ -166,13 +167,13 @@ TEST(SearchSideListTest, HighlightsFollowTheDraft)
     // A blank condition more: the saved query differs, the words do not.
     SearchQuery edited = tele;
     edited.rules.append(SearchRule::forField(SearchField::anyText));
-    session.state.setAdvancedDraft(edited);
+    session.state.search().setAdvancedDraft(edited);
     EXPECT_EQ(highlights(list.savedItems()), (QList<bool> { false, false }));
     EXPECT_EQ(highlights(list.recentItems()), QList<bool> { true });
     EXPECT_EQ(highlights(list.ideaItems())[1], true);
 
     // Only incomplete conditions: nothing reads as the draft.
-    session.state.setAdvancedDraft(
+    session.state.search().setAdvancedDraft(
         SearchQuery { true, { SearchRule::forField(SearchField::camera) } });
     EXPECT_EQ(highlights(list.recentItems()), QList<bool> { false });
     EXPECT_EQ(highlights(list.ideaItems()), QList<bool>(5, false));
@@ -180,8 +181,8 @@ TEST(SearchSideListTest, HighlightsFollowTheDraft)
     // An idea replaces the conditions and keeps the scope.
     list.ideaItems()[0]->click();
     EXPECT_EQ(
-        session.state.advancedDraft().summary(), QStringLiteral("Estrellas es como mínimo 4 ★"));
-    EXPECT_EQ(session.state.advancedScope(), SearchScope::disk);
+        session.state.search().advancedDraft().summary(), QStringLiteral("Estrellas es como mínimo 4 ★"));
+    EXPECT_EQ(session.state.search().advancedScope(), SearchScope::disk);
     EXPECT_TRUE(list.ideaItems()[0]->isSelected());
 }
 
@@ -201,7 +202,7 @@ TEST(SearchSideListTest, DeletingASavedSearch)
     EXPECT_TRUE(list.recentItems().isEmpty());
     for (const SideItem *item : list.ideaItems())
         EXPECT_TRUE(item->actions().isEmpty());
-    const SearchQuery draft = session.state.advancedDraft();
+    const SearchQuery draft = session.state.search().advancedDraft();
 
     actions[0]->trigger();
     EXPECT_EQ(
@@ -209,7 +210,7 @@ TEST(SearchSideListTest, DeletingASavedSearch)
     const QList<SavedSearch> kept
         = loadSearchList(QStringLiteral("savedSearches"), session.preferences);
     EXPECT_EQ(kept, (QList<SavedSearch> { saved[0], saved[2] }));
-    EXPECT_EQ(session.state.advancedDraft(), draft);
+    EXPECT_EQ(session.state.search().advancedDraft(), draft);
 
     list.savedItems()[0]->actions()[0]->trigger();
     list.savedItems()[0]->actions()[0]->trigger();

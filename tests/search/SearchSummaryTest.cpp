@@ -1,6 +1,7 @@
 // The advanced search in words: the headline and its scope phrase, one line per complete
 // condition, and the count of loaded photos only where the scope is what the grid shows.
 
+#include "search/SearchState.h"
 #include "search/SearchSummary.h"
 
 #include "SearchTestSupport.h"
@@ -124,8 +125,8 @@ TEST(SearchSummaryTest, TheWeddingReadsAsItsTwoConditionsAndCountsEveryOrAnyOfTh
     state.setFolder(QStringLiteral("/fotos/Boda"));
     state.setBrowseMode(BrowseMode::folder);
     state.setPhotos(wedding());
-    state.setAdvancedScope(SearchScope::folder);
-    state.setAdvancedDraft(canonAtLeast3200(true));
+    state.search().setAdvancedScope(SearchScope::folder);
+    state.search().setAdvancedDraft(canonAtLeast3200(true));
 
     SearchSummary summary = SearchSummary::of(state);
     EXPECT_EQ(summary.headline, QStringLiteral("Imágenes en «Boda» que cumplan todo esto:"));
@@ -134,7 +135,7 @@ TEST(SearchSummaryTest, TheWeddingReadsAsItsTwoConditionsAndCountsEveryOrAnyOfTh
     EXPECT_EQ(summary.count, 2);
     EXPECT_EQ(summary.total, 4);
 
-    state.setAdvancedDraft(canonAtLeast3200(false));
+    state.search().setAdvancedDraft(canonAtLeast3200(false));
     summary = SearchSummary::of(state);
     EXPECT_EQ(summary.headline, QStringLiteral("Imágenes en «Boda» que cumplan alguna de estas:"));
     EXPECT_EQ(summary.count, 4);
@@ -142,12 +143,12 @@ TEST(SearchSummaryTest, TheWeddingReadsAsItsTwoConditionsAndCountsEveryOrAnyOfTh
     // Nothing satisfies both: a count of zero, not an absent one.
     SearchQuery none = canonAtLeast3200(true);
     none.rules[1].text = QStringLiteral("6400");
-    state.setAdvancedDraft(none);
+    state.search().setAdvancedDraft(none);
     EXPECT_EQ(SearchSummary::of(state).count, 0);
 
     // The tree scope over the folder view: the sentence without a count.
-    state.setAdvancedDraft(canonAtLeast3200(true));
-    state.setAdvancedScope(SearchScope::tree);
+    state.search().setAdvancedDraft(canonAtLeast3200(true));
+    state.search().setAdvancedScope(SearchScope::tree);
     summary = SearchSummary::of(state);
     EXPECT_EQ(summary.headline,
               QStringLiteral("Imágenes en «Boda» y sus subcarpetas que cumplan todo esto:"));

@@ -12,6 +12,7 @@
 #include "navigation/StandardFolders.h"
 #include "navigation/ui/FolderContextMenu.h"
 #include "navigation/ui/HistoryArrows.h"
+#include "search/SearchState.h"
 #include "views/bars/GridLookButtons.h"
 #include "views/bars/PathBar.h"
 #include "views/common/HoverIconButton.h"
@@ -289,7 +290,7 @@ TEST_F(FolderViewsTest, ACrumbOpensItsFolderUnlessTheStateCannotAct)
     const QString root = makeShoot();
     const QString inner = root + QStringLiteral("/Bodas/Ensayo");
     open(inner);
-    m_state->setSearchText(QStringLiteral("novia"));
+    m_state->search().setSearchText(QStringLiteral("novia"));
     PathBar bar(*m_state);
     CrumbButton *parent = nullptr;
     for (CrumbButton *crumb : bar.crumbButtons()) {
@@ -304,7 +305,7 @@ TEST_F(FolderViewsTest, ACrumbOpensItsFolderUnlessTheStateCannotAct)
     FolderHistory::shared().clear();
     parent->click();
     EXPECT_EQ(m_state->folder(), root + QStringLiteral("/Bodas"));
-    EXPECT_TRUE(m_state->searchText().isEmpty());
+    EXPECT_TRUE(m_state->search().searchText().isEmpty());
     EXPECT_EQ(FolderHistory::shared().back(), QStringList { inner });
     ASSERT_TRUE(waitUntil([this] { return !m_state->isLoading(); }));
     FolderHistory::shared().clear();

@@ -7,6 +7,7 @@
 #include "imaging/ImageBox.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/LoupeState.h"
+#include "search/SearchState.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
 #include "views/grid/ThumbCellDelegate.h"
@@ -117,8 +118,8 @@ TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)
     colours.colors = { ColorClass::c1 };
     const Case cases[] = {
         { "a filter", [&] { m_state->setFilter(colours); }, [&] { m_state->setFilter({}); } },
-        { "search text", [&] { m_state->setSearchText(QStringLiteral("boda")); },
-            [&] { m_state->setSearchText({}); } },
+        { "search text", [&] { m_state->search().setSearchText(QStringLiteral("boda")); },
+            [&] { m_state->search().setSearchText({}); } },
         { "tree view", [&] { m_state->setBrowseMode(BrowseMode::tree); },
             [&] { m_state->setBrowseMode(BrowseMode::folder); } },
         { "setting off", [&] { m_prefs->setValue(QStringLiteral("gridFolders"), false); },

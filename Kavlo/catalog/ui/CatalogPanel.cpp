@@ -8,6 +8,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
@@ -216,17 +217,17 @@ void CatalogPanel::removeVolume(const QString &uuid)
 
 void CatalogPanel::searchInCatalog()
 {
-    if (m_state.advancedScope() != SearchScope::catalog)
-        m_state.setAdvancedScope(SearchScope::catalog);
+    if (m_state.search().advancedScope() != SearchScope::catalog)
+        m_state.search().setAdvancedScope(SearchScope::catalog);
     AppState *state = &m_state;
     if (!m_embedded) {
         m_state.setActiveSheet(std::nullopt);
-        QTimer::singleShot(0, state, [state] { state->openAdvancedSearch(); });
+        QTimer::singleShot(0, state, [state] { state->search().openAdvancedSearch(); });
         return;
     }
     if (QWidget *settings = window())
         settings->close();
-    state->openAdvancedSearch();
+    state->search().openAdvancedSearch();
 }
 
 void CatalogPanel::addFromFolder()

@@ -4,6 +4,7 @@
 #include "catalog/ui/FolderHitRow.h"
 #include "fileops/FileReveal.h"
 #include "model/AppState.h"
+#include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
@@ -181,7 +182,7 @@ void FolderResultsDropdown::retire(FolderHitRow *row)
 
 void FolderResultsDropdown::open(QString path)
 {
-    m_state.exitSearchResults();
+    m_state.search().exitSearchResults();
     m_center.clear();
     m_state.goToFolder(path, false, false);
 }

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "search/SearchWords.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "search/ui/ConditionsSection.h"
@@ -153,17 +154,18 @@ AdvancedSearchSheet::AdvancedSearchSheet(AppState &state, QDialog &dialog)
     connect(m_side, &SearchSideList::exampleChosen, this,
         [this](const SearchExamples::Example &example) {
             setFindFolders(false);
-            m_state.setAdvancedDraft(example.query);
+            m_state.search().setAdvancedDraft(example.query);
         });
     connect(
         m_side, &SearchSideList::deleteRequested, this, &AdvancedSearchSheet::deleteSavedSearch);
 
-    for (const auto signal : { &AppState::advancedDraftChanged, &AppState::advancedScopeChanged,
-             &AppState::advancedOtherChanged, &AppState::filterChanged }) {
-        connect(&m_state, signal, this, &AdvancedSearchSheet::refresh);
+    for (const auto signal : { &SearchState::advancedDraftChanged,
+             &SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged }) {
+        connect(&m_state.search(), signal, this, &AdvancedSearchSheet::refresh);
     }
+    connect(&m_state, &AppState::filterChanged, this, &AdvancedSearchSheet::refresh);
     // Only changes count: the scope the sheet opens with asks for nothing.
-    connect(&m_state, &AppState::advancedScopeChanged, this, &AdvancedSearchSheet::scopeChanged);
+    connect(&m_state.search(), &SearchState::advancedScopeChanged, this, &AdvancedSearchSheet::scopeChanged);
     // However the sheet closes, a folder search still waiting stops.
     connect(&m_dialog, &QDialog::finished, m_folders, &FolderSearchCenter::clear);
     refresh();
@@ -319,7 +321,7 @@ void AdvancedSearchSheet::saveNamedSearch()
     if (trimmedOfSpacesAndTabs(m_name->text()).isEmpty())
         return;
     m_saved = withSavedSearch(
-        m_saved, m_name->text(), m_state.advancedDraft(), m_state.advancedScope());
+        m_saved, m_name->text(), m_state.search().advancedDraft(), m_state.search().advancedScope());
     saveSavedSearches(m_saved, m_state.preferences());
     m_side->setLists(m_saved, m_recent);
     m_naming = false;
@@ -330,9 +332,9 @@ void AdvancedSearchSheet::runSearch()
 {
     if (m_findFolders || !m_search->isEnabled())
         return;
-    recordRecentSearch(m_state.advancedDraft(), m_state.advancedScope(), m_state.preferences());
+    recordRecentSearch(m_state.search().advancedDraft(), m_state.search().advancedScope(), m_state.preferences());
     // Closes the sheet: the state's sheet goes back to none.
-    m_state.runAdvancedSearch();
+    m_state.search().runAdvancedSearch();
 }
 
 void AdvancedSearchSheet::removeAdvancedFilter()
@@ -352,7 +354,7 @@ void AdvancedSearchSheet::cancel()
 
 void AdvancedSearchSheet::scopeChanged()
 {
-    if (m_state.advancedScope() == SearchScope::other && !m_state.advancedOther())
+    if (m_state.search().advancedScope() == SearchScope::other && !m_state.search().advancedOther())
         chooseOtherFolder();
 }
 
@@ -373,7 +375,7 @@ void AdvancedSearchSheet::chooseOtherFolder()
     chooser->setLabelText(QFileDialog::LookIn,
         QStringLiteral("Elige la carpeta (se busca también en sus subcarpetas)"));
     chooser->setWindowModality(Qt::WindowModal);
-    if (const std::optional<QString> &other = m_state.advancedOther())
+    if (const std::optional<QString> &other = m_state.search().advancedOther())
         chooser->setDirectory(*other);
     else if (const std::optional<QString> &folder = m_state.folder())
         chooser->setDirectory(*folder);
@@ -394,18 +396,18 @@ void AdvancedSearchSheet::otherFolderChosen(int result)
     if (chooser)
         chooser->deleteLater();
     if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
-        m_state.setAdvancedOther(QDir::cleanPath(chosen.first()));
+        m_state.search().setAdvancedOther(QDir::cleanPath(chosen.first()));
         return;
     }
-    if (!m_state.advancedOther())
-        m_state.setAdvancedScope(m_state.folder() ? SearchScope::tree : SearchScope::catalog);
+    if (!m_state.search().advancedOther())
+        m_state.search().setAdvancedScope(m_state.folder() ? SearchScope::tree : SearchScope::catalog);
 }
 
 void AdvancedSearchSheet::loadSearch(const SavedSearch &search)
 {
     setFindFolders(false);
-    m_state.setAdvancedDraft(search.query);
-    m_state.setAdvancedScope(search.scope);
+    m_state.search().setAdvancedDraft(search.query);
+    m_state.search().setAdvancedScope(search.scope);
 }
 
 void AdvancedSearchSheet::deleteSavedSearch(const SavedSearch &search)
@@ -429,9 +431,9 @@ void AdvancedSearchSheet::refresh()
                              "discos, también en los que no están conectados."));
     m_content->setCurrentIndex(images ? 0 : 1);
 
-    const bool complete = !m_state.advancedDraft().activeRules().isEmpty();
+    const bool complete = !m_state.search().advancedDraft().activeRules().isEmpty();
     const bool placeMissing
-        = m_state.advancedScope() == SearchScope::other && !m_state.advancedOther();
+        = m_state.search().advancedScope() == SearchScope::other && !m_state.search().advancedOther();
     m_startNaming->setVisible(images && !m_naming);
     m_startNaming->setEnabled(complete);
     m_name->setVisible(images && m_naming);

@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "search/BrowseBannerText.h"
+#include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
@@ -102,7 +103,7 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
         row->addWidget(button);
     }
 
-    connect(m_edit, &QPushButton::clicked, this, [this] { m_state.openAdvancedSearch(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { m_state.search().openAdvancedSearch(); });
     connect(m_remove, &QPushButton::clicked, this, [this] {
         if (!m_state.filter().advanced)
             return;
@@ -114,7 +115,7 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
         if (m_state.canAct() && m_state.folder())
             m_state.goToFolder(*m_state.folder(), false, false);
     });
-    connect(m_close, &QPushButton::clicked, &m_state, &AppState::exitSearchResults);
+    connect(m_close, &QPushButton::clicked, &m_state.search(), &SearchState::exitSearchResults);
 
     for (const auto signal :
          {&AppState::browseModeChanged, &AppState::filterChanged, &AppState::resultsTitleChanged,

@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
 #include "search/SearchQuery.h"
+#include "search/SearchState.h"
 #include "search/SearchSummary.h"
 #include "search/SearchWords.h"
 #include "search/ui/SearchRuleRow.h"
@@ -68,13 +69,14 @@ ConditionsSection::ConditionsSection(AppState &state, QWidget *parent)
     outer->addLayout(section);
     outer->addWidget(makeSummaryBox());
 
-    connect(&m_state, &AppState::advancedDraftChanged, this, [this] {
+    connect(&m_state.search(), &SearchState::advancedDraftChanged, this, [this] {
         syncRows();
         refreshSummary();
     });
+    for (const auto signal : {&SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged})
+        connect(&m_state.search(), signal, this, &ConditionsSection::refreshSummary);
     for (const auto signal :
-         {&AppState::advancedScopeChanged, &AppState::advancedOtherChanged,
-          &AppState::folderChanged, &AppState::browseModeChanged, &AppState::photosChanged,
+         {&AppState::folderChanged, &AppState::browseModeChanged, &AppState::photosChanged,
           &AppState::metaDoneChanged}) {
         connect(&m_state, signal, this, &ConditionsSection::refreshSummary);
     }
@@ -107,29 +109,29 @@ QList<QList<SearchField>> ConditionsSection::chipRows(const QList<SearchField> &
 
 void ConditionsSection::addCondition(SearchField field)
 {
-    SearchQuery draft = m_state.advancedDraft();
+    SearchQuery draft = m_state.search().advancedDraft();
     const SearchRule rule = SearchRule::forField(field);
     const auto blank = std::find_if(draft.rules.begin(), draft.rules.end(), &isBlankAnyText);
     if (blank != draft.rules.end())
         *blank = rule;
     else
         draft.rules.append(rule);
-    m_state.setAdvancedDraft(draft);
+    m_state.search().setAdvancedDraft(draft);
 }
 
 void ConditionsSection::removeCondition(const QUuid &id)
 {
-    SearchQuery draft = m_state.advancedDraft();
+    SearchQuery draft = m_state.search().advancedDraft();
     if (draft.rules.size() < 2)
         return;
     draft.rules.removeIf([&id](const SearchRule &rule) { return rule.id == id; });
-    m_state.setAdvancedDraft(draft);
+    m_state.search().setAdvancedDraft(draft);
 }
 
 QList<SearchRuleRow *> ConditionsSection::rows() const
 {
     QList<SearchRuleRow *> ordered;
-    for (const SearchRule &rule : m_state.advancedDraft().rules) {
+    for (const SearchRule &rule : m_state.search().advancedDraft().rules) {
         if (SearchRuleRow *row = m_rows.value(rule.id))
             ordered.append(row);
     }
@@ -155,9 +157,9 @@ QWidget *ConditionsSection::makeHeader()
         header);
     m_allPicker->setFixedWidth(300);
     connect(m_allPicker, &SegmentedPicker::chosen, this, [this](double value) {
-        SearchQuery draft = m_state.advancedDraft();
+        SearchQuery draft = m_state.search().advancedDraft();
         draft.all = value != 0;
-        m_state.setAdvancedDraft(draft);
+        m_state.search().setAdvancedDraft(draft);
     });
     row->addWidget(m_allPicker);
     return header;
@@ -265,7 +267,7 @@ QFrame *ConditionsSection::makeSummaryBox()
 
 void ConditionsSection::syncRows()
 {
-    const QList<SearchRule> &rules = m_state.advancedDraft().rules;
+    const QList<SearchRule> &rules = m_state.search().advancedDraft().rules;
     QSet<QUuid> ids;
     for (const SearchRule &rule : rules)
         ids.insert(rule.id);
@@ -296,7 +298,7 @@ void ConditionsSection::syncRows()
         }
         row->setCanRemove(rules.size() >= 2);
     }
-    m_allPicker->setValue(m_state.advancedDraft().all ? 1 : 0);
+    m_allPicker->setValue(m_state.search().advancedDraft().all ? 1 : 0);
 }
 
 void ConditionsSection::refreshSummary()
@@ -305,13 +307,13 @@ void ConditionsSection::refreshSummary()
     // A count in progress is of a former draft or photo list: it is dropped.
     ++m_countGeneration;
     const SearchSummary summary =
-        SearchSummary::sentence(m_state.advancedDraft(), m_state.advancedScope(), m_state.folder(),
-                                m_state.advancedOther());
+        SearchSummary::sentence(m_state.search().advancedDraft(), m_state.search().advancedScope(), m_state.folder(),
+                                m_state.search().advancedOther());
     m_headline->setText(summary.headline);
     m_details->setText(summary.details.join(QLatin1Char('\n')));
     m_details->setVisible(!summary.details.isEmpty());
     if (summary.details.isEmpty()
-        || !SearchSummary::countsLoadedPhotos(m_state.advancedScope(), m_state.browseMode())) {
+        || !SearchSummary::countsLoadedPhotos(m_state.search().advancedScope(), m_state.browseMode())) {
         m_countColumn->setVisible(false);
         m_counting = false;
         return;
@@ -319,7 +321,7 @@ void ConditionsSection::refreshSummary()
     // The loaded photos are counted a slice at a time in later turns of the event loop; the
     // former count stays shown until the new one is there.
     m_counting = true;
-    m_countQuery = m_state.advancedDraft();
+    m_countQuery = m_state.search().advancedDraft();
     m_countPhotos = m_state.photos();
     m_countTally = {};
     QTimer::singleShot(0, this, [this, generation = m_countGeneration] { countSlice(generation); });

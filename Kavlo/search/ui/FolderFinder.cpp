@@ -4,6 +4,7 @@
 #include "catalog/ui/FolderHitRow.h"
 #include "fileops/FileReveal.h"
 #include "model/AppState.h"
+#include "search/SearchState.h"
 #include "search/SearchWords.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "views/common/Accent.h"
@@ -126,7 +127,7 @@ void FolderFinder::search()
 {
     const std::optional<QString> &folder = m_state.folder();
     m_center.search(m_text->text(),
-        folder ? std::optional<QString>(AppState::volumeRoot(*folder)) : std::nullopt, kPauseMs);
+        folder ? std::optional<QString>(SearchState::volumeRoot(*folder)) : std::nullopt, kPauseMs);
     // A text too short to search changes nothing in the center but the line under the field.
     refresh();
 }

@@ -5,6 +5,7 @@
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/PhotoFilter.h"
+#include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
@@ -86,17 +87,18 @@ QuickSearchField::QuickSearchField(AppState &state, QWidget *parent)
     m_advanced->setToolTip(withKey(QStringLiteral("Búsqueda avanzada"), QStringLiteral("⌥⌘F")));
     row->addWidget(m_advanced);
 
-    connect(m_text, &QLineEdit::textEdited, &m_state, &AppState::setQuickSearchText);
-    connect(m_clear, &QToolButton::clicked, &m_state, &AppState::exitSearchResults);
+    connect(m_text, &QLineEdit::textEdited, &m_state.search(), &SearchState::setQuickSearchText);
+    connect(m_clear, &QToolButton::clicked, &m_state.search(), &SearchState::exitSearchResults);
     connect(m_subfolders, &QToolButton::clicked, this,
-            [this] { m_state.setSearchSubfolders(!m_state.searchSubfolders()); });
-    connect(m_advanced, &QToolButton::clicked, this, [this] { m_state.openAdvancedSearch(); });
-    connect(&m_state, &AppState::searchFocusTickChanged, this,
+            [this] { m_state.search().setSearchSubfolders(!m_state.search().searchSubfolders()); });
+    connect(m_advanced, &QToolButton::clicked, this, [this] { m_state.search().openAdvancedSearch(); });
+    connect(&m_state.search(), &SearchState::searchFocusTickChanged, this,
             [this] { m_text->setFocus(Qt::ShortcutFocusReason); });
-    for (const auto signal : {&AppState::searchTextChanged, &AppState::searchSubfoldersChanged,
-                              &AppState::searchRunningChanged, &AppState::filterChanged}) {
-        connect(&m_state, signal, this, &QuickSearchField::refresh);
+    for (const auto signal : {&SearchState::searchTextChanged, &SearchState::searchSubfoldersChanged,
+                              &SearchState::searchRunningChanged}) {
+        connect(&m_state.search(), signal, this, &QuickSearchField::refresh);
     }
+    connect(&m_state, &AppState::filterChanged, this, &QuickSearchField::refresh);
 
     FolderSearchCenter &center = FolderSearchCenter::shared();
     m_dropdown = new FolderResultsDropdown(m_state, center, this);
@@ -126,7 +128,7 @@ FolderResultsDropdown *QuickSearchField::dropdown() const
 
 bool QuickSearchField::isActive() const
 {
-    return m_text->hasFocus() || !m_state.searchText().isEmpty();
+    return m_text->hasFocus() || !m_state.search().searchText().isEmpty();
 }
 
 bool QuickSearchField::eventFilter(QObject *watched, QEvent *event)
@@ -151,7 +153,7 @@ bool QuickSearchField::eventFilter(QObject *watched, QEvent *event)
             event->accept();
             if (event->type() == QEvent::KeyPress) {
                 if (escape)
-                    m_state.exitSearchResults();
+                    m_state.search().exitSearchResults();
                 m_text->clearFocus();
             }
             return true;
@@ -221,7 +223,7 @@ void QuickSearchField::refreshDropdown()
     if (!m_dropdown)
         return;
     const FolderSearchCenter &center = FolderSearchCenter::shared();
-    const bool wanted = (m_text->hasFocus() || m_dropdown->isHovering()) && !m_state.searchText().isEmpty()
+    const bool wanted = (m_text->hasFocus() || m_dropdown->isHovering()) && !m_state.search().searchText().isEmpty()
         && (!center.hits().isEmpty() || center.searching());
     if (wanted == m_dropdownShown)
         return;
@@ -257,15 +259,15 @@ void QuickSearchField::placeDropdown()
 
 void QuickSearchField::refresh()
 {
-    if (m_text->text() != m_state.searchText())
-        m_text->setText(m_state.searchText());
+    if (m_text->text() != m_state.search().searchText())
+        m_text->setText(m_state.search().searchText());
     const bool active = isActive();
-    const bool on = m_state.searchSubfolders();
+    const bool on = m_state.search().searchSubfolders();
     const QColor symbolColor = active ? accentColor() : secondaryTextColor();
     m_symbol->setPixmap(Symbol::pixmap(QStringLiteral("magnifyingglass"), symbolColor, 14));
     m_text->setFixedWidth(active ? kActiveWidth : kIdleWidth);
-    m_spinner->setVisible(m_state.searchRunning());
-    m_clear->setVisible(!m_state.searchRunning() && !m_state.searchText().isEmpty());
+    m_spinner->setVisible(m_state.search().searchRunning());
+    m_clear->setVisible(!m_state.search().searchRunning() && !m_state.search().searchText().isEmpty());
     m_subfolders->setVisible(active || on);
     m_subfolders->setIcon(Symbol::icon(QStringLiteral("square.stack.3d.down.right"),
                                        on ? QColor(Qt::white) : secondaryTextColor(), 12));

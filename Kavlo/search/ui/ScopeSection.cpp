@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
+#include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -171,10 +172,9 @@ ScopeSection::ScopeSection(
         QStringLiteral("info.circle"), QString(), 11.5, this, &m_note);
     column->addWidget(m_noteRow);
 
-    for (const auto signal : { &AppState::folderChanged, &AppState::advancedScopeChanged,
-             &AppState::advancedOtherChanged }) {
-        connect(&m_state, signal, this, &ScopeSection::refresh);
-    }
+    connect(&m_state, &AppState::folderChanged, this, &ScopeSection::refresh);
+    for (const auto signal : { &SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged })
+        connect(&m_state.search(), signal, this, &ScopeSection::refresh);
     refresh();
 }
 
@@ -192,7 +192,7 @@ QString ScopeSection::diskDetail(const std::optional<QString> &folder)
 {
     if (!folder)
         return QStringLiteral("Ninguna carpeta abierta");
-    return quoted(Workspace::displayName(AppState::volumeRoot(*folder)));
+    return quoted(Workspace::displayName(SearchState::volumeRoot(*folder)));
 }
 
 std::optional<QString> ScopeSection::scopeNote(
@@ -219,19 +219,19 @@ std::optional<QString> ScopeSection::scopeNote(
 
 void ScopeSection::activate(SearchScope scope)
 {
-    if (scope == SearchScope::other && m_state.advancedScope() == SearchScope::other) {
+    if (scope == SearchScope::other && m_state.search().advancedScope() == SearchScope::other) {
         if (m_chooseOtherFolder)
             m_chooseOtherFolder();
         return;
     }
-    m_state.setAdvancedScope(scope);
+    m_state.search().setAdvancedScope(scope);
 }
 
 void ScopeSection::refresh()
 {
     const std::optional<QString> folder = m_state.folder();
-    const std::optional<QString> &other = m_state.advancedOther();
-    const SearchScope scope = m_state.advancedScope();
+    const std::optional<QString> &other = m_state.search().advancedOther();
+    const SearchScope scope = m_state.search().advancedScope();
     const QString folderName = folder ? Workspace::displayName(*folder) : QString();
     const QString none = QStringLiteral("Ninguna abierta");
     const bool open = folder.has_value();

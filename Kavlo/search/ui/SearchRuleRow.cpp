@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "search/SearchQuery.h"
+#include "search/SearchState.h"
 #include "settings/Appearance.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -233,7 +234,7 @@ SearchRuleRow::SearchRuleRow(AppState &state, const QUuid &ruleId, QWidget *pare
     });
     row->addWidget(m_remove);
 
-    connect(&m_state, &AppState::advancedDraftChanged, this, &SearchRuleRow::refresh);
+    connect(&m_state.search(), &SearchState::advancedDraftChanged, this, &SearchRuleRow::refresh);
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, [this] {
         for (int label = 1; label < kColorLabels; ++label)
             m_colors.at(label)->setToolTip(
@@ -260,7 +261,7 @@ void SearchRuleRow::fillFieldMenu(QMenu *menu, const std::function<void(SearchFi
 
 std::optional<SearchRule> SearchRuleRow::rule() const
 {
-    for (const SearchRule &rule : m_state.advancedDraft().rules) {
+    for (const SearchRule &rule : m_state.search().advancedDraft().rules) {
         if (rule.id == m_ruleId)
             return rule;
     }
@@ -288,11 +289,11 @@ QAbstractButton *SearchRuleRow::colorButton(int label) const
 
 void SearchRuleRow::edit(const std::function<void(SearchRule &)> &change)
 {
-    SearchQuery draft = m_state.advancedDraft();
+    SearchQuery draft = m_state.search().advancedDraft();
     for (SearchRule &rule : draft.rules) {
         if (rule.id == m_ruleId) {
             change(rule);
-            m_state.setAdvancedDraft(draft);
+            m_state.search().setAdvancedDraft(draft);
             return;
         }
     }

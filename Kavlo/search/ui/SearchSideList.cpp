@@ -1,6 +1,7 @@
 #include "search/ui/SearchSideList.h"
 
 #include "model/AppState.h"
+#include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -168,7 +169,7 @@ SearchSideList::SearchSideList(AppState &state, QWidget *parent)
         m_ideaEntries->addWidget(item);
         m_ideaItems.append(item);
     }
-    connect(&m_state, &AppState::advancedDraftChanged, this, &SearchSideList::refreshHighlights);
+    connect(&m_state.search(), &SearchState::advancedDraftChanged, this, &SearchSideList::refreshHighlights);
     setLists({}, {});
 }
 
@@ -219,7 +220,7 @@ void SearchSideList::setLists(const QList<SavedSearch> &saved, const QList<Saved
 
 void SearchSideList::refreshHighlights()
 {
-    const SearchQuery &draft = m_state.advancedDraft();
+    const SearchQuery &draft = m_state.search().advancedDraft();
     const QString summary = draft.summary();
     for (int i = 0; i < m_savedItems.size(); ++i)
         m_savedItems[i]->setSelected(m_saved[i].query == draft);

@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "search/SearchState.h"
 #include "views/common/PlainText.h"
 
 #include <QFontMetrics>
@@ -203,7 +204,7 @@ void PathBar::open(AppState &state, const QString &url)
     const QString folder = url;
     if (!state.canAct())
         return;
-    if (!state.searchText().isEmpty())
+    if (!state.search().searchText().isEmpty())
         state.cancelSearch();
     state.goToFolder(folder, false, false);
 }

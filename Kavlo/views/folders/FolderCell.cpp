@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderPath.h"
+#include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/grid/ThumbCell.h"
@@ -159,7 +160,7 @@ void FolderCell::open(AppState &state, const QString &url)
     state.setSelectedFolderCell(std::nullopt);
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();
-    if (!state.searchText().isEmpty())
+    if (!state.search().searchText().isEmpty())
         state.cancelSearch();
     state.goToFolder(folder, false, false);
 }

@@ -18,6 +18,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
+#include "search/SearchState.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
@@ -134,10 +135,10 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
     });
 
     for (auto changed : { &AppState::subfoldersChanged, &AppState::otherFilesChanged,
-             &AppState::folderChanged, &AppState::browseModeChanged, &AppState::filterChanged,
-             &AppState::searchTextChanged }) {
+             &AppState::folderChanged, &AppState::browseModeChanged, &AppState::filterChanged }) {
         connect(&m_state, changed, this, &FolderGridView::refresh);
     }
+    connect(&m_state.search(), &SearchState::searchTextChanged, this, &FolderGridView::refresh);
     connect(&m_state, &AppState::cellSizeChanged, this, &FolderGridView::relayout);
     connect(&m_state, &AppState::selectedFolderCellChanged, viewport(),
         qOverload<>(&QWidget::update));

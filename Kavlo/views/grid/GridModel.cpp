@@ -4,6 +4,7 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
+#include "search/SearchState.h"
 
 #include <QFileInfo>
 
@@ -21,10 +22,11 @@ GridModel::GridModel(AppState &state, QObject *parent)
     , m_state(state)
 {
     for (auto changed : { &AppState::visibleChanged, &AppState::subfoldersChanged,
-             &AppState::browseModeChanged, &AppState::filterChanged, &AppState::searchTextChanged,
+             &AppState::browseModeChanged, &AppState::filterChanged,
              &AppState::otherFilesChanged }) {
         connect(&m_state, changed, this, &GridModel::rebuild);
     }
+    connect(&m_state.search(), &SearchState::searchTextChanged, this, &GridModel::rebuild);
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kGridFolders || key == kGridOtherFiles)
             rebuild();
@@ -105,7 +107,7 @@ QStringList GridModel::shownFolders() const
 {
     const bool showFolders = m_state.preferences().boolValue(kGridFolders).value_or(true);
     if (!showFolders || m_state.browseMode() != BrowseMode::folder || m_state.filter().isActive()
-        || !m_state.searchText().isEmpty()) {
+        || !m_state.search().searchText().isEmpty()) {
         return {};
     }
     return m_state.subfolders();

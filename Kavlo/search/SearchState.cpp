@@ -1,0 +1,407 @@
+#include "search/SearchState.h"
+
+#include "catalog/FolderSearchCenter.h"
+#include "fileops/OpProgress.h"
+#include "model/FolderScan.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "model/ScanResult.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/workspace/Workspace.h"
+#include "search/QuickFinder.h"
+#include "search/SearchRule.h"
+#include "search/SearchWords.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QStorageInfo>
+#include <QTimer>
+
+namespace {
+
+// A text without white space and line breaks at its ends.
+QString trimmedText(const QString &text)
+{
+    return text.trimmed();
+}
+
+} // namespace
+
+SearchState &AppState::search() const
+{
+    return feature<SearchState>(FeatureSlot::search);
+}
+
+void AppState::cancelSearch()
+{
+    FolderSearchCenter::shared().clear();
+    SearchState &searches = search();
+    if (const TaskHandle pause = searches.searchTask()) {
+        delete pause.data();
+        searches.setSearchTask(nullptr);
+    }
+    searches.finder().stop();
+    searches.setSearchRunning(false);
+    if (!searches.searchText().isEmpty())
+        searches.setSearchText(QString());
+}
+
+bool AppState::hasSearchText() const
+{
+    return featureObject(FeatureSlot::search) && !search().searchText().isEmpty();
+}
+
+void AppState::refreshResults()
+{
+    if (!folder())
+        return;
+    if (!trimmedText(search().searchText()).isEmpty())
+        search().runQuickSearch();
+    else
+        goToFolder(*folder(), false, true);
+}
+
+SearchState::SearchState(AppState &state)
+    : m_state(state)
+    , m_searchSubfolders(
+          state.preferences().boolValue(QStringLiteral("searchSubfolders")).value_or(false))
+    , m_advancedDraft{true, {SearchRule::forField(SearchField::anyText)}}
+    , m_finder(std::make_unique<QuickFinder>())
+{ }
+
+SearchState::~SearchState() = default;
+
+template<typename T>
+void SearchState::assign(T &member, const T &value, void (SearchState::*changed)())
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT(this->*changed)();
+}
+
+const QString &SearchState::searchText() const
+{
+    return m_searchText;
+}
+
+void SearchState::setSearchText(const QString &text)
+{
+    assign(m_searchText, text, &SearchState::searchTextChanged);
+}
+
+bool SearchState::searchSubfolders() const
+{
+    return m_searchSubfolders;
+}
+
+bool SearchState::searchRunning() const
+{
+    return m_searchRunning;
+}
+
+void SearchState::setSearchRunning(bool running)
+{
+    assign(m_searchRunning, running, &SearchState::searchRunningChanged);
+}
+
+int SearchState::searchFocusTick() const
+{
+    return m_searchFocusTick;
+}
+
+void SearchState::setSearchFocusTick(int tick)
+{
+    assign(m_searchFocusTick, tick, &SearchState::searchFocusTickChanged);
+}
+
+const SearchQuery &SearchState::advancedDraft() const
+{
+    return m_advancedDraft;
+}
+
+void SearchState::setAdvancedDraft(const SearchQuery &draft)
+{
+    assign(m_advancedDraft, draft, &SearchState::advancedDraftChanged);
+}
+
+SearchScope SearchState::advancedScope() const
+{
+    return m_advancedScope;
+}
+
+void SearchState::setAdvancedScope(SearchScope scope)
+{
+    assign(m_advancedScope, scope, &SearchState::advancedScopeChanged);
+}
+
+const std::optional<QString> &SearchState::advancedOther() const
+{
+    return m_advancedOther;
+}
+
+void SearchState::setAdvancedOther(const std::optional<QString> &folder)
+{
+    assign(m_advancedOther, folder, &SearchState::advancedOtherChanged);
+}
+
+AppState::TaskHandle SearchState::searchTask() const
+{
+    return m_searchTask;
+}
+
+void SearchState::setSearchTask(AppState::TaskHandle task)
+{
+    m_searchTask = task;
+}
+
+const std::optional<QString> &SearchState::folderBeforeSearch() const
+{
+    return m_folderBeforeSearch;
+}
+
+void SearchState::setFolderBeforeSearch(const std::optional<QString> &folder)
+{
+    m_folderBeforeSearch = folder;
+}
+
+QuickFinder &SearchState::finder() const
+{
+    return *m_finder;
+}
+
+void SearchState::openClientSelection()
+{
+    if (m_state.canAct() && !m_state.photos().isEmpty())
+        m_state.setActiveSheet(SheetKind::clientSelection);
+}
+
+void SearchState::openAdvancedSearch(const std::optional<SearchScope> &scope)
+{
+    if (m_state.activeSheet() || m_state.progress())
+        return;
+    if (scope)
+        setAdvancedScope(*scope);
+    if (m_state.filter().advanced)
+        setAdvancedDraft(*m_state.filter().advanced);
+    if (m_advancedDraft.rules.isEmpty()) {
+        SearchQuery draft = m_advancedDraft;
+        draft.rules.append(SearchRule::forField(SearchField::anyText));
+        setAdvancedDraft(draft);
+    }
+    if (!m_state.folder()
+        && (m_advancedScope == SearchScope::folder || m_advancedScope == SearchScope::tree
+            || m_advancedScope == SearchScope::disk)) {
+        setAdvancedScope(SearchScope::other);
+    }
+    m_state.setActiveSheet(SheetKind::advancedSearch);
+}
+
+void SearchState::exitSearchResults()
+{
+    const BrowseMode mode = m_state.browseMode();
+    m_state.cancelSearch();
+    if (mode == BrowseMode::results) {
+        if (m_state.resultsPlace()) {
+            m_state.setResultsPlace(std::nullopt);
+            if (m_folderBeforeSearch)
+                m_state.goToFolder(*m_folderBeforeSearch, false, false);
+            else
+                m_state.closeFolder();
+            return;
+        }
+        if (m_state.folder()) {
+            m_state.goToFolder(*m_state.folder(), false, false);
+            return;
+        }
+    }
+    if (!m_state.filter().words.isEmpty()) {
+        PhotoFilter filter = m_state.filter();
+        filter.text.clear();
+        filter.words.clear();
+        m_state.applyFilter(filter);
+    }
+}
+
+void SearchState::setQuickSearchText(const QString &text)
+{
+    setSearchText(text);
+    if (m_searchTask) {
+        delete m_searchTask.data();
+        m_searchTask.clear();
+    }
+    FolderSearchCenter::shared().search(
+        text, m_state.folder() ? std::optional<QString>(volumeRoot(*m_state.folder())) : std::nullopt, 350);
+    const QString trimmed = trimmedText(text);
+    const bool subfolders = m_searchSubfolders && m_state.browseMode() != BrowseMode::tree
+        && !m_state.resultsPlace();
+    if (subfolders) {
+        m_finder->stop();
+        if (trimmed.isEmpty()) {
+            setSearchRunning(false);
+            if (m_state.browseMode() == BrowseMode::results && m_state.folder())
+                m_state.goToFolder(*m_state.folder(), false, true);
+            return;
+        }
+        setSearchRunning(true);
+    }
+    // The pause: a single-shot timer on the main thread; the next edit deletes it.
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(subfolders ? kQuickFinderPauseMs : kQuickFilterPauseMs);
+    connect(timer, &QTimer::timeout, this, [this, timer, subfolders] {
+        timer->deleteLater();
+        if (m_searchTask == timer)
+            m_searchTask.clear();
+        if (subfolders)
+            runQuickSearch();
+        else
+            applyQuickTextFilter();
+    });
+    m_searchTask = timer;
+    timer->start();
+}
+
+void SearchState::applyQuickTextFilter()
+{
+    if (m_state.filter().text == m_searchText)
+        return;
+    PhotoFilter filter = m_state.filter();
+    filter.text = m_searchText;
+    filter.words = searchWords(m_searchText);
+    m_state.applyFilter(filter);
+}
+
+void SearchState::runQuickSearch()
+{
+    if (!m_state.folder()) {
+        setSearchRunning(false);
+        return;
+    }
+    const QString text = trimmedText(m_searchText);
+    if (text.isEmpty()) {
+        setSearchRunning(false);
+        return;
+    }
+    setSearchRunning(true);
+    const QString folder = *m_state.folder();
+    QPointer<SearchState> self(this);
+    m_finder->start(text, folder, [self, text, folder](const QStringList &files) {
+        if (self)
+            self->showQuickSearchResults(files, text, folder);
+    });
+}
+
+void SearchState::showQuickSearchResults(const QStringList &files, const QString &text,
+                                      const QString &folder)
+{
+    // A newer search is under way.
+    if (trimmedText(m_searchText) != text)
+        return;
+    setSearchRunning(false);
+    m_state.setResultsPlace(std::nullopt);
+    m_state.openFolder(folder, BrowseMode::results, text,
+               [files](const LoadToken &, const std::function<void(int)> &) {
+                   return scanFolder(files);
+               });
+    if (files.isEmpty()) {
+        m_state.showToast(QStringLiteral("No hay imágenes con «") + text + QStringLiteral("» en «")
+                  + Workspace::displayName(folder) + QStringLiteral("»"));
+    }
+}
+
+void SearchState::setSearchSubfolders(bool on)
+{
+    if (m_searchSubfolders != on) {
+        m_searchSubfolders = on;
+        Q_EMIT searchSubfoldersChanged();
+    }
+    m_state.preferences().setValue(QStringLiteral("searchSubfolders"), on);
+    const QString text = trimmedText(m_searchText);
+    if (on) {
+        if (m_state.browseMode() == BrowseMode::tree)
+            return;
+        if (!m_state.filter().words.isEmpty()) {
+            PhotoFilter filter = m_state.filter();
+            filter.text.clear();
+            filter.words.clear();
+            m_state.applyFilter(filter);
+        }
+        if (!text.isEmpty())
+            runQuickSearch();
+        return;
+    }
+    m_finder->stop();
+    if (m_searchTask) {
+        delete m_searchTask.data();
+        m_searchTask.clear();
+    }
+    setSearchRunning(false);
+    if (m_state.browseMode() == BrowseMode::results && m_state.folder()) {
+        PhotoFilter pending;
+        pending.text = m_searchText;
+        pending.words = searchWords(m_searchText);
+        m_state.setPendingFilter(pending);
+        m_state.goToFolder(*m_state.folder(), false, true);
+        return;
+    }
+    applyQuickTextFilter();
+}
+
+void SearchState::runAdvancedSearch()
+{
+    const SearchQuery query{m_advancedDraft.all, m_advancedDraft.rules};
+    m_state.setActiveSheet(std::nullopt);
+    if (query.activeRules().isEmpty()) {
+        if (m_state.filter().advanced) {
+            PhotoFilter filter = m_state.filter();
+            filter.advanced.reset();
+            m_state.applyFilter(filter);
+        }
+        return;
+    }
+    if (m_advancedScope == SearchScope::catalog) {
+        if (m_state.browseMode() != BrowseMode::results)
+            m_folderBeforeSearch = m_state.folder();
+        m_state.searchCatalog(query.all, query.rules);
+        return;
+    }
+    const std::optional<QString> base = m_state.folder() ? m_state.folder() : m_advancedOther;
+    if (!base)
+        return;
+    QString root = *base;
+    bool tree = true;
+    switch (m_advancedScope) {
+    case SearchScope::folder:
+        tree = false;
+        break;
+    case SearchScope::tree:
+    case SearchScope::catalog:
+        break;
+    case SearchScope::disk:
+        root = volumeRoot(*base);
+        break;
+    case SearchScope::other:
+        root = m_advancedOther.value_or(*base);
+        break;
+    }
+    if (m_state.folder() && QDir::cleanPath(*m_state.folder()) == QDir::cleanPath(root) && !m_state.isLoading()
+        && m_state.browseMode() == (tree ? BrowseMode::tree : BrowseMode::folder)) {
+        PhotoFilter filter = m_state.filter();
+        filter.advanced = query;
+        m_state.applyFilter(filter);
+        return;
+    }
+    PhotoFilter pending;
+    pending.advanced = query;
+    m_state.setPendingFilter(pending);
+    m_state.goToFolder(root, tree, false);
+}
+
+QString SearchState::volumeRoot(const QString &path)
+{
+    const QStorageInfo storage(path);
+    if (!storage.isValid() || storage.rootPath().isEmpty())
+        return QStringLiteral("/");
+    return storage.rootPath();
+}
