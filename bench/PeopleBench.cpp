@@ -11,6 +11,7 @@
 #include "people/FaceCache.h"
 #include "people/FaceDetection.h"
 #include "people/FacePass.h"
+#include "people/PeopleState.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -76,14 +77,14 @@ double passSeconds(const AppState::PhotoList &photos)
     AppState state;
     state.setPhotos(photos);
     QEventLoop loop;
-    QObject::connect(&state, &AppState::facesTotalChanged, &loop, [&] {
-        if (!state.faceRun())
+    QObject::connect(&state.people(), &PeopleState::facesTotalChanged, &loop, [&] {
+        if (!state.people().faceRun())
             loop.quit();
     });
     QElapsedTimer timer;
     timer.start();
     state.startFaceScan();
-    if (state.faceRun())
+    if (state.people().faceRun())
         loop.exec();
     return timer.elapsed() / 1000.0;
 }

@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/Photo.h"
+#include "people/PeopleState.h"
 #include "search/SearchState.h"
 #include "upload/EditorApp.h"
 
@@ -65,7 +66,7 @@ QList<LauncherItem> launcherItems(AppState &state)
         { QStringLiteral("wand.and.stars"), QStringLiteral("Preselección"), hint("⇧⌘P"), hasPhotos,
             [target] { target->openPreselection(); } },
         { QStringLiteral("person.2.crop.square.stack"), QStringLiteral("Personas"), QString(),
-            hasPhotos, [target] { target->openPeople(); } },
+            hasPhotos, [target] { target->people().openPeople(); } },
         { QStringLiteral("map"), QStringLiteral("Mapa"), hint("⌥⌘L"), hasPhotos,
             [target] { target->openMap(); } },
         { QStringLiteral("heart.text.square"), QStringLiteral("Mi gusto"), hint("⌥⌘G"), hasPhotos,

@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "model/CullingKeys.h"
+#include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchState.h"
 #include "settings/ui/HelpWindow.h"
@@ -88,7 +89,7 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
         QString::fromUtf8(CullingKeys::rotateRightKeys), [&state] { state.rotateSelection(1); });
     item(images, QStringLiteral("Preselección automática…"), QStringLiteral("⇧⌘p"),
         [&state] { state.openPreselection(); });
-    item(images, QStringLiteral("Personas…"), QString(), [&state] { state.openPeople(); });
+    item(images, QStringLiteral("Personas…"), QString(), [&state] { state.people().openPeople(); });
     item(images, QStringLiteral("Mi gusto…"), QStringLiteral("⌥⌘g"),
         [&state] { state.openTaste(); });
     images->addSeparator();

@@ -44,15 +44,15 @@ AppState::AppState(Preferences &preferences, QObject *parent)
 
 AppState::~AppState()
 {
-    // The features go first: they may still speak to the state as they end.
-    while (!d->featuresMade.isEmpty())
-        delete d->featuresMade.takeLast();
     // The sharpness pass runs on the shared utility pool: its files not yet begun are passed
     // over and its running chunk is waited for, so that nothing of it outlives the state (nor,
     // at the end of the process, the libraries it measures with).
     // So are the face passes, which hand their results to the state: their photos not yet
     // analysed are passed over and the analyses under way give up at their next step.
     waitForAnalyses(QDeadlineTimer::Forever);
+    // Then the features: they may still speak to the state as they end.
+    while (!d->featuresMade.isEmpty())
+        delete d->featuresMade.takeLast();
 }
 
 bool AppState::waitForAnalyses(QDeadlineTimer deadline)
@@ -677,36 +677,6 @@ void AppState::setResultsPlace(const std::optional<QString> &value)
     assign(d->resultsPlace, value, &AppState::resultsPlaceChanged);
 }
 
-int AppState::facesDone() const
-{
-    return d->facesDone;
-}
-
-void AppState::setFacesDone(int value)
-{
-    assign(d->facesDone, value, &AppState::facesDoneChanged);
-}
-
-int AppState::facesTotal() const
-{
-    return d->facesTotal;
-}
-
-void AppState::setFacesTotal(int value)
-{
-    assign(d->facesTotal, value, &AppState::facesTotalChanged);
-}
-
-int AppState::peopleVersion() const
-{
-    return d->peopleVersion;
-}
-
-void AppState::setPeopleVersion(int value)
-{
-    assign(d->peopleVersion, value, &AppState::peopleVersionChanged);
-}
-
 int AppState::newCount() const
 {
     return d->newCount;
@@ -817,36 +787,6 @@ const std::shared_ptr<LoadToken> &AppState::catalogToken() const
 void AppState::setCatalogToken(std::shared_ptr<LoadToken> value)
 {
     d->catalogToken = std::move(value);
-}
-
-const QHash<QUuid, QList<FaceRecord>> &AppState::faceIndex() const
-{
-    return d->faceIndex;
-}
-
-void AppState::setFaceIndex(const QHash<QUuid, QList<FaceRecord>> &value)
-{
-    d->faceIndex = value;
-}
-
-const QHash<FaceRef, FeaturePrint> &AppState::facePrints() const
-{
-    return d->facePrints;
-}
-
-void AppState::setFacePrints(const QHash<FaceRef, FeaturePrint> &value)
-{
-    d->facePrints = value;
-}
-
-const std::optional<QUuid> &AppState::faceRun() const
-{
-    return d->faceRun;
-}
-
-void AppState::setFaceRun(const std::optional<QUuid> &value)
-{
-    d->faceRun = value;
 }
 
 AppState::TaskHandle AppState::keyMonitor() const

@@ -37,14 +37,12 @@ class Photo;
 class PhotoDragSource;
 class Preferences;
 class SearchState;
+class PeopleState;
 class ZoomSyncGroup;
 struct CatalogProgress;
 struct CropSpec;
 struct EditorApp;
-struct FaceRecord;
 struct FacetCount;
-struct FaceRef;
-struct FeaturePrint;
 template <typename T> class QFuture;
 struct FocusTarget;
 struct FolderDiff;
@@ -246,12 +244,6 @@ public:
     void setSecondScreenOn(bool on);
     const std::optional<QString> &resultsPlace() const;
     void setResultsPlace(const std::optional<QString> &place);
-    int facesDone() const;
-    void setFacesDone(int done);
-    int facesTotal() const;
-    void setFacesTotal(int total);
-    int peopleVersion() const;
-    void setPeopleVersion(int version);
     int newCount() const;
     void setNewCount(int count);
     IPTCTab iptcTab() const;
@@ -264,8 +256,10 @@ public:
 
     SearchState &search() const;       // search/SearchState.cpp
 
+    PeopleState &people() const;      // people/PeopleState.cpp
+
     // Where the state keeps them.
-    enum class FeatureSlot { search, count };
+    enum class FeatureSlot { people, search, count };
 
     // ---- Companion objects, made once --------------------------------------------------------
 
@@ -294,12 +288,6 @@ public:
     void setLastLiveRefresh(const QDateTime &when);
     const std::shared_ptr<LoadToken> &catalogToken() const;
     void setCatalogToken(std::shared_ptr<LoadToken> token);
-    const QHash<QUuid, QList<FaceRecord>> &faceIndex() const;
-    void setFaceIndex(const QHash<QUuid, QList<FaceRecord>> &index);
-    const QHash<FaceRef, FeaturePrint> &facePrints() const;
-    void setFacePrints(const QHash<FaceRef, FeaturePrint> &prints);
-    const std::optional<QUuid> &faceRun() const;
-    void setFaceRun(const std::optional<QUuid> &run);
     TaskHandle keyMonitor() const;
     void setKeyMonitor(TaskHandle monitor);
     bool started() const;
@@ -585,24 +573,15 @@ public:
     // the folder.
     void refreshResults();
 
-    void resetFaces();                 // people
-    void startFaceScan();              // people
+    // people: forget the faces of the folder left (its pass is abandoned).
+    void resetFaces();
+    // people: starts the face pass over the photos not yet analysed.
+    void startFaceScan();
     // people: every face pass, running or started later, stops at its next photo (quit).
     void stopFaceScans();
     // people: this state's face passes stop at their next photo and are waited for, at most
     // until `deadline`; false when an analysis under way has not ended by then.
     bool endFacePasses(QDeadlineTimer deadline);
-    // people: the end of a face pass, recognition of the named people in the faces found, and
-    // their names written into the photos' IPTC (people/AppStateFaces.cpp, AppStatePeople.cpp).
-    void finishFaceScan(const QUuid &run);
-    std::optional<FaceRecord> faceRecord(const FaceRef &ref) const;
-    std::optional<FeaturePrint> facePrint(const FaceRef &ref);
-    std::optional<float> faceDistance(const FaceRef &ref, const QUuid &person);
-    QList<FaceRef> allFaceRefs() const;
-    QHash<FaceRef, QUuid> matchFaces();
-    void applyOwners();
-    // The write's future, or a finished one when nothing was written.
-    QFuture<void> writePeopleToIPTC(const std::optional<QUuid> &person);
     void stopWatching();               // navigation
     void startWatching(const QString &folder); // navigation
     void loadOtherFiles();             // fileops
@@ -819,7 +798,6 @@ public:
                            const std::optional<PhotoList> &photos = std::nullopt); // iptc
     void openPreselection();           // preselect
     void openTaste();                  // preselect
-    void openPeople();                 // people
     void openMap();                    // geo
 
     // ---- Geotagging (geo) --------------------------------------------------------------------
@@ -909,9 +887,6 @@ Q_SIGNALS:
     void catalogVersionChanged();
     void secondScreenOnChanged();
     void resultsPlaceChanged();
-    void facesDoneChanged();
-    void facesTotalChanged();
-    void peopleVersionChanged();
     void newCountChanged();
     void iptcTabChanged();
     // A folder load has run all its steps (not emitted for a load overtaken by another).

@@ -116,13 +116,4 @@ void AppState::openTaste()
         setActiveSheet(SheetKind::taste);
 }
 
-// ---- People ---------------------------------------------------------------------------------
-
-void AppState::openPeople()
-{
-    if (!isFree(*this))
-        return;
-    setActiveSheet(SheetKind::people);
-    startFaceScan();
-}
 

@@ -23,9 +23,6 @@
 #include "model/PhotoFilter.h"
 #include "navigation/FolderWatcher.h"
 #include "navigation/Navigator.h"
-#include "people/FaceRecord.h"
-#include "people/FaceRef.h"
-#include "platform/vision/FeaturePrint.h"
 #include "zoom/ZoomSyncGroup.h"
 
 class QTimer;
@@ -106,16 +103,6 @@ struct AppStatePrivate
     int catalogVersion = 0;
     bool secondScreenOn = false;
     std::optional<QString> resultsPlace;
-    QHash<QUuid, QList<FaceRecord>> faceIndex;
-    QHash<FaceRef, FeaturePrint> facePrints;
-    std::optional<QUuid> faceRun;
-    // The face passes still running, the one under way and any abandoned ones finishing their
-    // chunk, and the flag that stops all of them at their next photo as the state goes.
-    QList<QFuture<void>> facePasses;
-    std::shared_ptr<std::atomic<bool>> faceHalt = std::make_shared<std::atomic<bool>>(false);
-    int facesDone = 0;
-    int facesTotal = 0;
-    int peopleVersion = 0;
     AppState::TaskHandle keyMonitor;
     bool started = false;
     std::optional<int> anchorIndex;

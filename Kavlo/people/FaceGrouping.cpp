@@ -1,6 +1,7 @@
 #include "people/FaceGrouping.h"
 
 #include "model/AppState.h"
+#include "people/PeopleState.h"
 #include "platform/vision/FeaturePrint.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ QList<QList<int>> groupFacesByLikeness(const QList<QByteArray> &prints, float th
 QList<FaceRef> unownedFaces(const AppState &state, const QHash<FaceRef, QUuid> &owners)
 {
     QList<FaceRef> faces;
-    for (const FaceRef &ref : state.allFaceRefs()) {
+    for (const FaceRef &ref : state.people().allFaceRefs()) {
         if (faces.size() >= maxFaces)
             break;
         if (!owners.contains(ref))

@@ -9,6 +9,7 @@
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
+#include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
 #include "search/QuickFinder.h"
 #include "search/SearchQuery.h"
@@ -237,9 +238,6 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         {"catalogVersionChanged", [](AppState &s) { s.setCatalogVersion(1); }},
         {"secondScreenOnChanged", [](AppState &s) { s.setSecondScreenOn(true); }},
         {"resultsPlaceChanged", [](AppState &s) { s.setResultsPlace(QStringLiteral("Disco")); }},
-        {"facesDoneChanged", [](AppState &s) { s.setFacesDone(1); }},
-        {"facesTotalChanged", [](AppState &s) { s.setFacesTotal(2); }},
-        {"peopleVersionChanged", [](AppState &s) { s.setPeopleVersion(1); }},
         {"newCountChanged", [](AppState &s) { s.setNewCount(5); }},
         {"iptcTabChanged", [](AppState &s) { s.setIptcTab(IPTCTab::codes); }},
     };

@@ -1,6 +1,7 @@
 // The face pass over the open folder: its workers, its chunks, its cache and its end.
 
 #include "PeopleTestSupport.h"
+#include "people/PeopleState.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -53,7 +54,7 @@ protected:
 
     static bool passEnds(const AppState &state)
     {
-        return QTest::qWaitFor([&state] { return !state.faceRun(); }, 60000);
+        return QTest::qWaitFor([&state] { return !state.people().faceRun(); }, 60000);
     }
 
     std::atomic<int> detections { 0 };
@@ -83,26 +84,26 @@ TEST_F(FacePassTest, seventeenPhotosComeInTwoChunks)
     state.setPhotos(photosIn(dir, 17));
     QList<int> done;
     QList<int> totals;
-    QObject::connect(&state, &AppState::facesDoneChanged, [&] { done.append(state.facesDone()); });
-    QObject::connect(&state, &AppState::facesTotalChanged, [&] { totals.append(state.facesTotal()); });
-    QSignalSpy version(&state, &AppState::peopleVersionChanged);
+    QObject::connect(&state.people(), &PeopleState::facesDoneChanged, [&] { done.append(state.people().facesDone()); });
+    QObject::connect(&state.people(), &PeopleState::facesTotalChanged, [&] { totals.append(state.people().facesTotal()); });
+    QSignalSpy version(&state.people(), &PeopleState::peopleVersionChanged);
     state.startFaceScan();
-    ASSERT_TRUE(state.faceRun());
+    ASSERT_TRUE(state.people().faceRun());
     // A second start while the pass runs changes nothing.
-    const std::optional<QUuid> run = state.faceRun();
+    const std::optional<QUuid> run = state.people().faceRun();
     state.startFaceScan();
-    EXPECT_EQ(state.faceRun(), run);
+    EXPECT_EQ(state.people().faceRun(), run);
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(done, (QList<int> { 16, 17 }));
     EXPECT_EQ(totals, (QList<int> { 17, 0 }));
-    EXPECT_EQ(state.facesDone(), 17);
-    EXPECT_EQ(state.faceIndex().size(), 17);
+    EXPECT_EQ(state.people().facesDone(), 17);
+    EXPECT_EQ(state.people().faceIndex().size(), 17);
     EXPECT_EQ(detections, 17);
     // Recognition ran at the end.
     EXPECT_EQ(version.count(), 1);
     // Photos once analysed are not analysed again.
     state.startFaceScan();
-    EXPECT_FALSE(state.faceRun());
+    EXPECT_FALSE(state.people().faceRun());
 }
 
 // The photos are read and analysed several at a time and finish out of order: each photo still
@@ -122,9 +123,9 @@ TEST_F(FacePassTest, eachPhotoGetsItsOwnRecordsInOrderedChunks)
     state.setPhotos(photos);
     QList<int> done;
     QList<int> indexed;
-    QObject::connect(&state, &AppState::facesDoneChanged, [&] {
-        done.append(state.facesDone());
-        indexed.append(int(state.faceIndex().size()));
+    QObject::connect(&state.people(), &PeopleState::facesDoneChanged, [&] {
+        done.append(state.people().facesDone());
+        indexed.append(int(state.people().faceIndex().size()));
     });
     state.startFaceScan();
     ASSERT_TRUE(passEnds(state));
@@ -132,7 +133,7 @@ TEST_F(FacePassTest, eachPhotoGetsItsOwnRecordsInOrderedChunks)
     EXPECT_EQ(indexed, done);
     EXPECT_EQ(detections, 41);
     for (int i = 0; i < photos.size(); ++i) {
-        const QList<FaceRecord> records = state.faceIndex().value(photos[i]->id());
+        const QList<FaceRecord> records = state.people().faceIndex().value(photos[i]->id());
         ASSERT_EQ(records.size(), 1) << i;
         EXPECT_DOUBLE_EQ(records[0].x, i / 100.0) << i;
     }
@@ -147,15 +148,15 @@ TEST_F(FacePassTest, videosStartNoPass)
     photos += photosIn(dir, 1, QStringLiteral("mts"));
     state.setPhotos(photos);
     state.startFaceScan();
-    EXPECT_FALSE(state.faceRun());
-    EXPECT_EQ(state.facesTotal(), 0);
+    EXPECT_FALSE(state.people().faceRun());
+    EXPECT_EQ(state.people().facesTotal(), 0);
     // Beside a photo, the videos are left out.
     photos.append(PeopleTest::photoAt(dir.filePath(QStringLiteral("still.jpg"))));
     state.setPhotos(photos);
     state.startFaceScan();
-    EXPECT_EQ(state.facesTotal(), 1);
+    EXPECT_EQ(state.people().facesTotal(), 1);
     ASSERT_TRUE(passEnds(state));
-    EXPECT_EQ(state.faceIndex().keys(), QList<QUuid> { photos.last()->id() });
+    EXPECT_EQ(state.people().faceIndex().keys(), QList<QUuid> { photos.last()->id() });
 }
 
 // Opening another folder abandons the pass: the chunk under way reaches the cache, nothing more
@@ -180,7 +181,7 @@ TEST_F(FacePassTest, abandonedPassStopsAfterItsChunk)
         FixtureMaker::writeJpeg(photo->url(), {});
     AppState state;
     state.setPhotos(photos);
-    QSignalSpy version(&state, &AppState::peopleVersionChanged);
+    QSignalSpy version(&state.people(), &PeopleState::peopleVersionChanged);
     state.startFaceScan();
     {
         std::unique_lock guard(lock);
@@ -195,8 +196,8 @@ TEST_F(FacePassTest, abandonedPassStopsAfterItsChunk)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(detections, 16);
-    EXPECT_TRUE(state.faceIndex().isEmpty());
-    EXPECT_EQ(state.facesDone(), 0);
+    EXPECT_TRUE(state.people().faceIndex().isEmpty());
+    EXPECT_EQ(state.people().facesDone(), 0);
     EXPECT_EQ(version.count(), 0);
     // The chunk's results were cached and saved.
     FaceCache reread(FaceCache::shared().filePath());
@@ -284,8 +285,8 @@ TEST_F(FacePassTest, unchangedFilesComeFromTheCache)
     state.startFaceScan();
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(detections, 4);
-    EXPECT_EQ(state.faceIndex().size(), 3);
-    EXPECT_EQ(state.faceIndex().value(photos[0]->id()).size(), 1);
+    EXPECT_EQ(state.people().faceIndex().size(), 3);
+    EXPECT_EQ(state.people().faceIndex().value(photos[0]->id()).size(), 1);
 }
 
 // Without the models nothing is kept: an empty list would hide the photo's faces for good.
@@ -304,7 +305,7 @@ TEST_F(FacePassTest, noModelsKeepsNothing)
     state.startFaceScan();
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(detections, 2);
-    EXPECT_TRUE(state.faceIndex().isEmpty());
+    EXPECT_TRUE(state.people().faceIndex().isEmpty());
     EXPECT_EQ(FaceCache::shared().count(), 0);
     EXPECT_FALSE(QFile::exists(FaceCache::shared().filePath()));
     // The next pass asks again.

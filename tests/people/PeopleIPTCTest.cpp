@@ -1,6 +1,7 @@
 // Writing recognised people's names into the photos' IPTC persons list.
 
 #include "PeopleTestSupport.h"
+#include "people/PeopleState.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -71,7 +72,7 @@ TEST_F(PeopleIPTCWriteTest, noRecognisedPeopleShowsTheToastAndKeepsTheWindow)
     AppState state;
     state.setPhotos({ PeopleTest::photoAt(QStringLiteral("/f/a.jpg")) });
     state.setActiveSheet(SheetKind::people);
-    QFuture<void> write = state.writePeopleToIPTC(std::nullopt);
+    QFuture<void> write = state.people().writePeopleToIPTC(std::nullopt);
     EXPECT_TRUE(write.isFinished());
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->message, QStringLiteral("No hay imágenes con personas reconocidas"));
@@ -93,7 +94,7 @@ TEST_F(PeopleIPTCWriteTest, underAnotherOperationTheWindowStaysOpen)
     state.setPhotos({ photo });
     state.setActiveSheet(SheetKind::people);
     state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 3 });
-    state.writePeopleToIPTC(ana).waitForFinished();
+    state.people().writePeopleToIPTC(ana).waitForFinished();
     EXPECT_EQ(state.activeSheet(), SheetKind::people);
     EXPECT_EQ(dir.read(QStringLiteral("a.jpg")), before);
 }
@@ -125,7 +126,7 @@ TEST_F(PeopleIPTCWriteTest, exiftoolReadsTheMergedNames)
     state.setActiveSheet(SheetKind::people);
 
     // One person: only that name, only in their photos.
-    state.writePeopleToIPTC(q).waitForFinished();
+    state.people().writePeopleToIPTC(q).waitForFinished();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.progress(); }, 30000));
     EXPECT_FALSE(state.activeSheet());
     auto persons = [](const QString &file) {
@@ -139,7 +140,7 @@ TEST_F(PeopleIPTCWriteTest, exiftoolReadsTheMergedNames)
     EXPECT_EQ(persons(other), QStringList { "q" });
 
     // Everybody: the names join after the existing ones, in order, without repeats.
-    state.writePeopleToIPTC(std::nullopt).waitForFinished();
+    state.people().writePeopleToIPTC(std::nullopt).waitForFinished();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.progress(); }, 30000));
     EXPECT_EQ(persons(both), (QStringList { "p", "q", "r" }));
     EXPECT_EQ(persons(other), (QStringList { "q", "r" }));

@@ -8,6 +8,7 @@
 #include "model/AppState.h"
 #include "people/FaceGrouping.h"
 #include "people/PeopleLibrary.h"
+#include "people/PeopleState.h"
 #include "people/ui/PeopleRow.h"
 #include "people/ui/PeopleSheet.h"
 
@@ -103,7 +104,7 @@ protected:
         }
         state.setPhotos(photos);
         state.setVisible(photos);
-        state.setFaceIndex(index);
+        state.people().setFaceIndex(index);
         return photos;
     }
 

@@ -4,6 +4,7 @@
 
 #include "PeopleWindowSupport.h"
 
+#include "people/PeopleState.h"
 #include "people/ui/NameField.h"
 
 #include <QAbstractButton>
@@ -110,12 +111,12 @@ TEST_F(PeopleWindowTest, newPersonNamesAreTrimmedOfSpacesAndTabsOnly)
 TEST_F(PeopleWindowTest, theSliderStoresDuringAPassAndRegroupsAfterIt)
 {
     photosWith({ { facePrint(0) }, { facePrint(0, 0.1) } });
-    state.setFacesTotal(240);
-    state.setFacesDone(48);
+    state.people().setFacesTotal(240);
+    state.people().setFacesDone(48);
     open(Grouping::held);
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(sheet->middleText(), QStringLiteral("Buscando caras… 48 de 240 imágenes"));
-    state.setFacesDone(64);
+    state.people().setFacesDone(64);
     EXPECT_EQ(sheet->middleText(), QStringLiteral("Buscando caras… 64 de 240 imágenes"));
 
     sheet->slider()->setValue(60);
@@ -130,7 +131,7 @@ TEST_F(PeopleWindowTest, theSliderStoresDuringAPassAndRegroupsAfterIt)
     EXPECT_FALSE(sheet->isBusy());
 
     // The pass ends: one grouping at the stored threshold.
-    state.setFacesTotal(0);
+    state.people().setFacesTotal(0);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_FLOAT_EQ(runs[0]->threshold, 0.75f);
     EXPECT_EQ(runs[0]->prints.size(), 2);
@@ -160,15 +161,15 @@ TEST_F(PeopleWindowTest, refreshRunsOnItsTriggersOnly)
         size_t more;
     };
     const Step steps[] = {
-        { "a pass starts", [&] { state.setFacesTotal(3); }, 0 },
-        { "the pass goes on", [&] { state.setFacesTotal(2); }, 0 },
+        { "a pass starts", [&] { state.people().setFacesTotal(3); }, 0 },
+        { "the pass goes on", [&] { state.people().setFacesTotal(2); }, 0 },
         { "a slider step during the pass", [&] { sheet->slider()->setValue(50); }, 0 },
-        { "the pass ends", [&] { state.setFacesTotal(0); }, 1 },
+        { "the pass ends", [&] { state.people().setFacesTotal(0); }, 1 },
         { "a slider step", [&] { sheet->slider()->setValue(51); }, 1 },
         { "a person is created", [&] { sheet->setNewName(QStringLiteral("Bea")); sheet->createPerson(); }, 0 },
         { "a row is chosen", [&] { row(QStringLiteral("Ana"))->click(); }, 0 },
         { "the person is renamed", [&] { sheet->setNewName(QStringLiteral("Ana M")); sheet->renamePerson(ana); }, 0 },
-        { "the owners change", [&] { state.setPeopleVersion(state.peopleVersion() + 7); }, 0 },
+        { "the owners change", [&] { state.people().setPeopleVersion(state.people().peopleVersion() + 7); }, 0 },
         { "a face becomes a sample", [&] { sheet->addSample(ana, { photos[0]->id(), 1 }); }, 1 },
         { "a sample goes", [&] { sheet->removeSample(ana, { photos[0]->id(), 1 }); }, 1 },
         { "faces are given", [&] { sheet->assignFaces({ { photos[0]->id(), 1 } }, ana); }, 1 },

@@ -6,6 +6,7 @@
 #include "model/PhotoFilter.h"
 #include "fileops/Toast.h"
 #include "model/ViewMode.h"
+#include "people/PeopleState.h"
 #include "people/ui/FaceGrid.h"
 #include "people/ui/NameField.h"
 
@@ -119,7 +120,7 @@ TEST_F(PersonPageTest, sampleFacesAreBadgedAndTheMenuFollows)
     EXPECT_EQ(headerText("personCounts"), QStringLiteral("1 imagen · 2 caras de muestra"));
 
     // A face whose record is gone: only the photo.
-    state.setFaceIndex({});
+    state.people().setFaceIndex({});
     menu.reset(sheet->faceMenu(other, ana, nullptr));
     EXPECT_EQ(actionTexts(menu.get()), QStringList { QStringLiteral("Ir a esta imagen") });
 }

@@ -6,6 +6,7 @@
 #include "model/PhotoFilter.h"
 #include "people/FaceGrouping.h"
 #include "people/PeopleLibrary.h"
+#include "people/PeopleState.h"
 
 #include <QSignalSpy>
 
@@ -86,7 +87,7 @@ protected:
         }
         state.setPhotos(photos);
         state.setVisible(photos);
-        state.setFaceIndex(index);
+        state.people().setFaceIndex(index);
         return photos;
     }
 
@@ -117,23 +118,23 @@ TEST_F(RecognitionAppTest, matchingTakesTheNearestPersonWithinTheThreshold)
 
     // Exactly at the threshold: a match; Ana and Bea at the same distance: Ana, listed first.
     const FaceRef first { photos[0]->id(), 0 };
-    const std::optional<float> d = state.faceDistance(first, ana);
+    const std::optional<float> d = state.people().faceDistance(first, ana);
     ASSERT_TRUE(d);
-    EXPECT_EQ(state.faceDistance(first, bea), d);
+    EXPECT_EQ(state.people().faceDistance(first, bea), d);
     PeopleLibrary::shared().setThreshold(double(*d));
-    QHash<FaceRef, QUuid> owners = state.matchFaces();
+    QHash<FaceRef, QUuid> owners = state.people().matchFaces();
     EXPECT_EQ(owners, (QHash<FaceRef, QUuid> { { first, ana } }));
     // Just under the distance: nobody.
     PeopleLibrary::shared().setThreshold(double(std::nextafter(*d, 0.f)));
-    EXPECT_TRUE(state.matchFaces().isEmpty());
+    EXPECT_TRUE(state.people().matchFaces().isEmpty());
     // A nearer sample of Bea wins over Ana.
     PeopleLibrary::shared().setThreshold(0.45);
     PeopleLibrary::shared().addSamples(bea, { PeopleTest::recordWith(PeopleTest::facePrint(0, 0.29)) });
-    owners = state.matchFaces();
+    owners = state.people().matchFaces();
     EXPECT_EQ(owners.value(first), bea);
     // Dora's only sample does not decode: she matches nothing, not even her own face.
     EXPECT_FALSE(owners.contains(FaceRef { photos[1]->id(), 0 }));
-    EXPECT_FALSE(state.faceDistance(FaceRef { photos[1]->id(), 0 }, dora));
+    EXPECT_FALSE(state.people().faceDistance(FaceRef { photos[1]->id(), 0 }, dora));
 }
 
 TEST_F(RecognitionAppTest, applyingOwnersUpdatesPhotosAndTheFilterOnlyWhenItDependsOnPeople)
@@ -143,13 +144,13 @@ TEST_F(RecognitionAppTest, applyingOwnersUpdatesPhotosAndTheFilterOnlyWhenItDepe
     const QUuid ana = personWith(QStringLiteral("Ana"), { PeopleTest::facePrint(0) });
     photos[0]->setSearchCache(QStringLiteral("cached"));
     photos[1]->setSearchCache(QStringLiteral("cached"));
-    QSignalSpy version(&state, &AppState::peopleVersionChanged);
-    state.applyOwners();
+    QSignalSpy version(&state.people(), &PeopleState::peopleVersionChanged);
+    state.people().applyOwners();
     EXPECT_EQ(photos[0]->personIDs(), QSet<QUuid> { ana });
     EXPECT_FALSE(photos[0]->searchCache());
     EXPECT_EQ(photos[1]->searchCache(), QStringLiteral("cached"));
     EXPECT_EQ(version.count(), 1);
-    state.applyOwners();
+    state.people().applyOwners();
     EXPECT_EQ(version.count(), 2);
 
     // Filtered by Ana: deleting her empties the photo's people and refilters.
@@ -159,7 +160,7 @@ TEST_F(RecognitionAppTest, applyingOwnersUpdatesPhotosAndTheFilterOnlyWhenItDepe
     EXPECT_EQ(state.visible(), AppState::PhotoList { photos[0] });
     PeopleLibrary::shared().deletePerson(ana);
     photos[0]->setSearchCache(QStringLiteral("cached"));
-    state.applyOwners();
+    state.people().applyOwners();
     EXPECT_TRUE(photos[0]->personIDs().isEmpty());
     EXPECT_FALSE(photos[0]->searchCache());
     EXPECT_TRUE(state.visible().isEmpty());
@@ -168,7 +169,7 @@ TEST_F(RecognitionAppTest, applyingOwnersUpdatesPhotosAndTheFilterOnlyWhenItDepe
     state.applyFilter(PhotoFilter {});
     const QUuid bea = personWith(QStringLiteral("Bea"), { PeopleTest::facePrint(10) });
     state.setVisible({ photos[1] });
-    state.applyOwners();
+    state.people().applyOwners();
     EXPECT_EQ(photos[1]->personIDs(), QSet<QUuid> { bea });
     EXPECT_EQ(state.visible(), AppState::PhotoList { photos[1] });
 }
@@ -181,7 +182,7 @@ TEST_F(RecognitionAppTest, atMostTwoThousandUnownedFacesAreGrouped)
         faces.append(QList<FeaturePrint>(10, PeopleTest::facePrint(photo % 500)));
     const AppState::PhotoList photos = photosWith(state, faces);
     const QUuid ana = personWith(QStringLiteral("Ana"), { PeopleTest::facePrint(0) });
-    const QHash<FaceRef, QUuid> owners = state.matchFaces();
+    const QHash<FaceRef, QUuid> owners = state.people().matchFaces();
     EXPECT_EQ(owners.size(), 10);
     const QList<FaceRef> unowned = FaceGrouping::unownedFaces(state, owners);
     ASSERT_EQ(unowned.size(), 2000);

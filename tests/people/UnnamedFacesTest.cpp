@@ -3,6 +3,7 @@
 
 #include "PeopleWindowSupport.h"
 
+#include "people/PeopleState.h"
 #include "people/ui/FaceGrid.h"
 #include "people/ui/NameField.h"
 #include "support/TextFit.h"
@@ -159,7 +160,7 @@ TEST_F(UnnamedFacesTest, assigningClearsEveryMarkAndAddsSamples)
     const QList<QByteArray> marked { facePrint(0).archive(), facePrint(0, 0.2).archive() };
     EXPECT_EQ(PeopleLibrary::shared().person(bea)->samples, marked);
     EXPECT_EQ(PeopleLibrary::shared().person(bea)->thumb,
-              state.faceRecord(first.at(0))->thumb);
+              state.people().faceRecord(first.at(0))->thumb);
     ASSERT_TRUE(waitIdle());
     // Bea's faces left the page, the other group stays.
     EXPECT_EQ(sheet->clusters(), QList<QList<FaceRef>> { second });

@@ -29,6 +29,7 @@
 #include "people/FaceGrouping.h"
 #include "people/FacePass.h"
 #include "people/PeopleLibrary.h"
+#include "people/PeopleState.h"
 #include "platform/vision/FaceDetector.h"
 #include "platform/vision/FeaturePrint.h"
 #include "fileops/Toast.h"
@@ -155,8 +156,8 @@ int peopleCommand(const QStringList &arguments)
 // Opens the folder, runs a face pass over it (recording the progress) and waits for its end.
 bool passOver(AppState &state, const QString &folder, QJsonArray &progress, int &cached)
 {
-    QObject::connect(&state, &AppState::facesDoneChanged, &state,
-                     [&] { progress.append(state.facesDone()); });
+    QObject::connect(&state.people(), &PeopleState::facesDoneChanged, &state,
+                     [&] { progress.append(state.people().facesDone()); });
     if (!openAndWait(state, folder))
         return false;
     cached = 0;
@@ -165,16 +166,16 @@ bool passOver(AppState &state, const QString &folder, QJsonArray &progress, int 
         cached += key && FaceCache::shared().lookup(*key);
     }
     state.startFaceScan();
-    if (!state.faceRun())
+    if (!state.people().faceRun())
         return true;
     QEventLoop loop;
-    QObject::connect(&state, &AppState::facesTotalChanged, &loop, [&] {
-        if (!state.faceRun())
+    QObject::connect(&state.people(), &PeopleState::facesTotalChanged, &loop, [&] {
+        if (!state.people().faceRun())
             loop.quit();
     });
     QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return !state.faceRun();
+    return !state.people().faceRun();
 }
 
 QString faceName(const AppState &state, const FaceRef &ref)
@@ -194,16 +195,16 @@ int facePassCommand(const QStringList &arguments)
     QJsonArray progress;
     int cached = 0;
     int total = 0;
-    QObject::connect(&state, &AppState::facesTotalChanged, &state, [&] {
-        if (state.facesTotal() > 0)
-            total = state.facesTotal();
+    QObject::connect(&state.people(), &PeopleState::facesTotalChanged, &state, [&] {
+        if (state.people().facesTotal() > 0)
+            total = state.people().facesTotal();
     });
     if (!passOver(state, absolutePath(arguments[0]), progress, cached))
         return fail(QStringLiteral("the face pass did not finish"));
     QJsonObject faces;
     QJsonObject people;
     for (const std::shared_ptr<Photo> &photo : state.photos()) {
-        faces.insert(photo->name(), int(state.faceIndex().value(photo->id()).size()));
+        faces.insert(photo->name(), int(state.people().faceIndex().value(photo->id()).size()));
         QStringList names;
         for (const QUuid &id : photo->personIDs()) {
             if (const Person *person = PeopleLibrary::shared().person(id))
@@ -212,10 +213,10 @@ int facePassCommand(const QStringList &arguments)
         names.sort();
         people.insert(photo->name(), QJsonArray::fromStringList(names));
     }
-    const QList<FaceRef> unowned = FaceGrouping::unownedFaces(state, state.matchFaces());
+    const QList<FaceRef> unowned = FaceGrouping::unownedFaces(state, state.people().matchFaces());
     QList<QByteArray> prints;
     for (const FaceRef &ref : unowned)
-        prints.append(state.faceRecord(ref)->print);
+        prints.append(state.people().faceRecord(ref)->print);
     QJsonArray groups;
     for (const QList<int> &group : FaceGrouping::groupFacesByLikeness(
              prints, float(PeopleLibrary::shared().threshold()))) {
@@ -253,7 +254,7 @@ int peopleIPTCCommand(const QStringList &arguments)
     int cached = 0;
     if (!passOver(state, absolutePath(positional[0]), progress, cached))
         return fail(QStringLiteral("the face pass did not finish"));
-    QFuture<void> write = state.writePeopleToIPTC(person);
+    QFuture<void> write = state.people().writePeopleToIPTC(person);
     write.waitForFinished();
     // The write's own end (its toast) comes back through the event loop.
     if (!state.toast()) {

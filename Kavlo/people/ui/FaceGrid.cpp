@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "people/FaceRecord.h"
+#include "people/PeopleState.h"
 #include "people/ui/FaceThumb.h"
 #include "people/ui/PeopleSheet.h"
 #include "people/ui/PeopleWidgets.h"
@@ -102,7 +103,7 @@ void FaceGrid::paintEvent(QPaintEvent *event)
         if (!event->rect().intersects(tile))
             continue;
         const FaceRef &face = m_faces.at(position);
-        const std::optional<FaceRecord> record = m_sheet.state().faceRecord(face);
+        const std::optional<FaceRecord> record = m_sheet.state().people().faceRecord(face);
         FaceThumb::paint(painter, tile, record ? record->thumb : QByteArray(),
                          QStringLiteral("person.crop.square"));
         if (m_sheet.picked().contains(face)) {

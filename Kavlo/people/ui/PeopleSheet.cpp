@@ -8,6 +8,7 @@
 #include "people/FaceGrouping.h"
 #include "people/FaceRecord.h"
 #include "people/PeopleLibrary.h"
+#include "people/PeopleState.h"
 #include "people/ui/NameField.h"
 #include "people/ui/PeopleRow.h"
 #include "people/ui/PeopleWidgets.h"
@@ -146,17 +147,17 @@ PeopleSheet::PeopleSheet(AppState &state, QDialog &dialog, Grouping grouping)
         if (m_selected)
             updateMiddle();
     });
-    connect(&state, &AppState::peopleVersionChanged, this, [this] {
+    connect(&state.people(), &PeopleState::peopleVersionChanged, this, [this] {
         recount();
         updateRows();
         updateHeader();
     });
-    connect(&state, &AppState::facesTotalChanged, this, [this] {
+    connect(&state.people(), &PeopleState::facesTotalChanged, this, [this] {
         updateMiddle();
-        if (m_state.facesTotal() == 0)
+        if (m_state.people().facesTotal() == 0)
             refresh();
     });
-    connect(&state, &AppState::facesDoneChanged, this, &PeopleSheet::updateProgress);
+    connect(&state.people(), &PeopleState::facesDoneChanged, this, &PeopleSheet::updateProgress);
 }
 
 PeopleSheet::~PeopleSheet() = default;
@@ -329,7 +330,7 @@ void PeopleSheet::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (m_state.facesTotal() == 0)
+    if (m_state.people().facesTotal() == 0)
         refresh();
 }
 
@@ -399,7 +400,7 @@ QList<FaceRef> PeopleSheet::personFaces(const QUuid &person) const
     for (auto it = m_owners.constBegin(); it != m_owners.constEnd(); ++it) {
         if (it.value() != person)
             continue;
-        const std::optional<float> distance = m_state.faceDistance(it.key(), person);
+        const std::optional<float> distance = m_state.people().faceDistance(it.key(), person);
         ranked.append({ distance.value_or(9.0f), it.key() });
     }
     std::stable_sort(ranked.begin(), ranked.end(),
@@ -421,7 +422,7 @@ QSet<QByteArray> PeopleSheet::sampleSet(const QUuid &person) const
 
 bool PeopleSheet::isSampleFace(const FaceRef &face, const QSet<QByteArray> &samples) const
 {
-    const std::optional<FaceRecord> record = m_state.faceRecord(face);
+    const std::optional<FaceRecord> record = m_state.people().faceRecord(face);
     return record && samples.contains(record->print);
 }
 
@@ -444,15 +445,15 @@ QString PeopleSheet::progressText(int done, int total)
 
 void PeopleSheet::refresh()
 {
-    if (m_state.facesTotal() != 0)
+    if (m_state.people().facesTotal() != 0)
         return;
-    m_state.applyOwners();
-    m_owners = m_state.matchFaces();
+    m_state.people().applyOwners();
+    m_owners = m_state.people().matchFaces();
     const QList<FaceRef> unnamed = FaceGrouping::unownedFaces(m_state, m_owners);
     QList<QByteArray> prints;
     prints.reserve(unnamed.size());
     for (const FaceRef &face : unnamed) {
-        const std::optional<FaceRecord> record = m_state.faceRecord(face);
+        const std::optional<FaceRecord> record = m_state.people().faceRecord(face);
         prints.append(record ? record->print : QByteArray());
     }
     const auto threshold = float(m_library.threshold());
@@ -592,7 +593,7 @@ void PeopleSheet::renamePerson(const QUuid &person)
 
 void PeopleSheet::addSample(const QUuid &person, const FaceRef &face)
 {
-    const std::optional<FaceRecord> record = m_state.faceRecord(face);
+    const std::optional<FaceRecord> record = m_state.people().faceRecord(face);
     if (!record)
         return;
     m_library.addSamples(person, { *record });
@@ -601,7 +602,7 @@ void PeopleSheet::addSample(const QUuid &person, const FaceRef &face)
 
 void PeopleSheet::removeSample(const QUuid &person, const FaceRef &face)
 {
-    const std::optional<FaceRecord> record = m_state.faceRecord(face);
+    const std::optional<FaceRecord> record = m_state.people().faceRecord(face);
     if (!record)
         return;
     m_library.removeSample(person, record->print);
@@ -612,7 +613,7 @@ void PeopleSheet::assignFaces(const QList<FaceRef> &faces, const QUuid &person)
 {
     QList<FaceRecord> records;
     for (const FaceRef &face : faces) {
-        if (const std::optional<FaceRecord> record = m_state.faceRecord(face))
+        if (const std::optional<FaceRecord> record = m_state.people().faceRecord(face))
             records.append(*record);
     }
     m_library.addSamples(person, records);
@@ -647,7 +648,7 @@ QMenu *PeopleSheet::personMenu(const QUuid &person, QWidget *parent)
 QMenu *PeopleSheet::faceMenu(const FaceRef &face, const QUuid &person, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    if (const std::optional<FaceRecord> record = m_state.faceRecord(face)) {
+    if (const std::optional<FaceRecord> record = m_state.people().faceRecord(face)) {
         if (sampleSet(person).contains(record->print))
             menu->addAction(QStringLiteral("Quitar de las muestras"), this,
                             [this, person, face] { removeSample(person, face); });
@@ -721,15 +722,15 @@ void PeopleSheet::updateHeader()
 
 void PeopleSheet::updateProgress()
 {
-    const int total = m_state.facesTotal();
+    const int total = m_state.people().facesTotal();
     m_progressBar->setRange(0, std::max(1, total));
-    m_progressBar->setValue(std::min(m_state.facesDone(), std::max(1, total)));
-    m_progressLabel->setText(progressText(m_state.facesDone(), total));
+    m_progressBar->setValue(std::min(m_state.people().facesDone(), std::max(1, total)));
+    m_progressLabel->setText(progressText(m_state.people().facesDone(), total));
 }
 
 void PeopleSheet::updateMiddle()
 {
-    if (m_state.facesTotal() > 0) {
+    if (m_state.people().facesTotal() > 0) {
         if (!m_facesAvailable) {
             m_middle->setCurrentWidget(m_messageLabel);
             return;

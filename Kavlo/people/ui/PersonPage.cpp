@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "people/PeopleLibrary.h"
+#include "people/PeopleState.h"
 #include "people/Person.h"
 #include "people/ui/FaceGrid.h"
 #include "people/ui/FaceThumb.h"
@@ -88,7 +89,7 @@ QWidget *PersonPage::makeHeader(PeopleSheet &sheet, const Person &person)
     iptc->setToolTip(PeopleWidgets::plainToolTip(
         QStringLiteral("Añade «%1» a «Personas en la imagen» de sus imágenes").arg(person.name)));
     QObject::connect(iptc, &QPushButton::clicked, &sheet,
-                     [&sheet, id] { sheet.state().writePeopleToIPTC(id); });
+                     [&sheet, id] { sheet.state().people().writePeopleToIPTC(id); });
     row->addWidget(iptc);
 
     QPushButton *show = PeopleWidgets::button(QStringLiteral("Ver sus imágenes"), header);

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "people/PeopleLibrary.h"
+#include "people/PeopleState.h"
 #include "people/ui/FaceGrid.h"
 #include "people/ui/NameField.h"
 #include "people/ui/PeopleSheet.h"
@@ -155,7 +156,7 @@ QWidget *UnnamedFacesPage::makeHeader(PeopleSheet &sheet)
         all->setToolTip(QStringLiteral(
             "Añade a «Personas en la imagen» los nombres reconocidos en cada imagen"));
         QObject::connect(all, &QPushButton::clicked, &sheet,
-                         [&sheet] { sheet.state().writePeopleToIPTC(std::nullopt); });
+                         [&sheet] { sheet.state().people().writePeopleToIPTC(std::nullopt); });
         row->addWidget(all);
     }
     row->addWidget(

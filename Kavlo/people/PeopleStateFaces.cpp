@@ -3,10 +3,11 @@
 // in chunks of 16; opening another folder abandons the pass after its current chunk, quitting
 // at its next photo and the analyses under way at their next step.
 
-#include "model/AppState.h"
+#include "people/PeopleState.h"
 
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
 #include "imaging/ImagePipeline.h"
-#include "model/AppState_p.h"
 #include "model/FileKinds.h"
 #include "people/FaceCache.h"
 #include "people/FacePass.h"
@@ -85,7 +86,7 @@ QThreadPool &analysisPool()
 // results to the state once all of them are there. Once the pass is abandoned (or the state is
 // gone) the workers start no further chunk.
 void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
-             const QPointer<AppState> &state, const std::shared_ptr<std::atomic<bool>> &halt)
+             const QPointer<PeopleState> &state, const std::shared_ptr<std::atomic<bool>> &halt)
 {
     const auto halted = [&halt] { return passesStopped.load() || halt->load(); };
     const qsizetype count = items.size();
@@ -182,10 +183,10 @@ void runPass(const QList<FacePass::Item> &items, const QUuid &run, int workers,
 
 } // namespace
 
-void AppState::resetFaces()
+void PeopleState::resetFaces()
 {
-    if (d->faceRun)
-        setLive(*d->faceRun, false);
+    if (m_faceRun)
+        setLive(*m_faceRun, false);
     setFaceRun(std::nullopt);
     setFaceIndex({});
     setFacePrints({});
@@ -193,38 +194,38 @@ void AppState::resetFaces()
     setFacesDone(0);
 }
 
-bool AppState::endFacePasses(QDeadlineTimer deadline)
+bool PeopleState::endFacePasses(QDeadlineTimer deadline)
 {
-    d->faceHalt->store(true);
+    m_faceHalt->store(true);
     // Once the workers and their analyses have ended, what is left of a pass is handing over
     // what it found and saving the cache.
-    if (!d->facePasses.isEmpty()
+    if (!m_facePasses.isEmpty()
         && !(passPool().waitForDone(int(deadline.remainingTime()))
             && analysisPool().waitForDone(int(deadline.remainingTime()))))
         return false;
-    for (QFuture<void> &pass : d->facePasses)
+    for (QFuture<void> &pass : m_facePasses)
         pass.waitForFinished();
-    d->facePasses.clear();
+    m_facePasses.clear();
     return true;
 }
 
-void AppState::stopFaceScans()
+void PeopleState::stopFaceScans()
 {
     passesStopped = true;
-    if (d->faceRun)
-        setLive(*d->faceRun, false);
+    if (m_faceRun)
+        setLive(*m_faceRun, false);
 }
 
-void AppState::startFaceScan()
+void PeopleState::startFaceScan()
 {
     QList<FacePass::Item> items;
-    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
-        if (d->faceIndex.contains(photo->id())
+    for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
+        if (m_faceIndex.contains(photo->id())
             || FileKinds::videoExtensions().contains(QFileInfo(photo->url()).suffix().toLower()))
             continue;
         items.append({ photo->id(), photo->previewURL(), photo->previewIsRaw() });
     }
-    if (items.isEmpty() || d->faceRun || passesStopped)
+    if (items.isEmpty() || m_faceRun || passesStopped)
         return;
     const QUuid run = QUuid::createUuid();
     setLive(run, true);
@@ -233,20 +234,44 @@ void AppState::startFaceScan()
     setFacesDone(0);
     const bool rotational = ImagePipeline::shared().diskKind() == DiskKind::rotational;
     const int workers = FacePass::workerCount(QThread::idealThreadCount(), rotational);
-    const QPointer<AppState> state(this);
-    d->facePasses.removeIf([](const QFuture<void> &pass) { return pass.isFinished(); });
-    d->facePasses.append(QtConcurrent::run(QThreadPool::globalInstance(),
-        [items, run, workers, state, halt = d->faceHalt] {
+    const QPointer<PeopleState> state(this);
+    m_facePasses.removeIf([](const QFuture<void> &pass) { return pass.isFinished(); });
+    m_facePasses.append(QtConcurrent::run(QThreadPool::globalInstance(),
+        [items, run, workers, state, halt = m_faceHalt] {
             runPass(items, run, workers, state, halt);
         }));
 }
 
-void AppState::finishFaceScan(const QUuid &run)
+void PeopleState::finishFaceScan(const QUuid &run)
 {
-    if (d->faceRun != run)
+    if (m_faceRun != run)
         return;
     setLive(run, false);
     setFaceRun(std::nullopt);
     setFacesTotal(0);
     applyOwners();
+}
+
+void AppState::resetFaces()
+{
+    people().resetFaces();
+}
+
+void AppState::startFaceScan()
+{
+    people().startFaceScan();
+}
+
+void AppState::stopFaceScans()
+{
+    if (auto *faces = static_cast<PeopleState *>(featureObject(FeatureSlot::people)))
+        faces->stopFaceScans();
+    else
+        passesStopped = true;
+}
+
+bool AppState::endFacePasses(QDeadlineTimer deadline)
+{
+    auto *faces = static_cast<PeopleState *>(featureObject(FeatureSlot::people));
+    return !faces || faces->endFacePasses(deadline);
 }

@@ -1,10 +1,12 @@
 // Recognising the named people in the faces of the open folder, and writing their names into
 // the photos' IPTC persons list.
 
-#include "model/AppState.h"
+#include "people/PeopleState.h"
 
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
+#include "fileops/OpProgress.h"
 #include "iptc/WriteIPTC.h"
-#include "model/AppState_p.h"
 #include "people/PeopleIPTC.h"
 #include "people/PeopleLibrary.h"
 
@@ -12,29 +14,29 @@
 
 #include <limits>
 
-std::optional<FaceRecord> AppState::faceRecord(const FaceRef &ref) const
+std::optional<FaceRecord> PeopleState::faceRecord(const FaceRef &ref) const
 {
-    const auto it = d->faceIndex.constFind(ref.photo);
-    if (it == d->faceIndex.constEnd() || ref.index < 0 || ref.index >= it->size())
+    const auto it = m_faceIndex.constFind(ref.photo);
+    if (it == m_faceIndex.constEnd() || ref.index < 0 || ref.index >= it->size())
         return std::nullopt;
     return it->at(ref.index);
 }
 
-std::optional<FeaturePrint> AppState::facePrint(const FaceRef &ref)
+std::optional<FeaturePrint> PeopleState::facePrint(const FaceRef &ref)
 {
-    const auto cached = d->facePrints.constFind(ref);
-    if (cached != d->facePrints.constEnd())
+    const auto cached = m_facePrints.constFind(ref);
+    if (cached != m_facePrints.constEnd())
         return *cached;
     const std::optional<FaceRecord> record = faceRecord(ref);
     if (!record)
         return std::nullopt;
     std::optional<FeaturePrint> print = FeaturePrint::unarchive(record->print);
     if (print)
-        d->facePrints.insert(ref, *print);
+        m_facePrints.insert(ref, *print);
     return print;
 }
 
-std::optional<float> AppState::faceDistance(const FaceRef &ref, const QUuid &person)
+std::optional<float> PeopleState::faceDistance(const FaceRef &ref, const QUuid &person)
 {
     const std::optional<FeaturePrint> print = facePrint(ref);
     if (!print)
@@ -48,12 +50,12 @@ std::optional<float> AppState::faceDistance(const FaceRef &ref, const QUuid &per
     return nearest;
 }
 
-QList<FaceRef> AppState::allFaceRefs() const
+QList<FaceRef> PeopleState::allFaceRefs() const
 {
     QList<FaceRef> refs;
-    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
-        const auto it = d->faceIndex.constFind(photo->id());
-        if (it == d->faceIndex.constEnd())
+    for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
+        const auto it = m_faceIndex.constFind(photo->id());
+        if (it == m_faceIndex.constEnd())
             continue;
         for (int index = 0; index < it->size(); ++index)
             refs.append({ photo->id(), index });
@@ -61,7 +63,7 @@ QList<FaceRef> AppState::allFaceRefs() const
     return refs;
 }
 
-QHash<FaceRef, QUuid> AppState::matchFaces()
+QHash<FaceRef, QUuid> PeopleState::matchFaces()
 {
     PeopleLibrary &library = PeopleLibrary::shared();
     QHash<FaceRef, QUuid> owners;
@@ -87,13 +89,13 @@ QHash<FaceRef, QUuid> AppState::matchFaces()
     return owners;
 }
 
-void AppState::applyOwners()
+void PeopleState::applyOwners()
 {
     const QHash<FaceRef, QUuid> owners = matchFaces();
     QHash<QUuid, QSet<QUuid>> people;
     for (auto it = owners.constBegin(); it != owners.constEnd(); ++it)
         people[it.key().photo].insert(it.value());
-    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+    for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
         const QSet<QUuid> ids = people.value(photo->id());
         if (ids == photo->personIDs())
             continue;
@@ -101,26 +103,26 @@ void AppState::applyOwners()
         photo->setSearchCache(std::nullopt);
     }
     setPeopleVersion(peopleVersion() + 1);
-    const PhotoFilter &current = filter();
+    const PhotoFilter &current = m_state.filter();
     if (current.person || !current.words.isEmpty() || current.advanced
         || current.metaValueCount() > 0)
-        applyFilter(current);
+        m_state.applyFilter(current);
 }
 
-QFuture<void> AppState::writePeopleToIPTC(const std::optional<QUuid> &person)
+QFuture<void> PeopleState::writePeopleToIPTC(const std::optional<QUuid> &person)
 {
-    PhotoList chosen;
-    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+    AppState::PhotoList chosen;
+    for (const std::shared_ptr<Photo> &photo : std::as_const(m_state.photos())) {
         if (person ? photo->personIDs().contains(*person) : !photo->personIDs().isEmpty())
             chosen.append(photo);
     }
     if (chosen.isEmpty()) {
-        showToast(QStringLiteral("No hay imágenes con personas reconocidas"));
+        m_state.showToast(QStringLiteral("No hay imágenes con personas reconocidas"));
         return QtFuture::makeReadyFuture();
     }
     // The write refuses to start under another operation's progress: the window stays open
     // then, so the request is not lost unseen.
-    if (progress())
+    if (m_state.progress())
         return QtFuture::makeReadyFuture();
     QHash<QString, QStringList> names;
     const PeopleLibrary &library = PeopleLibrary::shared();
@@ -133,10 +135,18 @@ QFuture<void> AppState::writePeopleToIPTC(const std::optional<QUuid> &person)
         }
         names.insert(photo->url(), PeopleIPTC::sortedNames(found));
     }
-    setActiveSheet(std::nullopt);
-    return writeIPTC(*this, chosen, QStringLiteral("Escribiendo personas en IPTC"),
+    m_state.setActiveSheet(std::nullopt);
+    return writeIPTC(m_state, chosen, QStringLiteral("Escribiendo personas en IPTC"),
                      [names](const IPTCData &current, const IPTCTarget &target,
                              const std::optional<PhotoMeta> &) {
                          return PeopleIPTC::mergePersonNames(current, names.value(target.primary));
                      });
+}
+
+void PeopleState::openPeople()
+{
+    if (m_state.activeSheet() || m_state.progress())
+        return;
+    m_state.setActiveSheet(SheetKind::people);
+    startFaceScan();
 }
