@@ -7,7 +7,7 @@
 
 #include "BenchSupport.h"
 
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 #include "BenchSupport.h"
 
 #include "fileops/BatchRename.h"
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "fileops/FileJob.h"
 #include "fileops/RenameJournal.h"
 

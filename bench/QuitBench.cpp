@@ -11,7 +11,7 @@
 #include "BenchSupport.h"
 
 #include "catalog/CatalogControl.h"
-#include "catalog/CatalogProgress.h"
+#include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"

@@ -7,11 +7,11 @@
 
 #include "catalog/CatalogControl.h"
 
-#include "catalog/CatalogProgress.h"
+#include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
 #include "catalog/CatalogSearch.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/BackgroundTask.h"
 #include "model/GroupedNumber.h"
 #include "model/LoadToken.h"

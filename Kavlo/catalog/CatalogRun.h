@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/CatalogProgress.h"
+#include "model/CatalogProgress.h"
 #include "model/LoadToken.h"
 #include "model/PhotoMeta.h"
 #include "model/ScannedItem.h"

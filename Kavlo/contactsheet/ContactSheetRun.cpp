@@ -2,7 +2,7 @@
 
 #include "contactsheet/ContactItem.h"
 #include "contactsheet/ContactPdf.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 

@@ -2,7 +2,7 @@
 
 #include "ingest/NamePattern.h"
 #include "marks/IPTCTarget.h"
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "export/ExportItem.h"
 #include "export/ExportSettings.h"
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "platform/imageio/ImagePropertyKeys.h"
 
 #include <QByteArray>

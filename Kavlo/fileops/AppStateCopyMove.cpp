@@ -3,12 +3,12 @@
 
 #include "model/AppState.h"
 
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "fileops/FileJob.h"
 #include "fileops/FileOpsDialogs.h"
 #include "fileops/FolderNames.h"
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "marks/CameraID.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksFile.h"

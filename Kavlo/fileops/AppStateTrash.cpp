@@ -3,10 +3,10 @@
 
 #include "model/AppState.h"
 
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "fileops/FileJob.h"
 #include "fileops/FileOpsDialogs.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "fileops/TrashKinds.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/Facet.h"

@@ -1,7 +1,7 @@
 #include "fileops/DragOut.h"
 
 #include "fileops/FileOpKind.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "fileops/PhotoDragSource.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"

@@ -1,8 +1,8 @@
 #include "fileops/FileJob.h"
 
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "fileops/FolderNames.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "navigation/FolderPath.h"

@@ -5,7 +5,7 @@
 
 #include "platform/prefs/Preferences.h"
 #include "zoom/ZoomSyncGroup.h"
-#include "zoom/ZoomTarget.h"
+#include "model/ZoomTarget.h"
 
 void AppState::toggleCompareLink()
 {

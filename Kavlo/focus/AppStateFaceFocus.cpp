@@ -4,7 +4,7 @@
 #include "model/AppState.h"
 
 #include "focus/FaceFinder.h"
-#include "focus/FocusTarget.h"
+#include "model/FocusTarget.h"
 #include "model/Photo.h"
 #include "model/ViewMode.h"
 #include "platform/vision/FaceDetector.h"

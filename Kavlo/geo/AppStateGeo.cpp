@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/GeoUndo.h"
 #include "geo/PlaceNamer.h"
 #include "model/BackgroundTask.h"

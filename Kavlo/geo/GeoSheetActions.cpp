@@ -2,7 +2,7 @@
 
 #include "geo/GeoSheet.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/PlaceNamer.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"

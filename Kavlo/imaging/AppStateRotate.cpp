@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 
 void AppState::rotateSelection(int turn, const std::optional<PhotoList> &photos)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "iptc/IPTCEditor.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/WriteIPTC.h"
 #include "marks/IPTCTarget.h"

@@ -1,6 +1,6 @@
 #include "iptc/WriteIPTC.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/JPEGXMPWriter.h"
 #include "marks/MarksStore.h"

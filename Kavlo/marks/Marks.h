@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include <QByteArray>
 #include <QJsonValue>

@@ -8,7 +8,7 @@
 #include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Prefs.h"
-#include "zoom/ZoomTarget.h"
+#include "model/ZoomTarget.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 
 #include "model/AppState_p.h"
-#include "zoom/ZoomTarget.h"
+#include "model/ZoomTarget.h"
 
 #include <cmath>
 

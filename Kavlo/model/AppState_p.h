@@ -9,12 +9,12 @@
 
 #include <QFuture>
 
-#include "catalog/CatalogProgress.h"
-#include "fileops/CancelFlag.h"
-#include "fileops/OpProgress.h"
+#include "model/CatalogProgress.h"
+#include "model/CancelFlag.h"
+#include "model/OpProgress.h"
 #include "fileops/PhotoDragSource.h"
-#include "fileops/Toast.h"
-#include "focus/FocusTarget.h"
+#include "model/Toast.h"
+#include "model/FocusTarget.h"
 #include "iptc/IPTCTab.h"
 #include "marks/IPTCData.h"
 #include "marks/MarksBook.h"

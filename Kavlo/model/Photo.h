@@ -6,7 +6,7 @@
 #include "model/Facet.h"
 #include "model/FacetValue.h"
 #include "model/PhotoMeta.h"
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/CatalogExtra.h"
+#include "model/CatalogExtra.h"
 #include "model/ScannedItem.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "model/AppState.h"
 
-#include "catalog/CatalogProgress.h"
+#include "model/CatalogProgress.h"
 #include "model/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"

@@ -5,7 +5,7 @@
 
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "iptc/WriteIPTC.h"
 #include "people/PeopleIPTC.h"
 #include "people/PeopleLibrary.h"

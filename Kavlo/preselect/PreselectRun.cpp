@@ -5,8 +5,8 @@
 #include "preselect/PreselectRun.h"
 
 #include "model/AppState.h"
-#include "fileops/CancelFlag.h"
-#include "fileops/OpProgress.h"
+#include "model/CancelFlag.h"
+#include "model/OpProgress.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"

@@ -1,7 +1,7 @@
 #include "preselect/Preselection.h"
 
 #include "focus/SharpnessCache.h"
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "marks/CameraID.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"

@@ -1,7 +1,7 @@
 #include "preselect/TasteCenter.h"
 
-#include "fileops/CancelFlag.h"
-#include "fileops/OpProgress.h"
+#include "model/CancelFlag.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"

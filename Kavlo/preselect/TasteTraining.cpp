@@ -1,6 +1,6 @@
 #include "preselect/TasteTraining.h"
 
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "model/Photo.h"
 #include "preselect/PreviewPrint.h"
 

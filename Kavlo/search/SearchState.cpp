@@ -1,7 +1,7 @@
 #include "search/SearchState.h"
 
 #include "catalog/FolderSearchCenter.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"

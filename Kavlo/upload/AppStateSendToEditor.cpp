@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPLabels.h"
 #include "marks/XMPStore.h"

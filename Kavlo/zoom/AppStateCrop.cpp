@@ -8,7 +8,7 @@
 #include "model/Photo.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/queue/SerialQueue.h"
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "zoom/CropRatio.h"
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "zoom/ZoomSyncGroup.h"
 
 #include "platform/prefs/Preferences.h"
-#include "zoom/ZoomTarget.h"
+#include "model/ZoomTarget.h"
 
 #include <QScopedValueRollback>
 

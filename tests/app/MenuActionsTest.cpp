@@ -7,7 +7,7 @@
 
 #include "app/KavloCommands.h"
 #include "app/MenuBuilder.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "iptc/IPTCTab.h"
 #include "marks/IPTCData.h"
 #include "model/Photo.h"

@@ -7,7 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "catalog/CatalogControl.h"
-#include "catalog/CatalogProgress.h"
+#include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"

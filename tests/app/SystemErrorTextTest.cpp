@@ -3,7 +3,7 @@
 
 #include "MenuTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "navigation/FolderDialogs.h"
 #include "platform/files/SystemErrorText.h"
 

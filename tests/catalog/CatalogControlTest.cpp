@@ -6,9 +6,9 @@
 #include "CatalogTestSupport.h"
 
 #include "catalog/CatalogControl.h"
-#include "catalog/CatalogProgress.h"
+#include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/LoadToken.h"

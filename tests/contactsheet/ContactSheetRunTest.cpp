@@ -2,8 +2,8 @@
 
 #include "contactsheet/ContactPdf.h"
 #include "contactsheet/ContactSheetTestSupport.h"
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 

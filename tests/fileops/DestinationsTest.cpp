@@ -5,8 +5,8 @@
 
 #include "support/TempDir.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"

@@ -7,10 +7,10 @@
 
 #include "support/TempDir.h"
 
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "fileops/FileJob.h"
 #include "fileops/FolderNames.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/SystemErrorText.h"

@@ -2,7 +2,7 @@
 
 #include "support/TempDir.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "marks/MarksStore.h"
 #include "model/AppState.h"
 #include "platform/xattr/ExtendedAttributes.h"

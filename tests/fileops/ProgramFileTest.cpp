@@ -6,7 +6,7 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/DesktopApplications.h"

@@ -6,10 +6,10 @@
 
 #include "support/TempDir.h"
 
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 #include "fileops/FileOpKind.h"
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/CameraID.h"
 #include "marks/FlushMarkWrites.h"

@@ -3,9 +3,9 @@
 
 #include "BurstTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "zoom/ZoomSyncGroup.h"
-#include "zoom/ZoomTarget.h"
+#include "model/ZoomTarget.h"
 
 #include <gtest/gtest.h>
 

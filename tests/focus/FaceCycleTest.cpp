@@ -6,8 +6,8 @@
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
-#include "fileops/Toast.h"
-#include "focus/FocusTarget.h"
+#include "model/Toast.h"
+#include "model/FocusTarget.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"

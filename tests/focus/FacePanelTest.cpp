@@ -8,7 +8,7 @@
 #include "support/TempDir.h"
 
 #include "focus/CloseupCache.h"
-#include "focus/FocusTarget.h"
+#include "model/FocusTarget.h"
 #include "focus/ui/FacePanel.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"

@@ -3,7 +3,7 @@
 
 #include "BurstTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "focus/FocusReport.h"
 #include "model/ViewMode.h"
 

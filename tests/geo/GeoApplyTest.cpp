@@ -1,7 +1,7 @@
 #include "geo/GeoUndo.h"
 
 #include "GeoTestSupport.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"

@@ -1,7 +1,7 @@
 // The open map sheet: its size, the appear sequence, the strip's clicks, drops, undo steps,
 // notices and the camera clock, on an application state of its own.
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "GeoTestSupport.h"
 #include "imaging/ImagePipeline.h"

@@ -1,7 +1,7 @@
 // The map sheet's window offscreen: the strip's cells and clicks, the footer and the keys.
 
 #include "GeoTestSupport.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/ClusterCard.h"
 #include "geo/ui/GeoFooter.h"

@@ -1,7 +1,7 @@
 // The side panel's "Situar" and "Lugares" tabs offscreen, and the spot rows.
 
 #include "PlaceSearchSupport.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/SavedPlace.h"
 #include "geo/ui/GeoSidePanel.h"
 #include "geo/ui/PlaceTab.h"

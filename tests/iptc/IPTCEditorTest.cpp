@@ -5,8 +5,8 @@
 
 #include "IPTCTestSupport.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "iptc/IPTCLibrary.h"
 #include "marks/IPTCTarget.h"
 #include "model/AppState.h"

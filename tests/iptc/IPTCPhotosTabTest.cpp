@@ -7,8 +7,8 @@
 
 #include "IPTCTestSupport.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTab.h"

@@ -3,10 +3,10 @@
 // applies nothing, and the window stays; Ctrl+Return saves the photos tab, the one key the
 // window gives to writing. The photo's file is compared byte for byte and read back by exiftool.
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "iptc/IPTCTab.h"
 #include "model/SheetKind.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTemplateEdits.h"

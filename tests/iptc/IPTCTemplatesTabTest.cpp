@@ -5,8 +5,8 @@
 
 #include "iptc/ui/IPTCTemplatesTab.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "iptc/IPTCJson.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTab.h"

@@ -3,7 +3,7 @@
 
 #include "iptc/WriteIPTC.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "marks/IPTCTarget.h"
 #include "marks/JPEGXMPWriter.h"
 #include "model/AppState.h"

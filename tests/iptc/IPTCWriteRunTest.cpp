@@ -4,8 +4,8 @@
 
 #include "iptc/WriteIPTC.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "iptc/IPTCLibrary.h"
 #include "marks/IPTCTarget.h"
 #include "marks/MarksStore.h"

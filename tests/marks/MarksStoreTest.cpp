@@ -1,6 +1,6 @@
 #include "MarksTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksStore.h"

@@ -1,7 +1,7 @@
 #include "MarksTestSupport.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksStore.h"

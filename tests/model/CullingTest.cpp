@@ -6,10 +6,10 @@
 #include "support/FixtureMaker.h"
 #include "support/Tools.h"
 
-#include "fileops/OpProgress.h"
-#include "focus/FocusTarget.h"
+#include "model/OpProgress.h"
+#include "model/FocusTarget.h"
 #include "model/LoadToken.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksFile.h"

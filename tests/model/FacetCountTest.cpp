@@ -1,6 +1,6 @@
 #include "model/AppState.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/FacetGroup.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"

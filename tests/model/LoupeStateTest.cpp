@@ -2,8 +2,8 @@
 // the magnified point, closing, the image that arrives for the photo still shown, and the hover
 // reports of the thumbnail cells. Also the clearing of the "new" badges.
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/LoupeState.h"

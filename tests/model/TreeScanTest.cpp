@@ -1,4 +1,4 @@
-#include "catalog/CatalogProgress.h"
+#include "model/CatalogProgress.h"
 #include "model/AppState.h"
 #include "model/FileKinds.h"
 #include "model/FolderListing.h"

@@ -5,7 +5,7 @@
 #include "NavigationTestSupport.h"
 #include "WatchTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "marks/Marks.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"

@@ -6,9 +6,9 @@
 #include "search/SearchState.h"
 #include "support/TempDir.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/SheetKind.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"

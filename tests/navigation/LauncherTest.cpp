@@ -15,7 +15,7 @@
 #include "app/RecentsButton.h"
 #include "app/RecentsDrawer.h"
 #include "app/SettingsButton.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"

@@ -6,8 +6,8 @@
 #include "NavigationTestSupport.h"
 #include "WatchTestSupport.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "navigation/DelayedTask.h"

@@ -5,7 +5,7 @@
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/Photo.h"

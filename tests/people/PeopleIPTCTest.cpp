@@ -6,8 +6,8 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/PhotoMeta.h"
 #include "people/PeopleIPTC.h"

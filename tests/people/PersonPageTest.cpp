@@ -4,7 +4,7 @@
 #include "PeopleWindowSupport.h"
 
 #include "model/PhotoFilter.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/ViewMode.h"
 #include "people/PeopleState.h"
 #include "people/ui/FaceGrid.h"

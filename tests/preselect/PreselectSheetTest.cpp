@@ -3,7 +3,7 @@
 
 #include "PreselectTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "preselect/Preselection.h"
 #include "preselect/ui/PreselectSheet.h"
 #include "settings/Appearance.h"

@@ -5,9 +5,9 @@
 #include "PreselectTestSupport.h"
 
 #include "focus/SharpnessCache.h"
-#include "fileops/CancelFlag.h"
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/CancelFlag.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "model/PhotoFilter.h"
 #include "preselect/PreselectOptions.h"
 #include "preselect/PreselectRun.h"

@@ -4,9 +4,9 @@
 
 #include "PreselectTestSupport.h"
 
-#include "fileops/CancelFlag.h"
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/CancelFlag.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "model/SortKey.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteStore.h"

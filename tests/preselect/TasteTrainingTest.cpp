@@ -3,7 +3,7 @@
 
 #include "preselect/TasteTraining.h"
 
-#include "fileops/CancelFlag.h"
+#include "model/CancelFlag.h"
 
 #include <gtest/gtest.h>
 

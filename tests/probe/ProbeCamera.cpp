@@ -11,7 +11,7 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"

@@ -4,7 +4,7 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/DateFormatter.h"

@@ -30,7 +30,7 @@
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
 #include "catalog/FolderSearchCenter.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "search/SearchRule.h"

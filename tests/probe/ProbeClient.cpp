@@ -12,9 +12,9 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"

@@ -29,7 +29,7 @@
 #include "contactsheet/ContactPdf.h"
 #include "contactsheet/ContactPreview.h"
 #include "contactsheet/ContactSheetRun.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"

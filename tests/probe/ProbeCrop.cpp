@@ -16,12 +16,12 @@
 #include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

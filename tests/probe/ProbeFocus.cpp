@@ -14,7 +14,7 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "focus/FocusReport.h"
 #include "focus/SharpnessPass.h"
 #include "marks/FlushMarkWrites.h"

@@ -47,8 +47,8 @@
 #include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "iptc/IPTCCodeEdits.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"

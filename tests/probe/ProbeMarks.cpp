@@ -19,7 +19,7 @@
 #include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksFile.h"

@@ -20,7 +20,7 @@
 
 #include "fileops/DragOut.h"
 #include "fileops/OtherFiles.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/ProgramFile.h"

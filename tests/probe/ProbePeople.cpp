@@ -32,7 +32,7 @@
 #include "people/PeopleState.h"
 #include "platform/vision/FaceDetector.h"
 #include "platform/vision/FeaturePrint.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 
 #include <QDir>
 #include <QEventLoop>

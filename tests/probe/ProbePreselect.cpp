@@ -14,8 +14,8 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/FileKinds.h"

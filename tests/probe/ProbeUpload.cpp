@@ -16,7 +16,7 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/keychain/Keychain.h"

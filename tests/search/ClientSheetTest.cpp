@@ -9,8 +9,8 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"

@@ -5,8 +5,8 @@
 #include "search/ui/FacetSectionView.h"
 #include "search/ui/FacetTab.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"

@@ -2,7 +2,7 @@
 #include "search/ui/BrowseBanner.h"
 #include "search/ui/QuickSearchField.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"

@@ -3,7 +3,7 @@
 
 #include "PaneTestSupport.h"
 #include "focus/BurstTestSupport.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "focus/SharpnessCache.h"
 #include "model/AppState.h"
 #include "model/SortKey.h"

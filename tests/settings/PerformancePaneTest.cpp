@@ -5,7 +5,7 @@
 
 #include "support/TempDir.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "imaging/DiskImageCache.h"
 #include "model/AppState.h"
 #include "people/FaceCache.h"

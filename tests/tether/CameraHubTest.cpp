@@ -4,7 +4,7 @@
 #include "support/TempDir.h"
 #include "tether/TetherTestHelpers.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "navigation/DelayedTask.h"
 #include "platform/prefs/Preferences.h"

@@ -7,7 +7,7 @@
 #include "support/TextFit.h"
 #include "support/TempDir.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"

@@ -5,7 +5,7 @@
 #include "UploadTestServers.h"
 #include "UploadTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"

@@ -9,7 +9,7 @@
 #include "support/TempDir.h"
 
 #include "export/ExportPreset.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"

@@ -7,8 +7,8 @@
 #include "support/Tools.h"
 
 #include "fileops/DragOut.h"
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "fileops/ui/DropBadge.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "navigation/FolderCoverCache.h"

@@ -3,9 +3,9 @@
 
 #include "ViewsTestSupport.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/SheetKind.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "navigation/FolderCoverCache.h"
 #include "navigation/FolderHistory.h"
 #include "navigation/Navigator.h"

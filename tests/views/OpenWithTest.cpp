@@ -6,7 +6,7 @@
 #include "GridTestSupport.h"
 #include "MenuTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "platform/workspace/ProgramFile.h"

@@ -7,7 +7,7 @@
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 #include "support/TempDir.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "views/folders/FolderGridView.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "GridTestSupport.h"
 #include "MenuTestSupport.h"
 
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTab.h"
 #include "settings/Appearance.h"

@@ -3,7 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
 #include "views/window/ContentView.h"

@@ -3,7 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"

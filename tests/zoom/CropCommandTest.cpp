@@ -1,12 +1,12 @@
 #include "marks/MarksTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksStore.h"
 #include "model/AppState.h"
 #include "platform/xattr/ExtendedAttributes.h"
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include "support/TempDir.h"
 #include "support/Tools.h"

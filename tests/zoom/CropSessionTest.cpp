@@ -4,7 +4,7 @@
 
 #include "support/AppSession.h"
 
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include <QImage>
 #include <QJsonDocument>

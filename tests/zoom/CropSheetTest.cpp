@@ -1,6 +1,6 @@
 #include "marks/MarksTestSupport.h"
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"

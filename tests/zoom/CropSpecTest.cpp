@@ -1,5 +1,5 @@
 #include "zoom/CropRatio.h"
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include <gtest/gtest.h>
 

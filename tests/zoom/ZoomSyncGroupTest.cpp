@@ -5,7 +5,7 @@
 
 #include "views/ViewsTestSupport.h"
 #include "zoom/ZoomSyncGroup.h"
-#include "zoom/ZoomTarget.h"
+#include "model/ZoomTarget.h"
 
 #include <gtest/gtest.h>
 

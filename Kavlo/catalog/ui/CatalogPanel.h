@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/CatalogProgress.h"
+#include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 
 #include <QWidget>

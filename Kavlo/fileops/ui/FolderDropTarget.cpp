@@ -1,7 +1,7 @@
 #include "fileops/ui/FolderDropTarget.h"
 
 #include "fileops/DragOut.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 
 #include <QDir>

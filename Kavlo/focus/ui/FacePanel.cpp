@@ -1,7 +1,7 @@
 #include "focus/ui/FacePanel.h"
 
 #include "focus/CloseupCache.h"
-#include "focus/FocusTarget.h"
+#include "model/FocusTarget.h"
 #include "focus/SharpResult.h"
 #include "model/AppState.h"
 #include "model/FileKinds.h"

@@ -1,6 +1,6 @@
 #include "geo/ui/GeoFooter.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "model/AppState.h"
 #include "views/common/Accent.h"

@@ -1,6 +1,6 @@
 #include "geo/ui/GeoSheetView.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/ClusterCard.h"
 #include "geo/ui/GeoFooter.h"

@@ -1,6 +1,6 @@
 #include "geo/ui/PlaceTab.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "views/common/WrapCheckBox.h"

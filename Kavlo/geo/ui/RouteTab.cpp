@@ -1,6 +1,6 @@
 #include "geo/ui/RouteTab.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "geo/ui/RouteTimeline.h"

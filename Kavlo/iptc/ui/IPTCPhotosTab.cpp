@@ -1,6 +1,6 @@
 #include "iptc/ui/IPTCPhotosTab.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTab.h"

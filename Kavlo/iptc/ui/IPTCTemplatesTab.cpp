@@ -1,6 +1,6 @@
 #include "iptc/ui/IPTCTemplatesTab.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTemplateEdits.h"
 #include "iptc/ui/IPTCCard.h"

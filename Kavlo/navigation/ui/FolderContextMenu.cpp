@@ -1,7 +1,7 @@
 #include "navigation/ui/FolderContextMenu.h"
 
 #include "fileops/FileReveal.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "navigation/FolderPath.h"

@@ -1,6 +1,6 @@
 #include "search/ui/ClientSelectionSheet.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/AppState.h"

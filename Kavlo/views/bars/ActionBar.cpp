@@ -1,8 +1,8 @@
 #include "views/bars/ActionBar.h"
 
-#include "fileops/CancelFlag.h"
-#include "fileops/OpProgress.h"
-#include "fileops/Toast.h"
+#include "model/CancelFlag.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "model/AppState.h"
 #include "upload/UploadQueue.h"
 #include "upload/ui/UploadIndicator.h"

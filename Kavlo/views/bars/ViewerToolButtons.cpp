@@ -1,6 +1,6 @@
 #include "views/bars/ViewerToolButtons.h"
 
-#include "focus/FocusTarget.h"
+#include "model/FocusTarget.h"
 #include "model/AppState.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"

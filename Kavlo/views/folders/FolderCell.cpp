@@ -1,6 +1,6 @@
 #include "views/folders/FolderCell.h"
 
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderPath.h"

@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 #include "fileops/DragOut.h"
-#include "fileops/OpProgress.h"
+#include "model/OpProgress.h"
 #include "fileops/ui/DropBadge.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "fileops/ui/OtherFileCellMenu.h"

@@ -2,7 +2,7 @@
 
 #include "app/LauncherOverlay.h"
 #include "app/RecentsDrawer.h"
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 #include "focus/ui/FacePanel.h"
 #include "model/AppState.h"
 #include "navigation/ui/SidebarView.h"

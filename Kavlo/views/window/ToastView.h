@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileops/Toast.h"
+#include "model/Toast.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "focus/FocusTarget.h"
-#include "zoom/ZoomTarget.h"
+#include "model/FocusTarget.h"
+#include "model/ZoomTarget.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

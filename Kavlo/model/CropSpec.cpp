@@ -1,4 +1,4 @@
-#include "zoom/CropSpec.h"
+#include "model/CropSpec.h"
 
 #include "marks/JsonText.h"
 
