@@ -1,6 +1,7 @@
 #include "app/PhotoCommands.h"
 
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
 #include "iptc/WriteIPTC.h"
 #include "marks/IPTCData.h"
@@ -117,16 +118,16 @@ void PhotoCommands::buildIPTC(QMenu *menu)
 {
     AppState &state = m_state;
     item(menu, QStringLiteral("Editar datos IPTC…"), QStringLiteral("⌘e"),
-        [&state] { state.openIPTC(IPTCTab::photos); });
+        [&state] { state.iptc().openIPTC(IPTCTab::photos); });
     m_templates = submenu(menu, QStringLiteral("Aplicar plantilla"));
     menu->addSeparator();
-    item(menu, QStringLiteral("Copiar datos IPTC"), QString(), [&state] { state.copyIPTC(); });
+    item(menu, QStringLiteral("Copiar datos IPTC"), QString(), [&state] { state.iptc().copyIPTC(); });
     item(menu, QStringLiteral("Pegar datos IPTC"), QString(), [&state] { pasteIPTC(state); });
     menu->addSeparator();
     item(menu, QStringLiteral("Plantillas IPTC…"), QString(),
-        [&state] { state.openIPTC(IPTCTab::templates); });
+        [&state] { state.iptc().openIPTC(IPTCTab::templates); });
     item(menu, QStringLiteral("Códigos de personas…"), QString(),
-        [&state] { state.openIPTC(IPTCTab::codes); });
+        [&state] { state.iptc().openIPTC(IPTCTab::codes); });
 }
 
 void PhotoCommands::buildMarks(QMenu *menu)
@@ -249,7 +250,7 @@ void PhotoCommands::fillTemplates()
     AppState &state = m_state;
     for (const IPTCTemplate &iptcTemplate : templates) {
         item(m_templates, escaped(iptcTemplate.name), QString(),
-            [&state, iptcTemplate] { state.applyIPTCTemplate(iptcTemplate); });
+            [&state, iptcTemplate] { state.iptc().applyIPTCTemplate(iptcTemplate); });
     }
 }
 
@@ -274,7 +275,7 @@ QString PhotoCommands::editorTitle(const std::optional<EditorApp> &editor)
 
 void PhotoCommands::pasteIPTC(AppState &state)
 {
-    const std::optional<IPTCData> &copied = state.iptcClipboard();
+    const std::optional<IPTCData> &copied = state.iptc().iptcClipboard();
     if (!copied || copied->isEmpty()) {
         state.showToast(QStringLiteral("Primero copia los datos IPTC de una imagen"));
         return;

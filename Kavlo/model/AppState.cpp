@@ -687,16 +687,6 @@ void AppState::setNewCount(int value)
     assign(d->newCount, value, &AppState::newCountChanged);
 }
 
-IPTCTab AppState::iptcTab() const
-{
-    return d->iptcTab;
-}
-
-void AppState::setIptcTab(IPTCTab value)
-{
-    assign(d->iptcTab, value, &AppState::iptcTabChanged);
-}
-
 // ---- Plain properties ---------------------------------------------------------------------
 
 const AppState::FaceCycle &AppState::faceCycle() const
@@ -887,16 +877,6 @@ const QHash<QString, qint64> &AppState::watchPending() const
 void AppState::setWatchPending(const QHash<QString, qint64> &value)
 {
     d->watchPending = value;
-}
-
-const std::optional<IPTCData> &AppState::iptcClipboard() const
-{
-    return d->iptcClipboard;
-}
-
-void AppState::setIptcClipboard(const std::optional<IPTCData> &value)
-{
-    d->iptcClipboard = value;
 }
 
 AppState::TaskHandle AppState::dragMonitor() const

@@ -37,6 +37,7 @@ class Photo;
 class PhotoDragSource;
 class Preferences;
 class SearchState;
+class IPTCState;
 class PeopleState;
 class ZoomSyncGroup;
 struct CatalogProgress;
@@ -46,8 +47,6 @@ struct FacetCount;
 template <typename T> class QFuture;
 struct FocusTarget;
 struct FolderDiff;
-struct IPTCData;
-struct IPTCTemplate;
 struct GeoPoint;
 struct GeoUndo;
 struct OpProgress;
@@ -60,7 +59,6 @@ struct Toast;
 struct UploadServer;
 
 enum class FileOpKind;
-enum class IPTCTab;
 enum class NameCase;
 
 struct AppStatePrivate;
@@ -246,8 +244,6 @@ public:
     void setResultsPlace(const std::optional<QString> &place);
     int newCount() const;
     void setNewCount(int count);
-    IPTCTab iptcTab() const;
-    void setIptcTab(IPTCTab tab);
 
     // ---- Feature objects ---------------------------------------------------------------------
     // Each later feature keeps its state and operations in an object of its own folder. The
@@ -258,8 +254,10 @@ public:
 
     PeopleState &people() const;      // people/PeopleState.cpp
 
+    IPTCState &iptc() const;          // iptc/IPTCState.cpp
+
     // Where the state keeps them.
-    enum class FeatureSlot { people, search, count };
+    enum class FeatureSlot { iptc, people, search, count };
 
     // ---- Companion objects, made once --------------------------------------------------------
 
@@ -308,8 +306,6 @@ public:
     void setSubfolderTask(TaskHandle task);
     const QHash<QString, qint64> &watchPending() const;
     void setWatchPending(const QHash<QString, qint64> &pending);
-    const std::optional<IPTCData> &iptcClipboard() const;
-    void setIptcClipboard(const std::optional<IPTCData> &data);
     TaskHandle dragMonitor() const;
     void setDragMonitor(TaskHandle monitor);
     const std::shared_ptr<Photo> &hoverPhoto() const;
@@ -792,10 +788,6 @@ public:
                       const std::optional<PhotoList> &photos = std::nullopt); // upload
     void sendToEditor(const std::optional<EditorApp> &editor,
                       const std::optional<PhotoList> &photos = std::nullopt); // upload
-    void openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos = std::nullopt); // iptc
-    void copyIPTC();                   // iptc
-    void applyIPTCTemplate(const IPTCTemplate &iptcTemplate,
-                           const std::optional<PhotoList> &photos = std::nullopt); // iptc
     void openPreselection();           // preselect
     void openTaste();                  // preselect
     void openMap();                    // geo
@@ -888,7 +880,6 @@ Q_SIGNALS:
     void secondScreenOnChanged();
     void resultsPlaceChanged();
     void newCountChanged();
-    void iptcTabChanged();
     // A folder load has run all its steps (not emitted for a load overtaken by another).
     void folderLoaded();
 

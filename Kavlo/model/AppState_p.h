@@ -15,8 +15,6 @@
 #include "fileops/PhotoDragSource.h"
 #include "model/Toast.h"
 #include "model/FocusTarget.h"
-#include "iptc/IPTCTab.h"
-#include "marks/IPTCData.h"
 #include "marks/MarksBook.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
@@ -117,8 +115,6 @@ struct AppStatePrivate
     AppState::TaskHandle subfolderTask;
     QHash<QString, qint64> watchPending;
     int newCount = 0;
-    IPTCTab iptcTab = IPTCTab::photos;
-    std::optional<IPTCData> iptcClipboard;
     AppState::TaskHandle dragMonitor;
     std::shared_ptr<Photo> hoverPhoto;
     std::optional<AppState::DragStart> dragStart;

@@ -3,6 +3,7 @@
 // most the button its window gives Return to, never another (a button that writes above all);
 // and the prominent look that some actions have without Return.
 
+#include "iptc/IPTCState.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -132,7 +133,7 @@ QDialog *iptcWindow(AppState &state, IPTCTab tab)
 {
     IPTCLibrary::shared().setTemplates({ IPTCLibrary::defaultTemplate() });
     IPTCLibrary::shared().setCodeLists({});
-    state.setIptcTab(tab);
+    state.iptc().setIptcTab(tab);
     return sheet(state, SheetKind::iptc);
 }
 

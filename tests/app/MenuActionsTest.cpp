@@ -7,6 +7,7 @@
 
 #include "app/KavloCommands.h"
 #include "app/MenuBuilder.h"
+#include "iptc/IPTCState.h"
 #include "model/Toast.h"
 #include "iptc/IPTCTab.h"
 #include "marks/IPTCData.h"
@@ -63,7 +64,7 @@ TEST_F(MenuTest, SheetItemsOpenTheirSheetOnlyWhenTheyMay)
     EXPECT_FALSE(m_state->activeSheet());
     choose(QStringLiteral("Imágenes/Datos IPTC/Plantillas IPTC…"));
     EXPECT_EQ(m_state->activeSheet(), SheetKind::iptc);
-    EXPECT_EQ(m_state->iptcTab(), IPTCTab::templates);
+    EXPECT_EQ(m_state->iptc().iptcTab(), IPTCTab::templates);
     m_state->setActiveSheet(std::nullopt);
     choose(QStringLiteral("Archivo/Catálogo de discos…"));
     EXPECT_EQ(m_state->activeSheet(), SheetKind::catalog);
@@ -169,7 +170,7 @@ TEST_F(MenuTest, PastingIPTCWithNothingCopiedOnlySaysSo)
     const QByteArray before = m_dir.read(QStringLiteral("p/a.jpg"));
     for (const std::optional<IPTCData> &copied :
         { std::optional<IPTCData>(), std::optional<IPTCData>(IPTCData()) }) {
-        m_state->setIptcClipboard(copied);
+        m_state->iptc().setIptcClipboard(copied);
         m_state->setToast(std::nullopt);
         choose(QStringLiteral("Imágenes/Datos IPTC/Pegar datos IPTC"));
         EXPECT_EQ(

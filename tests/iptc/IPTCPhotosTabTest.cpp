@@ -3,6 +3,7 @@
 // the touched fields (read back by exiftool), the steps to the neighbouring photos, and the save
 // bar while another long operation runs.
 
+#include "iptc/IPTCState.h"
 #include "iptc/ui/IPTCPhotosTab.h"
 
 #include "IPTCTestSupport.h"
@@ -353,9 +354,9 @@ TEST_F(IPTCPhotosTab, theMenusApplyStoreAndCopy)
     EXPECT_EQ(toast(), QStringLiteral("{año} copiada: pégala en el campo que quieras"));
 
     // "Gestionar plantillas…" switches the window's tab once the menu is done.
-    m_state.setIptcTab(IPTCTab::photos);
+    m_state.iptc().setIptcTab(IPTCTab::photos);
     actions.at(6)->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_state.iptcTab() == IPTCTab::templates; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_state.iptc().iptcTab() == IPTCTab::templates; }, 30000));
 }
 
 TEST_F(IPTCPhotosTab, aSaveWritesOnlyTheTouchedFieldsThenCloses)

@@ -3,6 +3,7 @@
 // applies nothing, and the window stays; Ctrl+Return saves the photos tab, the one key the
 // window gives to writing. The photo's file is compared byte for byte and read back by exiftool.
 
+#include "iptc/IPTCState.h"
 #include "model/OpProgress.h"
 #include "iptc/IPTCTab.h"
 #include "model/SheetKind.h"
@@ -84,7 +85,7 @@ protected:
     // The window on that tab, active, made by the router as the main window makes it.
     QDialog &openWindow(IPTCTab tab)
     {
-        m_state.setIptcTab(tab);
+        m_state.iptc().setIptcTab(tab);
         m_dialog.reset(SheetRouter::makeDialog(SheetKind::iptc, m_state, nullptr));
         m_dialog->show();
         m_dialog->activateWindow();

@@ -1,6 +1,7 @@
 // The IPTC window: its tab switch bound to the state, tabs made anew, the help button, and the
 // ways out.
 
+#include "iptc/IPTCState.h"
 #include "iptc/ui/IPTCSheet.h"
 
 #include "iptc/IPTCTab.h"
@@ -23,7 +24,7 @@ namespace {
 TEST(IPTCSheet, showsThreeSegmentsBoundToTheStatesTab)
 {
     AppState state;
-    state.setIptcTab(IPTCTab::templates);
+    state.iptc().setIptcTab(IPTCTab::templates);
     QDialog dialog;
     IPTCSheet sheet(state, dialog);
     SegmentedPicker *picker = sheet.tabPicker();
@@ -36,9 +37,9 @@ TEST(IPTCSheet, showsThreeSegmentsBoundToTheStatesTab)
     EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcTemplatesTab"));
 
     picker->segment(2)->click();
-    EXPECT_EQ(state.iptcTab(), IPTCTab::codes);
+    EXPECT_EQ(state.iptc().iptcTab(), IPTCTab::codes);
     EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcCodesTab"));
-    state.setIptcTab(IPTCTab::photos);
+    state.iptc().setIptcTab(IPTCTab::photos);
     EXPECT_TRUE(picker->segment(0)->isChecked());
     EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcPhotosTab"));
 }
@@ -49,8 +50,8 @@ TEST(IPTCSheet, aTabIsMadeAnewAtEverySwitch)
     QDialog dialog;
     IPTCSheet sheet(state, dialog);
     const QPointer<QWidget> first = sheet.content();
-    state.setIptcTab(IPTCTab::templates);
-    state.setIptcTab(IPTCTab::photos);
+    state.iptc().setIptcTab(IPTCTab::templates);
+    state.iptc().setIptcTab(IPTCTab::photos);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcPhotosTab"));
 }

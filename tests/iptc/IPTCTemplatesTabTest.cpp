@@ -3,6 +3,7 @@
 // the tab itself offscreen: selection, the column's marks and buttons, the name field's
 // rewrite per keystroke, stale edits, and applying a template to a real photo (read by exiftool).
 
+#include "iptc/IPTCState.h"
 #include "iptc/ui/IPTCTemplatesTab.h"
 
 #include "model/OpProgress.h"
@@ -596,10 +597,10 @@ TEST_F(IPTCTemplatesTab, applyingWritesOnlyTheTemplatesFilledFields)
 TEST_F(IPTCTemplatesTab, theWindowHostsTheTwoLibraryTabs)
 {
     QDialog dialog;
-    m_state.setIptcTab(IPTCTab::templates);
+    m_state.iptc().setIptcTab(IPTCTab::templates);
     IPTCSheet sheet(m_state, dialog);
     EXPECT_NE(qobject_cast<::IPTCTemplatesTab *>(sheet.content()), nullptr);
-    m_state.setIptcTab(IPTCTab::codes);
+    m_state.iptc().setIptcTab(IPTCTab::codes);
     EXPECT_NE(qobject_cast<::IPTCCodesTab *>(sheet.content()), nullptr);
 }
 

@@ -2,6 +2,7 @@
 // marks attributes written again, a state that goes away mid-run, the refused run, and real
 // files read back by exiftool.
 
+#include "iptc/IPTCState.h"
 #include "iptc/WriteIPTC.h"
 
 #include "model/OpProgress.h"
@@ -293,15 +294,15 @@ TEST(IPTCWriteRun, copyAndPasteGoThroughTheClipboard)
     state.setPhotos(photos);
     state.setVisible(photos);
     state.setCurrentIndex(1);
-    state.copyIPTC();
-    ASSERT_TRUE(QTest::qWaitFor([&state] { return state.iptcClipboard().has_value(); }, 10000));
-    EXPECT_TRUE(state.iptcClipboard()->isEmpty());
+    state.iptc().copyIPTC();
+    ASSERT_TRUE(QTest::qWaitFor([&state] { return state.iptc().iptcClipboard().has_value(); }, 10000));
+    EXPECT_TRUE(state.iptc().iptcClipboard()->isEmpty());
     EXPECT_EQ(toastOf(state), QStringLiteral("Esta imagen no tiene datos IPTC"));
     state.setCurrentIndex(0);
-    state.copyIPTC();
-    ASSERT_TRUE(QTest::qWaitFor([&state] { return !state.iptcClipboard()->isEmpty(); }, 10000));
+    state.iptc().copyIPTC();
+    ASSERT_TRUE(QTest::qWaitFor([&state] { return !state.iptc().iptcClipboard()->isEmpty(); }, 10000));
     EXPECT_EQ(toastOf(state), QStringLiteral("Datos IPTC copiados (3 campos)"));
-    EXPECT_EQ(*state.iptcClipboard(), copied);
+    EXPECT_EQ(*state.iptc().iptcClipboard(), copied);
 
     // Pasting replaces the lists, whatever they held.
     IPTCData own;
@@ -336,7 +337,7 @@ TEST(IPTCWriteRun, aTemplateWithNoFieldWritesNoFileAndStillCountsThePhotos)
     });
     IPTCTemplate verano { QUuid::createUuid(), QStringLiteral("Verano"), {}, IPTCListMode::add };
     verano.data.setText(IPTCKey::city, QStringLiteral("  "));
-    state.applyIPTCTemplate(verano, photos);
+    state.iptc().applyIPTCTemplate(verano, photos);
     ASSERT_TRUE(QTest::qWaitFor([&state] { return state.toast().has_value(); }, 30000));
     EXPECT_EQ(titles.value(0), QStringLiteral("Aplicando «Verano»"));
     EXPECT_EQ(toastOf(state), QStringLiteral("Datos IPTC guardados en 2 imágenes"));

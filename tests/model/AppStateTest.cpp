@@ -1,3 +1,4 @@
+#include "iptc/IPTCState.h"
 #include "model/AppState.h"
 
 #include "model/CatalogProgress.h"
@@ -79,7 +80,7 @@ TEST(AppState, DefaultsWithAnEmptyPreferenceStore)
     EXPECT_FALSE(state.activeSheet());
     EXPECT_EQ(state.browseMode(), BrowseMode::folder);
     EXPECT_EQ(state.gridTool(), GridTool::arrow);
-    EXPECT_EQ(state.iptcTab(), IPTCTab::photos);
+    EXPECT_EQ(state.iptc().iptcTab(), IPTCTab::photos);
     EXPECT_EQ(state.search().advancedScope(), SearchScope::tree);
     ASSERT_EQ(state.search().advancedDraft().rules.size(), 1);
     EXPECT_TRUE(state.search().advancedDraft().all);
@@ -239,7 +240,6 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         {"secondScreenOnChanged", [](AppState &s) { s.setSecondScreenOn(true); }},
         {"resultsPlaceChanged", [](AppState &s) { s.setResultsPlace(QStringLiteral("Disco")); }},
         {"newCountChanged", [](AppState &s) { s.setNewCount(5); }},
-        {"iptcTabChanged", [](AppState &s) { s.setIptcTab(IPTCTab::codes); }},
     };
     QStringList covered;
     for (const Case &c : cases) {

@@ -47,6 +47,7 @@
 #include "ProbeSupport.h"
 #include "ProbeRegistry.h"
 
+#include "iptc/IPTCState.h"
 #include "model/OpProgress.h"
 #include "model/Toast.h"
 #include "iptc/IPTCCodeEdits.h"
@@ -269,7 +270,7 @@ int applyCommand(AppState &state, const QStringList &arguments)
             return fail(QStringLiteral("unknown photo in --select"), 2);
         photos = *selected;
     }
-    return runAndReport(state, [&state, &chosen, photos] { state.applyIPTCTemplate(*chosen, photos); });
+    return runAndReport(state, [&state, &chosen, photos] { state.iptc().applyIPTCTemplate(*chosen, photos); });
 }
 
 int editCommand(AppState &state, const QStringList &arguments)
@@ -312,7 +313,7 @@ bool copyFrom(AppState &state, const std::shared_ptr<Photo> &photo)
 {
     state.setCurrentIndex(int(state.visible().indexOf(photo)));
     state.setToast(std::nullopt);
-    state.copyIPTC();
+    state.iptc().copyIPTC();
     return waitFor(state, &AppState::toastChanged, [&state] { return state.toast().has_value(); });
 }
 
@@ -328,7 +329,7 @@ int copyCommand(AppState &state, const QStringList &arguments)
     printJson(QJsonObject{{QStringLiteral("toast"), state.toast()->message},
                           {QStringLiteral("progress"), QJsonArray()},
                           {QStringLiteral("summaries"), summaries(state)},
-                          {QStringLiteral("clipboard"), state.iptcClipboard()->toJson()}});
+                          {QStringLiteral("clipboard"), state.iptc().iptcClipboard()->toJson()}});
     return 0;
 }
 
@@ -341,7 +342,7 @@ int pasteCommand(AppState &state, const QStringList &arguments)
         return fail(QStringLiteral("iptc paste needs --from and --to with photos of DIR"), 2);
     if (!copyFrom(state, from))
         return fail(QStringLiteral("the copy did not finish"));
-    const IPTCData copied = *state.iptcClipboard();
+    const IPTCData copied = *state.iptc().iptcClipboard();
     const QList<IPTCKey> filled = copied.filledKeys();
     const QSet<IPTCKey> keys(filled.cbegin(), filled.cend());
     // As the paste command does.

@@ -5,6 +5,7 @@
 
 #include "SheetTestSupport.h"
 
+#include "iptc/IPTCState.h"
 #include "support/TextFit.h"
 #include "support/Tools.h"
 
@@ -117,12 +118,12 @@ protected:
         // The IPTC sheet's other tabs: the templates (with the long template chosen) and the
         // person codes.
         all.append({ "Datos IPTC · Plantillas", [this] {
-                        m_state->setIptcTab(IPTCTab::templates);
+                        m_state->iptc().setIptcTab(IPTCTab::templates);
                         openSheet(SheetKind::iptc);
                         return static_cast<QWidget *>(m_dialog.get());
                     } });
         all.append({ "Datos IPTC · Códigos de personas", [this] {
-                        m_state->setIptcTab(IPTCTab::codes);
+                        m_state->iptc().setIptcTab(IPTCTab::codes);
                         openSheet(SheetKind::iptc);
                         return static_cast<QWidget *>(m_dialog.get());
                     } });

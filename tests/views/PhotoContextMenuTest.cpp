@@ -4,6 +4,7 @@
 #include "GridTestSupport.h"
 #include "MenuTestSupport.h"
 
+#include "iptc/IPTCState.h"
 #include "model/OpProgress.h"
 #include "model/Toast.h"
 #include "iptc/IPTCLibrary.h"
@@ -285,11 +286,11 @@ TEST_F(PhotoContextMenuTest, SheetsOpenForTheTargets)
     }
     m_state->setActiveSheet(std::nullopt);
     choose(*menuFor(2), { QStringLiteral("Datos IPTC…  (Ctrl+E)") });
-    EXPECT_EQ(m_state->iptcTab(), IPTCTab::photos);
+    EXPECT_EQ(m_state->iptc().iptcTab(), IPTCTab::photos);
     m_state->setActiveSheet(std::nullopt);
     choose(*menuFor(2),
         { QStringLiteral("Aplicar plantilla IPTC"), QStringLiteral("Gestionar plantillas…") });
-    EXPECT_EQ(m_state->iptcTab(), IPTCTab::templates);
+    EXPECT_EQ(m_state->iptc().iptcTab(), IPTCTab::templates);
 
     // While an operation runs, the sheets stay closed.
     m_state->setActiveSheet(std::nullopt);

@@ -12,6 +12,7 @@
 #include "fileops/ui/RenameSheet.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoSheetView.h"
+#include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
 #include "search/ui/AdvancedSearchSheet.h"
 #include "search/ui/InfoPanel.h"
@@ -213,7 +214,7 @@ QList<Case> cases()
             {
                 { QStringLiteral("Pestañas"),
                     { QStringLiteral("Plantillas"), QStringLiteral("Imágenes") },
-                    [](QWidget *, AppState &state) { state.setIptcTab(IPTCTab::codes); },
+                    [](QWidget *, AppState &state) { state.iptc().setIptcTab(IPTCTab::codes); },
                     QStringLiteral("Códigos de personas") },
             } },
         { SheetKind::upload, {},

@@ -1,5 +1,6 @@
 #include "iptc/ui/IPTCPhotosTab.h"
 
+#include "iptc/IPTCState.h"
 #include "model/OpProgress.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
@@ -340,12 +341,12 @@ void IPTCPhotosTab::saveAsTemplate()
 
 void IPTCPhotosTab::manageTemplates()
 {
-    if (m_state.iptcTab() == IPTCTab::templates)
+    if (m_state.iptc().iptcTab() == IPTCTab::templates)
         return;
     // The switch replaces this tab, so it waits until the menu that asked is done.
     AppState *state = &m_state;
     QMetaObject::invokeMethod(
-        state, [state] { state->setIptcTab(IPTCTab::templates); }, Qt::QueuedConnection);
+        state, [state] { state->iptc().setIptcTab(IPTCTab::templates); }, Qt::QueuedConnection);
 }
 
 void IPTCPhotosTab::copyVariable(const QString &token)

@@ -1,6 +1,7 @@
 #include "iptc/ui/IPTCSheet.h"
 
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
 #include "iptc/ui/IPTCCodesTab.h"
 #include "iptc/ui/IPTCPhotosTab.h"
@@ -87,9 +88,9 @@ IPTCSheet::IPTCSheet(AppState &state, QDialog &dialog)
         choices.append({ label(tab), double(int(tab)) });
     m_picker = new SegmentedPicker(choices, this);
     m_picker->setFixedWidth(420);
-    m_picker->setValue(double(int(state.iptcTab())));
+    m_picker->setValue(double(int(state.iptc().iptcTab())));
     connect(m_picker, &SegmentedPicker::chosen, this,
-        [this](double value) { m_state.setIptcTab(IPTCTab(int(value))); });
+        [this](double value) { m_state.iptc().setIptcTab(IPTCTab(int(value))); });
     header->addWidget(m_picker);
     header->addStretch(1);
     header->addWidget(
@@ -105,7 +106,7 @@ IPTCSheet::IPTCSheet(AppState &state, QDialog &dialog)
     divider->setFrameShadow(QFrame::Plain);
     column->addWidget(divider);
 
-    connect(&state, &AppState::iptcTabChanged, this, &IPTCSheet::showTab);
+    connect(&state.iptc(), &IPTCState::iptcTabChanged, this, &IPTCSheet::showTab);
     showTab();
     // Shown at its own size, not at the share of the screen a dialog takes by default.
     dialog.resize(sizeHint());
@@ -121,7 +122,7 @@ QSize IPTCSheet::sizeHint() const
 
 void IPTCSheet::showTab()
 {
-    const IPTCTab tab = m_state.iptcTab();
+    const IPTCTab tab = m_state.iptc().iptcTab();
     m_picker->setValue(double(int(tab)));
     // The tab left goes with its state; the chosen one starts anew.
     delete m_content;

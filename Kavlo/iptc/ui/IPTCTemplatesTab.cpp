@@ -1,5 +1,6 @@
 #include "iptc/ui/IPTCTemplatesTab.h"
 
+#include "iptc/IPTCState.h"
 #include "model/OpProgress.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTemplateEdits.h"
@@ -450,5 +451,5 @@ void IPTCTemplatesTab::applyToSelection(const QUuid &id)
     if (m_dismiss)
         m_dismiss();
     if (chosen)
-        state.applyIPTCTemplate(*chosen, photos);
+        state.iptc().applyIPTCTemplate(*chosen, photos);
 }

@@ -2,6 +2,7 @@
 
 #include "fileops/FileOpKind.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
@@ -117,7 +118,7 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
         *menu, QStringLiteral("Hoja de contactos en PDF…"), state, [s] { s->openContactSheet(); });
     addCall(*menu, QStringLiteral("Renombrar…"), state, [s, chosen] { s->openRename(chosen); });
     addCall(*menu, withHint(QStringLiteral("Datos IPTC…"), QStringLiteral("⌘e")), state,
-        [s, chosen] { s->openIPTC(IPTCTab::photos, chosen); });
+        [s, chosen] { s->iptc().openIPTC(IPTCTab::photos, chosen); });
 
     QMenu *ftp = menu->addMenu(QStringLiteral("Enviar por FTP"));
     const QList<UploadServer> &servers = UploadStore::shared().servers();
@@ -133,11 +134,11 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     QMenu *templates = menu->addMenu(QStringLiteral("Aplicar plantilla IPTC"));
     for (const IPTCTemplate &iptcTemplate : IPTCLibrary::shared().templates()) {
         addCall(*templates, PlainText::menuText(iptcTemplate.name), state,
-            [s, iptcTemplate, chosen] { s->applyIPTCTemplate(iptcTemplate, chosen); });
+            [s, iptcTemplate, chosen] { s->iptc().applyIPTCTemplate(iptcTemplate, chosen); });
     }
     templates->addSeparator();
     addCall(*templates, QStringLiteral("Gestionar plantillas…"), state,
-        [s] { s->openIPTC(IPTCTab::templates); });
+        [s] { s->iptc().openIPTC(IPTCTab::templates); });
 
     addCall(*menu, QStringLiteral("Copiar nombres de archivo"), state,
         [s, chosen] { s->copyFileNames(chosen); });
