@@ -1,5 +1,6 @@
 #include "app/LauncherItems.h"
 
+#include "fileops/FileOpsState.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/Photo.h"
@@ -86,9 +87,9 @@ QList<LauncherItem> launcherItems(AppState &state)
         { QStringLiteral("pencil.line"), QStringLiteral("Renombrar"), hint("⇧⌘R"), hasSelection,
             [target] { openSelectionSheet(*target, SheetKind::rename); } },
         { QStringLiteral("doc.on.doc"), QStringLiteral("Copiar a…"), hint("⌥⌘C"), hasSelection,
-            [target] { target->chooseTransferDestination(false); } },
+            [target] { target->fileOps().chooseTransferDestination(false); } },
         { QStringLiteral("folder"), QStringLiteral("Mover a…"), hint("⌥⌘M"), hasSelection,
-            [target] { target->chooseTransferDestination(true); } },
+            [target] { target->fileOps().chooseTransferDestination(true); } },
         { QStringLiteral("paperplane"), QStringLiteral("Enviar por FTP"), hint("⇧⌘U"), hasSelection,
             [target] { target->openUpload(); } },
         { QStringLiteral("square.stack.3d.down.right"), QStringLiteral("Revisar ráfagas"),

@@ -1,5 +1,6 @@
 #include "app/PhotoCommands.h"
 
+#include "fileops/FileOpsState.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
@@ -56,14 +57,14 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     item(images, QStringLiteral("Exportar…"), QStringLiteral("⇧⌘e"),
         [openSheet] { openSheet(SheetKind::export_); });
     item(images, QStringLiteral("Copiar a otra carpeta…"), QStringLiteral("⌥⌘c"),
-        [&state] { state.chooseTransferDestination(false); });
+        [&state] { state.fileOps().chooseTransferDestination(false); });
     item(images, QStringLiteral("Mover a otra carpeta…"), QStringLiteral("⌥⌘m"),
-        [&state] { state.chooseTransferDestination(true); });
+        [&state] { state.fileOps().chooseTransferDestination(true); });
     QMenu *newFolder = submenu(images, QStringLiteral("A una subcarpeta nueva"));
     item(newFolder, QStringLiteral("Copiar…"), QStringLiteral("⌥⌘n"),
-        [&state] { state.transferToNewSubfolder(false); });
+        [&state] { state.fileOps().transferToNewSubfolder(false); });
     item(newFolder, QStringLiteral("Mover…"), QString(),
-        [&state] { state.transferToNewSubfolder(true); });
+        [&state] { state.fileOps().transferToNewSubfolder(true); });
     images->addSeparator();
     item(images, QStringLiteral("Renombrar…"), QStringLiteral("⇧⌘r"),
         [openSheet] { openSheet(SheetKind::rename); });
@@ -72,9 +73,9 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     item(images, QStringLiteral("Sincronizar la hora de las cámaras…"), QStringLiteral("⌥⌘t"),
         [&state] { state.openCameraSync(); });
     item(images, QStringLiteral("Mostrar en el gestor de archivos"), QStringLiteral("⌘r"),
-        [&state] { state.revealInFinder(); });
+        [&state] { state.fileOps().revealInFinder(); });
     item(images, QStringLiteral("Copiar los nombres de archivo"), QStringLiteral("⇧⌘c"),
-        [&state] { state.copyFileNames(); });
+        [&state] { state.fileOps().copyFileNames(); });
     images->addSeparator();
     item(images, QStringLiteral("Enviar por FTP…"), QStringLiteral("⇧⌘u"),
         [&state] { state.openUpload(); });
@@ -106,9 +107,9 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
         [&state] { state.moveToTrash(std::nullopt, false); });
     QMenu *byKind = submenu(images, QStringLiteral("Mover a la Papelera solo…"));
     item(byKind, QStringLiteral("Los JPG (se quedan los RAW)"), QString(),
-        [&state] { state.trashFilesOfKind(QStringLiteral("JPG")); });
+        [&state] { state.fileOps().trashFilesOfKind(QStringLiteral("JPG")); });
     item(byKind, QStringLiteral("Los RAW (se quedan los JPG)"), QString(),
-        [&state] { state.trashFilesOfKind(QStringLiteral("RAW")); });
+        [&state] { state.fileOps().trashFilesOfKind(QStringLiteral("RAW")); });
 
     buildHelp(help);
     update();

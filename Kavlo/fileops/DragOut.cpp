@@ -1,6 +1,7 @@
 #include "fileops/DragOut.h"
 
 #include "fileops/FileOpKind.h"
+#include "fileops/FileOpsState.h"
 #include "model/OpProgress.h"
 #include "fileops/PhotoDragSource.h"
 #include "imaging/ImageBox.h"
@@ -255,7 +256,7 @@ bool dropOnFolder(AppState &state, const QStringList &urls, const QString &folde
         }
         if (files.isEmpty())
             return false;
-        state.transferFiles(files, folder, move);
+        state.fileOps().transferFiles(files, folder, move);
         return true;
     }
     if (state.internalDrag()) {
@@ -269,12 +270,12 @@ bool dropOnFolder(AppState &state, const QStringList &urls, const QString &folde
         }
         if (owners.isEmpty() || state.progress())
             return false;
-        state.transferPhotos(
+        state.fileOps().transferPhotos(
             dropShouldMove(state, folder, modifiers) ? FileOpKind::move : FileOpKind::copy, owners,
             folder);
         return true;
     }
-    return state.openLocation(urls);
+    return state.fileOps().openLocation(urls);
 }
 
 } // namespace DragOut

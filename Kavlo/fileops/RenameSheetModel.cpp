@@ -1,6 +1,7 @@
 #include "fileops/RenameSheetModel.h"
 
 #include "fileops/FileJob.h"
+#include "fileops/FileOpsState.h"
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
 #include "platform/prefs/Preferences.h"
@@ -284,7 +285,7 @@ void RenameSheetModel::start()
     m_report.reset();
     setPhase(Phase::running);
     const QPointer<RenameSheetModel> self(this);
-    m_state.renamePhotos(
+    m_state.fileOps().renamePhotos(
         items, RenameOptions::extCase(store()),
         [self](int done, int total) {
             if (!self)

@@ -323,16 +323,6 @@ void AppState::setProgress(const std::optional<OpProgress> &value)
     Q_EMIT progressChanged();
 }
 
-const QStringList &AppState::recentDestinations() const
-{
-    return d->recentDestinations;
-}
-
-void AppState::setRecentDestinations(const QStringList &value)
-{
-    assign(d->recentDestinations, value, &AppState::recentDestinationsChanged);
-}
-
 const QStringList &AppState::recentFolders() const
 {
     return d->recentFolders;
@@ -827,16 +817,6 @@ const std::shared_ptr<CancelFlag> &AppState::cancelFlag() const
 void AppState::setCancelFlag(std::shared_ptr<CancelFlag> value)
 {
     d->cancelFlag = std::move(value);
-}
-
-const QHash<QString, QStringList> &AppState::openWithCache() const
-{
-    return d->openWithCache;
-}
-
-void AppState::setOpenWithCache(const QHash<QString, QStringList> &value)
-{
-    d->openWithCache = value;
 }
 
 const std::shared_ptr<FolderWatcher> &AppState::watcher() const

@@ -37,6 +37,7 @@ class Photo;
 class PhotoDragSource;
 class Preferences;
 class SearchState;
+class FileOpsState;
 class IPTCState;
 class PeopleState;
 class ZoomSyncGroup;
@@ -169,8 +170,6 @@ public:
     const std::optional<OpProgress> &progress() const;
     void setProgress(const std::optional<OpProgress> &progress);
     void modifyProgress(const std::function<void(std::optional<OpProgress> &)> &change);
-    const QStringList &recentDestinations() const;
-    void setRecentDestinations(const QStringList &destinations);
     const QStringList &recentFolders() const;
     void setRecentFolders(const QStringList &folders);
     const QHash<QString, double> &cameraOffsets() const;
@@ -256,8 +255,10 @@ public:
 
     IPTCState &iptc() const;          // iptc/IPTCState.cpp
 
+    FileOpsState &fileOps() const;    // fileops/FileOpsState.cpp
+
     // Where the state keeps them.
-    enum class FeatureSlot { iptc, people, search, count };
+    enum class FeatureSlot { fileOps, iptc, people, search, count };
 
     // ---- Companion objects, made once --------------------------------------------------------
 
@@ -296,8 +297,6 @@ public:
     void setStepDirection(int direction);
     const std::shared_ptr<CancelFlag> &cancelFlag() const;
     void setCancelFlag(std::shared_ptr<CancelFlag> flag);
-    const QHash<QString, QStringList> &openWithCache() const;
-    void setOpenWithCache(const QHash<QString, QStringList> &cache);
     const std::shared_ptr<FolderWatcher> &watcher() const;
     void setWatcher(std::shared_ptr<FolderWatcher> watcher);
     TaskHandle watchTask() const;
@@ -550,9 +549,6 @@ public:
     // `deadline`. False when one of them is still inside the measurement or analysis it had
     // begun; the state then must not be destroyed before the process ends.
     bool waitForAnalyses(QDeadlineTimer deadline);
-    // Opens the first item dropped or chosen: a folder itself, anything else (even a missing
-    // path) its enclosing folder. False only for an empty list.
-    bool openLocation(const QStringList &urls); // fileops
     void openIngest(const std::optional<QString> &source);
     // A volume was mounted: catalogue update and the card-import offer.
     void volumeMounted(const QString &volume);
@@ -578,19 +574,14 @@ public:
     // people: this state's face passes stop at their next photo and are waited for, at most
     // until `deadline`; false when an analysis under way has not ended by then.
     bool endFacePasses(QDeadlineTimer deadline);
+    // fileops: the folder's other files are listed; the recent destinations are read; photos
+    // are moved to the Trash (after asking when `confirm`); an other file is opened.
+    void loadOtherFiles();
+    void loadRecentDestinations();
+    void moveToTrash(const std::optional<PhotoList> &photos, bool confirm);
+    void openOtherFile(const QString &url);
     void stopWatching();               // navigation
     void startWatching(const QString &folder); // navigation
-    void loadOtherFiles();             // fileops
-    void loadRecentDestinations();     // fileops
-    void moveToTrash(const std::optional<PhotoList> &photos, bool confirm); // fileops
-    void openOtherFile(const QString &url); // fileops
-    // fileops: the folder's other files. Copying or moving files into a folder under free
-    // names (" 2", " 3"...), one toast for all; asking for that folder first; renaming one to
-    // the name typed in the rename alert; moving one to the Trash after the confirmation.
-    void transferFiles(const QStringList &urls, const QString &destination, bool move);
-    void transferOtherFile(const QString &url, bool move);
-    void renameOtherFile(const QString &url, const QString &typed);
-    void trashOtherFile(const QString &url);
     void trashFolder(const QString &url);   // navigation: askToTrashFolder
     void detectBursts();               // focus
     void markBurstBests();             // focus
@@ -702,54 +693,6 @@ public:
     // switched off and re-applied.
     void clearNewMarks();
 
-    // ---- The grid and the photo context menu (views) -------------------------------------------
-    // Operations of other features that the grid and its context menu call besides those of the
-    // menus below. The sheets open when their conditions hold.
-
-    // fileops: given photos become the selection; the export (rename) sheet opens when photos
-    // are selected. Refused silently while canAct() is false.
-    void openExport(const std::optional<PhotoList> &photos = std::nullopt);
-    void openRename(const std::optional<PhotoList> &photos = std::nullopt);
-    // fileops: copies or moves whole photos (their RAW, JPEG and sidecar) into a folder under
-    // the "conflictPolicy" setting, in the background, with progress and cancel; a user's file
-    // is never replaced but through the Trash. The destination's marks file receives the marks
-    // of the photos whose files arrived; a toast or the error summary tells the result.
-    void transferPhotos(FileOpKind kind, const PhotoList &photos, const QString &folder);
-    // fileops: removes from photos, visible and the selection the photos whose main file has
-    // gone, keeps the current photo (or the nearest place) and returns the removed photos.
-    PhotoList dropMissingPhotos();
-    // fileops: puts the folder at the front of the recent destinations (at most 8, no
-    // duplicates) and stores them under "recentDestinations".
-    void rememberDestination(const QString &folder);
-    // fileops: moves every file of the photos to the Trash, after asking (when the "confirmTrash"
-    // setting or `confirmAlways` asks and it is not `confirmed` already).
-    void trashWholeImages(const PhotoList &photos, bool confirmed, bool confirmAlways);
-    // fileops: the batch rename: checks and plans the new names (the first problem stops the
-    // run, nothing touched), moves every file through a hidden temporary name (journalled) off
-    // the main thread, then gives the renamed photos their new files and marks. `progress`
-    // (done, total) and `done` run on the main thread, in order; the run cannot be cancelled.
-    void renamePhotos(const QList<RenameItem> &items, NameCase extCase,
-                      const std::function<void(int done, int total)> &progress,
-                      const std::function<void(const RenameReport &report)> &done);
-    // fileops: the recent destinations, newest first, that were last found to be folders. The
-    // file system is asked off the main thread each time (a folder on a network disk that does
-    // not answer is left out rather than waited for); the answers come in through
-    // DestinationCheck::of(*this), which says when they change.
-    QStringList existingRecentDestinations();
-    // fileops: the applications (their desktop entries) that open the first photo's main file,
-    // the default one first, at most 20, looked up once per lower-case extension; empty for no
-    // photo.
-    QStringList openWithApplications(const PhotoList &photos);
-    // fileops: hands the main files of the photos to the application of a desktop entry (an
-    // argument list, never a shell). Files that are programs are shown in the file manager
-    // instead. A failure is told in a toast.
-    void openSelection(const PhotoList &photos, const QString &application);
-    // fileops: the folder's other files the grid shows: none in the tree and results views,
-    // while "gridOtherFiles" is off or words are typed in the quick search; all of otherFiles
-    // without a filter; with a filter that only chooses file types, those of the chosen types;
-    // none for any other filter.
-    QStringList shownOtherFiles() const;
-
     // ---- Application shell (app) ---------------------------------------------------------
 
     // The stored list "recentFolders" as folder paths, in stored order; empty when absent.
@@ -808,19 +751,6 @@ public:
     // Re-reads the metadata of the photos off the main thread, applies it (with each photo's
     // camera clock offset) and re-applies the filter; then `done`.
     void reloadMeta(const PhotoList &photos, const std::function<void()> &done = {});
-    // fileops
-    void chooseTransferDestination(bool move,
-                                   const std::optional<PhotoList> &photos = std::nullopt);
-    void transferToNewSubfolder(bool move,
-                                const std::optional<PhotoList> &photos = std::nullopt); // fileops
-    void revealInFinder(const std::optional<PhotoList> &photos = std::nullopt); // fileops
-    // The names of the photos' main files (default: the selected photos) without their last
-    // extension, one a line, as the clipboard's text, told in a toast. Refused silently while
-    // canAct() is false.
-    void copyFileNames(const std::optional<PhotoList> &photos = std::nullopt); // fileops
-    void trashFilesOfKind(const QString &kind,
-                          const std::optional<PhotoList> &photos = std::nullopt,
-                          bool confirmed = false); // fileops
     void selectBurst();                // focus
     void selectBlurred();              // focus
     void selectEyesClosed();           // focus
@@ -844,7 +774,6 @@ Q_SIGNALS:
     void activeSheetChanged();
     void toastChanged();
     void progressChanged();
-    void recentDestinationsChanged();
     void recentFoldersChanged();
     void cameraOffsetsChanged();
     void burstTotalChanged();

@@ -50,7 +50,6 @@ struct AppStatePrivate
     std::optional<SheetKind> activeSheet;
     std::optional<Toast> toast;
     std::optional<OpProgress> progress;
-    QStringList recentDestinations;
     QStringList recentFolders;
     QHash<QString, double> cameraOffsets;
     int burstTotal = 0;
@@ -109,7 +108,6 @@ struct AppStatePrivate
     QTimer *toastTask = nullptr;
     AppState::ToastTiming toastTiming;
     std::shared_ptr<CancelFlag> cancelFlag;
-    QHash<QString, QStringList> openWithCache;
     std::shared_ptr<FolderWatcher> watcher;
     AppState::TaskHandle watchTask;
     AppState::TaskHandle subfolderTask;

@@ -2,6 +2,7 @@
 // hand-over of files and folders around start-up, the single-instance socket, and opening a
 // dropped location.
 
+#include "fileops/FileOpsState.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -213,7 +214,7 @@ TEST_F(HandOver, ADroppedLocationOpensAFolderOrTheFolderOfAnythingElse)
     const QString a = folder(QStringLiteral("a"), {QStringLiteral("1.jpg")});
     const QString b = folder(QStringLiteral("b"), {QStringLiteral("1.jpg")});
     AppState state(*m_prefs);
-    EXPECT_FALSE(state.openLocation({}));
+    EXPECT_FALSE(state.fileOps().openLocation({}));
     EXPECT_FALSE(state.folder());
 
     struct Case
@@ -229,7 +230,7 @@ TEST_F(HandOver, ADroppedLocationOpensAFolderOrTheFolderOfAnythingElse)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dropped.join(QLatin1Char(' ')).toStdString());
         QSignalSpy loaded(&state, &AppState::folderLoaded);
-        EXPECT_TRUE(state.openLocation(c.dropped));
+        EXPECT_TRUE(state.fileOps().openLocation(c.dropped));
         ASSERT_TRUE(loaded.wait(30000));
         EXPECT_EQ(state.folder(), c.opened);
     }

@@ -3,6 +3,7 @@
 
 #include "FileOpsTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
 #include "model/OpProgress.h"
@@ -46,19 +47,19 @@ protected:
 TEST_F(Destinations, TheRecentListKeepsEightWithoutRepeats)
 {
     for (int i = 1; i <= 3; ++i)
-        m_state->rememberDestination(QStringLiteral("/fotos/%1").arg(i));
-    EXPECT_EQ(m_state->recentDestinations(), (QStringList { "/fotos/3", "/fotos/2", "/fotos/1" }));
-    m_state->rememberDestination(QStringLiteral("/fotos/x/../1/."));
-    EXPECT_EQ(m_state->recentDestinations(), (QStringList { "/fotos/1", "/fotos/3", "/fotos/2" }));
+        m_state->fileOps().rememberDestination(QStringLiteral("/fotos/%1").arg(i));
+    EXPECT_EQ(m_state->fileOps().recentDestinations(), (QStringList { "/fotos/3", "/fotos/2", "/fotos/1" }));
+    m_state->fileOps().rememberDestination(QStringLiteral("/fotos/x/../1/."));
+    EXPECT_EQ(m_state->fileOps().recentDestinations(), (QStringList { "/fotos/1", "/fotos/3", "/fotos/2" }));
     for (int i = 4; i <= 9; ++i)
-        m_state->rememberDestination(QStringLiteral("/fotos/%1").arg(i));
-    EXPECT_EQ(m_state->recentDestinations().size(), 8);
-    EXPECT_EQ(m_state->recentDestinations().last(), QStringLiteral("/fotos/3"));
+        m_state->fileOps().rememberDestination(QStringLiteral("/fotos/%1").arg(i));
+    EXPECT_EQ(m_state->fileOps().recentDestinations().size(), 8);
+    EXPECT_EQ(m_state->fileOps().recentDestinations().last(), QStringLiteral("/fotos/3"));
     EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentDestinations")),
-        std::optional<QStringList>(m_state->recentDestinations()));
+        std::optional<QStringList>(m_state->fileOps().recentDestinations()));
     AppState again(*m_prefs);
     again.loadRecentDestinations();
-    EXPECT_EQ(again.recentDestinations(), m_state->recentDestinations());
+    EXPECT_EQ(again.fileOps().recentDestinations(), m_state->fileOps().recentDestinations());
 }
 
 TEST_F(Destinations, ThePanelAndTheNewSubfolder)
@@ -74,7 +75,7 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
             panels.append(panel);
             answer(std::nullopt);
         });
-    m_state->chooseTransferDestination(false, m_state->visible());
+    m_state->fileOps().chooseTransferDestination(false, m_state->visible());
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels.first().prompt, QStringLiteral("Copiar aquí"));
     EXPECT_EQ(panels.first().message, QStringLiteral("Copiar 2 imágenes a…"));
@@ -87,7 +88,7 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
             answer(typed);
         },
         {});
-    m_state->transferToNewSubfolder(true, m_state->visible().mid(0, 1));
+    m_state->fileOps().transferToNewSubfolder(true, m_state->visible().mid(0, 1));
     ASSERT_TRUE(waitForOperation(*m_state));
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions.first().title, QStringLiteral("Nueva subcarpeta"));
@@ -100,10 +101,10 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
 
     // A name that cleans to nothing does nothing; an existing subfolder takes the photos.
     typed = QStringLiteral(" . ");
-    m_state->transferToNewSubfolder(false, m_state->visible());
+    m_state->fileOps().transferToNewSubfolder(false, m_state->visible());
     EXPECT_FALSE(m_state->progress());
     typed = QStringLiteral("-Elegidas");
-    m_state->transferToNewSubfolder(false, m_state->visible());
+    m_state->fileOps().transferToNewSubfolder(false, m_state->visible());
     ASSERT_TRUE(waitForOperation(*m_state));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/-Elegidas/B.JPG")));
 }

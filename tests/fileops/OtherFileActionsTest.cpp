@@ -4,6 +4,7 @@
 
 #include "FileOpsTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -62,7 +63,7 @@ TEST_F(OtherFileActions, CopiesUnderTheNextFreeName)
     QFile::setPermissions(report, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     m_dir.write(QStringLiteral("Clientes/informe.pdf"), "viejo");
     m_dir.write(QStringLiteral("Clientes/INFORME 2.pdf"), "viejo 2");
-    ASSERT_TRUE(toastAfter([&] { m_state.transferFiles({ report }, m_clients, false); }));
+    ASSERT_TRUE(toastAfter([&] { m_state.fileOps().transferFiles({ report }, m_clients, false); }));
     EXPECT_EQ(toast(), QStringLiteral("1 archivo copiado a «Clientes»"));
     EXPECT_EQ(m_state.toast()->reveal, QStringList{ m_clients });
     EXPECT_EQ(namesIn(m_clients),
@@ -80,7 +81,7 @@ TEST_F(OtherFileActions, MovesSeveralAndSkipsThoseAlreadyThere)
     const QString sheet = m_dir.write(QStringLiteral("origen/datos.csv"), "b");
     const QString there = m_dir.write(QStringLiteral("Clientes/ya.txt"), "c");
     m_dir.write(QStringLiteral("Clientes/léame"), "otro");
-    ASSERT_TRUE(toastAfter([&] { m_state.transferFiles({ readme, there, sheet }, m_clients, true); }));
+    ASSERT_TRUE(toastAfter([&] { m_state.fileOps().transferFiles({ readme, there, sheet }, m_clients, true); }));
     EXPECT_EQ(toast(), QStringLiteral("2 archivos movidos a «Clientes»"));
     EXPECT_EQ(namesIn(m_folder), QStringList());
     EXPECT_EQ(namesIn(m_clients),
@@ -88,7 +89,7 @@ TEST_F(OtherFileActions, MovesSeveralAndSkipsThoseAlreadyThere)
             QStringLiteral("léame"), QStringLiteral("ya.txt") }));
 
     // Only files already in the folder: nothing is done and nothing is said.
-    m_state.transferFiles({ there }, m_clients, true);
+    m_state.fileOps().transferFiles({ there }, m_clients, true);
     EXPECT_FALSE(waitUntil([&] { return toast() != QStringLiteral("2 archivos movidos a «Clientes»"); }, 300));
 }
 
@@ -102,7 +103,7 @@ TEST_F(OtherFileActions, WhatCopiesCutShortLeftInTheDestinationGoes)
     const timespec when { ::time(nullptr) - 2 * 60, 0 };
     const timespec times[2] = { when, when };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(stale).constData(), times, 0), 0);
-    ASSERT_TRUE(toastAfter([&] { m_state.transferFiles({ report }, m_clients, false); }));
+    ASSERT_TRUE(toastAfter([&] { m_state.fileOps().transferFiles({ report }, m_clients, false); }));
     EXPECT_EQ(namesIn(m_clients),
         (QStringList {
             QStringLiteral(".kavlo-otro.pdf-a1B2c3.part"), QStringLiteral("informe.pdf") }));
@@ -113,7 +114,7 @@ TEST_F(OtherFileActions, TellsTheFirstFailure)
 {
     const QString gone = m_folder + QStringLiteral("/borrado.pdf");
     const QString kept = m_dir.write(QStringLiteral("origen/bien.txt"), "x");
-    ASSERT_TRUE(toastAfter([&] { m_state.transferFiles({ gone, kept }, m_clients, false); }));
+    ASSERT_TRUE(toastAfter([&] { m_state.fileOps().transferFiles({ gone, kept }, m_clients, false); }));
     EXPECT_TRUE(toast().startsWith(QStringLiteral("No se pudo copiar: borrado.pdf: "))) << toast().toStdString();
     EXPECT_TRUE(QFile::exists(m_clients + QStringLiteral("/bien.txt")));
 }
@@ -140,7 +141,7 @@ TEST_F(OtherFileActions, RenamesToTheCleanedName)
         dir.write(QStringLiteral("otro.txt"), "y");
         m_state.setSelectedFolderCell(file);
         const std::optional<Toast> before = m_state.toast();
-        m_state.renameOtherFile(file, QString::fromUtf8(c.typed));
+        m_state.fileOps().renameOtherFile(file, QString::fromUtf8(c.typed));
         const QString expected = QString::fromUtf8(c.result);
         if (c.toast) {
             ASSERT_TRUE(waitUntil([&] { return m_state.toast() != before; }));
@@ -163,7 +164,7 @@ TEST_F(OtherFileActions, TrashesAfterTheConfirmation)
     {
         ScriptedAnswers answers;
         answers.otherButton = 1;
-        m_state.trashOtherFile(file);
+        m_state.fileOps().trashOtherFile(file);
         ASSERT_EQ(answers.asked.size(), 1);
         EXPECT_EQ(answers.asked.first().message, QStringLiteral("¿Mover «viejo.zip» a la Papelera?"));
         EXPECT_EQ(answers.asked.first().informativeText, QStringLiteral("Puedes recuperarlo desde la Papelera."));
@@ -175,7 +176,7 @@ TEST_F(OtherFileActions, TrashesAfterTheConfirmation)
     m_prefs.setValue(QStringLiteral("confirmTrash"), false);
     {
         ScriptedAnswers answers;
-        m_state.trashOtherFile(file);
+        m_state.fileOps().trashOtherFile(file);
         EXPECT_TRUE(answers.asked.isEmpty());
         ASSERT_TRUE(waitUntil([&] { return !m_state.selectedFolderCell(); }));
     }

@@ -3,6 +3,7 @@
 
 #include "FileOpsTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -169,7 +170,7 @@ TEST_F(OtherFilesState, ListsTheOpenFolderWhileTheSettingIsOn)
     ASSERT_TRUE(waitUntil([&] { return !m_state->otherFiles().isEmpty(); }));
     EXPECT_EQ(names(m_state->otherFiles()),
         (QStringList{ QStringLiteral("notes.pdf"), QStringLiteral("Readme") }));
-    EXPECT_EQ(m_state->shownOtherFiles(), m_state->otherFiles());
+    EXPECT_EQ(m_state->fileOps().shownOtherFiles(), m_state->otherFiles());
 
     m_prefs.setValue(QStringLiteral("gridOtherFiles"), false);
     m_state->loadOtherFiles();

@@ -3,6 +3,7 @@
 
 #include "FileOpsTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
 #include "fileops/BatchRename.h"
@@ -61,7 +62,7 @@ protected:
         QList<QPair<int, int>> *progress = nullptr)
     {
         std::optional<RenameReport> report;
-        m_state->renamePhotos(
+        m_state->fileOps().renamePhotos(
             items, extCase,
             [progress](int done, int total) {
                 if (progress)

@@ -4,6 +4,7 @@
 
 #include "FileOpsTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 #include "support/TextFit.h"
 
@@ -361,7 +362,7 @@ TEST_F(RenameSheetTest, AnExitDuringTheRunWaitsForItsEnd)
     std::optional<RenameReport> report;
     // The event loop ends without the usual quit: the run ends while the application exits.
     QTimer::singleShot(0, m_state.get(), [&] {
-        m_state->renamePhotos(
+        m_state->fileOps().renamePhotos(
             { RenameItem { photo, QStringLiteral("Boda_001") } }, NameCase::keep, [](int, int) {},
             [&report](const RenameReport &result) { report = result; });
         QCoreApplication::exit(0);

@@ -4,6 +4,7 @@
 
 #include "FileOpsTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
 #include "model/CancelFlag.h"
@@ -84,7 +85,7 @@ protected:
     }
     void transfer(FileOpKind kind, const AppState::PhotoList &photos)
     {
-        m_state->transferPhotos(kind, photos, m_dst);
+        m_state->fileOps().transferPhotos(kind, photos, m_dst);
         ASSERT_TRUE(waitForOperation(*m_state));
     }
     QString toast() const { return m_state->toast() ? m_state->toast()->message : QString(); }
@@ -149,7 +150,7 @@ TEST_F(Transfer, EachPolicyOnAPhotoWhoseJPEGIsAtTheDestination)
             EXPECT_EQ(
                 answers.asked.first().message, QStringLiteral("1 imagen ya existe en el destino"));
         }
-        EXPECT_EQ(m_state->recentDestinations().value(0), m_dst);
+        EXPECT_EQ(m_state->fileOps().recentDestinations().value(0), m_dst);
         EXPECT_EQ(QFileInfo::exists(trashFolder() + QStringLiteral("/files/IMG_1.JPG")), c.trashed);
         for (const QString &name : c.names) {
             if (name.endsWith(QLatin1String(".JPG")) && name != QLatin1String("IMG_1.JPG")) {
@@ -315,10 +316,10 @@ TEST_F(Transfer, PhotosAlreadyThereAndACopyOfOneOfTwo)
 {
     m_dir.write(QStringLiteral("src/A.JPG"), fixtureBytes(QStringLiteral("exiftool/Canon.jpg")));
     ASSERT_TRUE(openFolder(*m_state, m_src));
-    m_state->transferPhotos(FileOpKind::copy, m_state->visible(), m_src + QStringLiteral("/./"));
+    m_state->fileOps().transferPhotos(FileOpKind::copy, m_state->visible(), m_src + QStringLiteral("/./"));
     EXPECT_FALSE(m_state->progress());
     EXPECT_EQ(toast(), QStringLiteral("La imagen ya está en esa carpeta"));
-    EXPECT_TRUE(m_state->recentDestinations().isEmpty());
+    EXPECT_TRUE(m_state->fileOps().recentDestinations().isEmpty());
 
     const QString other = m_dir.write(
         QStringLiteral("dst/B.JPG"), fixtureBytes(QStringLiteral("exiftool/Nikon.jpg")));
@@ -331,7 +332,7 @@ TEST_F(Transfer, PhotosAlreadyThereAndACopyOfOneOfTwo)
             title = m_state->progress()->title;
     });
     AppState::PhotoList both = there + m_state->visible();
-    m_state->transferPhotos(FileOpKind::copy, both, m_dst);
+    m_state->fileOps().transferPhotos(FileOpKind::copy, both, m_dst);
     ASSERT_TRUE(waitForOperation(*m_state));
     EXPECT_EQ(title, QStringLiteral("Copiando 1 imagen…"));
     EXPECT_EQ(namesIn(m_dst), (QStringList { ".kavlo.json", "A.JPG", "B.JPG" }));

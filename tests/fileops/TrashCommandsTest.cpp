@@ -3,6 +3,7 @@
 
 #include "FileOpsTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
 #include "model/OpProgress.h"
@@ -169,7 +170,7 @@ TEST_F(TrashCommands, OnlyOneKindOfFile)
         AppState::PhotoList photos;
         for (const QString &name : c.photos)
             photos.append(photo(name));
-        m_state->trashFilesOfKind(QString::fromLatin1(c.kind), photos);
+        m_state->fileOps().trashFilesOfKind(QString::fromLatin1(c.kind), photos);
         ASSERT_TRUE(waitForOperation(*m_state));
         EXPECT_EQ(trashed(), c.trashed);
         EXPECT_EQ(toast(), c.toast);
@@ -187,7 +188,7 @@ TEST_F(TrashCommands, APhotoLeftWithNothingGoesWholeWithItsSidecar)
     ScriptedAnswers answers;
     const std::shared_ptr<Photo> pair = photo(QStringLiteral("IMG_1.NEF"));
     ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("photos/IMG_1.JPG"))));
-    m_state->trashFilesOfKind(QStringLiteral("RAW"), AppState::PhotoList { pair });
+    m_state->fileOps().trashFilesOfKind(QStringLiteral("RAW"), AppState::PhotoList { pair });
     ASSERT_TRUE(waitForOperation(*m_state));
     EXPECT_EQ(trashed(), (QStringList { "IMG_1.NEF", "IMG_1.xmp" }));
     EXPECT_EQ(toast(), QStringLiteral("1 archivo RAW en la Papelera"));

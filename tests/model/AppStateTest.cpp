@@ -196,8 +196,6 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         {"activeSheetChanged", [](AppState &s) { s.setActiveSheet(SheetKind::rename); }},
         {"toastChanged",
          [](AppState &s) { s.setToast(Toast{QUuid(), QStringLiteral("Hola"), {}}); }},
-        {"recentDestinationsChanged",
-         [](AppState &s) { s.setRecentDestinations({QStringLiteral("/a")}); }},
         {"recentFoldersChanged", [](AppState &s) { s.setRecentFolders({QStringLiteral("/b")}); }},
         {"cameraOffsetsChanged",
          [](AppState &s) { s.setCameraOffsets({{QStringLiteral("Canon/R5"), 30.0}}); }},

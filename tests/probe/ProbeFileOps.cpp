@@ -26,6 +26,7 @@
 #include "fileops/FileJob.h"
 #include "fileops/FileOpKind.h"
 #include "fileops/FileOpsDialogs.h"
+#include "fileops/FileOpsState.h"
 #include "model/OpProgress.h"
 #include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
@@ -198,7 +199,7 @@ int transferCommand(const QStringList &arguments)
         return fail(QStringLiteral("the load did not finish"));
     const AppState::PhotoList photos
         = chosenPhotos(state, optionValue(arguments, QStringLiteral("--photos")));
-    runAndWait(state, record, [&] { state.transferPhotos(kind, photos, destination); });
+    runAndWait(state, record, [&] { state.fileOps().transferPhotos(kind, photos, destination); });
     flushMarkWrites();
     printJson(commandJson(state, record));
     return 0;
@@ -225,7 +226,7 @@ int trashCommand(const QStringList &arguments)
         if (only.isEmpty())
             state.moveToTrash(photos, false);
         else
-            state.trashFilesOfKind(only, photos);
+            state.fileOps().trashFilesOfKind(only, photos);
     });
     flushMarkWrites();
     printJson(commandJson(state, record));
@@ -269,7 +270,7 @@ int renameCommand(const QStringList &arguments)
     QJsonArray progress;
     std::optional<RenameReport> report;
     QEventLoop loop;
-    state.renamePhotos(
+    state.fileOps().renamePhotos(
         items, *extCase,
         [&progress](int done, int total) {
             progress.append(QJsonArray { done, total });

@@ -19,6 +19,7 @@
 #include "ProbeSupport.h"
 
 #include "fileops/DragOut.h"
+#include "fileops/FileOpsState.h"
 #include "fileops/OtherFiles.h"
 #include "model/Toast.h"
 #include "model/AppState.h"
@@ -94,7 +95,7 @@ int transferFilesCommand(const QStringList &arguments)
     for (const QString &path : arguments.mid(2))
         files.append(absolutePath(path));
     AppState state(Preferences::shared());
-    state.transferFiles(files, absolutePath(arguments.at(1)), arguments.first() == QLatin1String("move"));
+    state.fileOps().transferFiles(files, absolutePath(arguments.at(1)), arguments.first() == QLatin1String("move"));
     settle();
     printJson(QJsonObject { { QStringLiteral("toast"), state.toast() ? state.toast()->message : QString() } });
     return 0;
@@ -107,7 +108,7 @@ int renameOtherCommand(const QStringList &arguments)
     AppState state(Preferences::shared());
     const QString file = absolutePath(arguments.first());
     state.setSelectedFolderCell(file);
-    state.renameOtherFile(file, arguments.at(1));
+    state.fileOps().renameOtherFile(file, arguments.at(1));
     settle();
     printJson(QJsonObject { { QStringLiteral("toast"), state.toast() ? state.toast()->message : QString() },
         { QStringLiteral("name"), QFileInfo(state.selectedFolderCell().value_or(file)).fileName() } });

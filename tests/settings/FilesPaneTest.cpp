@@ -3,6 +3,7 @@
 // added favourites, and forgetting the import history, including a history that cannot be
 // deleted.
 
+#include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
 #include "ingest/ImportHistory.h"
@@ -128,14 +129,14 @@ TEST_F(FilesPane, TheRecentDestinationsAreCountedAndCleared)
     auto *count = child<QLabel>(pane, QStringLiteral("destinationCount"));
     auto *clear = child<QPushButton>(pane, QStringLiteral("clearDestinations"));
     // A copy to a new folder while the pane is open.
-    m_state.rememberDestination(m_dir.mkdir(QStringLiteral("a")));
+    m_state.fileOps().rememberDestination(m_dir.mkdir(QStringLiteral("a")));
     EXPECT_EQ(count->text(), QStringLiteral("1"));
     EXPECT_TRUE(clear->isEnabled());
-    m_state.rememberDestination(m_dir.mkdir(QStringLiteral("b")));
+    m_state.fileOps().rememberDestination(m_dir.mkdir(QStringLiteral("b")));
     EXPECT_EQ(count->text(), QStringLiteral("2"));
 
     clear->click();
-    EXPECT_TRUE(m_state.recentDestinations().isEmpty());
+    EXPECT_TRUE(m_state.fileOps().recentDestinations().isEmpty());
     EXPECT_EQ(count->text(), QStringLiteral("0"));
     EXPECT_FALSE(clear->isEnabled());
     // The key stays, holding an empty array.

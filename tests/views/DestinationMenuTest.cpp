@@ -7,6 +7,7 @@
 
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
+#include "fileops/FileOpsState.h"
 #include "views/menus/DestinationMenuContent.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ TEST_F(DestinationMenuTest, RecentDestinationsThatAreFoldersUnderTheirParentsNam
     // No destination remembered: the two fixed entries alone.
     EXPECT_EQ(fill(), kFixed);
 
-    m_state->setRecentDestinations(recent);
+    m_state->fileOps().setRecentDestinations(recent);
     // The first question starts the checks; the answers come back on the main thread.
     fill();
     ASSERT_TRUE(waitUntil([&] { return checksDone(recent); }));
@@ -68,7 +69,7 @@ TEST_F(DestinationMenuTest, RecentDestinationsThatAreFoldersUnderTheirParentsNam
     QDir(otras).removeRecursively();
     fill();
     ASSERT_TRUE(waitUntil([&] { return checksDone(recent); }));
-    EXPECT_EQ(m_state->existingRecentDestinations(), (QStringList { bodas, amp }));
+    EXPECT_EQ(m_state->fileOps().existingRecentDestinations(), (QStringList { bodas, amp }));
 }
 
 TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
@@ -76,11 +77,11 @@ TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
     TempDir dir;
     const QString local = dir.mkdir(QStringLiteral("Local"));
     const QString network = dir.mkdir(QStringLiteral("Red"));
-    m_state->setRecentDestinations({ network, local });
+    m_state->fileOps().setRecentDestinations({ network, local });
     DestinationCheck &check = DestinationCheck::of(*m_state);
-    m_state->existingRecentDestinations();
+    m_state->fileOps().existingRecentDestinations();
     ASSERT_TRUE(waitUntil([&] { return !check.isChecking(network) && !check.isChecking(local); }));
-    EXPECT_EQ(m_state->existingRecentDestinations().size(), 2);
+    EXPECT_EQ(m_state->fileOps().existingRecentDestinations().size(), 2);
 
     // Now the network folder's check hangs until the test lets it go.
     auto release = std::make_shared<QSemaphore>();
@@ -96,8 +97,8 @@ TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
     EXPECT_TRUE(check.isChecking(network));
     EXPECT_EQ(menuLines(menu).size(), 6);
     // ... and once it has gone unanswered for a second, without the folder.
-    ASSERT_TRUE(waitUntil([&] { return m_state->existingRecentDestinations().size() == 1; }));
-    EXPECT_EQ(m_state->existingRecentDestinations(), QStringList { local });
+    ASSERT_TRUE(waitUntil([&] { return m_state->fileOps().existingRecentDestinations().size() == 1; }));
+    EXPECT_EQ(m_state->fileOps().existingRecentDestinations(), QStringList { local });
     EXPECT_TRUE(check.isChecking(network));
 
     // The answer comes: an open menu fills itself again.

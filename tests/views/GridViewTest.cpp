@@ -4,6 +4,7 @@
 
 #include "GridTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "imaging/ImageBox.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/LoupeState.h"
@@ -148,13 +149,13 @@ TEST_F(GridTest, SubfolderTilesPhotosAndOtherFilesInOneFlow)
     PhotoFilter types;
     types.meta[Facet::type] = { QStringLiteral("TXT") };
     m_state->setFilter(types);
-    EXPECT_EQ(m_state->shownOtherFiles(), QStringList { QStringLiteral("/fotos/notas.txt") });
+    EXPECT_EQ(m_state->fileOps().shownOtherFiles(), QStringList { QStringLiteral("/fotos/notas.txt") });
     types.meta[Facet::type] = { QStringLiteral("Sin extensión") };
     m_state->setFilter(types);
-    EXPECT_EQ(m_state->shownOtherFiles(), QStringList { QStringLiteral("/fotos/LEEME") });
+    EXPECT_EQ(m_state->fileOps().shownOtherFiles(), QStringList { QStringLiteral("/fotos/LEEME") });
     types.minRating = 2;
     m_state->setFilter(types);
-    EXPECT_TRUE(m_state->shownOtherFiles().isEmpty());
+    EXPECT_TRUE(m_state->fileOps().shownOtherFiles().isEmpty());
 }
 
 TEST_F(GridTest, ClicksSelectAndADoubleClickOpensThePreview)

@@ -6,6 +6,7 @@
 #include "GridTestSupport.h"
 #include "MenuTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "model/Toast.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/DesktopEntry.h"
@@ -312,17 +313,17 @@ TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
     DesktopApplications::shared().reload();
 
     const std::shared_ptr<Photo> one = photo(QStringLiteral("IMG_1.JPG"));
-    const QStringList found = m_state->openWithApplications({ one });
+    const QStringList found = m_state->fileOps().openWithApplications({ one });
     ASSERT_EQ(found.size(), 20);
     EXPECT_EQ(QFileInfo(found.first()).fileName(), QStringLiteral("kavlo-prueba-17.desktop"));
     EXPECT_EQ(QSet<QString>(found.cbegin(), found.cend()).size(), 20);
-    EXPECT_EQ(m_state->openWithCache().value(QStringLiteral("jpg")), found);
-    EXPECT_TRUE(m_state->openWithApplications({}).isEmpty());
+    EXPECT_EQ(m_state->fileOps().openWithCache().value(QStringLiteral("jpg")), found);
+    EXPECT_TRUE(m_state->fileOps().openWithApplications({}).isEmpty());
 
     // Photos of several types: the first one's type decides; the list is kept per extension.
     QFile::remove(found.first());
     DesktopApplications::shared().reload();
-    EXPECT_EQ(m_state->openWithApplications(
+    EXPECT_EQ(m_state->fileOps().openWithApplications(
                   { photo(QStringLiteral("b.jpg")), photo(QStringLiteral("c.png")) }),
         found);
 
@@ -338,7 +339,7 @@ TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
     item.url = item.previewURL = script;
     item.files = { script };
     const std::shared_ptr<Photo> program2 = Photo::make(item);
-    m_state->setOpenWithCache({ { QStringLiteral("jpg"), { found.at(1) } } });
+    m_state->fileOps().setOpenWithCache({ { QStringLiteral("jpg"), { found.at(1) } } });
     QMenu menu;
     OpenWithMenuContent::fill(menu, *m_state, { real, program2 });
     const QStringList lines = menuLines(menu);
@@ -364,13 +365,13 @@ TEST_F(OpenWithTest, TheStateListsApplicationsOncePerExtension)
 
     // An application that can no longer start: a toast says why.
     QFile::remove(program);
-    m_state->openSelection({ real }, found.at(1));
+    m_state->fileOps().openSelection({ real }, found.at(1));
     ASSERT_TRUE(waitUntil([&] {
         return m_state->toast()
             && m_state->toast()->message.startsWith(QStringLiteral("No se pudo abrir: "));
     }));
 
-    m_state->setOpenWithCache({ { QStringLiteral("jpg"), {} } });
+    m_state->fileOps().setOpenWithCache({ { QStringLiteral("jpg"), {} } });
     QMenu empty;
     OpenWithMenuContent::fill(empty, *m_state, { real });
     EXPECT_EQ(menuLines(empty), QStringList { QStringLiteral("No hay apps disponibles (off)") });

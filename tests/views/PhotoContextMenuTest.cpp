@@ -4,6 +4,7 @@
 #include "GridTestSupport.h"
 #include "MenuTestSupport.h"
 
+#include "fileops/FileOpsState.h"
 #include "iptc/IPTCState.h"
 #include "model/OpProgress.h"
 #include "model/Toast.h"
@@ -31,7 +32,7 @@ protected:
             photo(QStringLiteral("e.jpg")), photo(QStringLiteral("f.jpg")) };
         load(m_shown);
         // No application opens these (the desktop's own list would vary between machines).
-        m_state->setOpenWithCache({ { QStringLiteral("jpg"), {} } });
+        m_state->fileOps().setOpenWithCache({ { QStringLiteral("jpg"), {} } });
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 #include "fileops/ui/FolderDropTarget.h"
 
 #include "fileops/DragOut.h"
+#include "fileops/FileOpsState.h"
 #include "model/OpProgress.h"
 #include "model/AppState.h"
 
@@ -62,7 +63,7 @@ bool FolderDropTarget::dropElsewhere(const QStringList &urls)
         m_state.setDraggingFile(std::nullopt);
         return false;
     }
-    return m_state.openLocation(urls);
+    return m_state.fileOps().openLocation(urls);
 }
 
 QStringList FolderDropTarget::files(const QDropEvent &event)

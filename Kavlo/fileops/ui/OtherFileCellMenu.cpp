@@ -1,5 +1,6 @@
 #include "fileops/ui/OtherFileCellMenu.h"
 
+#include "fileops/FileOpsState.h"
 #include "fileops/FileReveal.h"
 #include "model/AppState.h"
 #include "views/window/MainWindow.h"
@@ -40,19 +41,19 @@ QMenu *OtherFileCellMenu::make(AppState &state, const QString &url, QWidget *par
     add(QStringLiteral("Mostrar en el gestor de archivos"),
         [url](AppState &s) { FileReveal::show(s, { url }); });
     menu->addSeparator();
-    add(QStringLiteral("Copiar a…"), [url](AppState &s) { s.transferOtherFile(url, false); });
-    add(QStringLiteral("Mover a…"), [url](AppState &s) { s.transferOtherFile(url, true); });
+    add(QStringLiteral("Copiar a…"), [url](AppState &s) { s.fileOps().transferOtherFile(url, false); });
+    add(QStringLiteral("Mover a…"), [url](AppState &s) { s.fileOps().transferOtherFile(url, true); });
     add(QStringLiteral("Renombrar…"), [url](AppState &s) {
         const QPointer<AppState> state(&s);
         askNewName(url,
             [state, url](const QString &typed) {
                 if (state)
-                    state->renameOtherFile(url, typed);
+                    state->fileOps().renameOtherFile(url, typed);
             },
             MainWindow::dialogParent());
     });
     menu->addSeparator();
-    add(QStringLiteral("Mover a la Papelera…"), [url](AppState &s) { s.trashOtherFile(url); });
+    add(QStringLiteral("Mover a la Papelera…"), [url](AppState &s) { s.fileOps().trashOtherFile(url); });
     return menu;
 }
 

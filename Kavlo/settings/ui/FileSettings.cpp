@@ -1,5 +1,6 @@
 #include "settings/ui/FileSettings.h"
 
+#include "fileops/FileOpsState.h"
 #include "ingest/ImportHistory.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
@@ -127,7 +128,7 @@ FileSettings::FileSettings(AppState &state, QWidget *parent)
             refresh();
     });
     connect(
-        &m_state, &AppState::recentDestinationsChanged, this, &FileSettings::refreshDestinations);
+        &m_state.fileOps(), &FileOpsState::recentDestinationsChanged, this, &FileSettings::refreshDestinations);
     refresh();
     refreshHistory();
     refreshDestinations();
@@ -159,7 +160,7 @@ void FileSettings::refreshHistory()
 
 void FileSettings::refreshDestinations()
 {
-    const qsizetype count = m_state.recentDestinations().size();
+    const qsizetype count = m_state.fileOps().recentDestinations().size();
     m_destinationCount->setText(QString::number(count));
     m_clearDestinations->setEnabled(count > 0);
 }
@@ -184,7 +185,7 @@ void FileSettings::forgetImportHistory()
 
 void FileSettings::clearRecentDestinations()
 {
-    m_state.setRecentDestinations({});
+    m_state.fileOps().setRecentDestinations({});
     m_preferences.setValue(kRecentDestinations, QStringList());
 }
 

@@ -1,5 +1,6 @@
 #include "views/folders/FolderGridView.h"
 
+#include "fileops/FileOpsState.h"
 #include "model/AppState.h"
 #include "fileops/DragOut.h"
 #include "model/OpProgress.h"
@@ -177,7 +178,7 @@ void FolderGridView::refresh()
     m_tiles = m_state.subfolders();
     m_folderCount = int(m_tiles.size());
     if (showsOthers(m_state))
-        m_tiles += m_state.shownOtherFiles();
+        m_tiles += m_state.fileOps().shownOtherFiles();
     m_hovered = -1;
     m_summary->setText(summary(m_state));
     const std::optional<QString> &folder = m_state.folder();

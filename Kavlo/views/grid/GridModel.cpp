@@ -1,5 +1,6 @@
 #include "views/grid/GridModel.h"
 
+#include "fileops/FileOpsState.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
@@ -122,7 +123,7 @@ void GridModel::rebuild()
     m_rowsBuilt = false;
     m_folders = shownFolders();
     const bool showOthers = m_state.preferences().boolValue(kGridOtherFiles).value_or(false);
-    m_others = showOthers ? m_state.shownOtherFiles() : QStringList();
+    m_others = showOthers ? m_state.fileOps().shownOtherFiles() : QStringList();
     endResetModel();
 }
 

@@ -2,6 +2,7 @@
 
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
+#include "fileops/FileOpsState.h"
 #include "model/AppState.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/PlainText.h"
@@ -36,18 +37,18 @@ void DestinationMenuContent::fill(
     QObject::connect(
         choose, &QAction::triggered, target,
         [target, kind, photos] {
-            target->chooseTransferDestination(kind == FileOpKind::move, photos);
+            target->fileOps().chooseTransferDestination(kind == FileOpKind::move, photos);
         },
         Qt::QueuedConnection);
     QAction *subfolder = menu.addAction(QStringLiteral("Nueva subcarpeta aquí…"));
     QObject::connect(
         subfolder, &QAction::triggered, target,
         [target, kind, photos] {
-            target->transferToNewSubfolder(kind == FileOpKind::move, photos);
+            target->fileOps().transferToNewSubfolder(kind == FileOpKind::move, photos);
         },
         Qt::QueuedConnection);
 
-    const QStringList recents = state.existingRecentDestinations();
+    const QStringList recents = state.fileOps().existingRecentDestinations();
     if (recents.isEmpty())
         return;
     menu.addSeparator();
@@ -57,7 +58,7 @@ void DestinationMenuContent::fill(
         QObject::connect(
             item, &QAction::triggered, target,
             [target, kind, photos, folder] {
-                target->transferPhotos(kind, photos ? *photos : target->selectedPhotos(), folder);
+                target->fileOps().transferPhotos(kind, photos ? *photos : target->selectedPhotos(), folder);
             },
             Qt::QueuedConnection);
     }

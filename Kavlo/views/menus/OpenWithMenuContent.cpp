@@ -1,5 +1,6 @@
 #include "views/menus/OpenWithMenuContent.h"
 
+#include "fileops/FileOpsState.h"
 #include "model/AppState.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "views/common/PlainText.h"
@@ -10,7 +11,7 @@
 void OpenWithMenuContent::fill(
     QMenu &menu, AppState &state, const QList<std::shared_ptr<Photo>> &photos)
 {
-    const QStringList applications = state.openWithApplications(photos);
+    const QStringList applications = state.fileOps().openWithApplications(photos);
     if (applications.isEmpty()) {
         menu.addAction(QStringLiteral("No hay apps disponibles"))->setEnabled(false);
         return;
@@ -21,7 +22,7 @@ void OpenWithMenuContent::fill(
         QAction *item = menu.addAction(PlainText::menuText(name));
         QObject::connect(
             item, &QAction::triggered, target,
-            [target, photos, application] { target->openSelection(photos, application); },
+            [target, photos, application] { target->fileOps().openSelection(photos, application); },
             Qt::QueuedConnection);
     }
 }

@@ -1,6 +1,7 @@
 #include "views/menus/PhotoContextMenu.h"
 
 #include "fileops/FileOpKind.h"
+#include "fileops/FileOpsState.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
@@ -112,11 +113,11 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     OpenWithMenuContent::fill(*menu->addMenu(QStringLiteral("Abrir con")), state, chosen);
     SendToMenuContent::fill(menu->addMenu(QStringLiteral("Enviar a")), state, chosen);
     addCall(*menu, QStringLiteral("Mostrar en el gestor de archivos"), state,
-        [s, chosen] { s->revealInFinder(chosen); });
-    addCall(*menu, QStringLiteral("Exportar…"), state, [s, chosen] { s->openExport(chosen); });
+        [s, chosen] { s->fileOps().revealInFinder(chosen); });
+    addCall(*menu, QStringLiteral("Exportar…"), state, [s, chosen] { s->fileOps().openExport(chosen); });
     addCall(
         *menu, QStringLiteral("Hoja de contactos en PDF…"), state, [s] { s->openContactSheet(); });
-    addCall(*menu, QStringLiteral("Renombrar…"), state, [s, chosen] { s->openRename(chosen); });
+    addCall(*menu, QStringLiteral("Renombrar…"), state, [s, chosen] { s->fileOps().openRename(chosen); });
     addCall(*menu, withHint(QStringLiteral("Datos IPTC…"), QStringLiteral("⌘e")), state,
         [s, chosen] { s->iptc().openIPTC(IPTCTab::photos, chosen); });
 
@@ -141,7 +142,7 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
         [s] { s->iptc().openIPTC(IPTCTab::templates); });
 
     addCall(*menu, QStringLiteral("Copiar nombres de archivo"), state,
-        [s, chosen] { s->copyFileNames(chosen); });
+        [s, chosen] { s->fileOps().copyFileNames(chosen); });
     menu->addSeparator();
 
     addRatings(*menu->addMenu(QStringLiteral("Estrellas")), state, chosen);
@@ -180,9 +181,9 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     if (hasPairs(chosen)) {
         QMenu *only = menu->addMenu(QStringLiteral("Mover a la Papelera solo…"));
         addCall(*only, QStringLiteral("Los JPG (se quedan los RAW)"), state,
-            [s, chosen] { s->trashFilesOfKind(QStringLiteral("JPG"), chosen); });
+            [s, chosen] { s->fileOps().trashFilesOfKind(QStringLiteral("JPG"), chosen); });
         addCall(*only, QStringLiteral("Los RAW (se quedan los JPG)"), state,
-            [s, chosen] { s->trashFilesOfKind(QStringLiteral("RAW"), chosen); });
+            [s, chosen] { s->fileOps().trashFilesOfKind(QStringLiteral("RAW"), chosen); });
     }
     return menu;
 }

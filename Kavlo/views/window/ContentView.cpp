@@ -2,6 +2,7 @@
 
 #include "app/LauncherOverlay.h"
 #include "app/RecentsDrawer.h"
+#include "fileops/FileOpsState.h"
 #include "model/Toast.h"
 #include "focus/ui/FacePanel.h"
 #include "model/AppState.h"
@@ -320,7 +321,7 @@ void ContentView::dropEvent(QDropEvent *event)
         if (url.isLocalFile())
             paths << url.toLocalFile();
     }
-    if (m_state.openLocation(paths))
+    if (m_state.fileOps().openLocation(paths))
         event->acceptProposedAction();
     else
         event->ignore();

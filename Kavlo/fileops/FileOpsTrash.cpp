@@ -1,7 +1,7 @@
 // Moving photos to the Trash: whole images with every file and sidecar, or only their files of
 // one kind.
 
-#include "model/AppState.h"
+#include "fileops/FileOpsState.h"
 
 #include "model/CancelFlag.h"
 #include "fileops/FileJob.h"
@@ -72,14 +72,14 @@ void reportTrashRun(AppState &state, const FileJobsOutcome &outcome, const QStri
 
 } // namespace
 
-void AppState::moveToTrash(const std::optional<PhotoList> &photos, bool confirm)
+void FileOpsState::moveToTrash(const std::optional<AppState::PhotoList> &photos, bool confirm)
 {
-    if (!canAct())
+    if (!m_state.canAct())
         return;
-    const PhotoList targets = photos ? *photos : selectedPhotos();
+    const AppState::PhotoList targets = photos ? *photos : m_state.selectedPhotos();
     if (targets.isEmpty())
         return;
-    const QSet<QString> types = filter().meta.value(Facet::type);
+    const QSet<QString> types = m_state.filter().meta.value(Facet::type);
     const QString kind = types.size() == 1 ? *types.cbegin() : QString();
     const bool offerKind = !kind.isEmpty()
         && std::any_of(targets.cbegin(), targets.cend(),
@@ -97,18 +97,18 @@ void AppState::moveToTrash(const std::optional<PhotoList> &photos, bool confirm)
             " (los demás archivos de cada imagen se quedan) o las imágenes completas.");
     question.buttons = { QStringLiteral("Solo los ") + kind,
         QStringLiteral("Las imágenes completas"), kCancelButton };
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     FileOpsDialogs::ask(question, [self, kind, targets](int button) {
         if (!self)
             return;
         if (button == 0)
-            self->trashFilesOfKind(kind, targets, true);
+            self->fileOps().trashFilesOfKind(kind, targets, true);
         else if (button == 1)
-            self->trashWholeImages(targets, true, false);
+            self->fileOps().trashWholeImages(targets, true, false);
     });
 }
 
-void AppState::trashWholeImages(const PhotoList &photos, bool confirmed, bool confirmAlways)
+void FileOpsState::trashWholeImages(const AppState::PhotoList &photos, bool confirmed, bool confirmAlways)
 {
     flushMarkWrites();
     const QString count = imagesCountText(photos.size());
@@ -121,31 +121,31 @@ void AppState::trashWholeImages(const PhotoList &photos, bool confirmed, bool co
         startTrashRun(state, trashJobs(files),
             QStringLiteral("Moviendo ") + count + QStringLiteral(" a la Papelera…"),
             [count](AppState &state, const FileJobsOutcome &outcome) {
-                state.updateMarksAfterMove(state.dropMissingPhotos());
+                state.updateMarksAfterMove(state.fileOps().dropMissingPhotos());
                 reportTrashRun(state, outcome, count);
             });
     };
-    if ((!confirmTrash(preferences()) && !confirmAlways) || confirmed) {
-        run(*this);
+    if ((!confirmTrash(m_state.preferences()) && !confirmAlways) || confirmed) {
+        run(m_state);
         return;
     }
     FileOpsDialogs::Question question;
     question.message = QStringLiteral("¿Mover ") + count + QStringLiteral(" a la Papelera?");
     question.informativeText = wholeImagesTrashNote(photos.size());
     question.buttons = { kMoveButton, kCancelButton };
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     FileOpsDialogs::ask(question, [self, run](int button) {
         if (self && button == 0)
             run(*self);
     });
 }
 
-void AppState::trashFilesOfKind(
-    const QString &kind, const std::optional<PhotoList> &photos, bool confirmed)
+void FileOpsState::trashFilesOfKind(
+    const QString &kind, const std::optional<AppState::PhotoList> &photos, bool confirmed)
 {
-    if (!canAct())
+    if (!m_state.canAct())
         return;
-    const PhotoList targets = photos ? *photos : selectedPhotos();
+    const AppState::PhotoList targets = photos ? *photos : m_state.selectedPhotos();
     QStringList files;
     qsizetype fileCount = 0;
     for (const std::shared_ptr<Photo> &photo : targets) {
@@ -165,7 +165,7 @@ void AppState::trashFilesOfKind(
     const QString label = QString::number(fileCount)
         + (fileCount == 1 ? QStringLiteral(" archivo ") : QStringLiteral(" archivos ")) + kind;
     if (files.isEmpty()) {
-        showToast(QStringLiteral("Ninguna de las imágenes elegidas tiene archivos ") + kind);
+        m_state.showToast(QStringLiteral("Ninguna de las imágenes elegidas tiene archivos ") + kind);
         return;
     }
     const auto run = [files, label](AppState &state) {
@@ -179,15 +179,15 @@ void AppState::trashFilesOfKind(
                 reportTrashRun(state, outcome, label);
             });
     };
-    if (confirmed || !confirmTrash(preferences())) {
-        run(*this);
+    if (confirmed || !confirmTrash(m_state.preferences())) {
+        run(m_state);
         return;
     }
     FileOpsDialogs::Question question;
     question.message = QStringLiteral("¿Mover ") + label + QStringLiteral(" a la Papelera?");
     question.informativeText = filesOfKindTrashNote(fileCount);
     question.buttons = { kMoveButton, kCancelButton };
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     FileOpsDialogs::ask(question, [self, run](int button) {
         if (self && button == 0)
             run(*self);

@@ -1,7 +1,7 @@
 // The folder's other files: listing them for the grid, opening them, copying or moving them to
 // another folder, renaming them and moving them to the Trash.
 
-#include "model/AppState.h"
+#include "fileops/FileOpsState.h"
 
 #include "fileops/FileOpsDialogs.h"
 #include "fileops/FolderNames.h"
@@ -111,27 +111,27 @@ struct RenameOutcome
 
 } // namespace
 
-void AppState::loadOtherFiles()
+void FileOpsState::loadOtherFiles()
 {
-    if (browseMode() != BrowseMode::folder || !folder()
-        || !preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
-        if (!otherFiles().isEmpty())
-            setOtherFiles({});
+    if (m_state.browseMode() != BrowseMode::folder || !m_state.folder()
+        || !m_state.preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
+        if (!m_state.otherFiles().isEmpty())
+            m_state.setOtherFiles({});
         return;
     }
     // Listings are not cancelled: each applies its result only while the folder load it
     // started under is still the current one.
-    const std::shared_ptr<LoadToken> token = loadToken();
+    const std::shared_ptr<LoadToken> token = m_state.loadToken();
     auto *watcher = new QFutureWatcher<QStringList>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token] {
         watcher->deleteLater();
-        if (loadToken() == token)
-            setOtherFiles(watcher->result());
+        if (m_state.loadToken() == token)
+            m_state.setOtherFiles(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(&OtherFiles::list, *folder()));
+    watcher->setFuture(QtConcurrent::run(&OtherFiles::list, *m_state.folder()));
 }
 
-void AppState::openOtherFile(const QString &url)
+void FileOpsState::openOtherFile(const QString &url)
 {
     // What opening came to: refused as a program, started by the default application, or
     // left to the desktop (no default application known, or it failed to start).
@@ -142,12 +142,12 @@ void AppState::openOtherFile(const QString &url)
         switch (watcher->result()) {
         case Opened::program: {
             const QString name = QFileInfo(url).fileName();
-            showToast(QStringLiteral("«%1» es un programa: por seguridad, Kavlo no lo abre. "
+            m_state.showToast(QStringLiteral("«%1» es un programa: por seguridad, Kavlo no lo abre. "
                                      "Está seleccionado en el gestor de archivos.")
                           .arg(name));
             // A reveal that fails replaces the toast, at once or when the bus answers.
             Workspace::shared().revealFiles(
-                { url }, [state = QPointer<AppState>(this), name](Workspace::Reveal route) {
+                { url }, [state = QPointer<AppState>(&m_state), name](Workspace::Reveal route) {
                     if (route == Workspace::Reveal::failed && state)
                         state->showToast(
                             QStringLiteral("«%1» es un programa: por seguridad, Kavlo no lo abre, "
@@ -182,21 +182,21 @@ void AppState::openOtherFile(const QString &url)
     }));
 }
 
-void AppState::transferOtherFile(const QString &url, bool move)
+void FileOpsState::transferOtherFile(const QString &url, bool move)
 {
     const QString name = QFileInfo(url).fileName();
     FileOpsDialogs::FolderPanel panel;
     panel.prompt = move ? QStringLiteral("Mover aquí") : QStringLiteral("Copiar aquí");
     panel.message = (move ? QStringLiteral("Mover") : QStringLiteral("Copiar"))
         + QStringLiteral(" «") + name + QStringLiteral("» a…");
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     FileOpsDialogs::chooseFolder(panel, [self, url, move](const std::optional<QString> &folder) {
         if (self && folder && !folder->isEmpty())
-            self->transferFiles({ url }, *folder, move);
+            self->fileOps().transferFiles({ url }, *folder, move);
     });
 }
 
-void AppState::transferFiles(const QStringList &urls, const QString &destination, bool move)
+void FileOpsState::transferFiles(const QStringList &urls, const QString &destination, bool move)
 {
     auto *watcher = new QFutureWatcher<TransferOutcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, destination, move] {
@@ -204,12 +204,12 @@ void AppState::transferFiles(const QStringList &urls, const QString &destination
         const TransferOutcome outcome = watcher->result();
         loadOtherFiles();
         if (!outcome.failures.isEmpty()) {
-            showToast(QStringLiteral("No se pudo ")
+            m_state.showToast(QStringLiteral("No se pudo ")
                 + (move ? QStringLiteral("mover") : QStringLiteral("copiar")) + QStringLiteral(": ")
                 + outcome.failures.first());
         } else if (outcome.done > 0) {
             const bool several = outcome.done > 1;
-            showToast((several ? QString::number(outcome.done) + QStringLiteral(" archivos")
+            m_state.showToast((several ? QString::number(outcome.done) + QStringLiteral(" archivos")
                                : QStringLiteral("1 archivo"))
                     + (move ? QStringLiteral(" movido") : QStringLiteral(" copiado"))
                     + (several ? QStringLiteral("s") : QString()) + QStringLiteral(" a «")
@@ -220,7 +220,7 @@ void AppState::transferFiles(const QStringList &urls, const QString &destination
     watcher->setFuture(QtConcurrent::run(&transferInto, urls, destination, move));
 }
 
-void AppState::renameOtherFile(const QString &url, const QString &typed)
+void FileOpsState::renameOtherFile(const QString &url, const QString &typed)
 {
     const QFileInfo file(url);
     const QString name = cleanedName(typed);
@@ -233,13 +233,13 @@ void AppState::renameOtherFile(const QString &url, const QString &typed)
         watcher->deleteLater();
         const RenameOutcome outcome = watcher->result();
         if (outcome.taken) {
-            showToast(QStringLiteral("Ya hay un archivo con ese nombre"));
+            m_state.showToast(QStringLiteral("Ya hay un archivo con ese nombre"));
             return;
         }
         if (outcome.error)
-            showToast(QStringLiteral("No se pudo renombrar: ") + *outcome.error);
-        else if (selectedFolderCell() == url)
-            setSelectedFolderCell(target);
+            m_state.showToast(QStringLiteral("No se pudo renombrar: ") + *outcome.error);
+        else if (m_state.selectedFolderCell() == url)
+            m_state.setSelectedFolderCell(target);
         loadOtherFiles();
     });
     watcher->setFuture(QtConcurrent::run([url, folder, name, target] {
@@ -263,9 +263,9 @@ void AppState::renameOtherFile(const QString &url, const QString &typed)
     }));
 }
 
-void AppState::trashOtherFile(const QString &url)
+void FileOpsState::trashOtherFile(const QString &url)
 {
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     const auto trash = [self, url] {
         if (!self)
             return;
@@ -280,7 +280,7 @@ void AppState::trashOtherFile(const QString &url)
         });
         watcher->setFuture(QtConcurrent::run(&Workspace::moveToTrash, url));
     };
-    if (!Prefs::confirmTrash(preferences())) {
+    if (!Prefs::confirmTrash(m_state.preferences())) {
         trash();
         return;
     }

@@ -1,7 +1,7 @@
 // Handing photos over to the rest of the desktop: the applications that open them, opening them
 // in one, showing them in the file manager and copying their names.
 
-#include "model/AppState.h"
+#include "fileops/FileOpsState.h"
 
 #include "fileops/FileReveal.h"
 #include "model/FileKinds.h"
@@ -38,7 +38,7 @@ struct OpenOutcome
 
 } // namespace
 
-QStringList AppState::openWithApplications(const PhotoList &photos)
+QStringList FileOpsState::openWithApplications(const AppState::PhotoList &photos)
 {
     if (photos.isEmpty())
         return {};
@@ -57,14 +57,14 @@ QStringList AppState::openWithApplications(const PhotoList &photos)
     return found;
 }
 
-void AppState::openSelection(const PhotoList &photos, const QString &application)
+void FileOpsState::openSelection(const AppState::PhotoList &photos, const QString &application)
 {
     const QStringList files = mainFiles(photos);
     if (files.isEmpty())
         return;
     const std::optional<DesktopEntry> entry = DesktopApplications::shared().entry(application);
     if (!entry) {
-        showToast(QStringLiteral("No se pudo abrir: la aplicación ya no está instalada"));
+        m_state.showToast(QStringLiteral("No se pudo abrir: la aplicación ya no está instalada"));
         return;
     }
     // Reading the files' first bytes and starting the program happen off the main thread: the
@@ -74,7 +74,7 @@ void AppState::openSelection(const PhotoList &photos, const QString &application
         watcher->deleteLater();
         const OpenOutcome outcome = watcher->result();
         if (!outcome.programs.isEmpty()) {
-            PhotoList shown;
+            AppState::PhotoList shown;
             for (const std::shared_ptr<Photo> &photo : photos) {
                 if (outcome.programs.contains(photo->url()))
                     shown.append(photo);
@@ -82,7 +82,7 @@ void AppState::openSelection(const PhotoList &photos, const QString &application
             revealInFinder(shown);
         }
         if (outcome.error)
-            showToast(QStringLiteral("No se pudo abrir: ") + *outcome.error);
+            m_state.showToast(QStringLiteral("No se pudo abrir: ") + *outcome.error);
     });
     watcher->setFuture(QtConcurrent::run([entry = *entry, files] {
         OpenOutcome outcome;
@@ -99,19 +99,19 @@ void AppState::openSelection(const PhotoList &photos, const QString &application
     }));
 }
 
-void AppState::revealInFinder(const std::optional<PhotoList> &photos)
+void FileOpsState::revealInFinder(const std::optional<AppState::PhotoList> &photos)
 {
     // Also while an operation runs or a sheet is open.
-    const QStringList files = mainFiles(photos ? *photos : selectedPhotos());
+    const QStringList files = mainFiles(photos ? *photos : m_state.selectedPhotos());
     if (!files.isEmpty())
-        FileReveal::show(*this, files);
+        FileReveal::show(m_state, files);
 }
 
-void AppState::copyFileNames(const std::optional<PhotoList> &photos)
+void FileOpsState::copyFileNames(const std::optional<AppState::PhotoList> &photos)
 {
-    if (!canAct())
+    if (!m_state.canAct())
         return;
-    const PhotoList chosen = photos ? *photos : selectedPhotos();
+    const AppState::PhotoList chosen = photos ? *photos : m_state.selectedPhotos();
     if (chosen.isEmpty())
         return;
     QStringList names;
@@ -125,7 +125,7 @@ void AppState::copyFileNames(const std::optional<PhotoList> &photos)
     }
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         gui->clipboard()->setText(names.join(QLatin1Char('\n')), QClipboard::Clipboard);
-    showToast(chosen.size() == 1
+    m_state.showToast(chosen.size() == 1
             ? QStringLiteral("Nombre copiado")
             : QString::number(chosen.size()) + QStringLiteral(" nombres copiados al portapapeles"));
 }

@@ -1,7 +1,7 @@
 // Copying and moving photos to folders, the recent destinations, the sheets of export and
 // rename, the Trash for one kind of file, and the folder's other files in the grid.
 
-#include "model/AppState.h"
+#include "fileops/FileOpsState.h"
 
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
@@ -31,31 +31,31 @@ void openSheetFor(
 
 } // namespace
 
-void AppState::openExport(const std::optional<PhotoList> &photos)
+void FileOpsState::openExport(const std::optional<AppState::PhotoList> &photos)
 {
-    openSheetFor(*this, SheetKind::export_, photos);
+    openSheetFor(m_state, SheetKind::export_, photos);
 }
 
-void AppState::openRename(const std::optional<PhotoList> &photos)
+void FileOpsState::openRename(const std::optional<AppState::PhotoList> &photos)
 {
-    openSheetFor(*this, SheetKind::rename, photos);
+    openSheetFor(m_state, SheetKind::rename, photos);
 }
 
-QStringList AppState::existingRecentDestinations()
+QStringList FileOpsState::existingRecentDestinations()
 {
-    return DestinationCheck::of(*this).existing(recentDestinations());
+    return DestinationCheck::of(m_state).existing(recentDestinations());
 }
 
 
-QStringList AppState::shownOtherFiles() const
+QStringList FileOpsState::shownOtherFiles() const
 {
-    if (browseMode() != BrowseMode::folder || hasSearchText()
-        || !preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
+    if (m_state.browseMode() != BrowseMode::folder || m_state.hasSearchText()
+        || !m_state.preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
         return {};
     }
-    const PhotoFilter &shown = filter();
+    const PhotoFilter &shown = m_state.filter();
     if (!shown.isActive())
-        return otherFiles();
+        return m_state.otherFiles();
     // With a filter, only one that chooses file types and nothing else lets other files
     // through: those of the chosen types.
     PhotoFilter rest = shown;
@@ -63,7 +63,7 @@ QStringList AppState::shownOtherFiles() const
     if (types.isEmpty() || rest.isActive())
         return {};
     QStringList files;
-    for (const QString &file : otherFiles()) {
+    for (const QString &file : m_state.otherFiles()) {
         const QString suffix = QFileInfo(file).suffix().toUpper();
         if (types.contains(suffix.isEmpty() ? QStringLiteral("Sin extensión") : suffix))
             files.append(file);

@@ -1,6 +1,6 @@
 // The batch rename: planning and moves off the main thread, then the photos and their marks.
 
-#include "model/AppState.h"
+#include "fileops/FileOpsState.h"
 
 #include "fileops/BatchRename.h"
 #include "fileops/FileJob.h"
@@ -73,7 +73,7 @@ void finishRename(AppState &state, const QList<RenameItem> &items, const QList<R
 
 } // namespace
 
-void AppState::renamePhotos(const QList<RenameItem> &items, NameCase extCase,
+void FileOpsState::renamePhotos(const QList<RenameItem> &items, NameCase extCase,
     const std::function<void(int, int)> &progress,
     const std::function<void(const RenameReport &)> &done)
 {
@@ -89,7 +89,7 @@ void AppState::renamePhotos(const QList<RenameItem> &items, NameCase extCase,
         sources.append(source);
     }
     QCoreApplication *const application = QCoreApplication::instance();
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     // Quitting waits for the run: its files would otherwise be left under hidden names, and the
     // marks of the renamed photos under their old ones.
     auto *quitWait = new QObject(application);

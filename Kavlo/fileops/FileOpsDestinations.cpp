@@ -1,7 +1,7 @@
 // The destinations of copy and move: the recent ones, the folder panel and a new subfolder of
 // the open folder.
 
-#include "model/AppState.h"
+#include "fileops/FileOpsState.h"
 
 #include "fileops/FileOpKind.h"
 #include "fileops/FileOpsDialogs.h"
@@ -30,13 +30,13 @@ FileOpKind kindOf(bool move)
 
 } // namespace
 
-void AppState::loadRecentDestinations()
+void FileOpsState::loadRecentDestinations()
 {
     setRecentDestinations(
-        preferences().stringList(QStringLiteral("recentDestinations")).value_or(QStringList()));
+        m_state.preferences().stringList(QStringLiteral("recentDestinations")).value_or(QStringList()));
 }
 
-void AppState::rememberDestination(const QString &folder)
+void FileOpsState::rememberDestination(const QString &folder)
 {
     const QString path = FolderPath::standardized(folder);
     QStringList destinations { path };
@@ -47,14 +47,14 @@ void AppState::rememberDestination(const QString &folder)
     if (destinations.size() > kMaxRecentDestinations)
         destinations.resize(kMaxRecentDestinations);
     setRecentDestinations(destinations);
-    preferences().setValue(QStringLiteral("recentDestinations"), destinations);
+    m_state.preferences().setValue(QStringLiteral("recentDestinations"), destinations);
 }
 
-void AppState::chooseTransferDestination(bool move, const std::optional<PhotoList> &photos)
+void FileOpsState::chooseTransferDestination(bool move, const std::optional<AppState::PhotoList> &photos)
 {
-    if (!canAct())
+    if (!m_state.canAct())
         return;
-    const PhotoList targets = photos ? *photos : selectedPhotos();
+    const AppState::PhotoList targets = photos ? *photos : m_state.selectedPhotos();
     if (targets.isEmpty())
         return;
     FileOpsDialogs::FolderPanel panel;
@@ -62,27 +62,27 @@ void AppState::chooseTransferDestination(bool move, const std::optional<PhotoLis
     panel.message = (move ? QStringLiteral("Mover ") : QStringLiteral("Copiar "))
         + imagesCountText(targets.size()) + QStringLiteral(" a…");
     panel.startFolder = existingRecentDestinations().value(0);
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     FileOpsDialogs::chooseFolder(
         panel, [self, move, targets](const std::optional<QString> &folder) {
             if (self && folder)
-                self->transferPhotos(kindOf(move), targets, *folder);
+                self->fileOps().transferPhotos(kindOf(move), targets, *folder);
         });
 }
 
-void AppState::transferToNewSubfolder(bool move, const std::optional<PhotoList> &photos)
+void FileOpsState::transferToNewSubfolder(bool move, const std::optional<AppState::PhotoList> &photos)
 {
-    if (!canAct() || !folder())
+    if (!m_state.canAct() || !m_state.folder())
         return;
-    const PhotoList targets = photos ? *photos : selectedPhotos();
+    const AppState::PhotoList targets = photos ? *photos : m_state.selectedPhotos();
     if (targets.isEmpty())
         return;
-    const QString open = *folder();
+    const QString open = *m_state.folder();
     const QString informative = QStringLiteral("Se creará dentro de «")
         + Workspace::displayName(open) + QStringLiteral("» y se ")
         + (move ? QStringLiteral("moverán ") : QStringLiteral("copiarán "))
         + imagesCountText(targets.size()) + QStringLiteral(".");
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     askForFolderName(QStringLiteral("Nueva subcarpeta"), informative, QStringLiteral("Selección"),
         move ? QStringLiteral("Crear y mover") : QStringLiteral("Crear y copiar"),
         [self, move, targets, open](const std::optional<QString> &name) {
@@ -98,6 +98,6 @@ void AppState::transferToNewSubfolder(bool move, const std::optional<PhotoList> 
                 return;
             }
             self->noteWrittenFiles({ open });
-            self->transferPhotos(kindOf(move), targets, made);
+            self->fileOps().transferPhotos(kindOf(move), targets, made);
         });
 }

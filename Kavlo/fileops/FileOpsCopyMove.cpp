@@ -1,7 +1,7 @@
 // Copying and moving whole photos into a folder, and dropping the photos whose files have gone
 // from the open folder's lists.
 
-#include "model/AppState.h"
+#include "fileops/FileOpsState.h"
 
 #include "model/CancelFlag.h"
 #include "fileops/FileJob.h"
@@ -178,7 +178,7 @@ void finishTransfer(
             usesXMP ? FolderMarks() : arrived, transfer.destination, transfer.offsets);
     }
     if (transfer.kind == FileOpKind::move)
-        state->updateMarksAfterMove(state->dropMissingPhotos());
+        state->updateMarksAfterMove(state->fileOps().dropMissingPhotos());
 
     // What the toast offers to show: the files that arrived and are still there (not a file of
     // the same name that was there before).
@@ -237,19 +237,19 @@ void startTransfer(AppState &state, FileOpKind kind, const QString &destination,
 
 } // namespace
 
-void AppState::transferPhotos(FileOpKind kind, const PhotoList &photos, const QString &folder)
+void FileOpsState::transferPhotos(FileOpKind kind, const AppState::PhotoList &photos, const QString &folder)
 {
-    if (progress() || photos.isEmpty())
+    if (m_state.progress() || photos.isEmpty())
         return;
     flushMarkWrites();
     const QString destination = FolderPath::standardized(folder);
-    PhotoList transferList;
+    AppState::PhotoList transferList;
     for (const std::shared_ptr<Photo> &photo : photos) {
         if (!isSameFile(FolderPath::parent(photo->url()), destination))
             transferList.append(photo);
     }
     if (transferList.isEmpty()) {
-        showToast(photos.size() == 1 ? QStringLiteral("La imagen ya está en esa carpeta")
+        m_state.showToast(photos.size() == 1 ? QStringLiteral("La imagen ya está en esa carpeta")
                                      : QStringLiteral("Las imágenes ya están en esa carpeta"));
         return;
     }
@@ -260,14 +260,14 @@ void AppState::transferPhotos(FileOpKind kind, const PhotoList &photos, const QS
     auto names = std::make_shared<FolderNames>();
     const int colliding = collidingPhotos(files, destination, *names);
     if (colliding == 0) {
-        startTransfer(*this, kind, destination, transferList, files, std::nullopt, *names);
+        startTransfer(m_state, kind, destination, transferList, files, std::nullopt, *names);
         return;
     }
-    if (const std::optional<ConflictMode> policy = storedPolicy(preferences())) {
-        startTransfer(*this, kind, destination, transferList, files, policy, *names);
+    if (const std::optional<ConflictMode> policy = storedPolicy(m_state.preferences())) {
+        startTransfer(m_state, kind, destination, transferList, files, policy, *names);
         return;
     }
-    const QPointer<AppState> self(this);
+    const QPointer<AppState> self(&m_state);
     FileOpsDialogs::askConflictPolicy(colliding,
         [self, kind, destination, transferList, files, names](std::optional<ConflictMode> answer) {
             if (!self || !answer || self->progress())
@@ -276,11 +276,11 @@ void AppState::transferPhotos(FileOpKind kind, const PhotoList &photos, const QS
         });
 }
 
-AppState::PhotoList AppState::dropMissingPhotos()
+AppState::PhotoList FileOpsState::dropMissingPhotos()
 {
-    PhotoList gone;
+    AppState::PhotoList gone;
     QSet<QUuid> goneIDs;
-    for (const std::shared_ptr<Photo> &photo : photos()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (!QFileInfo::exists(photo->url())) {
             gone.append(photo);
             goneIDs.insert(photo->id());
@@ -288,24 +288,24 @@ AppState::PhotoList AppState::dropMissingPhotos()
     }
     if (gone.isEmpty())
         return gone;
-    const std::shared_ptr<Photo> current = this->current();
-    const auto kept = [&goneIDs](const PhotoList &list) {
-        PhotoList result;
+    const std::shared_ptr<Photo> current = m_state.current();
+    const auto kept = [&goneIDs](const AppState::PhotoList &list) {
+        AppState::PhotoList result;
         for (const std::shared_ptr<Photo> &photo : list) {
             if (!goneIDs.contains(photo->id()))
                 result.append(photo);
         }
         return result;
     };
-    setPhotos(kept(photos()));
-    setVisible(kept(visible()));
-    setSelection(selection() - goneIDs);
-    const qsizetype stillAt = current ? visible().indexOf(current) : -1;
-    const int last = int(visible().size()) - 1;
-    setCurrentIndex(stillAt >= 0 ? int(stillAt) : std::max(0, std::min(currentIndex(), last)));
-    setAnchorIndex(currentIndex());
-    if (visible().isEmpty() && mode() != ViewMode::grid)
-        setMode(ViewMode::grid);
-    prefetchAround();
+    m_state.setPhotos(kept(m_state.photos()));
+    m_state.setVisible(kept(m_state.visible()));
+    m_state.setSelection(m_state.selection() - goneIDs);
+    const qsizetype stillAt = current ? m_state.visible().indexOf(current) : -1;
+    const int last = int(m_state.visible().size()) - 1;
+    m_state.setCurrentIndex(stillAt >= 0 ? int(stillAt) : std::max(0, std::min(m_state.currentIndex(), last)));
+    m_state.setAnchorIndex(m_state.currentIndex());
+    if (m_state.visible().isEmpty() && m_state.mode() != ViewMode::grid)
+        m_state.setMode(ViewMode::grid);
+    m_state.prefetchAround();
     return gone;
 }

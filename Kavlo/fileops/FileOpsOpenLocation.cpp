@@ -1,0 +1,12 @@
+#include "fileops/FileOpsState.h"
+
+#include <QFileInfo>
+
+bool FileOpsState::openLocation(const QStringList &urls)
+{
+    if (urls.isEmpty())
+        return false;
+    const QFileInfo item(urls.first());
+    m_state.goToFolder(item.isDir() ? item.absoluteFilePath() : item.absolutePath(), false, false);
+    return true;
+}

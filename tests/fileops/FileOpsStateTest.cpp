@@ -1,0 +1,13 @@
+#include "fileops/FileOpsState.h"
+
+#include "support/FeatureSignals.h"
+
+#include <gtest/gtest.h>
+
+TEST(FileOpsState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
+{
+    expectOwnSignals<FileOpsState>([](AppState &state) -> FileOpsState & { return state.fileOps(); }, {
+        {"recentDestinationsChanged",
+         [](FileOpsState &s) { s.setRecentDestinations({QStringLiteral("/a")}); }},
+    });
+}
