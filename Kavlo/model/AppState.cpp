@@ -133,6 +133,14 @@ QStringList AppState::loadRecentFolders() const
     return d->preferences->stringList(QStringLiteral("recentFolders")).value_or(QStringList());
 }
 
+void AppState::swapVisiblePhoto(const std::shared_ptr<Photo> &old,
+                                const std::shared_ptr<Photo> &fresh)
+{
+    const qsizetype shown = d->visible.indexOf(old);
+    if (shown >= 0)
+        d->visible[shown] = fresh;
+}
+
 // ---- Feature objects --------------------------------------------------------------------------
 
 QObject *AppState::featureObject(FeatureSlot slot) const

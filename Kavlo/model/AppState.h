@@ -678,6 +678,9 @@ public:
     // opened while its marks were being read).
     void addArrivals(const QSet<QString> &ready, const QString &folder,
                      const std::function<void()> &finished = {});
+    // Puts `fresh` in the place of `old` in the visible list without notifying: the caller
+    // publishes the lists right after.
+    void swapVisiblePhoto(const std::shared_ptr<Photo> &old, const std::shared_ptr<Photo> &fresh);
     // Lists the open folder's subfolders again 0.7 s from now, replacing a waiting refresh.
     void refreshSubfolders();
     // The visible subfolders of a folder in name order; none when it cannot be listed. Any

@@ -2,10 +2,13 @@
 // become photos (or complete a photo already shown), and the arrivals are counted, followed and
 // announced.
 
+#include "marks/MarksBook.h"
 #include "model/AppState.h"
 
 #include "marks/MarksStore.h"
-#include "model/AppState_p.h"
+#include "model/LoadToken.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
 #include "model/BackgroundTask.h"
 #include "model/FolderListing.h"
 #include "model/PhotoSort.h"
@@ -99,7 +102,7 @@ void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<v
             finished();
     };
     QList<Candidate> candidates;
-    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+    for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
         for (const QString &file : photo->files()) {
             if (gone.contains(FolderPath::standardized(file))) {
                 candidates.append({ photo->id(), photo->files() });
@@ -107,29 +110,29 @@ void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<v
             }
         }
     }
-    if (candidates.isEmpty() || !d->folder)
+    if (candidates.isEmpty() || !this->folder())
         return end();
-    const QString folder = *d->folder;
-    const std::shared_ptr<LoadToken> token = d->loadToken;
+    const QString folder = *this->folder();
+    const std::shared_ptr<LoadToken> token = this->loadToken();
     BackgroundTask::run(
         this, BackgroundTask::utility(), [candidates] { return goneIDs(candidates); },
         [this, folder, token, end](const QSet<QUuid> &ids) {
-            if (ids.isEmpty() || d->folder != folder || d->loadToken != token)
+            if (ids.isEmpty() || this->folder() != folder || this->loadToken() != token)
                 return end();
             const std::shared_ptr<Photo> before = current();
             PhotoList kept;
-            kept.reserve(d->photos.size());
-            for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+            kept.reserve(this->photos().size());
+            for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
                 if (!ids.contains(photo->id()))
                     kept.append(photo);
             }
             setPhotos(kept);
-            setSelection(d->selection - ids);
-            applyFilter(PhotoFilter(d->filter));
+            setSelection(this->selection() - ids);
+            applyFilter(PhotoFilter(this->filter()));
             // The current photo stays current when it stays; else the first visible photo is.
             if (before) {
-                const qsizetype index = d->visible.indexOf(before);
-                if (index >= 0 && index != d->currentIndex)
+                const qsizetype index = this->visible().indexOf(before);
+                if (index >= 0 && index != this->currentIndex())
                     setCurrentIndex(int(index));
             }
             detectBursts();
@@ -144,16 +147,16 @@ void AppState::addArrivals(
         if (finished)
             finished();
     };
-    const std::shared_ptr<LoadToken> token = d->loadToken;
+    const std::shared_ptr<LoadToken> token = this->loadToken();
     const QPointer<AppState> self(this);
     const auto stillShown = [self, folder, token] {
         return self && self->folder() == folder && self->loadToken() == token;
     };
     // The new photos join the list, all at once.
     const auto publish = [this](const PhotoList &added, const QList<Replacement> &replacements) {
-        PhotoList list = d->photos;
-        QSet<QUuid> selection = d->selection;
-        QList<QUuid> compared = d->compareIDs;
+        PhotoList list = this->photos();
+        QSet<QUuid> selection = this->selection();
+        QList<QUuid> compared = this->compareIDs();
         std::shared_ptr<Photo> before = current();
         for (const auto &[old, fresh] : replacements) {
             // A photo removed meanwhile has nothing left to complete; the file comes back as new
@@ -168,27 +171,25 @@ void AppState::addArrivals(
                 selection.insert(fresh->id());
             if (const qsizetype pane = compared.indexOf(old->id()); pane >= 0)
                 compared[pane] = fresh->id();
-            const qsizetype shown = d->visible.indexOf(old);
-            if (shown >= 0)
-                d->visible[shown] = fresh;
+            swapVisiblePhoto(old, fresh);
             if (before == old)
                 before = fresh;
         }
         list.append(added);
-        sortPhotoList(list, d->sortKey, d->sortAscending);
+        sortPhotoList(list, this->sortKey(), this->sortAscending());
         setPhotos(list);
         setSelection(selection);
         setCompareIDs(compared);
         // The filter keeps the current photo current (found in the visible list under its new
         // object, put there above) when it stays visible; else the first visible photo is.
-        applyFilter(PhotoFilter(d->filter));
+        applyFilter(PhotoFilter(this->filter()));
         if (before) {
-            const qsizetype index = d->visible.indexOf(before);
-            if (index >= 0 && index != d->currentIndex)
+            const qsizetype index = this->visible().indexOf(before);
+            if (index >= 0 && index != this->currentIndex())
                 setCurrentIndex(int(index));
         }
         int count = 0;
-        for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+        for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
             if (photo->isNew())
                 ++count;
         }
@@ -202,19 +203,19 @@ void AppState::addArrivals(
         if (added.isEmpty())
             return;
         // With the large view shown, the newest arrival becomes current and is seen.
-        if (Prefs::followNew(*d->preferences) && d->mode == ViewMode::preview) {
+        if (Prefs::followNew(preferences()) && this->mode() == ViewMode::preview) {
             const std::shared_ptr<Photo> newest = newestOf(added);
-            const qsizetype index = d->visible.indexOf(newest);
+            const qsizetype index = this->visible().indexOf(newest);
             if (index >= 0) {
-                if (index != d->currentIndex)
+                if (index != this->currentIndex())
                     setCurrentIndex(int(index));
                 newest->setNew(false);
-                if (d->newCount > 0)
-                    setNewCount(d->newCount - 1);
+                if (this->newCount() > 0)
+                    setNewCount(this->newCount() - 1);
                 prefetchAround();
             }
         }
-        if (Prefs::notifyNew(*d->preferences))
+        if (Prefs::notifyNew(preferences()))
             showToast(announcement(added.size()));
     };
     BackgroundTask::run(
@@ -225,7 +226,7 @@ void AppState::addArrivals(
                 return end();
             // The photos shown, by each of their files.
             QHash<QString, std::shared_ptr<Photo>> shown;
-            for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+            for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
                 for (const QString &file : photo->files())
                     shown.insert(FolderPath::standardized(file), photo);
             }
@@ -283,10 +284,10 @@ void AppState::addArrivals(
                     end();
                 });
             };
-            if (added.isEmpty() || d->book->hasFolder(folder))
+            if (added.isEmpty() || book().hasFolder(folder))
                 applyStoredMarks(
                     added, scan.xmpKeys, MarksStore::usesXMP(), true, stillShown, marked);
             else
-                loadMarks(added, d->loadToken, scan.xmpKeys, true, marked);
+                loadMarks(added, this->loadToken(), scan.xmpKeys, true, marked);
         });
 }

@@ -1,11 +1,14 @@
 // The folder column's operations on the state: opening a sidebar row, ejecting a volume,
 // closing the folder, creating and renaming folders, and the folders that are never touched.
 
+#include "marks/MarksBook.h"
 #include "model/AppState.h"
 
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
-#include "model/AppState_p.h"
+#include "model/LoadToken.h"
+#include "model/OpProgress.h"
+#include "model/Photo.h"
 #include "navigation/CleanFileName.h"
 #include "navigation/FolderDialogs.h"
 #include "navigation/FolderNode.h"
@@ -76,8 +79,8 @@ void AppState::selectSidebarNode(const std::shared_ptr<FolderNode> &node)
 {
     if (!node)
         return;
-    const bool shown = d->folder && FolderPath::same(*d->folder, node->url())
-        && d->browseMode == BrowseMode::folder;
+    const bool shown = this->folder() && FolderPath::same(*this->folder(), node->url())
+        && this->browseMode() == BrowseMode::folder;
     if (!shown)
         goToFolder(node->url(), false, false);
     if (!node->isExpanded())
@@ -86,9 +89,9 @@ void AppState::selectSidebarNode(const std::shared_ptr<FolderNode> &node)
 
 void AppState::ejectVolume(const std::shared_ptr<FolderNode> &node)
 {
-    if (!node || d->progress)
+    if (!node || this->progress())
         return;
-    if (d->folder && FolderPath::isInside(*d->folder, node->url()))
+    if (this->folder() && FolderPath::isInside(*this->folder(), node->url()))
         closeFolder();
     const VolumeMonitor &monitor = navigator().volumeMonitor();
     Volume volume = monitor.volume(node->url()).value_or(Volume {});
@@ -111,12 +114,12 @@ void AppState::ejectVolume(const std::shared_ptr<FolderNode> &node)
 void AppState::closeFolder()
 {
     flushMarkWrites();
-    *d->book = MarksBook();
-    if (d->loadToken) {
-        d->loadToken->cancel();
-        d->loadToken.reset();
+    book() = MarksBook();
+    if (this->loadToken()) {
+        this->loadToken()->cancel();
+        setLoadToken(nullptr);
     }
-    if (d->browseMode != BrowseMode::folder)
+    if (this->browseMode() != BrowseMode::folder)
         setBrowseMode(BrowseMode::folder);
     cancelSearch();
     ImagePipeline::shared().purge();
@@ -126,9 +129,9 @@ void AppState::closeFolder()
     setPhotos({});
     setVisible({});
     setSelection({});
-    if (d->currentIndex != 0)
+    if (this->currentIndex() != 0)
         setCurrentIndex(0);
-    if (d->mode != ViewMode::grid)
+    if (this->mode() != ViewMode::grid)
         setMode(ViewMode::grid);
 }
 
@@ -269,12 +272,12 @@ bool AppState::isProtectedFolder(const QString &folder) const
 
 void AppState::refreshIfOpen(const QString &folder)
 {
-    if (!d->folder || !FolderPath::same(*d->folder, folder))
+    if (!this->folder() || !FolderPath::same(*this->folder(), folder))
         return;
     // A folder shown alone changes only in its tiles when a subfolder comes, goes or gets a new
     // name: its photos, the current one, the selection and the new-photo badges stay. A folder
     // shown with its subfolders' photos is read again, since some of them may have moved.
-    if (d->browseMode == BrowseMode::folder)
+    if (this->browseMode() == BrowseMode::folder)
         refreshSubfolders();
     else
         refresh();

@@ -3,7 +3,9 @@
 
 #include "model/AppState.h"
 
-#include "model/AppState_p.h"
+#include "model/LoadToken.h"
+#include "model/OpProgress.h"
+#include "model/Photo.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/FolderListing.h"
@@ -11,6 +13,7 @@
 #include "navigation/DelayedTask.h"
 #include "navigation/FolderDiff.h"
 #include "navigation/FolderPath.h"
+#include "navigation/Navigator.h"
 #include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Prefs.h"
@@ -37,11 +40,11 @@ bool holdsRescanBack(SheetKind sheet)
 void AppState::scheduleFolderRescan(bool force, double delay)
 {
     if (!force) {
-        const bool watching = Prefs::watchFolder(*d->preferences);
+        const bool watching = Prefs::watchFolder(preferences());
         if (!watching && !CameraHub::shared().usbOn() && !CameraHub::shared().wifiOn())
             return;
     }
-    DelayedTask::cancel(d->watchTask.data());
+    DelayedTask::cancel(this->watchTask().data());
     // A child of the state: it never runs without it.
     setWatchTask(
         DelayedTask::start(this, DelayedTask::fromSeconds(delay), [this] { rescanFolder(); }));
@@ -53,30 +56,30 @@ void AppState::rescanFolder(const std::function<void()> &finished)
         if (finished)
             finished();
     };
-    if (!d->folder)
+    if (!this->folder())
         return end();
-    const QString folder = *d->folder;
-    if (d->isLoading || d->browseMode != BrowseMode::folder)
+    const QString folder = *this->folder();
+    if (this->isLoading() || this->browseMode() != BrowseMode::folder)
         return end();
-    if (d->progress || (d->activeSheet && holdsRescanBack(*d->activeSheet))) {
+    if (this->progress() || (this->activeSheet() && holdsRescanBack(*this->activeSheet()))) {
         scheduleFolderRescan(false, kPostponeDelay);
         return end();
     }
     QSet<QString> known;
-    for (const std::shared_ptr<Photo> &photo : std::as_const(d->photos)) {
+    for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
         for (const QString &file : photo->files())
             known.insert(FolderPath::standardized(file));
     }
-    const QHash<QString, qint64> pending = d->watchPending;
-    const std::shared_ptr<LoadToken> token = d->loadToken;
+    const QHash<QString, qint64> pending = this->watchPending();
+    const std::shared_ptr<LoadToken> token = this->loadToken();
     BackgroundTask::run(
         this, BackgroundTask::utility(),
         [folder, known, pending] { return AppState::diffFolder(folder, known, pending); },
         [this, folder, token, end](const FolderDiff &diff) {
             // The same folder, and not opened again since: a reload has its own photos.
-            if (d->folder != folder || d->loadToken != token)
+            if (this->folder() != folder || this->loadToken() != token)
                 return end();
-            if (diff.subfolders && *diff.subfolders != d->subfolders) {
+            if (diff.subfolders && *diff.subfolders != this->subfolders()) {
                 setSubfolders(*diff.subfolders);
                 navigator().refresh(folder);
             }

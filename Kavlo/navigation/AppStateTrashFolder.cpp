@@ -3,7 +3,6 @@
 #include "model/AppState.h"
 
 #include "marks/FlushMarkWrites.h"
-#include "model/AppState_p.h"
 #include "navigation/FolderContents.h"
 #include "navigation/FolderDialogs.h"
 #include "navigation/FolderPath.h"

@@ -4,7 +4,7 @@
 
 #include "model/AppState.h"
 
-#include "model/AppState_p.h"
+#include "model/Photo.h"
 #include "model/BackgroundTask.h"
 #include "model/FolderScan.h"
 #include "navigation/DelayedTask.h"
@@ -32,16 +32,16 @@ void refreshNodes(const QPointer<Navigator> &navigator, const QStringList &folde
 
 void AppState::stopWatching()
 {
-    if (d->watcher) {
-        d->watcher->cancel();
+    if (this->watcher()) {
+        this->watcher()->cancel();
         setWatcher(nullptr);
     }
-    if (d->watchTask) {
-        DelayedTask::cancel(d->watchTask.data());
+    if (this->watchTask()) {
+        DelayedTask::cancel(this->watchTask().data());
         setWatchTask(nullptr);
     }
     setWatchPending({});
-    if (d->newCount != 0)
+    if (this->newCount() != 0)
         setNewCount(0);
 }
 
@@ -58,23 +58,23 @@ void AppState::startWatching(const QString &folder)
     }));
     // What changed between the load's listing and now has sent no event to this watcher: one
     // rescan catches up with it.
-    if (d->watcher)
+    if (this->watcher())
         scheduleFolderRescan(false, kWatcherRescanDelay);
 }
 
 void AppState::refreshSubfolders()
 {
-    DelayedTask::cancel(d->subfolderTask.data());
+    DelayedTask::cancel(this->subfolderTask().data());
     setSubfolderTask(DelayedTask::start(this, kSubfolderRefreshDelay, [this] {
-        if (!d->folder || d->browseMode != BrowseMode::folder)
+        if (!this->folder() || this->browseMode() != BrowseMode::folder)
             return;
-        const QString folder = *d->folder;
+        const QString folder = *this->folder();
         BackgroundTask::run(
             this, BackgroundTask::utility(), [folder] { return AppState::listSubfolders(folder); },
             [this, folder](const QStringList &subfolders) {
                 // A refresh cancelled while it listed still applies its listing: the one that
                 // replaced it applies its own later.
-                if (d->folder != folder || subfolders == d->subfolders)
+                if (this->folder() != folder || subfolders == this->subfolders())
                     return;
                 setSubfolders(subfolders);
                 navigator().refresh(folder);
@@ -101,7 +101,7 @@ void AppState::noteWrittenFiles(const QStringList &folders)
     const QPointer<Navigator> navigator(&this->navigator());
     QMetaObject::invokeMethod(
         this, [navigator, written] { refreshNodes(navigator, written, 0); }, Qt::QueuedConnection);
-    if (d->folder && seen.contains(FolderPath::standardized(*d->folder)))
+    if (this->folder() && seen.contains(FolderPath::standardized(*this->folder())))
         refreshSubfolders();
 }
 
@@ -110,6 +110,6 @@ void AppState::markSeen(const std::shared_ptr<Photo> &photo)
     if (!photo || !photo->isNew())
         return;
     photo->setNew(false);
-    if (d->newCount > 0)
-        setNewCount(d->newCount - 1);
+    if (this->newCount() > 0)
+        setNewCount(this->newCount() - 1);
 }
