@@ -6,6 +6,7 @@
 
 #include "BenchSupport.h"
 
+#include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
 #include "focus/SharpnessPass.h"
 #include "model/AppState.h"
@@ -50,12 +51,12 @@ bool makeJpeg(const QString &path)
 double waitForPass(AppState &state, const QElapsedTimer &timer)
 {
     QEventLoop loop;
-    QObject::connect(&state, &AppState::sharpTotalChanged, &loop, [&state, &loop] {
-        if (state.sharpTotal() == 0)
+    QObject::connect(&state.focus(), &FocusState::sharpTotalChanged, &loop, [&state, &loop] {
+        if (state.focus().sharpTotal() == 0)
             loop.quit();
     });
     QTimer::singleShot(1800000, &loop, &QEventLoop::quit);
-    if (state.sharpTotal() != 0)
+    if (state.focus().sharpTotal() != 0)
         loop.exec();
     return double(timer.nsecsElapsed()) / 1e9;
 }
@@ -116,7 +117,7 @@ void BM_FocusPass(benchmark::State &state)
 
         // The second pass: every file is a cache hit.
         timer.restart();
-        app.remeasureSharpness();
+        app.focus().remeasureSharpness();
         const double hitSeconds = waitForPass(app, timer);
         QStringList statArguments { QStringLiteral("-c"), QStringLiteral("%s %Y") };
         statArguments.append(files);

@@ -1,6 +1,7 @@
 #include "app/PhotoCommands.h"
 
 #include "fileops/FileOpsState.h"
+#include "focus/FocusState.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
@@ -168,13 +169,13 @@ void PhotoCommands::buildBursts(QMenu *menu)
     item(menu, QStringLiteral("Comparar la ráfaga  (B)"), QString(),
         [&state] { state.compareBurst(); });
     item(menu, QStringLiteral("Seleccionar la ráfaga"), QString(),
-        [&state] { state.selectBurst(); });
+        [&state] { state.focus().selectBurst(); });
     item(menu, QStringLiteral("Seleccionar las desenfocadas"), QString(),
-        [&state] { state.selectBlurred(); });
+        [&state] { state.focus().selectBlurred(); });
     item(menu, QStringLiteral("Seleccionar las de ojos cerrados"), QString(),
-        [&state] { state.selectEyesClosed(); });
+        [&state] { state.focus().selectEyesClosed(); });
     item(menu, QStringLiteral("Copiar informe de enfoque"), QString(),
-        [&state] { state.copyFocusReport(); });
+        [&state] { state.focus().copyFocusReport(); });
     menu->addSeparator();
     // One builder for both colour lists, given the operation to call.
     const auto colourList = [this](QMenu *list, const std::function<void(ColorClass)> &apply) {
@@ -184,12 +185,12 @@ void PhotoCommands::buildBursts(QMenu *menu)
         }
     };
     colourList(submenu(menu, QStringLiteral("Poner color a la más nítida de cada ráfaga")),
-        [&state](ColorClass color) { state.colorBurstBests(color); });
+        [&state](ColorClass color) { state.focus().colorBurstBests(color); });
     colourList(submenu(menu, QStringLiteral("Poner color a las desenfocadas")),
-        [&state](ColorClass color) { state.colorBlurred(color); });
+        [&state](ColorClass color) { state.focus().colorBlurred(color); });
     menu->addSeparator();
     item(menu, QStringLiteral("Volver a medir la nitidez"), QString(),
-        [&state] { state.remeasureSharpness(); });
+        [&state] { state.focus().remeasureSharpness(); });
 }
 
 void PhotoCommands::buildHelp(QMenu *help)

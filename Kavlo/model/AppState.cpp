@@ -57,12 +57,7 @@ AppState::~AppState()
 
 bool AppState::waitForAnalyses(QDeadlineTimer deadline)
 {
-    if (d->sharpStop) {
-        d->sharpStop->store(true);
-        if (!BackgroundTask::utility().waitForDone(int(deadline.remainingTime())))
-            return false;
-    }
-    return endFacePasses(deadline);
+    return endSharpness(deadline) && endFacePasses(deadline);
 }
 
 template<typename T>
@@ -351,16 +346,6 @@ void AppState::setCameraOffsets(const QHash<QString, double> &value)
     assign(d->cameraOffsets, value, &AppState::cameraOffsetsChanged);
 }
 
-int AppState::burstTotal() const
-{
-    return d->burstTotal;
-}
-
-void AppState::setBurstTotal(int value)
-{
-    assign(d->burstTotal, value, &AppState::burstTotalChanged);
-}
-
 bool AppState::showLauncher() const
 {
     return d->showLauncher;
@@ -389,26 +374,6 @@ const std::optional<FocusTarget> &AppState::faceTarget() const
 void AppState::setFaceTarget(const std::optional<FocusTarget> &value)
 {
     assign(d->faceTarget, value, &AppState::faceTargetChanged);
-}
-
-int AppState::sharpDone() const
-{
-    return d->sharpDone;
-}
-
-void AppState::setSharpDone(int value)
-{
-    assign(d->sharpDone, value, &AppState::sharpDoneChanged);
-}
-
-int AppState::sharpTotal() const
-{
-    return d->sharpTotal;
-}
-
-void AppState::setSharpTotal(int value)
-{
-    assign(d->sharpTotal, value, &AppState::sharpTotalChanged);
 }
 
 bool AppState::showSidebar() const
@@ -695,16 +660,6 @@ const AppState::FaceCycle &AppState::faceCycle() const
 void AppState::setFaceCycle(const AppState::FaceCycle &value)
 {
     d->faceCycle = value;
-}
-
-const std::optional<QUuid> &AppState::sharpRun() const
-{
-    return d->sharpRun;
-}
-
-void AppState::setSharpRun(const std::optional<QUuid> &value)
-{
-    d->sharpRun = value;
 }
 
 const std::optional<QString> &AppState::draggingFile() const

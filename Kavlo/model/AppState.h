@@ -37,6 +37,7 @@ class Photo;
 class PhotoDragSource;
 class Preferences;
 class SearchState;
+class FocusState;
 class FileOpsState;
 class IPTCState;
 class PeopleState;
@@ -174,18 +175,12 @@ public:
     void setRecentFolders(const QStringList &folders);
     const QHash<QString, double> &cameraOffsets() const;
     void setCameraOffsets(const QHash<QString, double> &offsets);
-    int burstTotal() const;
-    void setBurstTotal(int total);
     bool showLauncher() const;
     void setShowLauncher(bool show);
     bool showRecents() const;
     void setShowRecents(bool show);
     const std::optional<FocusTarget> &faceTarget() const;
     void setFaceTarget(const std::optional<FocusTarget> &target);
-    int sharpDone() const;
-    void setSharpDone(int done);
-    int sharpTotal() const;
-    void setSharpTotal(int total);
     // Stored under "showSidebar" on every assignment.
     bool showSidebar() const;
     void setShowSidebar(bool show);
@@ -257,8 +252,10 @@ public:
 
     FileOpsState &fileOps() const;    // fileops/FileOpsState.cpp
 
+    FocusState &focus() const;        // focus/FocusState.cpp
+
     // Where the state keeps them.
-    enum class FeatureSlot { fileOps, iptc, people, search, count };
+    enum class FeatureSlot { focus, fileOps, iptc, people, search, count };
 
     // ---- Companion objects, made once --------------------------------------------------------
 
@@ -271,8 +268,6 @@ public:
 
     const FaceCycle &faceCycle() const;
     void setFaceCycle(const FaceCycle &cycle);
-    const std::optional<QUuid> &sharpRun() const;
-    void setSharpRun(const std::optional<QUuid> &run);
     const std::optional<QString> &draggingFile() const;
     void setDraggingFile(const std::optional<QString> &file);
     TaskHandle mountObserver() const;
@@ -583,11 +578,19 @@ public:
     void stopWatching();               // navigation
     void startWatching(const QString &folder); // navigation
     void trashFolder(const QString &url);   // navigation: askToTrashFolder
-    void detectBursts();               // focus
-    void markBurstBests();             // focus
-    void analyzeSharpness(bool force); // focus
-    void compareBurst();               // focus
-    void cycleFaceFocus();             // focus
+    // focus: groups the photos into bursts; measures the sharpness of the photos not yet
+    // measured (all with `force`); compares the current photo's burst; steps the zoom to the
+    // next face.
+    void detectBursts();
+    void analyzeSharpness(bool force);
+    void compareBurst();
+    void cycleFaceFocus();
+    // focus: the folder left's bursts and sharpness pass are forgotten; the sharpness pass skips
+    // the files it has not begun (quit); the pass is waited for, at most until `deadline`
+    // (false when it has not ended by then).
+    void resetSharpness();
+    void stopSharpness();
+    bool endSharpness(QDeadlineTimer deadline);
     void startCrop();                  // zoom
     // Stores the crop on the photos (none or the identity removes it) and says so in a toast;
     // offline photos are left alone but counted.
@@ -754,13 +757,6 @@ public:
     // Re-reads the metadata of the photos off the main thread, applies it (with each photo's
     // camera clock offset) and re-applies the filter; then `done`.
     void reloadMeta(const PhotoList &photos, const std::function<void()> &done = {});
-    void selectBurst();                // focus
-    void selectBlurred();              // focus
-    void selectEyesClosed();           // focus
-    void copyFocusReport();            // focus
-    void colorBurstBests(ColorClass color); // focus
-    void colorBlurred(ColorClass color);    // focus
-    void remeasureSharpness();         // focus
 
 Q_SIGNALS:
     void folderChanged();
@@ -779,12 +775,9 @@ Q_SIGNALS:
     void progressChanged();
     void recentFoldersChanged();
     void cameraOffsetsChanged();
-    void burstTotalChanged();
     void showLauncherChanged();
     void showRecentsChanged();
     void faceTargetChanged();
-    void sharpDoneChanged();
-    void sharpTotalChanged();
     void showSidebarChanged();
     void subfoldersChanged();
     void selectedFolderCellChanged();

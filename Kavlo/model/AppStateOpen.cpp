@@ -85,9 +85,7 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
     setAccessDenied(false);
     setLoading(true);
     setCameraOffsets({});
-    setBurstTotal(0);
-    setSharpRun(std::nullopt);
-    setSharpTotal(0);
+    resetSharpness();
     resetFaces();
     stopWatching();
 

@@ -100,8 +100,7 @@ void AppState::stopTasks()
 {
     if (d->loadToken)
         d->loadToken->cancel();
-    if (d->sharpStop)
-        d->sharpStop->store(true);
+    stopSharpness();
     d->pruneStop->store(true);
     TasteCenter::shared().stopLearning();
     if (d->cancelFlag)

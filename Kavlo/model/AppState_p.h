@@ -52,16 +52,10 @@ struct AppStatePrivate
     std::optional<OpProgress> progress;
     QStringList recentFolders;
     QHash<QString, double> cameraOffsets;
-    int burstTotal = 0;
     bool showLauncher = false;
     bool showRecents = false;
     std::optional<FocusTarget> faceTarget;
     AppState::FaceCycle faceCycle;
-    int sharpDone = 0;
-    int sharpTotal = 0;
-    std::optional<QUuid> sharpRun;
-    // Raised to make the running sharpness pass skip the files it has not begun.
-    std::shared_ptr<std::atomic_bool> sharpStop;
     // Raised at quit: the pruning of the image caches started with the state ends early.
     std::shared_ptr<std::atomic_bool> pruneStop = std::make_shared<std::atomic_bool>(false);
     bool showSidebar = true;

@@ -4,6 +4,7 @@
 
 #include "preselect/PreselectRun.h"
 
+#include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/CancelFlag.h"
 #include "model/OpProgress.h"
@@ -55,9 +56,9 @@ void runPreselection(AppState &state, const PreselectOptions &options,
 
     // The background sharpness pass stops (after its chunk): the run measures what is missing
     // itself.
-    state.setSharpRun(std::nullopt);
-    if (state.sharpTotal() != 0)
-        state.setSharpTotal(0);
+    state.focus().setSharpRun(std::nullopt);
+    if (state.focus().sharpTotal() != 0)
+        state.focus().setSharpTotal(0);
 
     const std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
     state.setCancelFlag(cancel);
@@ -99,7 +100,7 @@ void runPreselection(AppState &state, const PreselectOptions &options,
                     if (const std::optional<SharpResult> &result = measures.sharp.at(i))
                         applySharpness(*photos.at(i), *result);
                 }
-                state.markBurstBests();
+                state.focus().markBurstBests();
                 outcome = decidePreselection(state, photos, order, measures.dist, options);
             }
             state.analyzeSharpness(false);

@@ -1,6 +1,7 @@
 // Burst grouping from capture times and cameras, and the best frame of each burst.
 
 #include "BurstTestSupport.h"
+#include "focus/FocusState.h"
 
 #include <QSignalSpy>
 
@@ -119,7 +120,7 @@ TEST(Bursts, GroupsFramesByTimeAndCamera)
                 (Place { photo.burstID().value_or(0), photo.burstIndex(), photo.burstCount() }),
                 test.places.at(size_t(i)));
         }
-        EXPECT_EQ(fixture.state.burstTotal(), test.total);
+        EXPECT_EQ(fixture.state.focus().burstTotal(), test.total);
     }
 }
 
@@ -149,7 +150,7 @@ TEST(Bursts, RegroupingClearsFormerBurstsAndLeavesKeptPlacesQuiet)
         EXPECT_EQ(photo->burstCount(), 0);
         EXPECT_FALSE(photo->isBurstBest());
     }
-    EXPECT_EQ(fixture.state.burstTotal(), 0);
+    EXPECT_EQ(fixture.state.focus().burstTotal(), 0);
 }
 
 TEST(Bursts, BestFrame)
@@ -208,13 +209,13 @@ TEST(Bursts, BestFollowsTheFolderOrderAndMovesWhenResultsArrive)
 
     measure(*second, 500);
     measure(*third, 500);
-    fixture.state.markBurstBests();
+    fixture.state.focus().markBurstBests();
     EXPECT_TRUE(third->isBurstBest());
     EXPECT_FALSE(second->isBurstBest());
     EXPECT_FALSE(first->isBurstBest());
 
     measure(*first, 100, 1.0);
-    fixture.state.markBurstBests();
+    fixture.state.focus().markBurstBests();
     EXPECT_TRUE(first->isBurstBest());
     EXPECT_FALSE(third->isBurstBest());
 }

@@ -3,6 +3,7 @@
 
 #include "BurstTestSupport.h"
 
+#include "focus/FocusState.h"
 #include "model/Toast.h"
 #include "focus/FocusReport.h"
 #include "model/ViewMode.h"
@@ -110,7 +111,7 @@ TEST(BurstCommands, SelectTakesEveryFrame)
 {
     BurstFixture fixture(12);
     fixture.makeCurrent(fixture.frames.at(5));
-    fixture.state.selectBurst();
+    fixture.state.focus().selectBurst();
     EXPECT_EQ(fixture.state.selection().size(), 12);
     EXPECT_FALSE(fixture.state.selection().contains(fixture.solo->id()));
     EXPECT_EQ(fixture.message(), QStringLiteral("Ráfaga de 12 imágenes seleccionada"));
@@ -124,7 +125,7 @@ TEST(BurstCommands, OutsideABurstOnlyToast)
         BurstFixture fixture(3);
         fixture.makeCurrent(fixture.solo);
         fixture.state.setSelection({ fixture.frames.at(0)->id() });
-        select ? fixture.state.selectBurst() : fixture.state.compareBurst();
+        select ? fixture.state.focus().selectBurst() : fixture.state.compareBurst();
         EXPECT_EQ(fixture.message(), QStringLiteral("Esta imagen no forma parte de una ráfaga"));
         EXPECT_EQ(fixture.state.selection(), QSet<QUuid> { fixture.frames.at(0)->id() });
         EXPECT_EQ(fixture.state.mode(), ViewMode::grid);
@@ -164,7 +165,7 @@ TEST(SharpnessCommands, BlurredByTheSensitivity)
         BurstFixture fixture(0);
         const std::shared_ptr<Photo> photo = fixture.solo;
         measure(*photo, test.tile, test.face);
-        fixture.state.selectBlurred();
+        fixture.state.focus().selectBlurred();
         EXPECT_EQ(fixture.state.selection().contains(photo->id()), test.blurred);
     }
     Preferences::shared().remove(QStringLiteral("sharpSensitivity"));
@@ -176,10 +177,10 @@ TEST(SharpnessCommands, SelectionsTakeVisiblePhotosOnly)
     const AppState::PhotoList &f = fixture.frames;
     // Nothing measured yet: the toast, and the selection stays.
     fixture.state.setSelection({ f.at(4)->id() });
-    fixture.state.selectBlurred();
+    fixture.state.focus().selectBlurred();
     EXPECT_EQ(fixture.message(),
         QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)"));
-    fixture.state.selectEyesClosed();
+    fixture.state.focus().selectEyesClosed();
     EXPECT_EQ(fixture.message(),
         QStringLiteral("No hay imágenes con ojos cerrados (o aún se están analizando)"));
     EXPECT_EQ(fixture.state.selection(), QSet<QUuid> { f.at(4)->id() });
@@ -191,10 +192,10 @@ TEST(SharpnessCommands, SelectionsTakeVisiblePhotosOnly)
     measure(*fixture.solo, 500, 1.3, true);
     // The solo photo is hidden: never selected.
     fixture.state.setVisible({ f.at(0), f.at(1), f.at(2), f.at(3), f.at(4) });
-    fixture.state.selectEyesClosed();
+    fixture.state.focus().selectEyesClosed();
     EXPECT_EQ(selectedNames(fixture.state), (QStringList { "f1.jpg", "f2.jpg", "f4.jpg" }));
     EXPECT_EQ(fixture.message(), QStringLiteral("3 con ojos cerrados seleccionadas"));
-    fixture.state.selectBlurred();
+    fixture.state.focus().selectBlurred();
     EXPECT_EQ(selectedNames(fixture.state), QStringList { "f3.jpg" });
     EXPECT_EQ(fixture.message(), QStringLiteral("1 desenfocada seleccionada"));
 }
@@ -202,28 +203,28 @@ TEST(SharpnessCommands, SelectionsTakeVisiblePhotosOnly)
 TEST(SharpnessCommands, ColoursIncludeHiddenPhotosAndNeverToggle)
 {
     BurstFixture fixture(3);
-    fixture.state.colorBlurred(ColorClass::c1);
+    fixture.state.focus().colorBlurred(ColorClass::c1);
     EXPECT_EQ(fixture.message(),
         QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)"));
     measure(*fixture.frames.at(1), 30);
     measure(*fixture.solo, 40);
     fixture.state.setVisible({ fixture.frames.at(0) });
     for (int round = 0; round < 2; ++round) {
-        fixture.state.colorBlurred(ColorClass::c1);
+        fixture.state.focus().colorBlurred(ColorClass::c1);
         EXPECT_EQ(fixture.frames.at(1)->colorClass(), ColorClass::c1);
         EXPECT_EQ(fixture.solo->colorClass(), ColorClass::c1);
         EXPECT_EQ(fixture.frames.at(0)->colorClass(), ColorClass::none);
         EXPECT_EQ(fixture.message(), QStringLiteral("2 desenfocadas en Rojo"));
     }
 
-    fixture.state.markBurstBests();
-    fixture.state.colorBurstBests(ColorClass::c3);
+    fixture.state.focus().markBurstBests();
+    fixture.state.focus().colorBurstBests(ColorClass::c3);
     EXPECT_EQ(fixture.frames.at(1)->colorClass(), ColorClass::c3);
     EXPECT_EQ(fixture.frames.at(0)->colorClass(), ColorClass::none);
     EXPECT_EQ(fixture.message(), QStringLiteral("1 imagen (la mejor de cada ráfaga) en Verde"));
 
     BurstFixture none(0);
-    none.state.colorBurstBests(ColorClass::c3);
+    none.state.focus().colorBurstBests(ColorClass::c3);
     EXPECT_EQ(none.message(), QStringLiteral("No hay ráfagas en esta carpeta"));
 }
 
@@ -233,10 +234,10 @@ TEST(SharpnessCommands, RemeasureClearsTheResultsAndTheBestFollows)
     measure(*fixture.frames.at(2), 900, 1.1, true);
     fixture.frames.at(2)->setEyeOpen(0.1);
     fixture.frames.at(2)->setFocusPoint(QPointF(0.5, 0.5));
-    fixture.state.markBurstBests();
+    fixture.state.focus().markBurstBests();
     ASSERT_TRUE(fixture.frames.at(2)->isBurstBest());
     // No folder is open: nothing is measured again.
-    fixture.state.remeasureSharpness();
+    fixture.state.focus().remeasureSharpness();
     const Photo &photo = *fixture.frames.at(2);
     EXPECT_FALSE(photo.sharpness());
     EXPECT_FALSE(photo.faceSharpness());
@@ -245,7 +246,7 @@ TEST(SharpnessCommands, RemeasureClearsTheResultsAndTheBestFollows)
     EXPECT_FALSE(photo.eyesClosed());
     EXPECT_FALSE(photo.sharpnessCaption());
     EXPECT_TRUE(fixture.frames.at(0)->isBurstBest());
-    EXPECT_EQ(fixture.state.sharpTotal(), 0);
+    EXPECT_EQ(fixture.state.focus().sharpTotal(), 0);
 }
 
 TEST(FocusReportText, Layout)
@@ -283,7 +284,7 @@ TEST(FocusReportCommand, TheFirst300StillsInVisibleOrder)
     }
     measure(*photos.at(0), 500);
     fixture.show(photos);
-    fixture.state.copyFocusReport();
+    fixture.state.focus().copyFocusReport();
     EXPECT_EQ(fixture.state.toast()->message,
         QStringLiteral("Preparando el informe de enfoque de 300 imágenes…"));
     ASSERT_TRUE(QTest::qWaitFor([&catcher] { return !catcher.texts.isEmpty(); }, 60000));
@@ -316,17 +317,17 @@ TEST(FocusReportCommand, EachRequestCopiesItsOwnAndNothingWithoutPhotos)
 {
     ReportCatcher catcher;
     BurstTest::StateFixture fixture;
-    fixture.state.copyFocusReport();
+    fixture.state.focus().copyFocusReport();
     EXPECT_FALSE(fixture.state.toast());
 
     const AppState::PhotoList first = { frame("a.jpg", at(0)) };
     const AppState::PhotoList second = { frame("b.jpg", at(0)), frame("c.jpg", at(1)) };
     fixture.show(first);
-    fixture.state.copyFocusReport();
+    fixture.state.focus().copyFocusReport();
     EXPECT_EQ(fixture.state.toast()->message,
         QStringLiteral("Preparando el informe de enfoque de 1 imagen…"));
     fixture.show(second);
-    fixture.state.copyFocusReport();
+    fixture.state.focus().copyFocusReport();
     ASSERT_TRUE(QTest::qWaitFor([&catcher] { return catcher.texts.size() == 2; }, 60000));
     QStringList heads;
     for (const QString &text : std::as_const(catcher.texts))

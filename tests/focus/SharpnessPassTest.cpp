@@ -4,6 +4,7 @@
 
 #include "BurstTestSupport.h"
 
+#include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
 #include "focus/SharpnessPass.h"
 #include "model/BackgroundTask.h"
@@ -131,7 +132,7 @@ protected:
     }
     bool waitForEnd()
     {
-        return QTest::qWaitFor([this] { return m_fixture.state.sharpTotal() == 0; }, 30000);
+        return QTest::qWaitFor([this] { return m_fixture.state.focus().sharpTotal() == 0; }, 30000);
     }
     // Lets every background step of every pass run out, the main-thread steps included.
     void drain()
@@ -172,14 +173,14 @@ TEST_F(SharpnessPassTest, TwentyFiveJobsAreAppliedInTwoChunks)
 {
     const AppState::PhotoList photos = makePhotos(25);
     QList<int> done;
-    QObject::connect(&m_fixture.state, &AppState::sharpDoneChanged, &m_fixture.state,
-        [this, &done] { done.append(m_fixture.state.sharpDone()); });
+    QObject::connect(&m_fixture.state.focus(), &FocusState::sharpDoneChanged, &m_fixture.state,
+        [this, &done] { done.append(m_fixture.state.focus().sharpDone()); });
     QList<int> totals;
-    QObject::connect(&m_fixture.state, &AppState::sharpTotalChanged, &m_fixture.state,
-        [this, &totals] { totals.append(m_fixture.state.sharpTotal()); });
+    QObject::connect(&m_fixture.state.focus(), &FocusState::sharpTotalChanged, &m_fixture.state,
+        [this, &totals] { totals.append(m_fixture.state.focus().sharpTotal()); });
     start();
-    EXPECT_EQ(m_fixture.state.sharpTotal(), 25);
-    ASSERT_TRUE(m_fixture.state.sharpRun());
+    EXPECT_EQ(m_fixture.state.focus().sharpTotal(), 25);
+    ASSERT_TRUE(m_fixture.state.focus().sharpRun());
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(done, (QList<int> { 24, 25 }));
     EXPECT_EQ(totals, (QList<int> { 25, 0 }));
@@ -202,27 +203,27 @@ TEST_F(SharpnessPassTest, NothingWithoutFolderOrSettingOrJobs)
     const AppState::PhotoList photos = makePhotos(3, {}, 2);
     m_fixture.preferences.setValue(QStringLiteral("analyzeSharpness"), false);
     start();
-    EXPECT_FALSE(m_fixture.state.sharpRun());
-    EXPECT_EQ(m_fixture.state.sharpTotal(), 0);
+    EXPECT_FALSE(m_fixture.state.focus().sharpRun());
+    EXPECT_EQ(m_fixture.state.focus().sharpTotal(), 0);
 
     // Forced, the three stills are measured and the videos never.
     start(true);
-    EXPECT_EQ(m_fixture.state.sharpTotal(), 3);
+    EXPECT_EQ(m_fixture.state.focus().sharpTotal(), 3);
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(m_measurer.paths().size(), 3);
     for (const QString &path : m_measurer.paths())
         EXPECT_TRUE(path.endsWith(QLatin1String(".jpg"))) << path.toStdString();
 
     // Everything measured: no new run, the counters stay.
-    const std::optional<QUuid> run = m_fixture.state.sharpRun();
+    const std::optional<QUuid> run = m_fixture.state.focus().sharpRun();
     start(true);
-    EXPECT_EQ(m_fixture.state.sharpRun(), run);
-    EXPECT_EQ(m_fixture.state.sharpDone(), 3);
+    EXPECT_EQ(m_fixture.state.focus().sharpRun(), run);
+    EXPECT_EQ(m_fixture.state.focus().sharpDone(), 3);
 
     m_fixture.state.setFolder(std::nullopt);
     photos.at(0)->setSharpness(std::nullopt);
     start(true);
-    EXPECT_EQ(m_fixture.state.sharpRun(), run);
+    EXPECT_EQ(m_fixture.state.focus().sharpRun(), run);
 }
 
 TEST_F(SharpnessPassTest, SpinningDiskReadsOneFileAtATimeInOrder)
@@ -244,12 +245,12 @@ TEST_F(SharpnessPassTest, UnreadableFilesCountAndStayUnmeasured)
     const AppState::PhotoList photos = makePhotos(5, { 1, 3 });
     start();
     ASSERT_TRUE(waitForEnd());
-    EXPECT_EQ(m_fixture.state.sharpDone(), 5);
+    EXPECT_EQ(m_fixture.state.focus().sharpDone(), 5);
     for (qsizetype i = 0; i < photos.size(); ++i)
         EXPECT_EQ(photos.at(i)->sharpness().has_value(), i != 1 && i != 3) << i;
     // The next pass tries them again, and only them.
     start();
-    EXPECT_EQ(m_fixture.state.sharpTotal(), 2);
+    EXPECT_EQ(m_fixture.state.focus().sharpTotal(), 2);
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(m_measurer.paths().size(), 7);
 }
@@ -259,21 +260,21 @@ TEST_F(SharpnessPassTest, ASecondPassTakesOver)
     const AppState::PhotoList photos = makePhotos(25);
     m_measurer.close();
     start();
-    const std::optional<QUuid> first = m_fixture.state.sharpRun();
+    const std::optional<QUuid> first = m_fixture.state.focus().sharpRun();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_measurer.paths().isEmpty(); }, 30000));
 
     // The second pass measures with another score and finishes while the first still waits.
     FakeMeasurer second(700);
     SharpnessPass::environment().measure = second.measurer();
     m_fixture.state.analyzeSharpness(false);
-    ASSERT_NE(m_fixture.state.sharpRun(), first);
-    EXPECT_EQ(m_fixture.state.sharpTotal(), 25);
+    ASSERT_NE(m_fixture.state.focus().sharpRun(), first);
+    EXPECT_EQ(m_fixture.state.focus().sharpTotal(), 25);
     ASSERT_TRUE(waitForEnd());
-    EXPECT_EQ(m_fixture.state.sharpDone(), 25);
+    EXPECT_EQ(m_fixture.state.focus().sharpDone(), 25);
 
     // The first pass's chunk arrives late: nothing of it is applied, the counters stay.
-    QSignalSpy done(&m_fixture.state, &AppState::sharpDoneChanged);
-    QSignalSpy total(&m_fixture.state, &AppState::sharpTotalChanged);
+    QSignalSpy done(&m_fixture.state.focus(), &FocusState::sharpDoneChanged);
+    QSignalSpy total(&m_fixture.state.focus(), &FocusState::sharpTotalChanged);
     m_measurer.open();
     drain();
     for (const std::shared_ptr<Photo> &photo : photos)
@@ -291,18 +292,18 @@ TEST_F(SharpnessPassTest, FilesMeasuredByAnEarlierPassAreCacheHits)
     // Re-measuring clears the photos, not the cache: nothing is measured again.
     FakeMeasurer again(900);
     SharpnessPass::environment().measure = again.measurer();
-    m_fixture.state.remeasureSharpness();
+    m_fixture.state.focus().remeasureSharpness();
     EXPECT_FALSE(photos.at(0)->sharpness());
-    EXPECT_EQ(m_fixture.state.sharpTotal(), 10);
+    EXPECT_EQ(m_fixture.state.focus().sharpTotal(), 10);
     ASSERT_TRUE(waitForEnd());
     EXPECT_TRUE(again.paths().isEmpty());
     EXPECT_EQ(photos.at(0)->sharpness(), 300.0);
 
     // A changed file is measured again.
-    m_fixture.state.remeasureSharpness();
+    m_fixture.state.focus().remeasureSharpness();
     ASSERT_TRUE(waitForEnd());
     m_fixture.dir.write(QStringLiteral("fotos/IMG_002.jpg"), "changed and longer");
-    m_fixture.state.remeasureSharpness();
+    m_fixture.state.focus().remeasureSharpness();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(again.paths(), QStringList { photos.at(1)->previewURL() });
     EXPECT_EQ(photos.at(1)->sharpness(), 900.0);
@@ -313,7 +314,7 @@ TEST_F(SharpnessPassTest, AFolderChangeStopsApplying)
     const AppState::PhotoList photos = makePhotos(5);
     m_measurer.close();
     start();
-    const std::optional<QUuid> run = m_fixture.state.sharpRun();
+    const std::optional<QUuid> run = m_fixture.state.focus().sharpRun();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_measurer.paths().isEmpty(); }, 30000));
     // The folder changes before anything replaced the run.
     m_fixture.state.setFolder(m_fixture.dir.filePath(QStringLiteral("otra")));
@@ -321,8 +322,8 @@ TEST_F(SharpnessPassTest, AFolderChangeStopsApplying)
     drain();
     for (const std::shared_ptr<Photo> &photo : photos)
         EXPECT_FALSE(photo->sharpness());
-    EXPECT_EQ(m_fixture.state.sharpDone(), 0);
-    EXPECT_EQ(m_fixture.state.sharpRun(), run);
+    EXPECT_EQ(m_fixture.state.focus().sharpDone(), 0);
+    EXPECT_EQ(m_fixture.state.focus().sharpRun(), run);
     // The results were still cached and saved.
     SharpnessCache reread(m_cache->filePath());
     EXPECT_EQ(reread.count(), 5);

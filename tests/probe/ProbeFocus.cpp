@@ -14,6 +14,7 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
+#include "focus/FocusState.h"
 #include "model/Toast.h"
 #include "focus/FocusReport.h"
 #include "focus/SharpnessPass.h"
@@ -39,14 +40,14 @@ QJsonValue optionalNumber(const std::optional<double> &value)
     return value ? QJsonValue(*value) : QJsonValue();
 }
 
-// Runs the event loop until `done` holds, checking whenever `signal` of `state` fires.
-template<typename Signal>
-bool waitFor(AppState &state, Signal signal, const std::function<bool()> &done)
+// Runs the event loop until `done` holds, checking whenever `signal` of `sender` fires.
+template<typename Sender, typename Signal>
+bool waitFor(Sender &sender, Signal signal, const std::function<bool()> &done)
 {
     if (done())
         return true;
     QEventLoop loop;
-    QObject::connect(&state, signal, &loop, [&loop, &done] {
+    QObject::connect(&sender, signal, &loop, [&loop, &done] {
         if (done())
             loop.quit();
     });
@@ -58,7 +59,7 @@ bool waitFor(AppState &state, Signal signal, const std::function<bool()> &done)
 bool waitForPass(AppState &state)
 {
     return waitFor(
-        state, &AppState::sharpTotalChanged, [&state] { return state.sharpTotal() == 0; });
+        state.focus(), &FocusState::sharpTotalChanged, [&state] { return state.focus().sharpTotal() == 0; });
 }
 
 QJsonObject photoJson(const Photo &photo)
@@ -120,28 +121,28 @@ std::optional<QString> run(AppState &state, const QString &command, std::optiona
         const std::optional<ColorClass> color = colorArgument(argument);
         if (!color)
             return QStringLiteral("not a colour: %1").arg(argument);
-        verb == QLatin1String("colorBlurred") ? state.colorBlurred(*color)
-                                              : state.colorBurstBests(*color);
+        verb == QLatin1String("colorBlurred") ? state.focus().colorBlurred(*color)
+                                              : state.focus().colorBurstBests(*color);
     } else if (verb == QLatin1String("selectBlurred")) {
-        state.selectBlurred();
+        state.focus().selectBlurred();
     } else if (verb == QLatin1String("selectEyesClosed")) {
-        state.selectEyesClosed();
+        state.focus().selectEyesClosed();
     } else if (verb == QLatin1String("selectBurst") || verb == QLatin1String("compareBurst")) {
         if (!makeCurrent(state, argument))
             return QStringLiteral("no visible photo named %1").arg(argument);
-        verb == QLatin1String("selectBurst") ? state.selectBurst() : state.compareBurst();
+        verb == QLatin1String("selectBurst") ? state.focus().selectBurst() : state.compareBurst();
     } else if (verb == QLatin1String("report")) {
         std::optional<QString> text;
         FocusReport::receiver() = [&text](const QString &made) { text = made; };
         const std::optional<Toast> before = state.toast();
-        state.copyFocusReport();
+        state.focus().copyFocusReport();
         // Without photos to report the command does nothing at all.
         if (state.toast() != before
             && !waitFor(state, &AppState::toastChanged, [&text] { return text.has_value(); }))
             return QStringLiteral("the report did not come");
         report = text;
     } else if (verb == QLatin1String("remeasure")) {
-        state.remeasureSharpness();
+        state.focus().remeasureSharpness();
         if (!waitForPass(state))
             return QStringLiteral("the pass did not finish");
     } else {
@@ -202,7 +203,7 @@ int focusCommand(const QStringList &arguments)
     for (const std::shared_ptr<Photo> &photo : state.comparePhotos())
         compare.append(photo->name());
     printJson(QJsonObject {
-        { QStringLiteral("burstTotal"), state.burstTotal() },
+        { QStringLiteral("burstTotal"), state.focus().burstTotal() },
         { QStringLiteral("photos"), photos },
         { QStringLiteral("toasts"), toasts },
         { QStringLiteral("selection"), selection },

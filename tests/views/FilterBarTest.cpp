@@ -3,6 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
+#include "focus/FocusState.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FilterBar.h"
 #include "views/bars/FocusFilterButton.h"
@@ -233,9 +234,9 @@ TEST_F(FilterBarTest, TheFocusButtonNamesTheFiltersInForce)
     // The spinner stands in for the symbol while sharpness is measured.
     FocusFilterButton *button = m_bar->focusButton();
     EXPECT_FALSE(button->spinner()->isVisibleTo(button));
-    m_state->setSharpTotal(10);
+    m_state->focus().setSharpTotal(10);
     EXPECT_TRUE(button->spinner()->isVisibleTo(button));
-    m_state->setSharpTotal(0);
+    m_state->focus().setSharpTotal(0);
     EXPECT_FALSE(button->spinner()->isVisibleTo(button));
 }
 
@@ -270,9 +271,9 @@ TEST_F(FilterBarTest, TheFocusPanelSetsTheSharpnessBurstAndNewFilters)
     // No bursts: the switch is off and inert.
     EXPECT_FALSE(panel->burstSwitch()->isEnabled());
     EXPECT_EQ(panel->burstNote()->text(), QStringLiteral("No hay ráfagas en esta carpeta"));
-    m_state->setBurstTotal(1);
+    m_state->focus().setBurstTotal(1);
     EXPECT_EQ(panel->burstNote()->text(), QStringLiteral("1 ráfaga en esta carpeta"));
-    m_state->setBurstTotal(3);
+    m_state->focus().setBurstTotal(3);
     EXPECT_TRUE(panel->burstSwitch()->isEnabled());
     EXPECT_EQ(panel->burstNote()->text(), QStringLiteral("3 ráfagas en esta carpeta"));
     click(panel->burstSwitch());
@@ -299,12 +300,12 @@ TEST_F(FilterBarTest, TheFocusPanelSetsTheSharpnessBurstAndNewFilters)
     // The status line follows the sharpness pass.
     EXPECT_FALSE(panel->progressBar()->isVisibleTo(panel));
     EXPECT_TRUE(panel->statusText()->text().startsWith(QStringLiteral("Se mide en los ojos")));
-    m_state->setSharpTotal(40);
-    m_state->setSharpDone(12);
+    m_state->focus().setSharpTotal(40);
+    m_state->focus().setSharpDone(12);
     EXPECT_TRUE(panel->progressBar()->isVisibleTo(panel));
     EXPECT_EQ(panel->progressBar()->value(), 12);
     EXPECT_EQ(panel->statusText()->text(), QStringLiteral("Analizando el enfoque… 12 de 40"));
-    m_state->setSharpTotal(0);
+    m_state->focus().setSharpTotal(0);
 
     button->setOpen(false);
     EXPECT_FALSE(button->isOpen());

@@ -1,5 +1,6 @@
 #include "views/bars/FocusFilterButton.h"
 
+#include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "views/bars/FocusFilterPanel.h"
@@ -46,7 +47,7 @@ FocusFilterButton::FocusFilterButton(AppState &state, QWidget *parent)
     m_spinner = new BusySpinner(kIconSize - 2, this);
     connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
     connect(&m_state, &AppState::filterChanged, this, &FocusFilterButton::refresh);
-    connect(&m_state, &AppState::sharpTotalChanged, this, &FocusFilterButton::refresh);
+    connect(&m_state.focus(), &FocusState::sharpTotalChanged, this, &FocusFilterButton::refresh);
     refresh();
 }
 
@@ -144,7 +145,7 @@ void FocusFilterButton::setCompact(bool compact)
 
 void FocusFilterButton::refresh()
 {
-    const bool measuring = m_state.sharpTotal() > 0;
+    const bool measuring = m_state.focus().sharpTotal() > 0;
     m_spinner->setVisible(measuring);
     const bool active = summary(m_state.filter()).has_value();
     m_spinner->setColor(active ? QColor(Qt::white) : accentColor());
@@ -178,7 +179,7 @@ void FocusFilterButton::paintEvent(QPaintEvent *)
     painter.setPen(foreground);
     int x = kPaddingX;
     const int middle = height() / 2;
-    if (m_state.sharpTotal() <= 0) {
+    if (m_state.focus().sharpTotal() <= 0) {
         painter.setFont(Symbol::font(kIconSize));
         painter.drawText(QRect(x, middle - kIconSize / 2, kIconSize, kIconSize), Qt::AlignCenter,
             Symbol::glyph(QStringLiteral("viewfinder")));

@@ -1,5 +1,6 @@
 #include "views/bars/FocusFilterPanel.h"
 
+#include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
@@ -223,10 +224,10 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
 
     connect(&m_state, &AppState::filterChanged, this, &FocusFilterPanel::refresh);
     connect(&m_state, &AppState::photosChanged, this, &FocusFilterPanel::refresh);
-    connect(&m_state, &AppState::burstTotalChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state.focus(), &FocusState::burstTotalChanged, this, &FocusFilterPanel::refresh);
     connect(&m_state, &AppState::newCountChanged, this, &FocusFilterPanel::refresh);
-    connect(&m_state, &AppState::sharpDoneChanged, this, &FocusFilterPanel::refresh);
-    connect(&m_state, &AppState::sharpTotalChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state.focus(), &FocusState::sharpDoneChanged, this, &FocusFilterPanel::refresh);
+    connect(&m_state.focus(), &FocusState::sharpTotalChanged, this, &FocusFilterPanel::refresh);
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == QStringLiteral("sharpSensitivity"))
             refresh();
@@ -272,7 +273,7 @@ void FocusFilterPanel::refresh()
     for (QAbstractButton *row : std::as_const(m_rows))
         row->update();
 
-    const int bursts = m_state.burstTotal();
+    const int bursts = m_state.focus().burstTotal();
     {
         const QSignalBlocker blocker(m_burst);
         m_burst->setChecked(filter.burstBestOnly);
@@ -293,13 +294,13 @@ void FocusFilterPanel::refresh()
                              : QStringLiteral("Solo las nuevas"));
     m_clearNew->setVisible(fresh > 0);
 
-    const int total = m_state.sharpTotal();
+    const int total = m_state.focus().sharpTotal();
     m_progress->setVisible(total > 0);
     if (total > 0) {
         m_progress->setRange(0, std::max(1, total));
-        m_progress->setValue(std::clamp(m_state.sharpDone(), 0, std::max(1, total)));
+        m_progress->setValue(std::clamp(m_state.focus().sharpDone(), 0, std::max(1, total)));
         m_status->setText(QStringLiteral("Analizando el enfoque… %1 de %2")
-                              .arg(QString::number(m_state.sharpDone()), QString::number(total)));
+                              .arg(QString::number(m_state.focus().sharpDone()), QString::number(total)));
     } else {
         m_status->setText(QStringLiteral("Se mide en los ojos, a resolución completa, en tu "
                                          "ordenador. Si hay varias personas, cuenta la mejor "

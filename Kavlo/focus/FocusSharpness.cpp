@@ -7,7 +7,7 @@
 #include "focus/SharpnessCache.h"
 #include "focus/SharpnessPass.h"
 #include "imaging/ImagePipeline.h"
-#include "model/AppState_p.h"
+#include "focus/FocusState.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
@@ -40,7 +40,7 @@ struct SharpPass
 // its folder has not changed.
 bool isCurrent(const SharpPass &pass)
 {
-    return pass.state && pass.state->sharpRun() == pass.token
+    return pass.state && pass.state->focus().sharpRun() == pass.token
         && pass.state->folder() == pass.folder;
 }
 
@@ -68,9 +68,9 @@ void finish(const std::shared_ptr<SharpPass> &pass)
         },
         [pass](bool) {
             AppState *state = pass->state;
-            if (!state || state->sharpRun() != pass->token)
+            if (!state || state->focus().sharpRun() != pass->token)
                 return;
-            state->setSharpTotal(0);
+            state->focus().setSharpTotal(0);
             const PhotoFilter filter = state->filter();
             if (filter.sharp != SharpFilter::any || filter.burstBestOnly)
                 state->applyFilter(filter);
@@ -113,8 +113,8 @@ void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
                     applyResult(*pass->photos.at(start + i), *result);
             }
             const qsizetype done = std::min(total, start + results.size());
-            pass->state->setSharpDone(int(done));
-            pass->state->markBurstBests();
+            pass->state->focus().setSharpDone(int(done));
+            pass->state->focus().markBurstBests();
             runChunk(pass, done);
         });
 }
@@ -141,13 +141,13 @@ void AppState::analyzeSharpness(bool force)
 
     pass->state = this;
     pass->token = QUuid::createUuid();
-    if (d->sharpStop)
-        d->sharpStop->store(true);
-    d->sharpStop = pass->stop;
+    if (focus().sharpStop())
+        focus().sharpStop()->store(true);
+    focus().setSharpStop(pass->stop);
     pass->folder = *folder();
-    setSharpRun(pass->token);
-    setSharpTotal(int(pass->jobs.size()));
-    setSharpDone(0);
+    focus().setSharpRun(pass->token);
+    focus().setSharpTotal(int(pass->jobs.size()));
+    focus().setSharpDone(0);
 
     const SharpnessPass::Environment &environment = SharpnessPass::environment();
     const DiskKind disk = environment.diskKind.value_or(ImagePipeline::shared().diskKind());
@@ -156,4 +156,28 @@ void AppState::analyzeSharpness(bool force)
     pass->measure = environment.measure;
     pass->cache = environment.cache ? environment.cache : &SharpnessCache::shared();
     runChunk(pass, 0);
+}
+
+void AppState::resetSharpness()
+{
+    FocusState &analyses = focus();
+    analyses.setBurstTotal(0);
+    analyses.setSharpRun(std::nullopt);
+    analyses.setSharpTotal(0);
+}
+
+void AppState::stopSharpness()
+{
+    auto *analyses = static_cast<FocusState *>(featureObject(FeatureSlot::focus));
+    if (analyses && analyses->sharpStop())
+        analyses->sharpStop()->store(true);
+}
+
+bool AppState::endSharpness(QDeadlineTimer deadline)
+{
+    auto *analyses = static_cast<FocusState *>(featureObject(FeatureSlot::focus));
+    if (!analyses || !analyses->sharpStop())
+        return true;
+    analyses->sharpStop()->store(true);
+    return BackgroundTask::utility().waitForDone(int(deadline.remainingTime()));
 }

@@ -1,7 +1,7 @@
 // Bursts: frames shot by one camera at most "burstGap" seconds apart, at least "burstMin" of them,
 // numbered in capture order, and the frame of each burst with the highest burst score.
 
-#include "model/AppState.h"
+#include "focus/FocusState.h"
 
 #include "marks/CameraID.h"
 #include "model/FileKinds.h"
@@ -39,7 +39,7 @@ void AppState::detectBursts()
     const double gap = Prefs::burstGap(preferences());
     const qint64 minimum = std::max<qint64>(2, Prefs::burstMin(preferences()));
 
-    PhotoList candidates;
+    AppState::PhotoList candidates;
     for (const std::shared_ptr<Photo> &photo : photos()) {
         if (photo->meta() && photo->meta()->date && !isVideo(*photo))
             candidates.append(photo);
@@ -58,7 +58,7 @@ void AppState::detectBursts()
     // cleared and set again (which would wake its views twice).
     QHash<const Photo *, BurstPlace> places;
     int bursts = 0;
-    PhotoList group;
+    AppState::PhotoList group;
     const auto close = [&group, &bursts, &places, minimum] {
         if (group.size() >= minimum) {
             ++bursts;
@@ -93,16 +93,16 @@ void AppState::detectBursts()
             photo->setBurstCount(place->count);
         }
     }
-    setBurstTotal(bursts);
-    markBurstBests();
+    focus().setBurstTotal(bursts);
+    focus().markBurstBests();
 }
 
-void AppState::markBurstBests()
+void FocusState::markBurstBests()
 {
     // Each burst's members in the order of photos(), which is the folder's sort order.
-    QHash<int, PhotoList> groups;
+    QHash<int, AppState::PhotoList> groups;
     QList<int> order;
-    for (const std::shared_ptr<Photo> &photo : photos()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (const std::optional<int> &burst = photo->burstID()) {
             if (!groups.contains(*burst))
                 order.append(*burst);
@@ -110,7 +110,7 @@ void AppState::markBurstBests()
         }
     }
     for (const int burst : std::as_const(order)) {
-        const PhotoList &members = groups.value(burst);
+        const AppState::PhotoList &members = groups.value(burst);
         std::shared_ptr<Photo> best;
         double bestScore = 0;
         for (const std::shared_ptr<Photo> &photo : members) {

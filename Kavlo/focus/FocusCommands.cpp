@@ -2,7 +2,7 @@
 // the blurred and closed-eyed photos selected or labelled, the best frames labelled, the focus
 // report copied and everything measured again.
 
-#include "model/AppState.h"
+#include "focus/FocusState.h"
 
 #include "focus/FocusReport.h"
 #include "focus/Sharpness.h"
@@ -62,7 +62,7 @@ AppState::PhotoList currentBurst(const AppState &state)
 
 void AppState::compareBurst()
 {
-    PhotoList burst = currentBurst(*this);
+    AppState::PhotoList burst = currentBurst(*this);
     if (burst.size() < 2) {
         showToast(kNotInBurst);
         return;
@@ -76,92 +76,92 @@ void AppState::compareBurst()
     compare(burst);
 }
 
-void AppState::selectBurst()
+void FocusState::selectBurst()
 {
-    const PhotoList burst = currentBurst(*this);
+    const AppState::PhotoList burst = currentBurst(m_state);
     if (burst.size() < 2) {
-        showToast(kNotInBurst);
+        m_state.showToast(kNotInBurst);
         return;
     }
     QSet<QUuid> ids;
     for (const std::shared_ptr<Photo> &photo : burst)
         ids.insert(photo->id());
-    setSelection(ids);
-    showToast(QStringLiteral("Ráfaga de ") + QString::number(burst.size())
+    m_state.setSelection(ids);
+    m_state.showToast(QStringLiteral("Ráfaga de ") + QString::number(burst.size())
         + QStringLiteral(" imágenes seleccionada"));
 }
 
-void AppState::selectBlurred()
+void FocusState::selectBlurred()
 {
     QSet<QUuid> ids;
-    for (const std::shared_ptr<Photo> &photo : visible()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.visible()) {
         if (isBlurred(*photo))
             ids.insert(photo->id());
     }
     if (ids.isEmpty()) {
-        showToast(kNoneBlurred);
+        m_state.showToast(kNoneBlurred);
         return;
     }
-    setSelection(ids);
-    showToast(ids.size() == 1
+    m_state.setSelection(ids);
+    m_state.showToast(ids.size() == 1
             ? QStringLiteral("1 desenfocada seleccionada")
             : QString::number(ids.size()) + QStringLiteral(" desenfocadas seleccionadas"));
 }
 
-void AppState::selectEyesClosed()
+void FocusState::selectEyesClosed()
 {
     QSet<QUuid> ids;
-    for (const std::shared_ptr<Photo> &photo : visible()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.visible()) {
         if (photo->eyesClosed())
             ids.insert(photo->id());
     }
     if (ids.isEmpty()) {
-        showToast(QStringLiteral("No hay imágenes con ojos cerrados (o aún se están analizando)"));
+        m_state.showToast(QStringLiteral("No hay imágenes con ojos cerrados (o aún se están analizando)"));
         return;
     }
-    setSelection(ids);
-    showToast(ids.size() == 1
+    m_state.setSelection(ids);
+    m_state.showToast(ids.size() == 1
             ? QStringLiteral("1 con ojos cerrados seleccionada")
             : QString::number(ids.size()) + QStringLiteral(" con ojos cerrados seleccionadas"));
 }
 
-void AppState::colorBlurred(ColorClass color)
+void FocusState::colorBlurred(ColorClass color)
 {
-    PhotoList picked;
-    for (const std::shared_ptr<Photo> &photo : photos()) {
+    AppState::PhotoList picked;
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (isBlurred(*photo))
             picked.append(photo);
     }
     if (picked.isEmpty()) {
-        showToast(kNoneBlurred);
+        m_state.showToast(kNoneBlurred);
         return;
     }
-    setColor(color, picked);
-    showToast(
+    m_state.setColor(color, picked);
+    m_state.showToast(
         QString::number(picked.size()) + QStringLiteral(" desenfocadas en ") + labelName(color));
 }
 
-void AppState::colorBurstBests(ColorClass color)
+void FocusState::colorBurstBests(ColorClass color)
 {
-    PhotoList picked;
-    for (const std::shared_ptr<Photo> &photo : photos()) {
+    AppState::PhotoList picked;
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (photo->burstID() && photo->isBurstBest())
             picked.append(photo);
     }
     if (picked.isEmpty()) {
-        showToast(QStringLiteral("No hay ráfagas en esta carpeta"));
+        m_state.showToast(QStringLiteral("No hay ráfagas en esta carpeta"));
         return;
     }
-    setColor(color, picked);
-    showToast(QString::number(picked.size())
+    m_state.setColor(color, picked);
+    m_state.showToast(QString::number(picked.size())
         + (picked.size() == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"))
         + QStringLiteral(" (la mejor de cada ráfaga) en ") + labelName(color));
 }
 
-void AppState::copyFocusReport()
+void FocusState::copyFocusReport()
 {
     QList<FocusReportItem> items;
-    for (const std::shared_ptr<Photo> &photo : visible()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.visible()) {
         if (items.size() >= kReportLimit)
             break;
         if (isVideo(*photo))
@@ -173,20 +173,20 @@ void AppState::copyFocusReport()
     }
     if (items.isEmpty())
         return;
-    showToast(QStringLiteral("Preparando el informe de enfoque de ") + QString::number(items.size())
+    m_state.showToast(QStringLiteral("Preparando el informe de enfoque de ") + QString::number(items.size())
         + (items.size() == 1 ? QStringLiteral(" imagen…") : QStringLiteral(" imágenes…")));
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
         [items] { return FocusReport::text(items, &Sharpness::faceDetail); },
         [this](const QString &text) {
             FocusReport::receiver()(text);
-            showToast(QStringLiteral("Informe de enfoque copiado: pégalo en la conversación"));
+            m_state.showToast(QStringLiteral("Informe de enfoque copiado: pégalo en la conversación"));
         });
 }
 
-void AppState::remeasureSharpness()
+void FocusState::remeasureSharpness()
 {
-    for (const std::shared_ptr<Photo> &photo : photos()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         photo->setSharpness(std::nullopt);
         photo->setFaceSharpness(std::nullopt);
         photo->setEyeOpen(std::nullopt);
@@ -194,5 +194,5 @@ void AppState::remeasureSharpness()
         photo->setEyesClosed(false);
     }
     markBurstBests();
-    analyzeSharpness(true);
+    m_state.analyzeSharpness(true);
 }

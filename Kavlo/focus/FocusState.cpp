@@ -1,0 +1,71 @@
+#include "focus/FocusState.h"
+
+FocusState &AppState::focus() const
+{
+    return feature<FocusState>(FeatureSlot::focus);
+}
+
+FocusState::FocusState(AppState &state)
+    : m_state(state)
+{ }
+
+FocusState::~FocusState() = default;
+
+template<typename T>
+void FocusState::assign(T &member, const T &value, void (FocusState::*changed)())
+{
+    if (member == value)
+        return;
+    member = value;
+    Q_EMIT(this->*changed)();
+}
+
+int FocusState::burstTotal() const
+{
+    return m_burstTotal;
+}
+
+void FocusState::setBurstTotal(int value)
+{
+    assign(m_burstTotal, value, &FocusState::burstTotalChanged);
+}
+
+int FocusState::sharpDone() const
+{
+    return m_sharpDone;
+}
+
+void FocusState::setSharpDone(int value)
+{
+    assign(m_sharpDone, value, &FocusState::sharpDoneChanged);
+}
+
+int FocusState::sharpTotal() const
+{
+    return m_sharpTotal;
+}
+
+void FocusState::setSharpTotal(int value)
+{
+    assign(m_sharpTotal, value, &FocusState::sharpTotalChanged);
+}
+
+const std::optional<QUuid> &FocusState::sharpRun() const
+{
+    return m_sharpRun;
+}
+
+void FocusState::setSharpRun(const std::optional<QUuid> &value)
+{
+    m_sharpRun = value;
+}
+
+const std::shared_ptr<std::atomic_bool> &FocusState::sharpStop() const
+{
+    return m_sharpStop;
+}
+
+void FocusState::setSharpStop(const std::shared_ptr<std::atomic_bool> &value)
+{
+    m_sharpStop = value;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/AppState.h"
+#include <QUuid>
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+// Sharpness and bursts of the open folder: the sharpness pass and its counters, the burst
+// grouping and the commands that select or colour the best, blurred or closed-eye frames and
+// report on focus. Owned by the application state and reached as `state.focus()`; main thread
+// only.
+class FocusState final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FocusState(AppState &state);
+    ~FocusState() override;
+
+    // ---- Observable properties ------------------------------------------------------------
+
+    // How many bursts the open folder has.
+    int burstTotal() const;
+    void setBurstTotal(int value);
+    int sharpDone() const;
+    void setSharpDone(int value);
+    int sharpTotal() const;
+    void setSharpTotal(int value);
+
+    // ---- Plain properties -------------------------------------------------------------
+
+    // The sharpness pass under way.
+    const std::optional<QUuid> &sharpRun() const;
+    void setSharpRun(const std::optional<QUuid> &value);
+    // Raised to make the running sharpness pass skip the files it has not begun.
+    const std::shared_ptr<std::atomic_bool> &sharpStop() const;
+    void setSharpStop(const std::shared_ptr<std::atomic_bool> &value);
+
+    // ---- Operations ----------------------------------------------------------------------
+    // The state's detectBursts(), analyzeSharpness(), compareBurst(), cycleFaceFocus(),
+    // toggleCompareLink() and the sharpness pass's reset, stop and end, which the culling core
+    // calls, are defined with these.
+
+    // Gives the best frame of every burst the "best" mark.
+    void markBurstBests();
+    // Selects the current photo's burst; the blurred photos; the photos with closed eyes.
+    void selectBurst();
+    void selectBlurred();
+    void selectEyesClosed();
+    // Labels the blurred photos, or the best frame of every burst, with `color`.
+    void colorBlurred(ColorClass color);
+    void colorBurstBests(ColorClass color);
+    // Copies the focus report of the photos as text to the clipboard.
+    void copyFocusReport();
+    // Forgets every photo's sharpness and measures them all again.
+    void remeasureSharpness();
+
+Q_SIGNALS:
+    void burstTotalChanged();
+    void sharpDoneChanged();
+    void sharpTotalChanged();
+
+private:
+    template<typename T>
+    void assign(T &member, const T &value, void (FocusState::*changed)());
+
+    AppState &m_state;
+    int m_burstTotal = 0;
+    int m_sharpDone = 0;
+    int m_sharpTotal = 0;
+    std::optional<QUuid> m_sharpRun;
+    std::shared_ptr<std::atomic_bool> m_sharpStop;
+};
