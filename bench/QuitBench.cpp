@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 
 #include "catalog/CatalogControl.h"
+#include "catalog/CatalogState.h"
 #include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "model/AppState.h"
@@ -150,14 +151,14 @@ double catalogueStop(QString *error)
         AppState state(preferences);
         CatalogControl::startCatalog(state, large);
         const bool reading = waitFor(
-            [&state] { return state.catalogProgress() && state.catalogProgress()->done > 0; },
+            [&state] { return state.catalog().catalogProgress() && state.catalog().catalogProgress()->done > 0; },
             120000);
         QElapsedTimer timer;
         timer.start();
         state.stopTasks();
         CatalogControl::startCatalog(state, small);
         const bool ended
-            = waitFor([&state] { return !state.catalogProgress(); }, 120000);
+            = waitFor([&state] { return !state.catalog().catalogProgress(); }, 120000);
         if (reading && ended)
             seconds = double(timer.nsecsElapsed()) / 1e9;
         else

@@ -1,6 +1,7 @@
 #include "app/FileEditCommands.h"
 
 #include "app/MenuBuilder.h"
+#include "catalog/CatalogState.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "model/TextFocus.h"
@@ -95,7 +96,7 @@ void FileEditCommands::buildFile(QMenu *file)
                 return;
             state.goToFolder(*state.folder(), state.browseMode() != BrowseMode::tree, false);
         });
-    item(file, QStringLiteral("Catálogo de discos…"), QString(), [&state] { state.openCatalog(); });
+    item(file, QStringLiteral("Catálogo de discos…"), QString(), [&state] { state.catalog().openCatalog(); });
     m_contactSheet = item(file, QStringLiteral("Hoja de contactos en PDF…"), QString(),
         [&state] { state.openContactSheet(); });
     file->addSeparator();

@@ -600,26 +600,6 @@ void AppState::setTruncatedScan(bool value)
     assign(d->truncatedScan, value, &AppState::truncatedScanChanged);
 }
 
-const std::optional<CatalogProgress> &AppState::catalogProgress() const
-{
-    return d->catalogProgress;
-}
-
-void AppState::setCatalogProgress(const std::optional<CatalogProgress> &value)
-{
-    assign(d->catalogProgress, value, &AppState::catalogProgressChanged);
-}
-
-int AppState::catalogVersion() const
-{
-    return d->catalogVersion;
-}
-
-void AppState::setCatalogVersion(int value)
-{
-    assign(d->catalogVersion, value, &AppState::catalogVersionChanged);
-}
-
 bool AppState::secondScreenOn() const
 {
     return d->secondScreenOn;
@@ -720,16 +700,6 @@ const QDateTime &AppState::lastLiveRefresh() const
 void AppState::setLastLiveRefresh(const QDateTime &value)
 {
     d->lastLiveRefresh = value;
-}
-
-const std::shared_ptr<LoadToken> &AppState::catalogToken() const
-{
-    return d->catalogToken;
-}
-
-void AppState::setCatalogToken(std::shared_ptr<LoadToken> value)
-{
-    d->catalogToken = std::move(value);
 }
 
 AppState::TaskHandle AppState::keyMonitor() const

@@ -37,6 +37,7 @@ class Photo;
 class PhotoDragSource;
 class Preferences;
 class SearchState;
+class CatalogState;
 class FocusState;
 class FileOpsState;
 class IPTCState;
@@ -228,10 +229,6 @@ public:
     void setScanCount(int count);
     bool truncatedScan() const;
     void setTruncatedScan(bool truncated);
-    const std::optional<CatalogProgress> &catalogProgress() const;
-    void setCatalogProgress(const std::optional<CatalogProgress> &progress);
-    int catalogVersion() const;
-    void setCatalogVersion(int version);
     bool secondScreenOn() const;
     void setSecondScreenOn(bool on);
     const std::optional<QString> &resultsPlace() const;
@@ -254,8 +251,10 @@ public:
 
     FocusState &focus() const;        // focus/FocusState.cpp
 
+    CatalogState &catalog() const;    // catalog/CatalogState.cpp
+
     // Where the state keeps them.
-    enum class FeatureSlot { focus, fileOps, iptc, people, search, count };
+    enum class FeatureSlot { catalog, focus, fileOps, iptc, people, search, count };
 
     // ---- Companion objects, made once --------------------------------------------------------
 
@@ -280,8 +279,6 @@ public:
     void setPendingSelect(const std::optional<QString> &file);
     const QDateTime &lastLiveRefresh() const;
     void setLastLiveRefresh(const QDateTime &when);
-    const std::shared_ptr<LoadToken> &catalogToken() const;
-    void setCatalogToken(std::shared_ptr<LoadToken> token);
     TaskHandle keyMonitor() const;
     void setKeyMonitor(TaskHandle monitor);
     bool started() const;
@@ -595,7 +592,12 @@ public:
     // Stores the crop on the photos (none or the identity removes it) and says so in a toast;
     // offline photos are left alone but counted.
     void setCrop(const std::optional<CropSpec> &crop, const PhotoList &photos); // zoom
-    void autoUpdateCatalog(const QString &volume); // catalog
+    // catalog: a mounted volume that is catalogued is brought up to date (when
+    // "catalogAutoUpdate" is on); the running catalogue run stops; the catalogue is searched
+    // with the rules and the photos found are shown as search results.
+    void autoUpdateCatalog(const QString &volume);
+    void cancelCatalog();
+    void searchCatalog(bool all, const QList<SearchRule> &rules);
 
     // ---- Folder column (navigation) -------------------------------------------------------
 
@@ -728,8 +730,6 @@ public:
     // ---- Later features called by the menus ------------------------------------------------
     // Each opens its sheet when its conditions hold, or acts once its feature has landed.
 
-    void openCatalog();                // catalog
-    void searchCatalog(bool all, const QList<SearchRule> &rules); // catalog
     void openContactSheet();           // contactsheet
     void openCameraSync();             // tether
     void openUpload();                 // upload
@@ -800,8 +800,6 @@ Q_SIGNALS:
     void folderCountChanged();
     void scanCountChanged();
     void truncatedScanChanged();
-    void catalogProgressChanged();
-    void catalogVersionChanged();
     void secondScreenOnChanged();
     void resultsPlaceChanged();
     void newCountChanged();

@@ -3,7 +3,6 @@
 
 #include "model/AppState.h"
 
-#include "catalog/CatalogControl.h"
 #include "imaging/DiskImageCache.h"
 #include "ingest/VolumeHasDCIM.h"
 #include "model/AppState_p.h"
@@ -106,7 +105,7 @@ void AppState::stopTasks()
     if (d->cancelFlag)
         d->cancelFlag->setCancelled(true);
     stopFaceScans();
-    CatalogControl::cancelCatalog(*this);
+    cancelCatalog();
     cancelSearch();
 }
 

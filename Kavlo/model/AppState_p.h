@@ -9,7 +9,6 @@
 
 #include <QFuture>
 
-#include "model/CatalogProgress.h"
 #include "model/CancelFlag.h"
 #include "model/OpProgress.h"
 #include "fileops/PhotoDragSource.h"
@@ -89,9 +88,6 @@ struct AppStatePrivate
     std::optional<QString> pendingSelect;
     QDateTime lastLiveRefresh;
     std::unique_ptr<MarksBook> book;
-    std::optional<CatalogProgress> catalogProgress;
-    std::shared_ptr<LoadToken> catalogToken;
-    int catalogVersion = 0;
     bool secondScreenOn = false;
     std::optional<QString> resultsPlace;
     AppState::TaskHandle keyMonitor;

@@ -3,6 +3,7 @@
 // here, on volumes the catalogue's sources make up, in a child process of its own (the quit
 // stops the decoders and the face passes of its process for good).
 
+#include "catalog/CatalogState.h"
 #include "catalog/CatalogTestSupport.h"
 
 #include "app/AppDelegate.h"
@@ -78,15 +79,15 @@ VolumeIdentities::Sources twoCards(const TempDir &dir, const QString &large, con
 
     CatalogControl::startCatalog(state, large);
     const bool reading = QTest::qWaitFor(
-        [&state] { return state.catalogProgress() && state.catalogProgress()->done > 0; }, kWaitMs);
+        [&state] { return state.catalog().catalogProgress() && state.catalog().catalogProgress()->done > 0; }, kWaitMs);
     if (!reading)
         std::_Exit(3);
     AppDelegate(state).applicationWillTerminate();
 
     CatalogControl::startCatalog(state, small);
-    if (!state.catalogProgress())
+    if (!state.catalog().catalogProgress())
         std::_Exit(4);
-    const bool ended = QTest::qWaitFor([&state] { return !state.catalogProgress(); }, kWaitMs);
+    const bool ended = QTest::qWaitFor([&state] { return !state.catalog().catalogProgress(); }, kWaitMs);
     // The large card's run wrote nothing: its previous files, none, are as they were.
     const bool untouched = !QFile::exists(Catalog::volumeFilePath(QStringLiteral("4A21-0C7E")));
     std::_Exit(ended ? (untouched ? 0 : 6) : 5);

@@ -6,6 +6,7 @@
 #include "CatalogTestSupport.h"
 
 #include "catalog/CatalogControl.h"
+#include "catalog/CatalogState.h"
 #include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "model/Toast.h"
@@ -46,7 +47,7 @@ struct CardSession
 
     bool waitForEnd()
     {
-        return QTest::qWaitFor([this] { return !state.catalogProgress(); }, kLongWaitMs);
+        return QTest::qWaitFor([this] { return !state.catalog().catalogProgress(); }, kLongWaitMs);
     }
 };
 
@@ -64,9 +65,9 @@ TEST(CatalogControl, ARunStartedDeepOnAVolumeCataloguesItAndEndsWithTheCount)
 {
     CardSession session;
     CatalogControl::startCatalog(session.state, session.machine.card + "/DCIM/100CANON");
-    ASSERT_TRUE(session.state.catalogProgress());
-    EXPECT_EQ(*session.state.catalogProgress(), (CatalogProgress{"EOS_DIGITAL", "Empezando", 0, 0}));
-    ASSERT_TRUE(session.state.catalogToken());
+    ASSERT_TRUE(session.state.catalog().catalogProgress());
+    EXPECT_EQ(*session.state.catalog().catalogProgress(), (CatalogProgress{"EOS_DIGITAL", "Empezando", 0, 0}));
+    ASSERT_TRUE(session.state.catalog().catalogToken());
 
     // A second start only says that one is going.
     CatalogControl::startCatalog(session.state, session.machine.card);
@@ -74,8 +75,8 @@ TEST(CatalogControl, ARunStartedDeepOnAVolumeCataloguesItAndEndsWithTheCount)
 
     ASSERT_TRUE(session.waitForEnd());
     EXPECT_EQ(session.toasts.last(), QStringLiteral("Catálogo de «EOS_DIGITAL» al día: 3 imágenes"));
-    EXPECT_FALSE(session.state.catalogToken());
-    EXPECT_EQ(session.state.catalogVersion(), 1);
+    EXPECT_FALSE(session.state.catalog().catalogToken());
+    EXPECT_EQ(session.state.catalog().catalogVersion(), 1);
     const std::optional<CatalogSummary> summary = Catalog::catalogSummary(session.machine.uuid);
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->count, 3);
@@ -86,8 +87,8 @@ TEST(CatalogControl, AVolumeWithoutIdentityStartsNothing)
     CardSession session;
     TempDir elsewhere;
     CatalogControl::startCatalog(session.state, elsewhere.path());
-    EXPECT_FALSE(session.state.catalogProgress());
-    EXPECT_FALSE(session.state.catalogToken());
+    EXPECT_FALSE(session.state.catalog().catalogProgress());
+    EXPECT_FALSE(session.state.catalog().catalogToken());
     EXPECT_TRUE(session.toasts.isEmpty());
 }
 
@@ -97,19 +98,19 @@ TEST(CatalogControl, ACancelSaysNothingAndARestartRightAfterKeepsItsPack)
     for (int i = 4; i <= 120; ++i)
         session.machine.photo(QStringLiteral("DCIM/101CANON/IMG_%1.JPG").arg(i));
     CatalogControl::startCatalog(session.state, session.machine.card);
-    const std::shared_ptr<LoadToken> first = session.state.catalogToken();
+    const std::shared_ptr<LoadToken> first = session.state.catalog().catalogToken();
     CatalogControl::cancelCatalog(session.state);
     ASSERT_TRUE(first->cancelled());
-    EXPECT_FALSE(session.state.catalogProgress());
-    EXPECT_FALSE(session.state.catalogToken());
-    EXPECT_EQ(session.state.catalogVersion(), 0);
+    EXPECT_FALSE(session.state.catalog().catalogProgress());
+    EXPECT_FALSE(session.state.catalog().catalogToken());
+    EXPECT_EQ(session.state.catalog().catalogVersion(), 0);
 
     // The same volume again at once: it waits for the cancelled run, whose clean-up therefore
     // never removes the new pack being written.
     CatalogControl::startCatalog(session.state, session.machine.card);
     ASSERT_TRUE(session.waitForEnd());
     EXPECT_EQ(session.toasts, QStringList{"Catálogo de «EOS_DIGITAL» al día: 120 imágenes"});
-    EXPECT_EQ(session.state.catalogVersion(), 1);
+    EXPECT_EQ(session.state.catalog().catalogVersion(), 1);
     const std::optional<CatalogVolume> volume =
         CatalogVolume::decode(CatalogTest::fileBytes(Catalog::volumeFilePath(session.machine.uuid)));
     ASSERT_TRUE(volume);
@@ -149,7 +150,7 @@ TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
             file.write(*volume.encoded());
         }
         session.state.autoUpdateCatalog(session.machine.card);
-        EXPECT_EQ(bool(session.state.catalogProgress()), test.starts);
+        EXPECT_EQ(bool(session.state.catalog().catalogProgress()), test.starts);
         if (test.starts) {
             // Mounted again while it runs: the one-run rule speaks.
             session.state.autoUpdateCatalog(session.machine.card);
@@ -163,10 +164,10 @@ TEST(CatalogControl, TheSheetOpensOnlyWhenNothingElseIsShown)
 {
     CardSession session;
     session.state.setActiveSheet(SheetKind::export_);
-    session.state.openCatalog();
+    session.state.catalog().openCatalog();
     EXPECT_EQ(session.state.activeSheet(), SheetKind::export_);
     session.state.setActiveSheet(std::nullopt);
-    session.state.openCatalog();
+    session.state.catalog().openCatalog();
     EXPECT_EQ(session.state.activeSheet(), SheetKind::catalog);
 }
 

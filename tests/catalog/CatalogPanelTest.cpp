@@ -5,6 +5,7 @@
 #include "CatalogTestSupport.h"
 
 #include "catalog/CatalogControl.h"
+#include "catalog/CatalogState.h"
 #include "catalog/ui/CatalogPanel.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
@@ -149,7 +150,7 @@ TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
 
     // Its end reloads the list with the new count.
     QSignalSpy reloads(&panel, &CatalogPanel::reloaded);
-    ASSERT_TRUE(QTest::qWaitFor([&session] { return !session.state.catalogProgress(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&session] { return !session.state.catalog().catalogProgress(); }, kWaitMs));
     ASSERT_TRUE(reloads.count() > 0 || reloads.wait(kWaitMs));
     EXPECT_FALSE(panel.progressRow()->isVisibleTo(&panel));
     ASSERT_EQ(panel.list().size(), 1);
@@ -200,7 +201,7 @@ TEST(CatalogPanel, ADiskWithoutIdentifierIsNotAddedAndThePanelSaysWhy)
     ASSERT_NE(chooser, nullptr);
     chooser->setDirectory(elsewhere);
     static_cast<QDialog *>(chooser)->accept();
-    EXPECT_FALSE(session.state.catalogProgress());
+    EXPECT_FALSE(session.state.catalog().catalogProgress());
     ASSERT_TRUE(panel.notice()->isVisibleTo(&panel));
     EXPECT_EQ(panel.notice()->text(),
         QStringLiteral("No se puede catalogar «Fotos»: su disco no tiene identificador (UUID), y "
@@ -209,8 +210,8 @@ TEST(CatalogPanel, ADiskWithoutIdentifierIsNotAddedAndThePanelSaysWhy)
     // A disk with one is catalogued, and the notice goes.
     panel.catalogueFolder(session.machine.card);
     EXPECT_FALSE(panel.notice()->isVisibleTo(&panel));
-    ASSERT_TRUE(session.state.catalogProgress());
-    ASSERT_TRUE(QTest::qWaitFor([&session] { return !session.state.catalogProgress(); }, kWaitMs));
+    ASSERT_TRUE(session.state.catalog().catalogProgress());
+    ASSERT_TRUE(QTest::qWaitFor([&session] { return !session.state.catalog().catalogProgress(); }, kWaitMs));
 }
 
 TEST(CatalogPanel, ProgressAndSizeTexts)

@@ -227,11 +227,6 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         {"folderCountChanged", [](AppState &s) { s.setFolderCount(3); }},
         {"scanCountChanged", [](AppState &s) { s.setScanCount(400); }},
         {"truncatedScanChanged", [](AppState &s) { s.setTruncatedScan(true); }},
-        {"catalogProgressChanged",
-         [](AppState &s) {
-             s.setCatalogProgress(CatalogProgress{QStringLiteral("Disco"), {}, 0, 0});
-         }},
-        {"catalogVersionChanged", [](AppState &s) { s.setCatalogVersion(1); }},
         {"secondScreenOnChanged", [](AppState &s) { s.setSecondScreenOn(true); }},
         {"resultsPlaceChanged", [](AppState &s) { s.setResultsPlace(QStringLiteral("Disco")); }},
         {"newCountChanged", [](AppState &s) { s.setNewCount(5); }},

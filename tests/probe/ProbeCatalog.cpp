@@ -29,6 +29,7 @@
 #include "catalog/CatalogControl.h"
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
+#include "catalog/CatalogState.h"
 #include "catalog/FolderSearchCenter.h"
 #include "model/Toast.h"
 #include "model/AppState.h"
@@ -137,7 +138,7 @@ int startCommand(const QStringList &arguments)
         state.autoUpdateCatalog(path);
     else
         CatalogControl::startCatalog(state, path);
-    waitFor(&state, &AppState::catalogProgressChanged, [&state] { return !state.catalogProgress(); });
+    waitFor(&state.catalog(), &CatalogState::catalogProgressChanged, [&state] { return !state.catalog().catalogProgress(); });
     printJson(QJsonObject{{QStringLiteral("toast"), toast ? QJsonValue(*toast) : QJsonValue::Null}});
     return 0;
 }

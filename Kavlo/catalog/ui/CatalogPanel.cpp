@@ -1,6 +1,7 @@
 #include "catalog/ui/CatalogPanel.h"
 
 #include "catalog/CatalogControl.h"
+#include "catalog/CatalogState.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/GroupedNumber.h"
@@ -170,8 +171,8 @@ CatalogPanel::CatalogPanel(AppState &state, bool embedded, QDialog *dialog, QWid
     // 8.
     column->addStretch(1);
 
-    connect(&m_state, &AppState::catalogProgressChanged, this, &CatalogPanel::rebuild);
-    connect(&m_state, &AppState::catalogVersionChanged, this, &CatalogPanel::reload);
+    connect(&m_state.catalog(), &CatalogState::catalogProgressChanged, this, &CatalogPanel::rebuild);
+    connect(&m_state.catalog(), &CatalogState::catalogVersionChanged, this, &CatalogPanel::reload);
     rebuild();
     reload();
 }
@@ -267,7 +268,7 @@ QString CatalogPanel::noIdentifierText(const QString &folder)
 
 void CatalogPanel::rebuild()
 {
-    const std::optional<CatalogProgress> &progress = m_state.catalogProgress();
+    const std::optional<CatalogProgress> &progress = m_state.catalog().catalogProgress();
     const bool running = progress.has_value();
     m_progressRow->setVisible(running);
     if (progress) {

@@ -6,6 +6,7 @@
 #include "model/AppState.h"
 
 #include "catalog/CatalogControl.h"
+#include "catalog/CatalogState.h"
 
 #include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
@@ -48,7 +49,7 @@ namespace CatalogControl {
 void startCatalog(AppState &state, const QString &url)
 {
     // 1.
-    if (state.catalogProgress()) {
+    if (state.catalog().catalogProgress()) {
         state.showToast(QStringLiteral("Ya se está catalogando un disco"));
         return;
     }
@@ -58,8 +59,8 @@ void startCatalog(AppState &state, const QString &url)
         return;
     // 3, 4.
     const std::shared_ptr<LoadToken> token = LoadToken::make();
-    state.setCatalogToken(token);
-    state.setCatalogProgress(CatalogProgress{volume->name, QStringLiteral("Empezando"), 0, 0});
+    state.catalog().setCatalogToken(token);
+    state.catalog().setCatalogProgress(CatalogProgress{volume->name, QStringLiteral("Empezando"), 0, 0});
 
     // 6.
     const QPointer<AppState> weak(&state);
@@ -67,8 +68,8 @@ void startCatalog(AppState &state, const QString &url)
         QMetaObject::invokeMethod(
             weak.data(),
             [weak, token, value] {
-                if (weak && weak->catalogToken() == token)
-                    weak->setCatalogProgress(value);
+                if (weak && weak->catalog().catalogToken() == token)
+                    weak->catalog().setCatalogProgress(value);
             },
             Qt::QueuedConnection);
     };
@@ -78,11 +79,11 @@ void startCatalog(AppState &state, const QString &url)
         &state, catalogRuns(),
         [run, token, progress] { return CatalogRun::runCatalog(run.url, run.uuid, run.name, *token, progress); },
         [&state, token, name = run.name](const std::optional<int> &count) {
-            if (state.catalogToken() != token)
+            if (state.catalog().catalogToken() != token)
                 return;
-            state.setCatalogToken(nullptr);
-            state.setCatalogProgress(std::nullopt);
-            state.setCatalogVersion(state.catalogVersion() + 1);
+            state.catalog().setCatalogToken(nullptr);
+            state.catalog().setCatalogProgress(std::nullopt);
+            state.catalog().setCatalogVersion(state.catalog().catalogVersion() + 1);
             if (count) {
                 state.showToast(QStringLiteral("Catálogo de «") + name + QStringLiteral("» al día: ")
                           + groupedNumber(*count)
@@ -95,10 +96,10 @@ void startCatalog(AppState &state, const QString &url)
 
 void cancelCatalog(AppState &state)
 {
-    if (const std::shared_ptr<LoadToken> token = state.catalogToken())
+    if (const std::shared_ptr<LoadToken> token = state.catalog().catalogToken())
         token->cancel();
-    state.setCatalogToken(nullptr);
-    state.setCatalogProgress(std::nullopt);
+    state.catalog().setCatalogToken(nullptr);
+    state.catalog().setCatalogProgress(std::nullopt);
 }
 
 } // namespace CatalogControl
@@ -113,10 +114,15 @@ void AppState::autoUpdateCatalog(const QString &url)
     CatalogControl::startCatalog(*this, url);
 }
 
-void AppState::openCatalog()
+void AppState::cancelCatalog()
 {
-    if (!activeSheet() && !progress())
-        setActiveSheet(SheetKind::catalog);
+    CatalogControl::cancelCatalog(*this);
+}
+
+void CatalogState::openCatalog()
+{
+    if (!m_state.activeSheet() && !m_state.progress())
+        m_state.setActiveSheet(SheetKind::catalog);
 }
 
 void AppState::searchCatalog(bool all, const QList<SearchRule> &rules)
