@@ -1,12 +1,14 @@
 #include "app/LauncherItems.h"
 
 #include "fileops/FileOpsState.h"
+#include "geo/GeoState.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/Photo.h"
 #include "people/PeopleState.h"
 #include "search/SearchState.h"
 #include "upload/EditorApp.h"
+#include "upload/UploadState.h"
 
 #include <QKeySequence>
 
@@ -69,7 +71,7 @@ QList<LauncherItem> launcherItems(AppState &state)
         { QStringLiteral("person.2.crop.square.stack"), QStringLiteral("Personas"), QString(),
             hasPhotos, [target] { target->people().openPeople(); } },
         { QStringLiteral("map"), QStringLiteral("Mapa"), hint("⌥⌘L"), hasPhotos,
-            [target] { target->openMap(); } },
+            [target] { target->geo().openMap(); } },
         { QStringLiteral("heart.text.square"), QStringLiteral("Mi gusto"), hint("⌥⌘G"), hasPhotos,
             [target] { target->openTaste(); } },
         { QStringLiteral("doc.richtext"), QStringLiteral("Hoja de contactos"), QString(), hasPhotos,
@@ -83,7 +85,7 @@ QList<LauncherItem> launcherItems(AppState &state)
             hasSelection, [target] { openSelectionSheet(*target, SheetKind::export_); } },
         { QStringLiteral("arrow.up.forward.app"), editorTitle(editor), hint("⌥⌘E"),
             hasSelection && editor.has_value(),
-            [target] { target->sendToEditor(std::nullopt, std::nullopt); } },
+            [target] { target->upload().sendToEditor(std::nullopt, std::nullopt); } },
         { QStringLiteral("pencil.line"), QStringLiteral("Renombrar"), hint("⇧⌘R"), hasSelection,
             [target] { openSelectionSheet(*target, SheetKind::rename); } },
         { QStringLiteral("doc.on.doc"), QStringLiteral("Copiar a…"), hint("⌥⌘C"), hasSelection,
@@ -91,7 +93,7 @@ QList<LauncherItem> launcherItems(AppState &state)
         { QStringLiteral("folder"), QStringLiteral("Mover a…"), hint("⌥⌘M"), hasSelection,
             [target] { target->fileOps().chooseTransferDestination(true); } },
         { QStringLiteral("paperplane"), QStringLiteral("Enviar por FTP"), hint("⇧⌘U"), hasSelection,
-            [target] { target->openUpload(); } },
+            [target] { target->upload().openUpload(); } },
         { QStringLiteral("square.stack.3d.down.right"), QStringLiteral("Revisar ráfagas"),
             QStringLiteral("B"), burst, [target] { target->compareBurst(); } },
     };

@@ -2,6 +2,7 @@
 
 #include "fileops/FileOpsState.h"
 #include "focus/FocusState.h"
+#include "geo/GeoState.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
@@ -15,6 +16,7 @@
 #include "search/SearchState.h"
 #include "settings/ui/HelpWindow.h"
 #include "upload/EditorApp.h"
+#include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "upload/ui/SendToMenuContent.h"
 
@@ -79,7 +81,7 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
         [&state] { state.fileOps().copyFileNames(); });
     images->addSeparator();
     item(images, QStringLiteral("Enviar por FTP…"), QStringLiteral("⇧⌘u"),
-        [&state] { state.openUpload(); });
+        [&state] { state.upload().openUpload(); });
     m_servers = submenu(images, QStringLiteral("Enviar a"));
     images->addSeparator();
     buildIPTC(submenu(images, QStringLiteral("Datos IPTC")));
@@ -97,11 +99,11 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
         [&state] { state.openTaste(); });
     images->addSeparator();
     m_editor = item(images, editorTitle(std::nullopt), QStringLiteral("⌥⌘e"),
-        [&state] { state.sendToEditor(std::nullopt); });
+        [&state] { state.upload().sendToEditor(std::nullopt); });
     m_editors = submenu(images, QStringLiteral("Enviar a"));
     images->addSeparator();
     m_map = item(images, QStringLiteral("Mapa y ubicación GPS…"), QStringLiteral("⌥⌘l"),
-        [&state] { state.openMap(); });
+        [&state] { state.geo().openMap(); });
     buildBursts(submenu(images, QStringLiteral("Ráfagas y nitidez")));
     images->addSeparator();
     item(images, QStringLiteral("Mover a la Papelera…"), QStringLiteral("⌘⌫"),
@@ -231,12 +233,12 @@ void PhotoCommands::fillServers()
     AppState &state = m_state;
     for (const UploadServer &server : servers) {
         item(m_servers, escaped(server.name), QString(),
-            [&state, server] { state.sendToServer(server); });
+            [&state, server] { state.upload().sendToServer(server); });
     }
     if (!servers.isEmpty())
         m_servers->addSeparator();
     item(m_servers, QStringLiteral("Configurar servidores…"), QString(),
-        [&state] { state.openUpload(); });
+        [&state] { state.upload().openUpload(); });
 }
 
 void PhotoCommands::fillTemplates()

@@ -2,6 +2,7 @@
 
 #include "geo/GeoSheet.h"
 
+#include "geo/GeoState.h"
 #include "model/OpProgress.h"
 #include "geo/PlaceNamer.h"
 #include "model/AppState.h"
@@ -490,7 +491,7 @@ void GeoSheet::showNotice(const QString &text)
 void GeoSheet::applyPlan(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan, bool fill)
 {
     const QPointer<GeoSheet> weak(this);
-    m_state.applyGeo(plan, fill, [weak](const std::optional<GeoUndo> &step, const QString &message) {
+    m_state.geo().applyGeo(plan, fill, [weak](const std::optional<GeoUndo> &step, const QString &message) {
         if (!weak)
             return; // the sheet closed meanwhile: the files are written all the same
         if (step) {
@@ -512,7 +513,7 @@ void GeoSheet::undoLast()
     if (undos.isEmpty())
         return;
     const QPointer<GeoSheet> weak(this);
-    m_state.undoGeo(undos.last(), [weak](bool undone, const QString &message) {
+    m_state.geo().undoGeo(undos.last(), [weak](bool undone, const QString &message) {
         if (!weak)
             return;
         // A step that could not be undone (another operation was running) stays on offer.

@@ -37,6 +37,8 @@ class Photo;
 class PhotoDragSource;
 class Preferences;
 class SearchState;
+class UploadState;
+class GeoState;
 class CatalogState;
 class FocusState;
 class FileOpsState;
@@ -45,13 +47,10 @@ class PeopleState;
 class ZoomSyncGroup;
 struct CatalogProgress;
 struct CropSpec;
-struct EditorApp;
 struct FacetCount;
 template <typename T> class QFuture;
 struct FocusTarget;
 struct FolderDiff;
-struct GeoPoint;
-struct GeoUndo;
 struct OpProgress;
 struct PhotoFilter;
 struct RenameItem;
@@ -59,7 +58,6 @@ struct RenameReport;
 struct ScanResult;
 struct SearchRule;
 struct Toast;
-struct UploadServer;
 
 enum class FileOpKind;
 enum class NameCase;
@@ -253,8 +251,12 @@ public:
 
     CatalogState &catalog() const;    // catalog/CatalogState.cpp
 
+    GeoState &geo() const;            // geo/GeoState.cpp
+
+    UploadState &upload() const;      // upload/UploadState.cpp
+
     // Where the state keeps them.
-    enum class FeatureSlot { catalog, focus, fileOps, iptc, people, search, count };
+    enum class FeatureSlot { upload, geo, catalog, focus, fileOps, iptc, people, search, count };
 
     // ---- Companion objects, made once --------------------------------------------------------
 
@@ -732,28 +734,9 @@ public:
 
     void openContactSheet();           // contactsheet
     void openCameraSync();             // tether
-    void openUpload();                 // upload
-    void sendToServer(const UploadServer &server,
-                      const std::optional<PhotoList> &photos = std::nullopt); // upload
-    void sendToEditor(const std::optional<EditorApp> &editor,
-                      const std::optional<PhotoList> &photos = std::nullopt); // upload
     void openPreselection();           // preselect
     void openTaste();                  // preselect
-    void openMap();                    // geo
 
-    // ---- Geotagging (geo) --------------------------------------------------------------------
-
-    // Writes each photo's new position into its XMP (videos, offline photos and positions from
-    // the camera's own GPS are left alone), with the place's name in the five IPTC place fields
-    // when `fillPlace` is on, one photo after another off the main thread; then re-reads their
-    // metadata. `done` runs on the main thread with the step to undo it (none when nothing was
-    // written) and the message for the user.
-    void applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan, bool fillPlace,
-                  const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done);
-    // Puts back the positions (and place fields, when the step filled them) of a step. `done`
-    // runs on the main thread with whether the step was undone (not while another operation
-    // runs) and the message for the user.
-    void undoGeo(const GeoUndo &step, const std::function<void(bool undone, const QString &)> &done);
     // Re-reads the metadata of the photos off the main thread, applies it (with each photo's
     // camera clock offset) and re-applies the filter; then `done`.
     void reloadMeta(const PhotoList &photos, const std::function<void()> &done = {});

@@ -1,11 +1,10 @@
-// Operations of the state that open the sheets of contact sheets, upload, preselection and taste
-// when their conditions hold, and a send to a server.
+// Operations of the state that open the sheets of contact sheets, preselection and taste when
+// their conditions hold.
 
 #include "model/AppState.h"
 
 #include "model/AppState_p.h"
 #include "model/Photo.h"
-#include "upload/UploadQueue.h"
 
 
 namespace {
@@ -24,28 +23,6 @@ void AppState::openContactSheet()
 {
     if (canAct() && !d->visible.isEmpty())
         setActiveSheet(SheetKind::contactSheet);
-}
-
-// ---- Upload and send-to-editor --------------------------------------------------------------
-
-void AppState::openUpload()
-{
-    if (!canAct() || selectedPhotos().isEmpty())
-        return;
-    UploadQueue::shared().setState(this);
-    setActiveSheet(SheetKind::upload);
-}
-
-void AppState::sendToServer(const UploadServer &server, const std::optional<PhotoList> &photos)
-{
-    UploadQueue &queue = UploadQueue::shared();
-    queue.setState(this);
-    const int added = queue.enqueue(photos ? *photos : selectedPhotos(), server);
-    if (added == 0)
-        showToast(QStringLiteral("Ya estaban enviadas a «") + server.name + QStringLiteral("»"));
-    else
-        showToast(UploadQueue::countText(added) + QStringLiteral(" a la cola de «") + server.name
-                  + QStringLiteral("»"));
 }
 
 // ---- Preselection and taste -----------------------------------------------------------------

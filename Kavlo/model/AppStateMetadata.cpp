@@ -5,6 +5,7 @@
 
 #include "marks/CameraID.h"
 #include "model/AppState_p.h"
+#include "model/BackgroundTask.h"
 #include "model/PhotoMetaReader.h"
 #include "platform/queue/ThreadPriority.h"
 
@@ -12,6 +13,8 @@
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <span>
 
 #include <numeric>
 #include <vector>
@@ -161,4 +164,30 @@ void AppState::liveRefilter(bool force)
         return;
     setLastLiveRefresh(now);
     applyFilter(d->filter);
+}
+
+void AppState::reloadMeta(const PhotoList &photos, const std::function<void()> &done)
+{
+    QList<PhotoItem> items;
+    for (const auto &photo : photos)
+        items.append({photo->url(), photo->previewURL()});
+    BackgroundTask::run(
+        this, BackgroundTask::userInitiated(),
+        [items] {
+            QList<PhotoMeta> results(items.size());
+            QList<qsizetype> indices(items.size());
+            std::iota(indices.begin(), indices.end(), 0);
+            QtConcurrent::blockingMap(indices, [&](qsizetype index) {
+                readPhotoMetaItem(index, items, std::span<PhotoMeta>(results.data(), size_t(results.size())));
+            });
+            return results;
+        },
+        [this, photos, done](const QList<PhotoMeta> &results) {
+            const qsizetype count = std::min(photos.size(), results.size());
+            for (qsizetype i = 0; i < count; ++i)
+                photos[i]->applyMeta(results[i], photos[i]->timeOffset());
+            applyFilter(filter());
+            if (done)
+                done();
+        });
 }

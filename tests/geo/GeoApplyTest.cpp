@@ -1,3 +1,4 @@
+#include "geo/GeoState.h"
 #include "geo/GeoUndo.h"
 
 #include "GeoTestSupport.h"
@@ -68,7 +69,7 @@ protected:
     apply(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan, bool fillPlace)
     {
         std::optional<std::pair<std::optional<GeoUndo>, QString>> result;
-        m_state->applyGeo(plan, fillPlace, [&result](const std::optional<GeoUndo> &step, const QString &message) {
+        m_state->geo().applyGeo(plan, fillPlace, [&result](const std::optional<GeoUndo> &step, const QString &message) {
             result = {step, message};
         });
         EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 60000));
@@ -78,7 +79,7 @@ protected:
     std::pair<bool, QString> undo(const GeoUndo &step)
     {
         std::optional<std::pair<bool, QString>> result;
-        m_state->undoGeo(step, [&result](bool undone, const QString &message) { result = {undone, message}; });
+        m_state->geo().undoGeo(step, [&result](bool undone, const QString &message) { result = {undone, message}; });
         EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 60000));
         return result.value_or(std::pair<bool, QString>{});
     }

@@ -25,6 +25,7 @@
 
 #include "geo/GPXParser.h"
 #include "geo/GeoSheet.h"
+#include "geo/GeoState.h"
 #include "geo/GeoUndo.h"
 #include "geo/PlaceCompleter.h"
 #include "geo/PlaceSearch.h"
@@ -144,7 +145,7 @@ int geoCommand(const QStringList &arguments)
             answered = true;
             loop.quit();
         };
-        state.applyGeo(plan, hasFlag(arguments, "--fill-place"),
+        state.geo().applyGeo(plan, hasFlag(arguments, "--fill-place"),
                        [&](const std::optional<GeoUndo> &step, const QString &message) {
                            result.insert("message", message);
                            result.insert("undoItems", step ? int(step->items.size()) : 0);
@@ -152,7 +153,7 @@ int geoCommand(const QStringList &arguments)
                                answer();
                                return;
                            }
-                           state.undoGeo(*step, [&](bool, const QString &undoMessage) {
+                           state.geo().undoGeo(*step, [&](bool, const QString &undoMessage) {
                                result.insert("undoMessage", undoMessage);
                                answer();
                            });

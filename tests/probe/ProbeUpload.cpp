@@ -23,6 +23,7 @@
 #include "platform/keychain/SecretServiceKeychainStore.h"
 #include "platform/prefs/Preferences.h"
 #include "upload/UploadQueue.h"
+#include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "upload/UploadTransfer.h"
 
@@ -129,7 +130,7 @@ int uploadCommand(const QStringList &arguments)
     UploadQueue &queue = UploadQueue::shared();
     QEventLoop loop;
     QObject::connect(&queue, &UploadQueue::idle, &loop, &QEventLoop::quit);
-    state.sendToServer(*server, photos);
+    state.upload().sendToServer(*server, photos);
     if (queue.isRunning() || queue.pendingCount() > 0)
         loop.exec();
 

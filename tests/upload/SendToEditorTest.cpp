@@ -15,6 +15,7 @@
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
 #include "upload/EditorApp.h"
+#include "upload/UploadState.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -100,7 +101,7 @@ TEST_F(SendToEditorTest, LoneJPEGGetsItsMarksBeforeTheEditorOpensIt)
         if (state.progress())
             progress.append(*state.progress());
     });
-    state.sendToEditor(
+    state.upload().sendToEditor(
         EditorApp { entry, QStringLiteral("darktable") }, AppState::PhotoList { photo });
 
     // The sidecar is on disk when the call returns.
@@ -147,7 +148,7 @@ TEST_F(SendToEditorTest, PairsVideosAndOfflinePhotosOpenWithoutJobs)
     bool progressShown = false;
     QObject::connect(&state, &AppState::progressChanged, &state,
         [&] { progressShown = progressShown || state.progress().has_value(); });
-    state.sendToEditor(EditorApp { entry, QStringLiteral("darktable") },
+    state.upload().sendToEditor(EditorApp { entry, QStringLiteral("darktable") },
         AppState::PhotoList { pair, clip, offline });
 
     const std::optional<QStringList> arguments = loggedArguments();
@@ -172,7 +173,7 @@ TEST_F(SendToEditorTest, NothingHappensWhileAnOperationRunsOrWithoutAnEditor)
     const std::shared_ptr<Photo> photo = markedPhotoFor({ jpeg }, 3, ColorClass::none);
 
     state.setProgress(OpProgress { QStringLiteral("Otra cosa"), 0, 1 });
-    state.sendToEditor(
+    state.upload().sendToEditor(
         EditorApp { entry, QStringLiteral("darktable") }, AppState::PhotoList { photo });
     EXPECT_FALSE(QFileInfo::exists(photo->sidecarURL()));
     EXPECT_FALSE(preferences.contains(QStringLiteral("sendTo.last")));

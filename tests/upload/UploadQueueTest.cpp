@@ -12,6 +12,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/prefs/Preferences.h"
 #include "upload/UploadQueue.h"
+#include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 
 #include <QEventLoop>
@@ -257,7 +258,7 @@ TEST(UploadQueueColours, AColourAfterSendingSendsOnToTheBoundServer)
             toasts << state.toast()->message;
     });
     UploadQueue &queue = UploadQueue::shared();
-    state.sendToServer(first, AppState::PhotoList { photo });
+    state.upload().sendToServer(first, AppState::PhotoList { photo });
     ASSERT_TRUE(waitUntilIdle(queue));
     EXPECT_EQ(photo->colorClass(), ColorClass::c5);
     ASSERT_EQ(queue.jobs().size(), 2);

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "upload/EditorApp.h"
+#include "upload/UploadState.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,7 +15,7 @@ void SendToMenuContent::fill(
         QString name = editor.displayName();
         QAction *action = menu->addAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")));
         QObject::connect(action, &QAction::triggered, menu,
-            [&state, editor, photos] { state.sendToEditor(editor, photos); });
+            [&state, editor, photos] { state.upload().sendToEditor(editor, photos); });
     }
     if (editors.isEmpty())
         menu->addAction(QStringLiteral("No hay editores entre las aplicaciones instaladas"))

@@ -7,6 +7,7 @@
 #include "settings/ui/HelpButton.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadSheetModel.h"
+#include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "upload/ui/UploadSheetForm.h"
 #include "views/common/Accent.h"
@@ -441,5 +442,5 @@ void UploadSheet::send(int index)
     const UploadServer server = servers.at(index);
     if (m_dialog)
         m_dialog->accept();
-    m_state.sendToServer(server, photos);
+    m_state.upload().sendToServer(server, photos);
 }

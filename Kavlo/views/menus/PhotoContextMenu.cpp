@@ -9,6 +9,7 @@
 #include "model/Photo.h"
 #include "model/CullingKeys.h"
 #include "settings/Appearance.h"
+#include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "upload/ui/SendToMenuContent.h"
 #include "views/common/PlainText.h"
@@ -125,12 +126,12 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     const QList<UploadServer> &servers = UploadStore::shared().servers();
     for (const UploadServer &server : servers) {
         addCall(*ftp, PlainText::menuText(server.name), state,
-            [s, server, chosen] { s->sendToServer(server, chosen); });
+            [s, server, chosen] { s->upload().sendToServer(server, chosen); });
     }
     if (!servers.isEmpty())
         ftp->addSeparator();
     // Opens the upload sheet for the selection, whatever the menu's photos.
-    addCall(*ftp, QStringLiteral("Configurar servidores…"), state, [s] { s->openUpload(); });
+    addCall(*ftp, QStringLiteral("Configurar servidores…"), state, [s] { s->upload().openUpload(); });
 
     QMenu *templates = menu->addMenu(QStringLiteral("Aplicar plantilla IPTC"));
     for (const IPTCTemplate &iptcTemplate : IPTCLibrary::shared().templates()) {

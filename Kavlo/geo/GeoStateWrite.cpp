@@ -1,6 +1,6 @@
 // Placing photos on the map: writing positions and place names into their XMP, and undoing it.
 
-#include "model/AppState.h"
+#include "geo/GeoState.h"
 
 #include "model/OpProgress.h"
 #include "geo/GeoUndo.h"
@@ -77,14 +77,14 @@ QList<GeoUndo::Item> GeoUndo::makeItems(
     return items;
 }
 
-void AppState::openMap()
+void GeoState::openMap()
 {
     // Not over another sheet, not while an operation runs, not in a folder without photos.
-    if (!activeSheet() && !progress() && !photos().isEmpty())
-        setActiveSheet(SheetKind::map);
+    if (!m_state.activeSheet() && !m_state.progress() && !m_state.photos().isEmpty())
+        m_state.setActiveSheet(SheetKind::map);
 }
 
-void AppState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan,
+void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>> &plan,
                         bool fillPlace,
                         const std::function<void(const std::optional<GeoUndo> &, const QString &)> &done)
 {
@@ -113,15 +113,15 @@ void AppState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
         done(std::nullopt, message);
         return;
     }
-    if (progress()) {
+    if (m_state.progress()) {
         done(std::nullopt, kBusy);
         return;
     }
 
-    setProgress(OpProgress{fillPlace ? QStringLiteral("Situando las imágenes y poniendo el nombre del lugar")
+    m_state.setProgress(OpProgress{fillPlace ? QStringLiteral("Situando las imágenes y poniendo el nombre del lugar")
                                      : QStringLiteral("Situando las imágenes"),
                            0, work.size()});
-    const QPointer<AppState> weak(this);
+    const QPointer<AppState> weak(&m_state);
     const auto report = [weak](qint64 handled) {
         QMetaObject::invokeMethod(
             weak.data(),
@@ -158,11 +158,11 @@ void AppState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
             return result;
         },
         [this, toPlace, fillPlace, skipped, skipText, done](const ApplyResult &result) {
-            setProgress(std::nullopt);
-            PhotoList photos;
+            m_state.setProgress(std::nullopt);
+            AppState::PhotoList photos;
             for (const auto &entry : toPlace)
                 photos.append(entry.first);
-            reloadMeta(photos, [toPlace, fillPlace, skipped, skipText, done, result] {
+            m_state.reloadMeta(photos, [toPlace, fillPlace, skipped, skipText, done, result] {
                 const qsizetype placed = toPlace.size();
                 QString message = countText(placed, QStringLiteral("1 imagen situada"),
                                             QStringLiteral(" imágenes situadas"));
@@ -183,14 +183,14 @@ void AppState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
         });
 }
 
-void AppState::undoGeo(const GeoUndo &step,
+void GeoState::undoGeo(const GeoUndo &step,
                        const std::function<void(bool undone, const QString &)> &done)
 {
-    if (progress()) {
+    if (m_state.progress()) {
         done(false, kBusy);
         return;
     }
-    setProgress(OpProgress{QStringLiteral("Deshaciendo"), 0, step.items.size()});
+    m_state.setProgress(OpProgress{QStringLiteral("Deshaciendo"), 0, step.items.size()});
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
         [items = step.items, filledPlace = step.filledPlace] {
@@ -203,11 +203,11 @@ void AppState::undoGeo(const GeoUndo &step,
             return failures;
         },
         [this, items = step.items, done](const QStringList &failures) {
-            setProgress(std::nullopt);
-            PhotoList photos;
+            m_state.setProgress(std::nullopt);
+            AppState::PhotoList photos;
             for (const GeoUndo::Item &item : items)
                 photos.append(item.photo);
-            reloadMeta(photos, [count = items.size(), failures, done] {
+            m_state.reloadMeta(photos, [count = items.size(), failures, done] {
                 if (!failures.isEmpty()) {
                     done(true, QStringLiteral("No se pudo deshacer en %1: %2")
                                    .arg(failures.size())
@@ -218,31 +218,5 @@ void AppState::undoGeo(const GeoUndo &step,
                                + countText(count, QStringLiteral("1 imagen"), QStringLiteral(" imágenes"))
                                + QStringLiteral(" como estaban"));
             });
-        });
-}
-
-void AppState::reloadMeta(const PhotoList &photos, const std::function<void()> &done)
-{
-    QList<PhotoItem> items;
-    for (const auto &photo : photos)
-        items.append({photo->url(), photo->previewURL()});
-    BackgroundTask::run(
-        this, BackgroundTask::userInitiated(),
-        [items] {
-            QList<PhotoMeta> results(items.size());
-            QList<qsizetype> indices(items.size());
-            std::iota(indices.begin(), indices.end(), 0);
-            QtConcurrent::blockingMap(indices, [&](qsizetype index) {
-                readPhotoMetaItem(index, items, std::span<PhotoMeta>(results.data(), size_t(results.size())));
-            });
-            return results;
-        },
-        [this, photos, done](const QList<PhotoMeta> &results) {
-            const qsizetype count = std::min(photos.size(), results.size());
-            for (qsizetype i = 0; i < count; ++i)
-                photos[i]->applyMeta(results[i], photos[i]->timeOffset());
-            applyFilter(filter());
-            if (done)
-                done();
         });
 }

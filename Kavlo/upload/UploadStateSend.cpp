@@ -1,6 +1,6 @@
 // Sending photos to an external editor: their marks written where the editor reads them first.
 
-#include "model/AppState.h"
+#include "upload/UploadState.h"
 
 #include "model/OpProgress.h"
 #include "marks/MarksStore.h"
@@ -62,25 +62,25 @@ void openInEditor(AppState &state, const EditorApp &editor, const QStringList &f
 
 } // namespace
 
-void AppState::sendToEditor(
-    const std::optional<EditorApp> &editor, const std::optional<PhotoList> &photos)
+void UploadState::sendToEditor(
+    const std::optional<EditorApp> &editor, const std::optional<AppState::PhotoList> &photos)
 {
-    if (progress())
+    if (m_state.progress())
         return;
-    const std::optional<EditorApp> chosen = editor ? editor : EditorApp::lastUsed(preferences());
+    const std::optional<EditorApp> chosen = editor ? editor : EditorApp::lastUsed(m_state.preferences());
     if (!chosen) {
-        showToast(QStringLiteral("No se ha encontrado Lightroom, Capture One ni otro editor "
+        m_state.showToast(QStringLiteral("No se ha encontrado Lightroom, Capture One ni otro editor "
                                  "entre las aplicaciones instaladas"));
         return;
     }
-    PhotoList targets;
-    for (const std::shared_ptr<Photo> &photo : photos ? *photos : selectedPhotos()) {
+    AppState::PhotoList targets;
+    for (const std::shared_ptr<Photo> &photo : photos ? *photos : m_state.selectedPhotos()) {
         if (!photo->offline())
             targets.append(photo);
     }
     if (targets.isEmpty())
         return;
-    preferences().setValue(QStringLiteral("sendTo.last"), chosen->url);
+    m_state.preferences().setValue(QStringLiteral("sendTo.last"), chosen->url);
 
     // Every sidecar, whatever the marks are stored in, is on disk before the editor reads it.
     SerialQueue &xmpQueue = XMPStore::shared().queue();
@@ -104,26 +104,46 @@ void AppState::sendToEditor(
 
     const EditorApp target = *chosen;
     if (jobs.isEmpty()) {
-        openInEditor(*this, target, files);
+        openInEditor(m_state, target, files);
         return;
     }
-    setProgress(
+    m_state.setProgress(
         OpProgress { QStringLiteral("Preparando para ") + target.displayName(), 0, jobs.size() });
     // The watcher dies with the state: no progress and no opening after it.
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::progressValueChanged, this, [this](int handled) {
-        modifyProgress([handled](std::optional<OpProgress> &progress) {
+        m_state.modifyProgress([handled](std::optional<OpProgress> &progress) {
             if (progress)
                 progress->done = handled;
         });
     });
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, target, files] {
         watcher->deleteLater();
-        setProgress(std::nullopt);
-        openInEditor(*this, target, files);
+        m_state.setProgress(std::nullopt);
+        openInEditor(m_state, target, files);
     });
     watcher->setFuture(QtConcurrent::run([jobs](QPromise<void> &promise) {
         promise.setProgressRange(0, int(jobs.size()));
         writeEditorJPEGMarks(jobs, [&promise](int handled) { promise.setProgressValue(handled); });
     }));
+}
+
+void UploadState::openUpload()
+{
+    if (!m_state.canAct() || m_state.selectedPhotos().isEmpty())
+        return;
+    UploadQueue::shared().setState(&m_state);
+    m_state.setActiveSheet(SheetKind::upload);
+}
+
+void UploadState::sendToServer(const UploadServer &server, const std::optional<AppState::PhotoList> &photos)
+{
+    UploadQueue &queue = UploadQueue::shared();
+    queue.setState(&m_state);
+    const int added = queue.enqueue(photos ? *photos : m_state.selectedPhotos(), server);
+    if (added == 0)
+        m_state.showToast(QStringLiteral("Ya estaban enviadas a «") + server.name + QStringLiteral("»"));
+    else
+        m_state.showToast(UploadQueue::countText(added) + QStringLiteral(" a la cola de «") + server.name
+                  + QStringLiteral("»"));
 }

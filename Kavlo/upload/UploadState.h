@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/AppState.h"
+
+#include <QObject>
+
+#include <optional>
+
+struct EditorApp;
+struct UploadServer;
+
+// Sending photos on from the window: the upload sheet, queueing photos for an upload server,
+// and handing them to an external editor. Owned by the application state and reached as
+// `state.upload()`; main thread only.
+class UploadState final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UploadState(AppState &state);
+    ~UploadState() override;
+
+    // ---- Operations ----------------------------------------------------------------------
+
+    // Opens the upload sheet for the selected photos when the state can act.
+    void openUpload();
+    // Queues the photos (default: the selected photos) for the server and says how many joined
+    // the queue.
+    void sendToServer(const UploadServer &server,
+                      const std::optional<AppState::PhotoList> &photos = std::nullopt);
+    // Hands the photos (default: the selected photos) to the editor (default: the one chosen in
+    // the settings).
+    void sendToEditor(const std::optional<EditorApp> &editor,
+                      const std::optional<AppState::PhotoList> &photos = std::nullopt);
+
+private:
+    template<typename T>
+    void assign(T &member, const T &value, void (UploadState::*changed)());
+
+    AppState &m_state;
+};
