@@ -48,19 +48,14 @@ class ZoomSyncGroup;
 struct CatalogProgress;
 struct CropSpec;
 struct FacetCount;
-template <typename T> class QFuture;
 struct FocusTarget;
 struct FolderDiff;
 struct OpProgress;
 struct PhotoFilter;
-struct RenameItem;
-struct RenameReport;
 struct ScanResult;
 struct SearchRule;
 struct Toast;
 
-enum class FileOpKind;
-enum class NameCase;
 
 struct AppStatePrivate;
 struct KeyPress;
@@ -68,10 +63,11 @@ struct LoupeEvent;
 
 // The one observable state of the application: the open folder and its photos, the filtered
 // visible list, the current photo and the selection, the view mode, the filter and the sort, the
-// open sheet, the toast and the progress of a long operation, and the bookkeeping of searches,
-// the disk catalogue, faces, the folder watcher and drag and drop. The application makes exactly
-// one, on the main thread, before any window exists; everything in it is used on the main thread
-// only.
+// open sheet, the toast and the progress of a long operation, and the bookkeeping of the folder
+// watcher and drag and drop. The later features (searches, faces, the disk catalogue, file
+// operations...) keep theirs in objects the state owns (search(), people(), catalog()...). The
+// application makes exactly one, on the main thread, before any window exists; everything in it
+// is used on the main thread only.
 //
 // Observable properties have a getter, a setter and a ...Changed signal. A setter stores the
 // value and notifies only when it differs from the stored one, except photos, visible and
@@ -79,8 +75,8 @@ struct LoupeEvent;
 // showInfo also write the stored setting of the same name on every assignment. Plain properties
 // (working state of the operations, observed by nobody) have a getter and a setter only.
 //
-// Operations that other features add to the state are declared here, under the feature's name,
-// and defined in the feature's own folder.
+// The calls the culling core makes into later features (ending a search, starting the face
+// pass...) are declared here, under the feature's name, and defined in the feature's folder.
 class AppState final : public QObject
 {
     Q_OBJECT
@@ -235,24 +231,17 @@ public:
     void setNewCount(int count);
 
     // ---- Feature objects ---------------------------------------------------------------------
-    // Each later feature keeps its state and operations in an object of its own folder. The
-    // state owns it: the accessor, defined in the feature's folder, makes it on first use, and
-    // the state destroys them, last made first, before anything else of its own.
+    // A later feature keeps its state and operations in an object of its own folder. The state
+    // owns it: the accessor, defined in the feature's folder, makes it on first use, and the
+    // state destroys them, last made first, once its analyses have ended.
 
-    SearchState &search() const;       // search/SearchState.cpp
-
+    SearchState &search() const;      // search/SearchState.cpp
     PeopleState &people() const;      // people/PeopleState.cpp
-
     IPTCState &iptc() const;          // iptc/IPTCState.cpp
-
     FileOpsState &fileOps() const;    // fileops/FileOpsState.cpp
-
     FocusState &focus() const;        // focus/FocusState.cpp
-
     CatalogState &catalog() const;    // catalog/CatalogState.cpp
-
     GeoState &geo() const;            // geo/GeoState.cpp
-
     UploadState &upload() const;      // upload/UploadState.cpp
 
     // Where the state keeps them.
