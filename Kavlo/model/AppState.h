@@ -719,7 +719,7 @@ public:
     void chooseFolder();
 
     // ---- Later features called by the menus ------------------------------------------------
-    // Each opens its sheet when its conditions hold, or acts once its feature has landed.
+    // Each opens its sheet when its conditions hold.
 
     void openContactSheet();           // contactsheet
     void openCameraSync();             // tether
