@@ -1,5 +1,7 @@
 #include "catalog/CatalogState.h"
 
+#include "model/Notify.h"
+
 CatalogState &AppState::catalog() const
 {
     return feature<CatalogState>(FeatureSlot::catalog);
@@ -11,15 +13,6 @@ CatalogState::CatalogState(AppState &state)
 
 CatalogState::~CatalogState() = default;
 
-template<typename T>
-void CatalogState::assign(T &member, const T &value, void (CatalogState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
 const std::optional<CatalogProgress> &CatalogState::catalogProgress() const
 {
     return m_catalogProgress;
@@ -27,7 +20,7 @@ const std::optional<CatalogProgress> &CatalogState::catalogProgress() const
 
 void CatalogState::setCatalogProgress(const std::optional<CatalogProgress> &value)
 {
-    assign(m_catalogProgress, value, &CatalogState::catalogProgressChanged);
+    assignNotifying(*this, m_catalogProgress, value, &CatalogState::catalogProgressChanged);
 }
 
 int CatalogState::catalogVersion() const
@@ -37,7 +30,7 @@ int CatalogState::catalogVersion() const
 
 void CatalogState::setCatalogVersion(int value)
 {
-    assign(m_catalogVersion, value, &CatalogState::catalogVersionChanged);
+    assignNotifying(*this, m_catalogVersion, value, &CatalogState::catalogVersionChanged);
 }
 
 const std::shared_ptr<LoadToken> &CatalogState::catalogToken() const

@@ -47,9 +47,6 @@ Q_SIGNALS:
     void catalogVersionChanged();
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (CatalogState::*changed)());
-
     AppState &m_state;
     std::optional<CatalogProgress> m_catalogProgress;
     int m_catalogVersion = 0;

@@ -1,5 +1,7 @@
 #include "fileops/FileOpsState.h"
 
+#include "model/Notify.h"
+
 FileOpsState &AppState::fileOps() const
 {
     return feature<FileOpsState>(FeatureSlot::fileOps);
@@ -11,15 +13,6 @@ FileOpsState::FileOpsState(AppState &state)
 
 FileOpsState::~FileOpsState() = default;
 
-template<typename T>
-void FileOpsState::assign(T &member, const T &value, void (FileOpsState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
 const QStringList &FileOpsState::recentDestinations() const
 {
     return m_recentDestinations;
@@ -27,7 +20,7 @@ const QStringList &FileOpsState::recentDestinations() const
 
 void FileOpsState::setRecentDestinations(const QStringList &value)
 {
-    assign(m_recentDestinations, value, &FileOpsState::recentDestinationsChanged);
+    assignNotifying(*this, m_recentDestinations, value, &FileOpsState::recentDestinationsChanged);
 }
 
 const QHash<QString, QStringList> &FileOpsState::openWithCache() const

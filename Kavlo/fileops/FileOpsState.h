@@ -117,9 +117,6 @@ Q_SIGNALS:
     void recentDestinationsChanged();
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (FileOpsState::*changed)());
-
     AppState &m_state;
     QStringList m_recentDestinations;
     QHash<QString, QStringList> m_openWithCache;

@@ -1,5 +1,7 @@
 #include "focus/FocusState.h"
 
+#include "model/Notify.h"
+
 FocusState &AppState::focus() const
 {
     return feature<FocusState>(FeatureSlot::focus);
@@ -11,15 +13,6 @@ FocusState::FocusState(AppState &state)
 
 FocusState::~FocusState() = default;
 
-template<typename T>
-void FocusState::assign(T &member, const T &value, void (FocusState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
 int FocusState::burstTotal() const
 {
     return m_burstTotal;
@@ -27,7 +20,7 @@ int FocusState::burstTotal() const
 
 void FocusState::setBurstTotal(int value)
 {
-    assign(m_burstTotal, value, &FocusState::burstTotalChanged);
+    assignNotifying(*this, m_burstTotal, value, &FocusState::burstTotalChanged);
 }
 
 int FocusState::sharpDone() const
@@ -37,7 +30,7 @@ int FocusState::sharpDone() const
 
 void FocusState::setSharpDone(int value)
 {
-    assign(m_sharpDone, value, &FocusState::sharpDoneChanged);
+    assignNotifying(*this, m_sharpDone, value, &FocusState::sharpDoneChanged);
 }
 
 int FocusState::sharpTotal() const
@@ -47,7 +40,7 @@ int FocusState::sharpTotal() const
 
 void FocusState::setSharpTotal(int value)
 {
-    assign(m_sharpTotal, value, &FocusState::sharpTotalChanged);
+    assignNotifying(*this, m_sharpTotal, value, &FocusState::sharpTotalChanged);
 }
 
 const std::optional<QUuid> &FocusState::sharpRun() const

@@ -65,9 +65,6 @@ Q_SIGNALS:
     void sharpTotalChanged();
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (FocusState::*changed)());
-
     AppState &m_state;
     int m_burstTotal = 0;
     int m_sharpDone = 0;

@@ -10,12 +10,3 @@ GeoState::GeoState(AppState &state)
 { }
 
 GeoState::~GeoState() = default;
-
-template<typename T>
-void GeoState::assign(T &member, const T &value, void (GeoState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}

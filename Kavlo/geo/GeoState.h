@@ -39,8 +39,5 @@ public:
     void undoGeo(const GeoUndo &step, const std::function<void(bool undone, const QString &)> &done);
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (GeoState::*changed)());
-
     AppState &m_state;
 };

@@ -2,6 +2,7 @@
 
 #include "iptc/IPTCLibrary.h"
 #include "iptc/WriteIPTC.h"
+#include "model/Notify.h"
 #include "model/Photo.h"
 
 #include <QFutureWatcher>
@@ -18,15 +19,6 @@ IPTCState::IPTCState(AppState &state)
 
 IPTCState::~IPTCState() = default;
 
-template<typename T>
-void IPTCState::assign(T &member, const T &value, void (IPTCState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
 IPTCTab IPTCState::iptcTab() const
 {
     return m_iptcTab;
@@ -34,7 +26,7 @@ IPTCTab IPTCState::iptcTab() const
 
 void IPTCState::setIptcTab(IPTCTab value)
 {
-    assign(m_iptcTab, value, &IPTCState::iptcTabChanged);
+    assignNotifying(*this, m_iptcTab, value, &IPTCState::iptcTabChanged);
 }
 
 const std::optional<IPTCData> &IPTCState::iptcClipboard() const

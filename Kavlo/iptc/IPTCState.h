@@ -47,9 +47,6 @@ Q_SIGNALS:
     void iptcTabChanged();
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (IPTCState::*changed)());
-
     AppState &m_state;
     IPTCTab m_iptcTab = IPTCTab::photos;
     std::optional<IPTCData> m_iptcClipboard;

@@ -1,5 +1,7 @@
 #include "people/PeopleState.h"
 
+#include "model/Notify.h"
+
 //@INCLUDES@
 
 PeopleState &AppState::people() const
@@ -13,15 +15,6 @@ PeopleState::PeopleState(AppState &state)
 
 PeopleState::~PeopleState() = default;
 
-template<typename T>
-void PeopleState::assign(T &member, const T &value, void (PeopleState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
 int PeopleState::facesDone() const
 {
     return m_facesDone;
@@ -29,7 +22,7 @@ int PeopleState::facesDone() const
 
 void PeopleState::setFacesDone(int value)
 {
-    assign(m_facesDone, value, &PeopleState::facesDoneChanged);
+    assignNotifying(*this, m_facesDone, value, &PeopleState::facesDoneChanged);
 }
 
 int PeopleState::facesTotal() const
@@ -39,7 +32,7 @@ int PeopleState::facesTotal() const
 
 void PeopleState::setFacesTotal(int value)
 {
-    assign(m_facesTotal, value, &PeopleState::facesTotalChanged);
+    assignNotifying(*this, m_facesTotal, value, &PeopleState::facesTotalChanged);
 }
 
 int PeopleState::peopleVersion() const
@@ -49,7 +42,7 @@ int PeopleState::peopleVersion() const
 
 void PeopleState::setPeopleVersion(int value)
 {
-    assign(m_peopleVersion, value, &PeopleState::peopleVersionChanged);
+    assignNotifying(*this, m_peopleVersion, value, &PeopleState::peopleVersionChanged);
 }
 
 const QHash<QUuid, QList<FaceRecord>> &PeopleState::faceIndex() const

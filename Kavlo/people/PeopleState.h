@@ -75,9 +75,6 @@ Q_SIGNALS:
     void peopleVersionChanged();
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (PeopleState::*changed)());
-
     AppState &m_state;
     int m_facesDone = 0;
     int m_facesTotal = 0;

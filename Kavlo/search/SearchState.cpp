@@ -1,6 +1,7 @@
 #include "search/SearchState.h"
 
 #include "catalog/FolderSearchCenter.h"
+#include "model/Notify.h"
 #include "model/OpProgress.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"
@@ -71,15 +72,6 @@ SearchState::SearchState(AppState &state)
 
 SearchState::~SearchState() = default;
 
-template<typename T>
-void SearchState::assign(T &member, const T &value, void (SearchState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
 const QString &SearchState::searchText() const
 {
     return m_searchText;
@@ -87,7 +79,7 @@ const QString &SearchState::searchText() const
 
 void SearchState::setSearchText(const QString &text)
 {
-    assign(m_searchText, text, &SearchState::searchTextChanged);
+    assignNotifying(*this, m_searchText, text, &SearchState::searchTextChanged);
 }
 
 bool SearchState::searchSubfolders() const
@@ -102,7 +94,7 @@ bool SearchState::searchRunning() const
 
 void SearchState::setSearchRunning(bool running)
 {
-    assign(m_searchRunning, running, &SearchState::searchRunningChanged);
+    assignNotifying(*this, m_searchRunning, running, &SearchState::searchRunningChanged);
 }
 
 int SearchState::searchFocusTick() const
@@ -112,7 +104,7 @@ int SearchState::searchFocusTick() const
 
 void SearchState::setSearchFocusTick(int tick)
 {
-    assign(m_searchFocusTick, tick, &SearchState::searchFocusTickChanged);
+    assignNotifying(*this, m_searchFocusTick, tick, &SearchState::searchFocusTickChanged);
 }
 
 const SearchQuery &SearchState::advancedDraft() const
@@ -122,7 +114,7 @@ const SearchQuery &SearchState::advancedDraft() const
 
 void SearchState::setAdvancedDraft(const SearchQuery &draft)
 {
-    assign(m_advancedDraft, draft, &SearchState::advancedDraftChanged);
+    assignNotifying(*this, m_advancedDraft, draft, &SearchState::advancedDraftChanged);
 }
 
 SearchScope SearchState::advancedScope() const
@@ -132,7 +124,7 @@ SearchScope SearchState::advancedScope() const
 
 void SearchState::setAdvancedScope(SearchScope scope)
 {
-    assign(m_advancedScope, scope, &SearchState::advancedScopeChanged);
+    assignNotifying(*this, m_advancedScope, scope, &SearchState::advancedScopeChanged);
 }
 
 const std::optional<QString> &SearchState::advancedOther() const
@@ -142,7 +134,7 @@ const std::optional<QString> &SearchState::advancedOther() const
 
 void SearchState::setAdvancedOther(const std::optional<QString> &folder)
 {
-    assign(m_advancedOther, folder, &SearchState::advancedOtherChanged);
+    assignNotifying(*this, m_advancedOther, folder, &SearchState::advancedOtherChanged);
 }
 
 AppState::TaskHandle SearchState::searchTask() const

@@ -101,9 +101,6 @@ Q_SIGNALS:
     void advancedOtherChanged();
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (SearchState::*changed)());
-
     AppState &m_state;
     QString m_searchText;
     bool m_searchSubfolders = false;

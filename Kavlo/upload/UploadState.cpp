@@ -10,12 +10,3 @@ UploadState::UploadState(AppState &state)
 { }
 
 UploadState::~UploadState() = default;
-
-template<typename T>
-void UploadState::assign(T &member, const T &value, void (UploadState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}

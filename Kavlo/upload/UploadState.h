@@ -34,8 +34,5 @@ public:
                       const std::optional<AppState::PhotoList> &photos = std::nullopt);
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (UploadState::*changed)());
-
     AppState &m_state;
 };
