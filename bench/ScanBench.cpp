@@ -7,8 +7,10 @@
 #include "BenchSupport.h"
 
 #include "model/AppState.h"
+#include "model/FolderScan.h"
 #include "model/LoadToken.h"
 #include "model/ScanResult.h"
+#include "model/TreeScan.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,14 +86,14 @@ void BM_FolderScan(benchmark::State &state)
     fillFolder(folder, 10000, 1);
     qsizetype items = 0;
     for (auto _ : state) {
-        const ScanResult result = AppState::scanFolderWithSubfolderList(folder);
+        const ScanResult result = scanFolderWithSubfolderList(folder);
         items = result.items.size();
         benchmark::DoNotOptimize(items);
     }
     state.counters["items"] = double(items);
 
     const double kavlo = bestOf([&] {
-        benchmark::DoNotOptimize(AppState::scanFolderWithSubfolderList(folder).items.size());
+        benchmark::DoNotOptimize(scanFolderWithSubfolderList(folder).items.size());
     });
     const double find = bestCommand(
         QStringLiteral("find"),
@@ -122,7 +124,7 @@ void BM_TreeScan(benchmark::State &state)
     const auto token = LoadToken::make();
     qsizetype items = 0;
     for (auto _ : state) {
-        const ScanResult result = AppState::scanTree(root, *token, {}, 100000);
+        const ScanResult result = scanTree(root, *token, {}, 100000);
         items = result.items.size();
         benchmark::DoNotOptimize(items);
     }
@@ -130,7 +132,7 @@ void BM_TreeScan(benchmark::State &state)
     state.counters["entries"] = double(entries);
 
     const double kavlo = bestOf([&] {
-        benchmark::DoNotOptimize(AppState::scanTree(root, *token, {}, 100000).items.size());
+        benchmark::DoNotOptimize(scanTree(root, *token, {}, 100000).items.size());
     });
     const double find = bestCommand(QStringLiteral("find"),
                                     {root, QStringLiteral("-printf"), QStringLiteral("%s\n")});

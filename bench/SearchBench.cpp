@@ -3,16 +3,17 @@
 
 #include "BenchSupport.h"
 
+#include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/PhotoMeta.h"
 #include "model/ScannedItem.h"
+#include "model/SearchQuery.h"
+#include "model/SearchWords.h"
 #include "search/QuickFinder.h"
-#include "search/SearchQuery.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
 #include "search/SearchSummary.h"
-#include "search/SearchWords.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,13 +2,15 @@
 
 #include "app/MenuBuilder.h"
 #include "catalog/CatalogState.h"
+#include "contactsheet/ContactSheetState.h"
+#include "ingest/IngestState.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "model/TextFocus.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchState.h"
-#include "settings/Appearance.h"
 #include "settings/Updates.h"
 
 #include <QAction>
@@ -98,10 +100,10 @@ void FileEditCommands::buildFile(QMenu *file)
         });
     item(file, QStringLiteral("Catálogo de discos…"), QString(), [&state] { state.catalog().openCatalog(); });
     m_contactSheet = item(file, QStringLiteral("Hoja de contactos en PDF…"), QString(),
-        [&state] { state.openContactSheet(); });
+        [&state] { state.contactSheet().openContactSheet(); });
     file->addSeparator();
     item(file, QStringLiteral("Importar imágenes de una tarjeta…"), QStringLiteral("⌘i"),
-        [&state] { state.openIngest(std::nullopt); });
+        [&state] { state.ingest().openIngest(std::nullopt); });
     item(file, QStringLiteral("Cámara conectada (cable o wifi)…"), QStringLiteral("⇧⌘t"), [&state] {
         if (!state.activeSheet())
             state.setActiveSheet(SheetKind::camera);

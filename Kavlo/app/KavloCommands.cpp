@@ -4,9 +4,9 @@
 #include "app/PhotoCommands.h"
 #include "app/ViewCommands.h"
 #include "iptc/IPTCLibrary.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
 #include "upload/UploadStore.h"
 
 #include <QApplication>

@@ -1,12 +1,16 @@
 #include "app/LauncherItems.h"
 
+#include "contactsheet/ContactSheetState.h"
 #include "fileops/FileOpsState.h"
 #include "geo/GeoState.h"
+#include "ingest/IngestState.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
 #include "model/Photo.h"
 #include "people/PeopleState.h"
+#include "preselect/PreselectState.h"
 #include "search/SearchState.h"
+#include "tether/TetherState.h"
 #include "upload/EditorApp.h"
 #include "upload/UploadState.h"
 
@@ -63,24 +67,24 @@ QList<LauncherItem> launcherItems(AppState &state)
 
     return {
         { QStringLiteral("sdcard"), QStringLiteral("Importar tarjeta"), hint("⌘I"), true,
-            [target] { target->openIngest(std::nullopt); } },
+            [target] { target->ingest().openIngest(std::nullopt); } },
         { QStringLiteral("camera"), QStringLiteral("Cámara conectada"), hint("⇧⌘T"), true,
             [target] { openCamera(*target); } },
         { QStringLiteral("wand.and.stars"), QStringLiteral("Preselección"), hint("⇧⌘P"), hasPhotos,
-            [target] { target->openPreselection(); } },
+            [target] { target->preselect().openPreselection(); } },
         { QStringLiteral("person.2.crop.square.stack"), QStringLiteral("Personas"), QString(),
             hasPhotos, [target] { target->people().openPeople(); } },
         { QStringLiteral("map"), QStringLiteral("Mapa"), hint("⌥⌘L"), hasPhotos,
             [target] { target->geo().openMap(); } },
         { QStringLiteral("heart.text.square"), QStringLiteral("Mi gusto"), hint("⌥⌘G"), hasPhotos,
-            [target] { target->openTaste(); } },
+            [target] { target->preselect().openTaste(); } },
         { QStringLiteral("doc.richtext"), QStringLiteral("Hoja de contactos"), QString(), hasPhotos,
-            [target] { target->openContactSheet(); } },
+            [target] { target->contactSheet().openContactSheet(); } },
         { QStringLiteral("person.crop.circle.badge.checkmark"),
             QStringLiteral("Selección del cliente"), hint("⇧⌘K"), hasPhotos,
             [target] { target->search().openClientSelection(); } },
         { QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("Sincronizar cámaras"),
-            hint("⌥⌘T"), hasPhotos, [target] { target->openCameraSync(); } },
+            hint("⌥⌘T"), hasPhotos, [target] { target->tether().openCameraSync(); } },
         { QStringLiteral("square.and.arrow.up"), QStringLiteral("Exportar"), hint("⇧⌘E"),
             hasSelection, [target] { openSelectionSheet(*target, SheetKind::export_); } },
         { QStringLiteral("arrow.up.forward.app"), editorTitle(editor), hint("⌥⌘E"),

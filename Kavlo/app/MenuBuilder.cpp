@@ -1,7 +1,7 @@
 #include "app/MenuBuilder.h"
 
+#include "model/Appearance.h"
 #include "model/CullingKeys.h"
-#include "settings/Appearance.h"
 
 #include <QAction>
 #include <QActionGroup>

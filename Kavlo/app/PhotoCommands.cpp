@@ -13,12 +13,14 @@
 #include "model/CullingKeys.h"
 #include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
+#include "preselect/PreselectState.h"
 #include "search/SearchState.h"
 #include "settings/ui/HelpWindow.h"
+#include "tether/TetherState.h"
 #include "upload/EditorApp.h"
+#include "upload/ui/SendToMenuContent.h"
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
-#include "upload/ui/SendToMenuContent.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -74,7 +76,7 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     item(images, QStringLiteral("Selección del cliente…"), QStringLiteral("⇧⌘k"),
         [&state] { state.search().openClientSelection(); });
     item(images, QStringLiteral("Sincronizar la hora de las cámaras…"), QStringLiteral("⌥⌘t"),
-        [&state] { state.openCameraSync(); });
+        [&state] { state.tether().openCameraSync(); });
     item(images, QStringLiteral("Mostrar en el gestor de archivos"), QStringLiteral("⌘r"),
         [&state] { state.fileOps().revealInFinder(); });
     item(images, QStringLiteral("Copiar los nombres de archivo"), QStringLiteral("⇧⌘c"),
@@ -93,10 +95,10 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     item(images, QStringLiteral("Girar a la derecha"),
         QString::fromUtf8(CullingKeys::rotateRightKeys), [&state] { state.rotateSelection(1); });
     item(images, QStringLiteral("Preselección automática…"), QStringLiteral("⇧⌘p"),
-        [&state] { state.openPreselection(); });
+        [&state] { state.preselect().openPreselection(); });
     item(images, QStringLiteral("Personas…"), QString(), [&state] { state.people().openPeople(); });
     item(images, QStringLiteral("Mi gusto…"), QStringLiteral("⌥⌘g"),
-        [&state] { state.openTaste(); });
+        [&state] { state.preselect().openTaste(); });
     images->addSeparator();
     m_editor = item(images, editorTitle(std::nullopt), QStringLiteral("⌥⌘e"),
         [&state] { state.upload().sendToEditor(std::nullopt); });

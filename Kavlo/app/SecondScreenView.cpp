@@ -4,9 +4,9 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "imaging/QuarterTurn.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
-#include "settings/Appearance.h"
 
 #include <QFutureWatcher>
 #include <QGuiApplication>

@@ -4,6 +4,7 @@
 #include "model/AppState.h"
 #include "model/LoadToken.h"
 #include "model/TextFolding.h"
+#include "model/TreeScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,7 +206,7 @@ QList<FolderHit> walkFolders(const QString &start, const QStringList &words, con
 {
     const QString first = QDir::cleanPath(start);
     const FolderVolume place = volume ? *volume : volumeOf(first);
-    const QSet<QString> &systemFolders = AppState::systemFolderPaths();
+    const QSet<QString> &systemFolders = systemFolderPaths();
     QList<FolderHit> hits;
     qsizetype reported = 0;
     const auto report = [&] {

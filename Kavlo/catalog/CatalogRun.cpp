@@ -8,6 +8,7 @@
 #include "model/FileKinds.h"
 #include "model/PhotoMetaReader.h"
 #include "model/ScanResult.h"
+#include "model/TreeScan.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
 #include "platform/imageio/JpegCodec.h"
@@ -440,7 +441,7 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
     // The previous volume file is read and decoded while the volume is walked; only this run
     // writes it.
     QFuture<Previous> previousRead = QtConcurrent::run([uuid] { return readPrevious(uuid); });
-    QList<ScannedItem> images = AppState::catalogScan(volumeURL, token, kImageLimit, progress, name).items;
+    QList<ScannedItem> images = catalogScan(volumeURL, token, kImageLimit, progress, name).items;
     if (token.cancelled()) {
         previousRead.waitForFinished();
         return std::nullopt;

@@ -4,7 +4,7 @@
 #include "model/FileKinds.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ScanResult.h"
-#include "search/SearchRule.h"
+#include "model/SearchRule.h"
 
 #include <QList>
 

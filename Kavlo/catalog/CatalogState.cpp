@@ -1,5 +1,6 @@
 #include "catalog/CatalogState.h"
 
+#include "model/AppState.h"
 #include "model/Notify.h"
 
 CatalogState &AppState::catalog() const

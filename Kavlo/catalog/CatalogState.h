@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/AppState.h"
 #include "model/CatalogProgress.h"
 #include "model/LoadToken.h"
 
@@ -8,6 +7,8 @@
 
 #include <memory>
 #include <optional>
+
+class AppState;
 
 // The disk catalogue as the window sees it: the progress of the run under way (one at a time
 // for the application), a version raised when a run ends, and the catalogue sheet. Owned by the

@@ -4,9 +4,9 @@
 #include "model/BackgroundTask.h"
 #include "model/LoadToken.h"
 #include "model/NameOrder.h"
+#include "model/SearchWords.h"
 #include "model/TextFolding.h"
 #include "platform/volumes/VolumeMonitor.h"
-#include "search/SearchWords.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "contactsheet/ContactItem.h"
 
 #include "contactsheet/ContactOptions.h"
+#include "model/Appearance.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "model/ThumbField.h"
 #include "search/ClientTokens.h"
-#include "settings/Appearance.h"
 
 #include <QColor>
 #include <QFileInfo>

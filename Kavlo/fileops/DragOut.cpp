@@ -1,8 +1,8 @@
 #include "fileops/DragOut.h"
 
+#include "fileops/DragState.h"
 #include "fileops/FileOpKind.h"
 #include "fileops/FileOpsState.h"
-#include "model/OpProgress.h"
 #include "fileops/PhotoDragSource.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
@@ -10,6 +10,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/LoupeState.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 
@@ -167,29 +168,29 @@ bool handleMouseEvent(AppState &state, const LoupeEvent &event, Qt::KeyboardModi
     QObject *view)
 {
     if (state.handleLoupeEvent(event)) {
-        state.setDragStart(std::nullopt);
+        state.drag().setDragStart(std::nullopt);
         return true;
     }
     switch (event.kind) {
     case LoupeEvent::Kind::press:
-        state.setDraggingFile(std::nullopt);
+        state.drag().setDraggingFile(std::nullopt);
         if (event.windowTitle == QStringLiteral("Kavlo") && state.mode() == ViewMode::grid
-            && state.hoverPhoto() && state.canAct())
-            state.setDragStart(AppState::DragStart{ event.windowPoint, state.hoverPhoto() });
+            && state.drag().hoverPhoto() && state.canAct())
+            state.drag().setDragStart(DragState::DragStart{ event.windowPoint, state.drag().hoverPhoto() });
         else
-            state.setDragStart(std::nullopt);
+            state.drag().setDragStart(std::nullopt);
         return false;
     case LoupeEvent::Kind::drag: {
-        if (!state.dragStart() || !view)
+        if (!state.drag().dragStart() || !view)
             return false;
-        if (!movedFarEnough(state.dragStart()->point, event.windowPoint))
+        if (!movedFarEnough(state.drag().dragStart()->point, event.windowPoint))
             return false;
-        const std::shared_ptr<Photo> photo = state.dragStart()->photo;
-        state.setDragStart(std::nullopt);
+        const std::shared_ptr<Photo> photo = state.drag().dragStart()->photo;
+        state.drag().setDragStart(std::nullopt);
         return beginPhotoDrag(state, photo, modifiers, event.contentPoint, view);
     }
     case LoupeEvent::Kind::release:
-        state.setDragStart(std::nullopt);
+        state.drag().setDragStart(std::nullopt);
         return false;
     case LoupeEvent::Kind::other:
         return false;
@@ -211,15 +212,15 @@ bool beginPhotoDrag(AppState &state, const std::shared_ptr<Photo> &photo,
     QStringList files;
     for (const Item &item : dragged)
         files.append(item.file);
-    state.setInternalDrag(true);
+    state.drag().setInternalDrag(true);
     const QPointer<AppState> self(&state);
-    state.dragSource().setOnEnd([self] {
+    state.drag().dragSource().setOnEnd([self] {
         QTimer::singleShot(0, self, [self] {
             if (self)
-                self->setInternalDrag(false);
+                self->drag().setInternalDrag(false);
         });
     });
-    state.dragSource().start(view, files, pile.image, pile.hotSpot);
+    state.drag().dragSource().start(view, files, pile.image, pile.hotSpot);
     return true;
 }
 
@@ -228,8 +229,8 @@ bool dropShouldMove(const AppState &state, const QString &folder, Qt::KeyboardMo
     if (modifiers.testFlag(Qt::AltModifier))
         return false;
     QString source;
-    if (state.draggingFile()) {
-        source = QFileInfo(*state.draggingFile()).absolutePath();
+    if (state.drag().draggingFile()) {
+        source = QFileInfo(*state.drag().draggingFile()).absolutePath();
     } else if (const AppState::PhotoList chosen = state.selectedPhotos(); !chosen.isEmpty()) {
         source = QFileInfo(chosen.first()->url()).absolutePath();
     } else if (state.folder()) {
@@ -246,9 +247,9 @@ bool dropOnFolder(AppState &state, const QStringList &urls, const QString &folde
     QSet<QString> dropped;
     for (const QString &url : urls)
         dropped.insert(standardized(url));
-    if (state.draggingFile()) {
+    if (state.drag().draggingFile()) {
         const bool move = dropShouldMove(state, folder, modifiers);
-        state.setDraggingFile(std::nullopt);
+        state.drag().setDraggingFile(std::nullopt);
         QStringList files;
         for (const QString &file : state.otherFiles()) {
             if (dropped.contains(standardized(file)))
@@ -259,8 +260,8 @@ bool dropOnFolder(AppState &state, const QStringList &urls, const QString &folde
         state.fileOps().transferFiles(files, folder, move);
         return true;
     }
-    if (state.internalDrag()) {
-        state.setInternalDrag(false);
+    if (state.drag().internalDrag()) {
+        state.drag().setInternalDrag(false);
         AppState::PhotoList owners;
         for (const std::shared_ptr<Photo> &photo : state.photos()) {
             const QStringList &files = photo->files();

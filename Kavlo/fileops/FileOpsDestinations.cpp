@@ -5,6 +5,7 @@
 
 #include "fileops/FileOpKind.h"
 #include "fileops/FileOpsDialogs.h"
+#include "model/AppState.h"
 #include "navigation/CleanFileName.h"
 #include "navigation/FolderDialogs.h"
 #include "navigation/FolderPath.h"

@@ -4,6 +4,7 @@
 #include "fileops/FileOpsState.h"
 
 #include "fileops/FileReveal.h"
+#include "model/AppState.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/workspace/DesktopApplications.h"

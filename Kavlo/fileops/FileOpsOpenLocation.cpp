@@ -1,4 +1,5 @@
 #include "fileops/FileOpsState.h"
+#include "model/AppState.h"
 
 #include <QFileInfo>
 

@@ -9,6 +9,7 @@
 #include "marks/MarksBook.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
+#include "model/AppState.h"
 #include "model/Photo.h"
 
 #include <QCoreApplication>

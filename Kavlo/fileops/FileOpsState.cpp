@@ -1,5 +1,6 @@
 #include "fileops/FileOpsState.h"
 
+#include "model/AppState.h"
 #include "model/Notify.h"
 
 FileOpsState &AppState::fileOps() const

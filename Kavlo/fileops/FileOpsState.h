@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/AppState.h"
+#include "model/PhotoList.h"
 
 #include <QHash>
 #include <QObject>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class AppState;
 struct RenameItem;
 struct RenameReport;
 enum class FileOpKind;
@@ -47,7 +48,7 @@ public:
     // which the culling core calls, come here.
     void loadOtherFiles();
     void loadRecentDestinations();
-    void moveToTrash(const std::optional<AppState::PhotoList> &photos, bool confirm);
+    void moveToTrash(const std::optional<PhotoList> &photos, bool confirm);
     void openOtherFile(const QString &url);
     // the folder's other files. Copying or moving files into a folder under free
     // names (" 2", " 3"...), one toast for all; asking for that folder first; renaming one to
@@ -58,22 +59,22 @@ public:
     void trashOtherFile(const QString &url);
     // given photos become the selection; the export (rename) sheet opens when photos
     // are selected. Refused silently while canAct() is false.
-    void openExport(const std::optional<AppState::PhotoList> &photos = std::nullopt);
-    void openRename(const std::optional<AppState::PhotoList> &photos = std::nullopt);
+    void openExport(const std::optional<PhotoList> &photos = std::nullopt);
+    void openRename(const std::optional<PhotoList> &photos = std::nullopt);
     // copies or moves whole photos (their RAW, JPEG and sidecar) into a folder under
     // the "conflictPolicy" setting, in the background, with progress and cancel; a user's file
     // is never replaced but through the Trash. The destination's marks file receives the marks
     // of the photos whose files arrived; a toast or the error summary tells the result.
-    void transferPhotos(FileOpKind kind, const AppState::PhotoList &photos, const QString &folder);
+    void transferPhotos(FileOpKind kind, const PhotoList &photos, const QString &folder);
     // removes from photos, visible and the selection the photos whose main file has
     // gone, keeps the current photo (or the nearest place) and returns the removed photos.
-    AppState::PhotoList dropMissingPhotos();
+    PhotoList dropMissingPhotos();
     // puts the folder at the front of the recent destinations (at most 8, no
     // duplicates) and stores them under "recentDestinations".
     void rememberDestination(const QString &folder);
     // moves every file of the photos to the Trash, after asking (when the "confirmTrash"
     // setting or `confirmAlways` asks and it is not `confirmed` already).
-    void trashWholeImages(const AppState::PhotoList &photos, bool confirmed, bool confirmAlways);
+    void trashWholeImages(const PhotoList &photos, bool confirmed, bool confirmAlways);
     // the batch rename: checks and plans the new names (the first problem stops the
     // run, nothing touched), moves every file through a hidden temporary name (journalled) off
     // the main thread, then gives the renamed photos their new files and marks. `progress`
@@ -89,11 +90,11 @@ public:
     // the applications (their desktop entries) that open the first photo's main file,
     // the default one first, at most 20, looked up once per lower-case extension; empty for no
     // photo.
-    QStringList openWithApplications(const AppState::PhotoList &photos);
+    QStringList openWithApplications(const PhotoList &photos);
     // hands the main files of the photos to the application of a desktop entry (an
     // argument list, never a shell). Files that are programs are shown in the file manager
     // instead. A failure is told in a toast.
-    void openSelection(const AppState::PhotoList &photos, const QString &application);
+    void openSelection(const PhotoList &photos, const QString &application);
     // the folder's other files the grid shows: none in the tree and results views,
     // while "gridOtherFiles" is off or words are typed in the quick search; all of otherFiles
     // without a filter; with a filter that only chooses file types, those of the chosen types;
@@ -101,16 +102,16 @@ public:
     QStringList shownOtherFiles() const;
 
     void chooseTransferDestination(bool move,
-                                   const std::optional<AppState::PhotoList> &photos = std::nullopt);
+                                   const std::optional<PhotoList> &photos = std::nullopt);
     void transferToNewSubfolder(bool move,
-                                const std::optional<AppState::PhotoList> &photos = std::nullopt);
-    void revealInFinder(const std::optional<AppState::PhotoList> &photos = std::nullopt);
+                                const std::optional<PhotoList> &photos = std::nullopt);
+    void revealInFinder(const std::optional<PhotoList> &photos = std::nullopt);
     // The names of the photos' main files (default: the selected photos) without their last
     // extension, one a line, as the clipboard's text, told in a toast. Refused silently while
     // canAct() is false.
-    void copyFileNames(const std::optional<AppState::PhotoList> &photos = std::nullopt);
+    void copyFileNames(const std::optional<PhotoList> &photos = std::nullopt);
     void trashFilesOfKind(const QString &kind,
-                          const std::optional<AppState::PhotoList> &photos = std::nullopt,
+                          const std::optional<PhotoList> &photos = std::nullopt,
                           bool confirmed = false);
 
 Q_SIGNALS:

@@ -5,6 +5,7 @@
 
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
+#include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"

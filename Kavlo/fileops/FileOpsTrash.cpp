@@ -3,13 +3,14 @@
 
 #include "fileops/FileOpsState.h"
 
-#include "model/CancelFlag.h"
 #include "fileops/FileJob.h"
 #include "fileops/FileOpsDialogs.h"
-#include "model/OpProgress.h"
 #include "fileops/TrashKinds.h"
 #include "marks/FlushMarkWrites.h"
+#include "model/AppState.h"
+#include "model/CancelFlag.h"
 #include "model/Facet.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/files/FileNames.h"

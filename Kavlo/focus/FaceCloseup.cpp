@@ -1,7 +1,7 @@
 #include "focus/FaceCloseup.h"
 
 #include "focus/SharpResult.h"
-#include "settings/Prefs.h"
+#include "model/Prefs.h"
 
 #include <QRect>
 

@@ -4,10 +4,11 @@
 #include "focus/FocusState.h"
 
 #include "marks/CameraID.h"
+#include "model/AppState.h"
 #include "model/FileKinds.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"
-#include "settings/Prefs.h"
+#include "model/Prefs.h"
 
 #include <QHash>
 

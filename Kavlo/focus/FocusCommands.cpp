@@ -6,10 +6,11 @@
 
 #include "focus/FocusReport.h"
 #include "focus/Sharpness.h"
+#include "model/Appearance.h"
+#include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
-#include "settings/Appearance.h"
 
 #include <QFileInfo>
 

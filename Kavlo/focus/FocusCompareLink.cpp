@@ -3,9 +3,9 @@
 
 #include "model/AppState.h"
 
-#include "platform/prefs/Preferences.h"
-#include "zoom/ZoomSyncGroup.h"
+#include "model/ZoomSyncGroup.h"
 #include "model/ZoomTarget.h"
+#include "platform/prefs/Preferences.h"
 
 void AppState::toggleCompareLink()
 {

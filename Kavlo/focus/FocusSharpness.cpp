@@ -4,15 +4,15 @@
 
 #include "model/AppState.h"
 
+#include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
 #include "focus/SharpnessPass.h"
 #include "imaging/ImagePipeline.h"
-#include "focus/FocusState.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
-#include "settings/Prefs.h"
+#include "model/Prefs.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "focus/FocusState.h"
 
+#include "model/AppState.h"
 #include "model/Notify.h"
 
 FocusState &AppState::focus() const

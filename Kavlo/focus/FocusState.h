@@ -1,13 +1,15 @@
 #pragma once
 
-#include "model/AppState.h"
-#include <QUuid>
+#include "model/ColorClass.h"
 
 #include <QObject>
+#include <QUuid>
 
 #include <atomic>
 #include <memory>
 #include <optional>
+
+class AppState;
 
 // Sharpness and bursts of the open folder: the sharpness pass and its counters, the burst
 // grouping and the commands that select or colour the best, blurred or closed-eye frames and

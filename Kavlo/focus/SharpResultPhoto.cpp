@@ -3,7 +3,7 @@
 #include "model/Photo.h"
 
 #include "focus/SharpResult.h"
-#include "settings/Prefs.h"
+#include "model/Prefs.h"
 
 #include <algorithm>
 

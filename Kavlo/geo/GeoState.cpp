@@ -1,5 +1,7 @@
 #include "geo/GeoState.h"
 
+#include "model/AppState.h"
+
 GeoState &AppState::geo() const
 {
     return feature<GeoState>(FeatureSlot::geo);

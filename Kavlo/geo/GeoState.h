@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/AppState.h"
 #include "marks/GeoXMP.h"
+#include "model/PhotoList.h"
 
 #include <QObject>
 
@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+class AppState;
 struct GeoUndo;
 
 // Geotagging from the window: the map sheet, writing the planned positions into the photos'

@@ -2,11 +2,12 @@
 
 #include "geo/GeoState.h"
 
-#include "model/OpProgress.h"
 #include "geo/GeoUndo.h"
 #include "geo/PlaceNamer.h"
+#include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/PhotoMetaReader.h"

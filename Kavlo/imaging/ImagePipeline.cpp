@@ -10,9 +10,9 @@
 #include "imaging/PerfStats.h"
 #include "imaging/QuarterTurn.h"
 #include "model/Photo.h"
+#include "model/Prefs.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Prefs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

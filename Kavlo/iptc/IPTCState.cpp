@@ -2,6 +2,7 @@
 
 #include "iptc/IPTCLibrary.h"
 #include "iptc/WriteIPTC.h"
+#include "model/AppState.h"
 #include "model/Notify.h"
 #include "model/Photo.h"
 

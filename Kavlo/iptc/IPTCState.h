@@ -1,13 +1,14 @@
 #pragma once
 
-#include "model/AppState.h"
 #include "iptc/IPTCTab.h"
 #include "marks/IPTCData.h"
+#include "model/PhotoList.h"
 
 #include <QObject>
 
 #include <optional>
 
+class AppState;
 struct IPTCTemplate;
 
 // The IPTC editing of the open window: the tab the IPTC sheet shows, the IPTC data copied from
@@ -36,12 +37,12 @@ public:
 
     // Opens the IPTC sheet on `tab` (given photos become the selection; the photos tab needs a
     // selection). Refused silently while the state cannot act.
-    void openIPTC(IPTCTab tab, const std::optional<AppState::PhotoList> &photos = std::nullopt);
+    void openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos = std::nullopt);
     // Reads the current photo's IPTC data off the main thread into the clipboard and says so.
     void copyIPTC();
     // Writes the template's filled fields into the photos (default: the selected photos).
     void applyIPTCTemplate(const IPTCTemplate &iptcTemplate,
-                           const std::optional<AppState::PhotoList> &photos = std::nullopt);
+                           const std::optional<PhotoList> &photos = std::nullopt);
 
 Q_SIGNALS:
     void iptcTabChanged();

@@ -39,7 +39,6 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->lastLiveRefresh = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     d->book = std::make_unique<MarksBook>();
     d->stepDirection = 1;
-    d->dragSource = std::make_unique<PhotoDragSource>();
 }
 
 AppState::~AppState()
@@ -164,11 +163,6 @@ Navigator &AppState::navigator() const
 MarksBook &AppState::book() const
 {
     return *d->book;
-}
-
-PhotoDragSource &AppState::dragSource() const
-{
-    return *d->dragSource;
 }
 
 // ---- Observable properties ----------------------------------------------------------------
@@ -520,16 +514,6 @@ void AppState::setCompareIDs(const QList<QUuid> &value)
     assign(d->compareIDs, value, &AppState::compareIDsChanged);
 }
 
-const std::optional<QString> &AppState::ingestSource() const
-{
-    return d->ingestSource;
-}
-
-void AppState::setIngestSource(const std::optional<QString> &value)
-{
-    assign(d->ingestSource, value, &AppState::ingestSourceChanged);
-}
-
 int AppState::compareActive() const
 {
     return d->compareActive;
@@ -640,16 +624,6 @@ const AppState::FaceCycle &AppState::faceCycle() const
 void AppState::setFaceCycle(const AppState::FaceCycle &value)
 {
     d->faceCycle = value;
-}
-
-const std::optional<QString> &AppState::draggingFile() const
-{
-    return d->draggingFile;
-}
-
-void AppState::setDraggingFile(const std::optional<QString> &value)
-{
-    d->draggingFile = value;
 }
 
 AppState::TaskHandle AppState::mountObserver() const
@@ -792,42 +766,3 @@ void AppState::setWatchPending(const QHash<QString, qint64> &value)
     d->watchPending = value;
 }
 
-AppState::TaskHandle AppState::dragMonitor() const
-{
-    return d->dragMonitor;
-}
-
-void AppState::setDragMonitor(AppState::TaskHandle value)
-{
-    d->dragMonitor = value;
-}
-
-const std::shared_ptr<Photo> &AppState::hoverPhoto() const
-{
-    return d->hoverPhoto;
-}
-
-void AppState::setHoverPhoto(std::shared_ptr<Photo> value)
-{
-    d->hoverPhoto = std::move(value);
-}
-
-const std::optional<AppState::DragStart> &AppState::dragStart() const
-{
-    return d->dragStart;
-}
-
-void AppState::setDragStart(const std::optional<AppState::DragStart> &value)
-{
-    d->dragStart = value;
-}
-
-bool AppState::internalDrag() const
-{
-    return d->internalDrag;
-}
-
-void AppState::setInternalDrag(bool value)
-{
-    d->internalDrag = value;
-}

@@ -4,6 +4,7 @@
 #include "model/ColorClass.h"
 #include "model/Facet.h"
 #include "model/GridTool.h"
+#include "model/PhotoList.h"
 #include "model/SheetKind.h"
 #include "model/SortKey.h"
 #include "model/ViewMode.h"
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointF>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -26,46 +26,46 @@
 #include <optional>
 
 class CancelFlag;
-class QKeyEvent;
-class QWindow;
+class CatalogState;
+class ContactSheetState;
+class DragState;
+class FileOpsState;
+class FocusState;
 class FolderNode;
 class FolderWatcher;
+class GeoState;
+class IngestState;
+class IPTCState;
 class LoadToken;
 class MarksBook;
 class Navigator;
-class Photo;
-class PhotoDragSource;
-class Preferences;
-class SearchState;
-class UploadState;
-class GeoState;
-class CatalogState;
-class FocusState;
-class FileOpsState;
-class IPTCState;
 class PeopleState;
+class Photo;
+class Preferences;
+class PreselectState;
+class QKeyEvent;
+class QWindow;
+class SearchState;
+class TetherState;
+class UploadState;
 class ZoomSyncGroup;
-struct CatalogProgress;
+struct AppStatePrivate;
 struct CropSpec;
 struct FacetCount;
 struct FocusTarget;
-struct FolderDiff;
+struct KeyPress;
+struct LoupeEvent;
 struct OpProgress;
 struct PhotoFilter;
 struct ScanResult;
 struct SearchRule;
 struct Toast;
 
-
-struct AppStatePrivate;
-struct KeyPress;
-struct LoupeEvent;
-
 // The one observable state of the application: the open folder and its photos, the filtered
 // visible list, the current photo and the selection, the view mode, the filter and the sort, the
 // open sheet, the toast and the progress of a long operation, and the bookkeeping of the folder
-// watcher and drag and drop. The later features (searches, faces, the disk catalogue, file
-// operations...) keep theirs in objects the state owns (search(), people(), catalog()...). The
+// watcher. The later features (searches, faces, the disk catalogue, file operations, drag and
+// drop...) keep theirs in objects the state owns (search(), people(), catalog()...). The
 // application makes exactly one, on the main thread, before any window exists; everything in it
 // is used on the main thread only.
 //
@@ -86,7 +86,7 @@ public:
     // QTimer, a QFutureWatcher, an event filter); deleting that object cancels the task or
     // removes the observer.
     using TaskHandle = QPointer<QObject>;
-    using PhotoList = QList<std::shared_ptr<Photo>>;
+    using PhotoList = ::PhotoList;
 
     // Where face-to-face stepping stands: the photo's file and the face last focused.
     struct FaceCycle
@@ -94,13 +94,6 @@ public:
         std::optional<QString> url;
         int index = -1;
         friend bool operator==(const FaceCycle &, const FaceCycle &) = default;
-    };
-
-    // Where a mouse press on a thumbnail began, and on which photo.
-    struct DragStart
-    {
-        QPointF point;
-        std::shared_ptr<Photo> photo;
     };
 
     // How long a toast stays: 3 s, or 6 s when it offers files to reveal.
@@ -207,8 +200,6 @@ public:
     void setZoom(const std::optional<double> &zoom);
     const QList<QUuid> &compareIDs() const;
     void setCompareIDs(const QList<QUuid> &ids);
-    const std::optional<QString> &ingestSource() const;
-    void setIngestSource(const std::optional<QString> &volume);
     int compareActive() const;
     void setCompareActive(int index);
     double zoomFit() const;
@@ -235,31 +226,37 @@ public:
     // owns it: the accessor, defined in the feature's folder, makes it on first use, and the
     // state destroys them, last made first, once its analyses have ended.
 
-    SearchState &search() const;      // search/SearchState.cpp
-    PeopleState &people() const;      // people/PeopleState.cpp
-    IPTCState &iptc() const;          // iptc/IPTCState.cpp
-    FileOpsState &fileOps() const;    // fileops/FileOpsState.cpp
-    FocusState &focus() const;        // focus/FocusState.cpp
-    CatalogState &catalog() const;    // catalog/CatalogState.cpp
-    GeoState &geo() const;            // geo/GeoState.cpp
-    UploadState &upload() const;      // upload/UploadState.cpp
+    // In the order of their subsystems.
+    DragState &drag() const;                 // fileops/DragState.cpp
+    FileOpsState &fileOps() const;           // fileops/FileOpsState.cpp
+    FocusState &focus() const;               // focus/FocusState.cpp
+    IngestState &ingest() const;             // ingest/IngestState.cpp
+    TetherState &tether() const;             // tether/TetherState.cpp
+    UploadState &upload() const;             // upload/UploadState.cpp
+    PeopleState &people() const;             // people/PeopleState.cpp
+    PreselectState &preselect() const;       // preselect/PreselectState.cpp
+    SearchState &search() const;             // search/SearchState.cpp
+    IPTCState &iptc() const;                 // iptc/IPTCState.cpp
+    GeoState &geo() const;                   // geo/GeoState.cpp
+    CatalogState &catalog() const;           // catalog/CatalogState.cpp
+    ContactSheetState &contactSheet() const; // contactsheet/ContactSheetState.cpp
 
     // Where the state keeps them.
-    enum class FeatureSlot { upload, geo, catalog, focus, fileOps, iptc, people, search, count };
+    enum class FeatureSlot {
+        drag, fileOps, focus, ingest, tether, upload, people, preselect, search, iptc, geo,
+        catalog, contactSheet, count
+    };
 
     // ---- Companion objects, made once --------------------------------------------------------
 
     ZoomSyncGroup &compareSync() const;
     Navigator &navigator() const;
     MarksBook &book() const;
-    PhotoDragSource &dragSource() const;
 
     // ---- Plain properties ------------------------------------------------------------------
 
     const FaceCycle &faceCycle() const;
     void setFaceCycle(const FaceCycle &cycle);
-    const std::optional<QString> &draggingFile() const;
-    void setDraggingFile(const std::optional<QString> &file);
     TaskHandle mountObserver() const;
     void setMountObserver(TaskHandle observer);
     const std::shared_ptr<LoadToken> &loadToken() const;
@@ -288,40 +285,6 @@ public:
     void setSubfolderTask(TaskHandle task);
     const QHash<QString, qint64> &watchPending() const;
     void setWatchPending(const QHash<QString, qint64> &pending);
-    TaskHandle dragMonitor() const;
-    void setDragMonitor(TaskHandle monitor);
-    const std::shared_ptr<Photo> &hoverPhoto() const;
-    void setHoverPhoto(std::shared_ptr<Photo> photo);
-    const std::optional<DragStart> &dragStart() const;
-    void setDragStart(const std::optional<DragStart> &start);
-    bool internalDrag() const;
-    void setInternalDrag(bool dragging);
-
-    // ---- Folder scans (model) ----------------------------------------------------------------
-    // Background work: these read only the file system and touch no state, so they are static
-    // and may run on any thread.
-
-    // Lists one folder (one level, hidden entries skipped) and scans its files; adds its
-    // visible subfolders in name order. A folder that cannot be listed gives an empty result,
-    // `denied` telling whether access was refused.
-    static ScanResult scanFolderWithSubfolderList(const QString &url);
-    // Collects the photo files of the folder tree below `url`, up to `limit` media files,
-    // reporting the count every 400 of them, and scans them into one result.
-    static ScanResult scanTree(const QString &url, const LoadToken &token,
-                               const std::function<void(int)> &progress, int limit);
-    // The same walk for the disk catalogue, reporting a CatalogProgress named `name`.
-    static ScanResult catalogScan(const QString &url, const LoadToken &token, int limit,
-                                  const std::function<void(const CatalogProgress &)> &progress,
-                                  const QString &name);
-    // The photo files below `root` whose name and folder name together contain every word of
-    // `words` (folded with foldedForSearch), in the order found, at most 100000.
-    static QStringList walkImageFiles(const QString &root, const QStringList &words,
-                                      const LoadToken &token);
-    // Found files completed with their companions of the same base name in the same folder
-    // (the RAW or JPEG, the sidecar), without duplicates.
-    static QStringList groupFoundFiles(const QStringList &files);
-    // The folders no tree walk enters when it meets them below its root.
-    static const QSet<QString> &systemFolderPaths();
 
     // ---- Metadata pass, facets, filter and sort (model) -----------------------------------
 
@@ -337,6 +300,9 @@ public:
     // Re-applies the filter while metadata arrives, when the filter depends on metadata (words,
     // an advanced search, chosen facet values): at most every 0.8 s unless forced.
     void liveRefilter(bool force);
+    // Re-reads the metadata of the photos off the main thread, applies it (with each photo's
+    // camera clock offset) and re-applies the filter; then `done`.
+    void reloadMeta(const PhotoList &photos, const std::function<void()> &done = {});
 
     // The values of a facet among the photos that pass every other part of the filter, with
     // their counts, in display order; chosen values that no photo has stay listed with 0.
@@ -468,6 +434,11 @@ public:
     // Queues the writing of the marks of the photos (default: the selected photos) into their XMP
     // sidecars; when the writes are done, a toast says how many were written and which failed.
     void exportMarksToXMP(const std::optional<PhotoList> &photos = std::nullopt);
+    // Opens the crop sheet on the current photo (not on a video) when the state can act.
+    void startCrop();
+    // Stores the crop on the photos (none or the identity removes it) and says so in a toast;
+    // offline photos are left alone but counted.
+    void setCrop(const std::optional<CropSpec> &crop, const PhotoList &photos);
 
     // ---- Selection and navigation (model) -------------------------------------------------
 
@@ -532,7 +503,6 @@ public:
     // `deadline`. False when one of them is still inside the measurement or analysis it had
     // begun; the state then must not be destroyed before the process ends.
     bool waitForAnalyses(QDeadlineTimer deadline);
-    void openIngest(const std::optional<QString> &source);
     // A volume was mounted: catalogue update and the card-import offer.
     void volumeMounted(const QString &volume);
 
@@ -550,8 +520,10 @@ public:
 
     // people: forget the faces of the folder left (its pass is abandoned).
     void resetFaces();
-    // people: starts the face pass over the photos not yet analysed.
+    // people: starts the face pass over the photos not yet analysed; after a load, the same when
+    // the library knows someone.
     void startFaceScan();
+    void scanFacesAfterLoad();
     // people: every face pass, running or started later, stops at its next photo (quit).
     void stopFaceScans();
     // people: this state's face passes stop at their next photo and are waited for, at most
@@ -563,9 +535,6 @@ public:
     void loadRecentDestinations();
     void moveToTrash(const std::optional<PhotoList> &photos, bool confirm);
     void openOtherFile(const QString &url);
-    void stopWatching();               // navigation
-    void startWatching(const QString &folder); // navigation
-    void trashFolder(const QString &url);   // navigation: askToTrashFolder
     // focus: groups the photos into bursts; measures the sharpness of the photos not yet
     // measured (all with `force`); compares the current photo's burst; steps the zoom to the
     // next face.
@@ -579,16 +548,24 @@ public:
     void resetSharpness();
     void stopSharpness();
     bool endSharpness(QDeadlineTimer deadline);
-    void startCrop();                  // zoom
-    // Stores the crop on the photos (none or the identity removes it) and says so in a toast;
-    // offline photos are left alone but counted.
-    void setCrop(const std::optional<CropSpec> &crop, const PhotoList &photos); // zoom
     // catalog: a mounted volume that is catalogued is brought up to date (when
     // "catalogAutoUpdate" is on); the running catalogue run stops; the catalogue is searched
     // with the rules and the photos found are shown as search results.
     void autoUpdateCatalog(const QString &volume);
     void cancelCatalog();
     void searchCatalog(bool all, const QList<SearchRule> &rules);
+    // upload: the upload queue works for this state (start-up); photos given a colour are queued
+    // for every server bound to it.
+    void startUploads();
+    void autoSendForColor(const PhotoList &photos, ColorClass color);
+    // settings: the automatic backups start (start-up).
+    void startBackups();
+    // preselect: the taste learns from the folder being left; its automatic learning stops (quit).
+    void learnTaste();
+    void stopLearningTaste();
+    // ingest: offers the import of a mounted card (a volume with a DCIM folder), when
+    // "offerIngest" is on.
+    void offerIngest(const QString &volume);
 
     // ---- Folder column (navigation) -------------------------------------------------------
 
@@ -626,6 +603,8 @@ public:
     // keeping the open folder, the favourites and the sidebar in step. Started by
     // askToTrashFolder.
     void confirmAndTrashFolder(const QString &url, const QString &name);
+    // The same as askToTrashFolder().
+    void trashFolder(const QString &url);
 
     // ---- Main window controls: the loupe (views) ----------------------------------------------
 
@@ -643,6 +622,10 @@ public:
     // rescans in a row saw it with the same non-zero size, and takes a photo only once every new
     // file of it is complete.
 
+    // Watches the open folder shown alone (after its load), replacing the watch of the folder
+    // before; stops watching, dropping the waiting rescan and the "new" count.
+    void startWatching(const QString &folder);
+    void stopWatching();
     // Asks for a rescan of the open folder `delay` seconds from now (whole milliseconds),
     // replacing the request that waits. Unless `force`, the request is dropped when the setting
     // "watchFolder" is off and no camera reception is on.
@@ -655,11 +638,6 @@ public:
     // the main thread when the pass has ended, whichever way (not when another folder was
     // opened while its new photos were being made).
     void rescanFolder(const std::function<void()> &finished = {});
-    // Lists `folder` and compares its media files with the `known` paths and the `pending` sizes
-    // of the previous rescan. Reads only the file system; any thread. A folder that cannot be
-    // listed gives the empty diff with no subfolders.
-    static FolderDiff diffFolder(const QString &folder, const QSet<QString> &known,
-                                 const QHash<QString, qint64> &pending);
     // Drops the photos none of whose files exists any more, among those with a file in `gone`
     // (the existence test runs off the main thread); the selection forgets them and the current
     // photo stays current when it stays. `finished` runs on the main thread at the end.
@@ -679,9 +657,6 @@ public:
     void swapVisiblePhoto(const std::shared_ptr<Photo> &old, const std::shared_ptr<Photo> &fresh);
     // Lists the open folder's subfolders again 0.7 s from now, replacing a waiting refresh.
     void refreshSubfolders();
-    // The visible subfolders of a folder in name order; none when it cannot be listed. Any
-    // thread.
-    static QStringList listSubfolders(const QString &folder);
     // The folders given may have gained subfolders (an export's or a copy's output): their
     // sidebar nodes list their children again, and the tiles refresh when the open folder is
     // among them.
@@ -718,17 +693,6 @@ public:
     // dialog is a widget: this is defined with the application's windows, not in the core.
     void chooseFolder();
 
-    // ---- Later features called by the menus ------------------------------------------------
-    // Each opens its sheet when its conditions hold.
-
-    void openContactSheet();           // contactsheet
-    void openCameraSync();             // tether
-    void openPreselection();           // preselect
-    void openTaste();                  // preselect
-
-    // Re-reads the metadata of the photos off the main thread, applies it (with each photo's
-    // camera clock offset) and re-applies the filter; then `done`.
-    void reloadMeta(const PhotoList &photos, const std::function<void()> &done = {});
 
 Q_SIGNALS:
     void folderChanged();
@@ -764,7 +728,6 @@ Q_SIGNALS:
     void metaTotalChanged();
     void zoomChanged();
     void compareIDsChanged();
-    void ingestSourceChanged();
     void compareActiveChanged();
     void zoomFitChanged();
     void browseModeChanged();

@@ -5,10 +5,10 @@
 
 #include "model/AppState_p.h"
 #include "model/CullingKeys.h"
+#include "model/Prefs.h"
 #include "model/TextFocus.h"
-#include "platform/prefs/Preferences.h"
-#include "settings/Prefs.h"
 #include "model/ZoomTarget.h"
+#include "platform/prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

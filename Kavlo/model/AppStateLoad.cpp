@@ -9,7 +9,6 @@
 #include "model/LoadMarks.h"
 #include "model/PhotoSort.h"
 #include "model/ScanResult.h"
-#include "people/PeopleLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,8 +128,7 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                                 detectBursts();
                                 liveRefilter(true);
                                 analyzeSharpness(false);
-                                if (!PeopleLibrary::shared().persons().isEmpty())
-                                    startFaceScan();
+                                scanFacesAfterLoad();
                                 if (browse == BrowseMode::folder && d->folder) {
                                     stopWatching();
                                     startWatching(*d->folder);

@@ -10,10 +10,9 @@
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/SerialQueue.h"
-#include "settings/Prefs.h"
-#include "upload/UploadQueue.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -98,7 +97,7 @@ void AppState::setColor(ColorClass color, const std::optional<PhotoList> &photos
             storeMarks(photo);
     }
     if (newColor != ColorClass::none)
-        UploadQueue::shared().autoSendForColor(targets, newColor);
+        autoSendForColor(targets, newColor);
     if (!photos && !clearing && color != ColorClass::none && d->autoAdvance
         && targets.size() == 1) {
         moveCurrent(1, false);

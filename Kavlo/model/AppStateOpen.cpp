@@ -6,10 +6,11 @@
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState_p.h"
+#include "model/FolderScan.h"
 #include "model/ScanResult.h"
+#include "model/TreeScan.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
-#include "preselect/TasteCenter.h"
 
 #include <QDir>
 #include <QPointer>
@@ -31,11 +32,11 @@ void AppState::goToFolder(const QString &url, bool includeSubfolders, bool keepS
     FolderScanner scanner;
     if (includeSubfolders) {
         scanner = [url](const LoadToken &token, const std::function<void(int)> &progress) {
-            return AppState::scanTree(url, token, progress, kTreeScanLimit);
+            return scanTree(url, token, progress, kTreeScanLimit);
         };
     } else {
         scanner = [url](const LoadToken &, const std::function<void(int)> &) {
-            return AppState::scanFolderWithSubfolderList(url);
+            return scanFolderWithSubfolderList(url);
         };
     }
     openFolder(url, includeSubfolders ? BrowseMode::tree : BrowseMode::folder, QString(),
@@ -47,7 +48,7 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
 {
     if (d->progress)
         return;
-    TasteCenter::shared().autoLearn(*this);
+    learnTaste();
     flushMarkWrites();
     d->book = std::make_unique<MarksBook>();
     if (d->loadToken)

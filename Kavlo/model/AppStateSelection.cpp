@@ -6,8 +6,8 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/PerfMeter.h"
 #include "model/AppState_p.h"
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Prefs.h"
 
 #include <QLocale>
 

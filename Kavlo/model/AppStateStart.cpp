@@ -4,21 +4,16 @@
 #include "model/AppState.h"
 
 #include "imaging/DiskImageCache.h"
-#include "ingest/VolumeHasDCIM.h"
 #include "model/AppState_p.h"
 #include "model/KeyMonitor.h"
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/ThreadPriority.h"
-#include "preselect/TasteCenter.h"
 #include "platform/volumes/VolumeMonitor.h"
-#include "settings/BackupCenter.h"
-#include "settings/Prefs.h"
-#include "upload/UploadQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -69,8 +64,8 @@ void AppState::start()
         d->keyMonitor = monitor;
     }
     // 7, 8.
-    UploadQueue::shared().setState(this);
-    BackupCenter::shared().start();
+    startUploads();
+    startBackups();
     // 9, 10.
     d->handOverReady = true;
     if (!d->pendingURLs.isEmpty()) {
@@ -101,7 +96,7 @@ void AppState::stopTasks()
         d->loadToken->cancel();
     stopSharpness();
     d->pruneStop->store(true);
-    TasteCenter::shared().stopLearning();
+    stopLearningTaste();
     if (d->cancelFlag)
         d->cancelFlag->setCancelled(true);
     stopFaceScans();
@@ -133,20 +128,8 @@ void AppState::openURLs(const QStringList &urls)
     }
 }
 
-void AppState::openIngest(const std::optional<QString> &source)
-{
-    const bool modal = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-                       && QGuiApplication::modalWindow();
-    if (d->progress || d->activeSheet || modal)
-        return;
-    setIngestSource(source);
-    setActiveSheet(SheetKind::ingest);
-}
-
 void AppState::volumeMounted(const QString &volume)
 {
     autoUpdateCatalog(volume);
-    if (Prefs::offerIngest(*d->preferences) && volumeHasDCIM(volume)) {
-        openIngest(volume);
-    }
+    offerIngest(volume);
 }

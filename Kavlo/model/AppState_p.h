@@ -9,18 +9,17 @@
 
 #include <QFuture>
 
-#include "model/CancelFlag.h"
-#include "model/OpProgress.h"
-#include "fileops/PhotoDragSource.h"
-#include "model/Toast.h"
-#include "model/FocusTarget.h"
 #include "marks/MarksBook.h"
+#include "model/CancelFlag.h"
+#include "model/FocusTarget.h"
 #include "model/LoadToken.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/Toast.h"
+#include "model/ZoomSyncGroup.h"
 #include "navigation/FolderWatcher.h"
 #include "navigation/Navigator.h"
-#include "zoom/ZoomSyncGroup.h"
 
 class QTimer;
 
@@ -62,7 +61,6 @@ struct AppStatePrivate
     std::optional<QString> selectedFolderCell;
     GridTool gridTool = GridTool::arrow;
     QStringList otherFiles;
-    std::optional<QString> draggingFile;
     bool accessDenied = false;
     SortKey sortKey = SortKey::name;
     bool sortAscending = true;
@@ -72,7 +70,6 @@ struct AppStatePrivate
     int metaTotal = 0;
     std::optional<double> zoom;
     QList<QUuid> compareIDs;
-    std::optional<QString> ingestSource;
     AppState::TaskHandle mountObserver;
     int compareActive = 0;
     std::unique_ptr<ZoomSyncGroup> compareSync;
@@ -103,11 +100,6 @@ struct AppStatePrivate
     AppState::TaskHandle subfolderTask;
     QHash<QString, qint64> watchPending;
     int newCount = 0;
-    AppState::TaskHandle dragMonitor;
-    std::shared_ptr<Photo> hoverPhoto;
-    std::optional<AppState::DragStart> dragStart;
-    std::unique_ptr<PhotoDragSource> dragSource;
-    bool internalDrag = false;
 
     // ---- Culling state ----
     // Photos whose marks the user set since the current load began: the marks read by the load

@@ -4,10 +4,10 @@
 #include "model/AppState.h"
 
 #include "model/AppState_p.h"
+#include "model/FacetCounting.h"
 #include "model/FacetGroup.h"
 #include "model/FileKinds.h"
 #include "model/NameOrder.h"
-#include "search/FacetCounting.h"
 
 #include <QStringList>
 

@@ -564,7 +564,7 @@ QStringList visibleSubfolders(const QString &folder)
     return visibleSubfolders(folder, listing);
 }
 
-ScanResult AppState::scanFolderWithSubfolderList(const QString &url)
+ScanResult scanFolderWithSubfolderList(const QString &url)
 {
     const QString folder = withoutTrailingSlash(url);
     const FolderListing listing = FolderListing::read(FileNames::encode(folder),

@@ -48,6 +48,10 @@ QString itemKey(const QString &path);
 // The key of the item a media file joins in a scan: itemKey(), with "#v" added for a video.
 QString groupKey(const QString &path);
 
+// Lists one folder (one level, hidden entries skipped) and scans its files; adds its visible
+// subfolders in name order. A folder that cannot be listed gives an empty result, `denied`
+// telling whether access was refused.
+ScanResult scanFolderWithSubfolderList(const QString &url);
 // The visible subfolders of a folder (directories, not hidden, links not followed) as paths, in
 // name order; none when the folder cannot be listed.
 QStringList visibleSubfolders(const QString &folder);

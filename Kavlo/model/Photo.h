@@ -184,7 +184,7 @@ public:
     // The photo's search text: its file names, its folder's name, its metadata texts, keywords
     // and IPTC persons and the names of the people recognised in it, joined by " | " and folded.
     // Made once and kept in searchCache() until the photo's data changes
-    // (search/SearchQueryMatch.cpp).
+    // (SearchQueryMatch.cpp).
     QString searchText() const;
     // The focus verdict: 0 not measured, 1 blurry, 2 acceptable, 3 sharp, from the eye ratio
     // when a face was measured, else from the tile score, at the "sharpSensitivity" setting.

@@ -3,7 +3,7 @@
 #include "model/ColorClass.h"
 #include "model/Facet.h"
 #include "model/FacetValue.h"
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "model/ThumbField.h"
 
+#include "model/Appearance.h"
 #include "model/DateFormatter.h"
 #include "model/FacetFormat.h"
 #include "model/Photo.h"
-#include "settings/Appearance.h"
 
 #include <QDir>
 #include <QFileInfo>

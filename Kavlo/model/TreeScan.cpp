@@ -1,4 +1,4 @@
-#include "model/AppState.h"
+#include "model/TreeScan.h"
 
 #include "model/CatalogProgress.h"
 #include "model/FileKinds.h"
@@ -26,7 +26,7 @@ const QSet<QByteArray> &systemFolderBytes()
 {
     static const QSet<QByteArray> set = [] {
         QSet<QByteArray> bytes;
-        for (const QString &path : AppState::systemFolderPaths())
+        for (const QString &path : systemFolderPaths())
             bytes.insert(FileNames::encode(path));
         return bytes;
     }();
@@ -218,7 +218,7 @@ ScanResult scanWholeTree(const QString &url, const LoadToken &token, int limit,
 
 } // namespace
 
-const QSet<QString> &AppState::systemFolderPaths()
+const QSet<QString> &systemFolderPaths()
 {
     static const QSet<QString> paths = {
         QStringLiteral("/proc"), QStringLiteral("/sys"),  QStringLiteral("/dev"),
@@ -230,13 +230,13 @@ const QSet<QString> &AppState::systemFolderPaths()
     return paths;
 }
 
-ScanResult AppState::scanTree(const QString &url, const LoadToken &token,
+ScanResult scanTree(const QString &url, const LoadToken &token,
                               const std::function<void(int)> &progress, int limit)
 {
     return scanWholeTree(url, token, limit, progress);
 }
 
-ScanResult AppState::catalogScan(const QString &url, const LoadToken &token, int limit,
+ScanResult catalogScan(const QString &url, const LoadToken &token, int limit,
                                  const std::function<void(const CatalogProgress &)> &progress,
                                  const QString &name)
 {
@@ -247,7 +247,7 @@ ScanResult AppState::catalogScan(const QString &url, const LoadToken &token, int
     });
 }
 
-QStringList AppState::walkImageFiles(const QString &root, const QStringList &words,
+QStringList walkImageFiles(const QString &root, const QStringList &words,
                                      const LoadToken &token)
 {
     QStringList found;
@@ -276,7 +276,7 @@ QStringList AppState::walkImageFiles(const QString &root, const QStringList &wor
     return found;
 }
 
-QStringList AppState::groupFoundFiles(const QStringList &files)
+QStringList groupFoundFiles(const QStringList &files)
 {
     // The base names found in each folder, folders in the order first met.
     QStringList folders;

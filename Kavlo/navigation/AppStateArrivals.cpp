@@ -6,16 +6,17 @@
 #include "model/AppState.h"
 
 #include "marks/MarksStore.h"
+#include "model/BackgroundTask.h"
+#include "model/FolderListing.h"
+#include "model/FolderScan.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
-#include "model/BackgroundTask.h"
-#include "model/FolderListing.h"
 #include "model/PhotoSort.h"
+#include "model/Prefs.h"
 #include "model/ScanResult.h"
 #include "navigation/FolderPath.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Prefs.h"
 #include "tether/CameraHub.h"
 
 #include <QPointer>
@@ -220,7 +221,7 @@ void AppState::addArrivals(
     };
     BackgroundTask::run(
         this, BackgroundTask::userInitiated(),
-        [folder] { return AppState::scanFolderWithSubfolderList(folder); },
+        [folder] { return scanFolderWithSubfolderList(folder); },
         [this, ready, folder, end, stillShown, publish](const ScanResult &scan) {
             if (!stillShown())
                 return end();

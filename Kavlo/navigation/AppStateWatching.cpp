@@ -4,10 +4,11 @@
 
 #include "model/AppState.h"
 
-#include "model/Photo.h"
 #include "model/BackgroundTask.h"
 #include "model/FolderScan.h"
+#include "model/Photo.h"
 #include "navigation/DelayedTask.h"
+#include "navigation/FolderDiff.h"
 #include "navigation/FolderPath.h"
 #include "navigation/FolderWatcher.h"
 #include "navigation/Navigator.h"
@@ -70,7 +71,7 @@ void AppState::refreshSubfolders()
             return;
         const QString folder = *this->folder();
         BackgroundTask::run(
-            this, BackgroundTask::utility(), [folder] { return AppState::listSubfolders(folder); },
+            this, BackgroundTask::utility(), [folder] { return listSubfolders(folder); },
             [this, folder](const QStringList &subfolders) {
                 // A refresh cancelled while it listed still applies its listing: the one that
                 // replaced it applies its own later.
@@ -80,11 +81,6 @@ void AppState::refreshSubfolders()
                 navigator().refresh(folder);
             });
     }));
-}
-
-QStringList AppState::listSubfolders(const QString &folder)
-{
-    return visibleSubfolders(FolderPath::standardized(folder));
 }
 
 void AppState::noteWrittenFiles(const QStringList &folders)

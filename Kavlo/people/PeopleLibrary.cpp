@@ -1,8 +1,8 @@
 #include "people/PeopleLibrary.h"
 
 #include "model/NameOrder.h"
+#include "model/PeopleNames.h"
 #include "people/FaceCache.h"
-#include "people/PeopleNames.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
 #include "platform/log/ArchivosLog.h"

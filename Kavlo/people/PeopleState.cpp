@@ -1,5 +1,6 @@
 #include "people/PeopleState.h"
 
+#include "model/AppState.h"
 #include "model/Notify.h"
 
 //@INCLUDES@

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/AppState.h"
 #include "people/FaceRecord.h"
 #include "people/FaceRef.h"
 #include "platform/vision/FeaturePrint.h"
@@ -15,6 +14,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+
+class AppState;
 
 // The faces of the open folder and the people recognised in them: the face pass and its
 // counters, the face index and prints, and writing the people's names into IPTC. Owned by the

@@ -3,14 +3,16 @@
 // in chunks of 16; opening another folder abandons the pass after its current chunk, quitting
 // at its next photo and the analyses under way at their next step.
 
+#include "model/AppState.h"
 #include "people/PeopleState.h"
 
-#include "model/Photo.h"
-#include "model/PhotoFilter.h"
 #include "imaging/ImagePipeline.h"
 #include "model/FileKinds.h"
+#include "model/Photo.h"
+#include "model/PhotoFilter.h"
 #include "people/FaceCache.h"
 #include "people/FacePass.h"
+#include "people/PeopleLibrary.h"
 #include "platform/queue/ThreadPriority.h"
 
 #include <QFileInfo>
@@ -260,6 +262,12 @@ void AppState::resetFaces()
 void AppState::startFaceScan()
 {
     people().startFaceScan();
+}
+
+void AppState::scanFacesAfterLoad()
+{
+    if (!PeopleLibrary::shared().persons().isEmpty())
+        people().startFaceScan();
 }
 
 void AppState::stopFaceScans()

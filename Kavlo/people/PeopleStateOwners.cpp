@@ -1,12 +1,13 @@
 // Recognising the named people in the faces of the open folder, and writing their names into
 // the photos' IPTC persons list.
 
+#include "model/AppState.h"
 #include "people/PeopleState.h"
 
+#include "iptc/WriteIPTC.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
-#include "model/OpProgress.h"
-#include "iptc/WriteIPTC.h"
 #include "people/PeopleIPTC.h"
 #include "people/PeopleLibrary.h"
 

@@ -1,10 +1,10 @@
 #include "preselect/TasteCenter.h"
 
-#include "model/CancelFlag.h"
-#include "model/OpProgress.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "model/CancelFlag.h"
 #include "model/FileKinds.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/ThreadPriority.h"
@@ -361,4 +361,16 @@ void TasteCenter::bumpRevision()
 {
     ++m_revision;
     Q_EMIT revisionChanged();
+}
+
+// ---- Called by the state when a folder is left and at quit ------------------------------------
+
+void AppState::learnTaste()
+{
+    TasteCenter::shared().autoLearn(*this);
+}
+
+void AppState::stopLearningTaste()
+{
+    TasteCenter::shared().stopLearning();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/FacetCounting.h"
 #include "model/FacetGroup.h"
 #include "model/PhotoFilter.h"
-#include "search/FacetCounting.h"
 
 #include <QList>
 #include <QObject>

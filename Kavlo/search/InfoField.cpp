@@ -6,9 +6,9 @@
 #include "focus/SharpResult.h"
 #include "model/DateFormatter.h"
 #include "model/FacetFormat.h"
+#include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/ThumbField.h"
-#include "people/PeopleNames.h"
 #include "search/InfoFormat.h"
 #include "tether/CameraOffsets.h"
 

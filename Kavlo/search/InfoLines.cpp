@@ -2,11 +2,11 @@
 
 #include "search/InfoLines.h"
 
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/ThumbField.h"
-#include "settings/Appearance.h"
 
 #include <QUrlQuery>
 

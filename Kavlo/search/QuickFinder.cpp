@@ -1,7 +1,8 @@
 #include "search/QuickFinder.h"
 
 #include "model/AppState.h"
-#include "search/SearchWords.h"
+#include "model/SearchWords.h"
+#include "model/TreeScan.h"
 
 #include <QFutureWatcher>
 #include <QRegularExpression>
@@ -65,7 +66,7 @@ void QuickFinder::walk()
         deliver(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [root, words, token] {
-        return AppState::walkImageFiles(root, words, *token);
+        return walkImageFiles(root, words, *token);
     }));
 }
 
@@ -85,6 +86,6 @@ void QuickFinder::deliver(const QStringList &files)
                 completion(watcher->result());
             });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [files] {
-        return AppState::groupFoundFiles(files);
+        return groupFoundFiles(files);
     }));
 }

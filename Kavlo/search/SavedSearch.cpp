@@ -1,9 +1,9 @@
 #include "search/SavedSearch.h"
 
+#include "model/SearchWords.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SearchScope.h"
-#include "search/SearchWords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 #include "search/SearchScope.h"
 
 #include <QJsonObject>

@@ -1,17 +1,18 @@
 #include "search/SearchState.h"
 
 #include "catalog/FolderSearchCenter.h"
+#include "model/AppState.h"
+#include "model/FolderScan.h"
 #include "model/Notify.h"
 #include "model/OpProgress.h"
-#include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/ScanResult.h"
+#include "model/SearchRule.h"
+#include "model/SearchWords.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "search/QuickFinder.h"
-#include "search/SearchRule.h"
-#include "search/SearchWords.h"
 
 #include <QDir>
 #include <QPointer>

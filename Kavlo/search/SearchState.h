@@ -1,15 +1,16 @@
 #pragma once
 
-#include "model/AppState.h"
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 #include "search/SearchScope.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
+class AppState;
 class QuickFinder;
 
 // The searches of the open window: the quick search typed in the top bar (filtering the open
@@ -48,8 +49,8 @@ public:
     // ---- Plain properties and the finder ----------------------------------------------------
 
     // The waiting pause of the quick search (a single-shot timer).
-    AppState::TaskHandle searchTask() const;
-    void setSearchTask(AppState::TaskHandle task);
+    QPointer<QObject> searchTask() const;
+    void setSearchTask(QPointer<QObject> task);
     // The folder shown before catalogue results, which leaving them goes back to.
     const std::optional<QString> &folderBeforeSearch() const;
     void setFolderBeforeSearch(const std::optional<QString> &folder);
@@ -109,7 +110,7 @@ private:
     SearchQuery m_advancedDraft;
     SearchScope m_advancedScope = SearchScope::tree;
     std::optional<QString> m_advancedOther;
-    AppState::TaskHandle m_searchTask;
+    QPointer<QObject> m_searchTask;
     std::optional<QString> m_folderBeforeSearch;
     std::unique_ptr<QuickFinder> m_finder;
 };

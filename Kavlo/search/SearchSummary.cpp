@@ -1,5 +1,6 @@
 #include "search/SearchSummary.h"
 
+#include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"

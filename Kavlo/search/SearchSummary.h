@@ -1,14 +1,16 @@
 #pragma once
 
-#include "model/AppState.h"
 #include "model/BrowseMode.h"
-#include "search/SearchQuery.h"
+#include "model/PhotoList.h"
+#include "model/SearchQuery.h"
 #include "search/SearchScope.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class AppState;
 
 // The advanced search in words, as the sheet shows it under its conditions: a headline that says
 // where the search looks and whether every condition or any one must hold, one line per complete
@@ -32,7 +34,7 @@ struct SearchSummary
     static SearchSummary make(const SearchQuery &draft, SearchScope scope,
                               const std::optional<QString> &folder,
                               const std::optional<QString> &other, BrowseMode mode,
-                              const AppState::PhotoList &photos);
+                              const PhotoList &photos);
 
     // The headline and the lines of the conditions, without counting.
     static SearchSummary sentence(const SearchQuery &draft, SearchScope scope,
@@ -49,7 +51,7 @@ struct SearchSummary
     // Goes on with `tally`, testing the photos from its next one on, and stops once
     // `budgetNSecs` have gone (when above 0) so that a long list can be counted in turns of the
     // event loop. Main thread.
-    static Tally countMatching(const SearchQuery &draft, const AppState::PhotoList &photos,
+    static Tally countMatching(const SearchQuery &draft, const PhotoList &photos,
                                Tally tally, qint64 budgetNSecs = 0);
 
     // Where the search looks, in words: "en «Boda» y sus subcarpetas". Names are the file

@@ -1,5 +1,6 @@
 #include "settings/BackupCenter.h"
 
+#include "model/AppState.h"
 #include "model/DateFormatter.h"
 #include "model/ThumbField.h"
 #include "platform/paths/AppPaths.h"
@@ -481,4 +482,11 @@ void BackupCenter::relaunch()
         m_quit();
     else
         QCoreApplication::quit();
+}
+
+// ---- Called by the state at start-up ----------------------------------------------------------
+
+void AppState::startBackups()
+{
+    BackupCenter::shared().start();
 }

@@ -1,10 +1,10 @@
 #include "tether/CameraHub.h"
 
 #include "model/AppState.h"
-#include "model/FileKinds.h"
-#include "platform/prefs/Preferences.h"
 #include "model/BrowseMode.h"
-#include "settings/Prefs.h"
+#include "model/FileKinds.h"
+#include "model/Prefs.h"
+#include "platform/prefs/Preferences.h"
 #include "tether/FTPPassword.h"
 #include "tether/TetherController.h"
 #include "upload/UploadServer.h"

@@ -3,7 +3,7 @@
 #include "marks/IPTCData.h"
 #include "marks/TemplateVariables.h"
 #include "model/Photo.h"
-#include "search/SearchWords.h"
+#include "model/SearchWords.h"
 #include "upload/UploadPasswords.h"
 #include "upload/UploadTransfer.h"
 

@@ -1,5 +1,8 @@
 #include "upload/UploadState.h"
 
+#include "model/AppState.h"
+#include "upload/UploadQueue.h"
+
 UploadState &AppState::upload() const
 {
     return feature<UploadState>(FeatureSlot::upload);
@@ -10,3 +13,13 @@ UploadState::UploadState(AppState &state)
 { }
 
 UploadState::~UploadState() = default;
+
+void AppState::startUploads()
+{
+    UploadQueue::shared().setState(this);
+}
+
+void AppState::autoSendForColor(const PhotoList &photos, ColorClass color)
+{
+    UploadQueue::shared().autoSendForColor(photos, color);
+}

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "model/AppState.h"
+#include "model/PhotoList.h"
 
 #include <QObject>
 
 #include <optional>
 
+class AppState;
 struct EditorApp;
 struct UploadServer;
 
@@ -27,11 +28,11 @@ public:
     // Queues the photos (default: the selected photos) for the server and says how many joined
     // the queue.
     void sendToServer(const UploadServer &server,
-                      const std::optional<AppState::PhotoList> &photos = std::nullopt);
+                      const std::optional<PhotoList> &photos = std::nullopt);
     // Hands the photos (default: the selected photos) to the editor (default: the one chosen in
     // the settings).
     void sendToEditor(const std::optional<EditorApp> &editor,
-                      const std::optional<AppState::PhotoList> &photos = std::nullopt);
+                      const std::optional<PhotoList> &photos = std::nullopt);
 
 private:
     AppState &m_state;

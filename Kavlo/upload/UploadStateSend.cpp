@@ -1,12 +1,13 @@
 // Sending photos to an external editor: their marks written where the editor reads them first.
 
+#include "model/AppState.h"
 #include "upload/UploadState.h"
 
-#include "model/OpProgress.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPLabels.h"
 #include "marks/XMPStore.h"
 #include "model/FileKinds.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/SerialQueue.h"

@@ -3,8 +3,8 @@
 
 #include "support/TempDir.h"
 
+#include "model/Appearance.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
 
 #include <QSignalSpy>
 

@@ -8,11 +8,12 @@
 #include "app/KavloCommands.h"
 #include "app/MenuBuilder.h"
 #include "iptc/IPTCState.h"
-#include "model/Toast.h"
 #include "iptc/IPTCTab.h"
 #include "marks/IPTCData.h"
+#include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/Toast.h"
 #include "navigation/FolderHistory.h"
 #include "search/SearchState.h"
 

@@ -4,12 +4,12 @@
 #include "MenuDump.h"
 #include "MenuTestSupport.h"
 
-#include "iptc/IPTCLibrary.h"
 #include "app/MenuBuilder.h"
 #include "app/PhotoCommands.h"
+#include "iptc/IPTCLibrary.h"
+#include "model/Appearance.h"
 #include "model/CullingKeys.h"
 #include "model/Photo.h"
-#include "settings/Appearance.h"
 #include "upload/EditorApp.h"
 #include "upload/UploadStore.h"
 

@@ -3,6 +3,7 @@
 
 #include "MenuTestSupport.h"
 
+#include "model/AppState.h"
 #include "model/Photo.h"
 #include "search/SearchState.h"
 

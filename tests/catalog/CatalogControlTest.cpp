@@ -6,16 +6,16 @@
 #include "CatalogTestSupport.h"
 
 #include "catalog/CatalogControl.h"
-#include "catalog/CatalogState.h"
-#include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
-#include "model/Toast.h"
+#include "catalog/CatalogState.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
+#include "model/CatalogProgress.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
+#include "model/SearchRule.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
-#include "search/SearchRule.h"
 
 #include <QBuffer>
 #include <QSignalSpy>

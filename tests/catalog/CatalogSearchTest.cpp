@@ -6,7 +6,7 @@
 
 #include "catalog/CatalogSearch.h"
 #include "model/LoadToken.h"
-#include "search/SearchRule.h"
+#include "model/SearchRule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "catalog/CatalogState.h"
 
+#include "model/AppState.h"
 #include "support/FeatureSignals.h"
 
 #include <gtest/gtest.h>

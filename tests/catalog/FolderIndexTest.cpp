@@ -5,7 +5,7 @@
 
 #include "catalog/CatalogFolderIndex.h"
 #include "model/LoadToken.h"
-#include "search/SearchWords.h"
+#include "model/SearchWords.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 
 #include "contactsheet/ContactOptions.h"
 #include "contactsheet/ContactSheetTestSupport.h"
+#include "model/Appearance.h"
 #include "model/ThumbField.h"
-#include "settings/Appearance.h"
 
 #include <gtest/gtest.h>
 

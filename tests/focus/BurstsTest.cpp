@@ -2,6 +2,7 @@
 
 #include "BurstTestSupport.h"
 #include "focus/FocusState.h"
+#include "model/AppState.h"
 
 #include <QSignalSpy>
 

@@ -4,7 +4,7 @@
 #include "BurstTestSupport.h"
 
 #include "model/Toast.h"
-#include "zoom/ZoomSyncGroup.h"
+#include "model/ZoomSyncGroup.h"
 #include "model/ZoomTarget.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,10 @@
 
 #include "BurstTestSupport.h"
 
-#include "focus/FocusState.h"
-#include "model/Toast.h"
 #include "focus/FocusReport.h"
+#include "focus/FocusState.h"
+#include "model/AppState.h"
+#include "model/Toast.h"
 #include "model/ViewMode.h"
 
 #include <QTest>

@@ -7,6 +7,7 @@
 #include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
 #include "focus/SharpnessPass.h"
+#include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/PhotoFilter.h"
 

@@ -5,8 +5,8 @@
 #include "imaging/OperationQueue.h"
 #include "imaging/QuarterTurn.h"
 #include "model/Photo.h"
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Prefs.h"
 
 #include "PipelineTestSupport.h"
 #include "support/TempDir.h"

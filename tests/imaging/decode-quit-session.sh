@@ -36,7 +36,12 @@ echo "busy=$busy"
 xdotool windowfocus --sync "$window" key alt+3
 # Time for the key to reach the application, as in shell-session.sh.
 sleep 0.2
-decoding && echo "stillBusy=yes"
+# The signal goes while a decode runs. One look can find the thread between two steps of its
+# decode (a page fault, a lock) on a busy machine, so it looks again for up to a second.
+for _ in $(seq 100); do
+    decoding && { echo "stillBusy=yes"; break; }
+    sleep 0.01
+done
 started=$(date +%s%N)
 kill -TERM "$pid"
 wait "$pid"

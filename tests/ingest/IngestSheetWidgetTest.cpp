@@ -5,6 +5,7 @@
 #include "ingest/ImportHistory.h"
 #include "ingest/IngestRunner.h"
 #include "ingest/IngestSheetTexts.h"
+#include "ingest/IngestState.h"
 #include "ingest/ui/IngestSheet.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
@@ -52,7 +53,7 @@ protected:
         m_dest = m_dir.mkdir(QStringLiteral("dest"));
         m_preferences.setValue(QStringLiteral("ingest.dest"), m_dest);
         m_preferences.setValue(QStringLiteral("ingest.open"), false);
-        m_state.openIngest(m_card);
+        m_state.ingest().openIngest(m_card);
 
         IngestSheetModel::Hooks hooks = IngestSheetModel::Hooks::system();
         hooks.cards = [] { return QList<Volume>(); };

@@ -1,5 +1,6 @@
 #include "iptc/IPTCState.h"
 
+#include "model/AppState.h"
 #include "support/FeatureSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,25 +1,26 @@
+#include "fileops/DragState.h"
 #include "iptc/IPTCState.h"
 #include "model/AppState.h"
 
-#include "model/CatalogProgress.h"
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 #include "iptc/IPTCTab.h"
 #include "marks/MarksBook.h"
+#include "model/CatalogProgress.h"
 #include "model/FocusTarget.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
+#include "model/SearchQuery.h"
+#include "model/Toast.h"
+#include "model/ZoomSyncGroup.h"
 #include "people/PeopleState.h"
 #include "platform/prefs/Preferences.h"
 #include "search/QuickFinder.h"
-#include "search/SearchQuery.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
-#include "zoom/ZoomSyncGroup.h"
 
-#include "support/SignalRecorder.h"
 #include "MetaTestSupport.h"
+#include "support/SignalRecorder.h"
 #include "support/TempDir.h"
 
 #include <QDialog>
@@ -218,8 +219,6 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
         {"metaTotalChanged", [](AppState &s) { s.setMetaTotal(96); }},
         {"zoomChanged", [](AppState &s) { s.setZoom(100.0); }},
         {"compareIDsChanged", [id](AppState &s) { s.setCompareIDs({id}); }},
-        {"ingestSourceChanged",
-         [](AppState &s) { s.setIngestSource(QStringLiteral("/media/x")); }},
         {"compareActiveChanged", [](AppState &s) { s.setCompareActive(1); }},
         {"zoomFitChanged", [](AppState &s) { s.setZoomFit(37.5); }},
         {"browseModeChanged", [](AppState &s) { s.setBrowseMode(BrowseMode::tree); }},
@@ -286,8 +285,8 @@ TEST(AppState, PlainPropertiesNotifyNobody)
     state.setStepDirection(-1);
     state.setAnchorIndex(3);
     state.setPendingSelect(QStringLiteral("/f/IMG_1.JPG"));
-    state.setInternalDrag(true);
-    state.setHoverPhoto(somePhoto(QStringLiteral("IMG_1.JPG")));
+    state.drag().setInternalDrag(true);
+    state.drag().setHoverPhoto(somePhoto(QStringLiteral("IMG_1.JPG")));
     EXPECT_TRUE(recorder.fired().isEmpty());
     EXPECT_EQ(state.faceCycle().index, 2);
     EXPECT_EQ(state.stepDirection(), -1);

@@ -5,9 +5,9 @@
 #include "model/LoadToken.h"
 #include "model/NameOrder.h"
 #include "model/PhotoFilter.h"
+#include "model/SearchWords.h"
 #include "model/SortKey.h"
 #include "model/TextFolding.h"
-#include "search/SearchWords.h"
 
 #include <QSet>
 

@@ -1,11 +1,11 @@
 #include "model/AppState.h"
 
-#include "model/Toast.h"
 #include "model/FacetGroup.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/SearchQuery.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
-#include "search/SearchQuery.h"
 
 #include "MetaTestSupport.h"
 #include "support/TempDir.h"

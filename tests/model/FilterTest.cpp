@@ -2,8 +2,8 @@
 
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/SearchQuery.h"
 #include "platform/prefs/Preferences.h"
-#include "search/SearchQuery.h"
 
 #include "MetaTestSupport.h"
 #include "search/SearchState.h"

@@ -221,7 +221,7 @@ TEST(FolderScan, ListsOneFolderSkippingHiddenEntries)
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("Aa")),
                             dir.filePath(QStringLiteral("Linked"))));
 
-    const ScanResult result = AppState::scanFolderWithSubfolderList(dir.path() + "/");
+    const ScanResult result = scanFolderWithSubfolderList(dir.path() + "/");
     EXPECT_FALSE(result.denied);
     EXPECT_EQ(urlNames(result), (QStringList{"IMG_2.jpg", "IMG_9.CR3", "IMG_10.JPG", "link.jpg"}));
     EXPECT_EQ(result.items.at(1).badge, QStringLiteral("CR3+JPG"));
@@ -250,7 +250,7 @@ TEST(FolderScan, SizesAndDatesMatchFind)
             peer.insert(QString::fromUtf8(fields.at(0)),
                         {fields.at(1).toLongLong(), fields.at(2).toDouble()});
     }
-    const ScanResult result = AppState::scanFolderWithSubfolderList(dir.path());
+    const ScanResult result = scanFolderWithSubfolderList(dir.path());
     ASSERT_EQ(result.items.size(), 3);
     for (const ScannedItem &item : result.items) {
         SCOPED_TRACE(item.url.toStdString());
@@ -270,7 +270,7 @@ TEST(FolderScan, AFolderThatCannotBeListed)
     const QString file = dir.write(QStringLiteral("IMG_1.JPG"), "x");
     for (const QString &path : {dir.filePath(QStringLiteral("missing")), file}) {
         SCOPED_TRACE(path.toStdString());
-        const ScanResult result = AppState::scanFolderWithSubfolderList(path);
+        const ScanResult result = scanFolderWithSubfolderList(path);
         EXPECT_FALSE(result.denied);
         EXPECT_TRUE(result.items.isEmpty());
         EXPECT_TRUE(result.subfolders.isEmpty());
@@ -286,7 +286,7 @@ TEST(FolderScan, AFolderWithoutPermissionIsDenied)
     const QString locked = dir.mkdir(QStringLiteral("locked"));
     dir.write(QStringLiteral("locked/IMG_1.JPG"), "x");
     ASSERT_TRUE(QFile::setPermissions(locked, {}));
-    const ScanResult result = AppState::scanFolderWithSubfolderList(locked);
+    const ScanResult result = scanFolderWithSubfolderList(locked);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(result.denied);
     EXPECT_TRUE(result.items.isEmpty());

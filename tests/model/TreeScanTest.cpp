@@ -1,11 +1,12 @@
-#include "model/CatalogProgress.h"
 #include "model/AppState.h"
+#include "model/CatalogProgress.h"
 #include "model/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/LoadToken.h"
 #include "model/ScanResult.h"
-#include "search/SearchWords.h"
+#include "model/SearchWords.h"
 
+#include "model/TreeScan.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -103,7 +104,7 @@ TEST(TreeScan, LimitTruncationAndProgressEvery400MediaFiles)
             dir.write(QStringLiteral("xmp/IMG_%1.xmp").arg(i), {});
         QList<int> progress;
         const auto token = LoadToken::make();
-        const ScanResult result = AppState::scanTree(
+        const ScanResult result = scanTree(
             dir.path(), *token, [&progress](int count) { progress.append(count); }, c.limit);
         EXPECT_EQ(result.items.size(), c.collected);
         EXPECT_EQ(result.truncated, c.truncated);
@@ -132,7 +133,7 @@ TEST(TreeScan, CollectsTheWholeTreeLikeFind)
     ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("Boda/bucle"))));
 
     const auto token = LoadToken::make();
-    const ScanResult result = AppState::scanTree(dir.path(), *token, {}, 100000);
+    const ScanResult result = scanTree(dir.path(), *token, {}, 100000);
     EXPECT_EQ(relative(dir, allFiles(result)),
               (QStringList{"Boda/Clip.MOV", "Boda/Día 2/IMG_3.HEIC", "Boda/IMG_2.NEF",
                            "IMG_1.CR3", "IMG_1.jpg"}));
@@ -169,7 +170,7 @@ TEST(TreeScan, CatalogProgressCarriesTheNameAndPhase)
     writeJpegs(dir, 800);
     QList<CatalogProgress> reports;
     const auto token = LoadToken::make();
-    const ScanResult result = AppState::catalogScan(
+    const ScanResult result = catalogScan(
         dir.path(), *token, 500000,
         [&reports](const CatalogProgress &progress) { reports.append(progress); },
         QStringLiteral("Disco externo"));
@@ -185,7 +186,7 @@ TEST(TreeScan, ACancelledTokenGivesAnEmptyResult)
     writeJpegs(dir, 1000);
     const auto before = LoadToken::make();
     before->cancel();
-    const ScanResult early = AppState::scanTree(dir.path(), *before, {}, 100000);
+    const ScanResult early = scanTree(dir.path(), *before, {}, 100000);
     EXPECT_TRUE(early.items.isEmpty());
     EXPECT_TRUE(early.subfolders.isEmpty());
     EXPECT_FALSE(early.denied);
@@ -193,7 +194,7 @@ TEST(TreeScan, ACancelledTokenGivesAnEmptyResult)
     // Cancelled in the middle, with 400 files already collected.
     const auto during = LoadToken::make();
     int reports = 0;
-    const ScanResult middle = AppState::scanTree(
+    const ScanResult middle = scanTree(
         dir.path(), *during,
         [&](int) {
             ++reports;
@@ -206,7 +207,7 @@ TEST(TreeScan, ACancelledTokenGivesAnEmptyResult)
 
     // Cancelling after the walk leaves its result alone.
     const auto after = LoadToken::make();
-    const ScanResult done = AppState::scanTree(dir.path(), *after, {}, 100000);
+    const ScanResult done = scanTree(dir.path(), *after, {}, 100000);
     after->cancel();
     EXPECT_EQ(done.items.size(), 1000);
 }
@@ -216,7 +217,7 @@ TEST(TreeScan, ARootThatCannotBeReadIsDeniedOnlyForLackOfPermission)
     TempDir dir;
     const auto token = LoadToken::make();
     const ScanResult missing =
-        AppState::scanTree(dir.filePath(QStringLiteral("missing")), *token, {}, 100000);
+        scanTree(dir.filePath(QStringLiteral("missing")), *token, {}, 100000);
     EXPECT_FALSE(missing.denied);
     EXPECT_TRUE(missing.items.isEmpty());
 
@@ -228,9 +229,9 @@ TEST(TreeScan, ARootThatCannotBeReadIsDeniedOnlyForLackOfPermission)
     dir.write(QStringLiteral("open/shut/IMG_3.JPG"), {});
     ASSERT_TRUE(QFile::setPermissions(locked, {}));
     ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("open/shut")), {}));
-    const ScanResult denied = AppState::scanTree(locked, *token, {}, 100000);
+    const ScanResult denied = scanTree(locked, *token, {}, 100000);
     // An unreadable folder inside the tree is passed over.
-    const ScanResult partial = AppState::scanTree(dir.path(), *token, {}, 100000);
+    const ScanResult partial = scanTree(dir.path(), *token, {}, 100000);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(dir.filePath(QStringLiteral("open/shut")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -242,13 +243,13 @@ TEST(TreeScan, ARootThatCannotBeReadIsDeniedOnlyForLackOfPermission)
 
 TEST(TreeScan, SystemFoldersAreTheLinuxOnes)
 {
-    EXPECT_EQ(AppState::systemFolderPaths(),
+    EXPECT_EQ(systemFolderPaths(),
               (QSet<QString>{"/proc", "/sys", "/dev", "/run", "/boot", "/usr", "/bin", "/sbin",
                              "/lib", "/lib64", "/etc", "/var", "/tmp", "/snap", "/lost+found"}));
     // Matched exactly: neither a folder below one nor another letter case.
-    EXPECT_FALSE(AppState::systemFolderPaths().contains(QStringLiteral("/usr/local")));
-    EXPECT_FALSE(AppState::systemFolderPaths().contains(QStringLiteral("/USR")));
-    EXPECT_FALSE(AppState::systemFolderPaths().contains(QStringLiteral("/usr/")));
+    EXPECT_FALSE(systemFolderPaths().contains(QStringLiteral("/usr/local")));
+    EXPECT_FALSE(systemFolderPaths().contains(QStringLiteral("/USR")));
+    EXPECT_FALSE(systemFolderPaths().contains(QStringLiteral("/usr/")));
 }
 
 TEST(TreeScan, ARootBelowASystemFolderIsWalked)
@@ -258,7 +259,7 @@ TEST(TreeScan, ARootBelowASystemFolderIsWalked)
     ASSERT_TRUE(dir.path().startsWith(QStringLiteral("/tmp/")));
     dir.write(QStringLiteral("tmp/var/IMG_1.JPG"), {});
     const auto token = LoadToken::make();
-    EXPECT_EQ(AppState::scanTree(dir.path(), *token, {}, 100000).items.size(), 1);
+    EXPECT_EQ(scanTree(dir.path(), *token, {}, 100000).items.size(), 1);
 }
 
 TEST(SearchWalk, MatchesEveryWordInTheFileAndFolderName)
@@ -289,7 +290,7 @@ TEST(SearchWalk, MatchesEveryWordInTheFileAndFolderName)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         QStringList found = relative(
-            dir, AppState::walkImageFiles(dir.path(), searchWords(QString::fromUtf8(c.text)),
+            dir, walkImageFiles(dir.path(), searchWords(QString::fromUtf8(c.text)),
                                           *token));
         found.sort();
         QStringList expected = c.found;
@@ -305,10 +306,10 @@ TEST(SearchWalk, CancelledOrUnreadableGivesNothing)
     const auto cancelled = LoadToken::make();
     cancelled->cancel();
     const QStringList words = {QStringLiteral("img")};
-    EXPECT_TRUE(AppState::walkImageFiles(dir.path(), words, *cancelled).isEmpty());
+    EXPECT_TRUE(walkImageFiles(dir.path(), words, *cancelled).isEmpty());
     const auto token = LoadToken::make();
-    EXPECT_EQ(AppState::walkImageFiles(dir.path(), {QStringLiteral("img")}, *token).size(), 20);
-    EXPECT_TRUE(AppState::walkImageFiles(dir.filePath(QStringLiteral("missing")),
+    EXPECT_EQ(walkImageFiles(dir.path(), {QStringLiteral("img")}, *token).size(), 20);
+    EXPECT_TRUE(walkImageFiles(dir.filePath(QStringLiteral("missing")),
                                          {QStringLiteral("img")}, *token)
                     .isEmpty());
 }
@@ -321,7 +322,7 @@ TEST(GroupFoundFiles, AddsCompanionsOfTheSameBaseNameWithoutDuplicates)
         dir.write(QString::fromLatin1(name), {});
     const QString found = dir.filePath(QStringLiteral("IMG_1.JPG"));
     const QString elsewhere = QStringLiteral("/no/such/folder/IMG_9.JPG");
-    const QStringList result = AppState::groupFoundFiles(
+    const QStringList result = groupFoundFiles(
         {found, elsewhere, dir.path() + QStringLiteral("/./IMG_1.JPG")});
     QStringList inFolder;
     for (const QString &path : result) {
@@ -342,7 +343,7 @@ TEST(SearchWalk, ManySiblingFoldersAreWalkedInListingOrder)
     walkInListingOrder(QFile::encodeName(dir.path()), expected);
     ASSERT_EQ(expected.size(), photos);
     const auto token = LoadToken::make();
-    EXPECT_EQ(AppState::walkImageFiles(dir.path(), {QStringLiteral("img")}, *token), expected);
+    EXPECT_EQ(walkImageFiles(dir.path(), {QStringLiteral("img")}, *token), expected);
 }
 
 TEST(TreeScan, ALimitOrACancelOverManySiblingFolders)
@@ -355,7 +356,7 @@ TEST(TreeScan, ALimitOrACancelOverManySiblingFolders)
     for (const int limit : {1, 11, 12, 13, 250, photos, photos + 1}) {
         SCOPED_TRACE(limit);
         const auto token = LoadToken::make();
-        const ScanResult result = AppState::scanTree(dir.path(), *token, {}, limit);
+        const ScanResult result = scanTree(dir.path(), *token, {}, limit);
         QStringList first = walked.mid(0, limit);
         first.sort();
         EXPECT_EQ(allFiles(result), first);
@@ -364,7 +365,7 @@ TEST(TreeScan, ALimitOrACancelOverManySiblingFolders)
     // Cancelled at the first progress report, after 400 files.
     const auto token = LoadToken::make();
     int reports = 0;
-    const ScanResult cancelled = AppState::scanTree(
+    const ScanResult cancelled = scanTree(
         dir.path(), *token,
         [&](int) {
             ++reports;

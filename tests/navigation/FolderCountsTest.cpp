@@ -3,6 +3,7 @@
 
 #include "NavigationTestSupport.h"
 
+#include "model/FolderScan.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -130,7 +131,7 @@ TEST(FolderCountsOnDisk, TheTileCountsWhatTheFolderScanShows)
         ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
 
         const FolderCounts counts = FolderCoverCache::countContents(root);
-        const ScanResult scan = AppState::scanFolderWithSubfolderList(root);
+        const ScanResult scan = scanFolderWithSubfolderList(root);
         EXPECT_EQ(counts.photos, c.photos);
         EXPECT_EQ(counts.photos, scan.items.size());
         EXPECT_EQ(counts.folders, scan.subfolders.size());

@@ -57,7 +57,7 @@ TEST(FolderDiff, ReadyOnlyOnAnEqualNonZeroSize)
         if (c.pending)
             pending.insert(path, *c.pending);
     }
-    const FolderDiff diff = AppState::diffFolder(folder, {}, pending);
+    const FolderDiff diff = diffFolder(folder, {}, pending);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = folder + QLatin1Char('/') + c.name;
@@ -83,7 +83,7 @@ TEST(FolderDiff, KnownAndGoneFiles)
     // Known files are not examined again, whatever they look like now: even the pending sizes
     // of known paths are ignored.
     QHash<QString, qint64> pending { { folder + QStringLiteral("/a.jpg"), 4 } };
-    const FolderDiff diff = AppState::diffFolder(folder, known, pending);
+    const FolderDiff diff = diffFolder(folder, known, pending);
     EXPECT_TRUE(diff.ready.isEmpty());
     EXPECT_TRUE(diff.growing.isEmpty());
     const QSet<QString> gone =
@@ -103,7 +103,7 @@ TEST(FolderDiff, OnlyVisibleMediaFilesCount)
     // A folder named like a photo is a subfolder, never a photo.
     dir.mkdir(QStringLiteral("carpeta/falsa.jpg"));
     const QString photo = dir.write(QStringLiteral("carpeta/IMG_1.JPG"), "x");
-    const FolderDiff diff = AppState::diffFolder(folder, {}, {});
+    const FolderDiff diff = diffFolder(folder, {}, {});
     EXPECT_TRUE(diff.ready.isEmpty());
     EXPECT_EQ(diff.growing.keys(), QStringList { photo });
     ASSERT_TRUE(diff.subfolders);
@@ -123,14 +123,14 @@ TEST(FolderDiff, APhotoIsTakenWhole)
     // The RAW files are complete; the JPEG of the first still grows, and so does the video.
     const QHash<QString, qint64> pending { { raw, 300 }, { jpeg, 100 }, { other, 300 },
         { video, 5 } };
-    FolderDiff diff = AppState::diffFolder(folder, {}, pending);
+    FolderDiff diff = diffFolder(folder, {}, pending);
     EXPECT_EQ(diff.ready, QSet<QString> { other });
     // The first RAW waits with its size, so that it is ready as soon as its JPEG is.
     EXPECT_EQ(diff.growing.value(raw), 300);
     EXPECT_EQ(diff.growing.value(jpeg), 200);
     EXPECT_EQ(diff.growing.value(video), 10);
 
-    diff = AppState::diffFolder(folder, {}, diff.growing);
+    diff = diffFolder(folder, {}, diff.growing);
     EXPECT_EQ(diff.ready, (QSet<QString> { raw, jpeg, video }));
     EXPECT_EQ(diff.growing.keys(), QStringList { other });
 }
@@ -143,7 +143,7 @@ TEST(FolderDiff, AFolderThatCannotBeListedGivesTheEmptyDiff)
     const QHash<QString, qint64> pending { { dir.filePath(QStringLiteral("IMG_2.JPG")), 1 } };
     for (const QString &folder : { dir.filePath(QStringLiteral("no-existe")), file }) {
         SCOPED_TRACE(folder.toStdString());
-        const FolderDiff diff = AppState::diffFolder(folder, known, pending);
+        const FolderDiff diff = diffFolder(folder, known, pending);
         EXPECT_EQ(diff, FolderDiff());
         EXPECT_FALSE(diff.subfolders);
     }
@@ -160,14 +160,14 @@ TEST(FolderDiff, SubfoldersInNameOrderAsFindSeesThem)
     ASSERT_TRUE(
         QFile::link(dir.mkdir(QStringLiteral("fuera")), folder + QStringLiteral("/enlace")));
     // The same path written another way lists the same folders.
-    const FolderDiff diff = AppState::diffFolder(folder + QStringLiteral("/./img2/../"), {}, {});
+    const FolderDiff diff = diffFolder(folder + QStringLiteral("/./img2/../"), {}, {});
     ASSERT_TRUE(diff.subfolders);
     QStringList expected;
     for (const QString &name : { QStringLiteral("árbol"), QStringLiteral("Boda"),
              QStringLiteral("img2"), QStringLiteral("img10") })
         expected.append(folder + QLatin1Char('/') + name);
     EXPECT_EQ(*diff.subfolders, expected);
-    EXPECT_EQ(AppState::listSubfolders(folder), *diff.subfolders);
+    EXPECT_EQ(listSubfolders(folder), *diff.subfolders);
 
     if (!hasTool(QStringLiteral("find")))
         GTEST_SKIP() << "find is not installed";

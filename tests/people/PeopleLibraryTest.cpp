@@ -3,9 +3,9 @@
 #include "PeopleTestSupport.h"
 #include "support/TempDir.h"
 
+#include "model/PeopleNames.h"
 #include "people/FaceCache.h"
 #include "people/PeopleLibrary.h"
-#include "people/PeopleNames.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>

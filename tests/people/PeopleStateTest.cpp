@@ -1,3 +1,4 @@
+#include "model/AppState.h"
 #include "people/PeopleState.h"
 
 #include "support/FeatureSignals.h"

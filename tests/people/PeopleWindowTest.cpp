@@ -4,6 +4,7 @@
 
 #include "PeopleWindowSupport.h"
 
+#include "model/AppState.h"
 #include "people/PeopleState.h"
 #include "people/ui/NameField.h"
 

@@ -3,6 +3,7 @@
 
 #include "PeopleWindowSupport.h"
 
+#include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "model/Toast.h"
 #include "model/ViewMode.h"

@@ -3,6 +3,7 @@
 
 #include "PeopleWindowSupport.h"
 
+#include "model/AppState.h"
 #include "people/PeopleState.h"
 #include "people/ui/FaceGrid.h"
 #include "people/ui/NameField.h"

@@ -3,10 +3,10 @@
 
 #include "PreselectTestSupport.h"
 
+#include "model/Appearance.h"
 #include "model/Toast.h"
 #include "preselect/Preselection.h"
 #include "preselect/ui/PreselectSheet.h"
-#include "settings/Appearance.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,8 +8,8 @@
 
 #include "ProbeRegistry.h"
 
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Prefs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

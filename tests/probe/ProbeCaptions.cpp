@@ -9,10 +9,11 @@
 
 #include "model/AppState.h"
 #include "model/ColorClass.h"
+#include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/PhotoMetaReader.h"
-#include "model/ScanResult.h"
 #include "model/ScannedItem.h"
+#include "model/ScanResult.h"
 #include "model/ThumbField.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ QString absolutePath(const QString &path)
 
 std::optional<ScannedItem> itemOf(const QString &path)
 {
-    const ScanResult scan = AppState::scanFolderWithSubfolderList(QFileInfo(path).absolutePath());
+    const ScanResult scan = scanFolderWithSubfolderList(QFileInfo(path).absolutePath());
     for (const ScannedItem &item : scan.items) {
         if (item.url == path || item.files.contains(path))
             return item;

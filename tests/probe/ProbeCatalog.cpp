@@ -31,10 +31,10 @@
 #include "catalog/CatalogRun.h"
 #include "catalog/CatalogState.h"
 #include "catalog/FolderSearchCenter.h"
-#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
-#include "search/SearchRule.h"
+#include "model/SearchRule.h"
+#include "model/Toast.h"
 
 #include <unistd.h>
 

@@ -16,10 +16,9 @@
 //
 // --storage sets the "marksStorage" setting for this run only.
 
-#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
+#include "ProbeSupport.h"
 
-#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksFile.h"
@@ -29,6 +28,7 @@
 #include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/ScanResult.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/xattr/ExtendedAttributes.h"
 
@@ -241,7 +241,7 @@ int readCommand(const QStringList &arguments)
     const StorageForRun storageForRun(storage);
     const bool usesXMP = MarksStore::usesXMP();
     const QString folder = absolutePath(positional.first());
-    const ScanResult scan = AppState::scanFolderWithSubfolderList(folder);
+    const ScanResult scan = scanFolderWithSubfolderList(folder);
     const FolderMarks folderMarks = folderMarksOf(folder);
     QJsonObject result;
     for (const ScannedItem &item : scan.items) {

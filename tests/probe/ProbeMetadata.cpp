@@ -5,14 +5,15 @@
 //   sort DIR --key KEY [--desc]    the names of the folder's photos after the metadata pass
 //                                  and the sort
 
-#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
+#include "ProbeSupport.h"
 
 #include "model/AppState.h"
+#include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/PhotoMetaReader.h"
-#include "model/ScanResult.h"
 #include "model/ScannedItem.h"
+#include "model/ScanResult.h"
 #include "model/SortKey.h"
 #include "platform/prefs/Preferences.h"
 
@@ -78,7 +79,7 @@ int sortCommand(const QStringList &arguments)
     if (positional.size() != 1 || !key)
         return fail(QStringLiteral("usage: sort DIR --key KEY [--desc]"), 2);
 
-    const ScanResult scan = AppState::scanFolderWithSubfolderList(absolutePath(positional.at(0)));
+    const ScanResult scan = scanFolderWithSubfolderList(absolutePath(positional.at(0)));
     AppState::PhotoList photos;
     for (const ScannedItem &item : scan.items)
         photos.append(Photo::make(item));

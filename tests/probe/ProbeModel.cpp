@@ -7,14 +7,16 @@
 //   meta-empty                the stored form of the empty metadata record
 //   meta-decode               reads a stored record on standard input, prints it re-encoded
 
-#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
+#include "ProbeSupport.h"
 
 #include "model/AppState.h"
+#include "model/FolderScan.h"
 #include "model/LoadToken.h"
 #include "model/PhotoMeta.h"
 #include "model/ScanResult.h"
-#include "search/SearchWords.h"
+#include "model/SearchWords.h"
+#include "model/TreeScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +79,7 @@ int scanCommand(const QStringList &arguments)
 {
     if (arguments.size() != 1)
         return fail(QStringLiteral("usage: scan DIR"), 2);
-    printJson(resultJson(AppState::scanFolderWithSubfolderList(absolutePath(arguments.at(0)))));
+    printJson(resultJson(scanFolderWithSubfolderList(absolutePath(arguments.at(0)))));
     return 0;
 }
 
@@ -93,7 +95,7 @@ int treeCommand(const QStringList &arguments)
         return fail(QStringLiteral("--limit takes a positive number"), 2);
     const auto token = LoadToken::make();
     QJsonArray progress;
-    const ScanResult result = AppState::scanTree(
+    const ScanResult result = scanTree(
         absolutePath(positional.at(0)), *token, [&progress](int count) { progress.append(count); },
         limit);
     QJsonObject json = resultJson(result);
@@ -109,7 +111,7 @@ int walkCommand(const QStringList &arguments)
     const QStringList words = searchWords(arguments.mid(1).join(QLatin1Char(' ')));
     const auto token = LoadToken::make();
     const QStringList files =
-        AppState::walkImageFiles(absolutePath(arguments.at(0)), words, *token);
+        walkImageFiles(absolutePath(arguments.at(0)), words, *token);
     printJson(QJsonObject{{QStringLiteral("files"), stringArray(files)}});
     return 0;
 }

@@ -19,10 +19,11 @@
 #include "ProbeSupport.h"
 
 #include "fileops/DragOut.h"
+#include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
 #include "fileops/OtherFiles.h"
-#include "model/Toast.h"
 #include "model/AppState.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/ProgramFile.h"
 
@@ -120,7 +121,7 @@ int dropMoveCommand(const QStringList &arguments)
     if (arguments.size() != 2)
         return fail(QStringLiteral("usage: dropmove FROM TO"), 2);
     AppState state(Preferences::shared());
-    state.setDraggingFile(absolutePath(arguments.first()));
+    state.drag().setDraggingFile(absolutePath(arguments.first()));
     const bool move = DragOut::dropShouldMove(state, absolutePath(arguments.at(1)), Qt::NoModifier);
     printJson(QJsonObject { { QStringLiteral("move"), move } });
     return 0;

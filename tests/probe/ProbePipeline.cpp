@@ -11,6 +11,7 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/OperationQueue.h"
 #include "model/AppState.h"
+#include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/ScanResult.h"
 #include "platform/prefs/Preferences.h"
@@ -76,7 +77,7 @@ int pipelineCommand(const QStringList &arguments)
         return fail(QStringLiteral("not a folder: %1").arg(folder));
     const bool previews = hasFlag(arguments, QStringLiteral("--previews"));
 
-    const ScanResult scan = AppState::scanFolderWithSubfolderList(folder);
+    const ScanResult scan = scanFolderWithSubfolderList(folder);
     QList<std::shared_ptr<Photo>> photos;
     for (const ScannedItem &item : scan.items)
         photos.append(Photo::make(item));

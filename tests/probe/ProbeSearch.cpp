@@ -20,16 +20,16 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/Toast.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/SearchWords.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "search/BrowseBannerText.h"
 #include "search/SavedSearch.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
-#include "search/SearchWords.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -13,8 +13,8 @@
 
 #include "ProbeRegistry.h"
 
+#include "model/Appearance.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -14,10 +14,10 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 #include "navigation/FolderDiff.h"
 
 #include <QEventLoop>
@@ -71,7 +71,7 @@ int folderDiffCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: folderdiff DIR [--known FILE]... "
                                    "[--pending FILE=SIZE]..."),
             2);
-    const FolderDiff diff = AppState::diffFolder(absolutePath(positional.first()), known, pending);
+    const FolderDiff diff = diffFolder(absolutePath(positional.first()), known, pending);
     printJson(QJsonObject {
         { QStringLiteral("ready"), sortedArray(diff.ready.values()) },
         { QStringLiteral("growing"), sizesJson(diff.growing) },

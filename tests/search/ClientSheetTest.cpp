@@ -9,19 +9,19 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "marks/FlushMarkWrites.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
+#include "model/OpProgress.h"
 #include "model/PhotoFilter.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "search/ClientSelection.h"
 #include "search/ui/ClientMatchDelegate.h"
 #include "search/ui/ClientSelectionSheet.h"
-#include "settings/Appearance.h"
 
 #include <QCheckBox>
 #include <QClipboard>

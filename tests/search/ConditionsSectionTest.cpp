@@ -9,8 +9,8 @@
 
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
+#include "model/SearchQuery.h"
 #include "platform/prefs/Preferences.h"
-#include "search/SearchQuery.h"
 #include "search/SearchScope.h"
 #include "search/SearchSummary.h"
 #include "search/ui/SearchRuleRow.h"

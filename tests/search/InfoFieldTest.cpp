@@ -2,8 +2,8 @@
 
 #include "search/InfoField.h"
 
+#include "model/PeopleNames.h"
 #include "model/Photo.h"
-#include "people/PeopleNames.h"
 
 #include "SearchTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 
-#include "people/PeopleNames.h"
+#include "model/PeopleNames.h"
 
 #include "SearchTestSupport.h"
 

@@ -5,9 +5,9 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "model/SearchRule.h"
 #include "platform/prefs/Preferences.h"
 #include "search/SavedSearch.h"
-#include "search/SearchRule.h"
 #include "search/SearchScope.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
+#include "model/SearchQuery.h"
 #include "search/SavedSearch.h"
-#include "search/SearchQuery.h"
 #include "search/SearchScope.h"
 
-#include "people/PeopleNames.h"
-#include "settings/Appearance.h"
+#include "model/Appearance.h"
+#include "model/PeopleNames.h"
 
 #include "SearchTestSupport.h"
 

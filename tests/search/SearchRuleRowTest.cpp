@@ -6,8 +6,8 @@
 #include "search/ui/SearchRuleRow.h"
 
 #include "model/AppState.h"
+#include "model/SearchQuery.h"
 #include "platform/prefs/Preferences.h"
-#include "search/SearchQuery.h"
 
 #include "support/TempDir.h"
 

@@ -1,3 +1,4 @@
+#include "model/AppState.h"
 #include "search/SearchState.h"
 #include "search/ui/SearchSideList.h"
 

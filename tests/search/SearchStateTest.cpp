@@ -1,6 +1,7 @@
+#include "model/AppState.h"
 #include "search/SearchState.h"
 
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 #include "search/SearchScope.h"
 
 #include "support/FeatureSignals.h"

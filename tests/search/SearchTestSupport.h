@@ -3,7 +3,7 @@
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
 #include "model/ScannedItem.h"
-#include "search/SearchRule.h"
+#include "model/SearchRule.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,9 +4,9 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "model/Appearance.h"
 #include "navigation/ui/FolderColors.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
 #include "settings/Palette.h"
 #include "views/common/Accent.h"
 

@@ -7,14 +7,14 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
-#include "model/Toast.h"
 #include "marks/XMPLabels.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
 #include "settings/ui/LabelSettings.h"
 
 #include <QColorDialog>

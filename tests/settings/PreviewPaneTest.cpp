@@ -1,10 +1,10 @@
 // The big-view pane of the settings window: its defaults, the key each control writes, the
 // circle size that depends on the circle, and the live preview.
 
-#include "PaneTestSupport.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
+#include "PaneTestSupport.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
 #include "settings/ui/PreviewSettings.h"
 
 #include "support/TempDir.h"

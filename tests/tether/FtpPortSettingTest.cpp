@@ -2,8 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Prefs.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "SheetTestSupport.h"
 
 #include "iptc/IPTCState.h"
+#include "model/AppState.h"
 #include "support/TextFit.h"
 #include "support/Tools.h"
 

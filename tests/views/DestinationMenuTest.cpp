@@ -8,6 +8,7 @@
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
 #include "fileops/FileOpsState.h"
+#include "model/AppState.h"
 #include "views/menus/DestinationMenuContent.h"
 
 #include <QDir>

@@ -4,13 +4,14 @@
 
 #include "ViewsTestSupport.h"
 
+#include "fileops/DragState.h"
 #include "support/Tools.h"
 
 #include "fileops/DragOut.h"
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 #include "fileops/ui/DropBadge.h"
 #include "fileops/ui/FolderDropTarget.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "navigation/FolderCoverCache.h"
 #include "views/folders/FolderCell.h"
 #include "views/folders/FolderGridView.h"
@@ -94,8 +95,8 @@ TEST_F(FolderDrop, OfferedOnlyToTheApplicationsOwnDrags)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.photos << c.file << int(c.mode) << c.openFolder);
-        m_state->setInternalDrag(c.photos);
-        m_state->setDraggingFile(c.file ? std::optional(m_src + QStringLiteral("/a.pdf")) : std::nullopt);
+        m_state->drag().setInternalDrag(c.photos);
+        m_state->drag().setDraggingFile(c.file ? std::optional(m_src + QStringLiteral("/a.pdf")) : std::nullopt);
         m_state->setBrowseMode(c.mode);
         // The open folder is recognised also when spelled with a trailing separator.
         const QString folder = c.openFolder ? m_src + QStringLiteral("/") : m_clients;
@@ -108,7 +109,7 @@ TEST_F(FolderDrop, OfferedOnlyToTheApplicationsOwnDrags)
 
 TEST_F(FolderDrop, HoldRunsOnceAfterAnUninterruptedRest)
 {
-    m_state->setInternalDrag(true);
+    m_state->drag().setInternalDrag(true);
     FolderDropTarget target(*m_state);
     EXPECT_EQ(target.holdTime(), std::chrono::milliseconds(900));
     target.setHoldTime(std::chrono::milliseconds(40));
@@ -133,11 +134,11 @@ TEST_F(FolderDrop, HoldRunsOnceAfterAnUninterruptedRest)
     EXPECT_FALSE(target.holding()); // once only
 
     // A folder never offered the drop never holds.
-    m_state->setInternalDrag(false);
+    m_state->drag().setInternalDrag(false);
     target.dragOver(m_src, hold);
     EXPECT_FALSE(target.holding());
     // Nor does a drop.
-    m_state->setInternalDrag(true);
+    m_state->drag().setInternalDrag(true);
     target.dragOver(m_clients, hold);
     EXPECT_TRUE(target.holding());
     target.drop({}, m_clients, Qt::NoModifier);
@@ -149,7 +150,7 @@ TEST_F(FolderDrop, HoldRunsOnceAfterAnUninterruptedRest)
 TEST_F(FolderDrop, MovesWithinAFileSystemCopiesAcrossOrWithAlt)
 {
     const QString file = m_dir.write(QStringLiteral("src/informe.pdf"), "x");
-    m_state->setDraggingFile(file);
+    m_state->drag().setDraggingFile(file);
     // A folder of another file system (the kernel's), checked to be one.
     const QString elsewhere = QStringLiteral("/proc");
     ASSERT_NE(deviceOf(elsewhere), deviceOf(m_clients));
@@ -175,7 +176,7 @@ TEST_F(FolderDrop, MovesWithinAFileSystemCopiesAcrossOrWithAlt)
     EXPECT_EQ(DropBadge::text(*m_state, elsewhere), QStringLiteral("Copiar aquí"));
 
     // Without a dragged file the selected photos' folder decides, then the open folder.
-    m_state->setDraggingFile(std::nullopt);
+    m_state->drag().setDraggingFile(std::nullopt);
     EXPECT_FALSE(DragOut::dropShouldMove(*m_state, m_clients, Qt::NoModifier));
     m_state->setFolder(m_src);
     EXPECT_TRUE(DragOut::dropShouldMove(*m_state, m_clients, Qt::NoModifier));
@@ -191,14 +192,14 @@ TEST_F(FolderDrop, DroppedPhotosTravelWhole)
     m_state->setSelection({ pair->id() });
 
     // Files the folder does not list are refused, and the drag is over.
-    m_state->setInternalDrag(true);
+    m_state->drag().setInternalDrag(true);
     EXPECT_FALSE(DragOut::dropOnFolder(*m_state, { m_dir.filePath(QStringLiteral("src/Z.JPG")) }, m_clients, Qt::NoModifier));
-    EXPECT_FALSE(m_state->internalDrag());
+    EXPECT_FALSE(m_state->drag().internalDrag());
 
     // The JPEG alone dropped: the whole photo moves, RAW and sidecar with it.
-    m_state->setInternalDrag(true);
+    m_state->drag().setInternalDrag(true);
     ASSERT_TRUE(DragOut::dropOnFolder(*m_state, { pair->files().last() }, m_clients, Qt::NoModifier));
-    EXPECT_FALSE(m_state->internalDrag());
+    EXPECT_FALSE(m_state->drag().internalDrag());
     ASSERT_TRUE(waitUntil([&] { return !m_state->progress() && namesIn(m_src).size() == 1; }, 20000));
     EXPECT_EQ(namesIn(m_clients),
         (QStringList{ QStringLiteral("P.JPG"), QStringLiteral("P.NEF"), QStringLiteral("P.xmp") }));
@@ -211,10 +212,10 @@ TEST_F(FolderDrop, DroppedPhotosWithAltAreCopiedAndRefusedWhileBusy)
     load({ photo });
     m_state->setFolder(m_src);
     m_state->setProgress(OpProgress{ QStringLiteral("Copiando"), 0, 1 });
-    m_state->setInternalDrag(true);
+    m_state->drag().setInternalDrag(true);
     EXPECT_FALSE(DragOut::dropOnFolder(*m_state, { photo->url() }, m_clients, Qt::NoModifier));
     m_state->setProgress(std::nullopt);
-    m_state->setInternalDrag(true);
+    m_state->drag().setInternalDrag(true);
     ASSERT_TRUE(DragOut::dropOnFolder(*m_state, { photo->url() }, m_clients, Qt::AltModifier));
     ASSERT_TRUE(waitUntil([&] { return !m_state->progress() && !namesIn(m_clients).isEmpty(); }, 20000));
     EXPECT_EQ(namesIn(m_clients), QStringList{ QStringLiteral("Q.JPG") });
@@ -230,13 +231,13 @@ TEST_F(FolderDrop, DroppedOtherFileIsMovedUnderAFreeName)
     m_state->setOtherFiles({ report, notes });
 
     // Files the folder does not list are refused.
-    m_state->setDraggingFile(report);
+    m_state->drag().setDraggingFile(report);
     EXPECT_FALSE(DragOut::dropOnFolder(*m_state, { m_dir.filePath(QStringLiteral("otro.pdf")) }, m_clients, Qt::NoModifier));
-    EXPECT_FALSE(m_state->draggingFile());
+    EXPECT_FALSE(m_state->drag().draggingFile());
 
-    m_state->setDraggingFile(report);
+    m_state->drag().setDraggingFile(report);
     ASSERT_TRUE(DragOut::dropOnFolder(*m_state, { report }, m_clients, Qt::NoModifier));
-    EXPECT_FALSE(m_state->draggingFile());
+    EXPECT_FALSE(m_state->drag().draggingFile());
     ASSERT_TRUE(waitUntil([&] { return m_state->toast().has_value(); }));
     EXPECT_EQ(m_state->toast()->message, QStringLiteral("1 archivo movido a «Clientes»"));
     EXPECT_EQ(namesIn(m_clients), (QStringList{ QStringLiteral("informe 2.pdf"), QStringLiteral("informe.pdf") }));
@@ -286,7 +287,7 @@ TEST_F(FolderDrop, FolderTilesHighlightAndTakeTheDrop)
     QCoreApplication::sendEvent(view.viewport(), &leave);
 
     // The grid's other file is, and dropped there it moves into the folder.
-    m_state->setDraggingFile(report);
+    m_state->drag().setDraggingFile(report);
     QDragEnterEvent enter(onTile, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -340,7 +341,7 @@ TEST_F(FolderDrop, AFolderTileCountsWhatWasDroppedOnItOnceTheRunEnds)
     const QPoint onTile = view.tileRect(0).center().toPoint() - QPoint(0, view.verticalScrollBar()->value());
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(photo->url()) });
-    m_state->setInternalDrag(true);
+    m_state->drag().setInternalDrag(true);
     QDragEnterEvent enter(onTile, Qt::CopyAction, &data, Qt::LeftButton, Qt::AltModifier);
     QCoreApplication::sendEvent(view.viewport(), &enter);
     ASSERT_EQ(view.dropTarget()->targeted(), m_clients);

@@ -3,6 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
+#include "model/AppState.h"
 #include "model/OpProgress.h"
 #include "model/SheetKind.h"
 #include "model/Toast.h"

@@ -4,6 +4,7 @@
 
 #include "GridTestSupport.h"
 
+#include "fileops/DragState.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "views/grid/GridModel.h"
 
@@ -64,7 +65,7 @@ TEST_F(GridTest, SubfolderTilesTakeTheApplicationsOwnDrops)
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(grid.viewport(), &leave);
 
-    m_state->setDraggingFile(report);
+    m_state->drag().setDraggingFile(report);
     QDragEnterEvent enter(onTile, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(grid.viewport(), &enter);
     EXPECT_EQ(grid.dropTarget()->targeted(), clients);

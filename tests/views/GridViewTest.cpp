@@ -4,9 +4,11 @@
 
 #include "GridTestSupport.h"
 
+#include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
 #include "imaging/ImageBox.h"
 #include "imaging/MemoryImageCache.h"
+#include "model/AppState.h"
 #include "model/LoupeState.h"
 #include "search/SearchState.h"
 #include "views/grid/GridModel.h"
@@ -278,16 +280,16 @@ TEST_F(GridTest, HoverAndTheLoupe)
     QWidget *viewport = viewportOf(grid);
 
     QTest::mouseMove(viewport, centreOf(shown.at(1)));
-    EXPECT_EQ(m_state->hoverPhoto(), shown.at(1));
+    EXPECT_EQ(m_state->drag().hoverPhoto(), shown.at(1));
     QTest::mouseMove(viewport, centreOf(shown.at(2)));
-    EXPECT_EQ(m_state->hoverPhoto(), shown.at(2));
+    EXPECT_EQ(m_state->drag().hoverPhoto(), shown.at(2));
     // Another cell already took the field: leaving does not clear it.
-    m_state->setHoverPhoto(shown.at(4));
+    m_state->drag().setHoverPhoto(shown.at(4));
     QTest::mouseMove(viewport, QPoint(2, 2));
-    EXPECT_EQ(m_state->hoverPhoto(), shown.at(4));
+    EXPECT_EQ(m_state->drag().hoverPhoto(), shown.at(4));
     QTest::mouseMove(viewport, centreOf(shown.at(0)));
     QTest::mouseMove(viewport, QPoint(2, 2));
-    EXPECT_EQ(m_state->hoverPhoto(), nullptr);
+    EXPECT_EQ(m_state->drag().hoverPhoto(), nullptr);
 
     // The loupe: only with its tool, only over the picture.
     LoupeState &loupe = LoupeState::shared();

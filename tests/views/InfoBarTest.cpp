@@ -3,7 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "settings/Appearance.h"
+#include "model/Appearance.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/preview/InfoBar.h"

@@ -5,12 +5,13 @@
 #include "MenuTestSupport.h"
 
 #include "fileops/FileOpsState.h"
+#include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCState.h"
+#include "iptc/IPTCTab.h"
+#include "model/Appearance.h"
+#include "model/AppState.h"
 #include "model/OpProgress.h"
 #include "model/Toast.h"
-#include "iptc/IPTCLibrary.h"
-#include "iptc/IPTCTab.h"
-#include "settings/Appearance.h"
 #include "upload/UploadStore.h"
 #include "views/menus/PhotoContextMenu.h"
 

@@ -5,6 +5,7 @@
 #include "ViewsTestSupport.h"
 
 #include "fileops/DragOut.h"
+#include "fileops/DragState.h"
 #include "fileops/PhotoDragSource.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
@@ -21,14 +22,14 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        m_state->dragSource().setStarter(
+        m_state->drag().dragSource().setStarter(
             [this](const QStringList &files, const QImage &pile, QPoint hotSpot, Qt::DropActions actions) {
                 ++m_drags;
                 m_files = files;
                 m_pile = pile;
                 m_hotSpot = hotSpot;
                 m_actions = actions;
-                m_internalDuring = m_state->internalDrag();
+                m_internalDuring = m_state->drag().internalDrag();
             });
     }
     void TearDown() override { ImagePipeline::shared().thumbCache().clear(); }
@@ -60,7 +61,7 @@ protected:
     bool pressAndMove(const std::shared_ptr<Photo> &photo, double dx, double dy,
         Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &title = QStringLiteral("Kavlo"))
     {
-        m_state->setHoverPhoto(photo);
+        m_state->drag().setHoverPhoto(photo);
         const QPointF start(100, 100);
         EXPECT_FALSE(DragOut::handleMouseEvent(*m_state, event(LoupeEvent::Kind::press, start, title), modifiers, &m_view));
         return DragOut::handleMouseEvent(*m_state, 
@@ -113,13 +114,13 @@ TEST_F(PhotoDrag, ShortMovesKeepThePressAndTheReleaseEndsIt)
     const std::shared_ptr<Photo> photo = photoOf({ QStringLiteral("A.JPG") });
     load({ photo });
     EXPECT_FALSE(pressAndMove(photo, 3, 0));
-    ASSERT_TRUE(m_state->dragStart());
-    EXPECT_EQ(m_state->dragStart()->photo, photo);
+    ASSERT_TRUE(m_state->drag().dragStart());
+    EXPECT_EQ(m_state->drag().dragStart()->photo, photo);
     EXPECT_TRUE(DragOut::handleMouseEvent(*m_state, event(LoupeEvent::Kind::drag, QPointF(110, 100)), {}, &m_view));
-    EXPECT_FALSE(m_state->dragStart()); // taken by the drag
+    EXPECT_FALSE(m_state->drag().dragStart()); // taken by the drag
     EXPECT_FALSE(pressAndMove(photo, 2, 2));
     DragOut::handleMouseEvent(*m_state, event(LoupeEvent::Kind::release, QPointF(102, 102)), {}, &m_view);
-    EXPECT_FALSE(m_state->dragStart());
+    EXPECT_FALSE(m_state->drag().dragStart());
     EXPECT_FALSE(DragOut::handleMouseEvent(*m_state, event(LoupeEvent::Kind::drag, QPointF(150, 150)), {}, &m_view));
     EXPECT_EQ(m_drags, 1);
 }
@@ -129,11 +130,11 @@ TEST_F(PhotoDrag, NoDragOutsideTheMainWindowsGridOrWhileBusy)
     const std::shared_ptr<Photo> photo = photoOf({ QStringLiteral("A.JPG") });
     load({ photo });
     EXPECT_FALSE(pressAndMove(photo, 20, 0, Qt::NoModifier, QStringLiteral("Ajustes")));
-    m_state->setDraggingFile(QStringLiteral("/a/informe.pdf"));
+    m_state->drag().setDraggingFile(QStringLiteral("/a/informe.pdf"));
     m_state->switchMode(ViewMode::preview);
     ASSERT_EQ(m_state->mode(), ViewMode::preview);
     EXPECT_FALSE(pressAndMove(photo, 20, 0));
-    EXPECT_FALSE(m_state->draggingFile()); // every press clears it
+    EXPECT_FALSE(m_state->drag().draggingFile()); // every press clears it
     m_state->switchMode(ViewMode::grid);
     m_state->setActiveSheet(SheetKind::rename);
     EXPECT_FALSE(pressAndMove(photo, 20, 0));
@@ -192,10 +193,10 @@ TEST_F(PhotoDrag, MissingFilesAreLeftOutAndNothingLeftStartsNoDrag)
     ASSERT_TRUE(QFile::remove(pair->files().first()));
     ASSERT_TRUE(pressAndMove(pair, 10, 0));
     EXPECT_EQ(names(), QStringList{ QStringLiteral("P.JPG") });
-    ASSERT_TRUE(waitUntil([&] { return !m_state->internalDrag(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_state->drag().internalDrag(); }));
     ASSERT_TRUE(QFile::remove(pair->files().last()));
     EXPECT_FALSE(pressAndMove(pair, 10, 0));
-    EXPECT_FALSE(m_state->internalDrag());
+    EXPECT_FALSE(m_state->drag().internalDrag());
     EXPECT_EQ(m_drags, 1);
 }
 
@@ -207,8 +208,8 @@ TEST_F(PhotoDrag, SystemIsOfferedACopyOnlyAndTheDragIsMarkedInternal)
     EXPECT_EQ(m_actions, Qt::DropActions(Qt::CopyAction));
     EXPECT_TRUE(m_internalDuring);
     // The end of the drag clears the mark a little later, on the main thread.
-    EXPECT_TRUE(m_state->internalDrag());
-    EXPECT_TRUE(waitUntil([&] { return !m_state->internalDrag(); }));
+    EXPECT_TRUE(m_state->drag().internalDrag());
+    EXPECT_TRUE(waitUntil([&] { return !m_state->drag().internalDrag(); }));
 }
 
 TEST_F(PhotoDrag, PileOfThumbnailsFromTheCacheThenIcons)

@@ -4,6 +4,7 @@
 
 #include "ViewsTestSupport.h"
 
+#include "fileops/DragState.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "navigation/FolderNode.h"
 #include "navigation/Navigator.h"
@@ -85,16 +86,16 @@ TEST_F(SidebarDrop, OwnDragsLightTheRowAndRestingOpensIt)
 
     // The open folder's own row in folder browsing: nothing either.
     m_state->setFolder(m_clients);
-    m_state->setInternalDrag(true);
+    m_state->drag().setInternalDrag(true);
     enter(data);
     EXPECT_FALSE(m_view->dropTarget()->targeted());
     leave();
 
     // Another folder open: the row lights up and, rested on, opens.
     m_state->setFolder(m_dir.filePath(QStringLiteral("src")));
-    m_state->setInternalDrag(false);
+    m_state->drag().setInternalDrag(false);
     m_state->setOtherFiles({ report });
-    m_state->setDraggingFile(report);
+    m_state->drag().setDraggingFile(report);
     const FolderNode::Ptr favourite = node();
     ASSERT_TRUE(favourite);
     ASSERT_FALSE(favourite->isExpanded());
@@ -108,7 +109,7 @@ TEST_F(SidebarDrop, OwnDragsLightTheRowAndRestingOpensIt)
     QCoreApplication::sendEvent(m_view->list()->viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(m_view->dropTarget()->targeted());
-    EXPECT_FALSE(m_state->draggingFile());
+    EXPECT_FALSE(m_state->drag().draggingFile());
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_clients + QStringLiteral("/informe.pdf")); }));
     EXPECT_FALSE(QFile::exists(report));
 }

@@ -3,7 +3,7 @@
 
 #include "ZoomTestSupport.h"
 
-#include "zoom/ZoomSyncGroup.h"
+#include "model/ZoomSyncGroup.h"
 #include "zoom/ui/ZoomNavigator.h"
 
 #include "platform/prefs/Preferences.h"

@@ -3,9 +3,9 @@
 
 #include "ZoomTestSupport.h"
 
-#include "views/ViewsTestSupport.h"
-#include "zoom/ZoomSyncGroup.h"
+#include "model/ZoomSyncGroup.h"
 #include "model/ZoomTarget.h"
+#include "views/ViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 

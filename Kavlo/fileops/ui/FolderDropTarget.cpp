@@ -1,9 +1,10 @@
 #include "fileops/ui/FolderDropTarget.h"
 
 #include "fileops/DragOut.h"
+#include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
-#include "model/OpProgress.h"
 #include "model/AppState.h"
+#include "model/OpProgress.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -27,7 +28,7 @@ FolderDropTarget::FolderDropTarget(AppState &state, QObject *parent)
 
 bool FolderDropTarget::offers(const AppState &state, const QString &folder)
 {
-    if (!state.internalDrag() && !state.draggingFile())
+    if (!state.drag().internalDrag() && !state.drag().draggingFile())
         return false;
     const std::optional<QString> &open = state.folder();
     const bool isOpen = open
@@ -59,8 +60,8 @@ bool FolderDropTarget::drop(const QStringList &urls, const QString &folder,
 
 bool FolderDropTarget::dropElsewhere(const QStringList &urls)
 {
-    if (m_state.internalDrag() || m_state.draggingFile()) {
-        m_state.setDraggingFile(std::nullopt);
+    if (m_state.drag().internalDrag() || m_state.drag().draggingFile()) {
+        m_state.drag().setDraggingFile(std::nullopt);
         return false;
     }
     return m_state.fileOps().openLocation(urls);

@@ -1,5 +1,6 @@
 #include "fileops/ui/OtherFileCell.h"
 
+#include "fileops/DragState.h"
 #include "fileops/OtherFiles.h"
 #include "model/AppState.h"
 #include "settings/Palette.h"
@@ -145,7 +146,7 @@ QString OtherFileCell::toolTip(const QString &url)
 
 void OtherFileCell::drag(AppState &state, const QString &url, QWidget *source)
 {
-    state.setDraggingFile(url);
+    state.drag().setDraggingFile(url);
     auto *data = new QMimeData;
     data->setUrls({ QUrl::fromLocalFile(url) });
     auto *drag = new QDrag(source);

@@ -6,6 +6,7 @@
 #include "ingest/IngestRunner.h"
 #include "ingest/IngestSheetSize.h"
 #include "ingest/IngestSheetTexts.h"
+#include "ingest/IngestState.h"
 #include "ingest/ui/NamePatternEditor.h"
 #include "iptc/IPTCLibrary.h"
 #include "model/AppState.h"
@@ -215,7 +216,7 @@ IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hoo
             other->setAutoDefault(false);
     }
 
-    m_model->prepare(state.ingestSource());
+    m_model->prepare(state.ingest().ingestSource());
     refresh();
 }
 

@@ -1,11 +1,11 @@
 #include "preselect/ui/PreselectSheet.h"
 
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/PreselectOptions.h"
 #include "preselect/PreselectRun.h"
-#include "settings/Appearance.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SSection.h"

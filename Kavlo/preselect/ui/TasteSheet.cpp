@@ -1,5 +1,6 @@
 #include "preselect/ui/TasteSheet.h"
 
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
@@ -8,7 +9,6 @@
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteRule.h"
 #include "preselect/TasteStore.h"
-#include "settings/Appearance.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/Hint.h"

@@ -2,10 +2,10 @@
 
 #include "model/AppState.h"
 #include "model/GroupedNumber.h"
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
+#include "model/SearchWords.h"
 #include "search/SearchState.h"
 #include "search/SearchSummary.h"
-#include "search/SearchWords.h"
 #include "search/ui/SearchRuleRow.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"

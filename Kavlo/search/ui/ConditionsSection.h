@@ -1,8 +1,9 @@
 #pragma once
 
 #include "model/AppState.h"
-#include "search/SearchField.h"
-#include "search/SearchQuery.h"
+#include "model/PhotoList.h"
+#include "model/SearchField.h"
+#include "model/SearchQuery.h"
 #include "search/SearchSummary.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 
 #include <functional>
 
+class AppState;
 class QAbstractButton;
 class QFrame;
 class QLabel;
@@ -101,6 +103,6 @@ private:
     quint64 m_countGeneration = 0;
     bool m_counting = false;
     SearchQuery m_countQuery;
-    AppState::PhotoList m_countPhotos;
+    PhotoList m_countPhotos;
     SearchSummary::Tally m_countTally;
 };

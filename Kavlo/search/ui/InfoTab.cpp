@@ -1,10 +1,10 @@
 #include "search/ui/InfoTab.h"
 
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "search/InfoLines.h"
 #include "search/ui/AllDataSection.h"
-#include "settings/Appearance.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/PlainText.h"

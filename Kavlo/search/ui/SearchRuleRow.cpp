@@ -1,9 +1,9 @@
 #include "search/ui/SearchRuleRow.h"
 
+#include "model/Appearance.h"
 #include "model/AppState.h"
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 #include "search/SearchState.h"
-#include "settings/Appearance.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/PlainText.h"

@@ -1,9 +1,9 @@
 #include "settings/ui/LabelSettings.h"
 
 #include "marks/XMPLabels.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"

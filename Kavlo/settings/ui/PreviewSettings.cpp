@@ -1,9 +1,9 @@
 #include "settings/ui/PreviewSettings.h"
 
+#include "model/Appearance.h"
 #include "model/AppState.h"
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
-#include "settings/Prefs.h"
 #include "settings/ui/FormRows.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"

@@ -1,10 +1,10 @@
 #include "tether/ui/CameraSheet.h"
 
 #include "model/AppState.h"
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/Palette.h"
-#include "settings/Prefs.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"

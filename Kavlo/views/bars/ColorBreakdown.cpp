@@ -1,8 +1,8 @@
 #include "views/bars/ColorBreakdown.h"
 
+#include "model/Appearance.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
-#include "settings/Appearance.h"
 #include "views/bars/BarLabel.h"
 #include "views/common/ControlColors.h"
 

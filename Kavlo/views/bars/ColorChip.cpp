@@ -1,6 +1,6 @@
 #include "views/bars/ColorChip.h"
 
-#include "settings/Appearance.h"
+#include "model/Appearance.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
 #include "views/bars/FilterBar.h"
 
 #include "fileops/FileOpsDialogs.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
+#include "model/PeopleNames.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
-#include "people/PeopleNames.h"
-#include "settings/Appearance.h"
 #include "views/bars/ColorChip.h"
 #include "views/bars/FocusFilterButton.h"
 #include "views/bars/StarFilter.h"

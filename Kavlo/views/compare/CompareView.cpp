@@ -1,16 +1,16 @@
 #include "views/compare/CompareView.h"
 
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
+#include "model/ZoomSyncGroup.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Appearance.h"
 #include "settings/Palette.h"
 #include "views/common/Symbol.h"
 #include "views/preview/PreviewSource.h"
 #include "views/preview/PreviewView.h"
 #include "zoom/ImagePixelSize.h"
-#include "zoom/ZoomSyncGroup.h"
 #include "zoom/ui/ZoomImageView.h"
 
 #include <QAbstractButton>

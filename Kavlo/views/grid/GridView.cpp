@@ -1,11 +1,13 @@
 #include "views/grid/GridView.h"
 
 #include "fileops/DragOut.h"
+#include "fileops/DragState.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "fileops/ui/OtherFileCell.h"
 #include "fileops/ui/OtherFileCellMenu.h"
 #include "fileops/ui/OtherFileCellThumbnails.h"
 #include "imaging/ImagePipeline.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
 #include "model/LoupeState.h"
 #include "model/Photo.h"
@@ -13,7 +15,6 @@
 #include "navigation/ui/FolderContextMenu.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/DesktopApplications.h"
-#include "settings/Appearance.h"
 #include "upload/UploadStore.h"
 #include "views/folders/FolderCell.h"
 #include "views/grid/GridModel.h"
@@ -576,11 +577,11 @@ void GridView::hoverAt(QPoint point)
     setHoveredTile(overTile ? m_model->url(slot) : QString());
     if (photo != m_hover) {
         // Leaving clears the state's photo only when it is still this cell's.
-        if (m_hover && m_state.hoverPhoto() == m_hover)
-            m_state.setHoverPhoto(nullptr);
+        if (m_hover && m_state.drag().hoverPhoto() == m_hover)
+            m_state.drag().setHoverPhoto(nullptr);
         m_hover = photo;
         if (photo)
-            m_state.setHoverPhoto(photo);
+            m_state.drag().setHoverPhoto(photo);
     }
 
     LoupeState &loupe = LoupeState::shared();

@@ -1,8 +1,8 @@
 #include "views/grid/ThumbCell.h"
 
+#include "model/Appearance.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
-#include "settings/Appearance.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/grid/GridCellMetrics.h"

@@ -1,17 +1,18 @@
 #include "views/menus/PhotoContextMenu.h"
 
+#include "contactsheet/ContactSheetState.h"
 #include "fileops/FileOpKind.h"
 #include "fileops/FileOpsState.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
+#include "model/Appearance.h"
 #include "model/AppState.h"
-#include "model/Photo.h"
 #include "model/CullingKeys.h"
-#include "settings/Appearance.h"
+#include "model/Photo.h"
+#include "upload/ui/SendToMenuContent.h"
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
-#include "upload/ui/SendToMenuContent.h"
 #include "views/common/PlainText.h"
 #include "views/menus/DestinationMenuContent.h"
 #include "views/menus/OpenWithMenuContent.h"
@@ -117,7 +118,7 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
         [s, chosen] { s->fileOps().revealInFinder(chosen); });
     addCall(*menu, QStringLiteral("Exportar…"), state, [s, chosen] { s->fileOps().openExport(chosen); });
     addCall(
-        *menu, QStringLiteral("Hoja de contactos en PDF…"), state, [s] { s->openContactSheet(); });
+        *menu, QStringLiteral("Hoja de contactos en PDF…"), state, [s] { s->contactSheet().openContactSheet(); });
     addCall(*menu, QStringLiteral("Renombrar…"), state, [s, chosen] { s->fileOps().openRename(chosen); });
     addCall(*menu, withHint(QStringLiteral("Datos IPTC…"), QStringLiteral("⌘e")), state,
         [s, chosen] { s->iptc().openIPTC(IPTCTab::photos, chosen); });

@@ -2,9 +2,9 @@
 
 #include "imaging/PerfMeter.h"
 #include "imaging/ui/PerfHUD.h"
+#include "model/Appearance.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
-#include "settings/Appearance.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"

@@ -1,8 +1,8 @@
 #include "views/preview/LabelCircle.h"
 
+#include "model/Appearance.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
-#include "settings/Appearance.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

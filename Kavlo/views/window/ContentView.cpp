@@ -2,10 +2,11 @@
 
 #include "app/LauncherOverlay.h"
 #include "app/RecentsDrawer.h"
+#include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
-#include "model/Toast.h"
 #include "focus/ui/FacePanel.h"
 #include "model/AppState.h"
+#include "model/Toast.h"
 #include "navigation/ui/SidebarView.h"
 #include "platform/prefs/Preferences.h"
 #include "search/ui/BrowseBanner.h"
@@ -310,9 +311,9 @@ void ContentView::dragEnterEvent(QDragEnterEvent *event)
 
 void ContentView::dropEvent(QDropEvent *event)
 {
-    if (m_state.internalDrag() || m_state.draggingFile()) {
+    if (m_state.drag().internalDrag() || m_state.drag().draggingFile()) {
         // The application's own drag (photos from the grid) released over the window.
-        m_state.setDraggingFile(std::nullopt);
+        m_state.drag().setDraggingFile(std::nullopt);
         event->ignore();
         return;
     }

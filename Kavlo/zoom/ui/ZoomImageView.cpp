@@ -1,8 +1,8 @@
 #include "zoom/ui/ZoomImageView.h"
 
 #include "imaging/PerfStats.h"
-#include "settings/Prefs.h"
-#include "zoom/ZoomSyncGroup.h"
+#include "model/Prefs.h"
+#include "model/ZoomSyncGroup.h"
 #include "zoom/ui/ZoomNavigator.h"
 
 #include <QFutureWatcher>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SearchOp.h"
+#include "model/SearchOp.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "search/SearchField.h"
-#include "search/SearchOp.h"
+#include "model/SearchField.h"
+#include "model/SearchOp.h"
 
 #include <QDateTime>
 #include <QJsonObject>

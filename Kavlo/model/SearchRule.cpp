@@ -1,6 +1,6 @@
-#include "search/SearchRule.h"
+#include "model/SearchRule.h"
 
-#include "search/SearchWords.h"
+#include "model/SearchWords.h"
 
 #include <QDate>
 #include <QJsonValue>

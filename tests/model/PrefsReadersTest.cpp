@@ -4,8 +4,8 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
-#include "settings/Prefs.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>

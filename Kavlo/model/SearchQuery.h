@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SearchRule.h"
+#include "model/SearchRule.h"
 
 #include <QJsonObject>
 #include <QList>

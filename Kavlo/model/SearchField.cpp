@@ -1,7 +1,7 @@
-#include "search/SearchField.h"
+#include "model/SearchField.h"
 
-#include "people/PeopleNames.h"
-#include "settings/Appearance.h"
+#include "model/Appearance.h"
+#include "model/PeopleNames.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "search/SearchWords.h"
+#include "model/SearchWords.h"
 
 #include "model/TextFolding.h"
 

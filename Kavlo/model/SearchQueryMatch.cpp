@@ -2,13 +2,13 @@
 // once per query (folded texts, read numbers, days, the cut-off of "the last days") so that the
 // grid filter, which tests every photo, only compares.
 
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 
 #include "model/FileKinds.h"
+#include "model/PeopleNames.h"
 #include "model/Photo.h"
+#include "model/SearchWords.h"
 #include "model/TextFolding.h"
-#include "people/PeopleNames.h"
-#include "search/SearchWords.h"
 
 #include <QDate>
 #include <QDateTime>

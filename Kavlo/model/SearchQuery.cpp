@@ -1,4 +1,4 @@
-#include "search/SearchQuery.h"
+#include "model/SearchQuery.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

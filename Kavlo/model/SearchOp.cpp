@@ -1,6 +1,6 @@
-#include "search/SearchOp.h"
+#include "model/SearchOp.h"
 
-#include "search/SearchField.h"
+#include "model/SearchField.h"
 
 #include <array>
 

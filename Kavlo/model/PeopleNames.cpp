@@ -1,4 +1,4 @@
-#include "people/PeopleNames.h"
+#include "model/PeopleNames.h"
 
 PeopleNames &PeopleNames::shared()
 {

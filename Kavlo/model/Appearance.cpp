@@ -1,4 +1,4 @@
-#include "settings/Appearance.h"
+#include "model/Appearance.h"
 
 #include "platform/prefs/Preferences.h"
 

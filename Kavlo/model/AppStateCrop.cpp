@@ -4,11 +4,11 @@
 #include "model/AppState.h"
 
 #include "marks/MarksStore.h"
+#include "model/CropSpec.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/queue/SerialQueue.h"
-#include "model/CropSpec.h"
 
 namespace {
 

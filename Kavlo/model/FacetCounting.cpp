@@ -1,4 +1,4 @@
-#include "search/FacetCounting.h"
+#include "model/FacetCounting.h"
 
 #include "model/AppState.h"
 #include "model/FileKinds.h"

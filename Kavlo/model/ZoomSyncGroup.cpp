@@ -1,7 +1,7 @@
-#include "zoom/ZoomSyncGroup.h"
+#include "model/ZoomSyncGroup.h"
 
-#include "platform/prefs/Preferences.h"
 #include "model/ZoomTarget.h"
+#include "platform/prefs/Preferences.h"
 
 #include <QScopedValueRollback>
 

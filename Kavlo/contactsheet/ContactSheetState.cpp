@@ -1,0 +1,22 @@
+#include "contactsheet/ContactSheetState.h"
+
+#include "model/AppState.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
+
+ContactSheetState &AppState::contactSheet() const
+{
+    return feature<ContactSheetState>(FeatureSlot::contactSheet);
+}
+
+ContactSheetState::ContactSheetState(AppState &state)
+    : m_state(state)
+{ }
+
+ContactSheetState::~ContactSheetState() = default;
+
+void ContactSheetState::openContactSheet()
+{
+    if (m_state.canAct() && !m_state.visible().isEmpty())
+        m_state.setActiveSheet(SheetKind::contactSheet);
+}

@@ -1,0 +1,47 @@
+#include "ingest/IngestState.h"
+
+#include "ingest/VolumeHasDCIM.h"
+#include "model/AppState.h"
+#include "model/Notify.h"
+#include "model/OpProgress.h"
+#include "model/Prefs.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+IngestState &AppState::ingest() const
+{
+    return feature<IngestState>(FeatureSlot::ingest);
+}
+
+void AppState::offerIngest(const QString &volume)
+{
+    if (Prefs::offerIngest(preferences()) && volumeHasDCIM(volume))
+        ingest().openIngest(volume);
+}
+
+IngestState::IngestState(AppState &state)
+    : m_state(state)
+{ }
+
+IngestState::~IngestState() = default;
+
+const std::optional<QString> &IngestState::ingestSource() const
+{
+    return m_ingestSource;
+}
+
+void IngestState::setIngestSource(const std::optional<QString> &source)
+{
+    assignNotifying(*this, m_ingestSource, source, &IngestState::ingestSourceChanged);
+}
+
+void IngestState::openIngest(const std::optional<QString> &source)
+{
+    const bool modal = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                       && QGuiApplication::modalWindow();
+    if (m_state.progress() || m_state.activeSheet() || modal)
+        return;
+    setIngestSource(source);
+    m_state.setActiveSheet(SheetKind::ingest);
+}

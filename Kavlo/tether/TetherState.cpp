@@ -1,0 +1,22 @@
+#include "tether/TetherState.h"
+
+#include "model/AppState.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
+
+TetherState &AppState::tether() const
+{
+    return feature<TetherState>(FeatureSlot::tether);
+}
+
+TetherState::TetherState(AppState &state)
+    : m_state(state)
+{ }
+
+TetherState::~TetherState() = default;
+
+void TetherState::openCameraSync()
+{
+    if (m_state.canAct() && m_state.folder() && !m_state.photos().isEmpty())
+        m_state.setActiveSheet(SheetKind::cameraSync);
+}
