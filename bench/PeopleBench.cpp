@@ -83,7 +83,7 @@ double passSeconds(const AppState::PhotoList &photos)
     });
     QElapsedTimer timer;
     timer.start();
-    state.startFaceScan();
+    state.people().startFaceScan();
     if (state.people().faceRun())
         loop.exec();
     return timer.elapsed() / 1000.0;

@@ -520,9 +520,8 @@ public:
 
     // people: forget the faces of the folder left (its pass is abandoned).
     void resetFaces();
-    // people: starts the face pass over the photos not yet analysed; after a load, the same when
-    // the library knows someone.
-    void startFaceScan();
+    // people: after a load, starts the face pass over the photos not yet analysed when the
+    // library knows someone.
     void scanFacesAfterLoad();
     // people: every face pass, running or started later, stops at its next photo (quit).
     void stopFaceScans();

@@ -48,10 +48,11 @@ public:
     void setFaceRun(const std::optional<QUuid> &value);
 
     // ---- Operations ----------------------------------------------------------------------
-    // The state's resetFaces(), startFaceScan(), stopFaceScans() and endFacePasses(), which the
-    // culling core calls, come here.
+    // The state's resetFaces(), scanFacesAfterLoad(), stopFaceScans() and endFacePasses(), which
+    // the culling core calls, come here.
 
     void resetFaces();
+    // Starts the face pass over the photos not yet analysed.
     void startFaceScan();
     void stopFaceScans();
     bool endFacePasses(QDeadlineTimer deadline);

@@ -259,11 +259,6 @@ void AppState::resetFaces()
     people().resetFaces();
 }
 
-void AppState::startFaceScan()
-{
-    people().startFaceScan();
-}
-
 void AppState::scanFacesAfterLoad()
 {
     if (!PeopleLibrary::shared().persons().isEmpty())

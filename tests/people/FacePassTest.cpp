@@ -87,11 +87,11 @@ TEST_F(FacePassTest, seventeenPhotosComeInTwoChunks)
     QObject::connect(&state.people(), &PeopleState::facesDoneChanged, [&] { done.append(state.people().facesDone()); });
     QObject::connect(&state.people(), &PeopleState::facesTotalChanged, [&] { totals.append(state.people().facesTotal()); });
     QSignalSpy version(&state.people(), &PeopleState::peopleVersionChanged);
-    state.startFaceScan();
+    state.people().startFaceScan();
     ASSERT_TRUE(state.people().faceRun());
     // A second start while the pass runs changes nothing.
     const std::optional<QUuid> run = state.people().faceRun();
-    state.startFaceScan();
+    state.people().startFaceScan();
     EXPECT_EQ(state.people().faceRun(), run);
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(done, (QList<int> { 16, 17 }));
@@ -102,7 +102,7 @@ TEST_F(FacePassTest, seventeenPhotosComeInTwoChunks)
     // Recognition ran at the end.
     EXPECT_EQ(version.count(), 1);
     // Photos once analysed are not analysed again.
-    state.startFaceScan();
+    state.people().startFaceScan();
     EXPECT_FALSE(state.people().faceRun());
 }
 
@@ -127,7 +127,7 @@ TEST_F(FacePassTest, eachPhotoGetsItsOwnRecordsInOrderedChunks)
         done.append(state.people().facesDone());
         indexed.append(int(state.people().faceIndex().size()));
     });
-    state.startFaceScan();
+    state.people().startFaceScan();
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(done, (QList<int> { 16, 32, 41 }));
     EXPECT_EQ(indexed, done);
@@ -147,13 +147,13 @@ TEST_F(FacePassTest, videosStartNoPass)
     AppState::PhotoList photos = photosIn(dir, 2, QStringLiteral("MP4"));
     photos += photosIn(dir, 1, QStringLiteral("mts"));
     state.setPhotos(photos);
-    state.startFaceScan();
+    state.people().startFaceScan();
     EXPECT_FALSE(state.people().faceRun());
     EXPECT_EQ(state.people().facesTotal(), 0);
     // Beside a photo, the videos are left out.
     photos.append(PeopleTest::photoAt(dir.filePath(QStringLiteral("still.jpg"))));
     state.setPhotos(photos);
-    state.startFaceScan();
+    state.people().startFaceScan();
     EXPECT_EQ(state.people().facesTotal(), 1);
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(state.people().faceIndex().keys(), QList<QUuid> { photos.last()->id() });
@@ -182,7 +182,7 @@ TEST_F(FacePassTest, abandonedPassStopsAfterItsChunk)
     AppState state;
     state.setPhotos(photos);
     QSignalSpy version(&state.people(), &PeopleState::peopleVersionChanged);
-    state.startFaceScan();
+    state.people().startFaceScan();
     {
         std::unique_lock guard(lock);
         wake.wait(guard, [&] { return entered; });
@@ -232,7 +232,7 @@ TEST_F(FacePassTest, thePassEndsWithItsState)
         FixtureMaker::writeJpeg(photo->url(), {});
     auto state = std::make_unique<AppState>();
     state->setPhotos(photos);
-    state->startFaceScan();
+    state->people().startFaceScan();
     {
         std::unique_lock guard(lock);
         wake.wait(guard, [&] { return entered; });
@@ -266,7 +266,7 @@ TEST_F(FacePassTest, unchangedFilesComeFromTheCache)
     {
         AppState state;
         state.setPhotos(photos);
-        state.startFaceScan();
+        state.people().startFaceScan();
         ASSERT_TRUE(passEnds(state));
     }
     EXPECT_EQ(detections, 3);
@@ -282,7 +282,7 @@ TEST_F(FacePassTest, unchangedFilesComeFromTheCache)
     touched.close();
     AppState state;
     state.setPhotos(photos);
-    state.startFaceScan();
+    state.people().startFaceScan();
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(detections, 4);
     EXPECT_EQ(state.people().faceIndex().size(), 3);
@@ -302,14 +302,14 @@ TEST_F(FacePassTest, noModelsKeepsNothing)
         ASSERT_TRUE(FixtureMaker::writeJpeg(photo->url(), {}));
     AppState state;
     state.setPhotos(photos);
-    state.startFaceScan();
+    state.people().startFaceScan();
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(detections, 2);
     EXPECT_TRUE(state.people().faceIndex().isEmpty());
     EXPECT_EQ(FaceCache::shared().count(), 0);
     EXPECT_FALSE(QFile::exists(FaceCache::shared().filePath()));
     // The next pass asks again.
-    state.startFaceScan();
+    state.people().startFaceScan();
     ASSERT_TRUE(passEnds(state));
     EXPECT_EQ(detections, 4);
 }

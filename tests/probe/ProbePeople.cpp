@@ -165,7 +165,7 @@ bool passOver(AppState &state, const QString &folder, QJsonArray &progress, int 
         const std::optional<QString> key = fileCacheKey(photo->previewURL());
         cached += key && FaceCache::shared().lookup(*key);
     }
-    state.startFaceScan();
+    state.people().startFaceScan();
     if (!state.people().faceRun())
         return true;
     QEventLoop loop;
