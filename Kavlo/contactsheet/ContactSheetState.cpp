@@ -1,8 +1,6 @@
 #include "contactsheet/ContactSheetState.h"
 
 #include "model/AppState.h"
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 
 ContactSheetState &AppState::contactSheet() const
 {

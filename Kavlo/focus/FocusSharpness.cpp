@@ -44,17 +44,6 @@ bool isCurrent(const SharpPass &pass)
         && pass.state->folder() == pass.folder;
 }
 
-void applyResult(Photo &photo, const SharpResult &result)
-{
-    photo.setSharpness(result.best);
-    photo.setFaceSharpness(result.face);
-    photo.setEyesClosed(result.eyesClosed.value_or(false));
-    photo.setEyeOpen(result.eyeOpen);
-    photo.setFocusPoint(result.focusX && result.focusY
-            ? std::optional<QPointF>(QPointF(*result.focusX, *result.focusY))
-            : std::nullopt);
-}
-
 // After the last chunk or a stop: the cache is saved off the main thread, then a pass that is
 // still current ends and refreshes a filter that depends on its results.
 void finish(const std::shared_ptr<SharpPass> &pass)
@@ -110,7 +99,7 @@ void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
             }
             for (qsizetype i = 0; i < results.size(); ++i) {
                 if (const std::optional<SharpResult> &result = results.at(i))
-                    applyResult(*pass->photos.at(start + i), *result);
+                    result->applyTo(*pass->photos.at(start + i));
             }
             const qsizetype done = std::min(total, start + results.size());
             pass->state->focus().setSharpDone(int(done));

@@ -1,6 +1,9 @@
 #include "focus/SharpResult.h"
 
+#include "model/Photo.h"
+
 #include <QJsonValue>
+#include <QPointF>
 
 #include <cmath>
 
@@ -91,4 +94,14 @@ int faceSharpnessPercent(double ratio)
     if (value > 99)
         return 100;
     return percentOf(value);
+}
+
+void SharpResult::applyTo(Photo &photo) const
+{
+    photo.setSharpness(best);
+    photo.setFaceSharpness(face);
+    photo.setEyesClosed(eyesClosed.value_or(false));
+    photo.setEyeOpen(eyeOpen);
+    photo.setFocusPoint(focusX && focusY ? std::optional<QPointF>(QPointF(*focusX, *focusY))
+                                         : std::nullopt);
 }

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class Photo;
+
 // The measure of one photo as it is stored on the photo and in the sharpness cache: the tile
 // score of the whole image and, when a face was measured, the eye ratio of its sharpest face,
 // whether eyes were closed, the lowest eye openness and where the focus lies.
@@ -22,6 +24,9 @@ struct SharpResult
     QJsonObject toJson() const;
     // None without a numeric "best"; other keys of the wrong kind read as absent.
     static std::optional<SharpResult> fromJson(const QJsonObject &object);
+    // Stores the measure on the photo: its scores, closed eyes (no when unknown), eye openness
+    // and focus point (none unless both coordinates are there).
+    void applyTo(Photo &photo) const;
 };
 
 // A tile score as 0 to 100 on a log scale (4000 and more give 100).

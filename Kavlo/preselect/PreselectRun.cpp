@@ -27,17 +27,6 @@ std::optional<ColorClass> labelColor(qint64 value)
     return ColorClasses::fromRaw(value);
 }
 
-void applySharpness(Photo &photo, const SharpResult &result)
-{
-    photo.setSharpness(result.best);
-    photo.setFaceSharpness(result.face);
-    photo.setEyesClosed(result.eyesClosed.value_or(false));
-    photo.setEyeOpen(result.eyeOpen);
-    photo.setFocusPoint(result.focusX && result.focusY
-            ? std::optional<QPointF>(QPointF(*result.focusX, *result.focusY))
-            : std::nullopt);
-}
-
 } // namespace
 
 void runPreselection(AppState &state, const PreselectOptions &options,
@@ -98,7 +87,7 @@ void runPreselection(AppState &state, const PreselectOptions &options,
             } else {
                 for (qsizetype i = 0; i < photos.size(); ++i) {
                     if (const std::optional<SharpResult> &result = measures.sharp.at(i))
-                        applySharpness(*photos.at(i), *result);
+                        result->applyTo(*photos.at(i));
                 }
                 state.focus().markBurstBests();
                 outcome = decidePreselection(state, photos, order, measures.dist, options);

@@ -2,7 +2,6 @@
 
 #include "model/AppState.h"
 #include "model/OpProgress.h"
-#include "model/Toast.h"
 
 PreselectState &AppState::preselect() const
 {

@@ -1,8 +1,6 @@
 #include "tether/TetherState.h"
 
 #include "model/AppState.h"
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 
 TetherState &AppState::tether() const
 {
