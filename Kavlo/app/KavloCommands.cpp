@@ -5,7 +5,7 @@
 #include "app/ViewCommands.h"
 #include "iptc/IPTCLibrary.h"
 #include "model/Appearance.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
 #include "upload/UploadStore.h"
 
@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QTimer>
 
-KavloCommands::KavloCommands(AppState &state, QMenuBar *bar, Actions actions)
+KavloCommands::KavloCommands(CoreState &state, QMenuBar *bar, Actions actions)
     : QObject(bar)
     , m_state(state)
     , m_bar(bar)
@@ -32,10 +32,10 @@ KavloCommands::KavloCommands(AppState &state, QMenuBar *bar, Actions actions)
     QMenu *images = bar->addMenu(QStringLiteral("Imágenes"));
     QMenu *help = bar->addMenu(QStringLiteral("Ayuda"));
 
-    m_photo = new PhotoCommands(state, actions.openSettings, this);
-    m_fileEdit = new FileEditCommands(state,
+    m_photo = new PhotoCommands(state.app(), actions.openSettings, this);
+    m_fileEdit = new FileEditCommands(state.app(),
         FileEditCommands::Actions { actions.openSettings, actions.quit, actions.showAbout }, this);
-    m_view = new ViewCommands(state, this);
+    m_view = new ViewCommands(state.app(), this);
     // The photo commands' help items come first in "Ayuda", the application's own last.
     m_photo->build(images, help);
     m_fileEdit->build(file, edit, help);
@@ -44,13 +44,14 @@ KavloCommands::KavloCommands(AppState &state, QMenuBar *bar, Actions actions)
     for (QMenu *menu : { file, edit, view, images, help })
         connect(menu, &QMenu::aboutToShow, this, &KavloCommands::update);
 
-    for (auto changed : { &AppState::folderChanged, &AppState::photosChanged,
-             &AppState::visibleChanged, &AppState::currentIndexChanged, &AppState::selectionChanged,
-             &AppState::modeChanged, &AppState::compareActiveChanged, &AppState::browseModeChanged,
-             &AppState::recentFoldersChanged, &AppState::sortKeyChanged,
-             &AppState::sortAscendingChanged, &AppState::showSidebarChanged,
-             &AppState::showInfoChanged, &AppState::secondScreenOnChanged,
-             &AppState::autoAdvanceChanged }) {
+    for (auto changed :
+        { &CoreState::folderChanged, &CoreState::photosChanged, &CoreState::visibleChanged,
+            &CoreState::currentIndexChanged, &CoreState::selectionChanged, &CoreState::modeChanged,
+            &CoreState::compareActiveChanged, &CoreState::browseModeChanged,
+            &CoreState::recentFoldersChanged, &CoreState::sortKeyChanged,
+            &CoreState::sortAscendingChanged, &CoreState::showSidebarChanged,
+            &CoreState::showInfoChanged, &CoreState::secondScreenOnChanged,
+            &CoreState::autoAdvanceChanged }) {
         connect(&state, changed, this, &KavloCommands::scheduleUpdate);
     }
     connect(&state.preferences(), &Preferences::valueChanged, this, &KavloCommands::scheduleUpdate);
@@ -62,7 +63,7 @@ KavloCommands::KavloCommands(AppState &state, QMenuBar *bar, Actions actions)
         &KavloCommands::scheduleUpdate);
 }
 
-KavloCommands *KavloCommands::install(QMainWindow &window, AppState &state)
+KavloCommands *KavloCommands::install(QMainWindow &window, CoreState &state)
 {
     QPointer<QMainWindow> main(&window);
     Actions actions;

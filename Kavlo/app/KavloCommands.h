@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class AppState;
+class CoreState;
 class FileEditCommands;
 class PhotoCommands;
 class QMainWindow;
@@ -32,11 +32,11 @@ public:
     };
 
     // Fills `bar` (which must be empty); the commands live as long as the bar.
-    KavloCommands(AppState &state, QMenuBar *bar, Actions actions);
+    KavloCommands(CoreState &state, QMenuBar *bar, Actions actions);
 
     // The menu bar of the main window: "Salir" closes the window as its close button does, and
     // "Ajustes…" shows the application's settings window.
-    static KavloCommands *install(QMainWindow &window, AppState &state);
+    static KavloCommands *install(QMainWindow &window, CoreState &state);
     // Shows the settings window (the application's window named "settings") in front.
     static void showSettingsWindow();
 
@@ -47,7 +47,7 @@ private:
     void scheduleUpdate();
     void showAbout();
 
-    AppState &m_state;
+    CoreState &m_state;
     QMenuBar *m_bar = nullptr;
     FileEditCommands *m_fileEdit = nullptr;
     PhotoCommands *m_photo = nullptr;

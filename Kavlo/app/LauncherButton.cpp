@@ -1,7 +1,7 @@
 #include "app/LauncherButton.h"
 
 #include "app/LauncherItems.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
 
@@ -52,7 +52,7 @@ private:
 
 } // namespace
 
-LauncherButton::LauncherButton(AppState &state, QWidget *parent)
+LauncherButton::LauncherButton(CoreState &state, QWidget *parent)
     : ChromeButton(Look { QSize(40, 34), 10, 17, false }, parent)
     , m_state(state)
 {
@@ -86,8 +86,8 @@ LauncherButton::LauncherButton(AppState &state, QWidget *parent)
         m_state.setShowRecents(false);
         m_state.setShowLauncher(!m_state.showLauncher());
     });
-    connect(&m_state, &AppState::selectionChanged, this, &LauncherButton::onSelectionChanged);
-    connect(&m_state, &AppState::showLauncherChanged, this, &LauncherButton::onLauncherChanged);
+    connect(&m_state, &CoreState::selectionChanged, this, &LauncherButton::onSelectionChanged);
+    connect(&m_state, &CoreState::showLauncherChanged, this, &LauncherButton::onLauncherChanged);
     refreshToolTip();
 }
 

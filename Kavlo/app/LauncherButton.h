@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class AppState;
+class CoreState;
 class QVariantAnimation;
 
 // The top-bar button of the function palette: opens and closes it, closing the drawer. While
@@ -17,7 +17,7 @@ class LauncherButton final : public ChromeButton
     Q_OBJECT
 
 public:
-    explicit LauncherButton(AppState &state, QWidget *parent = nullptr);
+    explicit LauncherButton(CoreState &state, QWidget *parent = nullptr);
     ~LauncherButton() override;
 
     bool isOpen() const override;
@@ -52,7 +52,7 @@ private:
     void resetPulse(int ms);
     void placeRing();
 
-    AppState &m_state;
+    CoreState &m_state;
     bool m_reduceMotion = false;
     qsizetype m_selectionCount = 0;
     bool m_launcherShown = false;

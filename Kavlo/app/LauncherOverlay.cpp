@@ -1,7 +1,7 @@
 #include "app/LauncherOverlay.h"
 
 #include "app/LauncherPanel.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
@@ -19,7 +19,7 @@ constexpr int kShadowRoom = 34;
 
 } // namespace
 
-LauncherOverlay::LauncherOverlay(AppState &state, QWidget *parent)
+LauncherOverlay::LauncherOverlay(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -41,12 +41,12 @@ LauncherOverlay::LauncherOverlay(AppState &state, QWidget *parent)
         if (!m_state.showLauncher())
             hide();
     });
-    connect(&m_state, &AppState::showLauncherChanged, this, &LauncherOverlay::follow);
+    connect(&m_state, &CoreState::showLauncherChanged, this, &LauncherOverlay::follow);
     // What the tiles can work on changes with the photos, the selection and the sheets.
     for (auto signal :
-        { &AppState::photosChanged, &AppState::visibleChanged, &AppState::selectionChanged,
-            &AppState::currentIndexChanged, &AppState::activeSheetChanged,
-            &AppState::progressChanged, &AppState::folderChanged }) {
+        { &CoreState::photosChanged, &CoreState::visibleChanged, &CoreState::selectionChanged,
+            &CoreState::currentIndexChanged, &CoreState::activeSheetChanged,
+            &CoreState::progressChanged, &CoreState::folderChanged }) {
         connect(&m_state, signal, this, [this] {
             if (isVisible())
                 m_panel->refresh();

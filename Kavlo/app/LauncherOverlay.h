@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class LauncherPanel;
 class QVariantAnimation;
 
@@ -14,7 +14,7 @@ class LauncherOverlay final : public QWidget
     Q_OBJECT
 
 public:
-    explicit LauncherOverlay(AppState &state, QWidget *parent = nullptr);
+    explicit LauncherOverlay(CoreState &state, QWidget *parent = nullptr);
 
     LauncherPanel *panel() const { return m_panel; }
     // How far the palette is in: 0 hidden, 1 fully shown.
@@ -32,7 +32,7 @@ private:
     void follow();
     void layOutPanel();
 
-    AppState &m_state;
+    CoreState &m_state;
     LauncherPanel *m_panel = nullptr;
     QVariantAnimation *m_animation = nullptr;
     double m_shown = 0;

@@ -3,7 +3,7 @@
 #include "app/CloseGlyph.h"
 #include "app/LauncherItems.h"
 #include "app/LauncherTile.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
@@ -30,7 +30,7 @@ constexpr int kRunDelayMs = 140;
 
 } // namespace
 
-LauncherPanel::LauncherPanel(AppState &state, QWidget *parent)
+LauncherPanel::LauncherPanel(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -90,7 +90,7 @@ LauncherPanel::LauncherPanel(AppState &state, QWidget *parent)
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kTileSpacing);
-    const QList<LauncherItem> items = launcherItems(m_state);
+    const QList<LauncherItem> items = launcherItems(m_state.app());
     for (int i = 0; i < items.size(); ++i) {
         auto *tile = new LauncherTile(items.at(i).icon, items.at(i).title, items.at(i).hint, m_row);
         row->addWidget(tile);
@@ -110,7 +110,7 @@ LauncherPanel::LauncherPanel(AppState &state, QWidget *parent)
 
 void LauncherPanel::refresh()
 {
-    const QList<LauncherItem> items = launcherItems(m_state);
+    const QList<LauncherItem> items = launcherItems(m_state.app());
     for (int i = 0; i < items.size() && i < m_tiles.size(); ++i)
         m_tiles.at(i)->setEnabled(items.at(i).enabled);
     const std::optional<QString> &folder = m_state.folder();
@@ -126,11 +126,11 @@ void LauncherPanel::refresh()
 void LauncherPanel::run(int index)
 {
     m_state.setShowLauncher(false);
-    const QPointer<AppState> state(&m_state);
+    const QPointer<CoreState> state(&m_state);
     QTimer::singleShot(kRunDelayMs, &m_state, [state, index] {
         if (!state)
             return;
-        const QList<LauncherItem> items = launcherItems(*state);
+        const QList<LauncherItem> items = launcherItems(state->app());
         if (index >= 0 && index < items.size() && items.at(index).action)
             items.at(index).action();
     });

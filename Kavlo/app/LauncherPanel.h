@@ -3,7 +3,7 @@
 #include <QList>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class CloseGlyph;
 class LauncherTile;
 class QLabel;
@@ -26,7 +26,7 @@ public:
         scrolling,
     };
 
-    explicit LauncherPanel(AppState &state, QWidget *parent = nullptr);
+    explicit LauncherPanel(CoreState &state, QWidget *parent = nullptr);
 
     // Brings titles and enabled states in line with the state.
     void refresh();
@@ -50,7 +50,7 @@ protected:
 private:
     void arrange();
 
-    AppState &m_state;
+    CoreState &m_state;
     QWidget *m_header = nullptr;
     QLabel *m_headerTitle = nullptr;
     QLabel *m_headerSubtitle = nullptr;

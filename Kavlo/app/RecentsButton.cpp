@@ -1,14 +1,14 @@
 #include "app/RecentsButton.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 
-RecentsButton::RecentsButton(AppState &state, QWidget *parent)
+RecentsButton::RecentsButton(CoreState &state, QWidget *parent)
     : ChromeButton(Look { QSize(40, 34), 10, 16, false }, parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("RecentsButton"));
     setToolTip(QStringLiteral("Carpetas recientes"));
-    connect(&m_state, &AppState::showRecentsChanged, this, [this] { update(); });
+    connect(&m_state, &CoreState::showRecentsChanged, this, [this] { update(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         m_state.setShowLauncher(false);
         m_state.setShowRecents(!m_state.showRecents());

@@ -2,7 +2,7 @@
 
 #include "app/ChromeButton.h"
 
-class AppState;
+class CoreState;
 
 // The top-bar button of the recent-folders drawer: opens and closes it, closing the palette.
 class RecentsButton final : public ChromeButton
@@ -10,11 +10,11 @@ class RecentsButton final : public ChromeButton
     Q_OBJECT
 
 public:
-    explicit RecentsButton(AppState &state, QWidget *parent = nullptr);
+    explicit RecentsButton(CoreState &state, QWidget *parent = nullptr);
 
     bool isOpen() const override;
     QString symbol() const override;
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
 };

@@ -1,7 +1,7 @@
 #include "app/SecondScreen.h"
 
 #include "app/SecondScreenWindow.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -41,7 +41,7 @@ SecondScreen::SecondScreen()
     }
 }
 
-void SecondScreen::toggle(AppState &state)
+void SecondScreen::toggle(CoreState &state)
 {
     if (m_window)
         close(state);
@@ -49,7 +49,7 @@ void SecondScreen::toggle(AppState &state)
         open(state);
 }
 
-void SecondScreen::close(AppState &state)
+void SecondScreen::close(CoreState &state)
 {
     SecondScreenWindow *window = m_window;
     m_window = nullptr;
@@ -58,7 +58,7 @@ void SecondScreen::close(AppState &state)
     state.setSecondScreenOn(false);
 }
 
-void SecondScreen::open(AppState &state)
+void SecondScreen::open(CoreState &state)
 {
     QWidget *main = mainWindow();
     const QScreen *reference
@@ -67,7 +67,7 @@ void SecondScreen::open(AppState &state)
 
     auto *window = target ? new SecondScreenWindow(state, SecondScreenWindow::Kind::fullDisplay)
                           : new SecondScreenWindow(state, SecondScreenWindow::Kind::titled, main);
-    const QPointer<AppState> weakState(&state);
+    const QPointer<CoreState> weakState(&state);
     connect(window, &SecondScreenWindow::closed, this, [this, weakState, window] {
         if (m_window == window)
             m_window = nullptr;

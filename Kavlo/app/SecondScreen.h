@@ -8,10 +8,10 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 class QScreen;
 
-// The one holder of the large-view window on another display. AppState::secondScreenOn says
+// The one holder of the large-view window on another display. CoreState::secondScreenOn says
 // whether it is open. Main thread only.
 class SecondScreen final : public QObject
 {
@@ -25,7 +25,7 @@ public:
     // Closes the window when it is open, opens it otherwise: frameless over the whole of a
     // display other than the main window's, shown without taking the keyboard; with one
     // display, a titled window inside it. The main window keeps the keyboard either way.
-    void toggle(AppState &state);
+    void toggle(CoreState &state);
 
     // The display for the window: the first one that is not `reference` (the first of all when
     // there is no reference); none when there is no other.
@@ -36,8 +36,8 @@ public:
 
 private:
     SecondScreen();
-    void close(AppState &state);
-    void open(AppState &state);
+    void close(CoreState &state);
+    void open(CoreState &state);
 
     QPointer<SecondScreenWindow> m_window;
 };

@@ -5,7 +5,7 @@
 #include "imaging/MemoryImageCache.h"
 #include "imaging/QuarterTurn.h"
 #include "model/Appearance.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 
 #include <QFutureWatcher>
@@ -65,13 +65,13 @@ QThreadPool &decodePool()
 
 } // namespace
 
-SecondScreenView::SecondScreenView(AppState &state, QWidget *parent)
+SecondScreenView::SecondScreenView(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(&state)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&state, &AppState::currentIndexChanged, this, &SecondScreenView::followCurrent);
-    connect(&state, &AppState::visibleChanged, this, &SecondScreenView::followCurrent);
+    connect(&state, &CoreState::currentIndexChanged, this, &SecondScreenView::followCurrent);
+    connect(&state, &CoreState::visibleChanged, this, &SecondScreenView::followCurrent);
     followCurrent();
 }
 

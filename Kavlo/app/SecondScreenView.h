@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class AppState;
+class CoreState;
 class Photo;
 class QMediaPlayer;
 class QVideoWidget;
@@ -26,7 +26,7 @@ class SecondScreenView final : public QWidget
     Q_OBJECT
 
 public:
-    explicit SecondScreenView(AppState &state, QWidget *parent = nullptr);
+    explicit SecondScreenView(CoreState &state, QWidget *parent = nullptr);
     ~SecondScreenView() override;
 
     // The picture on display; null when none.
@@ -57,7 +57,7 @@ private:
     void showVideo(const QString &url);
     void paintInfoBar(QPainter &painter, const Photo &photo);
 
-    QPointer<AppState> m_state;
+    QPointer<CoreState> m_state;
     std::shared_ptr<Photo> m_photo;
     QList<QMetaObject::Connection> m_photoConnections;
     QImage m_image;

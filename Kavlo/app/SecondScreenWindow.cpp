@@ -5,7 +5,7 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-SecondScreenWindow::SecondScreenWindow(AppState &state, Kind kind, QWidget *parent)
+SecondScreenWindow::SecondScreenWindow(CoreState &state, Kind kind, QWidget *parent)
     : QWidget(parent,
         kind == Kind::fullDisplay
             ? Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class SecondScreenView;
 
 // The window of the large view on a second display: frameless over that whole display and never
@@ -16,7 +16,7 @@ class SecondScreenWindow final : public QWidget
 public:
     enum class Kind { fullDisplay, titled };
 
-    SecondScreenWindow(AppState &state, Kind kind, QWidget *parent = nullptr);
+    SecondScreenWindow(CoreState &state, Kind kind, QWidget *parent = nullptr);
 
     Kind kind() const { return m_kind; }
     SecondScreenView *view() const { return m_view; }

@@ -1,9 +1,9 @@
 #include "app/SettingsButton.h"
 
 #include "app/LauncherItems.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 
-SettingsButton::SettingsButton(AppState &state, QWidget *parent)
+SettingsButton::SettingsButton(CoreState &state, QWidget *parent)
     : ChromeButton(Look { QSize(40, 34), 10, 16, false }, parent)
     , m_state(state)
 {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class AppState;
+class CoreState;
 
 // The top-bar button that closes the palette and the drawer and brings the settings window.
 class SettingsButton final : public ChromeButton
@@ -12,7 +12,7 @@ class SettingsButton final : public ChromeButton
     Q_OBJECT
 
 public:
-    explicit SettingsButton(AppState &state, QWidget *parent = nullptr);
+    explicit SettingsButton(CoreState &state, QWidget *parent = nullptr);
 
     // What opens the settings window (or brings it to the front).
     void setOpenSettings(std::function<void()> open);
@@ -24,6 +24,6 @@ Q_SIGNALS:
     void settingsRequested();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     std::function<void()> m_openSettings;
 };

@@ -5,7 +5,7 @@
 class AppState;
 
 // Starting and stopping a catalogue run of the state (one run at a time for the application;
-// AppState::catalogProgress is the flag). Main thread.
+// CatalogState::catalogProgress is the flag). Main thread.
 namespace CatalogControl {
 
 // Catalogues the whole volume that holds `url` in the background: "Ya se está catalogando un

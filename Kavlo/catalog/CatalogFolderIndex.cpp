@@ -1,7 +1,7 @@
 #include "catalog/CatalogFolderIndex.h"
 
 #include "catalog/CatalogRecords.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/LoadToken.h"
 #include "model/TextFolding.h"
 #include "model/TreeScan.h"

@@ -4,7 +4,7 @@
 #include "imaging/ImagePipeline.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FileKinds.h"
 #include "model/PhotoMetaReader.h"
 #include "model/ScanResult.h"

@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "model/Notify.h"
 
-CatalogState &AppState::catalog() const
+CatalogState &CoreState::catalog() const
 {
     return feature<CatalogState>(FeatureSlot::catalog);
 }

@@ -2,8 +2,8 @@
 
 #include "contactsheet/ContactItem.h"
 #include "contactsheet/ContactPdf.h"
+#include "model/CoreState.h"
 #include "model/OpProgress.h"
-#include "model/AppState.h"
 #include "model/Photo.h"
 
 #include <QCoreApplication>
@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-ContactSheetRun::PhotoList ContactSheetRun::photos(const AppState &state, bool onlySelection)
+ContactSheetRun::PhotoList ContactSheetRun::photos(const CoreState &state, bool onlySelection)
 {
     if (onlySelection && state.selection().size() >= 2)
         return state.selectedPhotos();
@@ -26,7 +26,7 @@ QString ContactSheetRun::proposedFileName(const ContactOptions &options)
     return name + QStringLiteral(".pdf");
 }
 
-bool ContactSheetRun::canStart(const AppState &state, const PhotoList &photos)
+bool ContactSheetRun::canStart(const CoreState &state, const PhotoList &photos)
 {
     return !photos.isEmpty() && !state.progress();
 }
@@ -54,7 +54,7 @@ namespace {
 // Opens the finished PDF off the main thread (reading the desktop's applications may take a
 // moment); a failure replaces the toast with one that says so and still offers the PDF. `done`
 // runs on the main thread after that, unless the state is gone.
-void openFinished(AppState &state, const QString &path, const ContactSheetRun::Opener &opener,
+void openFinished(CoreState &state, const QString &path, const ContactSheetRun::Opener &opener,
     const std::function<void()> &done)
 {
     auto *watcher = new QFutureWatcher<Workspace::Open>(&state);
@@ -71,8 +71,8 @@ void openFinished(AppState &state, const QString &path, const ContactSheetRun::O
 
 } // namespace
 
-bool ContactSheetRun::start(AppState &state, const PhotoList &photos, const ContactOptions &options,
-    const QString &path, Opener opener,
+bool ContactSheetRun::start(CoreState &state, const PhotoList &photos,
+    const ContactOptions &options, const QString &path, Opener opener,
     std::function<void(const ContactPdfResult &result)> finished)
 {
     if (!canStart(state, photos))
@@ -82,7 +82,7 @@ bool ContactSheetRun::start(AppState &state, const PhotoList &photos, const Cont
     const QList<ContactItem> items = ContactItem::makeAll(photos, options);
     state.setProgress(OpProgress { QStringLiteral("Hoja de contactos"), 0, items.size() });
 
-    QPointer<AppState> weak(&state);
+    QPointer<CoreState> weak(&state);
     auto report = [weak](int handled) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

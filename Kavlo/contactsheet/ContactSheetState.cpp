@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 
-ContactSheetState &AppState::contactSheet() const
+ContactSheetState &CoreState::contactSheet() const
 {
     return feature<ContactSheetState>(FeatureSlot::contactSheet);
 }

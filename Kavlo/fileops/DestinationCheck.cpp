@@ -1,6 +1,6 @@
 #include "fileops/DestinationCheck.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -32,7 +32,7 @@ bool isFolder(const QString &path)
 
 } // namespace
 
-DestinationCheck &DestinationCheck::of(AppState &state)
+DestinationCheck &DestinationCheck::of(CoreState &state)
 {
     if (auto *check = state.findChild<DestinationCheck *>(QString(), Qt::FindDirectChildrenOnly))
         return *check;

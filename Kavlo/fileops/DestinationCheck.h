@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class AppState;
+class CoreState;
 
 // Whether the remembered copy and move destinations are folders. The file system is asked off
 // the main thread, so that a folder on a network disk that no longer answers cannot stop the
@@ -24,7 +24,7 @@ public:
     using Test = std::function<bool(const QString &path)>;
 
     // The state's check, made on first use.
-    static DestinationCheck &of(AppState &state);
+    static DestinationCheck &of(CoreState &state);
 
     explicit DestinationCheck(QObject *parent = nullptr);
     // The paths, in their order, last found to be folders; starts a check of each path that is

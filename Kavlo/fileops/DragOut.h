@@ -81,9 +81,9 @@ bool beginPhotoDrag(AppState &state, const std::shared_ptr<Photo> &photo,
 // dragged files (the other file dragged, else the selected or current photo, else the open
 // folder) lie on the folder's file system. Copies when either cannot be told.
 bool dropShouldMove(const AppState &state, const QString &folder, Qt::KeyboardModifiers modifiers);
-// A drop of `urls` on `folder`: the other file dragged goes there (AppState::transferFiles) when
-// the folder lists it; the photos dragged from the grid go there whole
-// (AppState::transferPhotos) when they are the folder's and no operation runs; anything else
+// A drop of `urls` on `folder`: the other file dragged goes there (FileOpsState::transferFiles)
+// when the folder lists it; the photos dragged from the grid go there whole
+// (FileOpsState::transferPhotos) when they are the folder's and no operation runs; anything else
 // opens its own location. The drag's mark is cleared. False when refused.
 bool dropOnFolder(AppState &state, const QStringList &urls, const QString &folder,
     Qt::KeyboardModifiers modifiers);

@@ -4,7 +4,7 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 
-DragState &AppState::drag() const
+DragState &CoreState::drag() const
 {
     return feature<DragState>(FeatureSlot::drag);
 }

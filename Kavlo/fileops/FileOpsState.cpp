@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "model/Notify.h"
 
-FileOpsState &AppState::fileOps() const
+FileOpsState &CoreState::fileOps() const
 {
     return feature<FileOpsState>(FeatureSlot::fileOps);
 }

@@ -1,15 +1,15 @@
 #include "fileops/FileReveal.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QPointer>
 
-void FileReveal::show(AppState &state, const QStringList &paths)
+void FileReveal::show(CoreState &state, const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    const QPointer<AppState> target(&state);
+    const QPointer<CoreState> target(&state);
     Workspace::shared().revealFiles(paths, [target](Workspace::Reveal route) {
         if (route == Workspace::Reveal::failed && target)
             target->showToast(Workspace::revealFailedMessage());

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-class AppState;
+class CoreState;
 
 // Showing files in the file manager for the user (Workspace::revealFiles): when neither a file
 // manager nor an application for folders could show them, a toast says so. Main thread.
@@ -11,5 +11,5 @@ class FileReveal final
 public:
     FileReveal() = delete;
 
-    static void show(AppState &state, const QStringList &paths);
+    static void show(CoreState &state, const QStringList &paths);
 };

@@ -2,7 +2,7 @@
 
 #include "fileops/FileJob.h"
 #include "fileops/FileOpsState.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
@@ -55,7 +55,7 @@ void RenamePreviewModel::setRows(const QList<RenameRow> &rows)
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 
-RenameSheetModel::RenameSheetModel(AppState &state, QObject *parent)
+RenameSheetModel::RenameSheetModel(CoreState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
 {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 class Preferences;
 
 // The rename preview as a list: one row per target, the RenameRow in RenameSheetModel::RowRole.
@@ -69,10 +69,10 @@ public:
         Tone tone = Tone::secondary;
     };
 
-    explicit RenameSheetModel(AppState &state, QObject *parent = nullptr);
+    explicit RenameSheetModel(CoreState &state, QObject *parent = nullptr);
     ~RenameSheetModel() override;
 
-    AppState &state() const { return m_state; }
+    CoreState &state() const { return m_state; }
     Preferences &store() const;
 
     // ---- The targets ---------------------------------------------------------------------------
@@ -134,7 +134,7 @@ public:
     int total() const { return m_total; }
     int runCount() const { return m_runCount; }
     const std::optional<RenameReport> &report() const { return m_report; }
-    // Hands the changed rows to AppState::renamePhotos; nothing unless canRename().
+    // Hands the changed rows to FileOpsState::renamePhotos; nothing unless canRename().
     void start();
     // After a stopped run: back to the options, targets and options unchanged.
     void back();
@@ -158,7 +158,7 @@ private:
     void rebuild();
     void setPhase(Phase phase);
 
-    AppState &m_state;
+    CoreState &m_state;
     QList<RenameTarget> m_targets;
     QString m_folderName;
     std::unique_ptr<RenameListing> m_listing;

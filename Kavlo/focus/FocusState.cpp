@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "model/Notify.h"
 
-FocusState &AppState::focus() const
+FocusState &CoreState::focus() const
 {
     return feature<FocusState>(FeatureSlot::focus);
 }

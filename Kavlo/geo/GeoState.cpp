@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 
-GeoState &AppState::geo() const
+GeoState &CoreState::geo() const
 {
     return feature<GeoState>(FeatureSlot::geo);
 }

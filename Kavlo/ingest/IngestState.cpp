@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-IngestState &AppState::ingest() const
+IngestState &CoreState::ingest() const
 {
     return feature<IngestState>(FeatureSlot::ingest);
 }

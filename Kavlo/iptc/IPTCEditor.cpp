@@ -1,10 +1,10 @@
 #include "iptc/IPTCEditor.h"
 
-#include "model/OpProgress.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/WriteIPTC.h"
 #include "marks/IPTCTarget.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 
 #include <QFutureWatcher>
@@ -189,7 +189,7 @@ void IPTCEditor::applyTemplate(const IPTCTemplate &iptcTemplate)
         setListMode(iptcTemplate.listMode);
 }
 
-IPTCEditor::SaveOutcome IPTCEditor::save(AppState &state, const std::function<void()> &completion)
+IPTCEditor::SaveOutcome IPTCEditor::save(CoreState &state, const std::function<void()> &completion)
 {
     if (m_dirty.isEmpty()) {
         if (completion)

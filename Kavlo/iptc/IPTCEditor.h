@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class AppState;
+class CoreState;
 class IPTCLibrary;
 class Photo;
 
@@ -59,7 +59,7 @@ public:
     void applyTemplate(const IPTCTemplate &iptcTemplate);
     // Writes the dirty fields into every photo through writeIPTC(), the form applied as a
     // template (a single photo's lists replaced), and remembers the form's keywords.
-    SaveOutcome save(AppState &state, const std::function<void()> &completion);
+    SaveOutcome save(CoreState &state, const std::function<void()> &completion);
 
     // The form of several photos' records: uniform texts kept, a single photo's lists kept,
     // differing fields in `mixed`.

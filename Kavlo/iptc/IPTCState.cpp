@@ -9,7 +9,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
 
-IPTCState &AppState::iptc() const
+IPTCState &CoreState::iptc() const
 {
     return feature<IPTCState>(FeatureSlot::iptc);
 }

@@ -1,11 +1,11 @@
 #include "iptc/WriteIPTC.h"
 
-#include "model/OpProgress.h"
 #include "marks/FlushMarkWrites.h"
 #include "marks/JPEGXMPWriter.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "platform/queue/SerialQueue.h"
 
@@ -51,7 +51,7 @@ void writeOne(const IPTCWriteItem &item, const IPTCTransform &transform, IPTCDat
 // Results and failures keep the photos' order; progress counts the photos done so far (after
 // 1, 4, 7... and the last), posted in increasing order.
 RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &transform,
-    const QPointer<AppState> &state)
+    const QPointer<CoreState> &state)
 {
     const qsizetype count = items.size();
     QList<IPTCData> results(count);
@@ -96,7 +96,7 @@ RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &t
     return run;
 }
 
-void finishIPTCWrite(AppState &state, const QList<std::shared_ptr<Photo>> &photos,
+void finishIPTCWrite(CoreState &state, const QList<std::shared_ptr<Photo>> &photos,
     const RunResult &run, const std::function<void()> &completion)
 {
     state.setProgress(std::nullopt);
@@ -126,7 +126,7 @@ void finishIPTCWrite(AppState &state, const QList<std::shared_ptr<Photo>> &photo
 
 } // namespace
 
-QFuture<void> writeIPTC(AppState &state, const QList<std::shared_ptr<Photo>> &photos,
+QFuture<void> writeIPTC(CoreState &state, const QList<std::shared_ptr<Photo>> &photos,
     const QString &title, const IPTCTransform &transform, const std::function<void()> &completion)
 {
     if (photos.isEmpty() || state.progress()) {
@@ -143,7 +143,7 @@ QFuture<void> writeIPTC(AppState &state, const QList<std::shared_ptr<Photo>> &ph
     state.setProgress(OpProgress { title, 0, photos.size() });
 
     // The watcher lives with the state: when the state goes, so do the finish and the completion.
-    const QPointer<AppState> weak(&state);
+    const QPointer<CoreState> weak(&state);
     auto *watcher = new QFutureWatcher<RunResult>(&state);
     QObject::connect(
         watcher, &QFutureWatcherBase::finished, &state, [watcher, weak, photos, completion] {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 class Photo;
 
 // One photo's part of a write run, made on the main thread before the run starts.
@@ -42,7 +42,7 @@ using IPTCTransform = std::function<IPTCApplied(
 // `completion`. A run cannot be cancelled; when the state is gone before it ends, the finish and
 // the completion are skipped. The returned future ends with the background work (tests and the
 // probe wait on it; the application never does).
-QFuture<void> writeIPTC(AppState &state, const QList<std::shared_ptr<Photo>> &photos,
+QFuture<void> writeIPTC(CoreState &state, const QList<std::shared_ptr<Photo>> &photos,
     const QString &title, const IPTCTransform &transform,
     const std::function<void()> &completion = {});
 

@@ -1,93 +1,41 @@
 #pragma once
 
-#include "model/BrowseMode.h"
 #include "model/ColorClass.h"
-#include "model/Facet.h"
-#include "model/GridTool.h"
-#include "model/PhotoList.h"
-#include "model/SheetKind.h"
-#include "model/SortKey.h"
-#include "model/ViewMode.h"
+#include "model/CoreState.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QHash>
-#include <QList>
-#include <QObject>
-#include <QPointer>
-#include <QSet>
-#include <QString>
-#include <QStringList>
-#include <QUuid>
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <optional>
 
 class CancelFlag;
-class CatalogState;
-class ContactSheetState;
-class DragState;
-class FileOpsState;
-class FocusState;
 class FolderNode;
 class FolderWatcher;
-class GeoState;
-class IngestState;
-class IPTCState;
 class LoadToken;
-class MarksBook;
-class Navigator;
-class PeopleState;
-class Photo;
-class Preferences;
-class PreselectState;
 class QKeyEvent;
 class QWindow;
-class SearchState;
-class TetherState;
-class UploadState;
-class ZoomSyncGroup;
-struct AppStatePrivate;
 struct CropSpec;
-struct FacetCount;
-struct FocusTarget;
 struct KeyPress;
 struct LoupeEvent;
-struct OpProgress;
-struct PhotoFilter;
 struct ScanResult;
 struct SearchRule;
-struct Toast;
 
-// The one observable state of the application: the open folder and its photos, the filtered
-// visible list, the current photo and the selection, the view mode, the filter and the sort, the
-// open sheet, the toast and the progress of a long operation, and the bookkeeping of the folder
-// watcher. The later features (searches, faces, the disk catalogue, file operations, drag and
-// drop...) keep theirs in objects the state owns (search(), people(), catalog()...). The
-// application makes exactly one, on the main thread, before any window exists; everything in it
-// is used on the main thread only.
+// The application state: the shared state of the culling core (CoreState) with the operations
+// that change it (opening and loading a folder, the metadata pass, filtering and sorting,
+// marking, selection, the folder column and the watch of the open folder, the menus' commands)
+// and their working state. The later features (searches, faces, the disk catalogue, file
+// operations, drag and drop...) keep theirs in objects the state owns (search(), people(),
+// catalog()...). The application makes exactly one, on the main thread, before any window
+// exists; everything in it is used on the main thread only.
 //
-// Observable properties have a getter, a setter and a ...Changed signal. A setter stores the
-// value and notifies only when it differs from the stored one, except photos, visible and
-// progress, which notify on every write. The setters of cellSize, autoAdvance, showSidebar and
-// showInfo also write the stored setting of the same name on every assignment. Plain properties
-// (working state of the operations, observed by nobody) have a getter and a setter only.
+// Plain properties (working state of the operations, observed by nobody) have a getter and a
+// setter only.
 //
 // The calls the culling core makes into later features (ending a search, starting the face
 // pass...) are declared here, under the feature's name, and defined in the feature's folder.
-class AppState final : public QObject
+class AppState final : public CoreState
 {
     Q_OBJECT
 
 public:
-    // A running task or an installed observer is represented by the object that carries it (a
-    // QTimer, a QFutureWatcher, an event filter); deleting that object cancels the task or
-    // removes the observer.
-    using TaskHandle = QPointer<QObject>;
-    using PhotoList = ::PhotoList;
-
     // Where face-to-face stepping stands: the photo's file and the face last focused.
     struct FaceCycle
     {
@@ -96,162 +44,12 @@ public:
         friend bool operator==(const FaceCycle &, const FaceCycle &) = default;
     };
 
-    // How long a toast stays: 3 s, or 6 s when it offers files to reveal.
-    struct ToastTiming
-    {
-        std::chrono::milliseconds plain{3000};
-        std::chrono::milliseconds withReveal{6000};
-    };
-
     // Reads the settings it mirrors from the application's preference store; opens no folder,
     // starts no task.
     explicit AppState(QObject *parent = nullptr);
     // The same, on the given preference store.
     explicit AppState(Preferences &preferences, QObject *parent = nullptr);
     ~AppState() override;
-
-    // Whether a command may act now: no long operation runs, no sheet and no modal window is up,
-    // and the keyboard focus is not in a text field. A false answer is a silent refusal. It
-    // changes with progressChanged and activeSheetChanged, and with the keyboard focus.
-    bool canAct() const;
-    // The preference store the state reads and writes its settings in.
-    Preferences &preferences() const;
-
-    // Shows a short message at the bottom of the window for 3 s (6 s when `reveal` lists files
-    // to show in the file manager). A later toast replaces it at once and restarts the time.
-    void showToast(const QString &message, const QStringList &reveal = {});
-    ToastTiming toastTiming() const;
-    void setToastTiming(ToastTiming timing);
-
-    // ---- Observable properties ------------------------------------------------------------
-
-    const std::optional<QString> &folder() const;
-    void setFolder(const std::optional<QString> &folder);
-    // Every photo of the open folder or of the search results, in sort order. Always notifies.
-    const PhotoList &photos() const;
-    void setPhotos(const PhotoList &photos);
-    // The photos that pass the filter, in the same order. Always notifies.
-    const PhotoList &visible() const;
-    void setVisible(const PhotoList &visible);
-    int currentIndex() const;
-    void setCurrentIndex(int index);
-    const QSet<QUuid> &selection() const;
-    void setSelection(const QSet<QUuid> &selection);
-    ViewMode mode() const;
-    void setMode(ViewMode mode);
-    const PhotoFilter &filter() const;
-    void setFilter(const PhotoFilter &filter);
-    // Stored under "cellSize" on every assignment.
-    double cellSize() const;
-    void setCellSize(double cellSize);
-    int gridColumns() const;
-    void setGridColumns(int columns);
-    // Stored under "autoAdvance" on every assignment.
-    bool autoAdvance() const;
-    void setAutoAdvance(bool autoAdvance);
-    bool isLoading() const;
-    void setLoading(bool loading);
-    const std::optional<SheetKind> &activeSheet() const;
-    void setActiveSheet(const std::optional<SheetKind> &sheet);
-    const std::optional<Toast> &toast() const;
-    void setToast(const std::optional<Toast> &toast);
-    // Always notifies; modifyProgress() changes it in place (its counters) and notifies.
-    const std::optional<OpProgress> &progress() const;
-    void setProgress(const std::optional<OpProgress> &progress);
-    void modifyProgress(const std::function<void(std::optional<OpProgress> &)> &change);
-    const QStringList &recentFolders() const;
-    void setRecentFolders(const QStringList &folders);
-    const QHash<QString, double> &cameraOffsets() const;
-    void setCameraOffsets(const QHash<QString, double> &offsets);
-    bool showLauncher() const;
-    void setShowLauncher(bool show);
-    bool showRecents() const;
-    void setShowRecents(bool show);
-    const std::optional<FocusTarget> &faceTarget() const;
-    void setFaceTarget(const std::optional<FocusTarget> &target);
-    // Stored under "showSidebar" on every assignment.
-    bool showSidebar() const;
-    void setShowSidebar(bool show);
-    const QStringList &subfolders() const;
-    void setSubfolders(const QStringList &subfolders);
-    const std::optional<QString> &selectedFolderCell() const;
-    void setSelectedFolderCell(const std::optional<QString> &cell);
-    GridTool gridTool() const;
-    void setGridTool(GridTool tool);
-    const QStringList &otherFiles() const;
-    void setOtherFiles(const QStringList &files);
-    bool accessDenied() const;
-    void setAccessDenied(bool denied);
-    SortKey sortKey() const;
-    void setSortKey(SortKey key);
-    bool sortAscending() const;
-    void setSortAscending(bool ascending);
-    bool isSorting() const;
-    void setSorting(bool sorting);
-    // Stored under "showInfo" on every assignment.
-    bool showInfo() const;
-    void setShowInfo(bool show);
-    int metaDone() const;
-    void setMetaDone(int done);
-    int metaTotal() const;
-    void setMetaTotal(int total);
-    // Zoom of the large view in percent; none fits the image to the view.
-    const std::optional<double> &zoom() const;
-    void setZoom(const std::optional<double> &zoom);
-    const QList<QUuid> &compareIDs() const;
-    void setCompareIDs(const QList<QUuid> &ids);
-    int compareActive() const;
-    void setCompareActive(int index);
-    double zoomFit() const;
-    void setZoomFit(double percent);
-    BrowseMode browseMode() const;
-    void setBrowseMode(BrowseMode mode);
-    const QString &resultsTitle() const;
-    void setResultsTitle(const QString &title);
-    int folderCount() const;
-    void setFolderCount(int count);
-    int scanCount() const;
-    void setScanCount(int count);
-    bool truncatedScan() const;
-    void setTruncatedScan(bool truncated);
-    bool secondScreenOn() const;
-    void setSecondScreenOn(bool on);
-    const std::optional<QString> &resultsPlace() const;
-    void setResultsPlace(const std::optional<QString> &place);
-    int newCount() const;
-    void setNewCount(int count);
-
-    // ---- Feature objects ---------------------------------------------------------------------
-    // A later feature keeps its state and operations in an object of its own folder. The state
-    // owns it: the accessor, defined in the feature's folder, makes it on first use, and the
-    // state destroys them, last made first, once its analyses have ended.
-
-    // In the order of their subsystems.
-    DragState &drag() const;                 // fileops/DragState.cpp
-    FileOpsState &fileOps() const;           // fileops/FileOpsState.cpp
-    FocusState &focus() const;               // focus/FocusState.cpp
-    IngestState &ingest() const;             // ingest/IngestState.cpp
-    TetherState &tether() const;             // tether/TetherState.cpp
-    UploadState &upload() const;             // upload/UploadState.cpp
-    PeopleState &people() const;             // people/PeopleState.cpp
-    PreselectState &preselect() const;       // preselect/PreselectState.cpp
-    SearchState &search() const;             // search/SearchState.cpp
-    IPTCState &iptc() const;                 // iptc/IPTCState.cpp
-    GeoState &geo() const;                   // geo/GeoState.cpp
-    CatalogState &catalog() const;           // catalog/CatalogState.cpp
-    ContactSheetState &contactSheet() const; // contactsheet/ContactSheetState.cpp
-
-    // Where the state keeps them.
-    enum class FeatureSlot {
-        drag, fileOps, focus, ingest, tether, upload, people, preselect, search, iptc, geo,
-        catalog, contactSheet, count
-    };
-
-    // ---- Companion objects, made once --------------------------------------------------------
-
-    ZoomSyncGroup &compareSync() const;
-    Navigator &navigator() const;
-    MarksBook &book() const;
 
     // ---- Plain properties ------------------------------------------------------------------
 
@@ -304,18 +102,11 @@ public:
     // camera clock offset) and re-applies the filter; then `done`.
     void reloadMeta(const PhotoList &photos, const std::function<void()> &done = {});
 
-    // The values of a facet among the photos that pass every other part of the filter, with
-    // their counts, in display order; chosen values that no photo has stay listed with 0.
-    QList<FacetCount> facetCounts(Facet facet) const;
     // Ticks a value of a facet in the filter, or unticks it, and applies the filter.
     void toggleFacetValue(Facet facet, const QString &label);
     // Selects the visible photos that have the value, instead of the selection or added to it,
     // and says how many are selected. Refused silently while canAct() is false.
     void selectByFacetValue(Facet facet, const QString &label, bool add);
-    // The photos the info panel describes: the selected photos in the grid, else the current
-    // photo.
-    PhotoList infoTargets() const;
-
     // Installs the filter and rebuilds the visible list from photos; the selection keeps only
     // visible photos, the current photo keeps its place when still visible (else the first
     // photo is current), and an empty list returns the large or compare view to the grid.
@@ -335,20 +126,8 @@ public:
     // changed.
     void setSort(SortKey key, bool ascending);
 
-    // ---- Selection and navigation (model) ----------------------------------------------------
-
-    // The photo at currentIndex in visible; none when the index lies outside.
-    std::shared_ptr<Photo> current() const;
-    // The selected visible photos in visible order; the current photo alone when nothing is
-    // selected.
-    PhotoList selectedPhotos() const;
-
     // ---- Marks (marks) -----------------------------------------------------------------------
 
-    // The photos a marking command acts on: in the grid the selected visible photos in visible
-    // order (the current photo alone when nothing is selected), in the large view the current
-    // photo, in the compare view the photo of the active pane; possibly none.
-    PhotoList actionTargets() const;
     // Stores a photo's current marks: the attribute of each of its files at once, then, per the
     // "marksStorage" setting, its XMP sidecar or its folder's marks file (0.4 s after the last
     // change). Returns at once; the writes run on the stores' queues.
@@ -459,8 +238,6 @@ public:
     void showGrid();
     // Opens the compare view on 2 to 4 photos (default: the selected photos).
     void compare(const std::optional<PhotoList> &photos = std::nullopt);
-    PhotoList comparePhotos() const;
-    std::shared_ptr<Photo> activeComparePhoto() const;
     void syncCurrentToCompare();
     void activateCompare(int pane);
     // Shows the previous (-1) or next (+1) visible photo not already compared in the active pane.
@@ -692,71 +469,7 @@ public:
     // dialog is a widget: this is defined with the application's windows, not in the core.
     void chooseFolder();
 
-
-Q_SIGNALS:
-    void folderChanged();
-    void photosChanged();
-    void visibleChanged();
-    void currentIndexChanged();
-    void selectionChanged();
-    void modeChanged();
-    void filterChanged();
-    void cellSizeChanged();
-    void gridColumnsChanged();
-    void autoAdvanceChanged();
-    void loadingChanged();
-    void activeSheetChanged();
-    void toastChanged();
-    void progressChanged();
-    void recentFoldersChanged();
-    void cameraOffsetsChanged();
-    void showLauncherChanged();
-    void showRecentsChanged();
-    void faceTargetChanged();
-    void showSidebarChanged();
-    void subfoldersChanged();
-    void selectedFolderCellChanged();
-    void gridToolChanged();
-    void otherFilesChanged();
-    void accessDeniedChanged();
-    void sortKeyChanged();
-    void sortAscendingChanged();
-    void sortingChanged();
-    void showInfoChanged();
-    void metaDoneChanged();
-    void metaTotalChanged();
-    void zoomChanged();
-    void compareIDsChanged();
-    void compareActiveChanged();
-    void zoomFitChanged();
-    void browseModeChanged();
-    void resultsTitleChanged();
-    void folderCountChanged();
-    void scanCountChanged();
-    void truncatedScanChanged();
-    void secondScreenOnChanged();
-    void resultsPlaceChanged();
-    void newCountChanged();
-    // A folder load has run all its steps (not emitted for a load overtaken by another).
-    void folderLoaded();
-
 private:
-    template<typename T>
-    T &feature(FeatureSlot slot) const
-    {
-        if (QObject *object = featureObject(slot))
-            return *static_cast<T *>(object);
-        auto *made = new T(const_cast<AppState &>(*this));
-        adoptFeature(slot, made);
-        return *made;
-    }
-    QObject *featureObject(FeatureSlot slot) const;
-    void adoptFeature(FeatureSlot slot, QObject *object) const;
-
-    template<typename T>
-    void assign(T &member, const T &value, void (AppState::*changed)());
     // Drops the list of photos shown before a filter was installed.
     void releaseShown(PhotoList former);
-
-    std::unique_ptr<AppStatePrivate> d;
 };

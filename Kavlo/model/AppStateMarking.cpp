@@ -29,7 +29,7 @@ bool isVideo(const Photo &photo)
 
 } // namespace
 
-AppState::PhotoList AppState::actionTargets() const
+CoreState::PhotoList CoreState::actionTargets() const
 {
     switch (d->mode) {
     case ViewMode::grid:

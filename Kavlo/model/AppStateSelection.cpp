@@ -11,14 +11,14 @@
 
 #include <QLocale>
 
-std::shared_ptr<Photo> AppState::current() const
+std::shared_ptr<Photo> CoreState::current() const
 {
     if (d->currentIndex < 0 || d->currentIndex >= d->visible.size())
         return nullptr;
     return d->visible.at(d->currentIndex);
 }
 
-AppState::PhotoList AppState::selectedPhotos() const
+CoreState::PhotoList CoreState::selectedPhotos() const
 {
     if (d->selection.isEmpty()) {
         const std::shared_ptr<Photo> photo = current();

@@ -47,7 +47,7 @@ void AppState::compare(const std::optional<PhotoList> &photos)
     syncCurrentToCompare();
 }
 
-AppState::PhotoList AppState::comparePhotos() const
+CoreState::PhotoList CoreState::comparePhotos() const
 {
     PhotoList list;
     for (const QUuid &id : std::as_const(d->compareIDs)) {
@@ -61,7 +61,7 @@ AppState::PhotoList AppState::comparePhotos() const
     return list;
 }
 
-std::shared_ptr<Photo> AppState::activeComparePhoto() const
+std::shared_ptr<Photo> CoreState::activeComparePhoto() const
 {
     const PhotoList list = comparePhotos();
     if (d->compareActive < 0 || d->compareActive >= list.size())

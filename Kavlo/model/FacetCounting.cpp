@@ -1,6 +1,6 @@
 #include "model/FacetCounting.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FileKinds.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"
@@ -75,10 +75,10 @@ private:
 
 namespace FacetCounting {
 
-QList<FacetTable> facetsOf(const AppState &state)
+QList<FacetTable> facetsOf(const CoreState &state)
 {
     // Taken in parallel slices, each photo into its own place.
-    const AppState::PhotoList &photos = state.photos();
+    const CoreState::PhotoList &photos = state.photos();
     const qsizetype count = photos.size();
     QList<FacetTable> facets(count);
     FacetTable *const tables = facets.data();
@@ -90,12 +90,12 @@ QList<FacetTable> facetsOf(const AppState &state)
     return facets;
 }
 
-Input Input::of(const AppState &state)
+Input Input::of(const CoreState &state)
 {
     return of(state, facetsOf(state));
 }
 
-Input Input::of(const AppState &state, const QList<FacetTable> &facets)
+Input Input::of(const CoreState &state, const QList<FacetTable> &facets)
 {
     Input input;
     // Values taken of another list of photos are taken again.
@@ -104,7 +104,7 @@ Input Input::of(const AppState &state, const QList<FacetTable> &facets)
     input.chosen = rest.meta;
     rest.meta.clear();
     if (rest.isActive()) {
-        const AppState::PhotoList &photos = state.photos();
+        const CoreState::PhotoList &photos = state.photos();
         const qsizetype count = photos.size();
         input.passesRest.resize(count);
         bool *const passes = input.passesRest.data();

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-class AppState;
+class CoreState;
 
 // Counting the values of the facets as plain values: the state's photos and filter are taken
 // on the main thread into an `Input` that owns everything it holds (implicitly shared copies,
@@ -35,14 +35,14 @@ struct Input
     QStringList otherFiles;
 
     // Main thread: the state's photos, filter and other files now.
-    static Input of(const AppState &state);
+    static Input of(const CoreState &state);
     // The same with the photos' facet values taken earlier (`facetsOf`), when no photo's values
     // and not the photos have changed since: taking them is most of the time spent here.
-    static Input of(const AppState &state, const QList<FacetTable> &facets);
+    static Input of(const CoreState &state, const QList<FacetTable> &facets);
 };
 
 // Main thread: the facet values of the state's photos, in order.
-QList<FacetTable> facetsOf(const AppState &state);
+QList<FacetTable> facetsOf(const CoreState &state);
 
 // The values of `facet` over the photos that pass the filter when the facet's own choices are
 // left out, with their counts, in display order: by order, then text facets by frequency, then

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <limits>
 
-QList<FacetCount> AppState::facetCounts(Facet facet) const
+QList<FacetCount> CoreState::facetCounts(Facet facet) const
 {
     return FacetCounting::count(FacetCounting::Input::of(*this), facet);
 }
@@ -59,7 +59,7 @@ void AppState::selectByFacetValue(Facet facet, const QString &label, bool add)
             : QString::number(d->selection.size()) + QStringLiteral(" seleccionadas"));
 }
 
-AppState::PhotoList AppState::infoTargets() const
+CoreState::PhotoList CoreState::infoTargets() const
 {
     if (d->mode == ViewMode::grid)
         return selectedPhotos();

@@ -1,6 +1,6 @@
 #include "model/FolderScan.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FileKinds.h"
 #include "model/FolderListing.h"
 #include "model/NameOrder.h"

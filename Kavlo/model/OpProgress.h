@@ -3,7 +3,7 @@
 #include <QString>
 
 // Title and counters of the one long operation that runs. It has no equality: every write of
-// AppState::progress notifies.
+// CoreState::progress notifies.
 struct OpProgress
 {
     QString title;

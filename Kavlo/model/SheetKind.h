@@ -1,6 +1,6 @@
 #pragma once
 
-// The sheets AppState::activeSheet can open over the main window.
+// The sheets CoreState::activeSheet can open over the main window.
 enum class SheetKind {
     rename,
     ingest,

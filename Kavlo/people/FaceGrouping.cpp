@@ -1,6 +1,6 @@
 #include "people/FaceGrouping.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "people/PeopleState.h"
 #include "platform/vision/FeaturePrint.h"
 
@@ -48,7 +48,7 @@ QList<QList<int>> groupFacesByLikeness(const QList<QByteArray> &prints, float th
         [&](int a, int b) { return decoded[a]->distance(*decoded[b]); });
 }
 
-QList<FaceRef> unownedFaces(const AppState &state, const QHash<FaceRef, QUuid> &owners)
+QList<FaceRef> unownedFaces(const CoreState &state, const QHash<FaceRef, QUuid> &owners)
 {
     QList<FaceRef> faces;
     for (const FaceRef &ref : state.people().allFaceRefs()) {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+class CoreState;
 
 // Gathering the faces that belong to nobody into groups of likely the same person.
 namespace FaceGrouping {
@@ -29,6 +29,6 @@ QList<QList<int>> group(int count, float threshold, const std::function<bool(int
 QList<QList<int>> groupFacesByLikeness(const QList<QByteArray> &prints, float threshold);
 
 // The faces of the open folder that have no owner, in photo and index order, at most maxFaces.
-QList<FaceRef> unownedFaces(const AppState &state, const QHash<FaceRef, QUuid> &owners);
+QList<FaceRef> unownedFaces(const CoreState &state, const QHash<FaceRef, QUuid> &owners);
 
 } // namespace FaceGrouping

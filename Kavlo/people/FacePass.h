@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-// The work of a face pass over the open folder, apart from AppState: the photos' files are
+// The work of a face pass over the open folder, apart from the state: the photos' files are
 // looked up in the face cache, else analysed, several at a time, in chunks of 16.
 namespace FacePass {
 

@@ -5,7 +5,7 @@
 
 //@INCLUDES@
 
-PeopleState &AppState::people() const
+PeopleState &CoreState::people() const
 {
     return feature<PeopleState>(FeatureSlot::people);
 }

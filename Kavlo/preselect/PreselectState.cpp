@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "model/OpProgress.h"
 
-PreselectState &AppState::preselect() const
+PreselectState &CoreState::preselect() const
 {
     return feature<PreselectState>(FeatureSlot::preselect);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "focus/SharpResult.h"
 #include "focus/SharpnessPass.h"
+#include "focus/SharpResult.h"
 #include "platform/vision/FeaturePrint.h"
 
 #include <QList>
@@ -31,8 +31,8 @@ struct PreselectOutcome
 
 // The steps of an automatic preselection that touch no state: the shot order, the measuring
 // pass (sharpness where it is missing, an image print of every photo), the grouping of repeats,
-// the pick score and the choice of each group. AppState::runPreselection
-// (preselect/AppStatePreselect.cpp) runs them and applies the outcome.
+// the pick score and the choice of each group. runPreselection()
+// (preselect/PreselectRun.h) runs them and applies the outcome.
 namespace Preselection {
 
 inline constexpr int batchSize = 24;

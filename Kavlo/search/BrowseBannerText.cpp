@@ -1,6 +1,6 @@
 #include "search/BrowseBannerText.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/PhotoFilter.h"
 #include "platform/workspace/Workspace.h"
 
@@ -13,7 +13,7 @@ constexpr int kScanLimit = 100000;
 
 } // namespace
 
-BrowseBannerText BrowseBannerText::of(const AppState &state)
+BrowseBannerText BrowseBannerText::of(const CoreState &state)
 {
     BrowseBannerText text;
     const BrowseMode mode = state.browseMode();

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class AppState;
+class CoreState;
 
 // What the banner above the grid says: why the grid does not simply show one folder (its
 // subfolders, search results, an advanced search applied) and how many images that involves.
@@ -14,5 +14,5 @@ struct BrowseBannerText
     QString title;
     QString subtitle;
 
-    static BrowseBannerText of(const AppState &state);
+    static BrowseBannerText of(const CoreState &state);
 };

@@ -1,6 +1,6 @@
 #include "search/QuickFinder.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/SearchWords.h"
 #include "model/TreeScan.h"
 

@@ -29,7 +29,7 @@ QString trimmedText(const QString &text)
 
 } // namespace
 
-SearchState &AppState::search() const
+SearchState &CoreState::search() const
 {
     return feature<SearchState>(FeatureSlot::search);
 }

@@ -1,6 +1,6 @@
 #include "search/SearchSummary.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
@@ -17,16 +17,15 @@ QString nameOf(const std::optional<QString> &path, const QString &fallback = {})
 
 } // namespace
 
-SearchSummary SearchSummary::of(const AppState &state)
+SearchSummary SearchSummary::of(const CoreState &state)
 {
     return make(state.search().advancedDraft(), state.search().advancedScope(), state.folder(),
                 state.search().advancedOther(), state.browseMode(), state.photos());
 }
 
 SearchSummary SearchSummary::make(const SearchQuery &draft, SearchScope scope,
-                                  const std::optional<QString> &folder,
-                                  const std::optional<QString> &other, BrowseMode mode,
-                                  const AppState::PhotoList &photos)
+    const std::optional<QString> &folder, const std::optional<QString> &other, BrowseMode mode,
+    const CoreState::PhotoList &photos)
 {
     SearchSummary summary = sentence(draft, scope, folder, other);
     if (summary.details.isEmpty() || !countsLoadedPhotos(scope, mode))
@@ -54,9 +53,8 @@ SearchSummary SearchSummary::sentence(const SearchQuery &draft, SearchScope scop
     return summary;
 }
 
-SearchSummary::Tally SearchSummary::countMatching(const SearchQuery &draft,
-                                                  const AppState::PhotoList &photos, Tally tally,
-                                                  qint64 budgetNSecs)
+SearchSummary::Tally SearchSummary::countMatching(
+    const SearchQuery &draft, const CoreState::PhotoList &photos, Tally tally, qint64 budgetNSecs)
 {
     QElapsedTimer clock;
     clock.start();

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 
 // The advanced search in words, as the sheet shows it under its conditions: a headline that says
 // where the search looks and whether every condition or any one must hold, one line per complete
@@ -30,7 +30,7 @@ struct SearchSummary
 
     // The summary of the state's draft over its scope, open folder, other folder, browse mode and
     // photos.
-    static SearchSummary of(const AppState &state);
+    static SearchSummary of(const CoreState &state);
     static SearchSummary make(const SearchQuery &draft, SearchScope scope,
                               const std::optional<QString> &folder,
                               const std::optional<QString> &other, BrowseMode mode,

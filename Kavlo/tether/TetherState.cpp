@@ -2,7 +2,7 @@
 
 #include "model/AppState.h"
 
-TetherState &AppState::tether() const
+TetherState &CoreState::tether() const
 {
     return feature<TetherState>(FeatureSlot::tether);
 }

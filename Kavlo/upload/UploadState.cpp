@@ -3,7 +3,7 @@
 #include "model/AppState.h"
 #include "upload/UploadQueue.h"
 
-UploadState &AppState::upload() const
+UploadState &CoreState::upload() const
 {
     return feature<UploadState>(FeatureSlot::upload);
 }

@@ -264,7 +264,8 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
     // An event, not a property: the culling tests wait for it.
     covered << QStringLiteral("folderLoaded");
 
-    for (int i = AppState::staticMetaObject.methodOffset();
+    // Its own signals and those of its shared part, CoreState.
+    for (int i = QObject::staticMetaObject.methodCount();
          i < AppState::staticMetaObject.methodCount(); ++i) {
         const QMetaMethod method = AppState::staticMetaObject.method(i);
         if (method.methodType() == QMetaMethod::Signal) {

@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
-// Listens to every signal an object declares (not those of its base classes) and tells which
-// fired since the last clear(), so that a test can check that a setter emitted exactly its own
-// signal and nothing else.
+// Listens to every signal an object's own classes declare (not QObject's) and tells which fired
+// since the last clear(), so that a test can check that a setter emitted exactly its own signal
+// and nothing else.
 class SignalRecorder
 {
 public:
     explicit SignalRecorder(const QObject *object)
     {
         const QMetaObject *meta = object->metaObject();
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
             if (method.methodType() != QMetaMethod::Signal)
                 continue;

@@ -2,8 +2,8 @@
 
 #include "catalog/CatalogControl.h"
 #include "catalog/CatalogState.h"
-#include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
@@ -48,7 +48,7 @@ QString secondaryStyle()
 
 } // namespace
 
-CatalogPanel::CatalogPanel(AppState &state, bool embedded, QDialog *dialog, QWidget *parent)
+CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWidget *parent)
     : QWidget(parent ? parent : dialog)
     , m_state(state)
     , m_embedded(embedded)
@@ -115,7 +115,8 @@ CatalogPanel::CatalogPanel(AppState &state, bool embedded, QDialog *dialog, QWid
     progress->addWidget(m_progressLabel);
     progress->addStretch(1);
     auto *stop = new QPushButton(QStringLiteral("Detener"), m_progressRow);
-    connect(stop, &QPushButton::clicked, this, [this] { CatalogControl::cancelCatalog(m_state); });
+    connect(stop, &QPushButton::clicked, this,
+        [this] { CatalogControl::cancelCatalog(m_state.app()); });
     progress->addWidget(stop);
     column->addWidget(m_progressRow);
 
@@ -220,7 +221,7 @@ void CatalogPanel::searchInCatalog()
 {
     if (m_state.search().advancedScope() != SearchScope::catalog)
         m_state.search().setAdvancedScope(SearchScope::catalog);
-    AppState *state = &m_state;
+    CoreState *state = &m_state;
     if (!m_embedded) {
         m_state.setActiveSheet(std::nullopt);
         QTimer::singleShot(0, state, [state] { state->search().openAdvancedSearch(); });
@@ -256,7 +257,7 @@ void CatalogPanel::catalogueFolder(const QString &folder)
         return;
     }
     m_notice->hide();
-    CatalogControl::startCatalog(m_state, folder);
+    CatalogControl::startCatalog(m_state.app(), folder);
 }
 
 QString CatalogPanel::noIdentifierText(const QString &folder)
@@ -323,7 +324,8 @@ void CatalogPanel::rebuild()
             auto *update = new QPushButton(QStringLiteral("Poner al día"), row);
             update->setEnabled(!running);
             const QString url = mounted->url;
-            connect(update, &QPushButton::clicked, this, [this, url] { CatalogControl::startCatalog(m_state, url); });
+            connect(update, &QPushButton::clicked, this,
+                [this, url] { CatalogControl::startCatalog(m_state.app(), url); });
             layout->addWidget(update);
         }
         // The volume being catalogued cannot be removed: its run would write it back.

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
+#include "model/CatalogProgress.h"
 
 #include <QWidget>
 
 #include <optional>
 
-class AppState;
+class CoreState;
 class HelpButton;
 class QCheckBox;
 class QDialog;
@@ -29,7 +29,8 @@ class CatalogPanel final : public QWidget
 
 public:
     // `dialog` is the sheet that shows it; none for the settings pane.
-    CatalogPanel(AppState &state, bool embedded, QDialog *dialog = nullptr, QWidget *parent = nullptr);
+    CatalogPanel(
+        CoreState &state, bool embedded, QDialog *dialog = nullptr, QWidget *parent = nullptr);
     ~CatalogPanel() override;
 
     const QList<CatalogSummary> &list() const { return m_list; }
@@ -78,7 +79,7 @@ private:
     void rebuild();
     void addFromFolder();
 
-    AppState &m_state;
+    CoreState &m_state;
     bool m_embedded = false;
     QDialog *m_dialog = nullptr;
     QList<CatalogSummary> m_list;

@@ -4,7 +4,7 @@
 #include "contactsheet/ui/ContactSheetView.h"
 
 #include "contactsheet/ui/ContactSheetView_p.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/ThumbField.h"
 #include "settings/ui/Hint.h"
 #include "views/common/ElidedLabel.h"

@@ -3,7 +3,7 @@
 #include "contactsheet/ContactPreview.h"
 #include "contactsheet/ContactSheetRun.h"
 #include "contactsheet/ui/ContactSheetView_p.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
@@ -116,7 +116,7 @@ void ContactSheetLook::setSecondary(QWidget *widget)
     widget->setPalette(palette);
 }
 
-ContactSheetView::ContactSheetView(AppState &state, QDialog &dialog)
+ContactSheetView::ContactSheetView(CoreState &state, QDialog &dialog)
     : QWidget(&dialog)
     , m_state(state)
     , m_dialog(dialog)
@@ -154,8 +154,8 @@ ContactSheetView::ContactSheetView(AppState &state, QDialog &dialog)
     layout->addWidget(divider(this, QFrame::HLine));
     layout->addWidget(makeFooter());
 
-    connect(&state, &AppState::visibleChanged, this, &ContactSheetView::sync);
-    connect(&state, &AppState::selectionChanged, this, &ContactSheetView::sync);
+    connect(&state, &CoreState::visibleChanged, this, &ContactSheetView::sync);
+    connect(&state, &CoreState::selectionChanged, this, &ContactSheetView::sync);
     sync();
     schedulePreview();
 }
@@ -351,7 +351,7 @@ void ContactSheetView::createPDF()
         if (file.isEmpty())
             return;
         // Started once the panel has closed: the run closes this window.
-        QPointer<AppState> state(&m_state);
+        QPointer<CoreState> state(&m_state);
         const QList<std::shared_ptr<Photo>> sheetPhotos = photos();
         const ContactOptions options = m_o;
         QMetaObject::invokeMethod(

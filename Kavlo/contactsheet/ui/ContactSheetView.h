@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class AppState;
+class CoreState;
 class ContactPreviewArea;
 class Photo;
 class QButtonGroup;
@@ -34,7 +34,7 @@ class ContactSheetView final : public QWidget
     Q_OBJECT
 
 public:
-    ContactSheetView(AppState &state, QDialog &dialog);
+    ContactSheetView(CoreState &state, QDialog &dialog);
     ~ContactSheetView() override;
 
     // Its size when first shown, as far as the screen allows, and the smallest it shrinks to:
@@ -87,7 +87,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     QDialog &m_dialog;
     ContactOptions m_o;
     bool m_onlySelection = false;

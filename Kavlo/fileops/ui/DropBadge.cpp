@@ -1,7 +1,7 @@
 #include "fileops/ui/DropBadge.h"
 
 #include "fileops/DragOut.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "settings/Palette.h"
 #include "views/grid/ThumbCell.h"
 
@@ -19,9 +19,10 @@ QFont badgeFont()
 
 } // namespace
 
-QString DropBadge::text(const AppState &state, const QString &folder)
+QString DropBadge::text(const CoreState &state, const QString &folder)
 {
-    return text(DragOut::dropShouldMove(state, folder, QGuiApplication::queryKeyboardModifiers()));
+    return text(
+        DragOut::dropShouldMove(state.app(), folder, QGuiApplication::queryKeyboardModifiers()));
 }
 
 QString DropBadge::text(bool move)

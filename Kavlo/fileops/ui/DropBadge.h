@@ -4,7 +4,7 @@
 #include <QSizeF>
 #include <QString>
 
-class AppState;
+class CoreState;
 class QPainter;
 
 // The small capsule that tells, over a folder a drag is offered to, whether the drop will move
@@ -16,7 +16,7 @@ public:
     DropBadge() = delete;
 
     // The badge's words for a drop on `folder` decided now, with the keys held now.
-    static QString text(const AppState &state, const QString &folder);
+    static QString text(const CoreState &state, const QString &folder);
     static QString text(bool move);
     // The badge's size at its natural width.
     static QSizeF size(const QString &text);

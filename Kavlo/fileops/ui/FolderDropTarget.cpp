@@ -3,7 +3,7 @@
 #include "fileops/DragOut.h"
 #include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/OpProgress.h"
 
 #include <QDir>
@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
-FolderDropTarget::FolderDropTarget(AppState &state, QObject *parent)
+FolderDropTarget::FolderDropTarget(CoreState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
 {
@@ -26,7 +26,7 @@ FolderDropTarget::FolderDropTarget(AppState &state, QObject *parent)
     });
 }
 
-bool FolderDropTarget::offers(const AppState &state, const QString &folder)
+bool FolderDropTarget::offers(const CoreState &state, const QString &folder)
 {
     if (!state.drag().internalDrag() && !state.drag().draggingFile())
         return false;
@@ -55,7 +55,7 @@ bool FolderDropTarget::drop(const QStringList &urls, const QString &folder,
     m_over.reset();
     m_hold->stop();
     setTargeted(std::nullopt);
-    return DragOut::dropOnFolder(m_state, urls, folder, modifiers);
+    return DragOut::dropOnFolder(m_state.app(), urls, folder, modifiers);
 }
 
 bool FolderDropTarget::dropElsewhere(const QStringList &urls)

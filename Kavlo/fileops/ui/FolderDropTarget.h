@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+class CoreState;
 class QDropEvent;
 class QTimer;
 
@@ -22,12 +22,12 @@ class FolderDropTarget final : public QObject
     Q_OBJECT
 
 public:
-    explicit FolderDropTarget(AppState &state, QObject *parent = nullptr);
+    explicit FolderDropTarget(CoreState &state, QObject *parent = nullptr);
 
     // Whether a drag now under way may be dropped on `folder` and is highlighted there: a drag of
     // photos from the grid or of another file, except onto the open folder while it is browsed
     // by itself.
-    static bool offers(const AppState &state, const QString &folder);
+    static bool offers(const CoreState &state, const QString &folder);
 
     // The drag is now over `folder` (nothing: over no folder). Moving within the same folder
     // changes nothing; any other change evaluates the highlight again and restarts the hold,
@@ -58,7 +58,7 @@ signals:
 private:
     void setTargeted(const std::optional<QString> &folder);
 
-    AppState &m_state;
+    CoreState &m_state;
     QTimer *m_hold = nullptr;
     std::optional<QString> m_over;
     std::optional<QString> m_targeted;

@@ -2,7 +2,7 @@
 
 #include "fileops/DragState.h"
 #include "fileops/OtherFiles.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "settings/Palette.h"
 #include "views/grid/GridCellMetrics.h"
 #include "views/grid/ThumbCell.h"
@@ -144,7 +144,7 @@ QString OtherFileCell::toolTip(const QString &url)
         + QStringLiteral("» con su app");
 }
 
-void OtherFileCell::drag(AppState &state, const QString &url, QWidget *source)
+void OtherFileCell::drag(CoreState &state, const QString &url, QWidget *source)
 {
     state.drag().setDraggingFile(url);
     auto *data = new QMimeData;

@@ -5,7 +5,7 @@
 #include <QRectF>
 #include <QString>
 
-class AppState;
+class CoreState;
 struct GridCellMetrics;
 class QPainter;
 class QWidget;
@@ -56,7 +56,7 @@ public:
 
     // Drags the file out of the grid from `source`, noting it as the file being dragged for the
     // application's own folders; the system is offered a copy. Returns when the drag has ended.
-    static void drag(AppState &state, const QString &url, QWidget *source);
+    static void drag(CoreState &state, const QString &url, QWidget *source);
 
     // "Doble clic para abrir «name» con su app".
     static QString toolTip(const QString &url);

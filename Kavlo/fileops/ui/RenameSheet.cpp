@@ -1,7 +1,7 @@
 #include "fileops/ui/RenameSheet.h"
 
 #include "ingest/ui/NamePatternEditor.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
@@ -274,7 +274,7 @@ QSize RenameRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
 
 // ---- The sheet ----------------------------------------------------------------------------------
 
-RenameSheet::RenameSheet(AppState &state, QDialog &dialog)
+RenameSheet::RenameSheet(CoreState &state, QDialog &dialog)
     : QWidget(&dialog)
     , m_dialog(dialog)
     , m_model(state)

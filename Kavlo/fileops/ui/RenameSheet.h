@@ -40,13 +40,13 @@ public:
 
 // The rename sheet: templates, options and the live preview of the selected photos' new names,
 // then the run's progress and its result. It shows a RenameSheetModel made when it opens; the
-// run belongs to AppState, and while it goes on the sheet cannot be closed.
+// run belongs to FileOpsState, and while it goes on the sheet cannot be closed.
 class RenameSheet final : public QWidget
 {
     Q_OBJECT
 
 public:
-    RenameSheet(AppState &state, QDialog &dialog);
+    RenameSheet(CoreState &state, QDialog &dialog);
     ~RenameSheet() override;
 
     RenameSheetModel &model() { return m_model; }

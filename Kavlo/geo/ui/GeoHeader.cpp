@@ -1,7 +1,7 @@
 #include "geo/ui/GeoHeader.h"
 
 #include "geo/GeoSheet.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
@@ -62,8 +62,10 @@ QPushButton *suggestionRow(const PlaceSuggestion &suggestion, bool first, QWidge
 
 } // namespace
 
-GeoHeader::GeoHeader(GeoSheet &sheet, AppState &state, QWidget *overlayParent, QWidget *parent)
-    : QWidget(parent), m_sheet(sheet), m_state(state)
+GeoHeader::GeoHeader(GeoSheet &sheet, CoreState &state, QWidget *overlayParent, QWidget *parent)
+    : QWidget(parent)
+    , m_sheet(sheet)
+    , m_state(state)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 12, 20, 12);

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class GeoSheet;
-class AppState;
+class CoreState;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -19,7 +19,7 @@ class GeoHeader final : public QWidget
     Q_OBJECT
 
 public:
-    GeoHeader(GeoSheet &sheet, AppState &state, QWidget *overlayParent, QWidget *parent = nullptr);
+    GeoHeader(GeoSheet &sheet, CoreState &state, QWidget *overlayParent, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
     QWidget *suggestionList() const { return m_list; }
@@ -40,7 +40,7 @@ private:
     void placeList();
 
     GeoSheet &m_sheet;
-    AppState &m_state;
+    CoreState &m_state;
     QLabel *m_subtitle = nullptr;
     QWidget *m_box = nullptr;
     QLineEdit *m_field = nullptr;

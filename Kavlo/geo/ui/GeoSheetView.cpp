@@ -1,6 +1,5 @@
 #include "geo/ui/GeoSheetView.h"
 
-#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/ClusterCard.h"
 #include "geo/ui/GeoFooter.h"
@@ -9,7 +8,8 @@
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
 #include "geo/ui/PhotoStrip.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "views/common/Accent.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -55,8 +55,11 @@ QLabel *secondary(QWidget *parent)
 
 } // namespace
 
-GeoSheetView::GeoSheetView(AppState &state, QDialog &dialog)
-    : QWidget(&dialog), m_state(state), m_sheet(new GeoSheet(state, this)), m_thumbs(new GeoThumbs(this))
+GeoSheetView::GeoSheetView(CoreState &state, QDialog &dialog)
+    : QWidget(&dialog)
+    , m_state(state)
+    , m_sheet(new GeoSheet(state.app(), this))
+    , m_thumbs(new GeoThumbs(this))
 {
     setObjectName(QStringLiteral("geoSheet"));
     m_sheet->size = sheetSize(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr);
@@ -104,7 +107,7 @@ GeoSheetView::GeoSheetView(AppState &state, QDialog &dialog)
     });
 
     connect(m_sheet, &GeoSheet::changed, this, &GeoSheetView::refresh);
-    connect(&state, &AppState::progressChanged, this, &GeoSheetView::refresh);
+    connect(&state, &CoreState::progressChanged, this, &GeoSheetView::refresh);
     refresh();
 }
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class ClusterCard;
 class GeoFooter;
 class GeoHeader;
@@ -27,7 +27,7 @@ class GeoSheetView : public QWidget
     Q_OBJECT
 
 public:
-    GeoSheetView(AppState &state, QDialog &dialog);
+    GeoSheetView(CoreState &state, QDialog &dialog);
     ~GeoSheetView() override;
 
     // The sheet's size for a dialog over `window` (none: no window).
@@ -50,7 +50,7 @@ private:
     QWidget *makeStripArea();
     void refresh();
 
-    AppState &m_state;
+    CoreState &m_state;
     GeoSheet *m_sheet = nullptr;
     GeoThumbs *m_thumbs = nullptr;
     MapView *m_map = nullptr;

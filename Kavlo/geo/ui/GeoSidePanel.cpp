@@ -1,8 +1,8 @@
 #include "geo/ui/GeoSidePanel.h"
 
 #include "geo/GeoSheet.h"
-#include "geo/ui/PlaceTab.h"
 #include "geo/ui/PlacesTab.h"
+#include "geo/ui/PlaceTab.h"
 #include "geo/ui/RouteTab.h"
 #include "views/common/SegmentedPicker.h"
 
@@ -11,8 +11,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-GeoSidePanel::GeoSidePanel(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, QWidget *parent)
-    : QWidget(parent), m_sheet(sheet)
+GeoSidePanel::GeoSidePanel(GeoSheet &sheet, CoreState &state, GeoThumbs &thumbs, QWidget *parent)
+    : QWidget(parent)
+    , m_sheet(sheet)
 {
     setFixedWidth(kWidth);
     auto *column = new QVBoxLayout(this);

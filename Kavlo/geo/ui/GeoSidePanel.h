@@ -4,7 +4,7 @@
 
 enum class GeoTab;
 
-class AppState;
+class CoreState;
 class GeoSheet;
 class GeoThumbs;
 class PlaceTab;
@@ -23,7 +23,7 @@ class GeoSidePanel final : public QWidget
 public:
     static constexpr int kWidth = 350;
 
-    GeoSidePanel(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, QWidget *parent = nullptr);
+    GeoSidePanel(GeoSheet &sheet, CoreState &state, GeoThumbs &thumbs, QWidget *parent = nullptr);
 
     PlaceTab *placeTab() const { return m_place; }
     RouteTab *routeTab() const { return m_route; }

@@ -1,15 +1,15 @@
 #include "geo/ui/PlaceTab.h"
 
-#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
-#include "views/common/WrapCheckBox.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
 #include "views/common/Symbol.h"
+#include "views/common/WrapCheckBox.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -70,8 +70,10 @@ QString PlaceTab::coordinateText(GeoCoordinate coordinate)
     return QString::asprintf("%.6f, %.6f", coordinate.lat, coordinate.lon);
 }
 
-PlaceTab::PlaceTab(GeoSheet &sheet, AppState &state, QWidget *parent)
-    : QWidget(parent), m_sheet(sheet), m_state(state)
+PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_sheet(sheet)
+    , m_state(state)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

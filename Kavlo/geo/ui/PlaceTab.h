@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class GeoSheet;
 class QCheckBox;
 class QLabel;
@@ -18,7 +18,7 @@ class PlaceTab final : public QWidget
     Q_OBJECT
 
 public:
-    PlaceTab(GeoSheet &sheet, AppState &state, QWidget *parent = nullptr);
+    PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent = nullptr);
 
     static QString placeButtonText(qsizetype movable);
     // Empty without locked photos.
@@ -42,7 +42,7 @@ public:
 
 private:
     GeoSheet &m_sheet;
-    AppState &m_state;
+    CoreState &m_state;
     QPushButton *m_pick = nullptr;
     QPushButton *m_take = nullptr;
     QWidget *m_point = nullptr;

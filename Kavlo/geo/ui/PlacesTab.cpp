@@ -1,13 +1,13 @@
 #include "geo/ui/PlacesTab.h"
 
-#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "geo/ui/SpotRow.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "settings/ui/Hint.h"
-#include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
+#include "settings/ui/SSection.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -19,8 +19,11 @@ QString PlacesTab::coordinateText(GeoCoordinate coordinate)
     return QString::asprintf("%.5f, %.5f", coordinate.lat, coordinate.lon);
 }
 
-PlacesTab::PlacesTab(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, QWidget *parent)
-    : QWidget(parent), m_sheet(sheet), m_state(state), m_thumbs(thumbs)
+PlacesTab::PlacesTab(GeoSheet &sheet, CoreState &state, GeoThumbs &thumbs, QWidget *parent)
+    : QWidget(parent)
+    , m_sheet(sheet)
+    , m_state(state)
+    , m_thumbs(thumbs)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

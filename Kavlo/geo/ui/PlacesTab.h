@@ -7,7 +7,7 @@
 #include <QUuid>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class GeoSheet;
 class GeoThumbs;
 class Hint;
@@ -22,7 +22,7 @@ class PlacesTab final : public QWidget
     Q_OBJECT
 
 public:
-    PlacesTab(GeoSheet &sheet, AppState &state, GeoThumbs &thumbs, QWidget *parent = nullptr);
+    PlacesTab(GeoSheet &sheet, CoreState &state, GeoThumbs &thumbs, QWidget *parent = nullptr);
 
     static QString coordinateText(GeoCoordinate coordinate);
 
@@ -44,7 +44,7 @@ private:
     void rebuildPlaces();
 
     GeoSheet &m_sheet;
-    AppState &m_state;
+    CoreState &m_state;
     GeoThumbs &m_thumbs;
     Hint *m_placesHint = nullptr;
     QVBoxLayout *m_placesBox = nullptr;

@@ -1,17 +1,17 @@
 #include "geo/ui/RouteTab.h"
 
-#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "geo/ui/RouteTimeline.h"
-#include "views/common/PlainText.h"
-#include "views/common/WrapCheckBox.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
+#include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/common/WrapCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,8 +84,11 @@ QString RouteTab::applyText(qsizetype matches)
                         : QStringLiteral("Situar ") + QString::number(matches) + QStringLiteral(" imágenes");
 }
 
-RouteTab::RouteTab(GeoSheet &sheet, AppState &state, QWidget *parent)
-    : QWidget(parent), m_sheet(sheet), m_state(state), m_chooser(&chooseWithDialog)
+RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_sheet(sheet)
+    , m_state(state)
+    , m_chooser(&chooseWithDialog)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

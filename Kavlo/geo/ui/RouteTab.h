@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+class CoreState;
 class GeoSheet;
 class QCheckBox;
 class QComboBox;
@@ -25,7 +25,7 @@ class RouteTab final : public QWidget
     Q_OBJECT
 
 public:
-    RouteTab(GeoSheet &sheet, AppState &state, QWidget *parent = nullptr);
+    RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent = nullptr);
 
     // Asks for the files to load (tests answer without a dialog).
     using FileChooser = std::function<QStringList(QWidget *parent)>;
@@ -67,7 +67,7 @@ private:
     void rebuildTracks();
 
     GeoSheet &m_sheet;
-    AppState &m_state;
+    CoreState &m_state;
     FileChooser m_chooser;
     QPushButton *m_load = nullptr;
     QProgressBar *m_spinner = nullptr;

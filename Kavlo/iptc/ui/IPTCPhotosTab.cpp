@@ -1,17 +1,17 @@
 #include "iptc/ui/IPTCPhotosTab.h"
 
-#include "iptc/IPTCState.h"
-#include "model/OpProgress.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCState.h"
 #include "iptc/IPTCTab.h"
 #include "iptc/IPTCTemplate.h"
 #include "iptc/ui/IPTCCard.h"
 #include "iptc/ui/IPTCFieldRow.h"
 #include "iptc/ui/IPTCListRow.h"
 #include "iptc/ui/IPTCThumb.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/CullingKeys.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
@@ -109,7 +109,7 @@ void layOutThumbnails(QWidget *stack, const IPTCEditor::PhotoList &photos)
 } // namespace
 
 IPTCPhotosTab::IPTCPhotosTab(
-    AppState &state, IPTCLibrary &library, std::function<void()> dismiss, QWidget *parent)
+    CoreState &state, IPTCLibrary &library, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_library(library)
@@ -159,8 +159,8 @@ IPTCPhotosTab::IPTCPhotosTab(
     connect(m_editor, &IPTCEditor::dirtyChanged, this, &IPTCPhotosTab::showBar);
     connect(&m_library, &IPTCLibrary::recentKeywordsChanged, this, &IPTCPhotosTab::showRows);
     connect(&m_library, &IPTCLibrary::codeListsChanged, this, &IPTCPhotosTab::showBar);
-    connect(&m_state, &AppState::progressChanged, this, &IPTCPhotosTab::showBar);
-    connect(&m_state, &AppState::visibleChanged, this, &IPTCPhotosTab::showBar);
+    connect(&m_state, &CoreState::progressChanged, this, &IPTCPhotosTab::showBar);
+    connect(&m_state, &CoreState::visibleChanged, this, &IPTCPhotosTab::showBar);
 
     showHeader();
     showRows();
@@ -344,7 +344,7 @@ void IPTCPhotosTab::manageTemplates()
     if (m_state.iptc().iptcTab() == IPTCTab::templates)
         return;
     // The switch replaces this tab, so it waits until the menu that asked is done.
-    AppState *state = &m_state;
+    CoreState *state = &m_state;
     QMetaObject::invokeMethod(
         state, [state] { state->iptc().setIptcTab(IPTCTab::templates); }, Qt::QueuedConnection);
 }

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class AppState;
+class CoreState;
 class IPTCEditor;
 class IPTCFieldRow;
 class IPTCLibrary;
@@ -36,7 +36,7 @@ class IPTCPhotosTab final : public QWidget
 
 public:
     // `dismiss` closes the window.
-    IPTCPhotosTab(AppState &state, IPTCLibrary &library, std::function<void()> dismiss,
+    IPTCPhotosTab(CoreState &state, IPTCLibrary &library, std::function<void()> dismiss,
         QWidget *parent = nullptr);
     ~IPTCPhotosTab() override;
 
@@ -110,7 +110,7 @@ private:
     void showThumbnails();
     void showBar();
 
-    AppState &m_state;
+    CoreState &m_state;
     IPTCLibrary &m_library;
     std::function<void()> m_dismiss;
     IPTCEditor *m_editor = nullptr;

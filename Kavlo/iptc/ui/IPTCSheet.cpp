@@ -6,7 +6,7 @@
 #include "iptc/ui/IPTCCodesTab.h"
 #include "iptc/ui/IPTCPhotosTab.h"
 #include "iptc/ui/IPTCTemplatesTab.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/Accent.h"
 #include "views/common/SegmentedPicker.h"
@@ -57,7 +57,7 @@ QString IPTCSheet::label(IPTCTab tab)
     return {};
 }
 
-IPTCSheet::IPTCSheet(AppState &state, QDialog &dialog)
+IPTCSheet::IPTCSheet(CoreState &state, QDialog &dialog)
     : QWidget(&dialog)
     , m_state(state)
     , m_dialog(dialog)

@@ -1,14 +1,14 @@
 #include "iptc/ui/IPTCTemplatesTab.h"
 
-#include "iptc/IPTCState.h"
-#include "model/OpProgress.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCState.h"
 #include "iptc/IPTCTemplateEdits.h"
 #include "iptc/ui/IPTCCard.h"
 #include "iptc/ui/IPTCFieldRow.h"
 #include "iptc/ui/IPTCLibraryTabLook.h"
 #include "iptc/ui/IPTCListRow.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "views/common/Accent.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/SegmentedPicker.h"
@@ -66,7 +66,7 @@ QWidget *makeRow(const QString &name, bool marked, QWidget *parent)
 } // namespace
 
 IPTCTemplatesTab::IPTCTemplatesTab(
-    AppState &state, IPTCLibrary &library, std::function<void()> dismiss, QWidget *parent)
+    CoreState &state, IPTCLibrary &library, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_library(library)
@@ -90,8 +90,8 @@ IPTCTemplatesTab::IPTCTemplatesTab(
         showValues();
     });
     connect(&m_library, &IPTCLibrary::recentKeywordsChanged, this, &IPTCTemplatesTab::showValues);
-    for (const auto signal : { &AppState::selectionChanged, &AppState::visibleChanged,
-             &AppState::currentIndexChanged, &AppState::progressChanged }) {
+    for (const auto signal : { &CoreState::selectionChanged, &CoreState::visibleChanged,
+             &CoreState::currentIndexChanged, &CoreState::progressChanged }) {
         connect(&m_state, signal, this, &IPTCTemplatesTab::showApply);
     }
     showList();
@@ -440,13 +440,13 @@ void IPTCTemplatesTab::applyToSelection(const QUuid &id)
 {
     if (m_state.progress())
         return;
-    const AppState::PhotoList photos = m_state.selectedPhotos();
+    const CoreState::PhotoList photos = m_state.selectedPhotos();
     if (photos.isEmpty()) {
         m_state.showToast(QStringLiteral("Selecciona antes las imágenes"));
         return;
     }
     // Closing may take this tab with it: keep what the write needs.
-    AppState &state = m_state;
+    CoreState &state = m_state;
     const std::optional<IPTCTemplate> chosen = m_library.templateWithID(id);
     if (m_dismiss)
         m_dismiss();

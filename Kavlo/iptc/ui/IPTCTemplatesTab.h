@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+class CoreState;
 class IPTCFieldRow;
 class IPTCLibrary;
 class IPTCListRow;
@@ -38,7 +38,7 @@ class IPTCTemplatesTab final : public QWidget
 
 public:
     // `dismiss` closes the window.
-    IPTCTemplatesTab(AppState &state, IPTCLibrary &library, std::function<void()> dismiss,
+    IPTCTemplatesTab(CoreState &state, IPTCLibrary &library, std::function<void()> dismiss,
         QWidget *parent = nullptr);
     ~IPTCTemplatesTab() override;
 
@@ -91,7 +91,7 @@ private:
     void showValues();
     void showApply();
 
-    AppState &m_state;
+    CoreState &m_state;
     IPTCLibrary &m_library;
     std::function<void()> m_dismiss;
     std::optional<QUuid> m_selected;

@@ -1,6 +1,6 @@
 #include "navigation/ui/FolderRow.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "navigation/FolderPath.h"
 #include "navigation/ui/FolderColors.h"
 #include "navigation/ui/SymbolDrawing.h"
@@ -62,7 +62,7 @@ QString volumeRowSymbol(const QString &icon)
     return icon;
 }
 
-FolderRow::FolderRow(const AppState &state, FolderNode::Ptr node, int depth, SidebarRole role,
+FolderRow::FolderRow(const CoreState &state, FolderNode::Ptr node, int depth, SidebarRole role,
     const QRect &rect, bool hovering, double hoverAmount)
     : m_state(&state)
     , m_node(std::move(node))

@@ -7,7 +7,7 @@
 #include <QPalette>
 #include <QRect>
 
-class AppState;
+class CoreState;
 class QPainter;
 
 // One row of the folder column as it is drawn in a given rectangle: an indent for its depth, a
@@ -18,7 +18,7 @@ class QPainter;
 class FolderRow final
 {
 public:
-    FolderRow(const AppState &state, FolderNode::Ptr node, int depth, SidebarRole role,
+    FolderRow(const CoreState &state, FolderNode::Ptr node, int depth, SidebarRole role,
         const QRect &rect, bool hovering = false, double hoverAmount = 0);
 
     // The height of every row.
@@ -50,7 +50,7 @@ private:
     int contentLeft() const;
     double lit() const;
 
-    const AppState *m_state = nullptr;
+    const CoreState *m_state = nullptr;
     FolderNode::Ptr m_node;
     int m_depth = 0;
     SidebarRole m_role = SidebarRole::folder;

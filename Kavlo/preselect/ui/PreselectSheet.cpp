@@ -1,8 +1,8 @@
 #include "preselect/ui/PreselectSheet.h"
 
 #include "model/Appearance.h"
-#include "model/AppState.h"
 #include "model/ColorClass.h"
+#include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
 #include "preselect/PreselectOptions.h"
 #include "preselect/PreselectRun.h"
@@ -63,7 +63,7 @@ QString colorEntry(int value)
 
 } // namespace
 
-PreselectSheet::PreselectSheet(AppState &state, QDialog &dialog)
+PreselectSheet::PreselectSheet(CoreState &state, QDialog &dialog)
     : QWidget(&dialog)
     , m_state(state)
     , m_dialog(dialog)
@@ -79,8 +79,8 @@ PreselectSheet::PreselectSheet(AppState &state, QDialog &dialog)
     layout->addWidget(divider(this));
     layout->addWidget(makeFooter());
 
-    connect(&m_state, &AppState::selectionChanged, this, &PreselectSheet::refreshCounts);
-    connect(&m_state, &AppState::visibleChanged, this, &PreselectSheet::refreshCounts);
+    connect(&m_state, &CoreState::selectionChanged, this, &PreselectSheet::refreshCounts);
+    connect(&m_state, &CoreState::visibleChanged, this, &PreselectSheet::refreshCounts);
     connect(&Appearance::shared(), &Appearance::labelsChanged, this,
         &PreselectSheet::refreshLabelNames);
     refreshCounts();
@@ -280,7 +280,7 @@ void PreselectSheet::start()
         return;
     PreselectOptions options = PreselectOptions::fromSettings(m_state.preferences());
     options.onlySelection = onlySelection() && m_state.selection().size() >= 2;
-    runPreselection(m_state, options);
+    runPreselection(m_state.app(), options);
 }
 
 void PreselectSheet::showEvent(QShowEvent *event)

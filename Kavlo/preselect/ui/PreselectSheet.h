@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -20,7 +20,7 @@ class PreselectSheet final : public QWidget
     Q_OBJECT
 
 public:
-    PreselectSheet(AppState &state, QDialog &dialog);
+    PreselectSheet(CoreState &state, QDialog &dialog);
 
     static constexpr QSize windowSize { 620, 680 };
 
@@ -45,7 +45,7 @@ private:
     void refreshLabelNames();
     void refreshShowChosen();
 
-    AppState &m_state;
+    CoreState &m_state;
     QDialog &m_dialog;
     bool m_proposed = false;
     QRadioButton *m_visibleChoice = nullptr;

@@ -3,8 +3,8 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/Appearance.h"
-#include "model/AppState.h"
 #include "model/ColorClass.h"
+#include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "search/ClientSelection.h"
@@ -81,11 +81,11 @@ std::optional<QSize> availableSize(const QDialog &dialog)
 
 } // namespace
 
-ClientSelectionSheet::ClientSelectionSheet(AppState &state, QDialog &dialog)
+ClientSelectionSheet::ClientSelectionSheet(CoreState &state, QDialog &dialog)
     : QWidget(&dialog)
     , m_state(state)
     , m_dialog(dialog)
-    , m_selection(new ClientSelection(state, this))
+    , m_selection(new ClientSelection(state.app(), this))
 {
     setObjectName(QStringLiteral("clientSelectionSheet"));
     const QSize size = ClientSelection::preferredSize(availableSize(dialog));

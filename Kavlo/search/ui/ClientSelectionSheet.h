@@ -3,7 +3,7 @@
 #include <QSet>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class ClientSelection;
 class QCheckBox;
 class QComboBox;
@@ -30,7 +30,7 @@ public:
         QLabel *value = nullptr;
     };
 
-    ClientSelectionSheet(AppState &state, QDialog &dialog);
+    ClientSelectionSheet(CoreState &state, QDialog &dialog);
     ~ClientSelectionSheet() override;
 
     ClientSelection &selection() const { return *m_selection; }
@@ -53,7 +53,7 @@ public:
     QPushButton *applyButton() const { return m_apply; }
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     QDialog &m_dialog;
     ClientSelection *m_selection = nullptr;
     QWidget *m_messageColumn = nullptr;

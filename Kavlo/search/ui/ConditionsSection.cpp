@@ -1,6 +1,6 @@
 #include "search/ui/ConditionsSection.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "model/SearchQuery.h"
 #include "model/SearchWords.h"
@@ -52,7 +52,7 @@ void setTextColor(QLabel *label, const QColor &color)
 
 } // namespace
 
-ConditionsSection::ConditionsSection(AppState &state, QWidget *parent)
+ConditionsSection::ConditionsSection(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -75,9 +75,8 @@ ConditionsSection::ConditionsSection(AppState &state, QWidget *parent)
     });
     for (const auto signal : {&SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged})
         connect(&m_state.search(), signal, this, &ConditionsSection::refreshSummary);
-    for (const auto signal :
-         {&AppState::folderChanged, &AppState::browseModeChanged, &AppState::photosChanged,
-          &AppState::metaDoneChanged}) {
+    for (const auto signal : { &CoreState::folderChanged, &CoreState::browseModeChanged,
+             &CoreState::photosChanged, &CoreState::metaDoneChanged }) {
         connect(&m_state, signal, this, &ConditionsSection::refreshSummary);
     }
     syncRows();

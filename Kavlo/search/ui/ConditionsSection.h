@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/PhotoList.h"
 #include "model/SearchField.h"
 #include "model/SearchQuery.h"
@@ -13,7 +13,7 @@
 
 #include <functional>
 
-class AppState;
+class CoreState;
 class QAbstractButton;
 class QFrame;
 class QLabel;
@@ -25,7 +25,7 @@ class SegmentedPicker;
 
 // The conditions of the advanced search sheet and, under them, the search in words: a header
 // with the choice between every condition and any one, a row per rule of
-// `AppState::advancedDraft`, a menu and chips that add a condition, then the summary box with
+// `SearchState::advancedDraft`, a menu and chips that add a condition, then the summary box with
 // the headline, a line per complete condition and, where the scope is what the grid shows, how
 // many of the loaded photos match. Everything is edited in place in the draft and everything
 // shown follows the state, whoever changes it; the summary is worked out again when the draft,
@@ -38,7 +38,7 @@ class ConditionsSection final : public QWidget
     Q_OBJECT
 
 public:
-    ConditionsSection(AppState &state, QWidget *parent);
+    ConditionsSection(CoreState &state, QWidget *parent);
 
     // The twelve fields offered as chips, in order.
     static const QList<SearchField> &chipFields();
@@ -86,7 +86,7 @@ private:
     void refreshSummary();
     void countSlice(quint64 generation);
 
-    AppState &m_state;
+    CoreState &m_state;
     SegmentedPicker *m_allPicker = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QHash<QUuid, SearchRuleRow *> m_rows;

@@ -1,6 +1,6 @@
 #include "search/ui/FacetTab.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FacetGroup.h"
 #include "model/PhotoFilter.h"
 #include "search/FacetTabModel.h"
@@ -59,10 +59,10 @@ QWidget *groupHeader(const FacetGroup &group, QWidget *parent)
 
 } // namespace
 
-FacetTab::FacetTab(AppState &state, QWidget *parent)
+FacetTab::FacetTab(CoreState &state, QWidget *parent)
     : QScrollArea(parent)
     , m_state(state)
-    , m_model(new FacetTabModel(state, this))
+    , m_model(new FacetTabModel(state.app(), this))
 {
     setObjectName(QStringLiteral("facetTab"));
     setWidgetResizable(true);
@@ -136,7 +136,8 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
     setWidget(content);
 
     connect(m_clearAll, &QPushButton::clicked, this, [this] { FacetRules::clearAll(*m_model); });
-    connect(m_select, &QPushButton::clicked, this, [this] { FacetRules::selectVisible(m_state); });
+    connect(m_select, &QPushButton::clicked, this,
+        [this] { FacetRules::selectVisible(m_state.app()); });
     connect(m_model, &FacetTabModel::changed, this, [this] {
         if (isVisible())
             refresh();
@@ -146,7 +147,7 @@ FacetTab::FacetTab(AppState &state, QWidget *parent)
     // Counts asked for while shown land even if the tab was hidden since.
     connect(m_model, &FacetTabModel::counted, this, &FacetTab::refresh);
     for (const auto signal :
-        { &AppState::visibleChanged, &AppState::metaDoneChanged, &AppState::metaTotalChanged }) {
+        { &CoreState::visibleChanged, &CoreState::metaDoneChanged, &CoreState::metaTotalChanged }) {
         connect(&state, signal, this, &FacetTab::showCounters);
     }
     refresh();
@@ -193,10 +194,10 @@ void FacetTab::refresh()
 
 void FacetTab::showCounters()
 {
-    m_count->setText(FacetRules::countLine(m_state));
-    m_select->setText(FacetRules::selectTitle(m_state));
+    m_count->setText(FacetRules::countLine(m_state.app()));
+    m_select->setText(FacetRules::selectTitle(m_state.app()));
     m_select->setEnabled(!m_state.visible().isEmpty());
-    const std::optional<QString> line = FacetRules::readingLine(m_state);
+    const std::optional<QString> line = FacetRules::readingLine(m_state.app());
     m_reading->setVisible(bool(line));
     if (line) {
         m_readingBar->setRange(0, std::max(m_state.metaTotal(), 1));

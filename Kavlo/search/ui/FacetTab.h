@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QScrollArea>
 
-class AppState;
+class CoreState;
 class FacetSectionView;
 class FacetTabModel;
 class QLabel;
@@ -22,7 +22,7 @@ class FacetTab final : public QScrollArea
     Q_OBJECT
 
 public:
-    explicit FacetTab(AppState &state, QWidget *parent = nullptr);
+    explicit FacetTab(CoreState &state, QWidget *parent = nullptr);
 
     FacetTabModel &model() const { return *m_model; }
     // Shows the state's counters now, and the model's groups once counted (asking for them
@@ -36,7 +36,7 @@ private:
     // The count line, the select button and the reading progress.
     void showCounters();
 
-    AppState &m_state;
+    CoreState &m_state;
     FacetTabModel *m_model = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_clearAll = nullptr;

@@ -1,6 +1,6 @@
 #include "search/ui/InfoPanel.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
 #include "search/ui/FacetTab.h"
@@ -18,7 +18,7 @@ const QString kInfoTab = QStringLiteral("infoTab");
 
 } // namespace
 
-InfoPanel::InfoPanel(AppState &state, QWidget *parent)
+InfoPanel::InfoPanel(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -53,7 +53,7 @@ InfoPanel::InfoPanel(AppState &state, QWidget *parent)
         if (key == kInfoTab)
             showTab();
     });
-    connect(&state, &AppState::filterChanged, this, &InfoPanel::showFilterCount);
+    connect(&state, &CoreState::filterChanged, this, &InfoPanel::showFilterCount);
     showTab();
     showFilterCount();
 }

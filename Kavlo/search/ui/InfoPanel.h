@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class FacetTab;
 class InfoTab;
 class QStackedWidget;
@@ -16,7 +16,7 @@ class InfoPanel final : public QWidget
     Q_OBJECT
 
 public:
-    explicit InfoPanel(AppState &state, QWidget *parent = nullptr);
+    explicit InfoPanel(CoreState &state, QWidget *parent = nullptr);
 
     SegmentedPicker *picker() const { return m_picker; }
     InfoTab *infoTab() const { return m_info; }
@@ -26,7 +26,7 @@ private:
     void showTab();
     void showFilterCount();
 
-    AppState &m_state;
+    CoreState &m_state;
     SegmentedPicker *m_picker = nullptr;
     QStackedWidget *m_pages = nullptr;
     InfoTab *m_info = nullptr;

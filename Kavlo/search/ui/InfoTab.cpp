@@ -1,7 +1,7 @@
 #include "search/ui/InfoTab.h"
 
 #include "model/Appearance.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "search/InfoLines.h"
 #include "search/ui/AllDataSection.h"
@@ -114,7 +114,7 @@ QWidget *markLine(const Photo &photo, QWidget *parent)
 
 } // namespace
 
-InfoTab::InfoTab(AppState &state, QWidget *parent)
+InfoTab::InfoTab(CoreState &state, QWidget *parent)
     : QScrollArea(parent)
     , m_state(state)
 {
@@ -133,13 +133,13 @@ InfoTab::InfoTab(AppState &state, QWidget *parent)
     pictures->addWidget(new ExposureStrip(state, content));
     m_layout->addLayout(pictures);
     m_layout->addSpacing(10 - m_layout->spacing());
-    m_layout->addWidget(new ZoomControl(state, content));
+    m_layout->addWidget(new ZoomControl(state.app(), content));
     m_layout->addWidget(divider(content));
     m_layout->addStretch(1);
     setWidget(content);
 
-    for (const auto signal : { &AppState::modeChanged, &AppState::selectionChanged,
-             &AppState::visibleChanged, &AppState::currentIndexChanged }) {
+    for (const auto signal : { &CoreState::modeChanged, &CoreState::selectionChanged,
+             &CoreState::visibleChanged, &CoreState::currentIndexChanged }) {
         connect(&state, signal, this, &InfoTab::scheduleRefresh);
     }
     refresh();
@@ -309,7 +309,7 @@ QWidget *InfoTab::makeSection(int sectionIndex, const QList<std::shared_ptr<Phot
                         if (item.action == InfoMenuItem::Action::copy)
                             QGuiApplication::clipboard()->setText(current.text);
                         else
-                            InfoLines::perform(m_state, item);
+                            InfoLines::perform(m_state.app(), item);
                     });
                 }
                 menu->popup(line->mapToGlobal(point));

@@ -5,7 +5,7 @@
 #include <memory>
 
 class AllDataSection;
-class AppState;
+class CoreState;
 class Photo;
 class QVBoxLayout;
 
@@ -19,7 +19,7 @@ class InfoTab final : public QScrollArea
     Q_OBJECT
 
 public:
-    explicit InfoTab(AppState &state, QWidget *parent = nullptr);
+    explicit InfoTab(CoreState &state, QWidget *parent = nullptr);
 
     // Lays the described part out now (it otherwise follows the state by itself).
     void refresh();
@@ -29,7 +29,7 @@ private:
     void watchTargets(const QList<std::shared_ptr<Photo>> &targets);
     QWidget *makeSection(int sectionIndex, const QList<std::shared_ptr<Photo>> &targets);
 
-    AppState &m_state;
+    CoreState &m_state;
     QVBoxLayout *m_layout = nullptr;
     // The part that follows the targets, made anew on each refresh.
     QWidget *m_body = nullptr;

@@ -2,7 +2,7 @@
 
 #include "catalog/FolderSearchCenter.h"
 #include "catalog/ui/FolderResultsDropdown.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/CullingKeys.h"
 #include "model/PhotoFilter.h"
 #include "search/SearchState.h"
@@ -34,7 +34,7 @@ QString withKey(const QString &text, const QString &keySymbols)
 
 } // namespace
 
-QuickSearchField::QuickSearchField(AppState &state, QWidget *parent)
+QuickSearchField::QuickSearchField(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -98,10 +98,10 @@ QuickSearchField::QuickSearchField(AppState &state, QWidget *parent)
                               &SearchState::searchRunningChanged}) {
         connect(&m_state.search(), signal, this, &QuickSearchField::refresh);
     }
-    connect(&m_state, &AppState::filterChanged, this, &QuickSearchField::refresh);
+    connect(&m_state, &CoreState::filterChanged, this, &QuickSearchField::refresh);
 
     FolderSearchCenter &center = FolderSearchCenter::shared();
-    m_dropdown = new FolderResultsDropdown(m_state, center, this);
+    m_dropdown = new FolderResultsDropdown(m_state.app(), center, this);
     m_dropdown->hide();
     m_fade = new QPropertyAnimation(m_dropdown, "opacity", this);
     m_fade->setDuration(150);

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class FolderResultsDropdown;
 class QFrame;
 class QLabel;
@@ -27,7 +27,7 @@ public:
     static constexpr int kActiveWidth = 170;
     static constexpr int kIdleWidth = 58;
 
-    explicit QuickSearchField(AppState &state, QWidget *parent = nullptr);
+    explicit QuickSearchField(CoreState &state, QWidget *parent = nullptr);
     ~QuickSearchField() override;
 
     QLineEdit *textField() const { return m_text; }
@@ -58,7 +58,7 @@ private:
     void refreshDropdown();
     void placeDropdown();
 
-    AppState &m_state;
+    CoreState &m_state;
     QLabel *m_symbol = nullptr;
     QLineEdit *m_text = nullptr;
     QProgressBar *m_spinner = nullptr;

@@ -1,6 +1,6 @@
 #include "search/ui/ScopeSection.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
@@ -146,7 +146,7 @@ void ScopeTile::leaveEvent(QEvent *event)
 }
 
 ScopeSection::ScopeSection(
-    AppState &state, std::function<void()> chooseOtherFolder, QWidget *parent)
+    CoreState &state, std::function<void()> chooseOtherFolder, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_chooseOtherFolder(std::move(chooseOtherFolder))
@@ -172,7 +172,7 @@ ScopeSection::ScopeSection(
         QStringLiteral("info.circle"), QString(), 11.5, this, &m_note);
     column->addWidget(m_noteRow);
 
-    connect(&m_state, &AppState::folderChanged, this, &ScopeSection::refresh);
+    connect(&m_state, &CoreState::folderChanged, this, &ScopeSection::refresh);
     for (const auto signal : { &SearchState::advancedScopeChanged, &SearchState::advancedOtherChanged })
         connect(&m_state.search(), signal, this, &ScopeSection::refresh);
     refresh();

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+class CoreState;
 class QGraphicsOpacityEffect;
 class QLabel;
 
@@ -61,7 +61,7 @@ class ScopeSection final : public QWidget
 
 public:
     ScopeSection(
-        AppState &state, std::function<void()> chooseOtherFolder, QWidget *parent = nullptr);
+        CoreState &state, std::function<void()> chooseOtherFolder, QWidget *parent = nullptr);
 
     ScopeTile *tile(SearchScope scope) const;
     // The explanation line shown under the tiles; empty when none shows.
@@ -76,7 +76,7 @@ private:
     void activate(SearchScope scope);
     void refresh();
 
-    AppState &m_state;
+    CoreState &m_state;
     std::function<void()> m_chooseOtherFolder;
     QList<ScopeTile *> m_tiles;
     QWidget *m_noteRow = nullptr;

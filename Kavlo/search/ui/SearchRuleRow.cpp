@@ -1,7 +1,7 @@
 #include "search/ui/SearchRuleRow.h"
 
 #include "model/Appearance.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/SearchQuery.h"
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
@@ -114,7 +114,7 @@ QString daysSuffix(int days)
 
 } // namespace
 
-SearchRuleRow::SearchRuleRow(AppState &state, const QUuid &ruleId, QWidget *parent)
+SearchRuleRow::SearchRuleRow(CoreState &state, const QUuid &ruleId, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_ruleId(ruleId)

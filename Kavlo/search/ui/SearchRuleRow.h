@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+class CoreState;
 class QAbstractButton;
 class QComboBox;
 class QDateEdit;
@@ -23,7 +23,7 @@ class QToolButton;
 // The editor of one condition of the advanced-search draft, in one line: the field's symbol, a
 // menu of fields, the operator, an editor of the value that suits the field and the operator,
 // and a button that removes the condition. Every change is written at once into the rule of
-// `AppState::advancedDraft` with the row's id, and the row follows that rule whoever changes it;
+// `SearchState::advancedDraft` with the row's id, and the row follows that rule whoever changes it;
 // it keeps no copy. Values are stored as typed and never cleared: a value the current editor
 // does not show stays in the rule and comes back with its editor. The border tells whether the
 // rule is complete.
@@ -32,7 +32,7 @@ class SearchRuleRow final : public QWidget
     Q_OBJECT
 
 public:
-    SearchRuleRow(AppState &state, const QUuid &ruleId, QWidget *parent = nullptr);
+    SearchRuleRow(CoreState &state, const QUuid &ruleId, QWidget *parent = nullptr);
 
     const QUuid &ruleId() const { return m_ruleId; }
     // Whether the remove button acts; off, it is drawn faint and does nothing.
@@ -84,7 +84,7 @@ private:
     void refreshRemoveIcon();
     void showEditors(const SearchRule &rule);
 
-    AppState &m_state;
+    CoreState &m_state;
     QUuid m_ruleId;
     bool m_canRemove = true;
     bool m_hover = false;

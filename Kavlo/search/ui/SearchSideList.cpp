@@ -1,6 +1,6 @@
 #include "search/ui/SearchSideList.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "search/SearchState.h"
 #include "search/ui/AdvancedSearchSheetLook.h"
 #include "views/common/Accent.h"
@@ -138,7 +138,7 @@ QSize SideItem::minimumSizeHint() const
     return layout()->minimumSize();
 }
 
-SearchSideList::SearchSideList(AppState &state, QWidget *parent)
+SearchSideList::SearchSideList(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_examples(SearchExamples::all())

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 class QLabel;
 class QVBoxLayout;
 
@@ -59,7 +59,7 @@ class SearchSideList final : public QWidget
     Q_OBJECT
 
 public:
-    explicit SearchSideList(AppState &state, QWidget *parent = nullptr);
+    explicit SearchSideList(CoreState &state, QWidget *parent = nullptr);
 
     // Shows these lists, replacing the entries shown before.
     void setLists(const QList<SavedSearch> &saved, const QList<SavedSearch> &recent);
@@ -79,7 +79,7 @@ private:
     QWidget *section(const QString &symbol, const QString &title, QVBoxLayout **entries);
     void refreshHighlights();
 
-    AppState &m_state;
+    CoreState &m_state;
     QList<SavedSearch> m_saved;
     QList<SavedSearch> m_recent;
     QList<SearchExamples::Example> m_examples;

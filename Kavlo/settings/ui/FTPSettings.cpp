@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-FTPSettings::FTPSettings(AppState &state, QWidget *parent)
+FTPSettings::FTPSettings(CoreState &state, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);

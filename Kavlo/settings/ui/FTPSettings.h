@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class QLabel;
 class SettingsHeader;
 class UploadSheet;
@@ -14,7 +14,7 @@ class FTPSettings final : public QWidget
     Q_OBJECT
 
 public:
-    explicit FTPSettings(AppState &state, QWidget *parent = nullptr);
+    explicit FTPSettings(CoreState &state, QWidget *parent = nullptr);
 
     // The paragraph under the header.
     static QString explanation();

@@ -2,8 +2,8 @@
 
 #include "fileops/FileOpsState.h"
 #include "ingest/ImportHistory.h"
-#include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "model/CoreState.h"
 #include "model/Prefs.h"
 #include "navigation/Navigator.h"
 #include "platform/prefs/Preferences.h"
@@ -35,7 +35,7 @@ QWidget *sectionContent()
 
 } // namespace
 
-FileSettings::FileSettings(AppState &state, QWidget *parent)
+FileSettings::FileSettings(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_preferences(state.preferences())

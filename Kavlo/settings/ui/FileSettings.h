@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class Preferences;
 class QCheckBox;
 class QComboBox;
@@ -19,7 +19,7 @@ class FileSettings final : public QWidget
     Q_OBJECT
 
 public:
-    explicit FileSettings(AppState &state, QWidget *parent = nullptr);
+    explicit FileSettings(CoreState &state, QWidget *parent = nullptr);
 
     // The import history was forgotten while this pane is shown.
     bool historyCleared() const { return m_historyCleared; }
@@ -40,7 +40,7 @@ private:
     void refreshDestinations();
     void refreshHistory();
 
-    AppState &m_state;
+    CoreState &m_state;
     Preferences &m_preferences;
     bool m_historyCleared = false;
     bool m_clearingHistory = false;

@@ -1,7 +1,7 @@
 #include "settings/ui/HelpWindow.h"
 
 #include "app/PhotoCommands.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/HelpNavigation.h"
 #include "settings/HelpSections.h"
@@ -46,7 +46,7 @@ void openWebManual(const QString &section)
 
 } // namespace
 
-QString HelpWindow::contextSection(const AppState &state)
+QString HelpWindow::contextSection(const CoreState &state)
 {
     const QWidget *active = QApplication::activeWindow();
     if (active && active->objectName().contains(QLatin1String("settings"), Qt::CaseInsensitive))

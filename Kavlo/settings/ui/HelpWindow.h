@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class QTextBrowser;
 class QUrl;
 
@@ -19,7 +19,7 @@ class HelpWindow final : public QWidget
 public:
     // The section for what is in front: "ajustes-" and the stored "settingsTab" ("general" when
     // none) while the settings window is active, else the open sheet's section, else none.
-    static QString contextSection(const AppState &state);
+    static QString contextSection(const CoreState &state);
     // Shows the help at `section`, or at its start when empty: a jump within the index when it
     // is on show, else the index loaded at the section. Without the pages, the manual on the
     // maker's site opens in the browser at that section.

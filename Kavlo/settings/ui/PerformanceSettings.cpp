@@ -4,8 +4,8 @@
 #include "imaging/DiskImageCache.h"
 #include "imaging/PerfMeter.h"
 #include "imaging/ui/PerfReportView.h"
-#include "model/AppState.h"
 #include "model/BackgroundTask.h"
+#include "model/CoreState.h"
 #include "model/Prefs.h"
 #include "model/ThumbField.h"
 #include "people/FaceCache.h"
@@ -58,17 +58,17 @@ void selectData(QComboBox *picker, const QVariant &stored)
 
 } // namespace
 
-PerformanceSettings::PerformanceSettings(AppState &state, QWidget *parent)
+PerformanceSettings::PerformanceSettings(CoreState &state, QWidget *parent)
     : PerformanceSettings(
         state, DiskImageCache::thumbs(), DiskImageCache::previews(), nullptr, parent)
 { }
 
-PerformanceSettings::PerformanceSettings(AppState &state, DiskImageCache &thumbs,
+PerformanceSettings::PerformanceSettings(CoreState &state, DiskImageCache &thumbs,
     DiskImageCache &previews, FaceCache &faces, QWidget *parent)
     : PerformanceSettings(state, thumbs, previews, &faces, parent)
 { }
 
-PerformanceSettings::PerformanceSettings(AppState &state, DiskImageCache &thumbs,
+PerformanceSettings::PerformanceSettings(CoreState &state, DiskImageCache &thumbs,
     DiskImageCache &previews, FaceCache *faces, QWidget *parent)
     : QWidget(parent)
     , m_state(state)

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 class BusySpinner;
 class DiskImageCache;
 class FaceCache;
@@ -24,9 +24,9 @@ class PerformanceSettings final : public QWidget
     Q_OBJECT
 
 public:
-    explicit PerformanceSettings(AppState &state, QWidget *parent = nullptr);
+    explicit PerformanceSettings(CoreState &state, QWidget *parent = nullptr);
     // A pane over the given caches in place of the application's own.
-    PerformanceSettings(AppState &state, DiskImageCache &thumbs, DiskImageCache &previews,
+    PerformanceSettings(CoreState &state, DiskImageCache &thumbs, DiskImageCache &previews,
         FaceCache &faces, QWidget *parent = nullptr);
     ~PerformanceSettings() override;
 
@@ -53,14 +53,14 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    PerformanceSettings(AppState &state, DiskImageCache &thumbs, DiskImageCache &previews,
+    PerformanceSettings(CoreState &state, DiskImageCache &thumbs, DiskImageCache &previews,
         FaceCache *faces, QWidget *parent);
     void refresh();
     void measurePreviews(quint64 round);
     void setCacheSize(std::optional<qint64> bytes);
     void setPreviewCacheSize(std::optional<qint64> bytes);
 
-    AppState &m_state;
+    CoreState &m_state;
     Preferences &m_preferences;
     DiskImageCache &m_thumbs;
     DiskImageCache &m_previews;

@@ -1,7 +1,7 @@
 #include "settings/ui/PreviewSettings.h"
 
 #include "model/Appearance.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Prefs.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/FormRows.h"
@@ -90,7 +90,7 @@ QString PreviewSettings::sizeText(double size)
     return QString::number(std::trunc(shown) + 0.0, 'f', 0) + QStringLiteral(" pt");
 }
 
-PreviewSettings::PreviewSettings(AppState &state, QWidget *parent)
+PreviewSettings::PreviewSettings(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_preferences(state.preferences())
 {

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class Preferences;
 class QCheckBox;
 class QComboBox;
@@ -36,7 +36,7 @@ public:
         static Values read(const Preferences &preferences);
     };
 
-    explicit PreviewSettings(AppState &state, QWidget *parent = nullptr);
+    explicit PreviewSettings(CoreState &state, QWidget *parent = nullptr);
 
     // What the value label beside the size slider says for a stored size: its whole part
     // (not the nearest) and " pt"; a size that is not a number shows the default's.

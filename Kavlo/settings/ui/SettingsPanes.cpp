@@ -2,7 +2,7 @@
 
 #include "catalog/ui/CatalogPanel.h"
 #include "model/Appearance.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/AboutSettings.h"
 #include "settings/ui/BackupSettings.h"
@@ -21,7 +21,7 @@
 namespace {
 
 // The catalogue brings no scrolling of its own: the window scrolls it.
-QWidget *scrolledCatalog(AppState &state)
+QWidget *scrolledCatalog(CoreState &state)
 {
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -34,10 +34,10 @@ QWidget *scrolledCatalog(AppState &state)
 
 } // namespace
 
-QWidget *makeSettingsPane(const QString &id, AppState &state)
+QWidget *makeSettingsPane(const QString &id, CoreState &state)
 {
     if (id == QLatin1String("etiquetas"))
-        return new LabelSettings(state, Appearance::shared());
+        return new LabelSettings(state.app(), Appearance::shared());
     if (id == QLatin1String("miniaturas"))
         return new ThumbSettings(state);
     if (id == QLatin1String("vista"))
@@ -56,5 +56,5 @@ QWidget *makeSettingsPane(const QString &id, AppState &state)
         return new ShortcutsSettings();
     if (id == QLatin1String("acerca"))
         return new AboutSettings;
-    return new GeneralSettings(state);
+    return new GeneralSettings(state.app());
 }

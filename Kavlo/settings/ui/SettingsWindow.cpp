@@ -1,6 +1,6 @@
 #include "settings/ui/SettingsWindow.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/CullingKeys.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/HelpSections.h"
@@ -122,7 +122,7 @@ private:
 
 } // namespace
 
-SettingsWindow::SettingsWindow(AppState &state, QWidget *parent)
+SettingsWindow::SettingsWindow(CoreState &state, QWidget *parent)
     : SettingsWindow(
         state.preferences(), [&state](const QString &id) { return makeSettingsPane(id, state); },
         parent)

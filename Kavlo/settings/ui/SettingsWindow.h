@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class AppState;
+class CoreState;
 class Preferences;
 class QAbstractButton;
 class QStackedLayout;
@@ -37,7 +37,7 @@ public:
     using PaneFactory = std::function<QWidget *(const QString &id)>;
 
     // The panes of the application (makeSettingsPane) over the state's preferences.
-    explicit SettingsWindow(AppState &state, QWidget *parent = nullptr);
+    explicit SettingsWindow(CoreState &state, QWidget *parent = nullptr);
     // The panes `makePane` makes, over `preferences`.
     SettingsWindow(Preferences &preferences, PaneFactory makePane, QWidget *parent = nullptr);
 

@@ -1,7 +1,7 @@
 #include "tether/ui/CameraPill.h"
 
+#include "model/CoreState.h"
 #include "model/SheetKind.h"
-#include "model/AppState.h"
 #include "platform/workspace/Workspace.h"
 #include "tether/CameraHub.h"
 #include "views/common/PlainText.h"
@@ -29,7 +29,7 @@ QColor green(qreal alpha = 1)
 
 } // namespace
 
-CameraPill::CameraPill(AppState &state, CameraHub *hub, QWidget *parent)
+CameraPill::CameraPill(CoreState &state, CameraHub *hub, QWidget *parent)
     : QAbstractButton(parent)
     , m_state(state)
     , m_hub(hub ? *hub : CameraHub::shared())

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 
-class AppState;
+class CoreState;
 class CameraHub;
 
 // The capsule in the top bar while camera reception runs: a green dot, the camera symbol (cable,
@@ -16,7 +16,7 @@ class CameraPill final : public QAbstractButton
 
 public:
     // Over the application's hub unless another is given.
-    explicit CameraPill(AppState &state, CameraHub *hub = nullptr, QWidget *parent = nullptr);
+    explicit CameraPill(CoreState &state, CameraHub *hub = nullptr, QWidget *parent = nullptr);
 
     bool isHovered() const { return m_hover; }
     // The symbol shown now: "camera.fill" or "wifi".
@@ -35,7 +35,7 @@ private:
     void sync();
     QFont countFont() const;
 
-    AppState &m_state;
+    CoreState &m_state;
     CameraHub &m_hub;
     bool m_hover = false;
 };

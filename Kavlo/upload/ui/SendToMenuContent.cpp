@@ -1,6 +1,6 @@
 #include "upload/ui/SendToMenuContent.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "upload/EditorApp.h"
 #include "upload/UploadState.h"
 
@@ -8,7 +8,7 @@
 #include <QMenu>
 
 void SendToMenuContent::fill(
-    QMenu *menu, AppState &state, const std::optional<QList<std::shared_ptr<Photo>>> &photos)
+    QMenu *menu, CoreState &state, const std::optional<QList<std::shared_ptr<Photo>>> &photos)
 {
     const QList<EditorApp> editors = EditorApp::installed();
     for (const EditorApp &editor : editors) {

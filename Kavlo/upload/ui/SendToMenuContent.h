@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 class Photo;
 class QMenu;
 
@@ -16,5 +16,5 @@ class SendToMenuContent final
 public:
     // Adds the items to `menu`; `photos` none means the selection.
     static void fill(
-        QMenu *menu, AppState &state, const std::optional<QList<std::shared_ptr<Photo>>> &photos);
+        QMenu *menu, CoreState &state, const std::optional<QList<std::shared_ptr<Photo>>> &photos);
 };

@@ -2,8 +2,8 @@
 
 #include "export/ui/ExportSheetWidgets.h"
 #include "model/Appearance.h"
-#include "model/AppState.h"
 #include "model/ColorClass.h"
+#include "model/CoreState.h"
 #include "settings/ui/HelpButton.h"
 #include "upload/ui/UploadSheetForm.h"
 #include "upload/UploadQueue.h"
@@ -90,16 +90,16 @@ QString prominentStyle()
 
 } // namespace
 
-UploadSheet::UploadSheet(AppState &state, QDialog &dialog)
+UploadSheet::UploadSheet(CoreState &state, QDialog &dialog)
     : UploadSheet(state, &dialog, UploadStore::shared(), UploadQueue::shared(), &dialog)
 { }
 
-UploadSheet::UploadSheet(AppState &state, QWidget *parent)
+UploadSheet::UploadSheet(CoreState &state, QWidget *parent)
     : UploadSheet(state, nullptr, UploadStore::shared(), UploadQueue::shared(), parent)
 { }
 
 UploadSheet::UploadSheet(
-    AppState &state, QDialog *dialog, UploadStore &store, UploadQueue &queue, QWidget *parent)
+    CoreState &state, QDialog *dialog, UploadStore &store, UploadQueue &queue, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_dialog(dialog)
@@ -150,9 +150,9 @@ UploadSheet::UploadSheet(
         refreshRight();
     });
     connect(&Appearance::shared(), &Appearance::labelsChanged, this, &UploadSheet::refreshRows);
-    connect(&m_state, &AppState::selectionChanged, this, &UploadSheet::refreshCounts);
-    connect(&m_state, &AppState::visibleChanged, this, &UploadSheet::refreshCounts);
-    connect(&m_state, &AppState::currentIndexChanged, this, &UploadSheet::refreshCounts);
+    connect(&m_state, &CoreState::selectionChanged, this, &UploadSheet::refreshCounts);
+    connect(&m_state, &CoreState::visibleChanged, this, &UploadSheet::refreshCounts);
+    connect(&m_state, &CoreState::currentIndexChanged, this, &UploadSheet::refreshCounts);
     connect(&m_uploads, &UploadQueue::jobsChanged, this, &UploadSheet::refreshCounts);
 
     m_model->restoreSelection();

@@ -6,7 +6,7 @@
 #include <QUuid>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class QAbstractButton;
 class QLabel;
 class QListWidget;
@@ -29,11 +29,11 @@ class UploadSheet final : public QWidget
 
 public:
     // The sheet over the main window, closed through `dialog`.
-    UploadSheet(AppState &state, QDialog &dialog);
+    UploadSheet(CoreState &state, QDialog &dialog);
     // The form the settings window hosts.
-    explicit UploadSheet(AppState &state, QWidget *parent = nullptr);
+    explicit UploadSheet(CoreState &state, QWidget *parent = nullptr);
     // Over a given store and queue: null `dialog` for the embedded form.
-    UploadSheet(AppState &state, QDialog *dialog, UploadStore &store, UploadQueue &queue,
+    UploadSheet(CoreState &state, QDialog *dialog, UploadStore &store, UploadQueue &queue,
         QWidget *parent = nullptr);
     ~UploadSheet() override;
 
@@ -89,7 +89,7 @@ private:
     void dropForm();
     void refreshCounts();
 
-    AppState &m_state;
+    CoreState &m_state;
     QPointer<QDialog> m_dialog;
     UploadStore &m_store;
     UploadQueue &m_uploads;

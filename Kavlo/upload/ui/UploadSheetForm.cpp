@@ -4,8 +4,8 @@
 #include "export/ui/ExportSheetWidgets.h"
 #include "iptc/ui/IPTCCard.h"
 #include "model/Appearance.h"
-#include "model/AppState.h"
 #include "model/ColorClass.h"
+#include "model/CoreState.h"
 #include "model/CullingKeys.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadStore.h"
@@ -88,7 +88,7 @@ const QString warningSymbol = QStringLiteral("exclamationmark.triangle.fill");
 } // namespace
 
 UploadSheetForm::UploadSheetForm(
-    UploadSheetModel &model, AppState &state, int index, QWidget *parent)
+    UploadSheetModel &model, CoreState &state, int index, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_state(state)

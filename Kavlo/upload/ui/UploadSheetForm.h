@@ -5,7 +5,7 @@
 #include <QList>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class PortField;
 class QCheckBox;
 class QComboBox;
@@ -25,7 +25,8 @@ class UploadSheetForm final : public QWidget
     Q_OBJECT
 
 public:
-    UploadSheetForm(UploadSheetModel &model, AppState &state, int index, QWidget *parent = nullptr);
+    UploadSheetForm(
+        UploadSheetModel &model, CoreState &state, int index, QWidget *parent = nullptr);
 
     int index() const { return m_index; }
 
@@ -77,7 +78,7 @@ private:
     void refreshColors();
 
     UploadSheetModel &m_model;
-    AppState &m_state;
+    CoreState &m_state;
     int m_index = -1;
     QList<QWidget *> m_cards;
 

@@ -1,7 +1,7 @@
 #include "views/bars/BottomBar.h"
 
 #include "app/PanelToggleButton.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/CullingKeys.h"
 #include "platform/prefs/Preferences.h"
 #include "views/bars/ActionBar.h"
@@ -29,7 +29,7 @@ QString withKey(const QString &text, const QString &keySymbols)
 
 } // namespace
 
-BottomBar::BottomBar(AppState &state, QWidget *parent)
+BottomBar::BottomBar(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -43,7 +43,7 @@ BottomBar::BottomBar(AppState &state, QWidget *parent)
     m_middle = new QWidget(this);
     auto *middle = new QHBoxLayout(m_middle);
     middle->setContentsMargins(0, 0, 0, 0);
-    m_actionBar = new ActionBar(m_state, m_middle);
+    m_actionBar = new ActionBar(m_state.app(), m_middle);
     middle->addWidget(m_actionBar);
     m_right = new QWidget(this);
     m_right->setFixedHeight(1);
@@ -62,8 +62,8 @@ BottomBar::BottomBar(AppState &state, QWidget *parent)
             QStringLiteral("⌥⌘i")),
         [this] { m_state.setShowInfo(!m_state.showInfo()); }, this);
 
-    for (auto signal : { &AppState::showSidebarChanged, &AppState::showInfoChanged,
-             &AppState::modeChanged, &AppState::photosChanged }) {
+    for (auto signal : { &CoreState::showSidebarChanged, &CoreState::showInfoChanged,
+             &CoreState::modeChanged, &CoreState::photosChanged }) {
         connect(&m_state, signal, this, &BottomBar::refresh);
     }
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class ActionBar;
-class AppState;
+class CoreState;
 class PanelToggleButton;
 class QHBoxLayout;
 
@@ -16,7 +16,7 @@ class BottomBar final : public QWidget
     Q_OBJECT
 
 public:
-    explicit BottomBar(AppState &state, QWidget *parent = nullptr);
+    explicit BottomBar(CoreState &state, QWidget *parent = nullptr);
 
     ActionBar *actionBar() const { return m_actionBar; }
     PanelToggleButton *sidebarToggle() const { return m_sidebarToggle; }
@@ -35,7 +35,7 @@ private:
     void placeToggles();
     double storedWidth(const QString &key) const;
 
-    AppState &m_state;
+    CoreState &m_state;
     QHBoxLayout *m_row = nullptr;
     QWidget *m_left = nullptr;
     QWidget *m_middle = nullptr;

@@ -1,7 +1,7 @@
 #include "views/bars/FocusFilterButton.h"
 
 #include "focus/FocusState.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/PhotoFilter.h"
 #include "views/bars/FocusFilterPanel.h"
 #include "views/common/Accent.h"
@@ -35,7 +35,7 @@ QFont labelFont(const QFont &base)
 
 } // namespace
 
-FocusFilterButton::FocusFilterButton(AppState &state, QWidget *parent)
+FocusFilterButton::FocusFilterButton(CoreState &state, QWidget *parent)
     : QAbstractButton(parent)
     , m_state(state)
 {
@@ -46,7 +46,7 @@ FocusFilterButton::FocusFilterButton(AppState &state, QWidget *parent)
                               "de cada ráfaga"));
     m_spinner = new BusySpinner(kIconSize - 2, this);
     connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
-    connect(&m_state, &AppState::filterChanged, this, &FocusFilterButton::refresh);
+    connect(&m_state, &CoreState::filterChanged, this, &FocusFilterButton::refresh);
     connect(&m_state.focus(), &FocusState::sharpTotalChanged, this, &FocusFilterButton::refresh);
     refresh();
 }
@@ -94,7 +94,7 @@ void FocusFilterButton::setOpen(bool open)
         m_popover->hide();
         return;
     }
-    m_panel = new FocusFilterPanel(m_state);
+    m_panel = new FocusFilterPanel(m_state.app());
     m_popover = makePopover(QStringLiteral("FocusFilterPopover"), m_panel);
     m_popover->installEventFilter(this);
     m_popover->adjustSize();

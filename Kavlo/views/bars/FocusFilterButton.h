@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 class BusySpinner;
 class FocusFilterPanel;
 class QFrame;
@@ -18,7 +18,7 @@ class FocusFilterButton final : public QAbstractButton
     Q_OBJECT
 
 public:
-    explicit FocusFilterButton(AppState &state, QWidget *parent = nullptr);
+    explicit FocusFilterButton(CoreState &state, QWidget *parent = nullptr);
     ~FocusFilterButton() override;
 
     // The names of the active focus filters joined with " · "; nothing when none is active.
@@ -47,7 +47,7 @@ private:
     void refresh();
     QString label() const;
 
-    AppState &m_state;
+    CoreState &m_state;
     BusySpinner *m_spinner = nullptr;
     QFrame *m_popover = nullptr;
     FocusFilterPanel *m_panel = nullptr;

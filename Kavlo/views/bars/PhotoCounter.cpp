@@ -1,7 +1,7 @@
 #include "views/bars/PhotoCounter.h"
 
 #include "fileops/FileOpsDialogs.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
 #include "views/common/Accent.h"
@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-PhotoCounter::PhotoCounter(AppState &state, QWidget *parent)
+PhotoCounter::PhotoCounter(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -41,9 +41,9 @@ PhotoCounter::PhotoCounter(AppState &state, QWidget *parent)
     rule->setPalette(rulePalette);
     row->addWidget(rule);
 
-    connect(&m_state, &AppState::photosChanged, this, &PhotoCounter::refresh);
-    connect(&m_state, &AppState::visibleChanged, this, &PhotoCounter::refresh);
-    connect(&m_state, &AppState::filterChanged, this, &PhotoCounter::refresh);
+    connect(&m_state, &CoreState::photosChanged, this, &PhotoCounter::refresh);
+    connect(&m_state, &CoreState::visibleChanged, this, &PhotoCounter::refresh);
+    connect(&m_state, &CoreState::filterChanged, this, &PhotoCounter::refresh);
     refresh();
 }
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class QLabel;
 
 // How many photos the open folder has ("340 imágenes"), or how many of them the filter lets
@@ -13,7 +13,7 @@ class PhotoCounter final : public QWidget
     Q_OBJECT
 
 public:
-    explicit PhotoCounter(AppState &state, QWidget *parent = nullptr);
+    explicit PhotoCounter(CoreState &state, QWidget *parent = nullptr);
 
     // The counter's text for `shown` of `total` photos, filtered or not, in the user's locale.
     static QString counterText(qsizetype shown, qsizetype total, bool filtered);
@@ -28,7 +28,7 @@ public:
 private:
     void refresh();
 
-    AppState &m_state;
+    CoreState &m_state;
     bool m_filtered = false;
     QWidget *m_group = nullptr;
     QLabel *m_icon = nullptr;

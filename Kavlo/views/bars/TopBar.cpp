@@ -4,7 +4,7 @@
 #include "app/LauncherButton.h"
 #include "app/RecentsButton.h"
 #include "app/SettingsButton.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "search/ui/QuickSearchField.h"
 #include "tether/ui/CameraPill.h"
 #include "views/bars/FilterBar.h"
@@ -79,7 +79,7 @@ QLabel *applicationIcon(QWidget *parent)
 
 } // namespace
 
-TopBar::TopBar(AppState &state, QWidget *parent)
+TopBar::TopBar(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -107,11 +107,11 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     lead->addLayout(buttons);
     layout->addWidget(m_lead);
 
-    m_sortMenu = new SortMenu(m_state, this);
+    m_sortMenu = new SortMenu(m_state.app(), this);
     QWidget *sortPlace = addMovable(m_sortMenu, layout);
     m_spaces << flexibleSpace(this);
     layout->addWidget(m_spaces.last());
-    m_filterBar = new FilterBar(m_state, this);
+    m_filterBar = new FilterBar(m_state.app(), this);
     layout->addWidget(m_filterBar);
     m_spaces << flexibleSpace(this);
     layout->addWidget(m_spaces.last());
@@ -119,7 +119,7 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     auto *search = new QuickSearchField(m_state, this);
     QWidget *searchPlace = addMovable(search, layout);
 
-    m_gridTools = new GridToolButtons(m_state, this);
+    m_gridTools = new GridToolButtons(m_state.app(), this);
     QWidget *toolsPlace = addMovable(m_gridTools, layout);
 
     auto *look = new GridLookButtons(m_state.preferences(), this);
@@ -178,7 +178,7 @@ TopBar::TopBar(AppState &state, QWidget *parent)
     // Only a move of the slider by the user sets the size; syncSlider() moves it silently.
     connect(m_slider, &QSlider::valueChanged, this,
         [this](int value) { m_state.setCellSize(double(value)); });
-    connect(&m_state, &AppState::cellSizeChanged, this, &TopBar::syncSlider);
+    connect(&m_state, &CoreState::cellSizeChanged, this, &TopBar::syncSlider);
     syncSlider();
     m_fit.spacing = kSpacing;
 }

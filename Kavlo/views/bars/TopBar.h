@@ -3,7 +3,7 @@
 #include <QList>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class FilterBar;
 class GridToolButtons;
 class QAbstractButton;
@@ -28,7 +28,7 @@ class TopBar final : public QWidget
     Q_OBJECT
 
 public:
-    explicit TopBar(AppState &state, QWidget *parent = nullptr);
+    explicit TopBar(CoreState &state, QWidget *parent = nullptr);
 
     SortMenu *sortMenu() const { return m_sortMenu; }
     FilterBar *filterBar() const { return m_filterBar; }
@@ -78,7 +78,7 @@ private:
     void apply(const Fit &fit);
     void showOverflowPanel();
 
-    AppState &m_state;
+    CoreState &m_state;
     SortMenu *m_sortMenu = nullptr;
     FilterBar *m_filterBar = nullptr;
     GridToolButtons *m_gridTools = nullptr;

@@ -1,7 +1,7 @@
 #include "views/grid/GridModel.h"
 
 #include "fileops/FileOpsState.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
@@ -18,13 +18,13 @@ const QString kGridOtherFiles = QStringLiteral("gridOtherFiles");
 
 } // namespace
 
-GridModel::GridModel(AppState &state, QObject *parent)
+GridModel::GridModel(CoreState &state, QObject *parent)
     : QAbstractListModel(parent)
     , m_state(state)
 {
-    for (auto changed : { &AppState::visibleChanged, &AppState::subfoldersChanged,
-             &AppState::browseModeChanged, &AppState::filterChanged,
-             &AppState::otherFilesChanged }) {
+    for (auto changed :
+        { &CoreState::visibleChanged, &CoreState::subfoldersChanged, &CoreState::browseModeChanged,
+            &CoreState::filterChanged, &CoreState::otherFilesChanged }) {
         connect(&m_state, changed, this, &GridModel::rebuild);
     }
     connect(&m_state.search(), &SearchState::searchTextChanged, this, &GridModel::rebuild);
@@ -93,7 +93,7 @@ int GridModel::rowOf(const QUuid &id) const
 {
     if (!m_rowsBuilt) {
         // Built on the first question after a change, not with every change of the list.
-        const AppState::PhotoList &visible = m_state.visible();
+        const CoreState::PhotoList &visible = m_state.visible();
         m_rows.clear();
         m_rows.reserve(visible.size());
         for (qsizetype i = 0; i < visible.size(); ++i)

@@ -10,7 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
-class AppState;
+class CoreState;
 class Photo;
 
 // The items of the thumbnail grid, in the order the grid shows them: the tiles of the open
@@ -37,7 +37,7 @@ public:
     // what is drawn around it.
     static constexpr int PictureRole = Qt::UserRole + 1;
 
-    explicit GridModel(AppState &state, QObject *parent = nullptr);
+    explicit GridModel(CoreState &state, QObject *parent = nullptr);
     ~GridModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -65,7 +65,7 @@ private:
     void rebuild();
     void photoChanged(const QUuid &id, bool picture);
 
-    AppState &m_state;
+    CoreState &m_state;
     QStringList m_folders;
     QStringList m_others;
     mutable QHash<QUuid, int> m_rows;

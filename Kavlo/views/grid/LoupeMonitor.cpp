@@ -1,7 +1,7 @@
 #include "views/grid/LoupeMonitor.h"
 
 #include "fileops/DragOut.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/LoupeState.h"
 #include "views/grid/LoupeTarget.h"
 
@@ -38,7 +38,7 @@ std::optional<LoupeHit> hitAt(QWidget *top, QPoint point)
 
 } // namespace
 
-LoupeMonitor::LoupeMonitor(AppState &state, QWidget *content, QObject *parent)
+LoupeMonitor::LoupeMonitor(CoreState &state, QWidget *content, QObject *parent)
     : QObject(parent)
     , m_state(state)
     , m_content(content)
@@ -97,5 +97,6 @@ bool LoupeMonitor::eventFilter(QObject *watched, QEvent *event)
     auto *window = static_cast<QWindow *>(watched);
     const std::optional<LoupeEvent> loupe = loupeEvent(*mouse, window);
     // After the loupe, a press on a thumbnail may turn into a drag of its files.
-    return loupe && DragOut::handleMouseEvent(m_state, *loupe, mouse->modifiers(), widgetOf(window));
+    return loupe
+        && DragOut::handleMouseEvent(m_state.app(), *loupe, mouse->modifiers(), widgetOf(window));
 }

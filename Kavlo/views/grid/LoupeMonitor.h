@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-class AppState;
+class CoreState;
 class QMouseEvent;
 class QWidget;
 class QWindow;
@@ -19,7 +19,7 @@ class LoupeMonitor final : public QObject
     Q_OBJECT
 
 public:
-    LoupeMonitor(AppState &state, QWidget *content, QObject *parent = nullptr);
+    LoupeMonitor(CoreState &state, QWidget *content, QObject *parent = nullptr);
 
     // The loupe's form of a mouse event delivered to `window`; nothing for events it ignores.
     std::optional<LoupeEvent> loupeEvent(const QMouseEvent &event, QWindow *window) const;
@@ -28,6 +28,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     QPointer<QWidget> m_content;
 };

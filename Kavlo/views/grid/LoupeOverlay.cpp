@@ -3,7 +3,7 @@
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/LoupeState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
@@ -53,7 +53,7 @@ void drawShadow(QPainter &painter, const QRectF &panel)
 
 } // namespace
 
-LoupeOverlay::LoupeOverlay(AppState &state, QWidget *parent)
+LoupeOverlay::LoupeOverlay(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_loupe(LoupeState::shared())

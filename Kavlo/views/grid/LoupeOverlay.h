@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 class LoupeMonitor;
 class LoupeState;
 class Photo;
@@ -27,7 +27,7 @@ class LoupeOverlay final : public QWidget
     Q_OBJECT
 
 public:
-    LoupeOverlay(AppState &state, QWidget *parent = nullptr);
+    LoupeOverlay(CoreState &state, QWidget *parent = nullptr);
     ~LoupeOverlay() override;
 
     // The long side of the panel for a size choice (clamped to 0...2): 640, 960 or 1280 points.
@@ -65,7 +65,7 @@ protected:
 private:
     void refresh();
 
-    AppState &m_state;
+    CoreState &m_state;
     LoupeState &m_loupe;
     LoupeMonitor *m_monitor = nullptr;
     QTimer *m_spin = nullptr;

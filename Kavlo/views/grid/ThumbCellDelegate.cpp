@@ -4,7 +4,7 @@
 #include "fileops/ui/OtherFileCell.h"
 #include "fileops/ui/OtherFileCellThumbnails.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "navigation/FolderCoverCache.h"
 #include "views/common/PlainText.h"
@@ -25,7 +25,7 @@
 #include <cmath>
 
 ThumbCellDelegate::ThumbCellDelegate(
-    AppState &state, GridModel &model, GridThumbnails &thumbnails, QObject *parent)
+    CoreState &state, GridModel &model, GridThumbnails &thumbnails, QObject *parent)
     : QAbstractItemDelegate(parent)
     , m_state(state)
     , m_model(model)

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QUuid>
 
-class AppState;
+class CoreState;
 class FolderCountTasks;
 class GridModel;
 class GridThumbnails;
@@ -28,7 +28,7 @@ class ThumbCellDelegate final : public QAbstractItemDelegate
 
 public:
     ThumbCellDelegate(
-        AppState &state, GridModel &model, GridThumbnails &thumbnails, QObject *parent = nullptr);
+        CoreState &state, GridModel &model, GridThumbnails &thumbnails, QObject *parent = nullptr);
 
     // The stored settings and the thumbnail size the cells are drawn with; forgets every kept
     // caption text.
@@ -100,7 +100,7 @@ private:
 
     void paintFolder(QPainter &painter, const QRectF &rect, const QString &url) const;
 
-    AppState &m_state;
+    CoreState &m_state;
     GridModel &m_model;
     GridThumbnails &m_thumbnails;
     ThumbCell::Settings m_settings;

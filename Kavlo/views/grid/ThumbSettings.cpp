@@ -1,6 +1,6 @@
 #include "views/grid/ThumbSettings.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/ThumbPreset.h"
 #include "platform/prefs/Preferences.h"
@@ -237,7 +237,7 @@ QList<ThumbField> ThumbSettings::lines(const Preferences &preferences)
     return fields;
 }
 
-std::shared_ptr<Photo> ThumbSettings::samplePhoto(const AppState &state)
+std::shared_ptr<Photo> ThumbSettings::samplePhoto(const CoreState &state)
 {
     if (std::shared_ptr<Photo> current = state.current())
         return current;
@@ -263,7 +263,7 @@ bool ThumbSettings::isActive(const ThumbPreset &preset, const Preferences &prefe
     return lines(preferences) == preset.lines;
 }
 
-ThumbSettings::ThumbSettings(AppState &state, QWidget *parent)
+ThumbSettings::ThumbSettings(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_preferences(state.preferences())
@@ -283,9 +283,9 @@ ThumbSettings::ThumbSettings(AppState &state, QWidget *parent)
     layout->addWidget(m_preview);
 
     connect(&m_preferences, &Preferences::valueChanged, this, &ThumbSettings::refresh);
-    connect(&m_state, &AppState::cellSizeChanged, this, &ThumbSettings::refresh);
-    connect(&m_state, &AppState::currentIndexChanged, this, &ThumbSettings::refreshValueRows);
-    connect(&m_state, &AppState::visibleChanged, this, &ThumbSettings::refreshValueRows);
+    connect(&m_state, &CoreState::cellSizeChanged, this, &ThumbSettings::refresh);
+    connect(&m_state, &CoreState::currentIndexChanged, this, &ThumbSettings::refreshValueRows);
+    connect(&m_state, &CoreState::visibleChanged, this, &ThumbSettings::refreshValueRows);
     refresh();
 }
 

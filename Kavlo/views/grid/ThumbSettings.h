@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class AppState;
+class CoreState;
 class Photo;
 class Preferences;
 class QAbstractButton;
@@ -22,7 +22,7 @@ struct ThumbPreset;
 // The pane "Miniaturas" of the settings window: thumbnail size, presentation of the cells, the
 // loupe, the spacing, the caption lines under each thumbnail with their presets, text size and
 // emphasis, beside a live preview. Every control writes its stored setting at once (the size
-// goes to AppState::setCellSize) and follows changes made elsewhere; there is no apply step.
+// goes to CoreState::setCellSize) and follows changes made elsewhere; there is no apply step.
 class ThumbSettings final : public QWidget
 {
     Q_OBJECT
@@ -55,14 +55,14 @@ public:
     // The four caption fields of lines 1 to 4.
     static QList<ThumbField> lines(const Preferences &preferences);
     // The photo the previews describe: the current one, else the first visible, else none.
-    static std::shared_ptr<Photo> samplePhoto(const AppState &state);
+    static std::shared_ptr<Photo> samplePhoto(const CoreState &state);
     // Writes the first four fields to the caption lines (later lines keep theirs) and turns the
     // data on when any of them is not none. An empty list changes nothing.
     static void applyLines(Preferences &preferences, const QList<ThumbField> &fields);
     // A preset is active when the four lines are its lines.
     static bool isActive(const ThumbPreset &preset, const Preferences &preferences);
 
-    explicit ThumbSettings(AppState &state, QWidget *parent = nullptr);
+    explicit ThumbSettings(CoreState &state, QWidget *parent = nullptr);
 
     QSlider *sizeSlider() const { return m_sizeSlider; }
     QLabel *sizeLabel() const { return m_sizeLabel; }
@@ -91,7 +91,7 @@ private:
     void refresh();
     void refreshValueRows();
 
-    AppState &m_state;
+    CoreState &m_state;
     Preferences &m_preferences;
     QSlider *m_sizeSlider = nullptr;
     QLabel *m_sizeLabel = nullptr;

@@ -4,7 +4,7 @@
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
 #include "model/Appearance.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
@@ -61,7 +61,7 @@ QFont pixelFont(const QFont &base, double size, QFont::Weight weight = QFont::No
 class SampleThumb final : public QWidget
 {
 public:
-    SampleThumb(AppState &state, QWidget *parent)
+    SampleThumb(CoreState &state, QWidget *parent)
         : QWidget(parent)
         , m_state(state)
     {
@@ -166,7 +166,7 @@ private:
         return height + 8;
     }
 
-    AppState &m_state;
+    CoreState &m_state;
     std::shared_ptr<Photo> m_photo;
     double m_size = 170;
     double m_font = 9.5;
@@ -180,7 +180,7 @@ private:
 class SpacingSketch final : public QWidget
 {
 public:
-    explicit SpacingSketch(AppState &state, QWidget *parent)
+    explicit SpacingSketch(CoreState &state, QWidget *parent)
         : QWidget(parent)
         , m_state(state)
     {
@@ -194,7 +194,7 @@ public:
             int(values.shownLines().size()), values.showsName(), 260);
         m_boxes = values.boxes;
         m_images.clear();
-        const AppState::PhotoList &visible = m_state.visible();
+        const CoreState::PhotoList &visible = m_state.visible();
         for (qsizetype i = 0; i < std::min<qsizetype>(6, visible.size()); ++i)
             m_images.append(cachedThumbnail(*visible.at(i)));
         const auto &g = m_geometry;
@@ -257,7 +257,7 @@ protected:
     }
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     ThumbSettingsPreview::SpacingGeometry m_geometry;
     bool m_boxes = true;
     QList<QImage> m_images;
@@ -320,7 +320,7 @@ double ThumbSettingsPreview::sampleSize(double cellSize)
     return std::min(250.0, cellSize);
 }
 
-ThumbSettingsPreview::ThumbSettingsPreview(AppState &state, QWidget *parent)
+ThumbSettingsPreview::ThumbSettingsPreview(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -375,9 +375,9 @@ ThumbSettingsPreview::ThumbSettingsPreview(AppState &state, QWidget *parent)
 
     connect(
         &m_state.preferences(), &Preferences::valueChanged, this, &ThumbSettingsPreview::refresh);
-    connect(&m_state, &AppState::cellSizeChanged, this, &ThumbSettingsPreview::refresh);
-    connect(&m_state, &AppState::currentIndexChanged, this, &ThumbSettingsPreview::refresh);
-    connect(&m_state, &AppState::visibleChanged, this, &ThumbSettingsPreview::refresh);
+    connect(&m_state, &CoreState::cellSizeChanged, this, &ThumbSettingsPreview::refresh);
+    connect(&m_state, &CoreState::currentIndexChanged, this, &ThumbSettingsPreview::refresh);
+    connect(&m_state, &CoreState::visibleChanged, this, &ThumbSettingsPreview::refresh);
     refresh();
 }
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class AppState;
+class CoreState;
 class Photo;
 class QLabel;
 
@@ -46,7 +46,7 @@ public:
     // The sample thumbnail's size: the grid's, at most 250.
     static double sampleSize(double cellSize);
 
-    explicit ThumbSettingsPreview(AppState &state, QWidget *parent = nullptr);
+    explicit ThumbSettingsPreview(CoreState &state, QWidget *parent = nullptr);
 
     QLabel *caption() const { return m_caption; }
     QLabel *spacingValue() const { return m_spacingValue; }
@@ -65,7 +65,7 @@ protected:
 private:
     void refresh();
 
-    AppState &m_state;
+    CoreState &m_state;
     QWidget *m_sample = nullptr;
     QLabel *m_caption = nullptr;
     QLabel *m_spacingValue = nullptr;

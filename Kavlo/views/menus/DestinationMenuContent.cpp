@@ -3,7 +3,7 @@
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
 #include "fileops/FileOpsState.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/PlainText.h"
 
@@ -30,9 +30,9 @@ QString DestinationMenuContent::label(const QString &folder)
 }
 
 void DestinationMenuContent::fill(
-    QMenu &menu, AppState &state, FileOpKind kind, const std::optional<PhotoList> &photos)
+    QMenu &menu, CoreState &state, FileOpKind kind, const std::optional<PhotoList> &photos)
 {
-    AppState *target = &state;
+    CoreState *target = &state;
     QAction *choose = menu.addAction(QStringLiteral("Elegir carpeta…"));
     QObject::connect(
         choose, &QAction::triggered, target,
@@ -65,7 +65,7 @@ void DestinationMenuContent::fill(
 }
 
 void DestinationMenuContent::attach(
-    QMenu &menu, AppState &state, FileOpKind kind, const std::optional<PhotoList> &photos)
+    QMenu &menu, CoreState &state, FileOpKind kind, const std::optional<PhotoList> &photos)
 {
     QMenu *shown = &menu;
     const auto refill = [shown, &state, kind, photos] {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 class Photo;
 class QMenu;
 enum class FileOpKind;
@@ -23,11 +23,11 @@ public:
 
     // Adds the entries to `menu`. Without `photos` an entry acts on the photos selected when it
     // is chosen.
-    static void fill(QMenu &menu, AppState &state, FileOpKind kind,
+    static void fill(QMenu &menu, CoreState &state, FileOpKind kind,
         const std::optional<QList<std::shared_ptr<Photo>>> &photos);
     // Fills `menu` now, each time it is about to be shown and while it is shown when the
     // recent destinations' answers change.
-    static void attach(QMenu &menu, AppState &state, FileOpKind kind,
+    static void attach(QMenu &menu, CoreState &state, FileOpKind kind,
         const std::optional<QList<std::shared_ptr<Photo>>> &photos);
 
     // The label of a recent destination: "Fotos   —   Proyectos".

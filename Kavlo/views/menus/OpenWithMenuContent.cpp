@@ -1,7 +1,7 @@
 #include "views/menus/OpenWithMenuContent.h"
 
 #include "fileops/FileOpsState.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "views/common/PlainText.h"
 
@@ -9,14 +9,14 @@
 #include <QMenu>
 
 void OpenWithMenuContent::fill(
-    QMenu &menu, AppState &state, const QList<std::shared_ptr<Photo>> &photos)
+    QMenu &menu, CoreState &state, const QList<std::shared_ptr<Photo>> &photos)
 {
     const QStringList applications = state.fileOps().openWithApplications(photos);
     if (applications.isEmpty()) {
         menu.addAction(QStringLiteral("No hay apps disponibles"))->setEnabled(false);
         return;
     }
-    AppState *target = &state;
+    CoreState *target = &state;
     for (const QString &application : applications) {
         const QString name = DesktopApplications::shared().displayName(application);
         QAction *item = menu.addAction(PlainText::menuText(name));

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class AppState;
+class CoreState;
 class Photo;
 class QMenu;
 
@@ -18,5 +18,5 @@ public:
 
     // Adds the entries to `menu`. The applications are looked up once per kind of file (the
     // first time, the desktop's application entries are read).
-    static void fill(QMenu &menu, AppState &state, const QList<std::shared_ptr<Photo>> &photos);
+    static void fill(QMenu &menu, CoreState &state, const QList<std::shared_ptr<Photo>> &photos);
 };

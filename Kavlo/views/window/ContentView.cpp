@@ -5,7 +5,7 @@
 #include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
 #include "focus/ui/FacePanel.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Toast.h"
 #include "navigation/ui/SidebarView.h"
 #include "platform/prefs/Preferences.h"
@@ -68,7 +68,7 @@ void fillWith(QWidget &widget, const QColor &color)
 
 } // namespace
 
-ContentView::ContentView(AppState &state, QWidget *parent)
+ContentView::ContentView(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -90,7 +90,7 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     topBar->raise();
 
     // Laid over the row, top-leading; it shows itself while the state asks for it.
-    m_recentsDrawer = new RecentsDrawer(m_state, m_row);
+    m_recentsDrawer = new RecentsDrawer(m_state.app(), m_row);
     m_recentsDrawer->hide();
     m_row->installEventFilter(this);
 
@@ -102,14 +102,14 @@ ContentView::ContentView(AppState &state, QWidget *parent)
     loupe->hide();
     m_overlays.append({loupe, Qt::AlignCenter, false});
 
-    connect(&m_state, &AppState::showSidebarChanged, this, &ContentView::refreshColumns);
-    connect(&m_state, &AppState::showInfoChanged, this, &ContentView::refreshColumns);
-    connect(&m_state, &AppState::photosChanged, this, &ContentView::refreshCentre);
-    connect(&m_state, &AppState::visibleChanged, this, &ContentView::refreshCentre);
-    connect(&m_state, &AppState::modeChanged, this, &ContentView::refreshCentre);
-    connect(&m_state, &AppState::modeChanged, this, &ContentView::refreshToast);
-    connect(&m_state, &AppState::toastChanged, this, &ContentView::refreshToast);
-    connect(&m_state, &AppState::activeSheetChanged, this, &ContentView::presentSheet);
+    connect(&m_state, &CoreState::showSidebarChanged, this, &ContentView::refreshColumns);
+    connect(&m_state, &CoreState::showInfoChanged, this, &ContentView::refreshColumns);
+    connect(&m_state, &CoreState::photosChanged, this, &ContentView::refreshCentre);
+    connect(&m_state, &CoreState::visibleChanged, this, &ContentView::refreshCentre);
+    connect(&m_state, &CoreState::modeChanged, this, &ContentView::refreshCentre);
+    connect(&m_state, &CoreState::modeChanged, this, &ContentView::refreshToast);
+    connect(&m_state, &CoreState::toastChanged, this, &ContentView::refreshToast);
+    connect(&m_state, &CoreState::activeSheetChanged, this, &ContentView::presentSheet);
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
         if (key == kSidebarWidth || key == kInfoWidth)
             refreshColumns();
@@ -129,7 +129,7 @@ QWidget *ContentView::makeRow()
     layout->setSpacing(0);
     Preferences &preferences = m_state.preferences();
 
-    m_sidebar = new SidebarView(m_state, row);
+    m_sidebar = new SidebarView(m_state.app(), row);
     m_sidebarResizer = new PanelResizer(preferences, kSidebarWidth, kDefaultPanelWidth,
                                         kSidebarRange, true, row);
     layout->addWidget(m_sidebar);
@@ -154,9 +154,9 @@ QWidget *ContentView::makeCentre()
     auto *layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_pathBar = new PathBar(m_state, centre);
+    m_pathBar = new PathBar(m_state.app(), centre);
     // The banner takes room only while there is something to tell.
-    m_browseBanner = new BrowseBanner(m_state, centre);
+    m_browseBanner = new BrowseBanner(m_state.app(), centre);
     layout->addWidget(m_pathBar);
     layout->addWidget(m_browseBanner);
 
@@ -168,19 +168,19 @@ QWidget *ContentView::makeCentre()
     layout->addWidget(m_centreStack, 1);
 
     m_emptyState = new EmptyStateView(m_state, m_centreStack);
-    m_grid = new GridView(m_state, m_centreStack);
+    m_grid = new GridView(m_state.app(), m_centreStack);
 
     m_previewRow = new QWidget(m_centreStack);
     auto *previewLayout = new QHBoxLayout(m_previewRow);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->setSpacing(0);
-    auto *preview = new PreviewView(m_state, m_previewRow);
+    auto *preview = new PreviewView(m_state.app(), m_previewRow);
     fillWith(*m_previewRow, windowFillColor());
-    m_facePanel = new FacePanel(m_state, m_previewRow);
+    m_facePanel = new FacePanel(m_state.app(), m_previewRow);
     previewLayout->addWidget(preview, 1);
     previewLayout->addWidget(m_facePanel);
 
-    m_compare = new CompareView(m_state, m_centreStack);
+    m_compare = new CompareView(m_state.app(), m_centreStack);
 
     m_toast = new ToastView(m_state, false, m_centreStack);
     m_toastOpacity = new QGraphicsOpacityEffect(m_toast);

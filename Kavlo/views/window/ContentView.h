@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class EmptyStateView;
 class QDialog;
 class QGraphicsOpacityEffect;
@@ -19,7 +19,7 @@ class ContentView final : public QWidget
     Q_OBJECT
 
 public:
-    explicit ContentView(AppState &state, QWidget *parent = nullptr);
+    explicit ContentView(CoreState &state, QWidget *parent = nullptr);
 
     // The dialog of the sheet on screen, if any.
     QDialog *sheetDialog() const;
@@ -47,7 +47,7 @@ private:
     void refreshToast();
     void presentSheet();
 
-    AppState &m_state;
+    CoreState &m_state;
 
     QWidget *m_sidebar = nullptr;
     QWidget *m_sidebarResizer = nullptr;

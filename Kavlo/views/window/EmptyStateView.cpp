@@ -1,6 +1,6 @@
 #include "views/window/EmptyStateView.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
@@ -71,7 +71,7 @@ QVBoxLayout *centredColumn(QWidget *page, int spacing)
 
 } // namespace
 
-EmptyStateView::EmptyStateView(AppState &state, QWidget *parent)
+EmptyStateView::EmptyStateView(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -81,17 +81,17 @@ EmptyStateView::EmptyStateView(AppState &state, QWidget *parent)
     m_noResults = makeNoResults();
     m_access = makeAccess();
     // The subfolder tiles are the folder navigation's view.
-    m_folderTiles = new FolderGridView(m_state, this);
+    m_folderTiles = new FolderGridView(m_state.app(), this);
     m_openFolder = makeOpenFolder();
     for (QWidget *page : {m_reading, m_noResults, m_access, m_folderTiles, m_openFolder})
         m_pages->addWidget(page);
 
-    for (auto signal : {&AppState::loadingChanged, &AppState::browseModeChanged,
-                        &AppState::scanCountChanged, &AppState::resultsTitleChanged,
-                        &AppState::resultsPlaceChanged, &AppState::folderChanged,
-                        &AppState::accessDeniedChanged, &AppState::subfoldersChanged,
-                        &AppState::otherFilesChanged, &AppState::photosChanged,
-                        &AppState::visibleChanged, &AppState::filterChanged}) {
+    for (auto signal :
+        { &CoreState::loadingChanged, &CoreState::browseModeChanged, &CoreState::scanCountChanged,
+            &CoreState::resultsTitleChanged, &CoreState::resultsPlaceChanged,
+            &CoreState::folderChanged, &CoreState::accessDeniedChanged,
+            &CoreState::subfoldersChanged, &CoreState::otherFilesChanged, &CoreState::photosChanged,
+            &CoreState::visibleChanged, &CoreState::filterChanged }) {
         connect(&m_state, signal, this, &EmptyStateView::refresh);
     }
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
@@ -101,7 +101,7 @@ EmptyStateView::EmptyStateView(AppState &state, QWidget *parent)
     refresh();
 }
 
-EmptyStateView::Kind EmptyStateView::choose(const AppState &state)
+EmptyStateView::Kind EmptyStateView::choose(const CoreState &state)
 {
     if (state.isLoading())
         return Kind::reading;
@@ -115,13 +115,13 @@ EmptyStateView::Kind EmptyStateView::choose(const AppState &state)
     return Kind::openFolder;
 }
 
-bool EmptyStateView::quickSearchFindsNothing(const AppState &state)
+bool EmptyStateView::quickSearchFindsNothing(const CoreState &state)
 {
     return !state.photos().isEmpty() && state.visible().isEmpty()
         && !state.filter().words.isEmpty();
 }
 
-bool EmptyStateView::replacesGrid(const AppState &state)
+bool EmptyStateView::replacesGrid(const CoreState &state)
 {
     return state.photos().isEmpty() || quickSearchFindsNothing(state);
 }

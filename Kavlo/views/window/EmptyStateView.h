@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class AppState;
+class CoreState;
 class QLabel;
 class QStackedLayout;
 
@@ -23,13 +23,13 @@ public:
         openFolder,
     };
 
-    explicit EmptyStateView(AppState &state, QWidget *parent = nullptr);
+    explicit EmptyStateView(CoreState &state, QWidget *parent = nullptr);
 
-    static Kind choose(const AppState &state);
+    static Kind choose(const CoreState &state);
     // The folder has photos but the quick-search text keeps every one of them out of the grid.
-    static bool quickSearchFindsNothing(const AppState &state);
+    static bool quickSearchFindsNothing(const CoreState &state);
     // Whether this view stands in place of the grid.
-    static bool replacesGrid(const AppState &state);
+    static bool replacesGrid(const CoreState &state);
     Kind kind() const;
     // The texts of the state shown, top to bottom (for tests and accessibility).
     QStringList texts() const;
@@ -41,7 +41,7 @@ private:
     QWidget *makeAccess();
     QWidget *makeOpenFolder();
 
-    AppState &m_state;
+    CoreState &m_state;
     Kind m_kind = Kind::openFolder;
     QStackedLayout *m_pages = nullptr;
     QWidget *m_reading = nullptr;

@@ -3,15 +3,15 @@
 #include "app/KavloCommands.h"
 #include "fileops/ui/FileOpsPrompts.h"
 #include "platform/updates/ui/UpdateCheckDialog.h"
-#include "settings/Updates.h"
 #include "settings/ui/UpToDateSheet.h"
+#include "settings/Updates.h"
 #include "views/window/ContentView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QShowEvent>
 
-MainWindow::MainWindow(AppState &state, QWidget *parent)
+MainWindow::MainWindow(CoreState &state, QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));

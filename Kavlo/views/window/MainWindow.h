@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-class AppState;
+class CoreState;
 class ContentView;
 
 // The main window, identified as "main" and titled "Kavlo": the content view and, above it, the
@@ -12,7 +12,7 @@ class MainWindow final : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(AppState &state, QWidget *parent = nullptr);
+    explicit MainWindow(CoreState &state, QWidget *parent = nullptr);
 
     ContentView &contentView() const;
 

@@ -7,7 +7,7 @@
 #include "geo/ui/GeoSheetView.h"
 #include "ingest/ui/IngestSheet.h"
 #include "iptc/ui/IPTCSheet.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "people/ui/PeopleSheet.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/ui/PreselectSheet.h"
@@ -46,7 +46,7 @@ QString SheetRouter::title(SheetKind kind)
     return {};
 }
 
-QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog)
+QWidget *SheetRouter::makeSheet(SheetKind kind, CoreState &state, QDialog &dialog)
 {
     switch (kind) {
     case SheetKind::iptc:
@@ -54,31 +54,31 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     case SheetKind::rename:
         return new RenameSheet(state, dialog);
     case SheetKind::ingest:
-        return new IngestSheet(state, dialog);
+        return new IngestSheet(state.app(), dialog);
     case SheetKind::cameraSync:
-        return new CameraSyncSheet(state, dialog);
+        return new CameraSyncSheet(state.app(), dialog);
     case SheetKind::export_:
-        return new ExportSheet(state, dialog);
+        return new ExportSheet(state.app(), dialog);
     case SheetKind::clientSelection:
         return new ClientSelectionSheet(state, dialog);
     case SheetKind::advancedSearch:
-        return new AdvancedSearchSheet(state, dialog);
+        return new AdvancedSearchSheet(state.app(), dialog);
     case SheetKind::camera:
-        return new CameraSheet(state, dialog);
+        return new CameraSheet(state.app(), dialog);
     case SheetKind::upload:
         return new UploadSheet(state, dialog);
     case SheetKind::catalog:
         return new CatalogPanel(state, false, &dialog);
     case SheetKind::crop:
-        return new CropSheet(state, dialog);
+        return new CropSheet(state.app(), dialog);
     case SheetKind::contactSheet:
         return new ContactSheetView(state, dialog);
     case SheetKind::people:
-        return new PeopleSheet(state, dialog);
+        return new PeopleSheet(state.app(), dialog);
     case SheetKind::preselect:
         return new PreselectSheet(state, dialog);
     case SheetKind::taste:
-        return new TasteSheet(state, dialog, TasteCenter::shared());
+        return new TasteSheet(state.app(), dialog, TasteCenter::shared());
     case SheetKind::map:
         return new GeoSheetView(state, dialog);
     }
@@ -86,7 +86,7 @@ QWidget *SheetRouter::makeSheet(SheetKind kind, AppState &state, QDialog &dialog
     return nullptr;
 }
 
-QDialog *SheetRouter::makeDialog(SheetKind kind, AppState &state, QWidget *parent)
+QDialog *SheetRouter::makeDialog(SheetKind kind, CoreState &state, QWidget *parent)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("sheet"));

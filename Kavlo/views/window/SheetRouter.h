@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class AppState;
+class CoreState;
 class QDialog;
 class QWidget;
 
@@ -15,10 +15,10 @@ class SheetRouter final
 public:
     SheetRouter() = delete;
 
-    static QWidget *makeSheet(SheetKind kind, AppState &state, QDialog &dialog);
+    static QWidget *makeSheet(SheetKind kind, CoreState &state, QDialog &dialog);
     // The window-modal dialog that presents a sheet of that kind over `parent`, the sheet in it;
     // Return in it presses only the button the sheet gives it to (DialogButtons). Not yet shown.
-    static QDialog *makeDialog(SheetKind kind, AppState &state, QWidget *parent);
+    static QDialog *makeDialog(SheetKind kind, CoreState &state, QWidget *parent);
     // The sheet's title, shown by the dialog.
     static QString title(SheetKind kind);
 };

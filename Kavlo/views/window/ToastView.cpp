@@ -1,7 +1,7 @@
 #include "views/window/ToastView.h"
 
 #include "fileops/FileReveal.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "views/common/Accent.h"
 #include "views/common/ElidedLabel.h"
 
@@ -30,7 +30,7 @@ ToastView::Look ToastView::look(bool compact)
     return look;
 }
 
-ToastView::ToastView(AppState &state, bool compact, QWidget *parent)
+ToastView::ToastView(CoreState &state, bool compact, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_compact(compact)

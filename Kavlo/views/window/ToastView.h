@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class AppState;
+class CoreState;
 class ElidedLabel;
 class QPushButton;
 
@@ -35,7 +35,7 @@ public:
         int shadow = 0;
     };
 
-    ToastView(AppState &state, bool compact, QWidget *parent = nullptr);
+    ToastView(CoreState &state, bool compact, QWidget *parent = nullptr);
 
     static Look look(bool compact);
     bool isCompact() const { return m_compact; }
@@ -57,7 +57,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     bool m_compact = false;
     Look m_look;
     Toast m_toast;

@@ -1,6 +1,6 @@
 #include "zoom/ui/ExposureStrip.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FacetFormat.h"
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
@@ -80,7 +80,7 @@ QWidget *divider(QWidget *parent)
 
 } // namespace
 
-ExposureStrip::ExposureStrip(AppState &state, QWidget *parent)
+ExposureStrip::ExposureStrip(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
 {
@@ -100,8 +100,8 @@ ExposureStrip::ExposureStrip(AppState &state, QWidget *parent)
                    1);
     row->addWidget(divider(this));
     row->addWidget(cell(isoMark(this), m_iso, QStringLiteral("Sensibilidad ISO"), this), 1);
-    connect(&m_state, &AppState::currentIndexChanged, this, &ExposureStrip::follow);
-    connect(&m_state, &AppState::visibleChanged, this, &ExposureStrip::follow);
+    connect(&m_state, &CoreState::currentIndexChanged, this, &ExposureStrip::follow);
+    connect(&m_state, &CoreState::visibleChanged, this, &ExposureStrip::follow);
     follow();
 }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class AppState;
+class CoreState;
 class Photo;
 class QLabel;
 
@@ -15,7 +15,7 @@ class ExposureStrip final : public QWidget
     Q_OBJECT
 
 public:
-    explicit ExposureStrip(AppState &state, QWidget *parent = nullptr);
+    explicit ExposureStrip(CoreState &state, QWidget *parent = nullptr);
 
     // The three texts shown: shutter, aperture, ISO.
     QStringList texts() const;
@@ -24,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     std::shared_ptr<Photo> m_photo;
     QLabel *m_shutter = nullptr;
     QLabel *m_aperture = nullptr;

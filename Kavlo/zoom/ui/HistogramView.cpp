@@ -3,7 +3,7 @@
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/Symbol.h"
@@ -70,7 +70,7 @@ void ClipBadge::paintEvent(QPaintEvent *)
                                             devicePixelRatioF()));
 }
 
-HistogramView::HistogramView(AppState &state, QWidget *parent)
+HistogramView::HistogramView(CoreState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_wait(new QTimer(this))
@@ -84,8 +84,8 @@ HistogramView::HistogramView(AppState &state, QWidget *parent)
     m_wait->setSingleShot(true);
     m_wait->setInterval(waitMs);
     connect(m_wait, &QTimer::timeout, this, &HistogramView::refresh);
-    connect(&m_state, &AppState::currentIndexChanged, this, &HistogramView::follow);
-    connect(&m_state, &AppState::visibleChanged, this, &HistogramView::follow);
+    connect(&m_state, &CoreState::currentIndexChanged, this, &HistogramView::follow);
+    connect(&m_state, &CoreState::visibleChanged, this, &HistogramView::follow);
     follow();
 }
 

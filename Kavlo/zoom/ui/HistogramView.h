@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 class BusySpinner;
 class Photo;
 class QTimer;
@@ -51,7 +51,7 @@ class HistogramView final : public QWidget
     Q_OBJECT
 
 public:
-    explicit HistogramView(AppState &state, QWidget *parent = nullptr);
+    explicit HistogramView(CoreState &state, QWidget *parent = nullptr);
     ~HistogramView() override;
 
     static constexpr int boxHeight = 124;
@@ -69,7 +69,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     std::shared_ptr<Photo> m_photo;
     QString m_key;
     // Raised at every change of key: work for an older key is dropped at its next step.
