@@ -52,9 +52,9 @@ struct Toast;
 // filtered visible list, the current photo and the selection, the view mode, the filter and the
 // sort, the open sheet, the toast and the progress of a long operation; the objects of the later
 // features and the companions (marks book, folder column, compare zoom link); and the queries
-// over them. The operations that change it live on AppState, the one object of this class: a
-// view that only shows the state and calls into feature objects takes a CoreState and does not
-// depend on the operations' header.
+// over them. The operations that change it are AppState's, its only subclass: a view that only
+// shows the state and calls into feature objects takes a CoreState and does not depend on the
+// operations' header.
 //
 // Observable properties have a getter, a setter and a ...Changed signal. A setter stores the
 // value and notifies only when it differs from the stored one, except photos, visible and
@@ -249,6 +249,7 @@ public:
     // The photos of the compare view, in pane order, and the photo of the active pane.
     PhotoList comparePhotos() const;
     std::shared_ptr<Photo> activeComparePhoto() const;
+
 Q_SIGNALS:
     void folderChanged();
     void photosChanged();
