@@ -1,6 +1,7 @@
 #include "model/CoreState.h"
 
 #include "model/AppState_p.h"
+#include "model/Notify.h"
 #include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
 
@@ -16,15 +17,6 @@ CoreState::CoreState(Preferences &preferences, QObject *parent)
 }
 
 CoreState::~CoreState() = default;
-
-template<typename T>
-void CoreState::assign(T &member, const T &value, void (CoreState::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
 
 bool CoreState::canAct() const
 {
@@ -126,7 +118,7 @@ const std::optional<QString> &CoreState::folder() const
 
 void CoreState::setFolder(const std::optional<QString> &value)
 {
-    assign(d->folder, value, &CoreState::folderChanged);
+    assignNotifying(*this, d->folder, value, &CoreState::folderChanged);
 }
 
 const CoreState::PhotoList &CoreState::photos() const
@@ -159,7 +151,7 @@ int CoreState::currentIndex() const
 
 void CoreState::setCurrentIndex(int value)
 {
-    assign(d->currentIndex, value, &CoreState::currentIndexChanged);
+    assignNotifying(*this, d->currentIndex, value, &CoreState::currentIndexChanged);
 }
 
 const QSet<QUuid> &CoreState::selection() const
@@ -169,7 +161,7 @@ const QSet<QUuid> &CoreState::selection() const
 
 void CoreState::setSelection(const QSet<QUuid> &value)
 {
-    assign(d->selection, value, &CoreState::selectionChanged);
+    assignNotifying(*this, d->selection, value, &CoreState::selectionChanged);
 }
 
 ViewMode CoreState::mode() const
@@ -179,7 +171,7 @@ ViewMode CoreState::mode() const
 
 void CoreState::setMode(ViewMode value)
 {
-    assign(d->mode, value, &CoreState::modeChanged);
+    assignNotifying(*this, d->mode, value, &CoreState::modeChanged);
 }
 
 const PhotoFilter &CoreState::filter() const
@@ -189,7 +181,7 @@ const PhotoFilter &CoreState::filter() const
 
 void CoreState::setFilter(const PhotoFilter &value)
 {
-    assign(d->filter, value, &CoreState::filterChanged);
+    assignNotifying(*this, d->filter, value, &CoreState::filterChanged);
 }
 
 double CoreState::cellSize() const
@@ -201,7 +193,7 @@ void CoreState::setCellSize(double value)
 {
     // The setting is written on every assignment, changed or not.
     d->preferences->setValue(QStringLiteral("cellSize"), value);
-    assign(d->cellSize, value, &CoreState::cellSizeChanged);
+    assignNotifying(*this, d->cellSize, value, &CoreState::cellSizeChanged);
 }
 
 int CoreState::gridColumns() const
@@ -211,7 +203,7 @@ int CoreState::gridColumns() const
 
 void CoreState::setGridColumns(int value)
 {
-    assign(d->gridColumns, value, &CoreState::gridColumnsChanged);
+    assignNotifying(*this, d->gridColumns, value, &CoreState::gridColumnsChanged);
 }
 
 bool CoreState::autoAdvance() const
@@ -223,7 +215,7 @@ void CoreState::setAutoAdvance(bool value)
 {
     // The setting is written on every assignment, changed or not.
     d->preferences->setValue(QStringLiteral("autoAdvance"), value);
-    assign(d->autoAdvance, value, &CoreState::autoAdvanceChanged);
+    assignNotifying(*this, d->autoAdvance, value, &CoreState::autoAdvanceChanged);
 }
 
 bool CoreState::isLoading() const
@@ -233,7 +225,7 @@ bool CoreState::isLoading() const
 
 void CoreState::setLoading(bool value)
 {
-    assign(d->isLoading, value, &CoreState::loadingChanged);
+    assignNotifying(*this, d->isLoading, value, &CoreState::loadingChanged);
 }
 
 const std::optional<SheetKind> &CoreState::activeSheet() const
@@ -243,7 +235,7 @@ const std::optional<SheetKind> &CoreState::activeSheet() const
 
 void CoreState::setActiveSheet(const std::optional<SheetKind> &value)
 {
-    assign(d->activeSheet, value, &CoreState::activeSheetChanged);
+    assignNotifying(*this, d->activeSheet, value, &CoreState::activeSheetChanged);
 }
 
 const std::optional<Toast> &CoreState::toast() const
@@ -253,7 +245,7 @@ const std::optional<Toast> &CoreState::toast() const
 
 void CoreState::setToast(const std::optional<Toast> &value)
 {
-    assign(d->toast, value, &CoreState::toastChanged);
+    assignNotifying(*this, d->toast, value, &CoreState::toastChanged);
 }
 
 const std::optional<OpProgress> &CoreState::progress() const
@@ -274,7 +266,7 @@ const QStringList &CoreState::recentFolders() const
 
 void CoreState::setRecentFolders(const QStringList &value)
 {
-    assign(d->recentFolders, value, &CoreState::recentFoldersChanged);
+    assignNotifying(*this, d->recentFolders, value, &CoreState::recentFoldersChanged);
 }
 
 const QHash<QString, double> &CoreState::cameraOffsets() const
@@ -284,7 +276,7 @@ const QHash<QString, double> &CoreState::cameraOffsets() const
 
 void CoreState::setCameraOffsets(const QHash<QString, double> &value)
 {
-    assign(d->cameraOffsets, value, &CoreState::cameraOffsetsChanged);
+    assignNotifying(*this, d->cameraOffsets, value, &CoreState::cameraOffsetsChanged);
 }
 
 bool CoreState::showLauncher() const
@@ -294,7 +286,7 @@ bool CoreState::showLauncher() const
 
 void CoreState::setShowLauncher(bool value)
 {
-    assign(d->showLauncher, value, &CoreState::showLauncherChanged);
+    assignNotifying(*this, d->showLauncher, value, &CoreState::showLauncherChanged);
 }
 
 bool CoreState::showRecents() const
@@ -304,7 +296,7 @@ bool CoreState::showRecents() const
 
 void CoreState::setShowRecents(bool value)
 {
-    assign(d->showRecents, value, &CoreState::showRecentsChanged);
+    assignNotifying(*this, d->showRecents, value, &CoreState::showRecentsChanged);
 }
 
 const std::optional<FocusTarget> &CoreState::faceTarget() const
@@ -314,7 +306,7 @@ const std::optional<FocusTarget> &CoreState::faceTarget() const
 
 void CoreState::setFaceTarget(const std::optional<FocusTarget> &value)
 {
-    assign(d->faceTarget, value, &CoreState::faceTargetChanged);
+    assignNotifying(*this, d->faceTarget, value, &CoreState::faceTargetChanged);
 }
 
 bool CoreState::showSidebar() const
@@ -326,7 +318,7 @@ void CoreState::setShowSidebar(bool value)
 {
     // The setting is written on every assignment, changed or not.
     d->preferences->setValue(QStringLiteral("showSidebar"), value);
-    assign(d->showSidebar, value, &CoreState::showSidebarChanged);
+    assignNotifying(*this, d->showSidebar, value, &CoreState::showSidebarChanged);
 }
 
 const QStringList &CoreState::subfolders() const
@@ -336,7 +328,7 @@ const QStringList &CoreState::subfolders() const
 
 void CoreState::setSubfolders(const QStringList &value)
 {
-    assign(d->subfolders, value, &CoreState::subfoldersChanged);
+    assignNotifying(*this, d->subfolders, value, &CoreState::subfoldersChanged);
 }
 
 const std::optional<QString> &CoreState::selectedFolderCell() const
@@ -346,7 +338,7 @@ const std::optional<QString> &CoreState::selectedFolderCell() const
 
 void CoreState::setSelectedFolderCell(const std::optional<QString> &value)
 {
-    assign(d->selectedFolderCell, value, &CoreState::selectedFolderCellChanged);
+    assignNotifying(*this, d->selectedFolderCell, value, &CoreState::selectedFolderCellChanged);
 }
 
 GridTool CoreState::gridTool() const
@@ -356,7 +348,7 @@ GridTool CoreState::gridTool() const
 
 void CoreState::setGridTool(GridTool value)
 {
-    assign(d->gridTool, value, &CoreState::gridToolChanged);
+    assignNotifying(*this, d->gridTool, value, &CoreState::gridToolChanged);
 }
 
 const QStringList &CoreState::otherFiles() const
@@ -366,7 +358,7 @@ const QStringList &CoreState::otherFiles() const
 
 void CoreState::setOtherFiles(const QStringList &value)
 {
-    assign(d->otherFiles, value, &CoreState::otherFilesChanged);
+    assignNotifying(*this, d->otherFiles, value, &CoreState::otherFilesChanged);
 }
 
 bool CoreState::accessDenied() const
@@ -376,7 +368,7 @@ bool CoreState::accessDenied() const
 
 void CoreState::setAccessDenied(bool value)
 {
-    assign(d->accessDenied, value, &CoreState::accessDeniedChanged);
+    assignNotifying(*this, d->accessDenied, value, &CoreState::accessDeniedChanged);
 }
 
 SortKey CoreState::sortKey() const
@@ -386,7 +378,7 @@ SortKey CoreState::sortKey() const
 
 void CoreState::setSortKey(SortKey value)
 {
-    assign(d->sortKey, value, &CoreState::sortKeyChanged);
+    assignNotifying(*this, d->sortKey, value, &CoreState::sortKeyChanged);
 }
 
 bool CoreState::sortAscending() const
@@ -396,7 +388,7 @@ bool CoreState::sortAscending() const
 
 void CoreState::setSortAscending(bool value)
 {
-    assign(d->sortAscending, value, &CoreState::sortAscendingChanged);
+    assignNotifying(*this, d->sortAscending, value, &CoreState::sortAscendingChanged);
 }
 
 bool CoreState::isSorting() const
@@ -406,7 +398,7 @@ bool CoreState::isSorting() const
 
 void CoreState::setSorting(bool value)
 {
-    assign(d->isSorting, value, &CoreState::sortingChanged);
+    assignNotifying(*this, d->isSorting, value, &CoreState::sortingChanged);
 }
 
 bool CoreState::showInfo() const
@@ -418,7 +410,7 @@ void CoreState::setShowInfo(bool value)
 {
     // The setting is written on every assignment, changed or not.
     d->preferences->setValue(QStringLiteral("showInfo"), value);
-    assign(d->showInfo, value, &CoreState::showInfoChanged);
+    assignNotifying(*this, d->showInfo, value, &CoreState::showInfoChanged);
 }
 
 int CoreState::metaDone() const
@@ -428,7 +420,7 @@ int CoreState::metaDone() const
 
 void CoreState::setMetaDone(int value)
 {
-    assign(d->metaDone, value, &CoreState::metaDoneChanged);
+    assignNotifying(*this, d->metaDone, value, &CoreState::metaDoneChanged);
 }
 
 int CoreState::metaTotal() const
@@ -438,7 +430,7 @@ int CoreState::metaTotal() const
 
 void CoreState::setMetaTotal(int value)
 {
-    assign(d->metaTotal, value, &CoreState::metaTotalChanged);
+    assignNotifying(*this, d->metaTotal, value, &CoreState::metaTotalChanged);
 }
 
 const std::optional<double> &CoreState::zoom() const
@@ -448,7 +440,7 @@ const std::optional<double> &CoreState::zoom() const
 
 void CoreState::setZoom(const std::optional<double> &value)
 {
-    assign(d->zoom, value, &CoreState::zoomChanged);
+    assignNotifying(*this, d->zoom, value, &CoreState::zoomChanged);
 }
 
 const QList<QUuid> &CoreState::compareIDs() const
@@ -458,7 +450,7 @@ const QList<QUuid> &CoreState::compareIDs() const
 
 void CoreState::setCompareIDs(const QList<QUuid> &value)
 {
-    assign(d->compareIDs, value, &CoreState::compareIDsChanged);
+    assignNotifying(*this, d->compareIDs, value, &CoreState::compareIDsChanged);
 }
 
 int CoreState::compareActive() const
@@ -468,7 +460,7 @@ int CoreState::compareActive() const
 
 void CoreState::setCompareActive(int value)
 {
-    assign(d->compareActive, value, &CoreState::compareActiveChanged);
+    assignNotifying(*this, d->compareActive, value, &CoreState::compareActiveChanged);
 }
 
 double CoreState::zoomFit() const
@@ -478,7 +470,7 @@ double CoreState::zoomFit() const
 
 void CoreState::setZoomFit(double value)
 {
-    assign(d->zoomFit, value, &CoreState::zoomFitChanged);
+    assignNotifying(*this, d->zoomFit, value, &CoreState::zoomFitChanged);
 }
 
 BrowseMode CoreState::browseMode() const
@@ -488,7 +480,7 @@ BrowseMode CoreState::browseMode() const
 
 void CoreState::setBrowseMode(BrowseMode value)
 {
-    assign(d->browseMode, value, &CoreState::browseModeChanged);
+    assignNotifying(*this, d->browseMode, value, &CoreState::browseModeChanged);
 }
 
 const QString &CoreState::resultsTitle() const
@@ -498,7 +490,7 @@ const QString &CoreState::resultsTitle() const
 
 void CoreState::setResultsTitle(const QString &value)
 {
-    assign(d->resultsTitle, value, &CoreState::resultsTitleChanged);
+    assignNotifying(*this, d->resultsTitle, value, &CoreState::resultsTitleChanged);
 }
 
 int CoreState::folderCount() const
@@ -508,7 +500,7 @@ int CoreState::folderCount() const
 
 void CoreState::setFolderCount(int value)
 {
-    assign(d->folderCount, value, &CoreState::folderCountChanged);
+    assignNotifying(*this, d->folderCount, value, &CoreState::folderCountChanged);
 }
 
 int CoreState::scanCount() const
@@ -518,7 +510,7 @@ int CoreState::scanCount() const
 
 void CoreState::setScanCount(int value)
 {
-    assign(d->scanCount, value, &CoreState::scanCountChanged);
+    assignNotifying(*this, d->scanCount, value, &CoreState::scanCountChanged);
 }
 
 bool CoreState::truncatedScan() const
@@ -528,7 +520,7 @@ bool CoreState::truncatedScan() const
 
 void CoreState::setTruncatedScan(bool value)
 {
-    assign(d->truncatedScan, value, &CoreState::truncatedScanChanged);
+    assignNotifying(*this, d->truncatedScan, value, &CoreState::truncatedScanChanged);
 }
 
 bool CoreState::secondScreenOn() const
@@ -538,7 +530,7 @@ bool CoreState::secondScreenOn() const
 
 void CoreState::setSecondScreenOn(bool value)
 {
-    assign(d->secondScreenOn, value, &CoreState::secondScreenOnChanged);
+    assignNotifying(*this, d->secondScreenOn, value, &CoreState::secondScreenOnChanged);
 }
 
 const std::optional<QString> &CoreState::resultsPlace() const
@@ -548,7 +540,7 @@ const std::optional<QString> &CoreState::resultsPlace() const
 
 void CoreState::setResultsPlace(const std::optional<QString> &value)
 {
-    assign(d->resultsPlace, value, &CoreState::resultsPlaceChanged);
+    assignNotifying(*this, d->resultsPlace, value, &CoreState::resultsPlaceChanged);
 }
 
 int CoreState::newCount() const
@@ -558,5 +550,5 @@ int CoreState::newCount() const
 
 void CoreState::setNewCount(int value)
 {
-    assign(d->newCount, value, &CoreState::newCountChanged);
+    assignNotifying(*this, d->newCount, value, &CoreState::newCountChanged);
 }

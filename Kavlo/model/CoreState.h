@@ -313,8 +313,5 @@ protected:
     QObject *featureObject(FeatureSlot slot) const;
     void adoptFeature(FeatureSlot slot, QObject *object) const;
 
-    template<typename T>
-    void assign(T &member, const T &value, void (CoreState::*changed)());
-
     std::unique_ptr<AppStatePrivate> d;
 };
