@@ -105,7 +105,7 @@ void BM_FocusPass(benchmark::State &state)
         app.setVisible(photos);
         QElapsedTimer timer;
         timer.start();
-        app.analyzeSharpness(true);
+        app.focus().analyzeSharpness(true);
         const double passSeconds = waitForPass(app, timer);
 
         const QString script

@@ -2,6 +2,7 @@
 
 #include "contactsheet/ContactSheetState.h"
 #include "fileops/FileOpsState.h"
+#include "focus/FocusState.h"
 #include "geo/GeoState.h"
 #include "ingest/IngestState.h"
 #include "model/AppState.h"
@@ -99,6 +100,6 @@ QList<LauncherItem> launcherItems(AppState &state)
         { QStringLiteral("paperplane"), QStringLiteral("Enviar por FTP"), hint("⇧⌘U"), hasSelection,
             [target] { target->upload().openUpload(); } },
         { QStringLiteral("square.stack.3d.down.right"), QStringLiteral("Revisar ráfagas"),
-            QStringLiteral("B"), burst, [target] { target->compareBurst(); } },
+            QStringLiteral("B"), burst, [target] { target->focus().compareBurst(); } },
     };
 }

@@ -109,7 +109,7 @@ void PhotoCommands::build(QMenu *images, QMenu *help)
     buildBursts(submenu(images, QStringLiteral("Ráfagas y nitidez")));
     images->addSeparator();
     item(images, QStringLiteral("Mover a la Papelera…"), QStringLiteral("⌘⌫"),
-        [&state] { state.moveToTrash(std::nullopt, false); });
+        [&state] { state.fileOps().moveToTrash(std::nullopt, false); });
     QMenu *byKind = submenu(images, QStringLiteral("Mover a la Papelera solo…"));
     item(byKind, QStringLiteral("Los JPG (se quedan los RAW)"), QString(),
         [&state] { state.fileOps().trashFilesOfKind(QStringLiteral("JPG")); });
@@ -171,7 +171,7 @@ void PhotoCommands::buildBursts(QMenu *menu)
 {
     AppState &state = m_state;
     item(menu, QStringLiteral("Comparar la ráfaga  (B)"), QString(),
-        [&state] { state.compareBurst(); });
+        [&state] { state.focus().compareBurst(); });
     item(menu, QStringLiteral("Seleccionar la ráfaga"), QString(),
         [&state] { state.focus().selectBurst(); });
     item(menu, QStringLiteral("Seleccionar las desenfocadas"), QString(),

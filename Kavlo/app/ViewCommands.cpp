@@ -1,6 +1,7 @@
 #include "app/ViewCommands.h"
 
 #include "app/SecondScreen.h"
+#include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
@@ -156,7 +157,7 @@ void ViewCommands::build(QMenu *view)
     item(m_goTo, QStringLiteral("Siguiente sin marcar"), QStringLiteral("⇧⌥⌘→"),
         [&state] { goToNextUnmarked(state); });
     item(m_goTo, QStringLiteral("Siguiente cara al 100 %  (F)"), QString(),
-        [&state] { state.cycleFaceFocus(); });
+        [&state] { state.focus().cycleFaceFocus(); });
     m_goTo->addSeparator();
     item(m_goTo, QStringLiteral("Primera imagen  (Inicio)"), QString(),
         [&state] { goToFirst(state); });

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppState;
+struct SearchRule;
 
 // The disk catalogue as the window sees it: the progress of the run under way (one at a time
 // for the application), a version raised when a run ends, and the catalogue sheet. Owned by the
@@ -37,11 +38,12 @@ public:
     void setCatalogToken(const std::shared_ptr<LoadToken> &value);
 
     // ---- Operations ----------------------------------------------------------------------
-    // The state's autoUpdateCatalog(), cancelCatalog() and searchCatalog(), which the culling
-    // core calls, are defined with these.
+    // The culling core reaches the catalogue's runs and search through model/FeatureCalls.h.
 
     // Opens the catalogue sheet when no sheet is open and no operation runs.
     void openCatalog();
+    // Searches the catalogue with the rules and shows the photos found as search results.
+    void searchCatalog(bool all, const QList<SearchRule> &rules);
 
 Q_SIGNALS:
     void catalogProgressChanged();

@@ -4,18 +4,20 @@
 // over the catalogue, shown as search results.
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "catalog/CatalogControl.h"
 #include "catalog/CatalogState.h"
+#include "search/SearchState.h"
 
-#include "model/CatalogProgress.h"
 #include "catalog/CatalogRecords.h"
 #include "catalog/CatalogRun.h"
 #include "catalog/CatalogSearch.h"
-#include "model/OpProgress.h"
 #include "model/BackgroundTask.h"
+#include "model/CatalogProgress.h"
 #include "model/GroupedNumber.h"
 #include "model/LoadToken.h"
+#include "model/OpProgress.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
 
@@ -104,19 +106,19 @@ void cancelCatalog(AppState &state)
 
 } // namespace CatalogControl
 
-void AppState::autoUpdateCatalog(const QString &url)
+void FeatureCalls::autoUpdateCatalog(AppState &state, const QString &url)
 {
-    if (preferences().boolValue(QStringLiteral("catalogAutoUpdate")) != true)
+    if (state.preferences().boolValue(QStringLiteral("catalogAutoUpdate")) != true)
         return;
     const std::optional<MountedVolume> volume = MountedVolume::forURL(url, Catalog::volumeSources());
     if (!volume || !Catalog::catalogVolumeIDs().contains(volume->uuid))
         return;
-    CatalogControl::startCatalog(*this, url);
+    CatalogControl::startCatalog(state, url);
 }
 
-void AppState::cancelCatalog()
+void FeatureCalls::cancelCatalog(AppState &state)
 {
-    CatalogControl::cancelCatalog(*this);
+    CatalogControl::cancelCatalog(state);
 }
 
 void CatalogState::openCatalog()
@@ -125,15 +127,21 @@ void CatalogState::openCatalog()
         m_state.setActiveSheet(SheetKind::catalog);
 }
 
-void AppState::searchCatalog(bool all, const QList<SearchRule> &rules)
+void CatalogState::searchCatalog(bool all, const QList<SearchRule> &rules)
 {
     PhotoFilter filter;
     filter.advanced = SearchQuery{all, rules, {}};
-    setPendingFilter(filter);
-    cancelSearch();
-    setResultsPlace(QStringLiteral("el catálogo de discos"));
-    openFolder(QStringLiteral("/"), BrowseMode::results, QStringLiteral("búsqueda avanzada"),
-               [all, rules](const LoadToken &token, const std::function<void(int)> &) {
-                   return Catalog::searchCatalogEntries(all, rules, token);
-               });
+    m_state.setPendingFilter(filter);
+    m_state.search().cancelSearch();
+    m_state.setResultsPlace(QStringLiteral("el catálogo de discos"));
+    m_state.openFolder(QStringLiteral("/"), BrowseMode::results,
+        QStringLiteral("búsqueda avanzada"),
+        [all, rules](const LoadToken &token, const std::function<void(int)> &) {
+            return Catalog::searchCatalogEntries(all, rules, token);
+        });
+}
+
+void FeatureCalls::searchCatalog(AppState &state, bool all, const QList<SearchRule> &rules)
+{
+    state.catalog().searchCatalog(all, rules);
 }

@@ -277,7 +277,7 @@ void FileOpsState::trashOtherFile(const QString &url)
                 self->showToast(QStringLiteral("No se pudo mover a la Papelera: ") + *error);
             if (self->selectedFolderCell() == url)
                 self->setSelectedFolderCell(std::nullopt);
-            self->loadOtherFiles();
+            self->fileOps().loadOtherFiles();
         });
         watcher->setFuture(QtConcurrent::run(&Workspace::moveToTrash, url));
     };

@@ -1,6 +1,7 @@
 #include "fileops/FileOpsState.h"
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 #include "model/Notify.h"
 
 FileOpsState &CoreState::fileOps() const
@@ -34,22 +35,23 @@ void FileOpsState::setOpenWithCache(const QHash<QString, QStringList> &value)
     m_openWithCache = value;
 }
 
-void AppState::loadOtherFiles()
+void FeatureCalls::loadOtherFiles(AppState &state)
 {
-    fileOps().loadOtherFiles();
+    state.fileOps().loadOtherFiles();
 }
 
-void AppState::loadRecentDestinations()
+void FeatureCalls::loadRecentDestinations(AppState &state)
 {
-    fileOps().loadRecentDestinations();
+    state.fileOps().loadRecentDestinations();
 }
 
-void AppState::moveToTrash(const std::optional<PhotoList> &photos, bool confirm)
+void FeatureCalls::moveToTrash(
+    AppState &state, const std::optional<PhotoList> &photos, bool confirm)
 {
-    fileOps().moveToTrash(photos, confirm);
+    state.fileOps().moveToTrash(photos, confirm);
 }
 
-void AppState::openOtherFile(const QString &url)
+void FeatureCalls::openOtherFile(AppState &state, const QString &url)
 {
-    fileOps().openOtherFile(url);
+    state.fileOps().openOtherFile(url);
 }

@@ -6,6 +6,7 @@
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
@@ -50,7 +51,7 @@ QStringList FileOpsState::existingRecentDestinations()
 
 QStringList FileOpsState::shownOtherFiles() const
 {
-    if (m_state.browseMode() != BrowseMode::folder || m_state.hasSearchText()
+    if (m_state.browseMode() != BrowseMode::folder || FeatureCalls::hasSearchText(m_state)
         || !m_state.preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
         return {};
     }

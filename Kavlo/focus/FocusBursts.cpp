@@ -35,13 +35,13 @@ struct BurstPlace
 
 } // namespace
 
-void AppState::detectBursts()
+void FocusState::detectBursts()
 {
-    const double gap = Prefs::burstGap(preferences());
-    const qint64 minimum = std::max<qint64>(2, Prefs::burstMin(preferences()));
+    const double gap = Prefs::burstGap(m_state.preferences());
+    const qint64 minimum = std::max<qint64>(2, Prefs::burstMin(m_state.preferences()));
 
     AppState::PhotoList candidates;
-    for (const std::shared_ptr<Photo> &photo : photos()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (photo->meta() && photo->meta()->date && !isVideo(*photo))
             candidates.append(photo);
     }
@@ -81,7 +81,7 @@ void AppState::detectBursts()
         group.append(photo);
     }
     close();
-    for (const std::shared_ptr<Photo> &photo : photos()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         const auto place = places.constFind(photo.get());
         if (place == places.cend()) {
             photo->setBurstID(std::nullopt);
@@ -94,8 +94,8 @@ void AppState::detectBursts()
             photo->setBurstCount(place->count);
         }
     }
-    focus().setBurstTotal(bursts);
-    focus().markBurstBests();
+    setBurstTotal(bursts);
+    markBurstBests();
 }
 
 void FocusState::markBurstBests()

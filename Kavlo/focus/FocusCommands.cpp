@@ -61,11 +61,11 @@ AppState::PhotoList currentBurst(const AppState &state)
 
 } // namespace
 
-void AppState::compareBurst()
+void FocusState::compareBurst()
 {
-    AppState::PhotoList burst = currentBurst(*this);
+    AppState::PhotoList burst = currentBurst(m_state);
     if (burst.size() < 2) {
-        showToast(kNotInBurst);
+        m_state.showToast(kNotInBurst);
         return;
     }
     std::stable_sort(burst.begin(), burst.end(),
@@ -74,7 +74,7 @@ void AppState::compareBurst()
         });
     burst = burst.mid(0, kCompareLimit);
     std::stable_sort(burst.begin(), burst.end(), byBurstIndex);
-    compare(burst);
+    m_state.compare(burst);
 }
 
 void FocusState::selectBurst()
@@ -195,5 +195,5 @@ void FocusState::remeasureSharpness()
         photo->setEyesClosed(false);
     }
     markBurstBests();
-    m_state.analyzeSharpness(true);
+    analyzeSharpness(true);
 }

@@ -3,6 +3,7 @@
 // results reach the photos on the main thread while the pass is still the current one.
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
@@ -110,14 +111,14 @@ void runChunk(const std::shared_ptr<SharpPass> &pass, qsizetype start)
 
 } // namespace
 
-void AppState::analyzeSharpness(bool force)
+void FocusState::analyzeSharpness(bool force)
 {
-    if (!force && !Prefs::analyzeSharpness(preferences()))
+    if (!force && !Prefs::analyzeSharpness(m_state.preferences()))
         return;
-    if (!folder())
+    if (!m_state.folder())
         return;
     auto pass = std::make_shared<SharpPass>();
-    for (const std::shared_ptr<Photo> &photo : photos()) {
+    for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (photo->sharpness())
             continue;
         if (FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo->url())))
@@ -128,15 +129,15 @@ void AppState::analyzeSharpness(bool force)
     if (pass->jobs.isEmpty())
         return;
 
-    pass->state = this;
+    pass->state = &m_state;
     pass->token = QUuid::createUuid();
-    if (focus().sharpStop())
-        focus().sharpStop()->store(true);
-    focus().setSharpStop(pass->stop);
-    pass->folder = *folder();
-    focus().setSharpRun(pass->token);
-    focus().setSharpTotal(int(pass->jobs.size()));
-    focus().setSharpDone(0);
+    if (sharpStop())
+        sharpStop()->store(true);
+    setSharpStop(pass->stop);
+    pass->folder = *m_state.folder();
+    setSharpRun(pass->token);
+    setSharpTotal(int(pass->jobs.size()));
+    setSharpDone(0);
 
     const SharpnessPass::Environment &environment = SharpnessPass::environment();
     const DiskKind disk = environment.diskKind.value_or(ImagePipeline::shared().diskKind());
@@ -147,26 +148,50 @@ void AppState::analyzeSharpness(bool force)
     runChunk(pass, 0);
 }
 
-void AppState::resetSharpness()
+void FocusState::resetSharpness()
 {
-    FocusState &analyses = focus();
-    analyses.setBurstTotal(0);
-    analyses.setSharpRun(std::nullopt);
-    analyses.setSharpTotal(0);
+    setBurstTotal(0);
+    setSharpRun(std::nullopt);
+    setSharpTotal(0);
 }
 
-void AppState::stopSharpness()
+void FeatureCalls::stopSharpness(AppState &state)
 {
-    auto *analyses = static_cast<FocusState *>(featureObject(FeatureSlot::focus));
+    auto *analyses = static_cast<FocusState *>(state.featureObject(CoreState::FeatureSlot::focus));
     if (analyses && analyses->sharpStop())
         analyses->sharpStop()->store(true);
 }
 
-bool AppState::endSharpness(QDeadlineTimer deadline)
+bool FeatureCalls::endSharpness(AppState &state, QDeadlineTimer deadline)
 {
-    auto *analyses = static_cast<FocusState *>(featureObject(FeatureSlot::focus));
+    auto *analyses = static_cast<FocusState *>(state.featureObject(CoreState::FeatureSlot::focus));
     if (!analyses || !analyses->sharpStop())
         return true;
     analyses->sharpStop()->store(true);
     return BackgroundTask::utility().waitForDone(int(deadline.remainingTime()));
+}
+
+void FeatureCalls::detectBursts(AppState &state)
+{
+    state.focus().detectBursts();
+}
+
+void FeatureCalls::analyzeSharpness(AppState &state, bool force)
+{
+    state.focus().analyzeSharpness(force);
+}
+
+void FeatureCalls::compareBurst(AppState &state)
+{
+    state.focus().compareBurst();
+}
+
+void FeatureCalls::cycleFaceFocus(AppState &state)
+{
+    state.focus().cycleFaceFocus();
+}
+
+void FeatureCalls::resetSharpness(AppState &state)
+{
+    state.focus().resetSharpness();
 }

@@ -43,9 +43,20 @@ public:
     void setSharpStop(const std::shared_ptr<std::atomic_bool> &value);
 
     // ---- Operations ----------------------------------------------------------------------
-    // The state's detectBursts(), analyzeSharpness(), compareBurst(), cycleFaceFocus(),
-    // toggleCompareLink() and the sharpness pass's reset, stop and end, which the culling core
-    // calls, are defined with these.
+    // The culling core reaches the first five, and the sharpness pass's stop and end at quit,
+    // through model/FeatureCalls.h.
+
+    // Groups the photos into bursts.
+    void detectBursts();
+    // Measures the sharpness of the photos not yet measured (all with `force`); without `force`
+    // only when the setting "analyzeSharpness" is on.
+    void analyzeSharpness(bool force);
+    // Compares the best frames of the current photo's burst (at most four), in shooting order.
+    void compareBurst();
+    // Centres the large view on the current photo's next face; after the last, back to fit.
+    void cycleFaceFocus();
+    // Forgets the folder left's bursts and sharpness pass.
+    void resetSharpness();
 
     // Gives the best frame of every burst the "best" mark.
     void markBurstBests();

@@ -13,7 +13,7 @@ class SharpnessCache;
 
 // The steps of the folder's sharpness pass that touch no state: how many workers measure a
 // chunk, the measure of one file (cache first), and a chunk measured in parallel. The pass itself
-// (AppState::analyzeSharpness) runs them off the main thread and applies each chunk's results
+// (FocusState::analyzeSharpness) runs them off the main thread and applies each chunk's results
 // to the photos on the main thread.
 namespace SharpnessPass {
 

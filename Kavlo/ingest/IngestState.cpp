@@ -2,6 +2,7 @@
 
 #include "ingest/VolumeHasDCIM.h"
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 #include "model/Notify.h"
 #include "model/OpProgress.h"
 #include "model/Prefs.h"
@@ -14,10 +15,10 @@ IngestState &CoreState::ingest() const
     return feature<IngestState>(FeatureSlot::ingest);
 }
 
-void AppState::offerIngest(const QString &volume)
+void FeatureCalls::offerIngest(AppState &state, const QString &volume)
 {
-    if (Prefs::offerIngest(preferences()) && volumeHasDCIM(volume))
-        ingest().openIngest(volume);
+    if (Prefs::offerIngest(state.preferences()) && volumeHasDCIM(volume))
+        state.ingest().openIngest(volume);
 }
 
 IngestState::IngestState(AppState &state)

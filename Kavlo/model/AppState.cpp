@@ -1,4 +1,5 @@
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "platform/prefs/Preferences.h"
@@ -51,7 +52,8 @@ AppState &CoreState::app() const
 
 bool AppState::waitForAnalyses(QDeadlineTimer deadline)
 {
-    return endSharpness(deadline) && endFacePasses(deadline);
+    return FeatureCalls::endSharpness(*this, deadline)
+        && FeatureCalls::endFacePasses(*this, deadline);
 }
 
 QStringList AppState::loadRecentFolders() const

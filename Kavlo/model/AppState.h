@@ -16,7 +16,6 @@ struct CropSpec;
 struct KeyPress;
 struct LoupeEvent;
 struct ScanResult;
-struct SearchRule;
 
 // The application state: the shared state of the culling core (CoreState) with the operations
 // that change it (opening and loading a folder, the metadata pass, filtering and sorting,
@@ -29,8 +28,8 @@ struct SearchRule;
 // Plain properties (working state of the operations, observed by nobody) have a getter and a
 // setter only.
 //
-// The calls the culling core makes into later features (ending a search, starting the face
-// pass...) are declared here, under the feature's name, and defined in the feature's folder.
+// The culling core reaches the later features through model/FeatureCalls.h (ending a search,
+// starting the face pass...).
 class AppState final : public CoreState
 {
     Q_OBJECT
@@ -282,66 +281,6 @@ public:
     bool waitForAnalyses(QDeadlineTimer deadline);
     // A volume was mounted: catalogue update and the card-import offer.
     void volumeMounted(const QString &volume);
-
-    // ---- Later features called by the culling commands ----------------------------------------
-
-    // search: ends any running search: the folder-name search is cleared, the pending pause and
-    // the quick finder stopped, the running flag cleared and the quick-search text emptied. The
-    // filter, the browse mode and the results stay.
-    void cancelSearch();
-    // search: whether words are typed in the quick search.
-    bool hasSearchText() const;
-    // search: searches the results' folder again: the quick search when words are typed, else
-    // the folder.
-    void refreshResults();
-
-    // people: forget the faces of the folder left (its pass is abandoned).
-    void resetFaces();
-    // people: after a load, starts the face pass over the photos not yet analysed when the
-    // library knows someone.
-    void scanFacesAfterLoad();
-    // people: every face pass, running or started later, stops at its next photo (quit).
-    void stopFaceScans();
-    // people: this state's face passes stop at their next photo and are waited for, at most
-    // until `deadline`; false when an analysis under way has not ended by then.
-    bool endFacePasses(QDeadlineTimer deadline);
-    // fileops: the folder's other files are listed; the recent destinations are read; photos
-    // are moved to the Trash (after asking when `confirm`); an other file is opened.
-    void loadOtherFiles();
-    void loadRecentDestinations();
-    void moveToTrash(const std::optional<PhotoList> &photos, bool confirm);
-    void openOtherFile(const QString &url);
-    // focus: groups the photos into bursts; measures the sharpness of the photos not yet
-    // measured (all with `force`); compares the current photo's burst; steps the zoom to the
-    // next face.
-    void detectBursts();
-    void analyzeSharpness(bool force);
-    void compareBurst();
-    void cycleFaceFocus();
-    // focus: the folder left's bursts and sharpness pass are forgotten; the sharpness pass skips
-    // the files it has not begun (quit); the pass is waited for, at most until `deadline`
-    // (false when it has not ended by then).
-    void resetSharpness();
-    void stopSharpness();
-    bool endSharpness(QDeadlineTimer deadline);
-    // catalog: a mounted volume that is catalogued is brought up to date (when
-    // "catalogAutoUpdate" is on); the running catalogue run stops; the catalogue is searched
-    // with the rules and the photos found are shown as search results.
-    void autoUpdateCatalog(const QString &volume);
-    void cancelCatalog();
-    void searchCatalog(bool all, const QList<SearchRule> &rules);
-    // upload: the upload queue works for this state (start-up); photos given a colour are queued
-    // for every server bound to it.
-    void startUploads();
-    void autoSendForColor(const PhotoList &photos, ColorClass color);
-    // settings: the automatic backups start (start-up).
-    void startBackups();
-    // preselect: the taste learns from the folder being left; its automatic learning stops (quit).
-    void learnTaste();
-    void stopLearningTaste();
-    // ingest: offers the import of a mounted card (a volume with a DCIM folder), when
-    // "offerIngest" is on.
-    void offerIngest(const QString &volume);
 
     // ---- Folder column (navigation) -------------------------------------------------------
 

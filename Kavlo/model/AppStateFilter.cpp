@@ -1,6 +1,7 @@
 // The filter of the grid: installing it, and showing everything again.
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "model/ShownPhotos.h"
@@ -64,7 +65,7 @@ void AppState::releaseShown(PhotoList former)
 
 void AppState::showAll()
 {
-    if (d->browseMode != BrowseMode::results && hasSearchText())
-        cancelSearch();
+    if (d->browseMode != BrowseMode::results && FeatureCalls::hasSearchText(*this))
+        FeatureCalls::cancelSearch(*this);
     applyFilter(PhotoFilter());
 }

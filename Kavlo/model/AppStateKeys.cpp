@@ -2,6 +2,7 @@
 // overlays. Taken from the event stream before menus and views see them.
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "model/CullingKeys.h"
@@ -135,7 +136,7 @@ bool AppState::handleKey(const KeyPress &key)
             if (isVisibleFolder(cell))
                 goToFolder(cell, false, false);
             else
-                openOtherFile(cell);
+                FeatureCalls::openOtherFile(*this, cell);
             return true;
         }
         if (grid || large)
@@ -152,7 +153,7 @@ bool AppState::handleKey(const KeyPress &key)
         if (grid && d->selectedFolderCell)
             trashFolder(*d->selectedFolderCell);
         else
-            moveToTrash(std::nullopt, true);
+            FeatureCalls::moveToTrash(*this, std::nullopt, true);
         return true;
     case Code::escape:
         if (large) {
@@ -221,9 +222,9 @@ bool AppState::handleKey(const KeyPress &key)
     case 'z':
         return once([this] { zoomKey(); });
     case 'b':
-        return once([this] { compareBurst(); });
+        return once([this] { FeatureCalls::compareBurst(*this); });
     case 'f':
-        return once([this] { cycleFaceFocus(); });
+        return once([this] { FeatureCalls::cycleFaceFocus(*this); });
     case 'j':
         return once([this] { invertSetting(*d->preferences, QStringLiteral("showClipping")); });
     case 'p':

@@ -2,6 +2,7 @@
 // is still the current one (the state still holds its very token).
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "marks/MarksFile.h"
 #include "model/AppState_p.h"
@@ -111,7 +112,7 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                         // 13 - 15.
                         prefetchAround();
                         restorePendingSelection();
-                        loadOtherFiles();
+                        FeatureCalls::loadOtherFiles(*this);
                         // 16.
                         const bool mirror = browse != BrowseMode::results;
                         loadMarks(list, token, xmpKeys, mirror, [this, list, browse, current] {
@@ -125,10 +126,10 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                                 // 19.
                                 if (!current())
                                     return;
-                                detectBursts();
+                                FeatureCalls::detectBursts(*this);
                                 liveRefilter(true);
-                                analyzeSharpness(false);
-                                scanFacesAfterLoad();
+                                FeatureCalls::analyzeSharpness(*this, false);
+                                FeatureCalls::scanFacesAfterLoad(*this);
                                 if (browse == BrowseMode::folder && d->folder) {
                                     stopWatching();
                                     startWatching(*d->folder);

@@ -2,6 +2,7 @@
 // select-all.
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "model/TextFocus.h"
@@ -33,9 +34,9 @@ void AppState::refresh()
         return;
     case BrowseMode::results:
         if (d->resultsPlace && d->filter.advanced)
-            searchCatalog(d->filter.advanced->all, d->filter.advanced->rules);
+            FeatureCalls::searchCatalog(*this, d->filter.advanced->all, d->filter.advanced->rules);
         else
-            refreshResults();
+            FeatureCalls::refreshResults(*this);
         return;
     }
 }

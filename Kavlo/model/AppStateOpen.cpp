@@ -2,6 +2,7 @@
 // state before its load starts.
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
@@ -28,7 +29,7 @@ void AppState::goToFolder(const QString &url, bool includeSubfolders, bool keepS
         return;
     FolderHistory::shared().push(d->folder, url);
     if (!keepSearch)
-        cancelSearch();
+        FeatureCalls::cancelSearch(*this);
     FolderScanner scanner;
     if (includeSubfolders) {
         scanner = [url](const LoadToken &token, const std::function<void(int)> &progress) {
@@ -48,7 +49,7 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
 {
     if (d->progress)
         return;
-    learnTaste();
+    FeatureCalls::learnTaste(*this);
     flushMarkWrites();
     d->book = std::make_unique<MarksBook>();
     if (d->loadToken)
@@ -86,8 +87,8 @@ void AppState::openFolder(const QString &url, BrowseMode browse, const QString &
     setAccessDenied(false);
     setLoading(true);
     setCameraOffsets({});
-    resetSharpness();
-    resetFaces();
+    FeatureCalls::resetSharpness(*this);
+    FeatureCalls::resetFaces(*this);
     stopWatching();
 
     if (!d->resultsPlace) {

@@ -2,6 +2,7 @@
 // system hands to the application; at quit, the state's tasks told to stop.
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "imaging/DiskImageCache.h"
 #include "model/AppState_p.h"
@@ -56,7 +57,7 @@ void AppState::start()
     // 4.
     installMarksErrorRoute();
     // 5.
-    loadRecentDestinations();
+    FeatureCalls::loadRecentDestinations(*this);
     // 6. The mouse handling of drag-out and the loupe comes with the grid's drag feature.
     if (!d->keyMonitor && QCoreApplication::instance()) {
         auto *monitor = new KeyMonitor(this);
@@ -64,8 +65,8 @@ void AppState::start()
         d->keyMonitor = monitor;
     }
     // 7, 8.
-    startUploads();
-    startBackups();
+    FeatureCalls::startUploads(*this);
+    FeatureCalls::startBackups();
     // 9, 10.
     d->handOverReady = true;
     if (!d->pendingURLs.isEmpty()) {
@@ -94,14 +95,14 @@ void AppState::stopTasks()
 {
     if (d->loadToken)
         d->loadToken->cancel();
-    stopSharpness();
+    FeatureCalls::stopSharpness(*this);
     d->pruneStop->store(true);
-    stopLearningTaste();
+    FeatureCalls::stopLearningTaste();
     if (d->cancelFlag)
         d->cancelFlag->setCancelled(true);
-    stopFaceScans();
-    cancelCatalog();
-    cancelSearch();
+    FeatureCalls::stopFaceScans(*this);
+    FeatureCalls::cancelCatalog(*this);
+    FeatureCalls::cancelSearch(*this);
 }
 
 void AppState::openURLs(const QStringList &urls)
@@ -130,6 +131,6 @@ void AppState::openURLs(const QStringList &urls)
 
 void AppState::volumeMounted(const QString &volume)
 {
-    autoUpdateCatalog(volume);
-    offerIngest(volume);
+    FeatureCalls::autoUpdateCatalog(*this, volume);
+    FeatureCalls::offerIngest(*this, volume);
 }

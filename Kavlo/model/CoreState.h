@@ -216,6 +216,9 @@ public:
         drag, fileOps, focus, ingest, tether, upload, people, preselect, search, iptc, geo,
         catalog, contactSheet, count
     };
+    // The feature object in the slot once it has been made; none before (asking makes nothing,
+    // for the calls at quit that must not start a feature).
+    QObject *featureObject(FeatureSlot slot) const;
 
     // ---- Companion objects, made once --------------------------------------------------------
 
@@ -310,7 +313,6 @@ protected:
         adoptFeature(slot, made);
         return *made;
     }
-    QObject *featureObject(FeatureSlot slot) const;
     void adoptFeature(FeatureSlot slot, QObject *object) const;
 
     std::unique_ptr<AppStatePrivate> d;

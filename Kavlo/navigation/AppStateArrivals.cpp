@@ -4,6 +4,7 @@
 
 #include "marks/MarksBook.h"
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "marks/MarksStore.h"
 #include "model/BackgroundTask.h"
@@ -136,7 +137,7 @@ void AppState::removeGonePhotos(const QSet<QString> &gone, const std::function<v
                 if (index >= 0 && index != this->currentIndex())
                     setCurrentIndex(int(index));
             }
-            detectBursts();
+            FeatureCalls::detectBursts(*this);
             end();
         });
 }
@@ -195,8 +196,8 @@ void AppState::addArrivals(
                 ++count;
         }
         setNewCount(count);
-        detectBursts();
-        analyzeSharpness(false);
+        FeatureCalls::detectBursts(*this);
+        FeatureCalls::analyzeSharpness(*this, false);
         PhotoList arrived = added;
         for (const Replacement &replacement : replacements)
             arrived.append(replacement.second);

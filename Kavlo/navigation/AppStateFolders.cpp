@@ -3,6 +3,7 @@
 
 #include "marks/MarksBook.h"
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
@@ -121,7 +122,7 @@ void AppState::closeFolder()
     }
     if (this->browseMode() != BrowseMode::folder)
         setBrowseMode(BrowseMode::folder);
-    cancelSearch();
+    FeatureCalls::cancelSearch(*this);
     ImagePipeline::shared().purge();
     setFolder(std::nullopt);
     setSubfolders({});

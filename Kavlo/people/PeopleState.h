@@ -48,13 +48,16 @@ public:
     void setFaceRun(const std::optional<QUuid> &value);
 
     // ---- Operations ----------------------------------------------------------------------
-    // The state's resetFaces(), scanFacesAfterLoad(), stopFaceScans() and endFacePasses(), which
-    // the culling core calls, come here.
+    // The culling core reaches the face passes through model/FeatureCalls.h.
 
+    // Forgets the faces of the folder left (its pass is abandoned).
     void resetFaces();
     // Starts the face pass over the photos not yet analysed.
     void startFaceScan();
+    // Every face pass, running or started later, stops at its next photo (quit).
     void stopFaceScans();
+    // This state's face passes stop at their next photo and are waited for, at most until
+    // `deadline`; false when an analysis under way has not ended by then.
     bool endFacePasses(QDeadlineTimer deadline);
     // The end of a face pass, recognition of the named people in the faces found, and their
     // names written into the photos' IPTC.

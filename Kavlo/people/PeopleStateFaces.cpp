@@ -4,6 +4,7 @@
 // at its next photo and the analyses under way at their next step.
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 #include "people/PeopleState.h"
 
 #include "imaging/ImagePipeline.h"
@@ -254,27 +255,28 @@ void PeopleState::finishFaceScan(const QUuid &run)
     applyOwners();
 }
 
-void AppState::resetFaces()
+void FeatureCalls::resetFaces(AppState &state)
 {
-    people().resetFaces();
+    state.people().resetFaces();
 }
 
-void AppState::scanFacesAfterLoad()
+void FeatureCalls::scanFacesAfterLoad(AppState &state)
 {
     if (!PeopleLibrary::shared().persons().isEmpty())
-        people().startFaceScan();
+        state.people().startFaceScan();
 }
 
-void AppState::stopFaceScans()
+void FeatureCalls::stopFaceScans(AppState &state)
 {
-    if (auto *faces = static_cast<PeopleState *>(featureObject(FeatureSlot::people)))
+    if (auto *faces
+        = static_cast<PeopleState *>(state.featureObject(CoreState::FeatureSlot::people)))
         faces->stopFaceScans();
     else
         passesStopped = true;
 }
 
-bool AppState::endFacePasses(QDeadlineTimer deadline)
+bool FeatureCalls::endFacePasses(AppState &state, QDeadlineTimer deadline)
 {
-    auto *faces = static_cast<PeopleState *>(featureObject(FeatureSlot::people));
+    auto *faces = static_cast<PeopleState *>(state.featureObject(CoreState::FeatureSlot::people));
     return !faces || faces->endFacePasses(deadline);
 }

@@ -6,14 +6,14 @@
 
 #include "focus/FocusState.h"
 #include "model/AppState.h"
-#include "model/CancelFlag.h"
-#include "model/OpProgress.h"
 #include "model/BackgroundTask.h"
+#include "model/CancelFlag.h"
 #include "model/FileKinds.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
-#include "preselect/PreselectOptions.h"
 #include "preselect/Preselection.h"
+#include "preselect/PreselectOptions.h"
 
 #include <QPointer>
 #include <QThread>
@@ -92,7 +92,7 @@ void runPreselection(AppState &state, const PreselectOptions &options,
                 state.focus().markBurstBests();
                 outcome = decidePreselection(state, photos, order, measures.dist, options);
             }
-            state.analyzeSharpness(false);
+            state.focus().analyzeSharpness(false);
             if (finished)
                 finished(outcome);
         });

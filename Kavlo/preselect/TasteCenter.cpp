@@ -3,6 +3,7 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/CancelFlag.h"
+#include "model/FeatureCalls.h"
 #include "model/FileKinds.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
@@ -365,12 +366,12 @@ void TasteCenter::bumpRevision()
 
 // ---- Called by the state when a folder is left and at quit ------------------------------------
 
-void AppState::learnTaste()
+void FeatureCalls::learnTaste(AppState &state)
 {
-    TasteCenter::shared().autoLearn(*this);
+    TasteCenter::shared().autoLearn(state);
 }
 
-void AppState::stopLearningTaste()
+void FeatureCalls::stopLearningTaste()
 {
     TasteCenter::shared().stopLearning();
 }

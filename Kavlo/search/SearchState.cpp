@@ -1,7 +1,9 @@
 #include "search/SearchState.h"
 
+#include "catalog/CatalogState.h"
 #include "catalog/FolderSearchCenter.h"
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 #include "model/FolderScan.h"
 #include "model/Notify.h"
 #include "model/OpProgress.h"
@@ -34,33 +36,43 @@ SearchState &CoreState::search() const
     return feature<SearchState>(FeatureSlot::search);
 }
 
-void AppState::cancelSearch()
+void SearchState::cancelSearch()
 {
     FolderSearchCenter::shared().clear();
-    SearchState &searches = search();
-    if (const TaskHandle pause = searches.searchTask()) {
+    if (const QPointer<QObject> pause = m_searchTask) {
         delete pause.data();
-        searches.setSearchTask(nullptr);
+        setSearchTask(nullptr);
     }
-    searches.finder().stop();
-    searches.setSearchRunning(false);
-    if (!searches.searchText().isEmpty())
-        searches.setSearchText(QString());
+    finder().stop();
+    setSearchRunning(false);
+    if (!m_searchText.isEmpty())
+        setSearchText(QString());
 }
 
-bool AppState::hasSearchText() const
+void SearchState::refreshResults()
 {
-    return featureObject(FeatureSlot::search) && !search().searchText().isEmpty();
-}
-
-void AppState::refreshResults()
-{
-    if (!folder())
+    if (!m_state.folder())
         return;
-    if (!trimmedText(search().searchText()).isEmpty())
-        search().runQuickSearch();
+    if (!trimmedText(m_searchText).isEmpty())
+        runQuickSearch();
     else
-        goToFolder(*folder(), false, true);
+        m_state.goToFolder(*m_state.folder(), false, true);
+}
+
+void FeatureCalls::cancelSearch(AppState &state)
+{
+    state.search().cancelSearch();
+}
+
+bool FeatureCalls::hasSearchText(const AppState &state)
+{
+    return state.featureObject(CoreState::FeatureSlot::search)
+        && !state.search().searchText().isEmpty();
+}
+
+void FeatureCalls::refreshResults(AppState &state)
+{
+    state.search().refreshResults();
 }
 
 SearchState::SearchState(AppState &state)
@@ -193,7 +205,7 @@ void SearchState::openAdvancedSearch(const std::optional<SearchScope> &scope)
 void SearchState::exitSearchResults()
 {
     const BrowseMode mode = m_state.browseMode();
-    m_state.cancelSearch();
+    cancelSearch();
     if (mode == BrowseMode::results) {
         if (m_state.resultsPlace()) {
             m_state.setResultsPlace(std::nullopt);
@@ -356,7 +368,7 @@ void SearchState::runAdvancedSearch()
     if (m_advancedScope == SearchScope::catalog) {
         if (m_state.browseMode() != BrowseMode::results)
             m_folderBeforeSearch = m_state.folder();
-        m_state.searchCatalog(query.all, query.rules);
+        m_state.catalog().searchCatalog(query.all, query.rules);
         return;
     }
     const std::optional<QString> base = m_state.folder() ? m_state.folder() : m_advancedOther;

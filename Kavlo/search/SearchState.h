@@ -58,8 +58,13 @@ public:
 
     // ---- Operations ----------------------------------------------------------------------
 
-    // Ending a search and searching the results again are the state's cancelSearch() and
-    // refreshResults(), which the culling core calls too.
+    // Ends any running search: the folder-name search is cleared, the pending pause and the
+    // quick finder stopped, the running flag cleared and the quick-search text emptied. The
+    // filter, the browse mode and the results stay.
+    void cancelSearch();
+    // Searches the results' folder again: the quick search when words are typed, else the
+    // folder.
+    void refreshResults();
     // Leaves search results for the folder shown before them (or the folder searched), or, out
     // of results, removes the quick-search words from the filter; ends any search first.
     void exitSearchResults();

@@ -2,6 +2,7 @@
 
 #include "model/AppState.h"
 #include "model/DateFormatter.h"
+#include "model/FeatureCalls.h"
 #include "model/ThumbField.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
@@ -486,7 +487,7 @@ void BackupCenter::relaunch()
 
 // ---- Called by the state at start-up ----------------------------------------------------------
 
-void AppState::startBackups()
+void FeatureCalls::startBackups()
 {
     BackupCenter::shared().start();
 }

@@ -1,5 +1,6 @@
 #include "tether/CameraOffsets.h"
 
+#include "focus/FocusState.h"
 #include "marks/CameraID.h"
 #include "marks/MarksBook.h"
 #include "marks/MarksStore.h"
@@ -155,7 +156,7 @@ void applyCameraOffsets(AppState &state, const CameraOffsets &offsets)
     }
 
     // 6, 7.
-    state.detectBursts();
+    state.focus().detectBursts();
     if (state.sortKey() == SortKey::captureDate) {
         QMetaObject::invokeMethod(
             &state, [&state] { state.sortPhotos(); }, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #include "upload/UploadState.h"
 
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 #include "upload/UploadQueue.h"
 
 UploadState &CoreState::upload() const
@@ -14,12 +15,12 @@ UploadState::UploadState(AppState &state)
 
 UploadState::~UploadState() = default;
 
-void AppState::startUploads()
+void FeatureCalls::startUploads(AppState &state)
 {
-    UploadQueue::shared().setState(this);
+    UploadQueue::shared().setState(&state);
 }
 
-void AppState::autoSendForColor(const PhotoList &photos, ColorClass color)
+void FeatureCalls::autoSendForColor(const PhotoList &photos, ColorClass color)
 {
     UploadQueue::shared().autoSendForColor(photos, color);
 }

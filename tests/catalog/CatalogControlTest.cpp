@@ -11,6 +11,7 @@
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/CatalogProgress.h"
+#include "model/FeatureCalls.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
 #include "model/SearchRule.h"
@@ -149,11 +150,11 @@ TEST(CatalogControl, MountingUpdatesOnlyACataloguedVolumeWithTheSettingOn)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(*volume.encoded());
         }
-        session.state.autoUpdateCatalog(session.machine.card);
+        FeatureCalls::autoUpdateCatalog(session.state, session.machine.card);
         EXPECT_EQ(bool(session.state.catalog().catalogProgress()), test.starts);
         if (test.starts) {
             // Mounted again while it runs: the one-run rule speaks.
-            session.state.autoUpdateCatalog(session.machine.card);
+            FeatureCalls::autoUpdateCatalog(session.state, session.machine.card);
             EXPECT_EQ(session.toasts, QStringList{"Ya se está catalogando un disco"});
             ASSERT_TRUE(session.waitForEnd());
         }
@@ -179,7 +180,7 @@ TEST(CatalogControl, TheCatalogueSearchShowsOfflineHitsWithTheirThumbnails)
     session.machine.unmount();
 
     QSignalSpy loaded(&session.state, &AppState::folderLoaded);
-    session.state.searchCatalog(true, {});
+    session.state.catalog().searchCatalog(true, {});
     ASSERT_TRUE(loaded.wait(kLongWaitMs));
     EXPECT_EQ(session.state.resultsPlace(), QStringLiteral("el catálogo de discos"));
     ASSERT_EQ(session.state.visible().size(), 3);
@@ -224,7 +225,7 @@ TEST(CatalogControl, TwoOfflineHitsOfOnePathShowTheirOwnDataAndThumbnails)
     }
 
     QSignalSpy loaded(&session.state, &AppState::folderLoaded);
-    session.state.searchCatalog(true, {});
+    session.state.catalog().searchCatalog(true, {});
     ASSERT_TRUE(loaded.wait(kLongWaitMs));
     ASSERT_EQ(session.state.visible().size(), 2);
     for (const std::shared_ptr<Photo> &photo : session.state.visible()) {

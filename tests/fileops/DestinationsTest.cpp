@@ -6,11 +6,11 @@
 #include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "model/OpProgress.h"
+#include "model/Toast.h"
 #include "navigation/FolderDialogs.h"
 #include "platform/prefs/Preferences.h"
 
@@ -58,7 +58,7 @@ TEST_F(Destinations, TheRecentListKeepsEightWithoutRepeats)
     EXPECT_EQ(m_prefs->stringList(QStringLiteral("recentDestinations")),
         std::optional<QStringList>(m_state->fileOps().recentDestinations()));
     AppState again(*m_prefs);
-    again.loadRecentDestinations();
+    again.fileOps().loadRecentDestinations();
     EXPECT_EQ(again.fileOps().recentDestinations(), m_state->fileOps().recentDestinations());
 }
 

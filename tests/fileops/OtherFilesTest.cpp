@@ -166,14 +166,14 @@ TEST_F(OtherFilesState, ListsTheOpenFolderWhileTheSettingIsOn)
     EXPECT_TRUE(m_state->otherFiles().isEmpty());
 
     m_prefs.setValue(QStringLiteral("gridOtherFiles"), true);
-    m_state->loadOtherFiles();
+    m_state->fileOps().loadOtherFiles();
     ASSERT_TRUE(waitUntil([&] { return !m_state->otherFiles().isEmpty(); }));
     EXPECT_EQ(names(m_state->otherFiles()),
         (QStringList{ QStringLiteral("notes.pdf"), QStringLiteral("Readme") }));
     EXPECT_EQ(m_state->fileOps().shownOtherFiles(), m_state->otherFiles());
 
     m_prefs.setValue(QStringLiteral("gridOtherFiles"), false);
-    m_state->loadOtherFiles();
+    m_state->fileOps().loadOtherFiles();
     EXPECT_TRUE(m_state->otherFiles().isEmpty());
 }
 
@@ -189,14 +189,14 @@ TEST_F(OtherFilesState, ALateListingIsDropped)
 
     // A listing started under the load of A ends after another load has begun.
     m_state->setFolder(a);
-    m_state->loadOtherFiles();
+    m_state->fileOps().loadOtherFiles();
     m_state->setLoadToken(LoadToken::make());
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(names(m_state->otherFiles()), QStringList{ QStringLiteral("solo.zip") });
 
     // Under the same load, it is applied.
-    m_state->loadOtherFiles();
+    m_state->fileOps().loadOtherFiles();
     ASSERT_TRUE(waitUntil([&] { return m_state->otherFiles().size() == 2; }));
 }
 

@@ -6,8 +6,8 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
-#include "model/Toast.h"
 #include "model/AppState.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/DesktopApplications.h"
 #include "platform/workspace/ProgramFile.h"
@@ -126,7 +126,7 @@ TEST(ProgramFileTest, OpensDocumentsAndShowsPrograms)
     const QString python = writeFile(dir, QStringLiteral("docs/calculo.py"), "print(1)\n");
     const QString pdf = writeFile(dir, QStringLiteral("docs/notas.pdf"), "%PDF-1.4\n");
 
-    state.openOtherFile(script);
+    state.fileOps().openOtherFile(script);
     ASSERT_TRUE(waitUntil([&] { return state.toast().has_value(); }));
     EXPECT_EQ(state.toast()->message,
         QStringLiteral("«instalar.sh» es un programa: por seguridad, Kavlo no lo abre. "
@@ -135,9 +135,9 @@ TEST(ProgramFileTest, OpensDocumentsAndShowsPrograms)
     ASSERT_TRUE(waitUntil([&] { return !revealed.isEmpty(); }));
     EXPECT_EQ(revealed, QStringList{ dir.filePath(QStringLiteral("docs")) });
 
-    state.openOtherFile(python);
+    state.fileOps().openOtherFile(python);
     ASSERT_TRUE(waitUntil([&] { return state.toast()->message.startsWith(u"«calculo.py»"); }));
-    state.openOtherFile(pdf);
+    state.fileOps().openOtherFile(pdf);
     // The application was started for the document only.
     const auto opened = [&out] {
         QFile file(out);

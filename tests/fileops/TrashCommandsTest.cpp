@@ -6,14 +6,14 @@
 #include "fileops/FileOpsState.h"
 #include "support/TempDir.h"
 
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Facet.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QFile>
@@ -88,7 +88,8 @@ TEST_F(TrashCommands, WholeImagesGoWithTheirSidecarAfterTheConfirmation)
         if (m_state->progress())
             title = m_state->progress()->title;
     });
-    m_state->moveToTrash(AppState::PhotoList { photo(QStringLiteral("IMG_1.NEF")) }, false);
+    m_state->fileOps().moveToTrash(
+        AppState::PhotoList { photo(QStringLiteral("IMG_1.NEF")) }, false);
     ASSERT_TRUE(waitForOperation(*m_state));
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_EQ(answers.asked.first().message, QStringLiteral("¿Mover 1 imagen a la Papelera?"));
@@ -106,7 +107,7 @@ TEST_F(TrashCommands, WholeImagesGoWithTheirSidecarAfterTheConfirmation)
 
     // "Cancelar" moves nothing.
     answers.otherButton = 1;
-    m_state->moveToTrash(m_state->visible(), false);
+    m_state->fileOps().moveToTrash(m_state->visible(), false);
     EXPECT_FALSE(m_state->progress());
     EXPECT_EQ(visibleNames(), (QStringList { "IMG_2.JPG", "IMG_3.NEF" }));
 }
@@ -127,7 +128,7 @@ TEST_F(TrashCommands, TheConfirmationFollowsTheSettingAndTheDeleteKey)
         m_prefs->setValue(QStringLiteral("confirmTrash"), c.setting);
         ScriptedAnswers answers;
         answers.otherButton = 1;
-        m_state->moveToTrash(m_state->visible(), c.deleteKey);
+        m_state->fileOps().moveToTrash(m_state->visible(), c.deleteKey);
         ASSERT_TRUE(waitForOperation(*m_state));
         EXPECT_EQ(answers.asked.size(), c.questions);
         EXPECT_EQ(m_state->visible().size(), c.questions == 1 ? 3 : 0);
@@ -202,7 +203,7 @@ TEST_F(TrashCommands, WithOneFileTypeShownTheCommandAsksWhichFiles)
     ScriptedAnswers answers;
     const AppState::PhotoList targets { photo(QStringLiteral("IMG_1.NEF")),
         photo(QStringLiteral("IMG_3.NEF")) };
-    m_state->moveToTrash(targets, true);
+    m_state->fileOps().moveToTrash(targets, true);
     ASSERT_TRUE(waitForOperation(*m_state));
     ASSERT_EQ(answers.asked.size(), 1);
     const FileOpsDialogs::Question &question = answers.asked.first();
@@ -223,7 +224,8 @@ TEST_F(TrashCommands, ATrashThatRefusesKeepsEveryFileAndSaysWhy)
     m_prefs->setValue(QStringLiteral("confirmTrash"), false);
     ScriptedAnswers answers;
     const BrokenTrash broken;
-    m_state->moveToTrash(AppState::PhotoList { photo(QStringLiteral("IMG_1.NEF")) }, false);
+    m_state->fileOps().moveToTrash(
+        AppState::PhotoList { photo(QStringLiteral("IMG_1.NEF")) }, false);
     ASSERT_TRUE(waitForOperation(*m_state));
     ASSERT_EQ(answers.summaries.size(), 1);
     EXPECT_EQ(answers.summaries.first().message, QStringLiteral("Hubo 3 errores"));

@@ -113,7 +113,7 @@ TEST(Bursts, GroupsFramesByTimeAndCamera)
                 QString::fromUtf8(f.model)));
         }
         fixture.show(photos);
-        fixture.state.detectBursts();
+        fixture.state.focus().detectBursts();
         for (qsizetype i = 0; i < photos.size(); ++i) {
             SCOPED_TRACE(photos.at(i)->name().toStdString());
             const Photo &photo = *photos.at(i);
@@ -131,20 +131,20 @@ TEST(Bursts, RegroupingClearsFormerBurstsAndLeavesKeptPlacesQuiet)
     const AppState::PhotoList photos
         = { frame("a.jpg", at(0)), frame("b.jpg", at(0.3)), frame("c.jpg", at(0.6)) };
     fixture.show(photos);
-    fixture.state.detectBursts();
+    fixture.state.focus().detectBursts();
     ASSERT_EQ(photos.at(2)->burstID(), 1);
     ASSERT_TRUE(photos.at(0)->isBurstBest());
 
     // Grouping again with nothing changed writes nothing.
     QSignalSpy ids(photos.at(0).get(), &Photo::burstIDChanged);
     QSignalSpy bests(photos.at(0).get(), &Photo::burstBestChanged);
-    fixture.state.detectBursts();
+    fixture.state.focus().detectBursts();
     EXPECT_EQ(ids.count(), 0);
     EXPECT_EQ(bests.count(), 0);
 
     // A larger minimum dissolves the burst.
     fixture.preferences.setValue(QStringLiteral("burstMin"), 4);
-    fixture.state.detectBursts();
+    fixture.state.focus().detectBursts();
     for (const std::shared_ptr<Photo> &photo : photos) {
         EXPECT_FALSE(photo->burstID());
         EXPECT_EQ(photo->burstIndex(), 0);
@@ -191,7 +191,7 @@ TEST(Bursts, BestFrame)
                     test.scores.at(i).closed);
         }
         fixture.show(photos);
-        fixture.state.detectBursts();
+        fixture.state.focus().detectBursts();
         for (qsizetype i = 0; i < photos.size(); ++i)
             EXPECT_EQ(photos.at(i)->isBurstBest(), i == test.best) << i;
     }
@@ -205,7 +205,7 @@ TEST(Bursts, BestFollowsTheFolderOrderAndMovesWhenResultsArrive)
     const std::shared_ptr<Photo> third = frame("c.jpg", at(0.6));
     // The folder is sorted backwards: equal scores go to the frame first in that order.
     fixture.show({ third, second, first });
-    fixture.state.detectBursts();
+    fixture.state.focus().detectBursts();
     EXPECT_TRUE(first->isBurstBest());
 
     measure(*second, 500);

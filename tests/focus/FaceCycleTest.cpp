@@ -6,11 +6,11 @@
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
-#include "model/Toast.h"
-#include "model/FocusTarget.h"
 #include "imaging/ImagePipeline.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
+#include "model/FocusTarget.h"
+#include "model/Toast.h"
 #include "model/ViewMode.h"
 #include "platform/prefs/Preferences.h"
 
@@ -67,7 +67,7 @@ protected:
             ASSERT_TRUE(event);
             m_state->handleKey(*event);
         } else {
-            m_state->cycleFaceFocus();
+            m_state->focus().cycleFaceFocus();
         }
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return m_state->toast() != before
@@ -163,10 +163,10 @@ TEST_F(FaceCycle, DoesNothingInCompareOrWithoutAPhoto)
     FakeFaces faces(kThreeFaces);
     m_state->compare(m_state->visible());
     ASSERT_EQ(m_state->mode(), ViewMode::compare);
-    m_state->cycleFaceFocus();
+    m_state->focus().cycleFaceFocus();
     m_state->showGrid();
     m_state->setCurrentIndex(-1);
-    m_state->cycleFaceFocus();
+    m_state->focus().cycleFaceFocus();
     EXPECT_EQ(m_state->mode(), ViewMode::grid);
     QTest::qWait(0);  // lets any wrongly started detection report
     QCoreApplication::processEvents();

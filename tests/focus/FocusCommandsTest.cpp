@@ -35,7 +35,7 @@ struct BurstFixture : BurstTest::StateFixture
         for (const std::shared_ptr<Photo> &photo : std::as_const(all))
             photo->setOffline(true);
         show(all);
-        state.detectBursts();
+        state.focus().detectBursts();
     }
     void makeCurrent(const std::shared_ptr<Photo> &photo)
     {
@@ -102,7 +102,7 @@ TEST(BurstCommands, CompareShowsTheBestFourInShootingOrder)
         }
         // The current frame is the last one, wherever the best lie.
         fixture.makeCurrent(fixture.frames.constLast());
-        fixture.state.compareBurst();
+        fixture.state.focus().compareBurst();
         EXPECT_EQ(fixture.state.mode(), ViewMode::compare);
         EXPECT_EQ(namesOf(fixture.state.comparePhotos()), test.compared);
     }
@@ -126,7 +126,7 @@ TEST(BurstCommands, OutsideABurstOnlyToast)
         BurstFixture fixture(3);
         fixture.makeCurrent(fixture.solo);
         fixture.state.setSelection({ fixture.frames.at(0)->id() });
-        select ? fixture.state.focus().selectBurst() : fixture.state.compareBurst();
+        select ? fixture.state.focus().selectBurst() : fixture.state.focus().compareBurst();
         EXPECT_EQ(fixture.message(), QStringLiteral("Esta imagen no forma parte de una ráfaga"));
         EXPECT_EQ(fixture.state.selection(), QSet<QUuid> { fixture.frames.at(0)->id() });
         EXPECT_EQ(fixture.state.mode(), ViewMode::grid);
@@ -135,7 +135,7 @@ TEST(BurstCommands, OutsideABurstOnlyToast)
     BurstFixture fixture(3);
     fixture.show({ fixture.frames.at(0), fixture.solo });
     fixture.makeCurrent(fixture.frames.at(0));
-    fixture.state.compareBurst();
+    fixture.state.focus().compareBurst();
     EXPECT_EQ(fixture.message(), QStringLiteral("Esta imagen no forma parte de una ráfaga"));
 }
 

@@ -129,7 +129,7 @@ protected:
     void start(bool force = false)
     {
         SharpnessPass::environment().measure = m_measurer.measurer();
-        m_fixture.state.analyzeSharpness(force);
+        m_fixture.state.focus().analyzeSharpness(force);
     }
     bool waitForEnd()
     {
@@ -267,7 +267,7 @@ TEST_F(SharpnessPassTest, ASecondPassTakesOver)
     // The second pass measures with another score and finishes while the first still waits.
     FakeMeasurer second(700);
     SharpnessPass::environment().measure = second.measurer();
-    m_fixture.state.analyzeSharpness(false);
+    m_fixture.state.focus().analyzeSharpness(false);
     ASSERT_NE(m_fixture.state.focus().sharpRun(), first);
     EXPECT_EQ(m_fixture.state.focus().sharpTotal(), 25);
     ASSERT_TRUE(waitForEnd());

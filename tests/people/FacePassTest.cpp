@@ -1,7 +1,7 @@
 // The face pass over the open folder: its workers, its chunks, its cache and its end.
 
-#include "PeopleTestSupport.h"
 #include "people/PeopleState.h"
+#include "PeopleTestSupport.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 
@@ -187,7 +187,7 @@ TEST_F(FacePassTest, abandonedPassStopsAfterItsChunk)
         std::unique_lock guard(lock);
         wake.wait(guard, [&] { return entered; });
     }
-    state.resetFaces();
+    state.people().resetFaces();
     {
         std::lock_guard guard(lock);
         released = true;

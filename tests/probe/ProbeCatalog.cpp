@@ -32,6 +32,7 @@
 #include "catalog/CatalogState.h"
 #include "catalog/FolderSearchCenter.h"
 #include "model/AppState.h"
+#include "model/FeatureCalls.h"
 #include "model/Photo.h"
 #include "model/SearchRule.h"
 #include "model/Toast.h"
@@ -135,7 +136,7 @@ int startCommand(const QStringList &arguments)
     });
     const QString path = absolutePath(paths.first());
     if (hasFlag(arguments, QStringLiteral("--auto")))
-        state.autoUpdateCatalog(path);
+        FeatureCalls::autoUpdateCatalog(state, path);
     else
         CatalogControl::startCatalog(state, path);
     waitFor(&state.catalog(), &CatalogState::catalogProgressChanged, [&state] { return !state.catalog().catalogProgress(); });
@@ -158,7 +159,7 @@ int searchCommand(const QStringList &arguments)
     Catalog::setVolumeSources(sourcesOf(arguments));
     AppState state;
     const bool all = !hasFlag(arguments, QStringLiteral("--any"));
-    if (!loadAfter(state, [&state, all, &rules] { state.searchCatalog(all, rules); }))
+    if (!loadAfter(state, [&state, all, &rules] { state.catalog().searchCatalog(all, rules); }))
         return fail(QStringLiteral("the search did not finish"));
     QJsonArray items;
     for (const std::shared_ptr<Photo> &photo : state.photos()) {

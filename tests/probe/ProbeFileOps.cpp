@@ -27,11 +27,11 @@
 #include "fileops/FileOpKind.h"
 #include "fileops/FileOpsDialogs.h"
 #include "fileops/FileOpsState.h"
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QCoreApplication>
@@ -224,7 +224,7 @@ int trashCommand(const QStringList &arguments)
     const QString only = optionValue(arguments, QStringLiteral("--only"));
     runAndWait(state, record, [&] {
         if (only.isEmpty())
-            state.moveToTrash(photos, false);
+            state.fileOps().moveToTrash(photos, false);
         else
             state.fileOps().trashFilesOfKind(only, photos);
     });

@@ -14,14 +14,14 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "focus/FocusState.h"
-#include "model/Toast.h"
 #include "focus/FocusReport.h"
+#include "focus/FocusState.h"
 #include "focus/SharpnessPass.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/ColorClass.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -130,7 +130,8 @@ std::optional<QString> run(AppState &state, const QString &command, std::optiona
     } else if (verb == QLatin1String("selectBurst") || verb == QLatin1String("compareBurst")) {
         if (!makeCurrent(state, argument))
             return QStringLiteral("no visible photo named %1").arg(argument);
-        verb == QLatin1String("selectBurst") ? state.focus().selectBurst() : state.compareBurst();
+        verb == QLatin1String("selectBurst") ? state.focus().selectBurst()
+                                             : state.focus().compareBurst();
     } else if (verb == QLatin1String("report")) {
         std::optional<QString> text;
         FocusReport::receiver() = [&text](const QString &made) { text = made; };

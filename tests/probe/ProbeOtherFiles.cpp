@@ -79,7 +79,7 @@ int openOtherCommand(const QStringList &arguments)
     if (arguments.size() != 1)
         return fail(QStringLiteral("usage: open-other PATH"), 2);
     AppState state(Preferences::shared());
-    state.openOtherFile(absolutePath(arguments.first()));
+    state.fileOps().openOtherFile(absolutePath(arguments.first()));
     settle();
     const QString toast = state.toast() ? state.toast()->message : QString();
     printJson(QJsonObject { { QStringLiteral("program"), !toast.isEmpty() },

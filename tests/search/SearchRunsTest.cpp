@@ -1,8 +1,8 @@
 #include "model/AppState.h"
 
-#include "model/Toast.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "search/QuickFinder.h"
 #include "search/SearchScope.h"
@@ -191,7 +191,7 @@ TEST(SearchRunsTest, OpeningTheSheetWithoutAFolderLooksElsewhere)
 
     QSignalSpy running(&state.search(), &SearchState::searchRunningChanged);
     QSignalSpy text(&state.search(), &SearchState::searchTextChanged);
-    state.cancelSearch();
+    state.search().cancelSearch();
     EXPECT_TRUE(running.isEmpty());
     EXPECT_TRUE(text.isEmpty());
 }

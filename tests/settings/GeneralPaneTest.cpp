@@ -1,12 +1,13 @@
 // The general pane of the settings window: its defaults, the key each control writes, the
 // toggles that depend on folder watching, the sort pickers and the two sharpness actions.
 
-#include "PaneTestSupport.h"
 #include "focus/BurstTestSupport.h"
-#include "model/Toast.h"
+#include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
 #include "model/AppState.h"
 #include "model/SortKey.h"
+#include "model/Toast.h"
+#include "PaneTestSupport.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/ui/GeneralSettings.h"
 #include "settings/ui/Hint.h"
@@ -300,7 +301,7 @@ TEST(GeneralPane, RegroupsBurstsOnlyWhenAsked)
               BurstTest::frame(QStringLiteral("b.jpg"), BurstTest::at(1.5)),
               BurstTest::frame(QStringLiteral("c.jpg"), BurstTest::at(3.0)) };
     fixture.show(photos);
-    fixture.state.detectBursts();
+    fixture.state.focus().detectBursts();
     ASSERT_FALSE(photos.at(0)->burstID().has_value());
 
     GeneralSettings pane(fixture.state);

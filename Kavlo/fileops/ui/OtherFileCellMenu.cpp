@@ -37,7 +37,7 @@ QMenu *OtherFileCellMenu::make(AppState &state, const QString &url, QWidget *par
                 act(*self);
         });
     };
-    add(QStringLiteral("Abrir"), [url](AppState &s) { s.openOtherFile(url); });
+    add(QStringLiteral("Abrir"), [url](AppState &s) { s.fileOps().openOtherFile(url); });
     add(QStringLiteral("Mostrar en el gestor de archivos"),
         [url](AppState &s) { FileReveal::show(s, { url }); });
     menu->addSeparator();

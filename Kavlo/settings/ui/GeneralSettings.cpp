@@ -1,5 +1,6 @@
 #include "settings/ui/GeneralSettings.h"
 
+#include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
 #include "model/AppState.h"
 #include "model/CullingKeys.h"
@@ -250,7 +251,8 @@ QWidget *GeneralSettings::makeForm()
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     m_detectBursts = new QPushButton(QStringLiteral("Volver a buscar ráfagas"), actions);
     m_detectBursts->setObjectName(QStringLiteral("detectBursts"));
-    connect(m_detectBursts, &QPushButton::clicked, this, [this] { m_state.detectBursts(); });
+    connect(
+        m_detectBursts, &QPushButton::clicked, this, [this] { m_state.focus().detectBursts(); });
     m_clearSharpnessCache = new QPushButton(QStringLiteral("Borrar la caché de nitidez"), actions);
     m_clearSharpnessCache->setObjectName(QStringLiteral("clearSharpnessCache"));
     connect(

@@ -205,7 +205,7 @@ void PathBar::open(AppState &state, const QString &url)
     if (!state.canAct())
         return;
     if (!state.search().searchText().isEmpty())
-        state.cancelSearch();
+        state.search().cancelSearch();
     state.goToFolder(folder, false, false);
 }
 

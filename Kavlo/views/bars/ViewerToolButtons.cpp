@@ -1,8 +1,9 @@
 #include "views/bars/ViewerToolButtons.h"
 
-#include "model/FocusTarget.h"
+#include "focus/FocusState.h"
 #include "model/AppState.h"
 #include "model/FileKinds.h"
+#include "model/FocusTarget.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "views/bars/BarIconButton.h"
@@ -42,7 +43,7 @@ ViewerToolButtons::ViewerToolButtons(AppState &state, QWidget *parent)
 
     connect(m_peaking, &QAbstractButton::clicked, this, [this] { flip(kShowPeaking); });
     connect(m_clipping, &QAbstractButton::clicked, this, [this] { flip(kShowClipping); });
-    connect(m_face, &QAbstractButton::clicked, this, [this] { m_state.cycleFaceFocus(); });
+    connect(m_face, &QAbstractButton::clicked, this, [this] { m_state.focus().cycleFaceFocus(); });
     connect(m_facePanel, &QAbstractButton::clicked, this, [this] { flip(kShowFacePanel); });
 
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {

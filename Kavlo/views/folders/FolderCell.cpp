@@ -1,7 +1,7 @@
 #include "views/folders/FolderCell.h"
 
-#include "model/OpProgress.h"
 #include "model/AppState.h"
+#include "model/OpProgress.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderPath.h"
 #include "search/SearchState.h"
@@ -161,7 +161,7 @@ void FolderCell::open(AppState &state, const QString &url)
     if (QWidget *focus = QApplication::focusWidget())
         focus->clearFocus();
     if (!state.search().searchText().isEmpty())
-        state.cancelSearch();
+        state.search().cancelSearch();
     state.goToFolder(folder, false, false);
 }
 

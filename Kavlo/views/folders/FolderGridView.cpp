@@ -1,15 +1,15 @@
 #include "views/folders/FolderGridView.h"
 
-#include "fileops/FileOpsState.h"
-#include "model/AppState.h"
 #include "fileops/DragOut.h"
-#include "model/OpProgress.h"
+#include "fileops/FileOpsState.h"
 #include "fileops/ui/DropBadge.h"
 #include "fileops/ui/FolderDropTarget.h"
+#include "fileops/ui/OtherFileCell.h"
 #include "fileops/ui/OtherFileCellMenu.h"
 #include "fileops/ui/OtherFileCellThumbnails.h"
-#include "fileops/ui/OtherFileCell.h"
+#include "model/AppState.h"
 #include "model/CullingKeys.h"
+#include "model/OpProgress.h"
 #include "model/TextFocus.h"
 #include "navigation/FolderCountText.h"
 #include "navigation/FolderCoverCache.h"
@@ -420,7 +420,7 @@ void FolderGridView::openTile(int index)
     if (index < m_folderCount)
         FolderCell::open(m_state, url);
     else
-        m_state.openOtherFile(url);
+        m_state.fileOps().openOtherFile(url);
 }
 
 void FolderGridView::scrollContentsBy(int, int)

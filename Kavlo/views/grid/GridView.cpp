@@ -2,6 +2,7 @@
 
 #include "fileops/DragOut.h"
 #include "fileops/DragState.h"
+#include "fileops/FileOpsState.h"
 #include "fileops/ui/FolderDropTarget.h"
 #include "fileops/ui/OtherFileCell.h"
 #include "fileops/ui/OtherFileCellMenu.h"
@@ -231,7 +232,7 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
         // its place otherwise): only then does it ask for the other files.
         if (key == kGridOtherFiles) {
             if (!m_state.photos().isEmpty())
-                m_state.loadOtherFiles();
+                m_state.fileOps().loadOtherFiles();
         } else if (isCellSetting(key))
             relayout();
     });
@@ -655,7 +656,7 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
     if (m_model->kind(slot) == GridModel::Kind::folder)
         FolderCell::open(m_state, url);
     else
-        m_state.openOtherFile(url);
+        m_state.fileOps().openOtherFile(url);
 }
 
 void GridView::mouseMoveEvent(QMouseEvent *event)

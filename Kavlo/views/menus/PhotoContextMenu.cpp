@@ -179,7 +179,7 @@ QMenu *PhotoContextMenu::make(AppState &state, const std::shared_ptr<Photo> &pho
     menu->addSeparator();
 
     addCall(*menu, QStringLiteral("Mover a la Papelera…"), state,
-        [s, chosen] { s->moveToTrash(chosen, false); });
+        [s, chosen] { s->fileOps().moveToTrash(chosen, false); });
     if (hasPairs(chosen)) {
         QMenu *only = menu->addMenu(QStringLiteral("Mover a la Papelera solo…"));
         addCall(*only, QStringLiteral("Los JPG (se quedan los RAW)"), state,
