@@ -1,6 +1,6 @@
 #include "catalog/CatalogState.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Notify.h"
 
 CatalogState &CoreState::catalog() const
@@ -8,7 +8,7 @@ CatalogState &CoreState::catalog() const
     return feature<CatalogState>(FeatureSlot::catalog);
 }
 
-CatalogState::CatalogState(AppState &state)
+CatalogState::CatalogState(CoreState &state)
     : m_state(state)
 { }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 struct SearchRule;
 
 // The disk catalogue as the window sees it: the progress of the run under way (one at a time
@@ -19,7 +19,7 @@ class CatalogState final : public QObject
     Q_OBJECT
 
 public:
-    explicit CatalogState(AppState &state);
+    explicit CatalogState(CoreState &state);
     ~CatalogState() override;
 
     // ---- Observable properties ------------------------------------------------------------
@@ -50,7 +50,7 @@ Q_SIGNALS:
     void catalogVersionChanged();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     std::optional<CatalogProgress> m_catalogProgress;
     int m_catalogVersion = 0;
     std::shared_ptr<LoadToken> m_catalogToken;

@@ -131,10 +131,10 @@ void CatalogState::searchCatalog(bool all, const QList<SearchRule> &rules)
 {
     PhotoFilter filter;
     filter.advanced = SearchQuery{all, rules, {}};
-    m_state.setPendingFilter(filter);
+    m_state.app().setPendingFilter(filter);
     m_state.search().cancelSearch();
     m_state.setResultsPlace(QStringLiteral("el catálogo de discos"));
-    m_state.openFolder(QStringLiteral("/"), BrowseMode::results,
+    m_state.app().openFolder(QStringLiteral("/"), BrowseMode::results,
         QStringLiteral("búsqueda avanzada"),
         [all, rules](const LoadToken &token, const std::function<void(int)> &) {
             return Catalog::searchCatalogEntries(all, rules, token);

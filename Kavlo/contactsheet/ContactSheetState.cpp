@@ -1,13 +1,13 @@
 #include "contactsheet/ContactSheetState.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 
 ContactSheetState &CoreState::contactSheet() const
 {
     return feature<ContactSheetState>(FeatureSlot::contactSheet);
 }
 
-ContactSheetState::ContactSheetState(AppState &state)
+ContactSheetState::ContactSheetState(CoreState &state)
     : m_state(state)
 { }
 

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class AppState;
+class CoreState;
 
 // Contact sheets from the window: their sheet. Owned by the application state and reached as
 // `state.contactSheet()`; main thread only.
@@ -11,12 +11,12 @@ class ContactSheetState final : public QObject
     Q_OBJECT
 
 public:
-    explicit ContactSheetState(AppState &state);
+    explicit ContactSheetState(CoreState &state);
     ~ContactSheetState() override;
 
     // Opens the contact sheet's sheet when the state can act and photos are visible.
     void openContactSheet();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
 };

@@ -1,7 +1,7 @@
 #include "fileops/DragState.h"
 
 #include "fileops/PhotoDragSource.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 
 DragState &CoreState::drag() const
@@ -9,7 +9,7 @@ DragState &CoreState::drag() const
     return feature<DragState>(FeatureSlot::drag);
 }
 
-DragState::DragState(AppState &)
+DragState::DragState(CoreState &)
     : m_dragSource(std::make_unique<PhotoDragSource>())
 { }
 

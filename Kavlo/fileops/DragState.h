@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 class Photo;
 class PhotoDragSource;
 
@@ -28,7 +28,7 @@ public:
         std::shared_ptr<Photo> photo;
     };
 
-    explicit DragState(AppState &state);
+    explicit DragState(CoreState &state);
     ~DragState() override;
 
     // The source that runs drags out of the grid, made without an action.

@@ -261,14 +261,14 @@ void FileOpsState::transferPhotos(FileOpKind kind, const AppState::PhotoList &ph
     auto names = std::make_shared<FolderNames>();
     const int colliding = collidingPhotos(files, destination, *names);
     if (colliding == 0) {
-        startTransfer(m_state, kind, destination, transferList, files, std::nullopt, *names);
+        startTransfer(m_state.app(), kind, destination, transferList, files, std::nullopt, *names);
         return;
     }
     if (const std::optional<ConflictMode> policy = storedPolicy(m_state.preferences())) {
-        startTransfer(m_state, kind, destination, transferList, files, policy, *names);
+        startTransfer(m_state.app(), kind, destination, transferList, files, policy, *names);
         return;
     }
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     FileOpsDialogs::askConflictPolicy(colliding,
         [self, kind, destination, transferList, files, names](std::optional<ConflictMode> answer) {
             if (!self || !answer || self->progress())
@@ -304,9 +304,9 @@ AppState::PhotoList FileOpsState::dropMissingPhotos()
     const qsizetype stillAt = current ? m_state.visible().indexOf(current) : -1;
     const int last = int(m_state.visible().size()) - 1;
     m_state.setCurrentIndex(stillAt >= 0 ? int(stillAt) : std::max(0, std::min(m_state.currentIndex(), last)));
-    m_state.setAnchorIndex(m_state.currentIndex());
+    m_state.app().setAnchorIndex(m_state.currentIndex());
     if (m_state.visible().isEmpty() && m_state.mode() != ViewMode::grid)
         m_state.setMode(ViewMode::grid);
-    m_state.prefetchAround();
+    m_state.app().prefetchAround();
     return gone;
 }

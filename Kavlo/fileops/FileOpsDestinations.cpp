@@ -63,7 +63,7 @@ void FileOpsState::chooseTransferDestination(bool move, const std::optional<AppS
     panel.message = (move ? QStringLiteral("Mover ") : QStringLiteral("Copiar "))
         + imagesCountText(targets.size()) + QStringLiteral(" a…");
     panel.startFolder = existingRecentDestinations().value(0);
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     FileOpsDialogs::chooseFolder(
         panel, [self, move, targets](const std::optional<QString> &folder) {
             if (self && folder)
@@ -83,7 +83,7 @@ void FileOpsState::transferToNewSubfolder(bool move, const std::optional<AppStat
         + Workspace::displayName(open) + QStringLiteral("» y se ")
         + (move ? QStringLiteral("moverán ") : QStringLiteral("copiarán "))
         + imagesCountText(targets.size()) + QStringLiteral(".");
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     askForFolderName(QStringLiteral("Nueva subcarpeta"), informative, QStringLiteral("Selección"),
         move ? QStringLiteral("Crear y mover") : QStringLiteral("Crear y copiar"),
         [self, move, targets, open](const std::optional<QString> &name) {

@@ -4,7 +4,7 @@
 #include "fileops/FileOpsState.h"
 
 #include "fileops/FileReveal.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "platform/workspace/DesktopApplications.h"
@@ -20,7 +20,7 @@ namespace {
 
 constexpr qsizetype kMaxApplications = 20;
 
-QStringList mainFiles(const AppState::PhotoList &photos)
+QStringList mainFiles(const PhotoList &photos)
 {
     QStringList files;
     files.reserve(photos.size());
@@ -39,7 +39,7 @@ struct OpenOutcome
 
 } // namespace
 
-QStringList FileOpsState::openWithApplications(const AppState::PhotoList &photos)
+QStringList FileOpsState::openWithApplications(const PhotoList &photos)
 {
     if (photos.isEmpty())
         return {};
@@ -58,7 +58,7 @@ QStringList FileOpsState::openWithApplications(const AppState::PhotoList &photos
     return found;
 }
 
-void FileOpsState::openSelection(const AppState::PhotoList &photos, const QString &application)
+void FileOpsState::openSelection(const PhotoList &photos, const QString &application)
 {
     const QStringList files = mainFiles(photos);
     if (files.isEmpty())
@@ -75,7 +75,7 @@ void FileOpsState::openSelection(const AppState::PhotoList &photos, const QStrin
         watcher->deleteLater();
         const OpenOutcome outcome = watcher->result();
         if (!outcome.programs.isEmpty()) {
-            AppState::PhotoList shown;
+            PhotoList shown;
             for (const std::shared_ptr<Photo> &photo : photos) {
                 if (outcome.programs.contains(photo->url()))
                     shown.append(photo);
@@ -100,7 +100,7 @@ void FileOpsState::openSelection(const AppState::PhotoList &photos, const QStrin
     }));
 }
 
-void FileOpsState::revealInFinder(const std::optional<AppState::PhotoList> &photos)
+void FileOpsState::revealInFinder(const std::optional<PhotoList> &photos)
 {
     // Also while an operation runs or a sheet is open.
     const QStringList files = mainFiles(photos ? *photos : m_state.selectedPhotos());
@@ -108,11 +108,11 @@ void FileOpsState::revealInFinder(const std::optional<AppState::PhotoList> &phot
         FileReveal::show(m_state, files);
 }
 
-void FileOpsState::copyFileNames(const std::optional<AppState::PhotoList> &photos)
+void FileOpsState::copyFileNames(const std::optional<PhotoList> &photos)
 {
     if (!m_state.canAct())
         return;
-    const AppState::PhotoList chosen = photos ? *photos : m_state.selectedPhotos();
+    const PhotoList chosen = photos ? *photos : m_state.selectedPhotos();
     if (chosen.isEmpty())
         return;
     QStringList names;

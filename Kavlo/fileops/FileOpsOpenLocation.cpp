@@ -8,6 +8,7 @@ bool FileOpsState::openLocation(const QStringList &urls)
     if (urls.isEmpty())
         return false;
     const QFileInfo item(urls.first());
-    m_state.goToFolder(item.isDir() ? item.absoluteFilePath() : item.absolutePath(), false, false);
+    m_state.app().goToFolder(
+        item.isDir() ? item.absoluteFilePath() : item.absolutePath(), false, false);
     return true;
 }

@@ -122,11 +122,11 @@ void FileOpsState::loadOtherFiles()
     }
     // Listings are not cancelled: each applies its result only while the folder load it
     // started under is still the current one.
-    const std::shared_ptr<LoadToken> token = m_state.loadToken();
+    const std::shared_ptr<LoadToken> token = m_state.app().loadToken();
     auto *watcher = new QFutureWatcher<QStringList>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token] {
         watcher->deleteLater();
-        if (m_state.loadToken() == token)
+        if (m_state.app().loadToken() == token)
             m_state.setOtherFiles(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(&OtherFiles::list, *m_state.folder()));
@@ -147,8 +147,8 @@ void FileOpsState::openOtherFile(const QString &url)
                                      "Está seleccionado en el gestor de archivos.")
                           .arg(name));
             // A reveal that fails replaces the toast, at once or when the bus answers.
-            Workspace::shared().revealFiles(
-                { url }, [state = QPointer<AppState>(&m_state), name](Workspace::Reveal route) {
+            Workspace::shared().revealFiles({ url },
+                [state = QPointer<AppState>(&m_state.app()), name](Workspace::Reveal route) {
                     if (route == Workspace::Reveal::failed && state)
                         state->showToast(
                             QStringLiteral("«%1» es un programa: por seguridad, Kavlo no lo abre, "
@@ -190,7 +190,7 @@ void FileOpsState::transferOtherFile(const QString &url, bool move)
     panel.prompt = move ? QStringLiteral("Mover aquí") : QStringLiteral("Copiar aquí");
     panel.message = (move ? QStringLiteral("Mover") : QStringLiteral("Copiar"))
         + QStringLiteral(" «") + name + QStringLiteral("» a…");
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     FileOpsDialogs::chooseFolder(panel, [self, url, move](const std::optional<QString> &folder) {
         if (self && folder && !folder->isEmpty())
             self->fileOps().transferFiles({ url }, *folder, move);
@@ -266,7 +266,7 @@ void FileOpsState::renameOtherFile(const QString &url, const QString &typed)
 
 void FileOpsState::trashOtherFile(const QString &url)
 {
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     const auto trash = [self, url] {
         if (!self)
             return;

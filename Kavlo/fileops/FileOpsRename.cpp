@@ -90,7 +90,7 @@ void FileOpsState::renamePhotos(const QList<RenameItem> &items, NameCase extCase
         sources.append(source);
     }
     QCoreApplication *const application = QCoreApplication::instance();
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     // Quitting waits for the run: its files would otherwise be left under hidden names, and the
     // marks of the renamed photos under their old ones.
     auto *quitWait = new QObject(application);

@@ -9,7 +9,7 @@ FileOpsState &CoreState::fileOps() const
     return feature<FileOpsState>(FeatureSlot::fileOps);
 }
 
-FileOpsState::FileOpsState(AppState &state)
+FileOpsState::FileOpsState(CoreState &state)
     : m_state(state)
 { }
 

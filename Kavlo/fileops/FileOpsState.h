@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class AppState;
+class CoreState;
 struct RenameItem;
 struct RenameReport;
 enum class FileOpKind;
@@ -24,7 +24,7 @@ class FileOpsState final : public QObject
     Q_OBJECT
 
 public:
-    explicit FileOpsState(AppState &state);
+    explicit FileOpsState(CoreState &state);
     ~FileOpsState() override;
 
     // ---- Observable properties ------------------------------------------------------------
@@ -119,7 +119,7 @@ Q_SIGNALS:
     void recentDestinationsChanged();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     QStringList m_recentDestinations;
     QHash<QString, QStringList> m_openWithCache;
 };

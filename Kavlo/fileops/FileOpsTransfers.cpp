@@ -35,12 +35,12 @@ void openSheetFor(
 
 void FileOpsState::openExport(const std::optional<AppState::PhotoList> &photos)
 {
-    openSheetFor(m_state, SheetKind::export_, photos);
+    openSheetFor(m_state.app(), SheetKind::export_, photos);
 }
 
 void FileOpsState::openRename(const std::optional<AppState::PhotoList> &photos)
 {
-    openSheetFor(m_state, SheetKind::rename, photos);
+    openSheetFor(m_state.app(), SheetKind::rename, photos);
 }
 
 QStringList FileOpsState::existingRecentDestinations()
@@ -51,7 +51,7 @@ QStringList FileOpsState::existingRecentDestinations()
 
 QStringList FileOpsState::shownOtherFiles() const
 {
-    if (m_state.browseMode() != BrowseMode::folder || FeatureCalls::hasSearchText(m_state)
+    if (m_state.browseMode() != BrowseMode::folder || FeatureCalls::hasSearchText(m_state.app())
         || !m_state.preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
         return {};
     }

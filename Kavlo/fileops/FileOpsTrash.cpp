@@ -98,7 +98,7 @@ void FileOpsState::moveToTrash(const std::optional<AppState::PhotoList> &photos,
             " (los demás archivos de cada imagen se quedan) o las imágenes completas.");
     question.buttons = { QStringLiteral("Solo los ") + kind,
         QStringLiteral("Las imágenes completas"), kCancelButton };
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     FileOpsDialogs::ask(question, [self, kind, targets](int button) {
         if (!self)
             return;
@@ -127,14 +127,14 @@ void FileOpsState::trashWholeImages(const AppState::PhotoList &photos, bool conf
             });
     };
     if ((!confirmTrash(m_state.preferences()) && !confirmAlways) || confirmed) {
-        run(m_state);
+        run(m_state.app());
         return;
     }
     FileOpsDialogs::Question question;
     question.message = QStringLiteral("¿Mover ") + count + QStringLiteral(" a la Papelera?");
     question.informativeText = wholeImagesTrashNote(photos.size());
     question.buttons = { kMoveButton, kCancelButton };
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     FileOpsDialogs::ask(question, [self, run](int button) {
         if (self && button == 0)
             run(*self);
@@ -181,14 +181,14 @@ void FileOpsState::trashFilesOfKind(
             });
     };
     if (confirmed || !confirmTrash(m_state.preferences())) {
-        run(m_state);
+        run(m_state.app());
         return;
     }
     FileOpsDialogs::Question question;
     question.message = QStringLiteral("¿Mover ") + label + QStringLiteral(" a la Papelera?");
     question.informativeText = filesOfKindTrashNote(fileCount);
     question.buttons = { kMoveButton, kCancelButton };
-    const QPointer<AppState> self(&m_state);
+    const QPointer<AppState> self(&m_state.app());
     FileOpsDialogs::ask(question, [self, run](int button) {
         if (self && button == 0)
             run(*self);

@@ -45,7 +45,7 @@ QString labelName(ColorClass color)
 }
 
 // The frames of the current photo's burst among the state's photos, in shooting order.
-AppState::PhotoList currentBurst(const AppState &state)
+PhotoList currentBurst(const CoreState &state)
 {
     const std::shared_ptr<Photo> photo = state.current();
     if (!photo || !photo->burstID())
@@ -74,7 +74,7 @@ void FocusState::compareBurst()
         });
     burst = burst.mid(0, kCompareLimit);
     std::stable_sort(burst.begin(), burst.end(), byBurstIndex);
-    m_state.compare(burst);
+    m_state.app().compare(burst);
 }
 
 void FocusState::selectBurst()
@@ -137,7 +137,7 @@ void FocusState::colorBlurred(ColorClass color)
         m_state.showToast(kNoneBlurred);
         return;
     }
-    m_state.setColor(color, picked);
+    m_state.app().setColor(color, picked);
     m_state.showToast(
         QString::number(picked.size()) + QStringLiteral(" desenfocadas en ") + labelName(color));
 }
@@ -153,7 +153,7 @@ void FocusState::colorBurstBests(ColorClass color)
         m_state.showToast(QStringLiteral("No hay ráfagas en esta carpeta"));
         return;
     }
-    m_state.setColor(color, picked);
+    m_state.app().setColor(color, picked);
     m_state.showToast(QString::number(picked.size())
         + (picked.size() == 1 ? QStringLiteral(" imagen") : QStringLiteral(" imágenes"))
         + QStringLiteral(" (la mejor de cada ráfaga) en ") + labelName(color));

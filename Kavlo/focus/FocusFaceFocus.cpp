@@ -17,7 +17,7 @@ void FocusState::cycleFaceFocus()
     if (!photo)
         return;
     if (m_state.mode() == ViewMode::grid)
-        m_state.switchMode(ViewMode::preview);
+        m_state.app().switchMode(ViewMode::preview);
     if (m_state.mode() != ViewMode::preview)
         return;
     if (!FaceDetector::shared()->available()) {
@@ -32,14 +32,15 @@ void FocusState::cycleFaceFocus()
             return;
         }
         const QString url = photo->previewURL();
-        const int next = m_state.faceCycle().url == url ? m_state.faceCycle().index + 1 : 0;
+        const int next
+            = m_state.app().faceCycle().url == url ? m_state.app().faceCycle().index + 1 : 0;
         if (next >= faces.size()) {
-            m_state.setFaceCycle({ url, -1 });
+            m_state.app().setFaceCycle({ url, -1 });
             m_state.setFaceTarget(std::nullopt);
-            m_state.zoomTo(std::nullopt);
+            m_state.app().zoomTo(std::nullopt);
             return;
         }
-        m_state.setFaceCycle({ url, next });
+        m_state.app().setFaceCycle({ url, next });
         const FaceSpot &face = faces.at(next);
         m_state.setFaceTarget(FocusTarget { QUuid::createUuid(), face.point, 100, face.height });
         const qsizetype count = faces.size();

@@ -129,7 +129,7 @@ void FocusState::analyzeSharpness(bool force)
     if (pass->jobs.isEmpty())
         return;
 
-    pass->state = &m_state;
+    pass->state = &m_state.app();
     pass->token = QUuid::createUuid();
     if (sharpStop())
         sharpStop()->store(true);

@@ -1,6 +1,6 @@
 #include "focus/FocusState.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Notify.h"
 
 FocusState &CoreState::focus() const
@@ -8,7 +8,7 @@ FocusState &CoreState::focus() const
     return feature<FocusState>(FeatureSlot::focus);
 }
 
-FocusState::FocusState(AppState &state)
+FocusState::FocusState(CoreState &state)
     : m_state(state)
 { }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 
 // Sharpness and bursts of the open folder: the sharpness pass and its counters, the burst
 // grouping and the commands that select or colour the best, blurred or closed-eye frames and
@@ -20,7 +20,7 @@ class FocusState final : public QObject
     Q_OBJECT
 
 public:
-    explicit FocusState(AppState &state);
+    explicit FocusState(CoreState &state);
     ~FocusState() override;
 
     // ---- Observable properties ------------------------------------------------------------
@@ -78,7 +78,7 @@ Q_SIGNALS:
     void sharpTotalChanged();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     int m_burstTotal = 0;
     int m_sharpDone = 0;
     int m_sharpTotal = 0;

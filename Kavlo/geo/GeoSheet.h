@@ -22,6 +22,7 @@
 #include <utility>
 
 class AppState;
+class CoreState;
 class Photo;
 
 // The side panel's tabs.
@@ -152,7 +153,7 @@ public:
     // The identifiers of the dropped texts that carry the prefix; other texts and pieces skipped.
     static QSet<QUuid> droppedIDs(const QStringList &texts);
 
-    AppState &state() const { return m_state; }
+    CoreState &state() const;
     const Derived &derived() const { return m_derived; }
     // Recomputes the derived lists and tells the views; call after changing fields directly.
     void update();

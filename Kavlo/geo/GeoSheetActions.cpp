@@ -3,11 +3,11 @@
 #include "geo/GeoSheet.h"
 
 #include "geo/GeoState.h"
-#include "model/OpProgress.h"
 #include "geo/PlaceNamer.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 
@@ -30,6 +30,11 @@ QString countText(qsizetype n, const QString &one, const QString &many)
 }
 
 } // namespace
+
+CoreState &GeoSheet::state() const
+{
+    return m_state;
+}
 
 GeoSheet::GeoSheet(AppState &state, QObject *parent)
     : QObject(parent),

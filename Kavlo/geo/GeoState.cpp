@@ -1,13 +1,13 @@
 #include "geo/GeoState.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 
 GeoState &CoreState::geo() const
 {
     return feature<GeoState>(FeatureSlot::geo);
 }
 
-GeoState::GeoState(AppState &state)
+GeoState::GeoState(CoreState &state)
     : m_state(state)
 { }
 

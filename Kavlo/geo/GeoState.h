@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-class AppState;
+class CoreState;
 struct GeoUndo;
 
 // Geotagging from the window: the map sheet, writing the planned positions into the photos'
@@ -20,7 +20,7 @@ class GeoState final : public QObject
     Q_OBJECT
 
 public:
-    explicit GeoState(AppState &state);
+    explicit GeoState(CoreState &state);
     ~GeoState() override;
 
     // ---- Operations ----------------------------------------------------------------------
@@ -40,5 +40,5 @@ public:
     void undoGeo(const GeoUndo &step, const std::function<void(bool undone, const QString &)> &done);
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
 };

@@ -122,7 +122,7 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
     m_state.setProgress(OpProgress{fillPlace ? QStringLiteral("Situando las imágenes y poniendo el nombre del lugar")
                                      : QStringLiteral("Situando las imágenes"),
                            0, work.size()});
-    const QPointer<AppState> weak(&m_state);
+    const QPointer<AppState> weak(&m_state.app());
     const auto report = [weak](qint64 handled) {
         QMetaObject::invokeMethod(
             weak.data(),
@@ -163,7 +163,7 @@ void GeoState::applyGeo(const QList<std::pair<std::shared_ptr<Photo>, GeoPoint>>
             AppState::PhotoList photos;
             for (const auto &entry : toPlace)
                 photos.append(entry.first);
-            m_state.reloadMeta(photos, [toPlace, fillPlace, skipped, skipText, done, result] {
+            m_state.app().reloadMeta(photos, [toPlace, fillPlace, skipped, skipText, done, result] {
                 const qsizetype placed = toPlace.size();
                 QString message = countText(placed, QStringLiteral("1 imagen situada"),
                                             QStringLiteral(" imágenes situadas"));
@@ -208,7 +208,7 @@ void GeoState::undoGeo(const GeoUndo &step,
             AppState::PhotoList photos;
             for (const GeoUndo::Item &item : items)
                 photos.append(item.photo);
-            m_state.reloadMeta(photos, [count = items.size(), failures, done] {
+            m_state.app().reloadMeta(photos, [count = items.size(), failures, done] {
                 if (!failures.isEmpty()) {
                     done(true, QStringLiteral("No se pudo deshacer en %1: %2")
                                    .arg(failures.size())

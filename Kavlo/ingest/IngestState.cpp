@@ -21,7 +21,7 @@ void FeatureCalls::offerIngest(AppState &state, const QString &volume)
         state.ingest().openIngest(volume);
 }
 
-IngestState::IngestState(AppState &state)
+IngestState::IngestState(CoreState &state)
     : m_state(state)
 { }
 

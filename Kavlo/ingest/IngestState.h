@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 
 // Card import from the window: the card the import sheet opens on, the sheet itself, and the
 // offer made when a card is mounted. Owned by the application state and reached as
@@ -15,7 +15,7 @@ class IngestState final : public QObject
     Q_OBJECT
 
 public:
-    explicit IngestState(AppState &state);
+    explicit IngestState(CoreState &state);
     ~IngestState() override;
 
     // The card the import sheet opens on; none lets the sheet take the first card.
@@ -30,6 +30,6 @@ Q_SIGNALS:
     void ingestSourceChanged();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     std::optional<QString> m_ingestSource;
 };

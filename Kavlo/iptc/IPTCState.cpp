@@ -2,7 +2,7 @@
 
 #include "iptc/IPTCLibrary.h"
 #include "iptc/WriteIPTC.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Notify.h"
 #include "model/Photo.h"
 
@@ -14,7 +14,7 @@ IPTCState &CoreState::iptc() const
     return feature<IPTCState>(FeatureSlot::iptc);
 }
 
-IPTCState::IPTCState(AppState &state)
+IPTCState::IPTCState(CoreState &state)
     : m_state(state)
 { }
 
@@ -40,7 +40,7 @@ void IPTCState::setIptcClipboard(const std::optional<IPTCData> &value)
     m_iptcClipboard = value;
 }
 
-void IPTCState::openIPTC(IPTCTab tab, const std::optional<AppState::PhotoList> &photos)
+void IPTCState::openIPTC(IPTCTab tab, const std::optional<PhotoList> &photos)
 {
     if (!m_state.canAct())
         return;
@@ -76,8 +76,8 @@ void IPTCState::copyIPTC()
     watcher->setFuture(QtConcurrent::run([target] { return IPTCData::load(target); }));
 }
 
-void IPTCState::applyIPTCTemplate(const IPTCTemplate &iptcTemplate,
-                                 const std::optional<AppState::PhotoList> &photos)
+void IPTCState::applyIPTCTemplate(
+    const IPTCTemplate &iptcTemplate, const std::optional<PhotoList> &photos)
 {
     const IPTCLibrary &library = IPTCLibrary::shared();
     const QList<IPTCKey> filled = iptcTemplate.data.filledKeys();

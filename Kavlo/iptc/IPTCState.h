@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 struct IPTCTemplate;
 
 // The IPTC editing of the open window: the tab the IPTC sheet shows, the IPTC data copied from
@@ -19,7 +19,7 @@ class IPTCState final : public QObject
     Q_OBJECT
 
 public:
-    explicit IPTCState(AppState &state);
+    explicit IPTCState(CoreState &state);
     ~IPTCState() override;
 
     // ---- Observable properties ------------------------------------------------------------
@@ -48,7 +48,7 @@ Q_SIGNALS:
     void iptcTabChanged();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     IPTCTab m_iptcTab = IPTCTab::photos;
     std::optional<IPTCData> m_iptcClipboard;
 };

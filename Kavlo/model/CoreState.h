@@ -309,7 +309,7 @@ protected:
     {
         if (QObject *object = featureObject(slot))
             return *static_cast<T *>(object);
-        auto *made = new T(app());
+        auto *made = new T(const_cast<CoreState &>(*this));
         adoptFeature(slot, made);
         return *made;
     }

@@ -1,6 +1,6 @@
 #include "people/PeopleState.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Notify.h"
 
 //@INCLUDES@
@@ -10,7 +10,7 @@ PeopleState &CoreState::people() const
     return feature<PeopleState>(FeatureSlot::people);
 }
 
-PeopleState::PeopleState(AppState &state)
+PeopleState::PeopleState(CoreState &state)
     : m_state(state)
 { }
 

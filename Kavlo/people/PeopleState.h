@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 
 // The faces of the open folder and the people recognised in them: the face pass and its
 // counters, the face index and prints, and writing the people's names into IPTC. Owned by the
@@ -25,7 +25,7 @@ class PeopleState final : public QObject
     Q_OBJECT
 
 public:
-    explicit PeopleState(AppState &state);
+    explicit PeopleState(CoreState &state);
     ~PeopleState() override;
 
     // ---- Observable properties ------------------------------------------------------------
@@ -80,7 +80,7 @@ Q_SIGNALS:
     void peopleVersionChanged();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     int m_facesDone = 0;
     int m_facesTotal = 0;
     int m_peopleVersion = 0;

@@ -107,7 +107,7 @@ void PeopleState::applyOwners()
     const PhotoFilter &current = m_state.filter();
     if (current.person || !current.words.isEmpty() || current.advanced
         || current.metaValueCount() > 0)
-        m_state.applyFilter(current);
+        m_state.app().applyFilter(current);
 }
 
 QFuture<void> PeopleState::writePeopleToIPTC(const std::optional<QUuid> &person)

@@ -1,6 +1,6 @@
 #include "preselect/PreselectState.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/OpProgress.h"
 
 PreselectState &CoreState::preselect() const
@@ -8,7 +8,7 @@ PreselectState &CoreState::preselect() const
     return feature<PreselectState>(FeatureSlot::preselect);
 }
 
-PreselectState::PreselectState(AppState &state)
+PreselectState::PreselectState(CoreState &state)
     : m_state(state)
 { }
 

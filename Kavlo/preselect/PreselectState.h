@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class AppState;
+class CoreState;
 
 // Preselection and taste from the window: their sheets. Owned by the application state and reached
 // as `state.preselect()`; main thread only.
@@ -11,7 +11,7 @@ class PreselectState final : public QObject
     Q_OBJECT
 
 public:
-    explicit PreselectState(AppState &state);
+    explicit PreselectState(CoreState &state);
     ~PreselectState() override;
 
     // Opens the preselection sheet when the state can act and there are photos.
@@ -20,5 +20,5 @@ public:
     void openTaste();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
 };

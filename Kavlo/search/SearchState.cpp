@@ -56,7 +56,7 @@ void SearchState::refreshResults()
     if (!trimmedText(m_searchText).isEmpty())
         runQuickSearch();
     else
-        m_state.goToFolder(*m_state.folder(), false, true);
+        m_state.app().goToFolder(*m_state.folder(), false, true);
 }
 
 void FeatureCalls::cancelSearch(AppState &state)
@@ -75,11 +75,11 @@ void FeatureCalls::refreshResults(AppState &state)
     state.search().refreshResults();
 }
 
-SearchState::SearchState(AppState &state)
+SearchState::SearchState(CoreState &state)
     : m_state(state)
     , m_searchSubfolders(
           state.preferences().boolValue(QStringLiteral("searchSubfolders")).value_or(false))
-    , m_advancedDraft{true, {SearchRule::forField(SearchField::anyText)}}
+    , m_advancedDraft { true, { SearchRule::forField(SearchField::anyText) } }
     , m_finder(std::make_unique<QuickFinder>())
 { }
 
@@ -210,13 +210,13 @@ void SearchState::exitSearchResults()
         if (m_state.resultsPlace()) {
             m_state.setResultsPlace(std::nullopt);
             if (m_folderBeforeSearch)
-                m_state.goToFolder(*m_folderBeforeSearch, false, false);
+                m_state.app().goToFolder(*m_folderBeforeSearch, false, false);
             else
-                m_state.closeFolder();
+                m_state.app().closeFolder();
             return;
         }
         if (m_state.folder()) {
-            m_state.goToFolder(*m_state.folder(), false, false);
+            m_state.app().goToFolder(*m_state.folder(), false, false);
             return;
         }
     }
@@ -224,7 +224,7 @@ void SearchState::exitSearchResults()
         PhotoFilter filter = m_state.filter();
         filter.text.clear();
         filter.words.clear();
-        m_state.applyFilter(filter);
+        m_state.app().applyFilter(filter);
     }
 }
 
@@ -245,7 +245,7 @@ void SearchState::setQuickSearchText(const QString &text)
         if (trimmed.isEmpty()) {
             setSearchRunning(false);
             if (m_state.browseMode() == BrowseMode::results && m_state.folder())
-                m_state.goToFolder(*m_state.folder(), false, true);
+                m_state.app().goToFolder(*m_state.folder(), false, true);
             return;
         }
         setSearchRunning(true);
@@ -274,7 +274,7 @@ void SearchState::applyQuickTextFilter()
     PhotoFilter filter = m_state.filter();
     filter.text = m_searchText;
     filter.words = searchWords(m_searchText);
-    m_state.applyFilter(filter);
+    m_state.app().applyFilter(filter);
 }
 
 void SearchState::runQuickSearch()
@@ -305,10 +305,8 @@ void SearchState::showQuickSearchResults(const QStringList &files, const QString
         return;
     setSearchRunning(false);
     m_state.setResultsPlace(std::nullopt);
-    m_state.openFolder(folder, BrowseMode::results, text,
-               [files](const LoadToken &, const std::function<void(int)> &) {
-                   return scanFolder(files);
-               });
+    m_state.app().openFolder(folder, BrowseMode::results, text,
+        [files](const LoadToken &, const std::function<void(int)> &) { return scanFolder(files); });
     if (files.isEmpty()) {
         m_state.showToast(QStringLiteral("No hay imágenes con «") + text + QStringLiteral("» en «")
                   + Workspace::displayName(folder) + QStringLiteral("»"));
@@ -330,7 +328,7 @@ void SearchState::setSearchSubfolders(bool on)
             PhotoFilter filter = m_state.filter();
             filter.text.clear();
             filter.words.clear();
-            m_state.applyFilter(filter);
+            m_state.app().applyFilter(filter);
         }
         if (!text.isEmpty())
             runQuickSearch();
@@ -346,8 +344,8 @@ void SearchState::setSearchSubfolders(bool on)
         PhotoFilter pending;
         pending.text = m_searchText;
         pending.words = searchWords(m_searchText);
-        m_state.setPendingFilter(pending);
-        m_state.goToFolder(*m_state.folder(), false, true);
+        m_state.app().setPendingFilter(pending);
+        m_state.app().goToFolder(*m_state.folder(), false, true);
         return;
     }
     applyQuickTextFilter();
@@ -361,7 +359,7 @@ void SearchState::runAdvancedSearch()
         if (m_state.filter().advanced) {
             PhotoFilter filter = m_state.filter();
             filter.advanced.reset();
-            m_state.applyFilter(filter);
+            m_state.app().applyFilter(filter);
         }
         return;
     }
@@ -394,13 +392,13 @@ void SearchState::runAdvancedSearch()
         && m_state.browseMode() == (tree ? BrowseMode::tree : BrowseMode::folder)) {
         PhotoFilter filter = m_state.filter();
         filter.advanced = query;
-        m_state.applyFilter(filter);
+        m_state.app().applyFilter(filter);
         return;
     }
     PhotoFilter pending;
     pending.advanced = query;
-    m_state.setPendingFilter(pending);
-    m_state.goToFolder(root, tree, false);
+    m_state.app().setPendingFilter(pending);
+    m_state.app().goToFolder(root, tree, false);
 }
 
 QString SearchState::volumeRoot(const QString &path)

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class AppState;
+class CoreState;
 class QuickFinder;
 
 // The searches of the open window: the quick search typed in the top bar (filtering the open
@@ -23,7 +23,7 @@ class SearchState final : public QObject
 
 public:
     // Reads "searchSubfolders" from the state's preference store.
-    explicit SearchState(AppState &state);
+    explicit SearchState(CoreState &state);
     ~SearchState() override;
 
     // ---- Observable properties ------------------------------------------------------------
@@ -107,7 +107,7 @@ Q_SIGNALS:
     void advancedOtherChanged();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
     QString m_searchText;
     bool m_searchSubfolders = false;
     bool m_searchRunning = false;

@@ -1,6 +1,6 @@
 #include "settings/BackupCenter.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/DateFormatter.h"
 #include "model/FeatureCalls.h"
 #include "model/ThumbField.h"

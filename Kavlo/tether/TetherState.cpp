@@ -1,13 +1,13 @@
 #include "tether/TetherState.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 
 TetherState &CoreState::tether() const
 {
     return feature<TetherState>(FeatureSlot::tether);
 }
 
-TetherState::TetherState(AppState &state)
+TetherState::TetherState(CoreState &state)
     : m_state(state)
 { }
 

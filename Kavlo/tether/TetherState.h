@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class AppState;
+class CoreState;
 
 // The camera features from the window: the camera clock synchronisation. Owned by the application
 // state and reached as `state.tether()`; main thread only.
@@ -11,12 +11,12 @@ class TetherState final : public QObject
     Q_OBJECT
 
 public:
-    explicit TetherState(AppState &state);
+    explicit TetherState(CoreState &state);
     ~TetherState() override;
 
     // Opens the camera clock window when the state can act on an open folder with photos.
     void openCameraSync();
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
 };

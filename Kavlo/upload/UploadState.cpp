@@ -1,6 +1,6 @@
 #include "upload/UploadState.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FeatureCalls.h"
 #include "upload/UploadQueue.h"
 
@@ -9,7 +9,7 @@ UploadState &CoreState::upload() const
     return feature<UploadState>(FeatureSlot::upload);
 }
 
-UploadState::UploadState(AppState &state)
+UploadState::UploadState(CoreState &state)
     : m_state(state)
 { }
 

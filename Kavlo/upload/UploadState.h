@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class AppState;
+class CoreState;
 struct EditorApp;
 struct UploadServer;
 
@@ -18,7 +18,7 @@ class UploadState final : public QObject
     Q_OBJECT
 
 public:
-    explicit UploadState(AppState &state);
+    explicit UploadState(CoreState &state);
     ~UploadState() override;
 
     // ---- Operations ----------------------------------------------------------------------
@@ -35,5 +35,5 @@ public:
                       const std::optional<PhotoList> &photos = std::nullopt);
 
 private:
-    AppState &m_state;
+    CoreState &m_state;
 };

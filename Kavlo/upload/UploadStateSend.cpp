@@ -1,6 +1,6 @@
 // Sending photos to an external editor: their marks written where the editor reads them first.
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "upload/UploadState.h"
 
 #include "marks/MarksStore.h"
@@ -47,7 +47,7 @@ std::optional<EditorJPEGJob> jpegJob(const Photo &photo)
 
 // Hands the files to the editor's desktop entry, then says so in a toast; a failure to start it
 // replaces that toast.
-void openInEditor(AppState &state, const EditorApp &editor, const QStringList &files)
+void openInEditor(CoreState &state, const EditorApp &editor, const QStringList &files)
 {
     const QString name = editor.displayName();
     state.showToast(UploadQueue::countText(files.size()) + QStringLiteral(" a ") + name
@@ -64,7 +64,7 @@ void openInEditor(AppState &state, const EditorApp &editor, const QStringList &f
 } // namespace
 
 void UploadState::sendToEditor(
-    const std::optional<EditorApp> &editor, const std::optional<AppState::PhotoList> &photos)
+    const std::optional<EditorApp> &editor, const std::optional<PhotoList> &photos)
 {
     if (m_state.progress())
         return;
@@ -74,7 +74,7 @@ void UploadState::sendToEditor(
                                  "entre las aplicaciones instaladas"));
         return;
     }
-    AppState::PhotoList targets;
+    PhotoList targets;
     for (const std::shared_ptr<Photo> &photo : photos ? *photos : m_state.selectedPhotos()) {
         if (!photo->offline())
             targets.append(photo);
@@ -133,14 +133,14 @@ void UploadState::openUpload()
 {
     if (!m_state.canAct() || m_state.selectedPhotos().isEmpty())
         return;
-    UploadQueue::shared().setState(&m_state);
+    UploadQueue::shared().setState(&m_state.app());
     m_state.setActiveSheet(SheetKind::upload);
 }
 
-void UploadState::sendToServer(const UploadServer &server, const std::optional<AppState::PhotoList> &photos)
+void UploadState::sendToServer(const UploadServer &server, const std::optional<PhotoList> &photos)
 {
     UploadQueue &queue = UploadQueue::shared();
-    queue.setState(&m_state);
+    queue.setState(&m_state.app());
     const int added = queue.enqueue(photos ? *photos : m_state.selectedPhotos(), server);
     if (added == 0)
         m_state.showToast(QStringLiteral("Ya estaban enviadas a «") + server.name + QStringLiteral("»"));

@@ -1,8 +1,8 @@
 #include "geo/ui/GeoFooter.h"
 
-#include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "views/common/Accent.h"
 #include "views/common/Symbol.h"
 
@@ -39,7 +39,7 @@ GeoFooter::GeoFooter(GeoSheet &sheet, QWidget *parent) : QWidget(parent), m_shee
     connect(m_select, &QPushButton::clicked, &sheet, &GeoSheet::selectStripInMain);
     connect(m_close, &QPushButton::clicked, &sheet, &GeoSheet::closeOrCancel);
     connect(&sheet, &GeoSheet::changed, this, &GeoFooter::refresh);
-    connect(&sheet.state(), &AppState::progressChanged, this, &GeoFooter::refresh);
+    connect(&sheet.state(), &CoreState::progressChanged, this, &GeoFooter::refresh);
     refresh();
 }
 

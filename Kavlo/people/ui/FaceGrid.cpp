@@ -1,6 +1,6 @@
 #include "people/ui/FaceGrid.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "people/FaceRecord.h"
 #include "people/PeopleState.h"
 #include "people/ui/FaceThumb.h"

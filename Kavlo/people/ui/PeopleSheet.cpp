@@ -107,6 +107,11 @@ QString menuText(const QString &text)
 
 } // namespace
 
+CoreState &PeopleSheet::state() const
+{
+    return m_state;
+}
+
 PeopleSheet::PeopleSheet(AppState &state, QDialog &dialog, Grouping grouping)
     : QWidget(&dialog)
     , m_state(state)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AppState;
+class CoreState;
 class QAbstractButton;
 class QDialog;
 class QLabel;
@@ -51,7 +52,7 @@ public:
     PeopleSheet(AppState &state, QDialog &dialog, Grouping grouping = {});
     ~PeopleSheet() override;
 
-    AppState &state() const { return m_state; }
+    CoreState &state() const;
 
     // ---- The window's state ------------------------------------------------------------------
     const std::optional<QUuid> &selected() const { return m_selected; }

@@ -1,6 +1,6 @@
 #include "people/ui/UnnamedFacesPage.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "people/PeopleLibrary.h"
 #include "people/PeopleState.h"
 #include "people/ui/FaceGrid.h"
