@@ -6,7 +6,7 @@
 
 #include "BenchSupport.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FolderScan.h"
 #include "model/LoadToken.h"
 #include "model/ScanResult.h"

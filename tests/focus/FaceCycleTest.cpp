@@ -3,6 +3,7 @@
 
 #include "FaceTestSupport.h"
 
+#include "focus/FocusState.h"
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 
 #include "ProbeRegistry.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/ColorClass.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"

@@ -10,7 +10,7 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FolderScan.h"
 #include "model/LoadToken.h"
 #include "model/PhotoMeta.h"

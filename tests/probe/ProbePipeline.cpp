@@ -10,7 +10,7 @@
 #include "imaging/DiskKind.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/OperationQueue.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"
 #include "model/ScanResult.h"
