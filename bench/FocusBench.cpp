@@ -9,7 +9,7 @@
 #include "focus/FocusState.h"
 #include "focus/SharpnessCache.h"
 #include "focus/SharpnessPass.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
@@ -48,7 +48,7 @@ bool makeJpeg(const QString &path)
 }
 
 // Waits until the state's pass has ended; the seconds since `timer` started.
-double waitForPass(AppState &state, const QElapsedTimer &timer)
+double waitForPass(CoreState &state, const QElapsedTimer &timer)
 {
     QEventLoop loop;
     QObject::connect(&state.focus(), &FocusState::sharpTotalChanged, &loop, [&state, &loop] {
@@ -74,7 +74,7 @@ void BM_FocusPass(benchmark::State &state)
         return;
     }
     QStringList files;
-    AppState::PhotoList photos;
+    PhotoList photos;
     for (int i = 0; i < kFiles; ++i) {
         const QString path = folder + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
         // Hard links: one file's data, 300 names (and 300 cache keys).
@@ -99,7 +99,8 @@ void BM_FocusPass(benchmark::State &state)
     environment.cores = workers == 4 ? 12 : workers == 3 ? 9 : 4;
 
     for (auto _ : state) {
-        AppState app(preferences);
+        const std::unique_ptr<CoreState> held = CoreState::make(preferences);
+        CoreState &app = *held;
         app.setFolder(folder);
         app.setPhotos(photos);
         app.setVisible(photos);

@@ -9,9 +9,10 @@
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/WriteIPTC.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
+#include "platform/prefs/Preferences.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -38,9 +39,9 @@ QStringList copies(const QString &source, const QTemporaryDir &dir, const QStrin
     return files;
 }
 
-AppState::PhotoList photosOf(const QStringList &files)
+PhotoList photosOf(const QStringList &files)
 {
-    AppState::PhotoList photos;
+    PhotoList photos;
     for (const QString &file : files) {
         ScannedItem item;
         item.url = file;
@@ -61,10 +62,11 @@ void BM_IPTCWrite(benchmark::State &benchmarkState)
     // The copies reach the disk before either side is timed: otherwise their writing back
     // falls on whichever runs first.
     ::sync();
-    const AppState::PhotoList photos = photosOf(kavloFiles);
+    const PhotoList photos = photosOf(kavloFiles);
 
     for (auto _ : benchmarkState) {
-        AppState state;
+        const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+        CoreState &state = *held;
         IPTCData city;
         city.setText(IPTCKey::city, QStringLiteral("X"));
         QEventLoop loop;

@@ -8,7 +8,7 @@
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "platform/maps/TileLoader.h"
@@ -68,7 +68,7 @@ std::shared_ptr<Photo> located(int i, double lat, double lon)
 
 // The same 420-pixel thumbnail for every photo, in the pipeline's memory cache as after a
 // folder's thumbnails were made: pins and strip cells draw real pictures.
-void keepThumbnails(const AppState::PhotoList &photos)
+void keepThumbnails(const PhotoList &photos)
 {
     QImage thumbnail(420, 280, QImage::Format_RGB32);
     QPainter painter(&thumbnail);
@@ -86,14 +86,15 @@ void BM_MapPaint(benchmark::State &state)
     Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
                                    QString(QUrl::fromLocalFile(tiles.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
 
-    AppState app;
-    AppState::PhotoList photos;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &core = *held;
+    PhotoList photos;
     for (int i = 0; i < 5000; ++i)
         photos.append(located(i, 40.2 + (i % 70) * 0.006, -4.0 + (i / 70) * 0.009));
-    app.setPhotos(photos);
-    app.setVisible(photos);
+    core.setPhotos(photos);
+    core.setVisible(photos);
     keepThumbnails(photos);
-    GeoSheet sheet(app);
+    GeoSheet sheet(core.app());
     GPXTrack track;
     for (int i = 0; i < 200'000; ++i)
         track.points.append({QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC).addSecs(i),

@@ -5,13 +5,14 @@
 #include "BenchSupport.h"
 
 #include "imaging/ImagePipeline.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "people/FaceCache.h"
 #include "people/FaceDetection.h"
 #include "people/FacePass.h"
 #include "people/PeopleState.h"
+#include "platform/prefs/Preferences.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -72,9 +73,10 @@ void printSteps(const QString &path)
                         << QString::number(all - find, 'f', 0) << " ms" << Qt::endl;
 }
 
-double passSeconds(const AppState::PhotoList &photos)
+double passSeconds(const PhotoList &photos)
 {
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     state.setPhotos(photos);
     QEventLoop loop;
     QObject::connect(&state.people(), &PeopleState::facesTotalChanged, &loop, [&] {
@@ -95,7 +97,7 @@ void BM_FacePass(benchmark::State &benchmarkState)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
     const QString source = root.filePath(QStringLiteral("source.jpg"));
     BenchSupport::photoWithFaces().save(source, "JPEG", 92);
-    AppState::PhotoList photos;
+    PhotoList photos;
     QByteArray list;
     for (int i = 0; i < kPhotos; ++i) {
         const QString file = root.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));

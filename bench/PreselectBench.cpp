@@ -4,12 +4,13 @@
 
 #include "BenchSupport.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
+#include "platform/prefs/Preferences.h"
+#include "preselect/Preselection.h"
 #include "preselect/PreselectOptions.h"
 #include "preselect/PreselectRun.h"
-#include "preselect/Preselection.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -30,7 +31,7 @@ void BM_PrintPass(benchmark::State &benchmarkState)
     QTemporaryDir root;
     const QString source = root.filePath(QStringLiteral("source.jpg"));
     BenchSupport::photoLike(QSize(6000, 4000)).save(source, "JPEG", 92);
-    AppState::PhotoList photos;
+    PhotoList photos;
     QByteArray list;
     for (int i = 0; i < kPhotos; ++i) {
         const QString file
@@ -57,13 +58,14 @@ void BM_PrintPass(benchmark::State &benchmarkState)
     options.showChosen = false;
 
     for (auto _ : benchmarkState) {
-        AppState state;
+        const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+        CoreState &state = *held;
         state.setPhotos(photos);
         state.setVisible(photos);
         QEventLoop loop;
         QElapsedTimer timer;
         timer.start();
-        runPreselection(state, options, [&loop](const auto &) { loop.quit(); });
+        runPreselection(state.app(), options, [&loop](const auto &) { loop.quit(); });
         loop.exec();
         const double pass = timer.elapsed() / 1000.0;
         const double decode = BenchSupport::timeCommand(QStringLiteral("xargs"),

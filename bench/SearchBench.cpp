@@ -3,7 +3,7 @@
 
 #include "BenchSupport.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/PhotoMeta.h"
@@ -219,7 +219,7 @@ void BM_QuickFinder(benchmark::State &state)
 void BM_SearchSummaryCount(benchmark::State &state)
 {
     const auto made = weddingPhotos(100'000);
-    const AppState::PhotoList photos(made.begin(), made.end());
+    const PhotoList photos(made.begin(), made.end());
     SearchQuery draft;
     draft.rules = {rule(SearchField::camera, SearchOp::contains, QStringLiteral("canon")),
                    rule(SearchField::iso, SearchOp::gte, QStringLiteral("3200"))};

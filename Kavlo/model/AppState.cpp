@@ -32,6 +32,11 @@ AppState::AppState(Preferences &preferences, QObject *parent)
     d->stepDirection = 1;
 }
 
+std::unique_ptr<CoreState> CoreState::make(Preferences &preferences)
+{
+    return std::make_unique<AppState>(preferences);
+}
+
 AppState::~AppState()
 {
     // The sharpness pass runs on the shared utility pool: its files not yet begun are passed
@@ -81,16 +86,6 @@ void AppState::setFaceCycle(const AppState::FaceCycle &value)
     d->faceCycle = value;
 }
 
-AppState::TaskHandle AppState::mountObserver() const
-{
-    return d->mountObserver;
-}
-
-void AppState::setMountObserver(AppState::TaskHandle value)
-{
-    d->mountObserver = value;
-}
-
 const std::shared_ptr<LoadToken> &AppState::loadToken() const
 {
     return d->loadToken;
@@ -99,11 +94,6 @@ const std::shared_ptr<LoadToken> &AppState::loadToken() const
 void AppState::setLoadToken(std::shared_ptr<LoadToken> value)
 {
     d->loadToken = std::move(value);
-}
-
-const std::optional<PhotoFilter> &AppState::pendingFilter() const
-{
-    return d->pendingFilter;
 }
 
 void AppState::setPendingFilter(const std::optional<PhotoFilter> &value)
@@ -129,16 +119,6 @@ const QDateTime &AppState::lastLiveRefresh() const
 void AppState::setLastLiveRefresh(const QDateTime &value)
 {
     d->lastLiveRefresh = value;
-}
-
-AppState::TaskHandle AppState::keyMonitor() const
-{
-    return d->keyMonitor;
-}
-
-void AppState::setKeyMonitor(AppState::TaskHandle value)
-{
-    d->keyMonitor = value;
 }
 
 bool AppState::started() const

@@ -54,18 +54,13 @@ public:
 
     const FaceCycle &faceCycle() const;
     void setFaceCycle(const FaceCycle &cycle);
-    TaskHandle mountObserver() const;
-    void setMountObserver(TaskHandle observer);
     const std::shared_ptr<LoadToken> &loadToken() const;
     void setLoadToken(std::shared_ptr<LoadToken> token);
-    const std::optional<PhotoFilter> &pendingFilter() const;
     void setPendingFilter(const std::optional<PhotoFilter> &filter);
     const std::optional<QString> &pendingSelect() const;
     void setPendingSelect(const std::optional<QString> &file);
     const QDateTime &lastLiveRefresh() const;
     void setLastLiveRefresh(const QDateTime &when);
-    TaskHandle keyMonitor() const;
-    void setKeyMonitor(TaskHandle monitor);
     bool started() const;
     void setStarted(bool started);
     const std::optional<int> &anchorIndex() const;
@@ -318,8 +313,6 @@ public:
     // keeping the open folder, the favourites and the sidebar in step. Started by
     // askToTrashFolder.
     void confirmAndTrashFolder(const QString &url, const QString &name);
-    // The same as askToTrashFolder().
-    void trashFolder(const QString &url);
 
     // ---- Main window controls: the loupe (views) ----------------------------------------------
 

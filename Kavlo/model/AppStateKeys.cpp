@@ -151,7 +151,7 @@ bool AppState::handleKey(const KeyPress &key)
         if (repeat)
             return true;
         if (grid && d->selectedFolderCell)
-            trashFolder(*d->selectedFolderCell);
+            askToTrashFolder(*d->selectedFolderCell);
         else
             FeatureCalls::moveToTrash(*this, std::nullopt, true);
         return true;

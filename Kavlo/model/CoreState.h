@@ -78,6 +78,10 @@ public:
         std::chrono::milliseconds withReveal{6000};
     };
 
+    // A new application state on the preference store, for a holder that only watches the
+    // shared state and calls into the feature objects (a tool, a benchmark, a test): it does
+    // not depend on the operations' header.
+    static std::unique_ptr<CoreState> make(Preferences &preferences);
     ~CoreState() override;
 
     // Whether a command may act now: no long operation runs, no sheet and no modal window is up,

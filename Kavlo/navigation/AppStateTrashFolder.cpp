@@ -46,11 +46,6 @@ void AppState::askToTrashFolder(const QString &url)
         this, [this, url, name] { confirmAndTrashFolder(url, name); }, Qt::QueuedConnection);
 }
 
-void AppState::trashFolder(const QString &url)
-{
-    askToTrashFolder(url);
-}
-
 void AppState::confirmAndTrashFolder(const QString &url, const QString &name)
 {
     auto *watcher = new QFutureWatcher<FolderContents>(this);

@@ -223,7 +223,7 @@ TEST_F(Trash, TheDeleteKeyOnAFileTileTrashesTheFile)
 {
     const QString file = m_dir.write(QStringLiteral("Fotos/notas.pdf"), "x");
     ASSERT_TRUE(open(m_root));
-    m_state->trashFolder(file);
+    m_state->askToTrashFolder(file);
     ASSERT_TRUE(waitUntil([this] { return !toast().isEmpty(); }));
     ASSERT_EQ(m_dialogs.trashQuestions.size(), 1);
     EXPECT_EQ(m_dialogs.trashQuestions.at(0).informativeText,

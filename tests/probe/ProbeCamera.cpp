@@ -11,9 +11,9 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/Toast.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/CameraHub.h"
 
@@ -38,7 +38,7 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-QJsonObject hubLine(const CameraHub &hub, const AppState &state)
+QJsonObject hubLine(const CameraHub &hub, const CoreState &state)
 {
     QJsonArray photos;
     for (const std::shared_ptr<Photo> &photo : state.photos())
@@ -78,7 +78,9 @@ int cameraCommand(const QStringList &arguments)
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 
-    AppState state(Preferences::shared());
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+
+    CoreState &state = *held;
     if (!openAndWait(state, folder))
         return fail(QStringLiteral("the load did not finish"));
     CameraHub &hub = CameraHub::shared();
@@ -105,8 +107,8 @@ int cameraCommand(const QStringList &arguments)
              &CameraHub::usbOnChanged, &CameraHub::usbStatusChanged, &CameraHub::receivedChanged,
              &CameraHub::lastNameChanged, &CameraHub::passwordRenewedChanged })
         QObject::connect(&hub, signal, &coalesce, changed);
-    QObject::connect(&state, &AppState::photosChanged, &coalesce, changed);
-    QObject::connect(&state, &AppState::toastChanged, &coalesce, [&state] {
+    QObject::connect(&state, &CoreState::photosChanged, &coalesce, changed);
+    QObject::connect(&state, &CoreState::toastChanged, &coalesce, [&state] {
         if (state.toast())
             printJson(QJsonObject { { QStringLiteral("toast"), state.toast()->message } });
     });
@@ -114,7 +116,7 @@ int cameraCommand(const QStringList &arguments)
     printed = hubLine(hub, state);
     printJson(printed);
     if (hasFlag(arguments, QStringLiteral("--wifi")))
-        hub.setWifiOn(true, &state);
+        hub.setWifiOn(true, &state.app());
     if (hasFlag(arguments, QStringLiteral("--for")))
         QTimer::singleShot(int(seconds * 1000), qApp, [] { QCoreApplication::exit(0); });
     const int status = QCoreApplication::exec();

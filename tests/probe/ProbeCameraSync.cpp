@@ -4,12 +4,13 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/DateFormatter.h"
 #include "model/Photo.h"
 #include "model/SortKey.h"
+#include "model/Toast.h"
+#include "platform/prefs/Preferences.h"
 #include "tether/CameraOffsets.h"
 
 #include <QEventLoop>
@@ -31,8 +32,8 @@ QJsonValue dateJson(const QList<QDateTime> &dates, bool last)
 
 // The folder of the arguments, opened (with its subfolders' photos when asked) and loaded with
 // its marks and metadata.
-std::optional<QString> openFolder(AppState &state, const QStringList &arguments,
-                                  const QStringList &valued)
+std::optional<QString> openFolder(
+    CoreState &state, const QStringList &arguments, const QStringList &valued)
 {
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.size() != 1)
@@ -47,11 +48,12 @@ std::optional<QString> openFolder(AppState &state, const QStringList &arguments,
 
 int camerasCommand(const QStringList &arguments)
 {
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     if (const std::optional<QString> error = openFolder(state, arguments, {}))
         return fail(*error, 2);
     QJsonArray cameras;
-    for (const CameraInfo &camera : folderCameras(state)) {
+    for (const CameraInfo &camera : folderCameras(state.app())) {
         cameras.append(QJsonObject {
             { QStringLiteral("id"), camera.id },
             { QStringLiteral("name"), camera.name },
@@ -96,7 +98,9 @@ int cameraSyncCommand(const QStringList &arguments)
     if (clear)
         offsets.clear();
 
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+
+    CoreState &state = *held;
     if (hasFlag(arguments, QStringLiteral("--sort"))) {
         const QString sort = optionValue(arguments, QStringLiteral("--sort"));
         if (sort != QLatin1String("date") && sort != QLatin1String("name"))
@@ -111,11 +115,11 @@ int cameraSyncCommand(const QStringList &arguments)
     if (apply) {
         QEventLoop loop;
         bool sorted = false;
-        QObject::connect(&state, &AppState::photosChanged, &loop, [&loop, &sorted] {
+        QObject::connect(&state, &CoreState::photosChanged, &loop, [&loop, &sorted] {
             sorted = true;
             loop.quit();
         });
-        applyCameraOffsets(state, offsets);
+        applyCameraOffsets(state.app(), offsets);
         if (state.toast())
             toast = state.toast()->message;
         // Under the capture-date sort the photos are sorted again after the apply returned.

@@ -31,11 +31,12 @@
 #include "catalog/CatalogRun.h"
 #include "catalog/CatalogState.h"
 #include "catalog/FolderSearchCenter.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FeatureCalls.h"
 #include "model/Photo.h"
 #include "model/SearchRule.h"
 #include "model/Toast.h"
+#include "platform/prefs/Preferences.h"
 
 #include <unistd.h>
 
@@ -128,17 +129,18 @@ int startCommand(const QStringList &arguments)
     if (paths.size() != 1)
         return fail(QStringLiteral("usage: catalog start PATH [--mountinfo F] [--by-uuid DIR] [--auto]"), 2);
     Catalog::setVolumeSources(sourcesOf(arguments));
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     std::optional<QString> toast;
-    QObject::connect(&state, &AppState::toastChanged, &state, [&state, &toast] {
+    QObject::connect(&state, &CoreState::toastChanged, &state, [&state, &toast] {
         if (state.toast())
             toast = state.toast()->message;
     });
     const QString path = absolutePath(paths.first());
     if (hasFlag(arguments, QStringLiteral("--auto")))
-        FeatureCalls::autoUpdateCatalog(state, path);
+        FeatureCalls::autoUpdateCatalog(state.app(), path);
     else
-        CatalogControl::startCatalog(state, path);
+        CatalogControl::startCatalog(state.app(), path);
     waitFor(&state.catalog(), &CatalogState::catalogProgressChanged, [&state] { return !state.catalog().catalogProgress(); });
     printJson(QJsonObject{{QStringLiteral("toast"), toast ? QJsonValue(*toast) : QJsonValue::Null}});
     return 0;
@@ -157,7 +159,8 @@ int searchCommand(const QStringList &arguments)
         rules.append(*rule);
     }
     Catalog::setVolumeSources(sourcesOf(arguments));
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     const bool all = !hasFlag(arguments, QStringLiteral("--any"));
     if (!loadAfter(state, [&state, all, &rules] { state.catalog().searchCatalog(all, rules); }))
         return fail(QStringLiteral("the search did not finish"));

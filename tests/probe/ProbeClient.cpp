@@ -12,11 +12,11 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
+#include "model/CoreState.h"
 #include "model/OpProgress.h"
-#include "model/AppState.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "search/ClientSelection.h"
 
@@ -74,10 +74,12 @@ int clientCommand(const QStringList &arguments)
         return fail(usage, 2);
     }
 
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+
+    CoreState &state = *held;
     if (!openAndWait(state, folder))
         return fail(QStringLiteral("the load did not finish"));
-    ClientSelection selection(state);
+    ClientSelection selection(state.app());
     if (color)
         selection.setColorRaw(*color);
     if (select)

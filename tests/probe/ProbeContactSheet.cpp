@@ -20,8 +20,8 @@
 //
 // A field set with --set is decoded as strictly as stored options: a wrong kind is an error.
 
-#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
+#include "ProbeSupport.h"
 
 #include "contactsheet/ContactItem.h"
 #include "contactsheet/ContactLayout.h"
@@ -29,9 +29,9 @@
 #include "contactsheet/ContactPdf.h"
 #include "contactsheet/ContactPreview.h"
 #include "contactsheet/ContactSheetRun.h"
-#include "model/Toast.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 
@@ -113,7 +113,7 @@ int contactLayoutCommand(const QStringList &arguments)
 
 // The state with the folder open and the window's options: stored, titled by the folder.
 bool openSheet(
-    AppState &state, const QString &folder, const QStringList &arguments, ContactOptions &options)
+    CoreState &state, const QString &folder, const QStringList &arguments, ContactOptions &options)
 {
     if (!openAndWait(state, folder))
         return false;
@@ -132,7 +132,8 @@ int contactSheetCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: contactsheet DIR -o OUT.pdf [--set FIELD=JSON ...] "
                                    "[--select FILE,...] [--open]"),
             2);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     ContactOptions options;
     if (!openSheet(state, absolutePath(folders.first()), arguments, options))
         return fail(QStringLiteral("cannot open the folder or read the options"));
@@ -209,7 +210,8 @@ int contactPreviewCommand(const QStringList &arguments)
         return fail(QStringLiteral("usage: contactpreview DIR --page N -o OUT.png "
                                    "[--set FIELD=JSON ...]"),
             2);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     ContactOptions options;
     if (!openSheet(state, absolutePath(folders.first()), arguments, options))
         return fail(QStringLiteral("cannot open the folder or read the options"));

@@ -13,7 +13,7 @@
 
 #include "export/ExportPreset.h"
 #include "export/ExportSheetModel.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "navigation/FolderPath.h"
 #include "platform/prefs/Preferences.h"
@@ -62,7 +62,9 @@ int exportSheetCommand(const QStringList &arguments)
             return fail(QStringLiteral("the files must share one folder"), 2);
     }
 
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+
+    CoreState &state = *held;
     const QString settingsPath = optionValue(arguments, QStringLiteral("--settings"));
     if (!settingsPath.isEmpty()) {
         QFile file(absolutePath(settingsPath));
@@ -85,7 +87,7 @@ int exportSheetCommand(const QStringList &arguments)
     }
     state.setSelection(selection);
 
-    ExportSheetModel model(state);
+    ExportSheetModel model(state.app());
     model.prepareTargets();
     const QSize size = ExportSheetModel::sheetSize(screen);
     QJsonArray presets;

@@ -28,7 +28,7 @@
 #include "fileops/FileOpsDialogs.h"
 #include "fileops/FileOpsState.h"
 #include "marks/FlushMarkWrites.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/Toast.h"
@@ -47,14 +47,14 @@ constexpr int kWaitMs = 600000;
 
 // The photos with one of the named files (by file name or path); every visible photo when none
 // is named.
-AppState::PhotoList chosenPhotos(const AppState &state, const QString &names)
+PhotoList chosenPhotos(const CoreState &state, const QString &names)
 {
     if (names.isEmpty())
         return state.visible();
     QStringList wanted;
     for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
         wanted.append(QFileInfo(name).fileName());
-    AppState::PhotoList chosen;
+    PhotoList chosen;
     for (const std::shared_ptr<Photo> &photo : state.visible()) {
         QStringList files = photo->files();
         files.append(photo->sidecarURL());
@@ -102,12 +102,12 @@ public:
 };
 
 // Runs a command that may start a run of file jobs and waits for the run's end.
-void runAndWait(AppState &state, CommandRecord &record, const std::function<void()> &command)
+void runAndWait(CoreState &state, CommandRecord &record, const std::function<void()> &command)
 {
     QEventLoop loop;
     bool started = false;
     bool ended = false;
-    QObject::connect(&state, &AppState::progressChanged, &loop, [&] {
+    QObject::connect(&state, &CoreState::progressChanged, &loop, [&] {
         if (state.progress()) {
             started = true;
             record.title = state.progress()->title;
@@ -126,7 +126,7 @@ void runAndWait(AppState &state, CommandRecord &record, const std::function<void
         loop.exec();
 }
 
-QJsonObject commandJson(const AppState &state, const CommandRecord &record)
+QJsonObject commandJson(const CoreState &state, const CommandRecord &record)
 {
     QJsonArray visible;
     for (const std::shared_ptr<Photo> &photo : state.visible())
@@ -194,10 +194,11 @@ int transferCommand(const QStringList &arguments)
         QStringLiteral("conflictPolicy"), optionValue(arguments, QStringLiteral("--policy")));
     CommandRecord record;
     const ScriptedAnswers scripted(record, int(answers.indexOf(answer)));
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     if (!openAndWait(state, folder, hasFlag(arguments, QStringLiteral("--tree"))))
         return fail(QStringLiteral("the load did not finish"));
-    const AppState::PhotoList photos
+    const PhotoList photos
         = chosenPhotos(state, optionValue(arguments, QStringLiteral("--photos")));
     runAndWait(state, record, [&] { state.fileOps().transferPhotos(kind, photos, destination); });
     flushMarkWrites();
@@ -216,10 +217,11 @@ int trashCommand(const QStringList &arguments)
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     CommandRecord record;
     const ScriptedAnswers scripted(record, 0);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     if (!openAndWait(state, folder, false))
         return fail(QStringLiteral("the load did not finish"));
-    const AppState::PhotoList photos
+    const PhotoList photos
         = chosenPhotos(state, optionValue(arguments, QStringLiteral("--photos")));
     const QString only = optionValue(arguments, QStringLiteral("--only"));
     runAndWait(state, record, [&] {
@@ -254,7 +256,8 @@ int renameCommand(const QStringList &arguments)
     const QString folder = absolutePath(positional.at(0));
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     if (!openAndWait(state, folder, false))
         return fail(QStringLiteral("the load did not finish"));
     QList<RenameItem> items;
@@ -262,7 +265,7 @@ int renameCommand(const QStringList &arguments)
         const qsizetype equals = set.indexOf(QLatin1Char('='));
         if (equals <= 0)
             return fail(QStringLiteral("not FILE=NEWBASE: %1").arg(set), 2);
-        const AppState::PhotoList photos = chosenPhotos(state, set.left(equals));
+        const PhotoList photos = chosenPhotos(state, set.left(equals));
         if (photos.isEmpty())
             return fail(QStringLiteral("no photo has the file %1").arg(set.left(equals)), 2);
         items.append(RenameItem { photos.first(), set.mid(equals + 1) });

@@ -18,10 +18,11 @@
 #include "focus/FocusState.h"
 #include "focus/SharpnessPass.h"
 #include "marks/FlushMarkWrites.h"
-#include "model/AppState.h"
 #include "model/ColorClass.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/Toast.h"
+#include "platform/prefs/Preferences.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ bool waitFor(Sender &sender, Signal signal, const std::function<bool()> &done)
     return done();
 }
 
-bool waitForPass(AppState &state)
+bool waitForPass(CoreState &state)
 {
     return waitFor(
         state.focus(), &FocusState::sharpTotalChanged, [&state] { return state.focus().sharpTotal() == 0; });
@@ -101,7 +102,7 @@ std::optional<ColorClass> colorArgument(const QString &argument)
 }
 
 // Makes the photo named `name` current; false when no visible photo has that name.
-bool makeCurrent(AppState &state, const QString &name)
+bool makeCurrent(CoreState &state, const QString &name)
 {
     for (qsizetype i = 0; i < state.visible().size(); ++i) {
         if (state.visible().at(i)->name() == name) {
@@ -113,7 +114,7 @@ bool makeCurrent(AppState &state, const QString &name)
 }
 
 // Runs one command; an error message when it cannot.
-std::optional<QString> run(AppState &state, const QString &command, std::optional<QString> &report)
+std::optional<QString> run(CoreState &state, const QString &command, std::optional<QString> &report)
 {
     const QString verb = command.section(QLatin1Char(':'), 0, 0);
     const QString argument = command.section(QLatin1Char(':'), 1);
@@ -139,7 +140,7 @@ std::optional<QString> run(AppState &state, const QString &command, std::optiona
         state.focus().copyFocusReport();
         // Without photos to report the command does nothing at all.
         if (state.toast() != before
-            && !waitFor(state, &AppState::toastChanged, [&text] { return text.has_value(); }))
+            && !waitFor(state, &CoreState::toastChanged, [&text] { return text.has_value(); }))
             return QStringLiteral("the report did not come");
         report = text;
     } else if (verb == QLatin1String("remeasure")) {
@@ -176,9 +177,11 @@ int focusCommand(const QStringList &arguments)
         SharpnessPass::environment().diskKind = disk;
     }
 
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+
+    CoreState &state = *held;
     QJsonArray toasts;
-    QObject::connect(&state, &AppState::toastChanged, &state, [&state, &toasts] {
+    QObject::connect(&state, &CoreState::toastChanged, &state, [&state, &toasts] {
         if (state.toast())
             toasts.append(state.toast()->message);
     });

@@ -44,15 +44,13 @@
 //       from the file, IPTC values as loaded for it); --filename makes every value safe for a
 //       file name. Prints {"text": "..."}.
 
-#include "ProbeSupport.h"
 #include "ProbeRegistry.h"
+#include "ProbeSupport.h"
 
-#include "iptc/IPTCState.h"
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 #include "iptc/IPTCCodeEdits.h"
 #include "iptc/IPTCEditor.h"
 #include "iptc/IPTCLibrary.h"
+#include "iptc/IPTCState.h"
 #include "iptc/IPTCTemplateEdits.h"
 #include "iptc/IPTCTyping.h"
 #include "iptc/WriteIPTC.h"
@@ -60,10 +58,13 @@
 #include "marks/IPTCData.h"
 #include "marks/IPTCTarget.h"
 #include "marks/TemplateVariables.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
+#include "model/Toast.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/prefs/Preferences.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -163,7 +164,7 @@ int loadCommand(const QStringList &arguments)
 // Runs the event loop until `done` holds (checked after every change of `signal`) or a minute
 // passes.
 template<typename Signal>
-bool waitFor(AppState &state, Signal signal, const std::function<bool()> &done)
+bool waitFor(CoreState &state, Signal signal, const std::function<bool()> &done)
 {
     if (done())
         return true;
@@ -177,15 +178,7 @@ bool waitFor(AppState &state, Signal signal, const std::function<bool()> &done)
     return done();
 }
 
-bool openFolder(AppState &state, const QString &folder)
-{
-    bool loaded = false;
-    QObject::connect(&state, &AppState::folderLoaded, &state, [&loaded] { loaded = true; });
-    state.goToFolder(folder, false, false);
-    return waitFor(state, &AppState::folderLoaded, [&loaded] { return loaded; });
-}
-
-std::shared_ptr<Photo> photoNamed(const AppState &state, const QString &name)
+std::shared_ptr<Photo> photoNamed(const CoreState &state, const QString &name)
 {
     for (const std::shared_ptr<Photo> &photo : state.photos()) {
         if (photo->name() == name || QFileInfo(photo->url()).fileName() == name)
@@ -195,9 +188,9 @@ std::shared_ptr<Photo> photoNamed(const AppState &state, const QString &name)
 }
 
 // The photos named in a comma-separated list; nothing when one is not in the folder.
-std::optional<AppState::PhotoList> photosNamed(const AppState &state, const QString &names)
+std::optional<PhotoList> photosNamed(const CoreState &state, const QString &names)
 {
-    AppState::PhotoList photos;
+    PhotoList photos;
     const QStringList parts = names.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &name : parts) {
         const std::shared_ptr<Photo> photo = photoNamed(state, name);
@@ -213,7 +206,7 @@ QJsonValue optionalText(const std::optional<QString> &text)
     return text ? QJsonValue(*text) : QJsonValue();
 }
 
-QJsonObject summaries(const AppState &state)
+QJsonObject summaries(const CoreState &state)
 {
     QJsonObject all;
     for (const std::shared_ptr<Photo> &photo : state.photos()) {
@@ -234,16 +227,16 @@ QJsonObject summaries(const AppState &state)
 }
 
 // Runs `start`, which begins one write run, and waits for its toast; then prints the outcome.
-int runAndReport(AppState &state, const std::function<void()> &start, QJsonObject extra = {})
+int runAndReport(CoreState &state, const std::function<void()> &start, QJsonObject extra = {})
 {
     QJsonArray progress;
-    QObject::connect(&state, &AppState::progressChanged, &state, [&state, &progress] {
+    QObject::connect(&state, &CoreState::progressChanged, &state, [&state, &progress] {
         if (state.progress() && state.progress()->done > 0)
             progress.append(state.progress()->done);
     });
     state.setToast(std::nullopt);
     start();
-    if (!waitFor(state, &AppState::toastChanged, [&state] { return state.toast().has_value(); }))
+    if (!waitFor(state, &CoreState::toastChanged, [&state] { return state.toast().has_value(); }))
         return fail(QStringLiteral("the run did not finish"));
     flushMarkWrites();
     extra.insert(QStringLiteral("toast"), state.toast()->message);
@@ -253,7 +246,7 @@ int runAndReport(AppState &state, const std::function<void()> &start, QJsonObjec
     return 0;
 }
 
-int applyCommand(AppState &state, const QStringList &arguments)
+int applyCommand(CoreState &state, const QStringList &arguments)
 {
     const QString name = optionValue(arguments, QStringLiteral("--template"));
     std::optional<IPTCTemplate> chosen;
@@ -263,7 +256,7 @@ int applyCommand(AppState &state, const QStringList &arguments)
     }
     if (!chosen)
         return fail(QStringLiteral("no template named: %1").arg(name), 2);
-    AppState::PhotoList photos = state.photos();
+    PhotoList photos = state.photos();
     if (hasFlag(arguments, QStringLiteral("--select"))) {
         const auto selected = photosNamed(state, optionValue(arguments, QStringLiteral("--select")));
         if (!selected)
@@ -273,7 +266,7 @@ int applyCommand(AppState &state, const QStringList &arguments)
     return runAndReport(state, [&state, &chosen, photos] { state.iptc().applyIPTCTemplate(*chosen, photos); });
 }
 
-int editCommand(AppState &state, const QStringList &arguments)
+int editCommand(CoreState &state, const QStringList &arguments)
 {
     const auto photos = photosNamed(state, optionValue(arguments, QStringLiteral("--select")));
     if (!photos || photos->isEmpty())
@@ -309,15 +302,15 @@ int editCommand(AppState &state, const QStringList &arguments)
 }
 
 // "Copiar datos IPTC" on the photo; false when it did not finish.
-bool copyFrom(AppState &state, const std::shared_ptr<Photo> &photo)
+bool copyFrom(CoreState &state, const std::shared_ptr<Photo> &photo)
 {
     state.setCurrentIndex(int(state.visible().indexOf(photo)));
     state.setToast(std::nullopt);
     state.iptc().copyIPTC();
-    return waitFor(state, &AppState::toastChanged, [&state] { return state.toast().has_value(); });
+    return waitFor(state, &CoreState::toastChanged, [&state] { return state.toast().has_value(); });
 }
 
-int copyCommand(AppState &state, const QStringList &arguments)
+int copyCommand(CoreState &state, const QStringList &arguments)
 {
     const QStringList positional = positionalArguments(arguments, {});
     const std::shared_ptr<Photo> photo
@@ -333,7 +326,7 @@ int copyCommand(AppState &state, const QStringList &arguments)
     return 0;
 }
 
-int pasteCommand(AppState &state, const QStringList &arguments)
+int pasteCommand(CoreState &state, const QStringList &arguments)
 {
     const std::shared_ptr<Photo> from
         = photoNamed(state, optionValue(arguments, QStringLiteral("--from")));
@@ -363,8 +356,9 @@ int runCommand(const QString &action, const QStringList &arguments)
     const QStringList positional = positionalArguments(arguments, valued);
     if (positional.isEmpty() || !QFileInfo(absolutePath(positional.first())).isDir())
         return fail(QStringLiteral("iptc %1 DIR ...: DIR must be a folder").arg(action), 2);
-    AppState state;
-    if (!openFolder(state, absolutePath(positional.first())))
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
+    if (!openAndWait(state, absolutePath(positional.first())))
         return fail(QStringLiteral("the load did not finish"));
     if (action == QLatin1String("apply"))
         return applyCommand(state, arguments);

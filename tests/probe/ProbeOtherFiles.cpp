@@ -22,7 +22,7 @@
 #include "fileops/DragState.h"
 #include "fileops/FileOpsState.h"
 #include "fileops/OtherFiles.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/ProgramFile.h"
@@ -78,7 +78,8 @@ int openOtherCommand(const QStringList &arguments)
 {
     if (arguments.size() != 1)
         return fail(QStringLiteral("usage: open-other PATH"), 2);
-    AppState state(Preferences::shared());
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     state.fileOps().openOtherFile(absolutePath(arguments.first()));
     settle();
     const QString toast = state.toast() ? state.toast()->message : QString();
@@ -95,7 +96,8 @@ int transferFilesCommand(const QStringList &arguments)
     QStringList files;
     for (const QString &path : arguments.mid(2))
         files.append(absolutePath(path));
-    AppState state(Preferences::shared());
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     state.fileOps().transferFiles(files, absolutePath(arguments.at(1)), arguments.first() == QLatin1String("move"));
     settle();
     printJson(QJsonObject { { QStringLiteral("toast"), state.toast() ? state.toast()->message : QString() } });
@@ -106,7 +108,8 @@ int renameOtherCommand(const QStringList &arguments)
 {
     if (arguments.size() != 2)
         return fail(QStringLiteral("usage: rename-other PATH NEWNAME"), 2);
-    AppState state(Preferences::shared());
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     const QString file = absolutePath(arguments.first());
     state.setSelectedFolderCell(file);
     state.fileOps().renameOtherFile(file, arguments.at(1));
@@ -120,9 +123,11 @@ int dropMoveCommand(const QStringList &arguments)
 {
     if (arguments.size() != 2)
         return fail(QStringLiteral("usage: dropmove FROM TO"), 2);
-    AppState state(Preferences::shared());
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     state.drag().setDraggingFile(absolutePath(arguments.first()));
-    const bool move = DragOut::dropShouldMove(state, absolutePath(arguments.at(1)), Qt::NoModifier);
+    const bool move
+        = DragOut::dropShouldMove(state.app(), absolutePath(arguments.at(1)), Qt::NoModifier);
     printJson(QJsonObject { { QStringLiteral("move"), move } });
     return 0;
 }

@@ -22,17 +22,18 @@
 
 #include "focus/SharpnessCache.h"
 #include "imaging/ImagePipeline.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 #include "people/FaceCache.h"
 #include "people/FaceDetection.h"
 #include "people/FaceGrouping.h"
 #include "people/FacePass.h"
 #include "people/PeopleLibrary.h"
 #include "people/PeopleState.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
 #include "platform/vision/FeaturePrint.h"
-#include "model/Toast.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -154,7 +155,7 @@ int peopleCommand(const QStringList &arguments)
 }
 
 // Opens the folder, runs a face pass over it (recording the progress) and waits for its end.
-bool passOver(AppState &state, const QString &folder, QJsonArray &progress, int &cached)
+bool passOver(CoreState &state, const QString &folder, QJsonArray &progress, int &cached)
 {
     QObject::connect(&state.people(), &PeopleState::facesDoneChanged, &state,
                      [&] { progress.append(state.people().facesDone()); });
@@ -178,7 +179,7 @@ bool passOver(AppState &state, const QString &folder, QJsonArray &progress, int 
     return !state.people().faceRun();
 }
 
-QString faceName(const AppState &state, const FaceRef &ref)
+QString faceName(const CoreState &state, const FaceRef &ref)
 {
     for (const std::shared_ptr<Photo> &photo : state.photos()) {
         if (photo->id() == ref.photo)
@@ -191,7 +192,8 @@ int facePassCommand(const QStringList &arguments)
 {
     if (arguments.size() != 1 || !QFileInfo(absolutePath(arguments[0])).isDir())
         return fail(QStringLiteral("facepass DIR"), 2);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     QJsonArray progress;
     int cached = 0;
     int total = 0;
@@ -249,7 +251,8 @@ int peopleIPTCCommand(const QStringList &arguments)
         if (!person)
             return fail(QStringLiteral("no person named %1").arg(name), 2);
     }
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     QJsonArray progress;
     int cached = 0;
     if (!passOver(state, absolutePath(positional[0]), progress, cached))
@@ -259,7 +262,7 @@ int peopleIPTCCommand(const QStringList &arguments)
     // The write's own end (its toast) comes back through the event loop.
     if (!state.toast()) {
         QEventLoop loop;
-        QObject::connect(&state, &AppState::toastChanged, &loop, &QEventLoop::quit);
+        QObject::connect(&state, &CoreState::toastChanged, &loop, &QEventLoop::quit);
         QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
         loop.exec();
     }

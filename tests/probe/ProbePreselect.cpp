@@ -14,16 +14,16 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/OpProgress.h"
-#include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FileKinds.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
+#include "preselect/Preselection.h"
 #include "preselect/PreselectOptions.h"
 #include "preselect/PreselectRun.h"
-#include "preselect/Preselection.h"
 #include "preselect/TasteCenter.h"
 #include "preselect/TasteStore.h"
 
@@ -38,7 +38,7 @@ namespace {
 
 constexpr int kWaitMs = 600000;
 
-QJsonArray namesOf(const AppState::PhotoList &photos, const QList<int> &indices)
+QJsonArray namesOf(const PhotoList &photos, const QList<int> &indices)
 {
     QJsonArray names;
     for (const int index : indices)
@@ -113,7 +113,8 @@ int preselectCommand(const QStringList &arguments)
                                    "[--always-one 0|1] [--chosen N] [--rest N] [--reject N] "
                                    "[--keep-existing 0|1] [--show-chosen 0|1]"),
             2);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     if (!openAndWait(state, absolutePath(positional.first())))
         return fail(QStringLiteral("the load did not finish"));
     QSet<QUuid> selection;
@@ -124,13 +125,12 @@ int preselectCommand(const QStringList &arguments)
     state.setSelection(selection);
     options.onlySelection = selection.size() >= 2;
 
-    AppState::PhotoList runPhotos;
+    PhotoList runPhotos;
     std::optional<PreselectOutcome> outcome;
     QEventLoop loop;
     bool ended = false;
-    const AppState::PhotoList before
-        = options.onlySelection ? state.selectedPhotos() : state.visible();
-    runPreselection(state, options, [&](const std::optional<PreselectOutcome> &result) {
+    const PhotoList before = options.onlySelection ? state.selectedPhotos() : state.visible();
+    runPreselection(state.app(), options, [&](const std::optional<PreselectOutcome> &result) {
         outcome = result;
         ended = true;
         loop.quit();
@@ -232,9 +232,10 @@ int tasteCommand(const QStringList &arguments)
     if (positional.size() != 1)
         return fail(usage, 2);
     const QString folder = absolutePath(positional.first());
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     QJsonArray toasts;
-    QObject::connect(&state, &AppState::toastChanged, &state, [&state, &toasts] {
+    QObject::connect(&state, &CoreState::toastChanged, &state, [&state, &toasts] {
         if (state.toast())
             toasts.append(state.toast()->message);
     });
@@ -242,14 +243,14 @@ int tasteCommand(const QStringList &arguments)
         return fail(QStringLiteral("the load did not finish"));
 
     if (action == QLatin1String("learn")) {
-        center.learn(state.photos(), state, false);
+        center.learn(state.photos(), state.app(), false);
         if (!awaitTasteRun(center))
             return fail(QStringLiteral("the run did not finish"));
         printJson(tasteJson(center));
         return 0;
     }
     if (action == QLatin1String("score")) {
-        center.score(state.photos(), state);
+        center.score(state.photos(), state.app());
         if (!awaitTasteRun(center))
             return fail(QStringLiteral("the run did not finish"));
         QJsonObject result = tasteJson(center);

@@ -10,8 +10,9 @@
 #include "ProbeSupport.h"
 
 #include "fileops/RenameSheetModel.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
+#include "platform/prefs/Preferences.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -44,7 +45,8 @@ int renameRowsCommand(const QStringList &arguments)
     const QString folder = absolutePath(positional.at(0));
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     if (!openAndWait(state, folder, false))
         return fail(QStringLiteral("the load did not finish"));
 

@@ -20,7 +20,7 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "model/SearchWords.h"
@@ -107,13 +107,14 @@ int searchCommand(const QStringList &arguments)
     const QString folder = absolutePath(positional.first());
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     state.search().setSearchSubfolders(false);
-    if (!loadAfter(state, [&] { state.goToFolder(folder, false, false); }))
+    if (!openAndWait(state, folder))
         return fail(QStringLiteral("the folder did not load"));
     if (byText) {
         QEventLoop loop;
-        QObject::connect(&state, &AppState::filterChanged, &loop, &QEventLoop::quit);
+        QObject::connect(&state, &CoreState::filterChanged, &loop, &QEventLoop::quit);
         QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
         state.search().setQuickSearchText(optionValue(arguments, QStringLiteral("--text")));
         loop.exec();
@@ -136,7 +137,7 @@ int searchCommand(const QStringList &arguments)
         };
         QEventLoop loop;
         bool loaded = false;
-        QObject::connect(&state, &AppState::folderLoaded, &loop, [&loop, &loaded] {
+        QObject::connect(&state, &CoreState::folderLoaded, &loop, [&loop, &loaded] {
             loaded = true;
             loop.quit();
         });
@@ -166,9 +167,10 @@ int quickSearchCommand(const QStringList &arguments)
     const QString folder = absolutePath(arguments.at(0));
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     state.search().setSearchSubfolders(false);
-    if (!loadAfter(state, [&] { state.goToFolder(folder, false, false); }))
+    if (!openAndWait(state, folder))
         return fail(QStringLiteral("the folder did not load"));
     // Subfolders on with a text typed: the search runs at once, without the pause.
     state.search().setSearchText(arguments.at(1));

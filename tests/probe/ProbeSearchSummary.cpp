@@ -13,7 +13,8 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/AppState.h"
+#include "model/CoreState.h"
+#include "platform/prefs/Preferences.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
 #include "search/SearchSummary.h"
@@ -99,7 +100,9 @@ int searchSummaryCommand(const QStringList &arguments)
         draft.rules.append(*rule);
     }
 
-    AppState state;
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+
+    CoreState &state = *held;
     if (!openAndWait(state, folder, hasFlag(arguments, QStringLiteral("--tree"))))
         return fail(QStringLiteral("the load did not finish"));
     state.search().setAdvancedDraft(draft);

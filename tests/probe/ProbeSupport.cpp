@@ -64,11 +64,11 @@ StorageForRun::~StorageForRun()
     Preferences::shared().flush();
 }
 
-bool loadAfter(AppState &state, const std::function<void()> &start)
+bool loadAfter(CoreState &state, const std::function<void()> &start)
 {
     QEventLoop loop;
     bool loaded = false;
-    QObject::connect(&state, &AppState::folderLoaded, &loop, [&loop, &loaded] {
+    QObject::connect(&state, &CoreState::folderLoaded, &loop, [&loop, &loaded] {
         loaded = true;
         loop.quit();
     });
@@ -79,7 +79,7 @@ bool loadAfter(AppState &state, const std::function<void()> &start)
     return loaded;
 }
 
-bool openAndWait(AppState &state, const QString &folder, bool tree)
+bool openAndWait(CoreState &state, const QString &folder, bool tree)
 {
-    return loadAfter(state, [&] { state.goToFolder(folder, tree, false); });
+    return loadAfter(state, [&] { state.app().goToFolder(folder, tree, false); });
 }

@@ -3,12 +3,12 @@
 #include "marks/Marks.h"
 
 #include <QJsonObject>
-
-class AppState;
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+
+class CoreState;
 
 // What several probe commands share: absolute paths from the command line, the marks of a
 // photo as JSON, and the storage mode chosen for one run.
@@ -37,7 +37,7 @@ private:
 
 // Runs `start`, then the event loop until the state has loaded a folder; false when no load
 // finished within ten minutes.
-bool loadAfter(AppState &state, const std::function<void()> &start);
+bool loadAfter(CoreState &state, const std::function<void()> &start);
 // Opens the folder (with its subfolders' photos when `tree`) as the folder column does and waits
 // until its load has run every step.
-bool openAndWait(AppState &state, const QString &folder, bool tree = false);
+bool openAndWait(CoreState &state, const QString &folder, bool tree = false);

@@ -16,9 +16,9 @@
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
 
-#include "model/Toast.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/Photo.h"
+#include "model/Toast.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
 #include "platform/prefs/Preferences.h"
@@ -114,16 +114,17 @@ int uploadCommand(const QStringList &arguments)
     QStringList paths;
     for (const QString &file : files)
         paths << QFileInfo(absolutePath(file)).absoluteFilePath();
-    AppState state(Preferences::shared());
+    const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
+    CoreState &state = *held;
     if (!openAndWait(state, QFileInfo(paths.first()).absolutePath()))
         return fail(QStringLiteral("the load did not finish"));
-    AppState::PhotoList photos;
+    PhotoList photos;
     for (const std::shared_ptr<Photo> &photo : state.photos()) {
         if (paths.contains(photo->url()) || paths.contains(photo->previewURL()))
             photos.append(photo);
     }
     QJsonArray toasts;
-    QObject::connect(&state, &AppState::toastChanged, &state, [&state, &toasts] {
+    QObject::connect(&state, &CoreState::toastChanged, &state, [&state, &toasts] {
         if (state.toast())
             toasts.append(state.toast()->message);
     });

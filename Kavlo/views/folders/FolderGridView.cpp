@@ -371,7 +371,7 @@ bool FolderGridView::handleKey(const QKeyEvent &event)
         if (current < 0)
             return false;
         if (!key.isRepeat)
-            m_state.trashFolder(m_tiles.at(current));
+            m_state.askToTrashFolder(m_tiles.at(current));
         return true;
     case Code::escape:
         if (current < 0)
