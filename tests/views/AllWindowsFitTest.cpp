@@ -192,8 +192,10 @@ TEST_F(AllWindowsFitTest, EveryTextFitsAtTheDefaultAndTheSmallestSize)
         QSize smallest = shown->minimumSize();
         if (smallest.isEmpty())
             smallest = shown->minimumSizeHint();
-        // It shrinks to fit the screen.
+        // It opens within the screen and shrinks to fit it.
         const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_LE(standard.width(), room.width()) << window.name;
+        EXPECT_LE(standard.height(), room.height()) << window.name;
         EXPECT_LE(smallest.width(), room.width()) << window.name;
         EXPECT_LE(smallest.height(), room.height()) << window.name;
         for (const QSize size : { standard, smallest }) {

@@ -5,6 +5,7 @@
 #include "platform/prefs/Preferences.h"
 #include "settings/HelpNavigation.h"
 #include "settings/HelpSections.h"
+#include "views/common/FocusScreen.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -113,7 +114,8 @@ HelpWindow::HelpWindow(QWidget *parent)
     connect(escape, &QShortcut::activated, this, &QWidget::hide);
 
     setMinimumSize(760, 520);
-    resize(1180, 820);
+    // Within a smaller screen, so that its bottom does not open off it.
+    resize(boundedByFocusScreen(QSize(1180, 820)).expandedTo(minimumSize()));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // A frame from an earlier run replaces the centred one.

@@ -5,6 +5,7 @@
 #include "platform/updates/ui/UpdateCheckDialog.h"
 #include "settings/ui/UpToDateSheet.h"
 #include "settings/Updates.h"
+#include "views/common/FocusScreen.h"
 #include "views/window/ContentView.h"
 
 #include <QApplication>
@@ -25,7 +26,8 @@ MainWindow::MainWindow(CoreState &state, QWidget *parent)
     UpdateCheckDialog::install();
     UpToDateSheet::host(UpdatesUI::shared(), *this);
     setMinimumSize(1100, 600);
-    resize(1440, 900);
+    // Within a smaller screen (a 1366 x 768 laptop), so that no panel opens off it.
+    resize(boundedByFocusScreen(QSize(1440, 900)).expandedTo(minimumSize()));
 }
 
 QWidget *MainWindow::dialogParent()
