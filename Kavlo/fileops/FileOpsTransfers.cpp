@@ -5,7 +5,7 @@
 
 #include "fileops/DestinationCheck.h"
 #include "fileops/FileOpKind.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FeatureCalls.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
@@ -16,8 +16,7 @@
 namespace {
 
 // Given photos become the selection; the sheet opens while photos are selected.
-void openSheetFor(
-    AppState &state, SheetKind sheet, const std::optional<AppState::PhotoList> &photos)
+void openSheetFor(CoreState &state, SheetKind sheet, const std::optional<PhotoList> &photos)
 {
     if (!state.canAct())
         return;
@@ -33,14 +32,14 @@ void openSheetFor(
 
 } // namespace
 
-void FileOpsState::openExport(const std::optional<AppState::PhotoList> &photos)
+void FileOpsState::openExport(const std::optional<PhotoList> &photos)
 {
-    openSheetFor(m_state.app(), SheetKind::export_, photos);
+    openSheetFor(m_state, SheetKind::export_, photos);
 }
 
-void FileOpsState::openRename(const std::optional<AppState::PhotoList> &photos)
+void FileOpsState::openRename(const std::optional<PhotoList> &photos)
 {
-    openSheetFor(m_state.app(), SheetKind::rename, photos);
+    openSheetFor(m_state, SheetKind::rename, photos);
 }
 
 QStringList FileOpsState::existingRecentDestinations()
@@ -51,7 +50,7 @@ QStringList FileOpsState::existingRecentDestinations()
 
 QStringList FileOpsState::shownOtherFiles() const
 {
-    if (m_state.browseMode() != BrowseMode::folder || FeatureCalls::hasSearchText(m_state.app())
+    if (m_state.browseMode() != BrowseMode::folder || FeatureCalls::hasSearchText(m_state)
         || !m_state.preferences().boolValue(QStringLiteral("gridOtherFiles")).value_or(false)) {
         return {};
     }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppState;
+class CoreState;
 class QString;
 struct SearchRule;
 
@@ -25,7 +26,7 @@ namespace FeatureCalls {
 // browse mode and the results stay.
 void cancelSearch(AppState &state);
 // Whether words are typed in the quick search.
-bool hasSearchText(const AppState &state);
+bool hasSearchText(const CoreState &state);
 // Searches the results' folder again: the quick search when words are typed, else the folder.
 void refreshResults(AppState &state);
 

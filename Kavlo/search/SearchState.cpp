@@ -64,7 +64,7 @@ void FeatureCalls::cancelSearch(AppState &state)
     state.search().cancelSearch();
 }
 
-bool FeatureCalls::hasSearchText(const AppState &state)
+bool FeatureCalls::hasSearchText(const CoreState &state)
 {
     return state.featureObject(CoreState::FeatureSlot::search)
         && !state.search().searchText().isEmpty();
