@@ -4,7 +4,7 @@
 #include "focus/FocusState.h"
 
 #include "marks/CameraID.h"
-#include "model/AppState.h"
+#include "model/CoreState.h"
 #include "model/FileKinds.h"
 #include "model/NameOrder.h"
 #include "model/Photo.h"
@@ -40,7 +40,7 @@ void FocusState::detectBursts()
     const double gap = Prefs::burstGap(m_state.preferences());
     const qint64 minimum = std::max<qint64>(2, Prefs::burstMin(m_state.preferences()));
 
-    AppState::PhotoList candidates;
+    PhotoList candidates;
     for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (photo->meta() && photo->meta()->date && !isVideo(*photo))
             candidates.append(photo);
@@ -59,7 +59,7 @@ void FocusState::detectBursts()
     // cleared and set again (which would wake its views twice).
     QHash<const Photo *, BurstPlace> places;
     int bursts = 0;
-    AppState::PhotoList group;
+    PhotoList group;
     const auto close = [&group, &bursts, &places, minimum] {
         if (group.size() >= minimum) {
             ++bursts;
@@ -101,7 +101,7 @@ void FocusState::detectBursts()
 void FocusState::markBurstBests()
 {
     // Each burst's members in the order of photos(), which is the folder's sort order.
-    QHash<int, AppState::PhotoList> groups;
+    QHash<int, PhotoList> groups;
     QList<int> order;
     for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (const std::optional<int> &burst = photo->burstID()) {
@@ -111,7 +111,7 @@ void FocusState::markBurstBests()
         }
     }
     for (const int burst : std::as_const(order)) {
-        const AppState::PhotoList &members = groups.value(burst);
+        const PhotoList &members = groups.value(burst);
         std::shared_ptr<Photo> best;
         double bestScore = 0;
         for (const std::shared_ptr<Photo> &photo : members) {
