@@ -5,6 +5,8 @@
 // the copies read back cold. The page cache is dropped before each side (root:
 // /proc/sys/vm/drop_caches; otherwise POSIX_FADV_DONTNEED on every file stands in). Goals: the
 // whole import no slower than the reference, its copy phase within 1.1 times `cp` + `sync`.
+// With one folder the copy phase is also printed beside the disk's own floor: a cold `cat` of
+// the card files and the write-out of `sync` after cp.
 
 #include "BenchSupport.h"
 
@@ -144,14 +146,21 @@ void BM_IngestCopy(benchmark::State &state)
                        QStringList { QStringLiteral("--reflink=never") } + cardFiles
                            + QStringList { folder })
                     >= 0;
-        ran = ran && BenchSupport::timeCommand(QStringLiteral("sync"), {}) >= 0;
+        const double writeOut = BenchSupport::timeCommand(QStringLiteral("sync"), {});
+        ran = ran && writeOut >= 0;
         const double copied = since(timer);
         const double cardSums = BenchSupport::timeCommand(QStringLiteral("sha256sum"), cardFiles);
         for (const QString &folder : std::as_const(folders))
             copies += filesBelow(folder);
         dropCaches(copies);
         const double copySums = BenchSupport::timeCommand(QStringLiteral("sha256sum"), copies);
-        if (!ran || cardSums < 0 || copySums < 0) {
+        // What the disk itself allows: the card read cold with nothing else at work, plus the
+        // sync's write-out of what cp left in memory. The card and the folders share one disk
+        // here, and its reads and writes share its bandwidth, so no copy phase can be much
+        // faster than their sum.
+        dropCaches(cardFiles);
+        const double coldRead = BenchSupport::timeCommand(QStringLiteral("cat"), cardFiles);
+        if (!ran || cardSums < 0 || copySums < 0 || coldRead < 0) {
             state.SkipWithError("the reference commands failed");
             return;
         }
@@ -163,6 +172,12 @@ void BM_IngestCopy(benchmark::State &state)
             label, kavlo, QStringLiteral("cp + sync + sha256sum"), reference);
         BenchSupport::printComparison(
             QStringLiteral("  copy phase"), copyPhase, QStringLiteral("cp + sync"), copied);
+        // With two folders cp leaves more in memory than the system keeps before it starts
+        // writing back by itself, so the sync no longer holds the whole write-out.
+        if (destinations == 1)
+            BenchSupport::printComparison(QStringLiteral("  copy phase"), copyPhase,
+                QStringLiteral("disk floor (cold cat of the card + sync's write-out)"),
+                coldRead + writeOut);
         QTextStream(stdout) << "  kavlo " << QString::number(double(bytes) / 1e6 / kavlo, 'f', 0)
                             << " MB/s of card files (copy phase "
                             << QString::number(double(bytes) / 1e6 / copyPhase, 'f', 0)
