@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/FileOpsDialogs.h"
+#include "support/QStringPrinter.h"
 
 #include <QList>
 #include <QString>
@@ -75,10 +76,6 @@ QByteArray marksAttribute(const QString &path);
 } // namespace FileOpsTest
 
 // Readable failures.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 inline void PrintTo(const QJsonObject &object, std::ostream *out)
 {
     *out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();

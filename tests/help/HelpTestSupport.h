@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/ui/HelpWindow.h"
+#include "support/QStringPrinter.h"
 
 #include <QDesktopServices>
 #include <QList>
@@ -14,11 +15,6 @@
 
 // What the help's tests share: readable addresses and texts in failures, the help opened and
 // waited for, and a stand-in for the desktop.
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const QUrl &url, std::ostream *out)
 {

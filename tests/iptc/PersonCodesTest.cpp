@@ -2,17 +2,13 @@
 // and the person's name taken from a code's text.
 
 #include "iptc/IPTCCodeList.h"
+#include "support/QStringPrinter.h"
 
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 struct ParseCase
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QStringPrinter.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -8,12 +10,6 @@
 
 #include <optional>
 #include <ostream>
-
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 // Builders of JPEG files with chosen marker segments, XMP packets and sidecars, and readings of
 // what outside tools see in them, for the IPTC and JPEG XMP tests.

@@ -3,6 +3,7 @@
 #include "ViewsTestSupport.h"
 
 #include "imaging/ImagePipeline.h"
+#include "support/QStringPrinter.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridView.h"
 
@@ -15,12 +16,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // Thumbnails for the grid's tests: a plain picture per path (3:2, or 2:3 for names holding
 // "portrait") made without reading a file. It records which paths were decoded, in order, can

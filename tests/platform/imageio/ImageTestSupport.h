@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/imageio/ImagePropertyKeys.h"
+#include "support/QStringPrinter.h"
 
 #include <QColor>
 #include <QHash>
@@ -60,9 +61,3 @@ QImage imageMagickRead(const QString &path, const QStringList &options = {});
 QImage photoLike(int width, int height);
 
 } // namespace ImageTestSupport
-
-// Readable QStrings in test failures.
-inline void PrintTo(const QString &text, std::ostream *stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
