@@ -3,6 +3,7 @@
 #include "imaging/QuarterTurn.h"
 #include "marks/IPTCData.h"
 #include "marks/MarksFile.h"
+#include "model/Notify.h"
 #include "model/ScannedItem.h"
 #include "platform/files/FileNames.h"
 
@@ -87,15 +88,6 @@ std::shared_ptr<Photo> Photo::make(const ScannedItem &item)
     return std::make_shared<Photo>(item);
 }
 
-template<typename T>
-void Photo::assign(T &member, const T &value, void (Photo::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    Q_EMIT(this->*changed)();
-}
-
 QStringList Photo::allFiles() const
 {
     QStringList result;
@@ -169,57 +161,57 @@ std::optional<QSize> Photo::orientedSize() const
 
 void Photo::setUrl(const QString &url)
 {
-    assign(m_url, url, &Photo::urlChanged);
+    assignNotifying(*this, m_url, url, &Photo::urlChanged);
 }
 
 void Photo::setPreviewURL(const QString &previewURL)
 {
-    assign(m_previewURL, previewURL, &Photo::previewURLChanged);
+    assignNotifying(*this, m_previewURL, previewURL, &Photo::previewURLChanged);
 }
 
 void Photo::setSidecarURL(const QString &sidecarURL)
 {
-    assign(m_sidecarURL, sidecarURL, &Photo::sidecarURLChanged);
+    assignNotifying(*this, m_sidecarURL, sidecarURL, &Photo::sidecarURLChanged);
 }
 
 void Photo::setFiles(const QStringList &files)
 {
-    assign(m_files, files, &Photo::filesChanged);
+    assignNotifying(*this, m_files, files, &Photo::filesChanged);
 }
 
 void Photo::setName(const QString &name)
 {
-    assign(m_name, name, &Photo::nameChanged);
+    assignNotifying(*this, m_name, name, &Photo::nameChanged);
 }
 
 void Photo::setColorClass(ColorClass colorClass)
 {
-    assign(m_colorClass, colorClass, &Photo::colorClassChanged);
+    assignNotifying(*this, m_colorClass, colorClass, &Photo::colorClassChanged);
 }
 
 void Photo::setRating(int rating)
 {
-    assign(m_rating, rating, &Photo::ratingChanged);
+    assignNotifying(*this, m_rating, rating, &Photo::ratingChanged);
 }
 
 void Photo::setTagged(bool tagged)
 {
-    assign(m_tagged, tagged, &Photo::taggedChanged);
+    assignNotifying(*this, m_tagged, tagged, &Photo::taggedChanged);
 }
 
 void Photo::setRotation(int rotation)
 {
-    assign(m_rotation, rotation, &Photo::rotationChanged);
+    assignNotifying(*this, m_rotation, rotation, &Photo::rotationChanged);
 }
 
 void Photo::setNew(bool isNew)
 {
-    assign(m_isNew, isNew, &Photo::newChanged);
+    assignNotifying(*this, m_isNew, isNew, &Photo::newChanged);
 }
 
 void Photo::setCrop(const std::optional<CropSpec> &crop)
 {
-    assign(m_crop, crop, &Photo::cropChanged);
+    assignNotifying(*this, m_crop, crop, &Photo::cropChanged);
 }
 
 void Photo::setMeta(const std::optional<PhotoMeta> &meta)
@@ -231,57 +223,57 @@ void Photo::setMeta(const std::optional<PhotoMeta> &meta)
 
 void Photo::setTimeOffset(double seconds)
 {
-    assign(m_timeOffset, seconds, &Photo::timeOffsetChanged);
+    assignNotifying(*this, m_timeOffset, seconds, &Photo::timeOffsetChanged);
 }
 
 void Photo::setSharpness(const std::optional<double> &sharpness)
 {
-    assign(m_sharpness, sharpness, &Photo::sharpnessChanged);
+    assignNotifying(*this, m_sharpness, sharpness, &Photo::sharpnessChanged);
 }
 
 void Photo::setFaceSharpness(const std::optional<double> &sharpness)
 {
-    assign(m_faceSharpness, sharpness, &Photo::faceSharpnessChanged);
+    assignNotifying(*this, m_faceSharpness, sharpness, &Photo::faceSharpnessChanged);
 }
 
 void Photo::setEyesClosed(bool closed)
 {
-    assign(m_eyesClosed, closed, &Photo::eyesClosedChanged);
+    assignNotifying(*this, m_eyesClosed, closed, &Photo::eyesClosedChanged);
 }
 
 void Photo::setEyeOpen(const std::optional<double> &score)
 {
-    assign(m_eyeOpen, score, &Photo::eyeOpenChanged);
+    assignNotifying(*this, m_eyeOpen, score, &Photo::eyeOpenChanged);
 }
 
 void Photo::setFocusPoint(const std::optional<QPointF> &point)
 {
-    assign(m_focusPoint, point, &Photo::focusPointChanged);
+    assignNotifying(*this, m_focusPoint, point, &Photo::focusPointChanged);
 }
 
 void Photo::setBurstID(const std::optional<int> &burst)
 {
-    assign(m_burstID, burst, &Photo::burstIDChanged);
+    assignNotifying(*this, m_burstID, burst, &Photo::burstIDChanged);
 }
 
 void Photo::setBurstIndex(int index)
 {
-    assign(m_burstIndex, index, &Photo::burstIndexChanged);
+    assignNotifying(*this, m_burstIndex, index, &Photo::burstIndexChanged);
 }
 
 void Photo::setBurstCount(int count)
 {
-    assign(m_burstCount, count, &Photo::burstCountChanged);
+    assignNotifying(*this, m_burstCount, count, &Photo::burstCountChanged);
 }
 
 void Photo::setBurstBest(bool best)
 {
-    assign(m_isBurstBest, best, &Photo::burstBestChanged);
+    assignNotifying(*this, m_isBurstBest, best, &Photo::burstBestChanged);
 }
 
 void Photo::setTasteScore(const std::optional<int> &score)
 {
-    assign(m_tasteScore, score, &Photo::tasteScoreChanged);
+    assignNotifying(*this, m_tasteScore, score, &Photo::tasteScoreChanged);
 }
 
 void Photo::refreshIPTCSummary(const IPTCData &iptc)

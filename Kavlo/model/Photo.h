@@ -227,9 +227,6 @@ Q_SIGNALS:
     void tasteScoreChanged();
 
 private:
-    template<typename T>
-    void assign(T &member, const T &value, void (Photo::*changed)());
-
     QUuid m_id;
     QString m_url;
     QString m_previewURL;
