@@ -4,7 +4,7 @@
 // - BM_CatalogRun: the first run (every image read, a 180-pixel thumbnail made of each) beside
 //   `vipsthumbnail --size 180` over the same files through `xargs -P` on all cores; the second
 //   run, which opens no image, beside `find -printf '%s %T@\n'` of the card plus `cp` of the pack
-//   (goal within 2 times);
+//   (goal within 1.5 times, median of nine);
 // - BM_CatalogSearch: a search over those 10,000 entries, the card not connected (every hit
 //   offline with its stored thumbnail), beside `jq '.entries|length'` of the volume file.
 
