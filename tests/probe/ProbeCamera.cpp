@@ -79,7 +79,6 @@ int cameraCommand(const QStringList &arguments)
     std::signal(SIGINT, onSignal);
 
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
-
     CoreState &state = *held;
     if (!openAndWait(state, folder))
         return fail(QStringLiteral("the load did not finish"));

@@ -99,7 +99,6 @@ int cameraSyncCommand(const QStringList &arguments)
         offsets.clear();
 
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
-
     CoreState &state = *held;
     if (hasFlag(arguments, QStringLiteral("--sort"))) {
         const QString sort = optionValue(arguments, QStringLiteral("--sort"));

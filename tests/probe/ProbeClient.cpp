@@ -75,7 +75,6 @@ int clientCommand(const QStringList &arguments)
     }
 
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
-
     CoreState &state = *held;
     if (!openAndWait(state, folder))
         return fail(QStringLiteral("the load did not finish"));

@@ -63,7 +63,6 @@ int exportSheetCommand(const QStringList &arguments)
     }
 
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
-
     CoreState &state = *held;
     const QString settingsPath = optionValue(arguments, QStringLiteral("--settings"));
     if (!settingsPath.isEmpty()) {

@@ -178,7 +178,6 @@ int focusCommand(const QStringList &arguments)
     }
 
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
-
     CoreState &state = *held;
     QJsonArray toasts;
     QObject::connect(&state, &CoreState::toastChanged, &state, [&state, &toasts] {

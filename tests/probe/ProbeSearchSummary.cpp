@@ -101,7 +101,6 @@ int searchSummaryCommand(const QStringList &arguments)
     }
 
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
-
     CoreState &state = *held;
     if (!openAndWait(state, folder, hasFlag(arguments, QStringLiteral("--tree"))))
         return fail(QStringLiteral("the load did not finish"));

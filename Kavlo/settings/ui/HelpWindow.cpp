@@ -114,8 +114,9 @@ HelpWindow::HelpWindow(QWidget *parent)
     connect(escape, &QShortcut::activated, this, &QWidget::hide);
 
     setMinimumSize(760, 520);
-    // Within a smaller screen, so that its bottom does not open off it.
-    resize(boundedByFocusScreen(QSize(1180, 820)).expandedTo(minimumSize()));
+    // Within a smaller screen, so that its bottom does not open off it; resize() keeps the
+    // minimum.
+    resize(boundedByFocusScreen(QSize(1180, 820)));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // A frame from an earlier run replaces the centred one.

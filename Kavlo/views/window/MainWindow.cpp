@@ -26,8 +26,9 @@ MainWindow::MainWindow(CoreState &state, QWidget *parent)
     UpdateCheckDialog::install();
     UpToDateSheet::host(UpdatesUI::shared(), *this);
     setMinimumSize(1100, 600);
-    // Within a smaller screen (a 1366 x 768 laptop), so that no panel opens off it.
-    resize(boundedByFocusScreen(QSize(1440, 900)).expandedTo(minimumSize()));
+    // Within a smaller screen (a 1366 x 768 laptop), so that no panel opens off it; resize()
+    // keeps the minimum.
+    resize(boundedByFocusScreen(QSize(1440, 900)));
 }
 
 QWidget *MainWindow::dialogParent()
