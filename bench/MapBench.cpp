@@ -1,5 +1,6 @@
-// Painting the map sheet: a map with 350 pins and a 200,000-point track panned frame by frame,
-// and a 5,000-photo strip scrolled, beside the same tiles drawn as plain QImages.
+// Painting the map sheet: a map with 5,000 located photos in 130 pins and a 200,000-point
+// track panned frame by frame, and a 5,000-photo strip scrolled, beside the same tiles drawn as
+// plain QImages.
 
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoThumbs.h"
@@ -66,18 +67,24 @@ std::shared_ptr<Photo> located(int i, double lat, double lon)
     return photo;
 }
 
-// The same 420-pixel thumbnail for every photo, in the pipeline's memory cache as after a
-// folder's thumbnails were made: pins and strip cells draw real pictures.
+// 420-pixel thumbnails in the pipeline's memory cache, as after a folder's thumbnails were
+// made: pins and strip cells draw real pictures. There are 200 different ones, photo after
+// photo, so that every cell the strip scrolls into view fits a picture it has not fitted yet.
 void keepThumbnails(const PhotoList &photos)
 {
-    QImage thumbnail(420, 280, QImage::Format_RGB32);
-    QPainter painter(&thumbnail);
-    painter.fillRect(thumbnail.rect(), QColor(70, 110, 160));
-    painter.fillRect(QRect(0, 180, 420, 100), QColor(90, 140, 60));
-    painter.end();
-    // All of them share the one buffer: each entry costs the cache next to nothing.
-    for (const auto &photo : photos)
-        ImagePipeline::shared().thumbCache().insert(photo->previewURL(), std::make_shared<ImageBox>(thumbnail, 0), 1);
+    constexpr int kPictures = 200;
+    QList<std::shared_ptr<ImageBox>> pictures;
+    for (int i = 0; i < kPictures; ++i) {
+        QImage thumbnail(420, 280, QImage::Format_RGB32);
+        QPainter painter(&thumbnail);
+        painter.fillRect(thumbnail.rect(), QColor::fromHsv(i * 360 / kPictures, 110, 160));
+        painter.fillRect(QRect(0, 180, 420, 100), QColor(90, 140, 60));
+        painter.end();
+        pictures.append(std::make_shared<ImageBox>(thumbnail, 0));
+    }
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        ImagePipeline::shared().thumbCache().insert(
+            photos.at(i)->previewURL(), pictures.at(i % kPictures), 1);
 }
 
 void BM_MapPaint(benchmark::State &state)
@@ -185,6 +192,11 @@ void BM_MapPaint(benchmark::State &state)
     strip.resize(kView.width(), PhotoStrip::kHeight);
     strip.show();
     QImage stripFrame(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    // The strip's first paint, when the sheet opens, fits the thumbnails to the cells and lays
+    // out its texts and badges once: it is printed apart from the scrolled frames.
+    timer.start();
+    strip.render(&stripFrame);
+    const double stripFirstMs = timer.nsecsElapsed() / 1e6;
     QList<double> stripMs;
     for (int i = 0; i < kFrames; ++i) {
         strip.horizontalScrollBar()->setValue(i * 97);
@@ -197,8 +209,9 @@ void BM_MapPaint(benchmark::State &state)
                 "plain tiles (%d files, %.1f drawn a frame): worst %.2f ms, p95 %.2f ms; goal under 8 ms\n",
                 pins, mapFigures.worst, mapFigures.p95, tileCount, double(plainTiles) / kFrames, plainFigures.worst,
                 plainFigures.p95);
-    std::printf("strip of 5,000 photos scrolled: worst %.2f ms, p95 %.2f ms per frame\n", stripFigures.worst,
-                stripFigures.p95);
+    std::printf("strip of 5,000 photos scrolled: worst %.2f ms, p95 %.2f ms per frame; first paint "
+                "%.2f ms\n",
+        stripFigures.worst, stripFigures.p95, stripFirstMs);
     state.counters["map_p95_ms"] = mapFigures.p95;
     state.counters["strip_p95_ms"] = stripFigures.p95;
     Preferences::shared().setValue(QStringLiteral("geo.tileURL"), QVariant());
