@@ -4,6 +4,7 @@
 #include "imaging/ImagePipeline.h"
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
+#include "model/BackgroundTask.h"
 #include "model/CoreState.h"
 #include "model/FileKinds.h"
 #include "model/PhotoMetaReader.h"
@@ -592,16 +593,10 @@ std::optional<int> runCatalog(const QString &volumeURL, const QString &uuid, con
         beforePackRename();
     if (!QFile::rename(newPackPath, Catalog::packPath(uuid)))
         return std::nullopt;
-    // Freeing some ten thousand entries and images takes milliseconds: it is done on the
-    // global pool, once the run has answered.
+    // Freeing some ten thousand entries and images takes milliseconds: it is done once the run
+    // has answered.
     const int count = int(volume.entries.size());
-    QThreadPool::globalInstance()->start([entries = std::move(volume.entries),
-                                             previous = std::move(previous),
-                                             images = std::move(images)]() mutable {
-        entries = {};
-        previous = {};
-        images = {};
-    });
+    BackgroundTask::dropLater(std::move(volume.entries), std::move(previous), std::move(images));
     return count;
 }
 

@@ -1,13 +1,13 @@
 // The filter of the grid: installing it, and showing everything again.
 
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 #include "model/FeatureCalls.h"
 
 #include "model/AppState_p.h"
 #include "model/ShownPhotos.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 void AppState::applyFilter(const PhotoFilter &filter)
 {
@@ -53,14 +53,14 @@ void AppState::releaseShown(PhotoList former)
     // be dropped here.
     if (former.isEmpty() || !d->visibleFrom.isSharedWith(d->photos))
         return;
-    QThreadPool::globalInstance()->start(
-        [former = std::move(former), keeper = d->photos]() mutable {
-            former.clear();
-            if (QCoreApplication *app = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(
-                    app, [keeper = std::move(keeper)] { }, Qt::QueuedConnection);
-            }
-        });
+    BackgroundTask::utility().start([former = std::move(former), keeper = d->photos]() mutable {
+        ThreadPriority::lowerToUtility();
+        former.clear();
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [keeper = std::move(keeper)] {}, Qt::QueuedConnection);
+        }
+    });
 }
 
 void AppState::showAll()

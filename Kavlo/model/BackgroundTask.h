@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/queue/ThreadPriority.h"
+
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QObject>
@@ -7,6 +9,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <tuple>
 #include <utility>
 
 // The pools of the state's background reads: scans and marks files, which the user waits for,
@@ -15,6 +18,17 @@ namespace BackgroundTask {
 
 QThreadPool &userInitiated();
 QThreadPool &utility();
+
+// Drops `values` (lists whose freeing takes milliseconds at a large shoot) on the utility pool at
+// its low priority. Never on the global pool: Qt splits a large paint into tasks there and the
+// main thread waits for them, behind anything queued or running before.
+template<typename... Values> void dropLater(Values... values)
+{
+    utility().start([held = std::make_tuple(std::move(values)...)]() mutable {
+        ThreadPriority::lowerToUtility();
+        held = {};
+    });
+}
 
 // Runs `work` (plain values in, a plain value out) on `pool` and hands its result to `then` on
 // the thread of `context`; nothing is called when `context` is gone by then.

@@ -49,9 +49,8 @@ void FacetTabModel::forgetFacets()
     ++m_facetsEpoch;
     if (m_facetsTaken) {
         m_facetsTaken = false;
-        // Released on a worker: dropping the last copy of every photo's values takes
-        // milliseconds at a large shoot.
-        QThreadPool::globalInstance()->start([facets = std::exchange(m_facets, {})] { });
+        // Dropping the last copy of every photo's values takes milliseconds at a large shoot.
+        BackgroundTask::dropLater(std::exchange(m_facets, {}));
     }
     invalidate();
 }

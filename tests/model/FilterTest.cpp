@@ -1,4 +1,5 @@
 #include "model/AppState.h"
+#include "model/BackgroundTask.h"
 
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
@@ -363,7 +364,7 @@ TEST(PhotoFilter, FormerPhotosEndOnTheMainThread)
         }
         // Every worker of the pool kept busy until the state has moved on, so that a list
         // handed to a worker is dropped there only after the state has let go of its photos.
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = &BackgroundTask::utility();
         QSemaphore go;
         for (int i = 0; i < pool->maxThreadCount(); ++i)
             pool->start([&go] { go.acquire(); });
