@@ -104,8 +104,8 @@ void BM_MapPaint(benchmark::State &state)
     GeoSheet sheet(core.app());
     GPXTrack track;
     for (int i = 0; i < 200'000; ++i)
-        track.points.append({QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC).addSecs(i),
-                             40.3 + 0.2 * std::sin(i / 9000.0), -3.9 + i * 0.000003});
+        track.points.append({ QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC).addSecs(i),
+            40.3 + 0.2 * std::sin(i / 9000.0), -3.9 + i * 0.000003, std::nullopt });
     sheet.tracks = {track};
     sheet.stripFilter = StripFilter::all;
     sheet.update();

@@ -12,8 +12,9 @@
 #include <tuple>
 #include <utility>
 
-// The pools of the state's background reads: scans and marks files, which the user waits for,
-// and the per-photo reads that follow behind the grid.
+// The pools of the state's background work: scans and marks files, which the user waits for;
+// and, at low priority, the per-photo reads that follow behind the grid and the freeing of
+// large lists.
 namespace BackgroundTask {
 
 QThreadPool &userInitiated();
