@@ -15,6 +15,9 @@
 #include <vector>
 
 class Photo;
+namespace FacetCounting {
+struct Values;
+}
 
 // Chosen facet values laid out for testing many photos: a short list of the facets with a
 // choice, each with its labels and their keys. Made once before a pass; going through the
@@ -25,13 +28,13 @@ public:
     FacetChoice() = default;
     explicit FacetChoice(const QHash<Facet, QSet<QString>> &chosen);
 
-    // Whether `facets` hold a chosen value of every facet with chosen values but `ignoring`
-    // (one chosen value per facet is enough). Any thread.
-    bool passes(const QHash<Facet, QList<FacetValue>> &facets,
-        std::optional<Facet> ignoring = std::nullopt) const;
-    // The same of a photo's values, by their keys where the photo holds one value of a facet:
+    // Whether the photo holds a chosen value of every facet with chosen values but `ignoring`
+    // (one chosen value per facet is enough), by its keys where it holds one value of a facet:
     // a photo's table of values is several pointers away, its keys are in the photo.
     bool passes(const Photo &photo, std::optional<Facet> ignoring = std::nullopt) const;
+    // The same of the `photo`th of values taken for counting. Any thread.
+    bool passes(const FacetCounting::Values &values, qsizetype photo,
+        std::optional<Facet> ignoring = std::nullopt) const;
 
 private:
     struct Chosen
@@ -46,6 +49,9 @@ private:
         bool isChosen(const FacetValue &value) const;
     };
     std::vector<Chosen> m_chosen;
+
+    template<typename KeyOf, typename ValuesOf>
+    bool passesByKeys(KeyOf keyOf, ValuesOf valuesOf, std::optional<Facet> ignoring) const;
 };
 
 // Tag restriction of the filter.

@@ -1,5 +1,6 @@
 #include "model/PhotoFilter.h"
 
+#include "model/FacetCounting.h"
 #include "model/FacetLabelKey.h"
 #include "model/Photo.h"
 
@@ -70,33 +71,17 @@ bool FacetChoice::Chosen::isChosen(const FacetValue &value) const
         [&value](const QString &label) { return label == value.label; });
 }
 
-bool FacetChoice::passes(
-    const QHash<Facet, QList<FacetValue>> &facets, std::optional<Facet> ignoring) const
+template<typename KeyOf, typename ValuesOf>
+bool FacetChoice::passesByKeys(KeyOf keyOf, ValuesOf valuesOf, std::optional<Facet> ignoring) const
 {
     for (const Chosen &entry : m_chosen) {
         if (ignoring && entry.facet == *ignoring)
             continue;
-        const auto values = facets.constFind(entry.facet);
-        if (values == facets.cend())
-            return false;
-        const bool any = std::any_of(values->cbegin(), values->cend(),
-            [&entry](const FacetValue &value) { return entry.isChosen(value); });
-        if (!any)
-            return false;
-    }
-    return true;
-}
-
-bool FacetChoice::passes(const Photo &photo, std::optional<Facet> ignoring) const
-{
-    for (const Chosen &entry : m_chosen) {
-        if (ignoring && entry.facet == *ignoring)
-            continue;
-        const quint32 key = photo.facetKey(entry.facet);
+        const quint32 key = keyOf(entry.facet);
         if (key == FacetLabelKey::kNone)
             return false;
         if (key == FacetLabelKey::kSeveral) {
-            const QList<FacetValue> &values = photo.facets().find(entry.facet).value();
+            const QList<FacetValue> &values = valuesOf().find(entry.facet).value();
             const bool any = std::any_of(values.cbegin(), values.cend(),
                 [&entry](const FacetValue &value) { return entry.isChosen(value); });
             if (!any)
@@ -106,6 +91,20 @@ bool FacetChoice::passes(const Photo &photo, std::optional<Facet> ignoring) cons
         }
     }
     return true;
+}
+
+bool FacetChoice::passes(const Photo &photo, std::optional<Facet> ignoring) const
+{
+    return passesByKeys([&photo](Facet facet) { return photo.facetKey(facet); },
+        [&photo]() -> const QHash<Facet, QList<FacetValue>> & { return photo.facets(); }, ignoring);
+}
+
+bool FacetChoice::passes(
+    const FacetCounting::Values &values, qsizetype photo, std::optional<Facet> ignoring) const
+{
+    return passesByKeys([&](Facet facet) { return values.key(photo, facet); },
+        [&]() -> const QHash<Facet, QList<FacetValue>> & { return values.tables.at(photo); },
+        ignoring);
 }
 
 qsizetype PhotoFilter::matchSlice(qsizetype count) const

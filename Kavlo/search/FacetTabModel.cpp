@@ -50,7 +50,8 @@ void FacetTabModel::forgetFacets()
     if (m_facetsTaken) {
         m_facetsTaken = false;
         // Dropping the last copy of every photo's values takes milliseconds at a large shoot.
-        BackgroundTask::dropLater(std::exchange(m_facets, {}));
+        // The keys' memory is kept for the next take.
+        BackgroundTask::dropLater(std::exchange(m_facets.tables, {}));
     }
     invalidate();
 }
@@ -80,7 +81,9 @@ void FacetTabModel::takeFacets()
     // Values taken of another list of photos are taken again.
     if (m_facetsTaken && m_facets.size() == m_state.photos().size())
         return;
-    m_facets = FacetCounting::facetsOf(m_state);
+    if (!m_facets.tables.isEmpty())
+        BackgroundTask::dropLater(std::exchange(m_facets.tables, {}));
+    m_facets = FacetCounting::facetsOf(m_state, std::move(m_facets));
     m_facetsTaken = true;
 }
 
@@ -133,7 +136,7 @@ void FacetTabModel::applyFilter(const PhotoFilter &filter)
         const FacetChoice choice(filter.meta);
         ShownPhotos shown = shownPhotos(
             photos, filter.matchSlice(photos.size()), selected,
-            [&](qsizetype i) { return choice.passes(facets.at(i)); },
+            [&](qsizetype i) { return choice.passes(facets, i); },
             &BackgroundTask::userInitiated());
         // The photos go back to the main thread with the result: the last hold of a photo is
         // never dropped here.

@@ -94,7 +94,7 @@ private:
     QObject *m_photoWatch = nullptr;
     // The photos' facet values as last taken, kept until a photo's values or the photos change:
     // a change of the filter alone is counted without taking them again.
-    QList<FacetCounting::FacetTable> m_facets;
+    FacetCounting::Values m_facets;
     bool m_facetsTaken = false;
     // Bumped whenever the values taken are forgotten.
     quint64 m_facetsEpoch = 0;

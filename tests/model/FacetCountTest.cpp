@@ -99,6 +99,25 @@ TEST(FacetCounts, ValuesCountedAndListedInDisplayOrder)
     EXPECT_EQ(f.state.facetCounts(Facet::camera), counts({ { "Z 6", 0, 3 }, { "EOS R5", 0, 2 } }));
 }
 
+// Values are counted by their label: photos of slightly different sizes share the label "24 MP"
+// with orders of their own, and are one line of the list, placed by the first photo's order.
+TEST(FacetCounts, OneLabelIsOneLineWhateverItsOrder)
+{
+    MetaPhotoState f;
+    QList<PhotoMeta> metas;
+    for (const QSize size : { QSize(6000, 4000), QSize(4000, 3000), QSize(6024, 4016) }) {
+        PhotoMeta meta = shot("Z 6", "50mm", 8);
+        meta.width = size.width();
+        meta.height = size.height();
+        metas.append(meta);
+    }
+    f.load(metas);
+    EXPECT_EQ(
+        f.state.facetCounts(Facet::megapixels), counts({ { "12 MP", 12, 1 }, { "24 MP", 24, 2 } }));
+    f.state.toggleFacetValue(Facet::megapixels, QStringLiteral("24 MP"));
+    EXPECT_EQ(namesOf(f.state.visible()), QStringList({ "p0.jpg", "p2.jpg" }));
+}
+
 // A shoot larger than one thread's share is taken for counting in several parts at once: every
 // photo counts once, with its own values and its own verdict on the rest of the filter; an
 // advanced search in the filter, matched on one thread, gives the same counts.

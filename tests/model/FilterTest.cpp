@@ -1,4 +1,5 @@
 #include "model/AppState.h"
+#include "model/FacetCounting.h"
 #include "model/BackgroundTask.h"
 
 #include "model/Photo.h"
@@ -96,6 +97,9 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
     photo->setSearchCache(QStringLiteral("img_1 | boda en lugo"));
     const QUuid ana = QUuid::createUuid();
     photo->setPersonIDs({ ana });
+    UnfilteredState taken;
+    taken.show({ photo });
+    const FacetCounting::Values values = FacetCounting::facetsOf(taken.state);
 
     struct Case
     {
@@ -187,9 +191,9 @@ TEST(PhotoFilter, EachConditionOfThePhotoTest)
         PhotoFilter filter;
         c.change(filter);
         EXPECT_EQ(filter.matches(*photo), c.passes);
-        // The photo's own keys and its table of values give the same answer.
+        // The photo and its values taken for counting give the same answer.
         const FacetChoice chosen(filter.meta);
-        EXPECT_EQ(chosen.passes(*photo), chosen.passes(photo->facets()));
+        EXPECT_EQ(chosen.passes(*photo), chosen.passes(values, 0));
     }
 
 
