@@ -79,7 +79,7 @@ SearchState::SearchState(CoreState &state)
     : m_state(state)
     , m_searchSubfolders(
           state.preferences().boolValue(QStringLiteral("searchSubfolders")).value_or(false))
-    , m_advancedDraft { true, { SearchRule::forField(SearchField::anyText) } }
+    , m_advancedDraft { true, { SearchRule::forField(SearchField::anyText) }, nullptr }
     , m_finder(std::make_unique<QuickFinder>())
 { }
 
@@ -353,7 +353,7 @@ void SearchState::setSearchSubfolders(bool on)
 
 void SearchState::runAdvancedSearch()
 {
-    const SearchQuery query{m_advancedDraft.all, m_advancedDraft.rules};
+    const SearchQuery query { m_advancedDraft.all, m_advancedDraft.rules, nullptr };
     m_state.setActiveSheet(std::nullopt);
     if (query.activeRules().isEmpty()) {
         if (m_state.filter().advanced) {
