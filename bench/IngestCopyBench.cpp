@@ -6,7 +6,9 @@
 // /proc/sys/vm/drop_caches; otherwise POSIX_FADV_DONTNEED on every file stands in). Goals: the
 // whole import no slower than the reference, its copy phase within 1.1 times `cp` + `sync`.
 // With one folder the copy phase is also printed beside the disk's own floor: a cold `cat` of
-// the card files and the write-out of `sync` after cp.
+// the card files and the write-out of `sync` after cp. The system time of both copy phases is
+// printed too: on a virtual machine that hands free memory back to its host, cp's page cache can
+// cost seconds of it, which flatters the ratio.
 
 #include "BenchSupport.h"
 
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +87,14 @@ QList<PlannedFile> fillCard(const QString &card)
     return plan;
 }
 
+// System time of this process (`who` RUSAGE_SELF) or of its finished children (RUSAGE_CHILDREN).
+double systemSeconds(int who)
+{
+    rusage usage {};
+    ::getrusage(who, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
 double since(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
@@ -123,8 +134,12 @@ void BM_IngestCopy(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         double copyPhase = 0;
-        const CopyRunOutcome outcome = runCopy(
-            input, [&copyPhase, &timer](const CopyRunOutcome &) { copyPhase = since(timer); });
+        double copySystem = -systemSeconds(RUSAGE_SELF);
+        const CopyRunOutcome outcome
+            = runCopy(input, [&copyPhase, &copySystem, &timer](const CopyRunOutcome &) {
+                  copyPhase = since(timer);
+                  copySystem += systemSeconds(RUSAGE_SELF);
+              });
         const double kavlo = since(timer);
         if (outcome.verified != std::optional<bool>(true) || !outcome.errors.isEmpty()) {
             state.SkipWithError("the import did not verify");
@@ -138,6 +153,7 @@ void BM_IngestCopy(benchmark::State &state)
             QDir().mkpath(folders.at(d));
         }
         dropCaches(cardFiles);
+        double cpSystem = -systemSeconds(RUSAGE_CHILDREN);
         timer.restart();
         bool ran = true;
         for (const QString &folder : std::as_const(folders))
@@ -146,6 +162,7 @@ void BM_IngestCopy(benchmark::State &state)
                        QStringList { QStringLiteral("--reflink=never") } + cardFiles
                            + QStringList { folder })
                     >= 0;
+        cpSystem += systemSeconds(RUSAGE_CHILDREN);
         const double writeOut = BenchSupport::timeCommand(QStringLiteral("sync"), {});
         ran = ran && writeOut >= 0;
         const double copied = since(timer);
@@ -178,6 +195,8 @@ void BM_IngestCopy(benchmark::State &state)
             BenchSupport::printComparison(QStringLiteral("  copy phase"), copyPhase,
                 QStringLiteral("disk floor (cold cat of the card + sync's write-out)"),
                 coldRead + writeOut);
+        QTextStream(stdout) << "  system time: copy phase " << QString::number(copySystem, 'f', 2)
+                            << " s, cp " << QString::number(cpSystem, 'f', 2) << " s" << Qt::endl;
         QTextStream(stdout) << "  kavlo " << QString::number(double(bytes) / 1e6 / kavlo, 'f', 0)
                             << " MB/s of card files (copy phase "
                             << QString::number(double(bytes) / 1e6 / copyPhase, 'f', 0)
