@@ -532,7 +532,7 @@ void GridView::spin()
     for (int slot = std::max(0, first * m_layout.columns);
          slot < std::min(items, (last + 1) * m_layout.columns); ++slot) {
         const std::shared_ptr<Photo> photo = m_model->photo(slot);
-        if (!photo || m_thumbnails->hasPicture(*photo))
+        if (!photo || m_thumbnails->hasPicture(*photo) || m_thumbnails->hasFailed(*photo))
             continue;
         waiting = true;
         viewport()->update(pictureRect(slot, *photo).translated(0, -offset).toAlignedRect());

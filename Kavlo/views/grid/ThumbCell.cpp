@@ -5,6 +5,7 @@
 #include "model/Photo.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 #include "views/grid/GridCellMetrics.h"
 #include "views/grid/ThumbBadges.h"
 
@@ -97,6 +98,35 @@ void drawSpinner(QPainter &painter, const QRectF &frame, int angle)
     painter.drawPixmap(target, frames.at(step), QRectF(frames.at(step).rect()));
 }
 
+// The sign in the picture frame of a file that gives no picture: a broken picture and, when the
+// frame has room for it, the words under it, shortened to the frame's width.
+void drawUnreadable(QPainter &painter, const QRectF &frame)
+{
+    constexpr double symbolSize = 22;
+    constexpr double textSize = 10;
+    constexpr double gap = 4;
+    if (frame.width() < 4 || frame.height() < 4)
+        return;
+    const QFont textFont = ThumbCell::font(QGuiApplication::font(), textSize, QFont::Medium);
+    const QFontMetricsF metrics(textFont);
+    const double symbol = std::min({ symbolSize, frame.width(), frame.height() });
+    const bool withText = frame.height() >= symbol + gap + metrics.height() + 8;
+    const double block = symbol + (withText ? gap + metrics.height() : 0);
+    const QRectF symbolArea(frame.left(), frame.center().y() - block / 2, frame.width(), symbol);
+    painter.setPen(white(0.4));
+    painter.setFont(Symbol::font(std::max(1, int(std::lround(symbol)))));
+    painter.drawText(
+        symbolArea, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo.badge.exclamationmark")));
+    if (!withText)
+        return;
+    const QRectF textArea(
+        frame.left() + 4, symbolArea.bottom() + gap, frame.width() - 8, metrics.height());
+    painter.setPen(white(0.55));
+    painter.setFont(textFont);
+    painter.drawText(textArea, Qt::AlignCenter,
+        metrics.elidedText(ThumbCell::unreadableText(), Qt::ElideRight, textArea.width()));
+}
+
 // The tile's colour: the selection's tint or the box's grey, with the label's tint over it, as
 // one colour, so that the tile is filled once.
 QColor tileColor(bool selected, bool boxes, ColorClass label)
@@ -140,6 +170,11 @@ struct ThumbCell::NameRow
     QString stars;
     QRectF starsRect;
 };
+
+QString ThumbCell::unreadableText()
+{
+    return QStringLiteral("No se pudo leer la imagen");
+}
 
 QRectF ThumbCell::Geometry::captionLine(int index) const
 {
@@ -309,6 +344,8 @@ void ThumbCell::paint(QPainter &painter, QPointF origin, const Geometry &g, cons
     // The picture, or the placeholder, and its badges.
     if (!picture.isNull()) {
         painter.drawPixmap(g.picture, picture, QRectF(picture.rect()));
+    } else if (look.unreadable) {
+        drawUnreadable(painter, g.picture);
     } else if (look.spinnerAngle >= 0) {
         drawSpinner(painter, g.picture, look.spinnerAngle);
     }
@@ -389,6 +426,8 @@ QString ThumbCell::toolTipAt(QPointF point, const Geometry &g, const Photo &phot
         if (badge->rect.contains(point))
             return badge->toolTip;
     }
+    if (look.unreadable && g.picture.contains(point))
+        return unreadableText();
     if (!g.nameRow.contains(point))
         return {};
     const NameRow row = nameRow(

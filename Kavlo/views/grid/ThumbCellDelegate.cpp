@@ -70,7 +70,16 @@ ThumbCell::Look ThumbCellDelegate::look(const Photo &photo) const
     look.browseMode = m_state.browseMode();
     look.sent = ThumbBadges::isSent(photo);
     look.spinnerAngle = m_spinnerAngle;
+    look.unreadable = m_thumbnails.hasFailed(photo);
     return look;
+}
+
+ThumbCell::PictureState ThumbCellDelegate::pictureState(const Photo &photo) const
+{
+    if (m_thumbnails.hasPicture(photo))
+        return ThumbCell::PictureState::shown;
+    return m_thumbnails.hasFailed(photo) ? ThumbCell::PictureState::unreadable
+                                         : ThumbCell::PictureState::loading;
 }
 
 QStringList ThumbCellDelegate::captions(const Photo &photo) const
@@ -136,7 +145,7 @@ void ThumbCellDelegate::paint(
     }
     ThumbCell::Look cellLook = look(*photo);
     const Stamp stamp { picture.cacheKey(), scaled.cacheKey(), cellLook.isCurrent,
-        cellLook.isSelected, cellLook.sent, cellLook.browseMode, ratio };
+        cellLook.isSelected, cellLook.sent, cellLook.unreadable, cellLook.browseMode, ratio };
 
     // The cell is drawn once for what it shows, with room around it for the selection's glow,
     // then copied.
@@ -158,7 +167,7 @@ void ThumbCellDelegate::paint(
         cell.stamp = stamp;
     }
     painter->drawPixmap(rect.topLeft() - QPointF(margin, margin), cell.pixmap);
-    if (picture.isNull()) {
+    if (picture.isNull() && !cellLook.unreadable) {
         m_paintedPlaceholder = true;
         ThumbCell::paintSpinner(*painter, g.picture.translated(rect.topLeft()), m_spinnerAngle);
     }

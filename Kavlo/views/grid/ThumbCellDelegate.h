@@ -53,9 +53,11 @@ public:
         const GridCellMetrics &metrics, bool boxes, const QString &url, bool hover, bool selected,
         OtherFileCellThumbnails *thumbnails);
 
-    // A photo's cell now: its geometry (the picture's aspect included) and its look.
+    // A photo's cell now: its geometry (the picture's aspect included), its look and what
+    // stands in its picture frame.
     ThumbCell::Geometry geometry(const Photo &photo) const;
     ThumbCell::Look look(const Photo &photo) const;
+    ThumbCell::PictureState pictureState(const Photo &photo) const;
     // The caption texts of the photo, formatted once.
     QStringList captions(const Photo &photo) const;
     // The photo changed: its cell and its caption texts are made again when next drawn.
@@ -69,7 +71,7 @@ public:
 
     // The angle of the placeholders' spinner.
     void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
-    // Whether the last paint drew a placeholder.
+    // Whether the last paint drew a placeholder that waits for its picture.
     bool paintedPlaceholder() const { return m_paintedPlaceholder; }
     void resetPaintedPlaceholder() { m_paintedPlaceholder = false; }
 
@@ -88,6 +90,7 @@ private:
         bool isCurrent = false;
         bool isSelected = false;
         bool sent = false;
+        bool unreadable = false;
         BrowseMode browseMode = BrowseMode::folder;
         qreal ratio = 1;
         friend bool operator==(const Stamp &, const Stamp &) = default;
