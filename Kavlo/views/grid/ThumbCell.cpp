@@ -98,33 +98,67 @@ void drawSpinner(QPainter &painter, const QRectF &frame, int angle)
     painter.drawPixmap(target, frames.at(step), QRectF(frames.at(step).rect()));
 }
 
+// The words of the unreadable sign as lines of at most `width`: one line when it fits, else two
+// split at the space that keeps the longer line shortest, else one line shortened at its end.
+QStringList unreadableLines(const QFontMetricsF &metrics, double width)
+{
+    const QString text = ThumbCell::unreadableText();
+    if (metrics.horizontalAdvance(text) <= width)
+        return { text };
+    QStringList best;
+    double bestWidth = 0;
+    for (qsizetype space = text.indexOf(QLatin1Char(' ')); space > 0;
+         space = text.indexOf(QLatin1Char(' '), space + 1)) {
+        const QString first = text.left(space);
+        const QString second = text.mid(space + 1);
+        const double longer
+            = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (longer <= width && (best.isEmpty() || longer < bestWidth)) {
+            best = { first, second };
+            bestWidth = longer;
+        }
+    }
+    if (!best.isEmpty())
+        return best;
+    return { metrics.elidedText(text, Qt::ElideRight, width) };
+}
+
 // The sign in the picture frame of a file that gives no picture: a broken picture and, when the
-// frame has room for it, the words under it, shortened to the frame's width.
+// frame has room for them, the words under it.
 void drawUnreadable(QPainter &painter, const QRectF &frame)
 {
     constexpr double symbolSize = 22;
     constexpr double textSize = 10;
     constexpr double gap = 4;
+    constexpr double margin = 4;
     if (frame.width() < 4 || frame.height() < 4)
         return;
     const QFont textFont = ThumbCell::font(QGuiApplication::font(), textSize, QFont::Medium);
     const QFontMetricsF metrics(textFont);
     const double symbol = std::min({ symbolSize, frame.width(), frame.height() });
-    const bool withText = frame.height() >= symbol + gap + metrics.height() + 8;
-    const double block = symbol + (withText ? gap + metrics.height() : 0);
+    QStringList lines = unreadableLines(metrics, frame.width() - 2 * margin);
+    const auto fits = [&](qsizetype count) {
+        return frame.height() >= symbol + gap + count * metrics.height() + 2 * margin;
+    };
+    if (lines.size() == 2 && !fits(2))
+        lines = { metrics.elidedText(
+            ThumbCell::unreadableText(), Qt::ElideRight, frame.width() - 2 * margin) };
+    if (!fits(lines.size()))
+        lines.clear();
+    const double textHeight = lines.size() * metrics.height();
+    const double block = symbol + (lines.isEmpty() ? 0 : gap + textHeight);
     const QRectF symbolArea(frame.left(), frame.center().y() - block / 2, frame.width(), symbol);
     painter.setPen(white(0.4));
     painter.setFont(Symbol::font(std::max(1, int(std::lround(symbol)))));
     painter.drawText(
         symbolArea, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo.badge.exclamationmark")));
-    if (!withText)
-        return;
-    const QRectF textArea(
-        frame.left() + 4, symbolArea.bottom() + gap, frame.width() - 8, metrics.height());
     painter.setPen(white(0.55));
     painter.setFont(textFont);
-    painter.drawText(textArea, Qt::AlignCenter,
-        metrics.elidedText(ThumbCell::unreadableText(), Qt::ElideRight, textArea.width()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF line(frame.left() + margin, symbolArea.bottom() + gap + i * metrics.height(),
+            frame.width() - 2 * margin, metrics.height());
+        painter.drawText(line, Qt::AlignCenter, lines.at(i));
+    }
 }
 
 // The tile's colour: the selection's tint or the box's grey, with the label's tint over it, as
