@@ -41,8 +41,9 @@ struct EntryMove
     QString to;
 };
 
-// Moves the entries of one folder's marks file to their new keys, on the marks store's queue.
-// Nothing is written when the file holds none of them.
+// Moves the entries of one folder's marks file to their new keys, on the marks store's queue:
+// what a new key held before (an entry left by a photo that is gone) goes, and the old key's
+// entry takes its place. Nothing is written when the file holds none of the keys.
 MarksStore::WriteResult moveEntries(const QString &folder, const QList<EntryMove> &entries)
 {
     MarksStore::WriteResult result;
@@ -51,17 +52,23 @@ MarksStore::WriteResult moveEntries(const QString &folder, const QList<EntryMove
         const std::optional<MarksFile> file = MarksFile::load(folder, &state);
         FolderMarks records = file ? file->marks : FolderMarks();
         FolderMarks carried;
+        bool held = false;
         for (const EntryMove &entry : entries) {
+            if (entry.from == entry.to)
+                continue;
             const auto found = records.constFind(entry.from);
-            if (entry.from != entry.to && found != records.cend())
+            if (found != records.cend())
                 carried.insert(entry.to, *found);
+            held = held || found != records.cend() || records.contains(entry.to);
         }
         // A file that cannot be read may hold them: writing it fails and says why.
-        if (carried.isEmpty() && state != MarksFile::ReadState::unreadable)
+        if (!held && state != MarksFile::ReadState::unreadable)
             return;
         for (const EntryMove &entry : entries) {
-            if (entry.from != entry.to)
+            if (entry.from != entry.to) {
                 records.remove(entry.from);
+                records.remove(entry.to);
+            }
         }
         records.insert(carried);
         result = MarksStore::writeFile(records, MarksStore::shared().offsets(folder), folder);

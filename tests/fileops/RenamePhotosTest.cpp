@@ -153,4 +153,20 @@ TEST_F(RenamePhotos, InXMPModeTheSidecarTravelsAndTheMarksFileEntryFollows)
             { "boda", QJsonObject { { "r", 4 } } }, { "img_8", QJsonObject { { "c", 2 } } } }));
 }
 
+// An entry left under the new name by a photo that is gone is not handed to the renamed photo.
+TEST_F(RenamePhotos, InXMPModeAnEntryLeftUnderTheNewNameGoes)
+{
+    m_dir.write(QStringLiteral("photos/.kavlo.json"),
+        R"({"app":"Kavlo","marks":{"boda":{"r":1},"img_7":{"r":4}},"version":1})");
+    Preferences::shared().setValue(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const RenameReport report
+        = rename({ RenameItem { photo(QStringLiteral("IMG_8.JPG")), QStringLiteral("Boda") } },
+            NameCase::keep);
+    Preferences::shared().remove(QStringLiteral("marksStorage"));
+    EXPECT_EQ(report.renamed, 1);
+    flushMarkWrites();
+    EXPECT_EQ(folderMarks(), (QJsonObject { { "img_7", QJsonObject { { "r", 4 } } } }));
+}
+
 } // namespace
