@@ -306,3 +306,54 @@ TEST(MarksNames, SidecarsAreFoundReadAndWrittenByTheirBytes)
     }
     EXPECT_EQ(sidecars, cases.size());
 }
+
+// Text that names no file (a lone surrogate no name decodes to) would be written as U+FFFD,
+// which is another name, here that of a photo beside it: neither the folder's file, nor a
+// sidecar, nor that photo's attribute receives the marks, and the user is told.
+TEST(MarksNames, TextThatNamesNoFileIsRefusedAndReported)
+{
+    for (const QString &storage : { QStringLiteral("folderFile"), QStringLiteral("xmp") }) {
+        SCOPED_TRACE(storage.toStdString());
+        const PreferenceScope scope(QStringLiteral("marksStorage"), storage);
+        TempDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const EmptiedAtEnd emptied { folder };
+        // "IMG\uFFFD.JPG": what the text below would be written as.
+        const QByteArray other = folder + "/IMG\xef\xbf\xbd.JPG";
+        ASSERT_TRUE(jpegAt(dir, other));
+        const bool attributes
+            = ExtendedAttributes::set(FileNames::decode(other), QStringLiteral("kavlo.probe"), "1")
+            == ExtendedAttributes::Status::Ok;
+
+        const QString text = dir.path() + QStringLiteral("/IMG") + QChar(char16_t(0xD800))
+            + QStringLiteral(".JPG");
+        ASSERT_FALSE(FileNames::isExact(text));
+        ScannedItem item;
+        item.url = text;
+        item.previewURL = text;
+        item.files = { text };
+        item.sidecarURL = dir.path() + QStringLiteral("/IMG") + QChar(char16_t(0xD800))
+            + QStringLiteral(".xmp");
+        const std::shared_ptr<Photo> photo = Photo::make(item);
+
+        const Reports reports;
+        AppState state(Preferences::shared());
+        state.book().setFolderMarks(dir.path(), {});
+        photo->setRating(3);
+        state.storeMarks(photo);
+        flushMarkWrites();
+        ASSERT_TRUE(waitUntil([&] { return !reports.texts().isEmpty(); }));
+
+        EXPECT_TRUE(reports.texts().first().contains(
+            QStringLiteral("no se puede escribir tal cual en el disco")))
+            << reports.texts().first().toStdString();
+        if (attributes) {
+            EXPECT_FALSE(hasMarksAttribute(other));
+        }
+        EXPECT_FALSE(exists(folder + "/IMG\xef\xbf\xbd.xmp"));
+        const std::optional<MarksFile> file = MarksFile::load(dir.path());
+        EXPECT_TRUE(!file || file->marks.isEmpty());
+        // The other photo's own marks are still read as its own.
+        EXPECT_FALSE(MarksStore::readXattr(text, MarksStore::attributeName()));
+    }
+}
