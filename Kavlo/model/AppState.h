@@ -334,6 +334,11 @@ public:
     // before; stops watching, dropping the waiting rescan and the "new" count.
     void startWatching(const QString &folder);
     void stopWatching();
+    // Reads the open folder's marks file again, off the main thread, when it was replaced (by
+    // another process sharing the folder, or by this one): in folder-file mode, the entries that
+    // another process changed reach the book and the photos, without undoing a change of this
+    // process that is not on disk yet (MarksBook::takeStoredMarks()).
+    void reloadFolderMarks();
     // Asks for a rescan of the open folder `delay` seconds from now (whole milliseconds),
     // replacing the request that waits. Unless `force`, the request is dropped when the setting
     // "watchFolder" is off and no camera reception is on.
