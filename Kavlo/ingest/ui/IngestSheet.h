@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppState;
+class ElidedLabel;
 class IngestFreeSpace;
 class NamePatternEditor;
 class QCheckBox;
@@ -102,7 +103,7 @@ private:
 
     QComboBox *m_structure = nullptr;
     QLineEdit *m_session = nullptr;
-    QLabel *m_folderLine = nullptr;
+    ElidedLabel *m_folderLine = nullptr;
 
     QCheckBox *m_rename = nullptr;
     QLabel *m_renameHint = nullptr;

@@ -12,6 +12,7 @@
 
 class CoreState;
 class FolderCountTasks;
+class FolderTileMotion;
 class GridModel;
 class GridThumbnails;
 class OtherFileCellThumbnails;
@@ -40,12 +41,12 @@ public:
     QSizeF cellExtent() const;
     // Where the folder tiles find their counts; none draws every count line blank.
     void setFolderCounts(const FolderCountTasks *counts) { m_folderCounts = counts; }
+    // How far the folder tiles are into their hover and drop looks.
+    void setFolderMotion(const FolderTileMotion *motion) { m_folderMotion = motion; }
     // The folder tile under the pointer (drawn raised); empty for none.
     void setHoveredTile(const QString &url) { m_hoveredTile = url; }
     // The desktop's thumbnails of the other files' cells.
     void setOtherThumbnails(OtherFileCellThumbnails *thumbnails) { m_otherThumbnails = thumbnails; }
-    // The folder tile offered the drop under way, drawn lit with its badge; empty for none.
-    void setDropFolder(const QString &url) { m_dropFolder = url; }
     const QString &hoveredTile() const { return m_hoveredTile; }
 
     // The cell of another file (OtherFileCell).
@@ -109,9 +110,9 @@ private:
     ThumbCell::Settings m_settings;
     GridCellMetrics m_metrics;
     const FolderCountTasks *m_folderCounts = nullptr;
+    const FolderTileMotion *m_folderMotion = nullptr;
     QString m_hoveredTile;
     OtherFileCellThumbnails *m_otherThumbnails = nullptr;
-    QString m_dropFolder;
     QList<ThumbField> m_lines;
     double m_cellSize = 170;
     int m_spinnerAngle = 0;
