@@ -42,6 +42,73 @@ private:
     qint64 m_logRead = 0;
 };
 
+// vsftpd, the FTP server many hosts and agencies run, writing into a folder of the test's choosing
+// (a small disk, say): plain FTP, or explicit FTPS that every login and data connection must use,
+// with a self-signed certificate made here and TLS sessions not required to be reused. It runs as
+// root in the foreground with a configuration of its own, and logs in a local user of its own,
+// made once per machine like the SFTP one. Each test starts its own server. Needs root; otherwise
+// isValid() is false and error() says why.
+class VsftpdTestServer final
+{
+public:
+    enum class Kind { ftp, ftps };
+
+    // `passivePort`, when given, is the one port of its passive data connections (for a link in
+    // front of it); any free port otherwise.
+    VsftpdTestServer(Kind kind, const QString &root, int passivePort = 0);
+    ~VsftpdTestServer();
+    VsftpdTestServer(const VsftpdTestServer &) = delete;
+    VsftpdTestServer &operator=(const VsftpdTestServer &) = delete;
+
+    bool isValid() const { return m_port > 0; }
+    QString error() const { return m_error; }
+    int port() const { return m_port; }
+    // The folder it writes into, given to its user.
+    QString root() const { return m_root; }
+    static QString user() { return QStringLiteral("kavloftp"); }
+    QString password() const { return m_password; }
+    // The replies it sent since the last call, such as "451 Failure writing to local file.".
+    QStringList takeReplies();
+
+private:
+    bool start(Kind kind, int passivePort);
+
+    TempDir m_dir;
+    QProcess m_process;
+    QString m_root;
+    QString m_password;
+    QString m_error;
+    int m_port = 0;
+    qint64 m_logRead = 0;
+};
+
+// A slow network link in front of a server on this computer (slow_link.py): the server's port
+// and its passive data port are reached at 127.0.0.2, data from the client goes on at
+// 2 MB a second at most, and what the server sends on a data connection arrives 0.3 seconds late,
+// as from a distant server. The control connection passes at once.
+class SlowLinkTestServer final
+{
+public:
+    SlowLinkTestServer(int serverPort, int passivePort);
+    ~SlowLinkTestServer();
+    SlowLinkTestServer(const SlowLinkTestServer &) = delete;
+    SlowLinkTestServer &operator=(const SlowLinkTestServer &) = delete;
+
+    bool isValid() const { return m_port > 0; }
+    QString error() const { return m_error; }
+    static QString host() { return QStringLiteral("127.0.0.2"); }
+    // Where the server's port is reached.
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    QString m_error;
+    int m_port = 0;
+};
+
+// A free port on this computer; 0 when there is none.
+int freeTestPort();
+
 // OpenSSH's sshd with its own host key, for SFTP as a local password user of its own. The user
 // and its random password are made once per machine (the password kept in a file only root
 // reads), so no known password ever opens an account. Needs root; null (with the reason)

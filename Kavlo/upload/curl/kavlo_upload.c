@@ -2,11 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <linux/sockios.h>
+#include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 /* libcurl's global initialisation, once per process; there is no matching cleanup. */
@@ -22,11 +26,18 @@ static void init_curl_once(void)
     pthread_once(&curl_once, init_curl);
 }
 
-/* The file being sent, read from memory. */
+/* The file being sent, read from memory. When `drain` is set (TLS), the transfer ends only once
+ * the server has taken every byte: see wait_until_taken. */
 struct upload_source {
     const char *data;
     int64_t length;
     int64_t offset;
+    int drain;
+    int drained;
+    long stall_seconds;
+    /* The socket libcurl made or accepted last: during the transfer, the data connection. */
+    curl_socket_t last_socket;
+    struct transfer_cut *cut;
 };
 
 /* The sockets that transfers given this cut have open. A socket is closed under the lock, so that
@@ -117,7 +128,71 @@ static void apply_cut(CURL *curl, struct transfer_cut *cut)
 struct progress_forwarder {
     upload_progress_fn progress;
     void *context;
+    struct upload_source *source;
 };
+
+static int is_cut(struct transfer_cut *cut)
+{
+    if (cut == NULL)
+        return 0;
+    pthread_mutex_lock(&cut->lock);
+    const int done = cut->done;
+    pthread_mutex_unlock(&cut->lock);
+    return done;
+}
+
+static double seconds_now(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+/* Waits until the server has acknowledged every byte of the data connection, or until nothing
+ * has moved for the stall time, the connection fails or the transfer is cut.
+ *
+ * libcurl closes an FTPS data connection as soon as the last bytes are handed to the system: it
+ * sends TLS's close_notify only when the socket takes it at once, and closes the socket without
+ * reading what the server sent meanwhile. Over a link slower than this computer, the system
+ * still holds the end of the file then; the TLS 1.3 session tickets that the server sends after
+ * the handshake arrive at the closed socket, the system answers with a reset and throws the
+ * unsent end away, and the server reports "426 Failure reading network stream" (vsftpd) for a
+ * file it never got whole. Once the server has everything, the tickets have been read and
+ * close_notify goes out behind the data. */
+static void wait_until_taken(struct upload_source *source)
+{
+    const curl_socket_t fd = source->last_socket;
+    if (fd == CURL_SOCKET_BAD)
+        return;
+    int previous = -1;
+    double moved = seconds_now();
+    const long stall = source->stall_seconds > 0 ? source->stall_seconds : 60L;
+    while (!is_cut(source->cut)) {
+        int unsent = 0;
+        if (ioctl(fd, SIOCOUTQ, &unsent) != 0 || unsent <= 0)
+            return;
+        const double now = seconds_now();
+        if (unsent != previous) {
+            previous = unsent;
+            moved = now;
+        } else if (now - moved >= (double)stall) {
+            return;
+        }
+        /* No event says "acknowledged": look again shortly, or at once when the connection
+         * fails. */
+        struct pollfd status = { fd, 0, 0 };
+        if (poll(&status, 1, 10) > 0 && (status.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return;
+    }
+}
+
+static int note_socket(void *userdata, curl_socket_t fd, curlsocktype purpose)
+{
+    (void)purpose;
+    struct upload_source *source = userdata;
+    source->last_socket = fd;
+    return CURL_SOCKOPT_OK;
+}
 
 static size_t read_from_memory(char *buffer, size_t size, size_t count, void *userdata)
 {
@@ -139,7 +214,17 @@ static int forward_progress(void *userdata, curl_off_t download_total, curl_off_
     (void)download_total;
     (void)downloaded;
     const struct progress_forwarder *forwarder = userdata;
-    if (forwarder == NULL || forwarder->progress == NULL)
+    if (forwarder == NULL)
+        return 0;
+    /* libcurl asks once more after the last bytes are handed over, before it closes the data
+     * connection. */
+    struct upload_source *source = forwarder->source;
+    if (source != NULL && source->drain && !source->drained && upload_total > 0
+        && uploaded == upload_total) {
+        source->drained = 1;
+        wait_until_taken(source);
+    }
+    if (forwarder->progress == NULL)
         return 0;
     return forwarder->progress(forwarder->context, (int64_t)uploaded, (int64_t)upload_total);
 }
@@ -248,6 +333,8 @@ static void apply_upload_options(CURL *curl, struct upload_source *source,
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, forward_progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, forwarder);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, note_socket);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, source);
 }
 
 static int finish_transfer(CURL *curl, CURLcode code, const char *curl_error, char *error,
@@ -286,8 +373,9 @@ int kavlo_upload(const char *url, const char *user, const char *password, const 
     apply_common_options(curl, url, "ftp,ftps", user, password, curl_error, stall_seconds);
     apply_ftp_options(curl, require_tls, passive, verify);
 
-    struct upload_source source = { data, length, 0 };
-    struct progress_forwarder forwarder = { progress, progress_ctx };
+    const int tls = require_tls == 1 || (url != NULL && strncmp(url, "ftps:", 5) == 0);
+    struct upload_source source = { data, length, 0, tls, 0, stall_seconds, CURL_SOCKET_BAD, cut };
+    struct progress_forwarder forwarder = { progress, progress_ctx, &source };
     apply_upload_options(curl, &source, &forwarder);
     apply_cut(curl, cut);
 
@@ -355,8 +443,8 @@ int kavlo_sftp_upload(const char *url, const char *user, const char *password,
     apply_common_options(curl, url, "sftp", user, password, curl_error, stall_seconds);
     apply_sftp_options(curl, known_hosts);
 
-    struct upload_source source = { data, length, 0 };
-    struct progress_forwarder forwarder = { progress, progress_ctx };
+    struct upload_source source = { data, length, 0, 0, 0, stall_seconds, CURL_SOCKET_BAD, cut };
+    struct progress_forwarder forwarder = { progress, progress_ctx, &source };
     apply_upload_options(curl, &source, &forwarder);
     apply_cut(curl, cut);
 
