@@ -277,8 +277,7 @@ void UploadQueue::startNext()
                 break;
             }
             result = UploadTransfer::sendUpload(prepared->bytes, prepared->name, work, box.get());
-            if (!result || *result == QStringLiteral("cancelado")
-                || *result == QStringLiteral("usuario o contraseña incorrectos"))
+            if (!result || !UploadTransfer::isWorthRetrying(*result))
                 break;
             if (attempt + 1 < delays.size()) {
                 onMain([this, id = input.id, attempts = attempt + 2] {

@@ -209,19 +209,19 @@ FtpTestServer::~FtpTestServer()
     stop(m_process);
 }
 
-VsftpdTestServer::VsftpdTestServer(Kind kind, const QString &root, int passivePort)
+VsftpdTestServer::VsftpdTestServer(Kind kind, const QString &root, const Options &options)
     : m_root(root)
 {
-    if (!start(kind, passivePort))
+    if (!start(kind, options))
         m_port = 0;
 }
 
 VsftpdTestServer::~VsftpdTestServer()
 {
-    stop(m_process);
+    kill();
 }
 
-bool VsftpdTestServer::start(Kind kind, int passivePort)
+bool VsftpdTestServer::start(Kind kind, const Options &options)
 {
     if (::geteuid() != 0) {
         m_error = QStringLiteral("vsftpd needs root");
@@ -234,24 +234,24 @@ bool VsftpdTestServer::start(Kind kind, int passivePort)
     m_password = ensureTestUser(user(), QStringLiteral("ftp-password"), &m_error);
     if (m_password.isEmpty())
         return false;
-    const struct passwd *account = ::getpwnam(user().toUtf8().constData());
-    if (!account || !QDir().mkpath(m_root)
-        || ::chown(QFile::encodeName(m_root).constData(), account->pw_uid, account->pw_gid) != 0
-        || !letThrough(m_root)) {
+    if (!giveFolderTo(m_root, user())) {
         m_error = QStringLiteral("cannot give %1 to %2").arg(m_root, user());
         return false;
     }
     // Where vsftpd shuts its unprivileged helper in: empty, owned by root.
     const QString empty = m_dir.mkdir(QStringLiteral("empty"));
-    QString settings = QStringLiteral(
+    m_settings = QStringLiteral(
         "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nbackground=NO\n"
         "anonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
         "local_root=%1\npam_service_name=vsftpd\nsecure_chroot_dir=%2\nseccomp_sandbox=NO\n"
         "pasv_enable=YES\npasv_address=127.0.0.1\nconnect_from_port_20=NO\n"
         "xferlog_enable=YES\nvsftpd_log_file=%3\nlog_ftp_protocol=YES\nsyslog_enable=NO\n")
-                           .arg(m_root, empty, m_dir.filePath(QStringLiteral("vsftpd.log")));
-    if (passivePort > 0)
-        settings += QStringLiteral("pasv_min_port=%1\npasv_max_port=%1\n").arg(passivePort);
+                     .arg(m_root, empty, m_dir.filePath(QStringLiteral("vsftpd.log")));
+    if (options.passivePort > 0)
+        m_settings
+            += QStringLiteral("pasv_min_port=%1\npasv_max_port=%1\n").arg(options.passivePort);
+    if (options.bytesPerSecond > 0)
+        m_settings += QStringLiteral("local_max_rate=%1\n").arg(options.bytesPerSecond);
     if (kind == Kind::ftps) {
         const QString certificate = m_dir.filePath(QStringLiteral("server.pem"));
         const ToolResult made = runTool(QStringLiteral("openssl"),
@@ -263,37 +263,89 @@ bool VsftpdTestServer::start(Kind kind, int passivePort)
             m_error = QStringLiteral("openssl could not make a certificate");
             return false;
         }
-        settings += QStringLiteral("ssl_enable=YES\nforce_local_logins_ssl=YES\n"
-                                   "force_local_data_ssl=YES\nrequire_ssl_reuse=NO\n"
-                                   "rsa_cert_file=%1\n")
-                        .arg(certificate);
+        m_settings += QStringLiteral("ssl_enable=YES\nforce_local_logins_ssl=YES\n"
+                                     "force_local_data_ssl=YES\nrequire_ssl_reuse=NO\n"
+                                     "rsa_cert_file=%1\n")
+                          .arg(certificate);
     }
     // Another process may take the free port first: then vsftpd cannot listen, and ends.
     for (int tries = 0; tries < 5; ++tries) {
-        const int port = freePort();
-        const QString config = m_dir.write(QStringLiteral("vsftpd.conf"),
-            (settings + QStringLiteral("listen_port=%1\n").arg(port)).toUtf8());
-        endWithParent(m_process);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("/usr/sbin/vsftpd"), { config });
-        if (!m_process.waitForStarted(60000))
-            break;
-        // It says nothing once it listens: it is ready when it greets a connection.
-        const QDeadlineTimer deadline(60000);
-        while (m_process.state() == QProcess::Running && !deadline.hasExpired()) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(port));
-            if (probe.waitForConnected(1000) && probe.waitForReadyRead(5000)
-                && probe.readAll().startsWith("220")) {
-                m_port = port;
-                return true;
-            }
-            m_process.waitForFinished(50);
-        }
-        m_error = QStringLiteral("vsftpd did not start: ") + QString::fromUtf8(m_process.readAll());
-        stop(m_process);
+        if (launch(freePort()))
+            return true;
     }
     return false;
+}
+
+bool VsftpdTestServer::launch(int port)
+{
+    const QString config = m_dir.write(QStringLiteral("vsftpd.conf"),
+        (m_settings + QStringLiteral("listen_port=%1\n").arg(port)).toUtf8());
+    endWithParent(m_process);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("/usr/sbin/vsftpd"), { config });
+    if (!m_process.waitForStarted(60000))
+        return false;
+    m_group = m_process.processId();
+    // It says nothing once it listens: it is ready when it greets a connection.
+    const QDeadlineTimer deadline(60000);
+    while (m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(1000) && probe.waitForReadyRead(5000)
+            && probe.readAll().startsWith("220")) {
+            m_port = port;
+            return true;
+        }
+        m_process.waitForFinished(50);
+    }
+    m_error = QStringLiteral("vsftpd did not start: ") + QString::fromUtf8(m_process.readAll());
+    kill();
+    return false;
+}
+
+void VsftpdTestServer::crash()
+{
+    // Its sessions are session leaders of their own: they are found as its descendants.
+    const qint64 server = m_group.load();
+    if (server <= 0)
+        return;
+    QList<qint64> doomed { server };
+    bool found = true;
+    while (found) {
+        found = false;
+        const QStringList processes
+            = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : processes) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number || doomed.contains(pid))
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, not a ")" followed by one.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && doomed.contains(fields.at(1).toLongLong())) {
+                doomed << pid;
+                found = true;
+            }
+        }
+    }
+    for (const qint64 pid : std::as_const(doomed))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+void VsftpdTestServer::kill()
+{
+    crash();
+    m_process.waitForFinished(10000);
+}
+
+bool VsftpdTestServer::restart()
+{
+    kill();
+    return m_port > 0 && launch(m_port);
 }
 
 QStringList VsftpdTestServer::takeReplies()
@@ -345,6 +397,52 @@ int freeTestPort()
 {
     return freePort();
 }
+
+bool giveFolderTo(const QString &folder, const QString &user)
+{
+    const struct passwd *account = ::getpwnam(user.toUtf8().constData());
+    return account && QDir().mkpath(folder)
+        && ::chown(QFile::encodeName(folder).constData(), account->pw_uid, account->pw_gid) == 0
+        && letThrough(folder);
+}
+
+FolderServer::FolderServer(Protocol protocol, const QString &folder)
+    : m_folder(folder)
+{
+    m_work.host = QStringLiteral("127.0.0.1");
+    m_work.verify = false;
+    if (protocol == Protocol::sftp) {
+        QString why;
+        const SshTestServer *ssh = SshTestServer::shared(&why);
+        if (!ssh) {
+            m_error = why;
+            return;
+        }
+        if (!giveFolderTo(folder, SshTestServer::user())) {
+            m_error = QStringLiteral("cannot give %1 to %2").arg(folder, SshTestServer::user());
+            return;
+        }
+        m_work.proto = UploadProto::sftp;
+        m_work.port = ssh->port();
+        m_work.user = SshTestServer::user();
+        m_work.password = ssh->password();
+        m_work.remoteDir = folder;
+        return;
+    }
+    m_vsftpd = std::make_unique<VsftpdTestServer>(
+        protocol == Protocol::ftps ? VsftpdTestServer::Kind::ftps : VsftpdTestServer::Kind::ftp,
+        folder);
+    if (!m_vsftpd->isValid()) {
+        m_error = m_vsftpd->error();
+        return;
+    }
+    m_work.proto = protocol == Protocol::ftps ? UploadProto::ftpsExplicit : UploadProto::ftp;
+    m_work.port = m_vsftpd->port();
+    m_work.user = VsftpdTestServer::user();
+    m_work.password = m_vsftpd->password();
+}
+
+FolderServer::~FolderServer() = default;
 
 SshTestServer *SshTestServer::shared(QString *why)
 {

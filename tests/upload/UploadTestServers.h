@@ -2,10 +2,13 @@
 
 #include "support/TempDir.h"
 
+#include "upload/UploadWork.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 // Real servers for the upload tests, each on a free loopback port of its own, started once per
@@ -42,6 +45,15 @@ private:
     qint64 m_logRead = 0;
 };
 
+struct VsftpdOptions
+{
+    // The one port of its passive data connections (for a link in front of it); any free port
+    // when 0.
+    int passivePort = 0;
+    // How fast it takes a file in; no limit when 0.
+    qint64 bytesPerSecond = 0;
+};
+
 // vsftpd, the FTP server many hosts and agencies run, writing into a folder of the test's choosing
 // (a small disk, say): plain FTP, or explicit FTPS that every login and data connection must use,
 // with a self-signed certificate made here and TLS sessions not required to be reused. It runs as
@@ -52,10 +64,9 @@ class VsftpdTestServer final
 {
 public:
     enum class Kind { ftp, ftps };
+    using Options = VsftpdOptions;
 
-    // `passivePort`, when given, is the one port of its passive data connections (for a link in
-    // front of it); any free port otherwise.
-    VsftpdTestServer(Kind kind, const QString &root, int passivePort = 0);
+    VsftpdTestServer(Kind kind, const QString &root, const Options &options = {});
     ~VsftpdTestServer();
     VsftpdTestServer(const VsftpdTestServer &) = delete;
     VsftpdTestServer &operator=(const VsftpdTestServer &) = delete;
@@ -69,17 +80,25 @@ public:
     QString password() const { return m_password; }
     // The replies it sent since the last call, such as "451 Failure writing to local file.".
     QStringList takeReplies();
+    // Ends the server and every session at once, as a crash does. Any thread.
+    void crash();
+    // Starts it again on the same port; false when it did not start.
+    bool restart();
 
 private:
-    bool start(Kind kind, int passivePort);
+    bool start(Kind kind, const Options &options);
+    bool launch(int port);
+    void kill();
 
     TempDir m_dir;
     QProcess m_process;
     QString m_root;
     QString m_password;
+    QString m_settings;
     QString m_error;
     int m_port = 0;
     qint64 m_logRead = 0;
+    std::atomic<qint64> m_group = 0; // the listening process
 };
 
 // A slow network link in front of a server on this computer (slow_link.py): the server's port
@@ -108,6 +127,32 @@ private:
 
 // A free port on this computer; 0 when there is none.
 int freeTestPort();
+// Makes `folder` (and its missing parents) and gives it to the local `user`, whom every
+// temporary folder above it lets through; false when that failed.
+bool giveFolderTo(const QString &folder, const QString &user);
+
+// A server of one of the three protocols writing into `folder`, and the work that reaches it:
+// vsftpd of its own for FTP and explicit FTPS (its certificate not checked), or the shared sshd
+// for SFTP. isValid() is false where it cannot run; error() says why.
+class FolderServer final
+{
+public:
+    enum class Protocol { ftp, ftps, sftp };
+
+    FolderServer(Protocol protocol, const QString &folder);
+    ~FolderServer();
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    const UploadWork &work() const { return m_work; }
+    QString folder() const { return m_folder; }
+
+private:
+    std::unique_ptr<VsftpdTestServer> m_vsftpd;
+    QString m_folder;
+    UploadWork m_work;
+    QString m_error;
+};
 
 // OpenSSH's sshd with its own host key, for SFTP as a local password user of its own. The user
 // and its random password are made once per machine (the password kept in a file only root

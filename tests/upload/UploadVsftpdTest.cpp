@@ -45,8 +45,8 @@ TEST(UploadVsftpd, EveryPhotoOfASendFromTheWindowReachesADistantFtpsServer)
 {
     TempDir dir;
     const int passivePort = freeTestPort();
-    VsftpdTestServer server(
-        VsftpdTestServer::Kind::ftps, dir.filePath(QStringLiteral("srv")), passivePort);
+    VsftpdTestServer server(VsftpdTestServer::Kind::ftps, dir.filePath(QStringLiteral("srv")),
+        { .passivePort = passivePort });
     if (!server.isValid())
         GTEST_SKIP() << server.error().toStdString();
     SlowLinkTestServer link(server.port(), passivePort);

@@ -81,7 +81,11 @@ def main():
             if sock in listeners:
                 target, rate, delay = listeners[sock]
                 client, _ = sock.accept()
-                server = socket.create_connection(("127.0.0.1", target))
+                try:
+                    server = socket.create_connection(("127.0.0.1", target))
+                except OSError:
+                    reset(client)   # the server is gone: as refused as a link allows
+                    continue
                 client.setblocking(False)
                 server.setblocking(False)
                 links.append(Link(client, server, rate, delay))

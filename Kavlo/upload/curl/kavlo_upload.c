@@ -229,6 +229,55 @@ static int forward_progress(void *userdata, curl_off_t download_total, curl_off_
     return forwarder->progress(forwarder->context, (int64_t)uploaded, (int64_t)upload_total);
 }
 
+/* The server's last reply line, seen through libcurl's debug output (after TLS), for a caller
+ * that wants to know why a transfer failed. Only the server's lines are looked at: the commands
+ * sent, the password among them, are never kept. */
+struct reply_catcher {
+    char line[256];
+    size_t used;
+    char *reply;
+    size_t reply_size;
+};
+
+static int is_reply_line(const char *line)
+{
+    return line[0] >= '1' && line[0] <= '5' && line[1] >= '0' && line[1] <= '9' && line[2] >= '0'
+           && line[2] <= '9' && (line[3] == ' ' || line[3] == '-');
+}
+
+static int catch_reply(CURL *curl, curl_infotype type, char *data, size_t size, void *userdata)
+{
+    (void)curl;
+    struct reply_catcher *catcher = userdata;
+    if (type != CURLINFO_HEADER_IN || catcher->reply == NULL || catcher->reply_size == 0)
+        return 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\r')
+            continue;
+        if (c != '\n') {
+            if (catcher->used + 1 < sizeof catcher->line)
+                catcher->line[catcher->used++] = c;
+            continue;
+        }
+        catcher->line[catcher->used] = '\0';
+        if (catcher->used >= 4 && is_reply_line(catcher->line))
+            snprintf(catcher->reply, catcher->reply_size, "%s", catcher->line);
+        catcher->used = 0;
+    }
+    return 0;
+}
+
+static void apply_reply_catcher(CURL *curl, struct reply_catcher *catcher)
+{
+    if (catcher->reply == NULL || catcher->reply_size == 0)
+        return;
+    catcher->reply[0] = '\0';
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, catch_reply);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, catcher);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+}
+
 static size_t discard_listing(char *data, size_t size, size_t count, void *userdata)
 {
     (void)data;
@@ -350,8 +399,11 @@ static int finish_transfer(CURL *curl, CURLcode code, const char *curl_error, ch
 int kavlo_upload(const char *url, const char *user, const char *password, const void *data,
                  int64_t length, const char *temp_name, const char *final_name, int require_tls,
                  int passive, int verify, long stall_seconds, upload_progress_fn progress,
-                 void *progress_ctx, struct transfer_cut *cut, char *error, size_t error_size)
+                 void *progress_ctx, struct transfer_cut *cut, char *error, size_t error_size,
+                 char *reply, size_t reply_size)
 {
+    if (reply != NULL && reply_size != 0)
+        reply[0] = '\0';
     init_curl_once();
     if (has_line_break(url) || has_line_break(temp_name) || has_line_break(final_name)
         || has_line_break(user)) {
@@ -378,6 +430,8 @@ int kavlo_upload(const char *url, const char *user, const char *password, const 
     struct progress_forwarder forwarder = { progress, progress_ctx, &source };
     apply_upload_options(curl, &source, &forwarder);
     apply_cut(curl, cut);
+    struct reply_catcher catcher = { "", 0, reply, reply_size };
+    apply_reply_catcher(curl, &catcher);
 
     char rename_from[2048];
     char rename_to[2048];
@@ -480,5 +534,132 @@ int kavlo_sftp_list(const char *url, const char *user, const char *password,
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, forward_listing);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &forwarder);
     const CURLcode code = curl_easy_perform(curl);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}
+
+/* The connection settings of the housekeeping calls below, for the three schemes. */
+static CURL *start_session(const char *url, const char *user, const char *password,
+                           const char *known_hosts, int require_tls, int passive, int verify,
+                           long stall_seconds, char *curl_error, char *error, size_t error_size)
+{
+    init_curl_once();
+    if (has_line_break(url) || has_line_break(user)) {
+        write_error(error, error_size, "nombre no válido");
+        return NULL;
+    }
+    CURL *curl = curl_easy_init();
+    if (curl == NULL) {
+        write_error(error, error_size, "no se pudo iniciar la conexión");
+        return NULL;
+    }
+    curl_error[0] = '\0';
+    apply_common_options(curl, url, "ftp,ftps,sftp", user, password, curl_error, stall_seconds);
+    /* What libcurl would print of a file it only looks at goes nowhere. */
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, discard_listing);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_listing);
+    if (strncmp(url, "sftp:", 5) == 0)
+        apply_sftp_options(curl, known_hosts);
+    else
+        apply_ftp_options(curl, require_tls, passive, verify);
+    return curl;
+}
+
+/* -1 with the text of a call refused before connecting (start_session). */
+static int refused_before_connecting(const char *url, const char *user)
+{
+    return has_line_break(url) || has_line_break(user) ? -2 : -1;
+}
+
+int kavlo_ftp_list(const char *url, const char *user, const char *password, int require_tls,
+                   int passive, int verify, long stall_seconds, listing_fn listing,
+                   void *listing_ctx, char *error, size_t error_size)
+{
+    char curl_error[CURL_ERROR_SIZE];
+    CURL *curl = start_session(url, user, password, NULL, require_tls, passive, verify,
+                               stall_seconds, curl_error, error, error_size);
+    if (curl == NULL)
+        return refused_before_connecting(url, user);
+    struct listing_forwarder forwarder = { listing, listing_ctx };
+    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, forward_listing);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &forwarder);
+    /* Most servers leave names that start with a dot out of a listing unless asked with "-a";
+     * a server that takes "-a" for a name refuses it, and then lists everything anyway. */
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NLST -a");
+    CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK && code != CURLE_ABORTED_BY_CALLBACK && code != CURLE_WRITE_ERROR) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, NULL);
+        curl_error[0] = '\0';
+        code = curl_easy_perform(curl);
+    }
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}
+
+int kavlo_commands(const char *url, const char *user, const char *password,
+                   const char *known_hosts, int require_tls, int passive, int verify,
+                   long stall_seconds, const char *const *commands, char *error,
+                   size_t error_size)
+{
+    for (const char *const *command = commands; command != NULL && *command != NULL; ++command) {
+        if (has_line_break(*command)) {
+            write_error(error, error_size, "nombre no válido");
+            return -2;
+        }
+    }
+    char curl_error[CURL_ERROR_SIZE];
+    CURL *curl = start_session(url, user, password, known_hosts, require_tls, passive, verify,
+                               stall_seconds, curl_error, error, error_size);
+    if (curl == NULL)
+        return refused_before_connecting(url, user);
+    struct curl_slist *list = NULL;
+    for (const char *const *command = commands; command != NULL && *command != NULL; ++command) {
+        /* A command that may fail starts with "*", which libcurl takes for that. */
+        char line[4100];
+        snprintf(line, sizeof line, "*%s", *command);
+        list = curl_slist_append(list, line);
+    }
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    /* FTP: in the folder, after libcurl has gone into it; SFTP: paths are whole. */
+    curl_easy_setopt(curl, strncmp(url, "sftp:", 5) == 0 ? CURLOPT_QUOTE : CURLOPT_POSTQUOTE,
+                     list);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(list);
+    return finish_transfer(curl, code, curl_error, error, error_size);
+}
+
+int kavlo_file_times(const char *const *urls, const char *user, const char *password,
+                     const char *known_hosts, int require_tls, int passive, int verify,
+                     long stall_seconds, int64_t *times, char *error, size_t error_size)
+{
+    if (urls == NULL || urls[0] == NULL)
+        return 0;
+    char curl_error[CURL_ERROR_SIZE];
+    CURL *curl = start_session(urls[0], user, password, known_hosts, require_tls, passive,
+                               verify, stall_seconds, curl_error, error, error_size);
+    if (curl == NULL)
+        return refused_before_connecting(urls[0], user);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+    /* Only look: a missing folder is not made for this. */
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, (long)CURLFTP_CREATE_DIR_NONE);
+    CURLcode code = CURLE_OK;
+    /* One connection: the handle keeps it from one file to the next. */
+    for (size_t i = 0; urls[i] != NULL; ++i) {
+        times[i] = -1;
+        if (has_line_break(urls[i]))
+            continue;
+        curl_easy_setopt(curl, CURLOPT_URL, urls[i]);
+        curl_error[0] = '\0';
+        const CURLcode one = curl_easy_perform(curl);
+        long seconds = -1;
+        if (one == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_FILETIME, &seconds) == CURLE_OK)
+            times[i] = seconds;
+        /* A file gone meanwhile is no failure of the call; a lost connection is. */
+        if (one != CURLE_OK && one != CURLE_REMOTE_FILE_NOT_FOUND
+            && one != CURLE_FTP_COULDNT_RETR_FILE)
+            code = one;
+        if (code != CURLE_OK)
+            break;
+    }
     return finish_transfer(curl, code, curl_error, error, error_size);
 }
