@@ -155,26 +155,32 @@ int UploadQueue::enqueue(const QList<std::shared_ptr<Photo>> &photos, const Uplo
                          bool force)
 {
     int added = 0;
+    bool removed = false;
     for (const std::shared_ptr<Photo> &photo : photos) {
         if (!photo || FileKinds::videoExtensions().contains(extensionOf(photo->url())))
             continue;
         if (server.skipSent && !force && store().isSent(*photo, server.id))
             continue;
+        const QString key = UploadStore::sentKey(*photo);
+        const auto sameTarget = [&](const UploadJob &job) {
+            return job.serverID == server.id && (job.photo == photo || job.sentKey == key);
+        };
         const bool pending = std::any_of(m_jobs.cbegin(), m_jobs.cend(),
-            [&](const UploadJob &job) {
-                return job.isPending() && job.photo == photo && job.serverID == server.id;
-            });
+            [&](const UploadJob &job) { return job.isPending() && sameTarget(job); });
         if (pending)
             continue;
+        removed = m_jobs.removeIf([&](const UploadJob &job) { return sameTarget(job); }) > 0
+            || removed;
         UploadJob job;
         job.photo = photo;
+        job.sentKey = key;
         job.serverID = server.id;
         job.serverName = server.name;
         job.name = photo->name();
         m_jobs.append(job);
         ++added;
     }
-    if (added > 0)
+    if (added > 0 || removed)
         Q_EMIT jobsChanged();
     store().setLastServer(server.id);
     startNext();
@@ -312,6 +318,14 @@ void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
             finished->status = UploadJob::Status::done;
             finished->progress = 1;
             const std::shared_ptr<Photo> photo = finished->photo;
+            // The photo has reached the server: a failed job for the same file there is no
+            // longer failed.
+            const QString key = finished->sentKey;
+            m_jobs.removeIf([&](const UploadJob &job) {
+                return job.id != id && job.status == UploadJob::Status::failed
+                    && job.serverID == server.id && job.sentKey == key;
+            });
+            finished = nullptr;
             Q_EMIT jobsChanged();
             store().markSent(*photo, server.id);
             const std::optional<ColorClass> color = ColorClasses::fromRaw(server.colorAfter);
@@ -344,10 +358,15 @@ void UploadQueue::retryFailed()
     for (UploadJob &job : m_jobs) {
         if (job.status != UploadJob::Status::failed)
             continue;
-        job.status = UploadJob::Status::waiting;
         job.error.reset();
-        job.progress = 0;
-        job.attempts = 0;
+        if (job.photo && store().isSent(*job.photo, job.serverID)) {
+            job.status = UploadJob::Status::done;
+            job.progress = 1;
+        } else {
+            job.status = UploadJob::Status::waiting;
+            job.progress = 0;
+            job.attempts = 0;
+        }
         changed = true;
     }
     if (changed)
