@@ -273,9 +273,15 @@ void UploadQueue::startNext()
             }
         });
         UploadWork work = input.work;
-        work.password = UploadPasswords::shared().password(input.server.id);
+        const UploadPasswords::Read read = UploadPasswords::shared().read(input.server.id);
+        work.password = read.password.value_or(QString());
         std::optional<QString> result;
-        for (qsizetype attempt = 0; attempt < delays.size(); ++attempt) {
+        // No keychain to give the password of a server that logs in with one, and none given in
+        // this run: the server would only refuse the login.
+        const bool missing = !read.password && read.problem && !work.user.isEmpty();
+        if (missing)
+            result = UploadPasswords::missingText(*read.problem);
+        for (qsizetype attempt = 0; !missing && attempt < delays.size(); ++attempt) {
             if (delays.at(attempt) > 0)
                 box->waitUnlessCancelled(delays.at(attempt));
             if (box->isCancelled()) {
@@ -346,6 +352,8 @@ void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
             m_state->showToast(QStringLiteral("No se pudo enviar a «") + server.name
                                + QStringLiteral("»: ") + *failure);
         }
+        if (const std::optional<KeychainStatus> problem = UploadPasswords::missingProblem(*failure))
+            Q_EMIT passwordNeeded(server.id, server.name, *problem);
     }
     startNext();
     if (!m_running)
@@ -354,9 +362,14 @@ void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
 
 void UploadQueue::retryFailed()
 {
+    retryFailed(std::nullopt);
+}
+
+void UploadQueue::retryFailed(const std::optional<QUuid> &server)
+{
     bool changed = false;
     for (UploadJob &job : m_jobs) {
-        if (job.status != UploadJob::Status::failed)
+        if (job.status != UploadJob::Status::failed || (server && job.serverID != *server))
             continue;
         job.error.reset();
         if (job.photo && store().isSent(*job.photo, job.serverID)) {

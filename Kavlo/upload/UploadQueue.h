@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ColorClass.h"
+#include "platform/keychain/Keychain.h"
 #include "upload/UploadServer.h"
 
 #include <QList>
@@ -80,6 +81,8 @@ public:
     // Every failed job back to waiting, except those whose photo has reached its server since
     // (the ledger has it): they are done.
     void retryFailed();
+    // The same for the jobs of one server.
+    void retryFailed(const std::optional<QUuid> &server);
     void clearFinished();
     void cancelAll();
     // Waits at most `milliseconds` for the job in progress to end its work; false when it still
@@ -107,6 +110,9 @@ Q_SIGNALS:
     void runningChanged();
     // The queue has nothing pending and nothing running (after a job ends).
     void idle();
+    // A job of the server failed because no keychain could give its password and none was given
+    // in this run: someone should ask for it (UploadPasswords::store), then retry.
+    void passwordNeeded(const QUuid &server, const QString &serverName, KeychainStatus problem);
 
 private:
     UploadStore &store() const;
