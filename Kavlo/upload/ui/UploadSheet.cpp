@@ -6,6 +6,7 @@
 #include "model/CoreState.h"
 #include "settings/ui/HelpButton.h"
 #include "upload/ui/UploadSheetForm.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadState.h"
@@ -170,6 +171,14 @@ void UploadSheet::showEvent(QShowEvent *event)
         m_model->restoreSelection();
 }
 
+QString UploadSheet::emptyNoteText(bool keychain)
+{
+    return keychain
+        ? QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del sistema.")
+        : QStringLiteral("FTP, FTPS o SFTP. Sin llavero del sistema, la contraseña se pide una vez "
+                         "en cada sesión.");
+}
+
 QString UploadSheet::sendText(qsizetype count)
 {
     return QStringLiteral("Enviar ") + UploadQueue::countText(count);
@@ -247,11 +256,15 @@ QWidget *UploadSheet::makeEmptyState()
         secondaryLabel(
             QStringLiteral("Añade el servidor de tu agencia, club o periódico"), page, 0),
         0, Qt::AlignHCenter);
-    QLabel *note = plainLabel(
-        QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del sistema."),
-        page, 11);
-    setTextColor(note, tertiaryTextColor());
-    layout->addWidget(note, 0, Qt::AlignHCenter);
+    UploadPasswords &passwords = UploadPasswords::shared();
+    m_emptyNote = plainLabel(
+        emptyNoteText(passwords.keeping() != UploadPasswords::Keeping::thisRun), page, 11);
+    setTextColor(m_emptyNote, tertiaryTextColor());
+    connect(&passwords, &UploadPasswords::keepingChanged, m_emptyNote, [this, &passwords] {
+        m_emptyNote->setText(
+            emptyNoteText(passwords.keeping() != UploadPasswords::Keeping::thisRun));
+    });
+    layout->addWidget(m_emptyNote, 0, Qt::AlignHCenter);
     m_emptyAdd = button(QStringLiteral("Añadir servidor"), page);
     m_emptyAdd->setStyleSheet(prominentStyle());
     connect(m_emptyAdd, &QPushButton::clicked, m_model, &UploadSheetModel::addServer);
