@@ -332,13 +332,16 @@ void ExportRunner::finish(const Outcome &outcome, const Completion &completion)
     set(m_cancelled, outcome.cancelled, &ExportRunner::cancelledChanged);
     set(m_folders, outcome.results.dirs, &ExportRunner::foldersChanged);
     if (m_state) {
-        QStringList parents;
+        // The folders the copies went into, and those holding them: a folder the run made is
+        // new in its parent.
+        QStringList written;
         for (const QString &folder : outcome.results.dirs) {
-            const QString parent = FolderPath::parent(folder);
-            if (!parents.contains(parent))
-                parents.append(parent);
+            for (const QString &path : { folder, FolderPath::parent(folder) }) {
+                if (!written.contains(path))
+                    written.append(path);
+            }
         }
-        m_state->noteWrittenFiles(parents);
+        m_state->noteWrittenFiles(written);
     }
     set(m_phase, Phase::finished, &ExportRunner::phaseChanged);
     if (completion)

@@ -370,9 +370,10 @@ public:
     void swapVisiblePhoto(const std::shared_ptr<Photo> &old, const std::shared_ptr<Photo> &fresh);
     // Lists the open folder's subfolders again 0.7 s from now, replacing a waiting refresh.
     void refreshSubfolders();
-    // The folders given may have gained subfolders (an export's or a copy's output): their
-    // sidebar nodes list their children again, and the tiles refresh when the open folder is
-    // among them.
+    // The application wrote files into the folders given, or made them there (an export's,
+    // an import's or a copy's output, a camera's reception): their sidebar nodes list their
+    // children again, the subfolders are listed again when the open folder is among them, and
+    // foldersWritten tells the views, whose folder tiles count again.
     void noteWrittenFiles(const QStringList &folders);
     // Clears the "new" badge of one photo (the large view shows it) and lowers newCount.
     void markSeen(const std::shared_ptr<Photo> &photo);

@@ -135,6 +135,7 @@ void AppState::noteWrittenFiles(const QStringList &folders)
         this, [navigator, written] { refreshNodes(navigator, written, 0); }, Qt::QueuedConnection);
     if (this->folder() && seen.contains(FolderPath::standardized(*this->folder())))
         refreshSubfolders();
+    Q_EMIT foldersWritten(written);
 }
 
 void AppState::markSeen(const std::shared_ptr<Photo> &photo)

@@ -4,6 +4,7 @@
 #include "model/BrowseMode.h"
 #include "model/FileKinds.h"
 #include "model/Prefs.h"
+#include "navigation/FolderPath.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/FTPPassword.h"
 #include "tether/TetherController.h"
@@ -255,6 +256,7 @@ void CameraHub::handleArrival(const QString &path)
     }
     if (!m_state || !m_destination)
         return;
+    m_state->noteWrittenFiles({ FolderPath::parent(path) });
     const std::optional<QString> &folder = m_state->folder();
     if (folder && standardized(*folder) == standardized(*m_destination)
         && m_state->browseMode() == BrowseMode::folder)

@@ -171,6 +171,9 @@ IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hoo
         hooks.openFolder
             = [&state](const QString &folder) { state.goToFolder(folder, false, false); };
     }
+    if (!hooks.wroteFolders)
+        hooks.wroteFolders
+            = [&state](const QStringList &folders) { state.noteWrittenFiles(folders); };
     m_model = new IngestSheetModel(state.preferences(), std::move(hooks), this);
     m_freeSpace = new IngestFreeSpace(this);
     setObjectName(QStringLiteral("ingestSheet"));

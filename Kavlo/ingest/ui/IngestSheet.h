@@ -31,7 +31,8 @@ class IngestSheet final : public QWidget
 public:
     // The sheet of `state`'s main window, on the system's cards, scans and ejector.
     IngestSheet(AppState &state, QDialog &dialog);
-    // The same with the caller's hooks (tests); `openFolder` is filled in when empty.
+    // The same with the caller's hooks (tests); `openFolder` and `wroteFolders` are filled in
+    // when empty.
     IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hooks hooks);
     ~IngestSheet() override;
 

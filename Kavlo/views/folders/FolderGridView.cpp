@@ -89,6 +89,8 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
         m_runGoing = running;
     });
     m_runGoing = m_state.progress().has_value();
+    // So do the application's exports, imports and camera receptions into a folder shown.
+    connect(&m_state, &CoreState::foldersWritten, m_counts, &FolderCountTasks::recountWritten);
 
     m_otherThumbnails = new OtherFileCellThumbnails(this);
     connect(m_otherThumbnails, &OtherFileCellThumbnails::changed, viewport(),

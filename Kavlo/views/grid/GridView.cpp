@@ -182,6 +182,10 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
         qOverload<>(&QWidget::update));
     m_delegate->setFolderCounts(m_folderCounts);
     connect(m_folderCounts, &FolderCountTasks::countsReady, this, &GridView::folderCounted);
+    // The application's exports, imports and camera receptions into a folder shown change its
+    // tile's counts.
+    connect(
+        &m_state, &CoreState::foldersWritten, m_folderCounts, &FolderCountTasks::recountWritten);
     // The subfolder tiles take drops of the grid's photos and other files.
     m_drop = new FolderDropTarget(m_state, this);
     // The folder tiles' hover and drop looks come and go gradually; the motion asks for the
