@@ -25,6 +25,8 @@ UploadPasswordPrompt::UploadPasswordPrompt(UploadQueue &queue, const QUuid &serv
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto *column = new QVBoxLayout(this);
+    // As large as its contents, no larger: nothing in it gains from more room.
+    column->setSizeConstraint(QLayout::SetFixedSize);
     column->setContentsMargins(22, 18, 22, 16);
     column->setSpacing(10);
     m_title = plainLabel(title, this, 15, QFont::DemiBold);
