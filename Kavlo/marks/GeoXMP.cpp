@@ -172,13 +172,14 @@ bool applyGPS(const std::optional<GeoPoint> &position, _xmlDoc *document)
     return true;
 }
 
-std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &target)
+std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(
+    const IPTCTarget &target, FolderNameIndex *names)
 {
     IPTCData iptc;
     std::optional<GeoPoint> position;
 
     const QString sidecarName = IPTCTarget::sidecarPath(target.primary);
-    if (const auto sidecar = XMPStore::existingSidecar(sidecarName)) {
+    if (const auto sidecar = XMPStore::existingSidecar(sidecarName, names)) {
         if (const auto bytes = XMPStore::readFile(*sidecar)) {
             const XMLDocument document = xmpDocument(*bytes);
             if (document) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+class FolderNameIndex;
 struct _xmlDoc;
 
 // A position: decimal degrees, negative south and west, and metres above sea level.
@@ -23,8 +24,9 @@ struct GeoPoint
 
 // The IPTC fields and the position that the photo's XMP holds: the sidecar beside the main file
 // first, then the packet of its first JPEG file, which only fills what the sidecar left empty.
-// Never fails; any thread.
-std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &target);
+// Never fails; any thread. `names`, when given, finds the sidecar (XMPStore::existingSidecar()).
+std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(
+    const IPTCTarget &target, FolderNameIndex *names = nullptr);
 
 // Writes the position (none: removes it) into the photo's sidecar when it has a file other than
 // a JPEG, and into the packet of each of its JPEG files. One line per file that failed, beginning

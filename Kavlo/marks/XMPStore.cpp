@@ -6,6 +6,7 @@
 #include "model/Photo.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/FolderNameIndex.h"
 #include "platform/files/SystemErrorText.h"
 #include "platform/log/ArchivosLog.h"
 #include "platform/queue/SerialQueue.h"
@@ -308,8 +309,10 @@ QByteArray XMPStore::newSidecarPacket()
                                "</x:xmpmeta>");
 }
 
-std::optional<QString> XMPStore::existingSidecar(const QString &path)
+std::optional<QString> XMPStore::existingSidecar(const QString &path, FolderNameIndex *names)
 {
+    if (names)
+        return names->find(path);
     return Photo::existingPathIgnoringCase(path);
 }
 
@@ -542,11 +545,12 @@ QByteArray XMPStore::serialize(xmlDoc *document, Layout layout)
     return XMLNodes::serialize(document, options, false);
 }
 
-std::optional<XMPMarkValues> XMPStore::readMarks(const QString &sidecar) const
+std::optional<XMPMarkValues> XMPStore::readMarks(
+    const QString &sidecar, FolderNameIndex *names) const
 {
     if (!FileNames::isExact(sidecar))
         return std::nullopt;
-    const std::optional<QString> path = existingSidecar(sidecar);
+    const std::optional<QString> path = existingSidecar(sidecar, names);
     if (!path)
         return std::nullopt;
     const XMLDocument document = loadDocument(*path);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class FolderNameIndex;
 class SerialQueue;
 struct _xmlDoc;
 struct _xmlNode;
@@ -112,8 +113,10 @@ public:
     };
 
     // The marks of a sidecar; nothing when it does not exist, cannot be read safely or has no
-    // description element. Any thread.
-    std::optional<XMPMarkValues> readMarks(const QString &sidecar) const;
+    // description element. Any thread. `names`, when given, finds the sidecar (see
+    // existingSidecar()).
+    std::optional<XMPMarkValues> readMarks(
+        const QString &sidecar, FolderNameIndex *names = nullptr) const;
     // Creates or updates the sidecar with the values. Run it on queue().
     WriteResult writeMarks(const XMPMarkValues &values, const QString &sidecar,
                            Turn turn = Turn::write);
@@ -154,8 +157,10 @@ public:
     // The packet a new sidecar starts from.
     static QByteArray newSidecarPacket();
     // Where the sidecar `path` is: `path` itself when it exists, else an entry of its folder
-    // whose name matches without regard to letter case; nothing when there is none.
-    static std::optional<QString> existingSidecar(const QString &path);
+    // whose name matches without regard to letter case; nothing when there is none. Work over
+    // many photos passes its index of folder names, which lists each folder once.
+    static std::optional<QString> existingSidecar(
+        const QString &path, FolderNameIndex *names = nullptr);
     // How a document is written out: as it was laid out (with or without the XML declaration
     // it started with), or indented, for a new sidecar.
     enum class Layout {

@@ -10,6 +10,7 @@
 #include "model/BackgroundTask.h"
 #include "model/LoadMarks.h"
 #include "model/ScanResult.h"
+#include "platform/files/FolderNameIndex.h"
 
 namespace {
 
@@ -106,10 +107,13 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
     BackgroundTask::run(
         this, BackgroundTask::utility(),
         [inputs, usesXMP] {
+            // A sidecar named in other letters (IMG_1.XMP) is found in the folder's names,
+            // listed once for all the photos.
+            FolderNameIndex names;
             QList<std::optional<Marks>> results;
             results.reserve(inputs.size());
             for (const LoadMarks::Input &input : inputs)
-                results.append(LoadMarks::readPhotoMarks(input, usesXMP));
+                results.append(LoadMarks::readPhotoMarks(input, usesXMP, &names));
             return results;
         },
         [=, this](const QList<std::optional<Marks>> &results) {

@@ -7,6 +7,7 @@
 #include "model/AppState_p.h"
 #include "model/BackgroundTask.h"
 #include "model/PhotoMetaReader.h"
+#include "platform/files/FolderNameIndex.h"
 #include "platform/queue/ThreadPriority.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,8 @@ void lowerBackgroundThread()
 struct MetadataPass
 {
     AppState::PhotoList missing;
+    // The folders' names, listed once for the whole pass: each photo looks its sidecar up here.
+    std::shared_ptr<FolderNameIndex> names = std::make_shared<FolderNameIndex>();
     std::shared_ptr<LoadToken> token;
     bool forSort = false;
     qsizetype done = 0;
@@ -120,10 +123,10 @@ void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
             readNextChunk(state, pass);
         });
     watcher->setFuture(QtConcurrent::map(&metadataPool(pass->forSort), *indices,
-        [indices, items, results, forSort = pass->forSort](qsizetype index) {
+        [indices, items, results, names = pass->names, forSort = pass->forSort](qsizetype index) {
             if (!forSort)
                 lowerBackgroundThread();
-            readPhotoMetaItem(index, items, *results);
+            readPhotoMetaItem(index, items, *results, names.get());
         }));
 }
 
@@ -177,8 +180,10 @@ void AppState::reloadMeta(const PhotoList &photos, const std::function<void()> &
             QList<PhotoMeta> results(items.size());
             QList<qsizetype> indices(items.size());
             std::iota(indices.begin(), indices.end(), 0);
+            FolderNameIndex names;
             QtConcurrent::blockingMap(indices, [&](qsizetype index) {
-                readPhotoMetaItem(index, items, std::span<PhotoMeta>(results.data(), size_t(results.size())));
+                readPhotoMetaItem(index, items,
+                    std::span<PhotoMeta>(results.data(), size_t(results.size())), &names);
             });
             return results;
         },

@@ -30,10 +30,11 @@ Marks marksFromXMP(const XMPMarkValues &values)
     return marks;
 }
 
-std::optional<Marks> readPhotoMarks(const Input &input, bool usesXMP)
+std::optional<Marks> readPhotoMarks(const Input &input, bool usesXMP, FolderNameIndex *names)
 {
-    const auto fromSidecar = [&input]() -> std::optional<Marks> {
-        const std::optional<XMPMarkValues> values = XMPStore::shared().readMarks(input.sidecar);
+    const auto fromSidecar = [&input, names]() -> std::optional<Marks> {
+        const std::optional<XMPMarkValues> values
+            = XMPStore::shared().readMarks(input.sidecar, names);
         if (!values)
             return std::nullopt;
         return marksFromXMP(*values);

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class FolderNameIndex;
 struct XMPMarkValues;
 
 // The reads of stored marks that a folder load makes off the main thread: plain values in and
@@ -28,8 +29,9 @@ struct Input
 // none when it has no readable file.
 QList<QPair<QString, FolderMarks>> loadFolderMarks(const QStringList &folders);
 // One photo's marks from its attributes and sidecar, in the order of the storage mode; nothing
-// when neither holds any.
-std::optional<Marks> readPhotoMarks(const Input &input, bool usesXMP);
+// when neither holds any. The reads of one load share `names`, where sidecars are looked up.
+std::optional<Marks> readPhotoMarks(
+    const Input &input, bool usesXMP, FolderNameIndex *names = nullptr);
 // A sidecar's marks as a stored record: colour and rating from 1, the tag when set, the turn
 // reduced to 0..3 (left out when 0), no crop.
 Marks marksFromXMP(const XMPMarkValues &values);

@@ -6,11 +6,11 @@
 #include "model/Notify.h"
 #include "model/ScannedItem.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/FolderNameIndex.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -19,32 +19,6 @@ bool entryExists(const QString &path)
 {
     struct stat status {};
     return ::lstat(FileNames::encode(path).constData(), &status) == 0;
-}
-
-// The entry of `path`'s folder whose name equals `path`'s without regard to letter case; the
-// exact name first.
-std::optional<QString> findIgnoringCase(const QString &path)
-{
-    if (entryExists(path))
-        return path;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return std::nullopt;
-    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    const QString name = path.mid(slash + 1);
-    DIR *dir = ::opendir(FileNames::encode(folder).constData());
-    if (!dir)
-        return std::nullopt;
-    std::optional<QString> found;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QString candidate = FileNames::decode(entry->d_name);
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
-            found = (slash == 0 ? QString() : folder) + QLatin1Char('/') + candidate;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
 }
 
 QString folderOf(const QString &path)
@@ -96,7 +70,7 @@ QStringList Photo::allFiles() const
             result.append(file);
     }
     if (!m_sidecarShared) {
-        if (const std::optional<QString> sidecar = findIgnoringCase(m_sidecarURL))
+        if (const std::optional<QString> sidecar = FolderNameIndex::findOnce(m_sidecarURL))
             result.append(*sidecar);
     }
     return result;
@@ -104,7 +78,7 @@ QStringList Photo::allFiles() const
 
 std::optional<QString> Photo::existingPathIgnoringCase(const QString &path)
 {
-    return findIgnoringCase(path);
+    return FolderNameIndex::findOnce(path);
 }
 
 Marks Photo::marks() const

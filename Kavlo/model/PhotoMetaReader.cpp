@@ -474,7 +474,8 @@ void PhotoMeta::applyIPTC(const IPTCData &iptc)
     text("copyright", copyright);
 }
 
-PhotoMeta readPhotoItem(const PhotoItem &item, const PhotoMetaFileReader &read)
+PhotoMeta readPhotoItem(
+    const PhotoItem &item, const PhotoMetaFileReader &read, FolderNameIndex *names)
 {
     PhotoMeta meta = read(item.preview);
 
@@ -493,7 +494,7 @@ PhotoMeta readPhotoItem(const PhotoItem &item, const PhotoMetaFileReader &read)
     }
 
     const auto [iptc, position]
-        = readXMPLocation(IPTCTarget { { item.primary, item.preview }, item.primary });
+        = readXMPLocation(IPTCTarget { { item.primary, item.preview }, item.primary }, names);
     meta.applyIPTC(iptc);
     if (meta.lat && meta.lon) {
         const bool sameAsEmbedded = position && std::fabs(position->lat - *meta.lat) <= 0.000001
@@ -508,10 +509,11 @@ PhotoMeta readPhotoItem(const PhotoItem &item, const PhotoMetaFileReader &read)
     return meta;
 }
 
-void readPhotoMetaItem(qsizetype index, const QList<PhotoItem> &items, std::span<PhotoMeta> results)
+void readPhotoMetaItem(qsizetype index, const QList<PhotoItem> &items, std::span<PhotoMeta> results,
+    FolderNameIndex *names)
 {
     Q_ASSERT(index >= 0 && index < items.size() && size_t(index) < results.size());
-    results[size_t(index)] = readPhotoItem(items.at(index));
+    results[size_t(index)] = readPhotoItem(items.at(index), &PhotoMeta::read, names);
 }
 
 void flattenMetadata(const ImagePropertyDictionary &dictionary, const QString &prefix,

@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 
+class FolderNameIndex;
+
 // Reading the metadata summary of photos from their files: the property dictionary of an
 // image, the lookups every field goes through, and the step of the parallel loop that reads one
 // photo (its preview file, completed from its main file and from XMP). Everything here touches
@@ -57,13 +59,16 @@ using PhotoMetaFileReader = std::function<PhotoMeta(const QString &path)>;
 // The summary of one photo: its preview file read with `read`, the lens, camera model and
 // maker, serial number and subject distance completed from the main file when the preview
 // lacks the lens or the model (the main file is then read once, else never), then the IPTC
-// fields and the position of its XMP, which win over the files' own.
-PhotoMeta readPhotoItem(const PhotoItem &item, const PhotoMetaFileReader &read = &PhotoMeta::read);
+// fields and the position of its XMP, which win over the files' own. `names`, when given, finds
+// the sidecar: a pass over many photos shares one, so that each folder is listed once.
+PhotoMeta readPhotoItem(const PhotoItem &item, const PhotoMetaFileReader &read = &PhotoMeta::read,
+    FolderNameIndex *names = nullptr);
 
 // One step of a parallel loop over `items`: reads the item at `index` and stores its summary in
-// the slot of the same index of `results`, touching no other slot.
-void readPhotoMetaItem(
-    qsizetype index, const QList<PhotoItem> &items, std::span<PhotoMeta> results);
+// the slot of the same index of `results`, touching no other slot. The steps of one loop share
+// `names`.
+void readPhotoMetaItem(qsizetype index, const QList<PhotoItem> &items, std::span<PhotoMeta> results,
+    FolderNameIndex *names = nullptr);
 
 // One (label, value) row per leaf of a property dictionary, keys in ascending order; a
 // sub-dictionary's rows are labelled with its key without braces, " › " and the leaf's key.

@@ -215,3 +215,39 @@ TEST(MetadataPass, LiveRefilterOnlyForFiltersThatReadMetadataAndNotTooOften)
     f.state.liveRefilter(true);
     EXPECT_EQ(visibleChanged.count(), 3);
 }
+
+TEST(MetadataPass, FindsEachSidecarWhateverTheLetterCaseOfItsName)
+{
+    Folder f;
+    const auto sidecar = [](const QByteArray &city) {
+        QByteArray packet("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                          "<rdf:Description rdf:about=\"\" "
+                          "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+                          "photoshop:City=\"");
+        packet += city;
+        packet += "\"/></rdf:RDF></x:xmpmeta>";
+        return packet;
+    };
+    // Twins named alike but for letter case, each with a sidecar of its own; a sidecar in
+    // capitals; a photo without one.
+    const QStringList names { "dup.JPG", "Dup.jpg", "IMG_3.jpg", "IMG_4.jpg" };
+    for (const QString &name : names) {
+        const QString path = f.dir.filePath(name);
+        ASSERT_TRUE(FixtureMaker::writeJpeg(path, FixtureMaker::JpegOptions()));
+        f.photos.append(makePhoto({ path }));
+    }
+    f.dir.write("dup.xmp", sidecar("Lugo"));
+    f.dir.write("Dup.xmp", sidecar("Vigo"));
+    f.dir.write("img_3.XMP", sidecar("Ourense"));
+    f.state.setPhotos(f.photos);
+
+    ASSERT_TRUE(f.pass(f.photos, false));
+    const QList<std::optional<QString>> cities { QStringLiteral("Lugo"), QStringLiteral("Vigo"),
+        QStringLiteral("Ourense"), std::nullopt };
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names.at(i).toStdString());
+        ASSERT_TRUE(f.photos.at(i)->meta());
+        EXPECT_EQ(f.photos.at(i)->meta()->city, cities.at(i));
+    }
+}
