@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,6 +41,20 @@ QLabel *colorDot(const QColor &color, QWidget *parent)
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
     return dot;
+}
+
+// The text with a break allowed after each "@", ".", "-", "_" and "/": a host or user name
+// longer than a line goes on over the next one instead of being cut.
+QString breakable(const QString &text)
+{
+    QString broken;
+    broken.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        broken.append(c);
+        if (c == u'@' || c == u'.' || c == u'-' || c == u'_' || c == u'/')
+            broken.append(QChar(0x200B));
+    }
+    return broken;
 }
 
 // One row of the server list: the symbol, the name and the colour dot over the summary.
@@ -71,8 +86,12 @@ QWidget *serverRow(const UploadServer &server, QWidget *parent)
     nameLine->addStretch(1);
     lines->addLayout(nameLine);
     QLabel *summary = secondaryLabel(
-        server.host.isEmpty() ? QStringLiteral("Sin configurar") : server.summary(), row, 11);
+        server.host.isEmpty() ? QStringLiteral("Sin configurar") : breakable(server.summary()), row,
+        11);
     summary->setObjectName(QStringLiteral("rowSummary"));
+    // A summary wider than the list goes on over more lines: the user and the host are read
+    // whole.
+    summary->setWordWrap(true);
     lines->addWidget(summary);
     return row;
 }
@@ -330,7 +349,7 @@ QStringList UploadSheet::rowSummaries() const
     for (int row = 0; row < m_list->count(); ++row) {
         auto *label = m_list->itemWidget(m_list->item(row))
                           ->findChild<QLabel *>(QStringLiteral("rowSummary"));
-        summaries.append(label->text());
+        summaries.append(label->text().remove(QChar(0x200B)));
     }
     return summaries;
 }
@@ -376,9 +395,14 @@ void UploadSheet::refreshRows()
             m_list->addItem(new QListWidgetItem);
     }
     // The rows follow every edit: their widgets are made again, the items stay.
+    // As high as the row's lines are at the list's width, the room of a scroll bar left aside.
+    const int width = m_list->parentWidget()->width()
+        - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
     for (int row = 0; row < servers.size(); ++row) {
         QWidget *widget = serverRow(servers.at(row), m_list);
-        m_list->item(row)->setSizeHint(widget->sizeHint());
+        m_list->item(row)->setSizeHint(QSize(width,
+            widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                        : widget->sizeHint().height()));
         m_list->setItemWidget(m_list->item(row), widget);
     }
     refreshSelection();
