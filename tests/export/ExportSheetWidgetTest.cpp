@@ -88,6 +88,9 @@ protected:
         layout->addWidget(m_sheet);
         m_window.show();
         m_dialog->show();
+        // As the user finds it: shown and laid out.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        QCoreApplication::processEvents();
     }
     ExportSheetModel &model() { return m_sheet->model(); }
     template<typename T> T *find(const QString &name) { return m_sheet->findChild<T *>(name); }
