@@ -278,7 +278,7 @@ void UploadQueue::startNext()
         std::optional<QString> result;
         // No keychain to give the password of a server that logs in with one, and none given in
         // this run: the server would only refuse the login.
-        const bool missing = !read.password && read.problem && !work.user.isEmpty();
+        const bool missing = !read.password && read.problem && work.needsPassword();
         if (missing)
             result = UploadPasswords::missingText(*read.problem);
         for (qsizetype attempt = 0; !missing && attempt < delays.size(); ++attempt) {

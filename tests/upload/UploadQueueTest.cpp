@@ -2,6 +2,7 @@
 // ledger keeps sent photos from being queued again, a refused login is tried once, a closed port
 // four times, and a job whose server is gone fails without stopping the others.
 
+#include "ScriptedKeychainStore.h"
 #include "UploadTestServers.h"
 #include "UploadTestSupport.h"
 
@@ -137,6 +138,40 @@ TEST_F(UploadQueueTest, AWrongPasswordIsTriedOnce)
     m_queue.retryFailed();
     ASSERT_TRUE(waitUntilIdle(m_queue));
     EXPECT_EQ(m_queue.jobs().first().status, UploadJob::Status::done);
+}
+
+// Without a keychain no password is kept from an earlier run. A server that logs in with one is
+// not tried; the anonymous login of an FTP server needs none and is.
+TEST_F(UploadQueueTest, WithoutAKeychainOnlyTheAnonymousLoginIsTried)
+{
+    const auto keychain = std::make_shared<ScriptedKeychainStore>();
+    keychain->setAnswer(KeychainStatus::noService);
+    Keychain::setStore(keychain);
+    UploadServer anonymous = m_server;
+    anonymous.id = QUuid::createUuid();
+    anonymous.user = QStringLiteral("anonymous");
+    m_store.setServers({ m_server, anonymous });
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+
+    m_ftp->takeCommands();
+    EXPECT_EQ(m_queue.enqueue({ photo }, m_server), 1);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_queue.jobs().last().status, UploadJob::Status::failed);
+    EXPECT_EQ(m_queue.jobs().last().error,
+        QStringLiteral("no hay ninguna contraseña guardada para este servidor"));
+    EXPECT_EQ(m_ftp->takeCommands().filter(QStringLiteral("USER")), QStringList());
+
+    EXPECT_EQ(m_queue.enqueue({ photo }, anonymous), 1);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_queue.jobs().last().status, UploadJob::Status::done)
+        << m_queue.jobs().last().error.value_or(QString()).toStdString();
+    const QStringList logins = m_ftp->takeCommands().filter(QStringLiteral("USER"));
+    EXPECT_FALSE(logins.isEmpty());
+    EXPECT_EQ(logins.count(QStringLiteral("USER anonymous")), logins.size()) << logins.join(' ').toStdString();
+    EXPECT_EQ(fileBytes(m_ftp->root() + QLatin1Char('/') + anonymous.folder
+                  + QStringLiteral("/a.jpg")),
+        fileBytes(photo->url()));
 }
 
 TEST_F(UploadQueueTest, AClosedPortIsTriedFourTimes)
