@@ -125,7 +125,7 @@ public:
     // Hands a text to onError() on the main thread; nothing without a hook. Any thread.
     void reportError(const QString &text);
     // Reports what a write of the folder's file gave: its failure, or the damaged file it kept
-    // aside.
+    // aside, and the entries it left out.
     void reportWrite(const QString &folder, const WriteResult &result);
 
     // What a write does to the folder's content: it receives the records and offsets that the
@@ -137,8 +137,9 @@ public:
     // How long a write waits for another process's lock on the folder before it fails.
     static constexpr std::chrono::milliseconds lockWait { 10000 };
 
-    // Writes the folder's ".kavlo.json" with the records and the offsets (without offsets, those
-    // the folder's file holds now), or deletes it when there is neither a record nor an offset.
+    // Writes the folder's ".kavlo.json" with these records in place of the ones it holds, and
+    // the offsets (without offsets, those the folder's file holds now), or deletes it when there
+    // is neither a record nor an offset. Under the folder's lock, as every write of the file.
     // The members of the file that this version does not know are written back unchanged.
     // Then the former ".tavik.json" goes, unless the current file was there but damaged (its
     // former file was then never read). Whole-or-nothing write; a number that is not finite

@@ -404,8 +404,10 @@ QString XMPStore::refusalMessage(const QString &path, Refusal refusal, int error
         reason = QStringLiteral("no tiene rdf:Description");
         break;
     case Refusal::notExactName:
-        reason = QStringLiteral("su nombre no se puede escribir tal cual en el disco");
-        break;
+        // Nothing was there to keep: no file has that name.
+        return QStringLiteral("No se pudieron guardar las marcas en «%1»: su nombre no se puede "
+                              "escribir tal cual en el disco")
+            .arg(QFileInfo(path).fileName());
     }
     return QStringLiteral("No se pudieron guardar las marcas en «%1»: %2; no se ha modificado, "
                           "para no perder lo que guarda")

@@ -24,8 +24,9 @@ struct FolderCounts
 
 // The counts of the folders whose tiles have been shown, kept for the rest of the run: a folder
 // counted once keeps its numbers until the application starts again, even when other programs
-// change its contents meanwhile; only the application's own file runs have them counted again
-// (FolderCountTasks::recount). Keys are the folders' paths as the tiles have them (not standardized). One
+// change its contents meanwhile; only the application's own file runs and writes (exports,
+// imports, camera receptions) have them counted again (FolderCountTasks::recount and
+// recountWritten). Keys are the folders' paths as the tiles have them (not standardized). One
 // shared instance, used on the main thread only.
 class FolderCoverCache final
 {

@@ -129,7 +129,8 @@ TEST(MarksSharedFolder, AnotherProcessWaitsForAWriteUnderWay)
                 otherWaited = true;
                 break;
             }
-            std::this_thread::yield();
+            // Neither condition can be waited on: looked at again shortly.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return true;
     });
