@@ -102,15 +102,18 @@ TEST_F(DestinationMenuTest, ADiskThatDoesNotAnswerNeverHoldsTheMenu)
     EXPECT_EQ(m_state->fileOps().existingRecentDestinations(), QStringList { local });
     EXPECT_TRUE(check.isChecking(network));
 
-    // The answer comes: an open menu fills itself again.
+    // The answer comes: an open menu fills itself again. (On a busy machine the local folder's
+    // own check can answer late too and refill the menu first, without the network folder: the
+    // menu is looked at until the last answer has refilled it.)
     menu.popup(QPoint(0, 0));
     QSignalSpy changed(&check, &DestinationCheck::changed);
     release->release();
-    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
     const QStringList expected = kFixed
         + QStringList { QStringLiteral("---"), QStringLiteral("== Recientes =="),
               DestinationMenuContent::label(network), DestinationMenuContent::label(local) };
-    EXPECT_EQ(menuLines(menu), expected);
+    EXPECT_TRUE(waitUntil([&] { return menuLines(menu) == expected; }))
+        << menuLines(menu).join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(changed.count(), 0);
     menu.close();
     check.setTest({});
 }
