@@ -251,9 +251,13 @@ void QuickSearchField::placeDropdown()
             host->installEventFilter(this);
     }
     m_dropdown->adjustSize();
-    const QPoint below = mapTo(host, QPoint(0, height()));
-    const int x = std::clamp(below.x(), 0, std::max(0, host->width() - m_dropdown->width()));
-    m_dropdown->move(x, below.y() + 4);
+    // Hung from the field's trailing corner, 38 points below its top (never over a field made
+    // taller by a large desktop font): the panel, wider than the field, reaches back over the
+    // bar rather than past the window's edge.
+    const QPoint corner = mapTo(host, QPoint(width(), 0));
+    const int x = std::clamp(corner.x() - m_dropdown->width(), 0,
+        std::max(0, host->width() - m_dropdown->width()));
+    m_dropdown->move(x, corner.y() + std::max(kDropdownDrop, height() + 2));
     m_dropdown->raise();
 }
 

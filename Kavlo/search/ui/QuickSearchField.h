@@ -26,6 +26,8 @@ class QuickSearchField final : public QWidget
 public:
     static constexpr int kActiveWidth = 170;
     static constexpr int kIdleWidth = 58;
+    // How far below the field's top the folder drop-down hangs.
+    static constexpr int kDropdownDrop = 38;
 
     explicit QuickSearchField(CoreState &state, QWidget *parent = nullptr);
     ~QuickSearchField() override;
