@@ -57,10 +57,16 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
     EXPECT_EQ(field.advancedButton()->toolTip(), QStringLiteral("Búsqueda avanzada (Ctrl+Alt+F)"));
     EXPECT_EQ(field.clearButton()->toolTip(), QStringLiteral("Borrar la búsqueda (Esc)"));
 
+    // The width eases from one to the other: not there at once, there in the end.
+    const auto reaches = [&](int width) {
+        return QTest::qWaitFor([&] { return field.textField()->width() == width; }, 5000);
+    };
+
     // Each raise of the focus counter takes the focus.
     session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 30000));
-    EXPECT_EQ(field.textField()->width(), QuickSearchField::kActiveWidth);
+    EXPECT_LT(field.textField()->width(), QuickSearchField::kActiveWidth);
+    EXPECT_TRUE(reaches(QuickSearchField::kActiveWidth));
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
     EXPECT_TRUE(field.clearButton()->isHidden());
 
@@ -84,7 +90,8 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
     QTest::keyClick(field.textField(), Qt::Key_Escape);
     EXPECT_TRUE(session.state.search().searchText().isEmpty());
     EXPECT_FALSE(field.textField()->hasFocus());
-    EXPECT_EQ(field.textField()->width(), QuickSearchField::kIdleWidth);
+    EXPECT_GT(field.textField()->width(), QuickSearchField::kIdleWidth);
+    EXPECT_TRUE(reaches(QuickSearchField::kIdleWidth));
 }
 
 TEST(QuickSearchFieldTest, SubfolderToggleStaysWhileOnAndSwitchesTheSetting)
