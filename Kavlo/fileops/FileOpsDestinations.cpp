@@ -23,6 +23,9 @@
 namespace {
 
 constexpr qsizetype kMaxRecentDestinations = 8;
+// The name field of the new-subfolder question is narrower than that of the sidebar's folder
+// questions.
+constexpr int kNewSubfolderFieldWidth = 280;
 
 FileOpKind kindOf(bool move)
 {
@@ -100,5 +103,6 @@ void FileOpsState::transferToNewSubfolder(bool move, const std::optional<AppStat
             }
             self->noteWrittenFiles({ open });
             self->fileOps().transferPhotos(kindOf(move), targets, made);
-        });
+        },
+        kNewSubfolderFieldWidth);
 }

@@ -8,6 +8,7 @@
 #include "model/AppState_p.h"
 #include "model/KeyMonitor.h"
 #include "model/Prefs.h"
+#include "model/TextFocus.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/ThreadPriority.h"
 #include "platform/volumes/VolumeMonitor.h"
@@ -120,6 +121,7 @@ void AppState::openURLs(const QStringList &urls)
         return;
     }
     setActiveSheet(std::nullopt);
+    TextFocus::release();
     if (isFolder) {
         setPendingSelect(std::nullopt);
         goToFolder(path, false, false);

@@ -45,4 +45,16 @@ bool send(QKeySequence::StandardKey key)
     return true;
 }
 
+bool release()
+{
+    if (!isActive())
+        return false;
+    // The outermost widget of the focused one is its window, which takes no text. The core sees
+    // no widget class: the window's focus slot is called by name.
+    QObject *window = QGuiApplication::focusObject();
+    while (window->parent() && window->parent()->isWidgetType())
+        window = window->parent();
+    return QMetaObject::invokeMethod(window, "setFocus", Qt::DirectConnection) && !isActive();
+}
+
 } // namespace TextFocus

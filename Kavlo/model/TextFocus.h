@@ -14,5 +14,9 @@ bool isActive();
 // text object, which does what the key means to it. Returns false, doing nothing, when no text
 // object has the focus.
 bool send(QKeySequence::StandardKey key);
+// Takes the keyboard away from the focused text object: the window it belongs to holds the
+// focus instead, so that keys reach the key handler again. Does nothing, returning false, when
+// no text object has the focus.
+bool release();
 
 } // namespace TextFocus

@@ -44,10 +44,10 @@ void FolderDialogs::askTrash(const TrashQuestion &question, const TrashAnswer &a
 
 void askForFolderName(const QString &title, const QString &informativeText,
     const QString &initialText, const QString &confirmTitle,
-    const std::function<void(const std::optional<QString> &name)> &reply)
+    const std::function<void(const std::optional<QString> &name)> &reply, int fieldWidth)
 {
     FolderDialogs::askName(
-        FolderDialogs::NameQuestion { title, informativeText, initialText, confirmTitle },
+        FolderDialogs::NameQuestion { title, informativeText, initialText, confirmTitle, fieldWidth },
         [reply](const std::optional<QString> &typed) {
             if (!typed) {
                 reply(std::nullopt);

@@ -19,6 +19,8 @@ public:
         QString initialText;
         // The title of the confirming button; the other one is "Cancelar".
         QString confirmTitle;
+        // The width of the name field, in points (24 high).
+        int fieldWidth = 320;
     };
 
     struct TrashQuestion
@@ -44,4 +46,4 @@ public:
 // cleaned name; nothing when the user cancelled or nothing is left of the name.
 void askForFolderName(const QString &title, const QString &informativeText,
     const QString &initialText, const QString &confirmTitle,
-    const std::function<void(const std::optional<QString> &name)> &reply);
+    const std::function<void(const std::optional<QString> &name)> &reply, int fieldWidth = 320);

@@ -107,6 +107,7 @@ std::optional<QUrl> mapLink(double latitude, double longitude)
         return std::nullopt;
     const QString lat = shortestDecimal(latitude);
     const QString lon = shortestDecimal(longitude);
+    // OpenStreetMap's page takes a marker and a view, not a label: the photo's name is not sent.
     QUrl url(QStringLiteral("https://www.openstreetmap.org/"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("mlat"), lat);

@@ -12,9 +12,12 @@
 #include "model/OpProgress.h"
 #include "model/Toast.h"
 #include "navigation/FolderDialogs.h"
+#include "navigation/ui/FolderPrompts.h"
 #include "platform/prefs/Preferences.h"
 
+#include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,16 @@ TEST_F(Destinations, ThePanelAndTheNewSubfolder)
         QStringLiteral("Se creará dentro de «Boda» y se moverán 1 imagen."));
     EXPECT_EQ(questions.first().initialText, QStringLiteral("Selección"));
     EXPECT_EQ(questions.first().confirmTitle, QStringLiteral("Crear y mover"));
+    {
+        // The question as the window asks it: its name field is 280 points wide.
+        QWidget window;
+        QDialog *dialog = FolderPrompts::askName(questions.first(), [](const auto &) {}, &window);
+        auto *field = dialog->findChild<QLineEdit *>();
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->size(), QSize(280, 24));
+        EXPECT_EQ(field->text(), QStringLiteral("Selección"));
+        dialog->reject();
+    }
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/-Elegidas/A.JPG")));
     EXPECT_EQ(m_state->visible().size(), 1);
 

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace FileOpsTest;
 
 namespace {
@@ -253,6 +255,36 @@ TEST_F(RenameSheetTest, TheNameFieldTakesTheFocusInTheSimpleModeOnly)
             << "the sheet refuses repeated names instead of numbering them";
         m_dialog.reset();
     }
+}
+
+// The name field stands on its own rounded box: outlined in the accent colour while it has the
+// keyboard and in a faint white line otherwise, its corners rounded off.
+TEST_F(RenameSheetTest, TheNameFieldBoxShowsWhenItHasTheKeyboard)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    QWidget *box = m_sheet->nameField()->parentWidget();
+    ASSERT_TRUE(box);
+    const auto edge = [box] {
+        const QImage image = box->grab().toImage();
+        return QColor(image.pixel(0, image.height() / 2));
+    };
+    const auto corner = [box] { return QColor(box->grab().toImage().pixel(0, 0)); };
+
+    m_sheet->nameField()->setFocus();
+    ASSERT_TRUE(waitUntil([this] { return m_sheet->nameField()->hasFocus(); }));
+    const QColor focused = edge();
+    EXPECT_GT(focused.green() - focused.red(), 60) << focused.name().toStdString();
+    EXPECT_LT(corner().green() - corner().red(), 30) << "the corners are rounded";
+    EXPECT_EQ(box->height(), 36);
+    EXPECT_LE(box->width(), 420);
+
+    m_sheet->renameButton()->setFocus();
+    ASSERT_TRUE(waitUntil([this] { return !m_sheet->nameField()->hasFocus(); }));
+    const QColor unfocused = edge();
+    EXPECT_LT(std::abs(unfocused.green() - unfocused.red()), 12) << unfocused.name().toStdString();
 }
 
 TEST_F(RenameSheetTest, ARunThatStopsGoesBackToTheSameOptions)

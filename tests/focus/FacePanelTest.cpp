@@ -14,11 +14,13 @@
 #include "model/BackgroundTask.h"
 #include "platform/prefs/Preferences.h"
 
+#include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -105,6 +107,8 @@ protected:
         m_cache = std::make_unique<CloseupCache>([this](const QString &url, bool, int) {
             // Posted to the state, so that a call still queued when the test ends goes with it.
             QMetaObject::invokeMethod(m_state.get(), [this, url] { m_made.append(url); });
+            if (m_hold)
+                m_release.acquire();
             return m_lists.value(url, { face(72) });
         });
         AppState::PhotoList photos;
@@ -119,6 +123,7 @@ protected:
         // A close-up made ahead for the next photo may still run on the pool; its maker reads
         // this fixture.
         m_panel.reset();
+        release();
         BackgroundTask::userInitiated().waitForDone();
     }
 
@@ -130,6 +135,12 @@ protected:
             m_panel->show();
         }
         return *m_panel;
+    }
+    // Lets every held maker go on.
+    void release()
+    {
+        m_hold = false;
+        m_release.release(100);
     }
     bool waitShown(const QString &url)
     {
@@ -144,6 +155,9 @@ protected:
     std::unique_ptr<AppState> m_state;
     QHash<QString, QList<FaceCloseup>> m_lists;
     QStringList m_made;
+    // While set, the maker waits for release(): the panel stays in its loading state.
+    std::atomic<bool> m_hold { false };
+    QSemaphore m_release;
     std::unique_ptr<CloseupCache> m_cache;
     std::unique_ptr<FacePanel> m_panel;
 };
@@ -192,6 +206,21 @@ TEST_F(FacePanelView, LoadsTheCurrentPhotoThenPrefetchesTheNext)
     ASSERT_TRUE(waitShown(QStringLiteral("/f/c.jpg")));
     EXPECT_TRUE(m_cache->running().isEmpty());
     EXPECT_EQ(m_made.size(), 3);
+}
+
+TEST_F(FacePanelView, TheHeaderIndicatorTurnsWhileFacesAreSought)
+{
+    m_hold = true;
+    m_state->setCurrentIndex(0);
+    ASSERT_TRUE(panel().isLoading());
+    QWidget *busy = panel().busyIndicator();
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->isVisible());
+    const QImage first = busy->grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busy->grab().toImage() != first; }, 10000));
+    release();
+    ASSERT_TRUE(waitShown(QStringLiteral("/f/a.jpg")));
+    EXPECT_FALSE(busy->isVisible());
 }
 
 TEST_F(FacePanelView, ShowsOnlyTheListOfThePhotoStillCurrent)

@@ -27,8 +27,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -538,6 +540,59 @@ TEST_F(Culling, StartWithoutReopeningOpensNothing)
     state.start();
     QCoreApplication::processEvents();
     EXPECT_FALSE(state.folder());
+}
+
+// What the system hands over opens over a text field that had the keyboard: the field gives
+// it up, so that the culling keys reach the photos. A file opens its folder with the file to
+// select; while an operation runs the item is refused by name and the field keeps the keyboard.
+TEST_F(Culling, HandedOverItemsTakeTheKeyboardFromATextField)
+{
+    const QString dir = folder(QStringLiteral("dado"), {QStringLiteral("a.jpg")});
+    struct Case
+    {
+        const char *name;
+        QString item;
+        bool running;
+        std::optional<QString> opened;
+        std::optional<QString> pending;
+        bool fieldKeepsFocus;
+    };
+    const QList<Case> cases{
+        {"folder", dir, false, dir, std::nullopt, false},
+        {"file", dir + QStringLiteral("/a.jpg"), false, dir, dir + QStringLiteral("/a.jpg"), false},
+        {"operation running", dir, true, std::nullopt, std::nullopt, true},
+        {"missing", dir + QStringLiteral("/nada"), false, std::nullopt, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state(*m_prefs);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        layout->addWidget(field);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        ASSERT_FALSE(state.canAct());
+        if (c.running)
+            state.setProgress(OpProgress{QStringLiteral("Copiando"), 0, 1});
+
+        state.openURLs({c.item, m_dir.filePath(QStringLiteral("otra"))});
+
+        EXPECT_EQ(field->hasFocus(), c.fieldKeepsFocus);
+        EXPECT_EQ(state.folder(), c.opened);
+        EXPECT_EQ(state.pendingSelect(), c.pending);
+        if (c.running) {
+            ASSERT_TRUE(state.toast());
+            EXPECT_EQ(state.toast()->message,
+                      QStringLiteral("Termina la operación en curso y vuelve a soltar «dado»"));
+            state.setProgress(std::nullopt);
+        }
+        if (c.opened)
+            QSignalSpy(&state, &AppState::folderLoaded).wait(30000);
+    }
 }
 
 // ---- Compare --------------------------------------------------------------------------

@@ -57,10 +57,16 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
     EXPECT_EQ(field.advancedButton()->toolTip(), QStringLiteral("Búsqueda avanzada (Ctrl+Alt+F)"));
     EXPECT_EQ(field.clearButton()->toolTip(), QStringLiteral("Borrar la búsqueda (Esc)"));
 
+    // The width eases from one to the other: not there at once, there in the end.
+    const auto reaches = [&](int width) {
+        return QTest::qWaitFor([&] { return field.textField()->width() == width; }, 5000);
+    };
+
     // Each raise of the focus counter takes the focus.
     session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 30000));
-    EXPECT_EQ(field.textField()->width(), QuickSearchField::kActiveWidth);
+    EXPECT_LT(field.textField()->width(), QuickSearchField::kActiveWidth);
+    EXPECT_TRUE(reaches(QuickSearchField::kActiveWidth));
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
     EXPECT_TRUE(field.clearButton()->isHidden());
 
@@ -84,7 +90,8 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
     QTest::keyClick(field.textField(), Qt::Key_Escape);
     EXPECT_TRUE(session.state.search().searchText().isEmpty());
     EXPECT_FALSE(field.textField()->hasFocus());
-    EXPECT_EQ(field.textField()->width(), QuickSearchField::kIdleWidth);
+    EXPECT_GT(field.textField()->width(), QuickSearchField::kIdleWidth);
+    EXPECT_TRUE(reaches(QuickSearchField::kIdleWidth));
 }
 
 TEST(QuickSearchFieldTest, SubfolderToggleStaysWhileOnAndSwitchesTheSetting)
@@ -181,6 +188,37 @@ TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePoi
     EXPECT_TRUE(field.textField()->text().isEmpty());
     EXPECT_FALSE(field.showsDropdown());
     EXPECT_TRUE(hidden());
+}
+
+TEST(QuickSearchFieldTest, FoldersFoundHangFromTheFieldsTrailingCorner)
+{
+    FieldSession session;
+    session.window.resize(1200, 600);
+    QuickSearchField &field = *session.field;
+    field.move(700, 20);
+    FolderResultsDropdown *dropdown = field.dropdown();
+    const QString home = session.dir.mkdir("home");
+    session.dir.mkdir("home/Fotos boda");
+    FolderSearchCenter::shared().setPlaces(FolderSearchCenter::Places{home, {}});
+    session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 2000));
+    QTest::keyClicks(field.textField(), QStringLiteral("boda"));
+    ASSERT_TRUE(dropdown->isVisible());
+
+    // Right edges together, 38 points below the field's top; the panel reaches back to the left.
+    const QRect fieldRect(field.mapTo(&session.window, QPoint(0, 0)), field.size());
+    EXPECT_EQ(dropdown->x() + dropdown->width(), fieldRect.right() + 1);
+    EXPECT_EQ(dropdown->y(), fieldRect.top() + 38);
+    EXPECT_LT(dropdown->x(), fieldRect.left());
+
+    // The field near the window's left edge: the panel stays inside the window.
+    field.move(10, 20);
+    QTest::keyClick(field.textField(), Qt::Key_Backspace);
+    QTest::keyClicks(field.textField(), QStringLiteral("a"));
+    ASSERT_TRUE(dropdown->isVisible());
+    EXPECT_EQ(dropdown->x(), 0);
+    QTest::keyClick(field.textField(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FolderSearchCenter::shared().searching(); }, 30000));
 }
 
 } // namespace

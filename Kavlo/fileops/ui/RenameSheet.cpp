@@ -101,6 +101,51 @@ private:
     QColor m_outline;
 };
 
+// The simple mode's name field on its own rounded box: white at 6 %, outlined in the accent
+// colour while the field has the keyboard, in a faint white line otherwise.
+class NameFieldBox final : public QWidget
+{
+public:
+    NameFieldBox(QLineEdit *field, QWidget *parent)
+        : QWidget(parent)
+        , m_field(field)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(12, 0, 12, 0);
+        layout->addWidget(field);
+        field->setFrame(false);
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr qreal radius = 8;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.fillPath(path, SymbolDrawing::white(0.06));
+        const bool focused = m_field->hasFocus();
+        const qreal line = focused ? 1.5 : 1;
+        painter.setPen(QPen(focused ? accentColor() : SymbolDrawing::white(0.12), line));
+        const qreal inset = line / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+            radius - inset, radius - inset);
+    }
+
+private:
+    QLineEdit *m_field;
+};
+
 // A widget filled with one colour (the columns' backgrounds).
 class FilledWidget final : public QWidget
 {
@@ -463,12 +508,13 @@ QWidget *RenameSheet::makeOptionsColumn()
     m_nameField->setObjectName(QStringLiteral("renameNameField"));
     m_nameField->setPlaceholderText(QStringLiteral("Boda_Laura_y_Pablo"));
     m_nameField->setFont(SymbolDrawing::uiFont(15));
-    m_nameField->setFixedHeight(36);
-    m_nameField->setMaximumWidth(420);
-    m_nameField->setMinimumWidth(200);
     m_nameField->setText(m_model.simpleName());
     connect(m_nameField, &QLineEdit::textEdited, &m_model, &RenameSheetModel::setSimpleName);
-    simple->addWidget(optionRow(QStringLiteral("Nombre"), m_nameField, m_simpleOptions));
+    auto *nameBox = new NameFieldBox(m_nameField, m_simpleOptions);
+    nameBox->setFixedHeight(36);
+    nameBox->setMaximumWidth(420);
+    nameBox->setMinimumWidth(200);
+    simple->addWidget(optionRow(QStringLiteral("Nombre"), nameBox, m_simpleOptions));
 
     QList<SegmentedPicker::Choice> separators;
     for (qsizetype i = 0; i < RenameOptions::separators().size(); ++i)

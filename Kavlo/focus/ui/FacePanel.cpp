@@ -10,6 +10,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/vision/FaceDetector.h"
 #include "views/common/Accent.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
 
@@ -291,9 +292,8 @@ FacePanel::FacePanel(AppState &state, CloseupCache &cache, QWidget *parent)
     m_title->setObjectName(QStringLiteral("FacePanelTitle"));
     header->addWidget(m_title);
     header->addStretch(1);
-    m_busy = new QLabel(this);
-    m_busy->setPixmap(Symbol::pixmap(QStringLiteral("hourglass"), secondaryTextColor(), 11,
-                                     devicePixelRatioF()));
+    m_busy = new BusySpinner(11, this);
+    m_busy->setColor(secondaryTextColor());
     m_busy->hide();
     header->addWidget(m_busy);
     m_close = new QToolButton(this);
@@ -369,6 +369,11 @@ QString FacePanel::titleText() const
 QString FacePanel::messageText() const
 {
     return m_messageLabel->isVisibleTo(this) ? m_messageLabel->text() : QString();
+}
+
+QWidget *FacePanel::busyIndicator() const
+{
+    return m_busy;
 }
 
 QList<FaceCard *> FacePanel::cards() const

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppState;
+class BusySpinner;
 class CloseupCache;
 class Photo;
 class Preferences;
@@ -101,6 +102,8 @@ public:
     QList<FaceCard *> cards() const;
     FaceSummary *summary() const { return m_summary; }
     QToolButton *closeButton() const { return m_close; }
+    // The turning indicator in the header, shown while close-ups are being made.
+    QWidget *busyIndicator() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -124,7 +127,7 @@ private:
     QPointer<Photo> m_watched;
 
     QLabel *m_title = nullptr;
-    QLabel *m_busy = nullptr;
+    BusySpinner *m_busy = nullptr;
     QToolButton *m_close = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_summaryBox = nullptr;

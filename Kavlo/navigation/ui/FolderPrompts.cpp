@@ -51,7 +51,7 @@ QDialog *FolderPrompts::askName(const FolderDialogs::NameQuestion &question,
     layout->addWidget(title);
     layout->addWidget(plainLabel(question.informativeText, dialog));
     auto *field = new QLineEdit(question.initialText, dialog);
-    field->setFixedSize(320, 24);
+    field->setFixedSize(question.fieldWidth, 24);
     field->selectAll();
     layout->addWidget(field);
     auto *buttons = new QDialogButtonBox(dialog);

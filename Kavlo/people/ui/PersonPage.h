@@ -18,6 +18,6 @@ public:
     static QWidget *makeHeader(PeopleSheet &sheet, const Person &person);
     static QWidget *makeContent(PeopleSheet &sheet, const QUuid &person);
 
-    // "3 imágenes · 5 caras de muestra" (plural also for one).
+    // "3 imágenes · 5 caras de muestra"; one of either reads "1 imagen", "1 cara de muestra".
     static QString countsText(int images, int samples);
 };

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -99,6 +100,12 @@ QuickSearchField::QuickSearchField(CoreState &state, QWidget *parent)
         connect(&m_state.search(), signal, this, &QuickSearchField::refresh);
     }
     connect(&m_state, &CoreState::filterChanged, this, &QuickSearchField::refresh);
+
+    m_widen = new QVariantAnimation(this);
+    m_widen->setDuration(180);
+    m_widen->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_widen, &QVariantAnimation::valueChanged, m_text,
+        [this](const QVariant &width) { m_text->setFixedWidth(width.toInt()); });
 
     FolderSearchCenter &center = FolderSearchCenter::shared();
     m_dropdown = new FolderResultsDropdown(m_state.app(), center, this);
@@ -251,10 +258,33 @@ void QuickSearchField::placeDropdown()
             host->installEventFilter(this);
     }
     m_dropdown->adjustSize();
-    const QPoint below = mapTo(host, QPoint(0, height()));
-    const int x = std::clamp(below.x(), 0, std::max(0, host->width() - m_dropdown->width()));
-    m_dropdown->move(x, below.y() + 4);
+    // Hung from the field's trailing corner, 38 points below its top (never over a field made
+    // taller by a large desktop font): the panel, wider than the field, reaches back over the
+    // bar rather than past the window's edge.
+    const QPoint corner = mapTo(host, QPoint(width(), 0));
+    const int x = std::clamp(corner.x() - m_dropdown->width(), 0,
+        std::max(0, host->width() - m_dropdown->width()));
+    m_dropdown->move(x, corner.y() + std::max(kDropdownDrop, height() + 2));
     m_dropdown->raise();
+}
+
+void QuickSearchField::widenTo(int width)
+{
+    const bool running = m_widen->state() == QAbstractAnimation::Running;
+    if (running && m_widen->endValue().toInt() == width)
+        return;
+    m_widen->stop();
+    if (!isVisible()) {
+        m_text->setFixedWidth(width);
+        return;
+    }
+    // The width last set, which the layout may not have given the field yet.
+    const int from = m_text->maximumWidth();
+    if (from == width)
+        return;
+    m_widen->setStartValue(from);
+    m_widen->setEndValue(width);
+    m_widen->start();
 }
 
 void QuickSearchField::refresh()
@@ -265,7 +295,7 @@ void QuickSearchField::refresh()
     const bool on = m_state.search().searchSubfolders();
     const QColor symbolColor = active ? accentColor() : secondaryTextColor();
     m_symbol->setPixmap(Symbol::pixmap(QStringLiteral("magnifyingglass"), symbolColor, 14));
-    m_text->setFixedWidth(active ? kActiveWidth : kIdleWidth);
+    widenTo(active ? kActiveWidth : kIdleWidth);
     m_spinner->setVisible(m_state.search().searchRunning());
     m_clear->setVisible(!m_state.search().searchRunning() && !m_state.search().searchText().isEmpty());
     m_subfolders->setVisible(active || on);

@@ -11,11 +11,13 @@ class QLineEdit;
 class QProgressBar;
 class QPropertyAnimation;
 class QToolButton;
+class QVariantAnimation;
 
 // The search box of the top bar: every edit goes to the state's quick search, which filters the
 // open folder or searches its subfolders. Beside the text: a spinner while a search runs or the
 // clear button, the "Subcarpetas" toggle while the field is in use (or the toggle is on) and the
-// button of the advanced search. Narrow (58) until it is focused or holds text (170). The row
+// button of the advanced search. Narrow (58) until it is focused or holds text (170), the change
+// eased over 0.18 s. The row
 // stands on a capsule of its own, lighter while hovered or focused, ringed in the accent while
 // the text has the focus. Under it, over the window's content, the folders found for the text,
 // while the field is focused or the pointer is over them.
@@ -26,6 +28,8 @@ class QuickSearchField final : public QWidget
 public:
     static constexpr int kActiveWidth = 170;
     static constexpr int kIdleWidth = 58;
+    // How far below the field's top the folder drop-down hangs.
+    static constexpr int kDropdownDrop = 38;
 
     explicit QuickSearchField(CoreState &state, QWidget *parent = nullptr);
     ~QuickSearchField() override;
@@ -57,6 +61,8 @@ private:
     void refresh();
     void refreshDropdown();
     void placeDropdown();
+    // Takes the text field to `width`: eased over 0.18 s while the field is on screen.
+    void widenTo(int width);
 
     CoreState &m_state;
     QLabel *m_symbol = nullptr;
@@ -69,6 +75,7 @@ private:
     // Shown over the window, so owned by it; deleted with the field.
     QPointer<FolderResultsDropdown> m_dropdown;
     QPropertyAnimation *m_fade = nullptr;
+    QVariantAnimation *m_widen = nullptr;
     bool m_dropdownShown = false;
     bool m_hover = false;
 };
