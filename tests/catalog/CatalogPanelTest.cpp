@@ -11,6 +11,7 @@
 #include "platform/prefs/Preferences.h"
 
 #include "settings/ui/HelpButton.h"
+#include "settings/ui/SettingsHeader.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -179,9 +180,23 @@ TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
     EXPECT_LT(help.top(), 60);
     EXPECT_TRUE(inSheet.helpButton()->isVisible());
 
+    EXPECT_TRUE(inSheet.findChildren<SettingsHeader *>().isEmpty());
+
+    // The settings pane: the settings header alone, no help button and no "Cerrar".
     CatalogPanel pane(session.state, true);
     EXPECT_EQ(pane.helpButton(), nullptr);
     EXPECT_TRUE(pane.findChildren<HelpButton *>().isEmpty());
+    const QList<SettingsHeader *> headers = pane.findChildren<SettingsHeader *>();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.first()->title(), QStringLiteral("Catálogo de discos"));
+    EXPECT_EQ(headers.first()->symbol(), QStringLiteral("externaldrive.fill.badge.magnifyingglass"));
+    for (const QPushButton *button : pane.findChildren<QPushButton *>())
+        EXPECT_NE(button->text(), QStringLiteral("Cerrar"));
+    for (const QLabel *label : pane.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Catálogo de discos")) {
+            EXPECT_EQ(label, headers.first()->titleLabel());
+        }
+    }
 }
 
 TEST(CatalogPanel, ADiskWithoutIdentifierIsNotAddedAndThePanelSaysWhy)
