@@ -2,6 +2,7 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupSettings.h"
+#include "views/common/ElidedLabel.h"
 
 #include "support/TempDir.h"
 
@@ -172,4 +173,32 @@ TEST(BackupSettingsPane, ASavedCopyThatCannotBeShownSaysFirstThatItIsMade)
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Copia hecha: Mi copia.zip")))
         << lines.first().toStdString();
     EXPECT_EQ(lines.last(), failed);
+}
+
+// A long folder name stays on one line, shortened in its middle: both of its ends stay in sight
+// and the pane does not grow with it.
+TEST(BackupSettingsPane, ALongFolderNameIsShortenedInItsMiddle)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    QSignalSpy refilled(&pane, &BackupSettings::copiesRefilled);
+    const QString name = QStringLiteral("Inicio de las copias ") + QString(200, QLatin1Char('x'))
+        + QStringLiteral(" final de las copias");
+    preferences.setValue(QStringLiteral("backup.folder"), dir.mkdir(name));
+    pane.resize(520, 700);
+    pane.show();
+    ASSERT_TRUE(refilled.wait(10000));
+    const auto *folder = pane.findChild<ElidedLabel *>(QStringLiteral("folder"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), name);
+    EXPECT_FALSE(folder->wordWrap());
+    EXPECT_LT(folder->minimumSizeHint().width(), 100);
+    EXPECT_LE(pane.minimumSizeHint().width(), 700);
+    const QString shown = folder->shown();
+    EXPECT_NE(shown, name);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Inicio"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("copias"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
 }
