@@ -318,6 +318,13 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
     EXPECT_NE(plain->grab().toImage(), inKavlo->grab().toImage());
     delete plain;
     EXPECT_FALSE(inKavlo->isDefault());
+    // Short of room, the place and the camera GPS line shorten; the buttons keep their words.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (const char *text : {"Acercar", "Seleccionar en la tira", "Seleccionar en Kavlo"}) {
+        SCOPED_TRACE(text);
+        const QPushButton *b = button(QString::fromUtf8(text));
+        EXPECT_GE(b->width(), b->sizeHint().width());
+    }
     ASSERT_TRUE(button("Seleccionar en la tira"));
     button("Seleccionar en la tira")->click();
     EXPECT_EQ(sheet.stripSel, ids({1, 2}));

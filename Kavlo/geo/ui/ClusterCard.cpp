@@ -7,6 +7,7 @@
 #include "model/Photo.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
@@ -85,9 +86,10 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     font.setPixelSize(14);
     font.setWeight(QFont::DemiBold);
     m_title->setFont(font);
-    m_place = new QLabel(this);
+    // The place and the camera GPS line give way first when the header is short of room: they
+    // shorten, the buttons keep their words.
+    m_place = new ElidedLabel(this);
     m_place->setObjectName(QStringLiteral("clusterPlace"));
-    m_place->setTextFormat(Qt::PlainText);
     setTextColor(m_place, secondaryTextColor());
     // The camera GPS line: the lock, then the words, small and grey.
     m_lockedRow = new QWidget(this);
@@ -97,9 +99,8 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     auto *lock = new QLabel(m_lockedRow);
     lock->setObjectName(QStringLiteral("clusterLockSymbol"));
     lock->setPixmap(Symbol::pixmap(QStringLiteral("lock.fill"), secondaryTextColor(), 11, devicePixelRatioF()));
-    m_locked = new QLabel(m_lockedRow);
+    m_locked = new ElidedLabel(m_lockedRow);
     m_locked->setObjectName(QStringLiteral("clusterLocked"));
-    m_locked->setTextFormat(Qt::PlainText);
     QFont small = m_locked->font();
     small.setPixelSize(11);
     m_locked->setFont(small);
