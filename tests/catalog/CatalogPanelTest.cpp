@@ -12,6 +12,7 @@
 
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SettingsHeader.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -156,6 +157,38 @@ TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
     EXPECT_FALSE(panel.progressRow()->isVisibleTo(&panel));
     ASSERT_EQ(panel.list().size(), 1);
     EXPECT_EQ(panel.list().first().count, 1);
+}
+
+// The progress line stays on one line in the sheet's fixed width: a long volume name shortens it,
+// and "Detener" keeps its words.
+TEST(CatalogPanel, ALongProgressLineShortensInsteadOfPushingTheStopButtonOut)
+{
+    PanelSession session;
+    QDialog sheet;
+    CatalogPanel panel(session.state, false, &sheet);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QString name = QStringLiteral("Disco del estudio con un nombre muy largo ") + QString(80, QLatin1Char('x'));
+    session.state.catalog().setCatalogProgress(
+        CatalogProgress{name, QStringLiteral("Leyendo datos y miniaturas"), 3, 40});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(panel.progressRow()->isVisible());
+    EXPECT_EQ(panel.size(), QSize(760, 600));
+    const auto *line = qobject_cast<ElidedLabel *>(panel.progressLabel());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), CatalogPanel::progressText(session.state.catalog().catalogProgress().value()));
+    EXPECT_TRUE(line->shown().startsWith(QStringLiteral("Catalogando «Disco del estudio")))
+        << line->shown().toStdString();
+    EXPECT_TRUE(line->shown().endsWith(QStringLiteral("…"))) << line->shown().toStdString();
+    QPushButton *stop = nullptr;
+    for (QPushButton *button : panel.progressRow()->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Detener"))
+            stop = button;
+    }
+    ASSERT_NE(stop, nullptr);
+    EXPECT_GE(stop->width(), stop->sizeHint().width());
+    EXPECT_LE(stop->geometry().right(), panel.progressRow()->contentsRect().right());
+    session.state.catalog().setCatalogProgress(std::nullopt);
 }
 
 TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)

@@ -14,6 +14,7 @@
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SettingsHeader.h"
 #include "views/common/Accent.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
@@ -123,7 +124,8 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     m_progressBar->setFixedWidth(220);
     m_progressBar->setTextVisible(false);
     progress->addWidget(m_progressBar);
-    m_progressLabel = plainLabel(QString(), m_progressRow);
+    // One line: a long volume name shortens it rather than pushing "Detener" out of the row.
+    m_progressLabel = new ElidedLabel(m_progressRow);
     progress->addWidget(m_progressLabel);
     progress->addStretch(1);
     auto *stop = new QPushButton(QStringLiteral("Detener"), m_progressRow);
