@@ -11,6 +11,8 @@
 #include "platform/prefs/Preferences.h"
 
 #include "settings/ui/HelpButton.h"
+#include "settings/ui/SettingsHeader.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -157,6 +159,38 @@ TEST(CatalogPanel, ARunShowsItsProgressAndItsVolumeCannotBeRemoved)
     EXPECT_EQ(panel.list().first().count, 1);
 }
 
+// The progress line stays on one line in the sheet's fixed width: a long volume name shortens it,
+// and "Detener" keeps its words.
+TEST(CatalogPanel, ALongProgressLineShortensInsteadOfPushingTheStopButtonOut)
+{
+    PanelSession session;
+    QDialog sheet;
+    CatalogPanel panel(session.state, false, &sheet);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QString name = QStringLiteral("Disco del estudio con un nombre muy largo ") + QString(80, QLatin1Char('x'));
+    session.state.catalog().setCatalogProgress(
+        CatalogProgress{name, QStringLiteral("Leyendo datos y miniaturas"), 3, 40});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(panel.progressRow()->isVisible());
+    EXPECT_EQ(panel.size(), QSize(760, 600));
+    const auto *line = qobject_cast<ElidedLabel *>(panel.progressLabel());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), CatalogPanel::progressText(session.state.catalog().catalogProgress().value()));
+    EXPECT_TRUE(line->shown().startsWith(QStringLiteral("Catalogando «Disco del estudio")))
+        << line->shown().toStdString();
+    EXPECT_TRUE(line->shown().endsWith(QStringLiteral("…"))) << line->shown().toStdString();
+    QPushButton *stop = nullptr;
+    for (QPushButton *button : panel.progressRow()->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Detener"))
+            stop = button;
+    }
+    ASSERT_NE(stop, nullptr);
+    EXPECT_GE(stop->width(), stop->sizeHint().width());
+    EXPECT_LE(stop->geometry().right(), panel.progressRow()->contentsRect().right());
+    session.state.catalog().setCatalogProgress(std::nullopt);
+}
+
 TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
 {
     PanelSession session;
@@ -179,9 +213,23 @@ TEST(CatalogPanel, TheSheetHasAHelpButtonAndThePaneNone)
     EXPECT_LT(help.top(), 60);
     EXPECT_TRUE(inSheet.helpButton()->isVisible());
 
+    EXPECT_TRUE(inSheet.findChildren<SettingsHeader *>().isEmpty());
+
+    // The settings pane: the settings header alone, no help button and no "Cerrar".
     CatalogPanel pane(session.state, true);
     EXPECT_EQ(pane.helpButton(), nullptr);
     EXPECT_TRUE(pane.findChildren<HelpButton *>().isEmpty());
+    const QList<SettingsHeader *> headers = pane.findChildren<SettingsHeader *>();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.first()->title(), QStringLiteral("Catálogo de discos"));
+    EXPECT_EQ(headers.first()->symbol(), QStringLiteral("externaldrive.fill.badge.magnifyingglass"));
+    for (const QPushButton *button : pane.findChildren<QPushButton *>())
+        EXPECT_NE(button->text(), QStringLiteral("Cerrar"));
+    for (const QLabel *label : pane.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Catálogo de discos")) {
+            EXPECT_EQ(label, headers.first()->titleLabel());
+        }
+    }
 }
 
 TEST(CatalogPanel, ADiskWithoutIdentifierIsNotAddedAndThePanelSaysWhy)

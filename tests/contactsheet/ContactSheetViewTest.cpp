@@ -2,6 +2,7 @@
 
 #include "contactsheet/ContactSheetViewSupport.h"
 #include "model/ThumbField.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,36 @@ TEST(ContactSheetView, SummaryFollowsPhotosAndPaper)
     EXPECT_EQ(view->options().paper, ContactPaper::a3);
     EXPECT_EQ(labelText(view, "contactSummary"),
         QStringLiteral("100 imágenes · 3 páginas · 5 × 7 por página"));
+}
+
+// "Orientación" and "Fondo" are segmented controls: every choice in sight, one click to change.
+TEST(ContactSheetView, OrientationAndBackgroundAreSegmented)
+{
+    ContactOptions stored;
+    stored.background = ContactBackground::gray;
+    Sheet sheet(100, stored);
+    ContactSheetView *view = sheet.open();
+    auto *orientation = view->findChild<SegmentedPicker *>(QStringLiteral("contactOrientation"));
+    auto *background = view->findChild<SegmentedPicker *>(QStringLiteral("contactBackground"));
+    ASSERT_TRUE(orientation && background);
+    const QStringList orientations { QStringLiteral("Vertical"), QStringLiteral("Horizontal") };
+    const QStringList backgrounds { QStringLiteral("Blanco"), QStringLiteral("Gris"),
+        QStringLiteral("Negro") };
+    ASSERT_EQ(orientation->count(), orientations.size());
+    ASSERT_EQ(background->count(), backgrounds.size());
+    for (int i = 0; i < orientations.size(); ++i)
+        EXPECT_EQ(orientation->segment(i)->text(), orientations.at(i));
+    for (int i = 0; i < backgrounds.size(); ++i)
+        EXPECT_EQ(background->segment(i)->text(), backgrounds.at(i));
+    EXPECT_EQ(orientation->selected(), 0.0);
+    EXPECT_EQ(background->selected(), 1.0);
+
+    orientation->segment(1)->click();
+    EXPECT_TRUE(view->options().landscape);
+    EXPECT_EQ(orientation->selected(), 1.0);
+    background->segment(2)->click();
+    EXPECT_EQ(view->options().background, ContactBackground::black);
+    EXPECT_EQ(background->selected(), 2.0);
 }
 
 TEST(ContactSheetView, ScopeFollowsTheSelection)

@@ -8,6 +8,7 @@
 #include "geo/ui/GeoSheetView.h"
 #include "geo/ui/PhotoStrip.h"
 #include "geo/ui/StripThumb.h"
+#include "views/common/ControlColors.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTcpServer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -71,6 +73,37 @@ TEST(StripThumb, OfflineCellsAreFadedAndTheDragBadgeCounts)
     const QImage three = StripThumb::dragBadge(&red, 3).toImage();
     EXPECT_EQ(one.pixelColor(one.width() - 10, 14).alpha(), 0);
     EXPECT_GT(three.pixelColor(three.width() - 14, 14).alpha(), 0);
+}
+
+// The route's clock sits on an orange circle 28 points across (an 18-point frame padded by 5)
+// at the top trailing corner of the picture.
+TEST(StripThumb, TheRouteClockSitsOnAnOrangeCircleTwentyEightAcross)
+{
+    QImage canvas(StripThumb::kCell, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    StripThumb::Cell cell;
+    cell.planned = true;
+    cell.name = QStringLiteral("a.jpg");
+    StripThumb::paint(painter, {0, 0}, cell, nullptr);
+    painter.end();
+    int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
+    for (int y = 0; y < StripThumb::kThumb.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const QColor c = canvas.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 110 && c.green() < 190 && c.blue() < 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0);
+    EXPECT_NEAR(right - left + 1, 28, 1);
+    EXPECT_NEAR(bottom - top + 1, 28, 1);
+    EXPECT_NEAR(right, StripThumb::kThumb.width() - 1, 1);
+    EXPECT_NEAR(top, 0, 1);
 }
 
 // The name and time under a cell are written in the painter's text font whatever badge the
@@ -262,6 +295,36 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
         }
         return static_cast<QPushButton *>(nullptr);
     };
+    // The place line and the camera GPS line are grey; the lock shows only with camera GPS.
+    const auto child = [&](const char *name) {
+        return m_view->card()->findChild<QLabel *>(QString::fromLatin1(name));
+    };
+    ASSERT_TRUE(child("clusterPlace") && child("clusterLocked") && child("clusterLockSymbol"));
+    EXPECT_EQ(child("clusterPlace")->palette().color(QPalette::WindowText), secondaryTextColor());
+    EXPECT_FALSE(child("clusterLockSymbol")->isVisible());
+    PhotoMeta camera = locatedMeta(43.0, -8.0);
+    camera.cameraGPS = true;
+    m_photos[2]->setMeta(camera);
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    EXPECT_TRUE(child("clusterLockSymbol")->isVisible());
+    EXPECT_FALSE(child("clusterLockSymbol")->pixmap().isNull());
+    EXPECT_EQ(child("clusterLocked")->text(), "1 con GPS de la cámara");
+    EXPECT_EQ(child("clusterLocked")->palette().color(QPalette::WindowText), secondaryTextColor());
+    // "Seleccionar en Kavlo" is the card's prominent button: drawn unlike a plain one of its size.
+    QPushButton *inKavlo = button("Seleccionar en Kavlo");
+    ASSERT_TRUE(inKavlo);
+    auto *plain = new QPushButton(inKavlo->text(), m_view->card());
+    plain->resize(inKavlo->size());
+    EXPECT_NE(plain->grab().toImage(), inKavlo->grab().toImage());
+    delete plain;
+    EXPECT_FALSE(inKavlo->isDefault());
+    // Short of room, the place and the camera GPS line shorten; the buttons keep their words.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (const char *text : {"Acercar", "Seleccionar en la tira", "Seleccionar en Kavlo"}) {
+        SCOPED_TRACE(text);
+        const QPushButton *b = button(QString::fromUtf8(text));
+        EXPECT_GE(b->width(), b->sizeHint().width());
+    }
     ASSERT_TRUE(button("Seleccionar en la tira"));
     button("Seleccionar en la tira")->click();
     EXPECT_EQ(sheet.stripSel, ids({1, 2}));

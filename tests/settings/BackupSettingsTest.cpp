@@ -2,6 +2,8 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupSettings.h"
+#include "settings/ui/SettingsHeader.h"
+#include "views/common/ElidedLabel.h"
 
 #include "support/TempDir.h"
 
@@ -9,6 +11,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -172,4 +175,61 @@ TEST(BackupSettingsPane, ASavedCopyThatCannotBeShownSaysFirstThatItIsMade)
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Copia hecha: Mi copia.zip")))
         << lines.first().toStdString();
     EXPECT_EQ(lines.last(), failed);
+}
+
+// A long folder name stays on one line, shortened in its middle: both of its ends stay in sight
+// and the pane does not grow with it.
+TEST(BackupSettingsPane, ALongFolderNameIsShortenedInItsMiddle)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    QSignalSpy refilled(&pane, &BackupSettings::copiesRefilled);
+    const QString name = QStringLiteral("Inicio de las copias ") + QString(200, QLatin1Char('x'))
+        + QStringLiteral(" final de las copias");
+    preferences.setValue(QStringLiteral("backup.folder"), dir.mkdir(name));
+    pane.resize(520, 700);
+    pane.show();
+    ASSERT_TRUE(refilled.wait(10000));
+    const auto *folder = pane.findChild<ElidedLabel *>(QStringLiteral("folder"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), name);
+    EXPECT_FALSE(folder->wordWrap());
+    EXPECT_LT(folder->minimumSizeHint().width(), 100);
+    EXPECT_LE(pane.minimumSizeHint().width(), 700);
+    const QString shown = folder->shown();
+    EXPECT_NE(shown, name);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Inicio"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("copias"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+}
+
+// The explanatory rows' titles are 13 pixels, semibold: smaller than the titles of the sections
+// that hold them (16).
+TEST(BackupSettingsPane, RowTitlesStandBelowTheirSectionTitles)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    const QStringList titles { QStringLiteral("Preferencias"), QStringLiteral("Plantillas"),
+        QStringLiteral("Servidores FTP"), QStringLiteral("Catálogo de discos"),
+        QStringLiteral("Personas"), QStringLiteral("No hace falta copiar"),
+        QStringLiteral("Antes de formatear o cambiar de ordenador"),
+        QStringLiteral("Al actualizar Kavlo no hace falta") };
+    QStringList seen;
+    for (const QLabel *label : pane.findChildren<QLabel *>()) {
+        if (!titles.contains(label->text()))
+            continue;
+        seen.append(label->text());
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_EQ(QFontInfo(label->font()).pixelSize(), 13);
+        EXPECT_EQ(label->font().weight(), QFont::DemiBold);
+    }
+    EXPECT_EQ(seen.size(), titles.size()) << seen.join(u',').toStdString();
+    const QList<SettingsHeader *> headers = pane.findChildren<SettingsHeader *>();
+    ASSERT_FALSE(headers.isEmpty());
+    for (const SettingsHeader *header : headers)
+        EXPECT_GT(QFontInfo(header->titleLabel()->font()).pixelSize(), 13);
 }

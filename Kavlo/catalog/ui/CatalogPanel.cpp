@@ -12,7 +12,9 @@
 #include "search/SearchState.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
+#include "settings/ui/SettingsHeader.h"
 #include "views/common/Accent.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
@@ -46,6 +48,13 @@ QString secondaryStyle()
     return QStringLiteral("color: rgba(255,255,255,140)");
 }
 
+// The caption font: a point smaller than the one given.
+QFont captionFont(QFont font)
+{
+    font.setPointSizeF(font.pointSizeF() - 1);
+    return font;
+}
+
 } // namespace
 
 CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWidget *parent)
@@ -61,31 +70,35 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     if (!embedded)
         setFixedSize(760, 600);
 
-    // 1. Header.
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(Symbol::pixmap(QStringLiteral("externaldrive.fill.badge.magnifyingglass"), accentColor(), 24,
-                                   devicePixelRatioF()));
-    header->addWidget(icon);
-    auto *title = new QLabel(QStringLiteral("Catálogo de discos"), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(embedded ? 15 : 17);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    header->addWidget(title);
-    header->addStretch(1);
-    if (!embedded) {
+    // 1. Header: the settings pane shows the settings header alone; the sheet its own row with
+    // the help button and "Cerrar".
+    const QString titleText = QStringLiteral("Catálogo de discos");
+    const QString symbol = QStringLiteral("externaldrive.fill.badge.magnifyingglass");
+    if (embedded) {
+        column->addWidget(new SettingsHeader(titleText, symbol, this));
+    } else {
+        auto *header = new QHBoxLayout;
+        header->setSpacing(12);
+        auto *icon = new QLabel(this);
+        icon->setPixmap(Symbol::pixmap(symbol, accentColor(), 24, devicePixelRatioF()));
+        header->addWidget(icon);
+        auto *title = new QLabel(titleText, this);
+        QFont titleFont = title->font();
+        titleFont.setPointSizeF(17);
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
+        header->addWidget(title);
+        header->addStretch(1);
         m_help = new HelpButton(QStringLiteral("catalogo"), QStringLiteral("Ayuda de esta ventana"), this);
         header->addWidget(m_help);
+        if (dialog) {
+            auto *close = new QPushButton(QStringLiteral("Cerrar"), this);
+            close->setShortcut(QKeySequence::Cancel);
+            connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+            header->addWidget(close);
+        }
+        column->addLayout(header);
     }
-    if (!embedded && dialog) {
-        auto *close = new QPushButton(QStringLiteral("Cerrar"), this);
-        close->setShortcut(QKeySequence::Cancel);
-        connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-        header->addWidget(close);
-    }
-    column->addLayout(header);
 
     // 2. Explanation.
     QLabel *explanation = plainLabel(
@@ -111,7 +124,8 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
     m_progressBar->setFixedWidth(220);
     m_progressBar->setTextVisible(false);
     progress->addWidget(m_progressBar);
-    m_progressLabel = plainLabel(QString(), m_progressRow);
+    // One line: a long volume name shortens it rather than pushing "Detener" out of the row.
+    m_progressLabel = new ElidedLabel(m_progressRow);
     progress->addWidget(m_progressLabel);
     progress->addStretch(1);
     auto *stop = new QPushButton(QStringLiteral("Detener"), m_progressRow);
@@ -165,9 +179,7 @@ CatalogPanel::CatalogPanel(CoreState &state, bool embedded, QDialog *dialog, QWi
         this);
     caption->setWordWrap(true);
     caption->setStyleSheet(secondaryStyle());
-    QFont captionFont = caption->font();
-    captionFont.setPointSizeF(captionFont.pointSizeF() - 1);
-    caption->setFont(captionFont);
+    caption->setFont(captionFont(caption->font()));
     column->addWidget(caption);
     // 8.
     column->addStretch(1);
@@ -307,17 +319,22 @@ void CatalogPanel::rebuild()
         layout->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *name = plainLabel(summary.name, row);
+        // The design's sizes are pixels in this panel, as in the settings window's headers.
+        QLabel *name = plainLabel(summary.name, row, 0, QFont::DemiBold);
         QFont nameFont = name->font();
-        nameFont.setWeight(QFont::DemiBold);
+        nameFont.setPixelSize(13);
         name->setFont(nameFont);
         texts->addWidget(name);
         QLabel *detail = plainLabel(rowDetailText(summary), row);
         detail->setStyleSheet(secondaryStyle());
+        detail->setFont(captionFont(detail->font()));
         texts->addWidget(detail);
         layout->addLayout(texts);
         layout->addStretch(1);
         QLabel *connected = plainLabel(mounted ? QStringLiteral("Conectado") : QStringLiteral("No conectado"), row);
+        QFont connectedFont = captionFont(connected->font());
+        connectedFont.setWeight(QFont::Medium);
+        connected->setFont(connectedFont);
         connected->setStyleSheet(mounted ? QStringLiteral("color: %1").arg(accentColor().name()) : secondaryStyle());
         layout->addWidget(connected);
         if (mounted) {

@@ -10,6 +10,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
 #include "views/common/PlainText.h"
+#include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 
 #include <QButtonGroup>
@@ -201,10 +202,12 @@ QWidget *ContactSheetView::pageSection()
         change([&](ContactOptions &o) { o.paper = ContactEnums::papers().value(index); });
     });
     form->addRow(plainLabel(QStringLiteral("Tamaño"), section), paper);
-    auto *orientation = new QComboBox(section);
-    orientation->addItems({ QStringLiteral("Vertical"), QStringLiteral("Horizontal") });
-    connect(orientation, &QComboBox::currentIndexChanged, this,
-        [this](int index) { change([&](ContactOptions &o) { o.landscape = index == 1; }); });
+    auto *orientation = new SegmentedPicker(
+        SegmentedPicker::indexed({ QStringLiteral("Vertical"), QStringLiteral("Horizontal") }),
+        section);
+    orientation->setObjectName(QStringLiteral("contactOrientation"));
+    connect(orientation, &SegmentedPicker::chosen, this,
+        [this](double index) { change([&](ContactOptions &o) { o.landscape = index == 1; }); });
     form->addRow(plainLabel(QStringLiteral("Orientación"), section), orientation);
     auto *marginLabel = new QLabel(section);
     marginLabel->setObjectName(QStringLiteral("contactMarginLabel"));
@@ -215,20 +218,23 @@ QWidget *ContactSheetView::pageSection()
     connect(margin, &QDoubleSpinBox::valueChanged, this,
         [this](double value) { change([&](ContactOptions &o) { o.marginMM = value; }); });
     form->addRow(marginLabel, margin);
-    auto *background = new QComboBox(section);
-    background->addItems(
-        { QStringLiteral("Blanco"), QStringLiteral("Gris"), QStringLiteral("Negro") });
-    connect(background, &QComboBox::currentIndexChanged, this, [this](int index) {
-        change([&](ContactOptions &o) { o.background = ContactEnums::backgrounds().value(index); });
+    auto *background = new SegmentedPicker(SegmentedPicker::indexed({ QStringLiteral("Blanco"),
+                                                QStringLiteral("Gris"), QStringLiteral("Negro") }),
+        section);
+    background->setObjectName(QStringLiteral("contactBackground"));
+    connect(background, &SegmentedPicker::chosen, this, [this](double index) {
+        change([&](ContactOptions &o) {
+            o.background = ContactEnums::backgrounds().value(qsizetype(index));
+        });
     });
     form->addRow(plainLabel(QStringLiteral("Fondo"), section), background);
     m_syncs.append([this, paper, orientation, marginLabel, margin, background] {
         paper->setCurrentIndex(int(ContactEnums::papers().indexOf(m_o.paper)));
-        orientation->setCurrentIndex(m_o.landscape ? 1 : 0);
+        orientation->setValue(m_o.landscape ? 1 : 0);
         marginLabel->setText(
             QStringLiteral("Márgenes: ") + whole(m_o.marginMM) + QStringLiteral(" mm"));
         margin->setValue(m_o.marginMM);
-        background->setCurrentIndex(int(ContactEnums::backgrounds().indexOf(m_o.background)));
+        background->setValue(double(ContactEnums::backgrounds().indexOf(m_o.background)));
     });
     return section;
 }

@@ -5,6 +5,10 @@
 #include "geo/ui/GeoThumbs.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
+#include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
+#include "views/common/ElidedLabel.h"
+#include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -82,17 +86,35 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     font.setPixelSize(14);
     font.setWeight(QFont::DemiBold);
     m_title->setFont(font);
-    m_place = new QLabel(this);
-    m_place->setTextFormat(Qt::PlainText);
-    m_locked = new QLabel(this);
-    m_locked->setTextFormat(Qt::PlainText);
+    // The place and the camera GPS line give way first when the header is short of room: they
+    // shorten, the buttons keep their words.
+    m_place = new ElidedLabel(this);
+    m_place->setObjectName(QStringLiteral("clusterPlace"));
+    setTextColor(m_place, secondaryTextColor());
+    // The camera GPS line: the lock, then the words, small and grey.
+    m_lockedRow = new QWidget(this);
+    auto *lockedLayout = new QHBoxLayout(m_lockedRow);
+    lockedLayout->setContentsMargins(0, 0, 0, 0);
+    lockedLayout->setSpacing(3);
+    auto *lock = new QLabel(m_lockedRow);
+    lock->setObjectName(QStringLiteral("clusterLockSymbol"));
+    lock->setPixmap(Symbol::pixmap(QStringLiteral("lock.fill"), secondaryTextColor(), 11, devicePixelRatioF()));
+    m_locked = new ElidedLabel(m_lockedRow);
+    m_locked->setObjectName(QStringLiteral("clusterLocked"));
+    QFont small = m_locked->font();
+    small.setPixelSize(11);
+    m_locked->setFont(small);
+    setTextColor(m_locked, secondaryTextColor());
+    lockedLayout->addWidget(lock);
+    lockedLayout->addWidget(m_locked);
     header->addWidget(m_title);
     header->addWidget(m_place);
-    header->addWidget(m_locked);
+    header->addWidget(m_lockedRow);
     header->addStretch(1);
     auto *zoom = new QPushButton(QStringLiteral("Acercar"), this);
     auto *inStrip = new QPushButton(QStringLiteral("Seleccionar en la tira"), this);
     auto *inKavlo = new QPushButton(QStringLiteral("Seleccionar en Kavlo"), this);
+    DialogButtons::prominent(*inKavlo);
     auto *close = new QToolButton(this);
     close->setIcon(Symbol::icon(QStringLiteral("xmark"), QColor(200, 200, 200), 14));
     close->setAutoRaise(true);
@@ -172,7 +194,7 @@ void ClusterCard::refresh()
     qsizetype locked = 0;
     for (const auto &photo : photos)
         locked += GeoSheet::isLocked(*photo);
-    m_locked->setVisible(locked > 0);
+    m_lockedRow->setVisible(locked > 0);
     m_locked->setText(lockedText(locked, photos.size()));
     const auto centre = center(photos);
     const QString key = centre ? lookupKey(*centre) : QString();

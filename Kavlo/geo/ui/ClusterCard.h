@@ -45,6 +45,7 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_place = nullptr;
     QLabel *m_locked = nullptr;
+    QWidget *m_lockedRow = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_row = nullptr;
     QString m_key;

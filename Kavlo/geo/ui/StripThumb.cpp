@@ -122,11 +122,12 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
     if (kind != Badge::none) {
         const QRectF at = badgeRect(origin);
         if (kind == Badge::planned) {
-            const QRectF circle(at.center() - QPointF(11, 11), QSizeF(22, 22));
+            // An 18-point frame with 5 points all round: a circle 28 across, the clock 10 points.
+            const QRectF circle(at.center() - QPointF(14, 14), QSizeF(28, 28));
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(255, 149, 0));
             painter.drawEllipse(circle);
-            painter.setFont(Symbol::font(12));
+            painter.setFont(Symbol::font(10));
             painter.setPen(Qt::white);
             painter.drawText(circle, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
         } else {

@@ -9,6 +9,7 @@
 #include "settings/ui/FormRows.h"
 #include "settings/ui/SSection.h"
 #include "settings/ui/SettingsHeader.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
@@ -61,8 +62,10 @@ QWidget *backupRow(const QString &icon, const QString &title, const QString &tex
     column->setSpacing(2);
     auto *titleLabel = new QLabel(title, row);
     titleLabel->setTextFormat(Qt::PlainText);
+    // The design's sizes are pixels in the settings window, as its headers' are: at 13 points
+    // a row's title would stand larger than the title of its section.
     QFont bold = titleLabel->font();
-    bold.setPointSize(13);
+    bold.setPixelSize(13);
     bold.setWeight(QFont::DemiBold);
     titleLabel->setFont(bold);
     column->addWidget(titleLabel);
@@ -145,9 +148,9 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     auto *whereLayout = new QHBoxLayout(where);
     whereLayout->setContentsMargins(0, 0, 0, 0);
     whereLayout->setSpacing(8);
-    m_folder = new QLabel(where);
+    // One line, shortened in its middle so that both ends of a long folder name stay in sight.
+    m_folder = new ElidedLabel(where, ElidedText::inMiddle);
     m_folder->setObjectName(QStringLiteral("folder"));
-    m_folder->setTextFormat(Qt::PlainText);
     whereLayout->addWidget(m_folder, 1);
     auto *change = new QPushButton(QStringLiteral("Cambiar…"), where);
     whereLayout->addWidget(change);
@@ -176,6 +179,9 @@ BackupSettings::BackupSettings(BackupCenter &center, Preferences &preferences, Q
     m_message = wrappedLabel(QString(), automatic);
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setForegroundRole(QPalette::PlaceholderText);
+    QFont caption = m_message->font();
+    caption.setPointSizeF(caption.pointSizeF() - 1);
+    m_message->setFont(caption);
     autoLayout->addWidget(m_message);
     autoLayout->addWidget(new Hint(
         QStringLiteral(
