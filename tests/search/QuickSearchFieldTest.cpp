@@ -122,18 +122,19 @@ TEST(QuickSearchFieldTest, SubfolderToggleStaysWhileOnAndSwitchesTheSetting)
     EXPECT_EQ(session.state.activeSheet(), SheetKind::advancedSearch);
 }
 
-TEST(QuickSearchFieldTest, SubfolderToggleComesInWhenTheFieldIsTakenUp)
+TEST(QuickSearchFieldTest, SubfolderToggleComesInWithAScaleAndAFade)
 {
     FieldSession session;
     QuickSearchField &field = *session.field;
     ASSERT_TRUE(field.subfolderToggle()->isHidden());
     EXPECT_EQ(field.subfolderToggleMotion()->presence(), 0.0);
-    session.state.search().setSearchFocusTick(session.state.search().searchFocusTick() + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field.textField()->hasFocus(); }, 30000));
-    // In its place at once, drawn in over the eased time.
+    // Turned on with the field at rest: in its place at once, drawn in over the eased time.
+    session.state.search().setSearchSubfolders(true);
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
-    EXPECT_LT(field.subfolderToggleMotion()->presence(), 1.0);
+    EXPECT_TRUE(field.subfolderToggleMotion()->isMoving());
+    EXPECT_EQ(field.subfolderToggleMotion()->presence(), 0.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return field.subfolderToggleMotion()->presence() == 1.0; }, 5000));
+    EXPECT_FALSE(field.subfolderToggleMotion()->isMoving());
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
 }
 
