@@ -39,14 +39,26 @@ std::optional<Marks> readPhotoMarks(const Input &input, bool usesXMP, FolderName
             return std::nullopt;
         return marksFromXMP(*values);
     };
+    const auto fromAttributes = [&input]() -> std::optional<Marks> {
+        for (const QString &file : input.files) {
+            if (std::optional<Marks> marks = MarksStore::readXattrWithLegacy(file))
+                return marks;
+        }
+        return std::nullopt;
+    };
+    // With marks kept in sidecars the sidecar is read before the attribute, for a load and for
+    // a file that arrives in the open folder alike: Kavlo writes both together, so they differ
+    // only when another program edited the sidecar, and that edit is the newer one. A sidecar
+    // carries no crop, which lives only in the attribute, so the attribute's crop is kept.
     if (usesXMP && input.hasXMP) {
-        if (std::optional<Marks> marks = fromSidecar())
+        if (std::optional<Marks> marks = fromSidecar()) {
+            if (const std::optional<Marks> stored = fromAttributes())
+                marks->k = stored->k;
             return marks;
+        }
     }
-    for (const QString &file : input.files) {
-        if (std::optional<Marks> marks = MarksStore::readXattrWithLegacy(file))
-            return marks;
-    }
+    if (std::optional<Marks> marks = fromAttributes())
+        return marks;
     if (input.hasXMP)
         return fromSidecar();
     return std::nullopt;

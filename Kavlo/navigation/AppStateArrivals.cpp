@@ -168,7 +168,8 @@ void AppState::addArrivals(
                 continue;
             list[index] = fresh;
             // The completed photo takes the place of the one it replaces: selected, compared
-            // and current as that one was.
+            // and current as that one was, so that a JPEG landing beside the RAW being looked at
+            // never moves the view to another photo.
             if (selection.remove(old->id()))
                 selection.insert(fresh->id());
             if (const qsizetype pane = compared.indexOf(old->id()); pane >= 0)
@@ -273,9 +274,11 @@ void AppState::addArrivals(
             if (added.isEmpty() && replacements.isEmpty())
                 return end();
 
-            // New photos take their stored marks as a load gives them (the folder's marks file
-            // read first when the load had no photo to read it for); replacements keep the marks
-            // of the photos they replace.
+            // New photos take their stored marks as a load gives them, in the same order of
+            // sources (in sidecar storage the sidecar before the attribute), so that opening the
+            // folder again shows the marks a photo arrived with; the folder's marks file is read
+            // first when the load had no photo to read it for. Replacements keep the marks of
+            // the photos they replace.
             const auto marked = [this, added, replacements, end, stillShown, publish] {
                 PhotoList fresh = added;
                 for (const Replacement &replacement : replacements)

@@ -10,6 +10,7 @@
 #include "marks/MarksFile.h"
 #include "marks/MarksStore.h"
 #include "marks/XMPStore.h"
+#include "model/CropSpec.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
@@ -130,6 +131,55 @@ TEST_F(Arrivals, StoredMarksInTheOrderOfTheStorageMode)
         for (const std::shared_ptr<Photo> &photo : m_state->photos()) {
             SCOPED_TRACE(photo->name().toStdString());
             EXPECT_EQ(int(photo->colorClass()), arrived.value(photo->name(), -1));
+        }
+    }
+}
+
+TEST_F(Arrivals, ACropInTheAttributeStaysWhenTheSidecarGivesTheOtherMarks)
+{
+    // The file's attribute holds a colour and a crop; its sidecar, edited by another program,
+    // another colour and a rating. A sidecar holds no crop.
+    struct Case
+    {
+        const char *mode;
+        int colour;
+        int rating;
+    };
+    const QList<Case> cases {
+        { "folderFile", 2, 0 },
+        { "xmp", 3, 4 },
+    };
+    const CropSpec crop { 0.1, 0.2, 0.5, 0.6, 1.5 };
+    for (const Case &c : cases) {
+        const QString mode = QString::fromLatin1(c.mode);
+        SCOPED_TRACE(c.mode);
+        const WatchTest::Storage storage(mode);
+        const QString folder = m_dir.mkdir(mode);
+        ASSERT_TRUE(open(folder));
+        XMPMarkValues values;
+        values.colorClass = 3;
+        values.rating = 4;
+        ASSERT_EQ(XMPStore::shared().writeMarks(values, folder + QStringLiteral("/IMG_1.xmp")).status,
+            XMPStore::WriteResult::Status::written);
+        const QString path = jpeg(mode + QStringLiteral("/IMG_1.JPG"));
+        Marks stored = colour(2);
+        stored.k = crop;
+        ASSERT_EQ(ExtendedAttributes::set(path, MarksStore::attributeName(),
+                      *stored.encodeAttribute()),
+            ExtendedAttributes::Status::Ok);
+        ASSERT_TRUE(arrive());
+        // As it arrives, and as a load of the folder gives it afterwards.
+        for (const char *when : { "arrived", "loaded" }) {
+            SCOPED_TRACE(when);
+            const std::shared_ptr<Photo> photo = named(QStringLiteral("IMG_1.JPG"));
+            ASSERT_TRUE(photo);
+            EXPECT_EQ(int(photo->colorClass()), c.colour);
+            EXPECT_EQ(photo->rating(), c.rating);
+            ASSERT_TRUE(photo->crop());
+            EXPECT_EQ(photo->crop()->x, crop.x);
+            EXPECT_EQ(photo->crop()->w, crop.w);
+            EXPECT_EQ(photo->crop()->angle, crop.angle);
+            ASSERT_TRUE(open(folder));
         }
     }
 }

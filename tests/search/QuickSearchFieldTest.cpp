@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/ScaleFadeEffect.h"
 
 #include "support/TempDir.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,8 @@ struct FieldSession
         window.activateWindow();
         (void)QTest::qWaitForWindowActive(&window, 2000);
         field->textField()->clearFocus();
+        // The subfolder toggle that came with the focus the window gave the field has gone.
+        (void)QTest::qWaitFor([this] { return !field->subfolderToggleMotion()->isMoving(); }, 5000);
     }
 };
 
@@ -102,12 +106,89 @@ TEST(QuickSearchFieldTest, SubfolderToggleStaysWhileOnAndSwitchesTheSetting)
     EXPECT_FALSE(field.subfolderToggle()->isHidden());
     EXPECT_TRUE(field.subfolderToggle()->toolTip().startsWith(
         QStringLiteral("Busca también en todas las subcarpetas")));
+    // Its label is set smaller than the text typed (11 against 13), as the bar's other small labels.
+    field.subfolderToggle()->ensurePolished();
+    EXPECT_EQ(QFontInfo(field.subfolderToggle()->font()).pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(field.textField()->font()).pixelSize(), 13);
     field.subfolderToggle()->click();
     EXPECT_FALSE(session.state.search().searchSubfolders());
     EXPECT_EQ(session.preferences.boolValue("searchSubfolders"), false);
-    EXPECT_TRUE(field.subfolderToggle()->isHidden());
+    // It goes with a fade, keeping its place until it has faded away.
+    EXPECT_FALSE(field.subfolderToggleMotion()->isPresent());
+    EXPECT_FALSE(field.subfolderToggle()->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.subfolderToggle()->isHidden(); }, 5000));
+    EXPECT_EQ(field.subfolderToggleMotion()->presence(), 0.0);
     field.advancedButton()->click();
     EXPECT_EQ(session.state.activeSheet(), SheetKind::advancedSearch);
+}
+
+TEST(QuickSearchFieldTest, SubfolderToggleComesInWithAScaleAndAFade)
+{
+    FieldSession session;
+    QuickSearchField &field = *session.field;
+    ASSERT_TRUE(field.subfolderToggle()->isHidden());
+    EXPECT_EQ(field.subfolderToggleMotion()->presence(), 0.0);
+    // Turned on with the field at rest: in its place at once, drawn in over the eased time.
+    session.state.search().setSearchSubfolders(true);
+    EXPECT_FALSE(field.subfolderToggle()->isHidden());
+    EXPECT_TRUE(field.subfolderToggleMotion()->isMoving());
+    EXPECT_EQ(field.subfolderToggleMotion()->presence(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.subfolderToggleMotion()->presence() == 1.0; }, 5000));
+    EXPECT_FALSE(field.subfolderToggleMotion()->isMoving());
+    EXPECT_FALSE(field.subfolderToggle()->isHidden());
+}
+
+// What a widget under a ScaleFadeEffect looks like on the way: a white 100 x 40 block on black.
+TEST(ScaleFadeEffectTest, ScalesAboutTheCentreAndFades)
+{
+    struct Case
+    {
+        double presence;
+        int width;      // of what is drawn
+        int height;
+        int brightest;  // red of the brightest pixel
+    };
+    const Case cases[] = {
+        {1.0, 100, 40, 255},
+        {0.5, 95, 38, 128},  // scaled to 0.95, half faded
+        {0.0, 0, 0, 0},      // gone
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.presence);
+        QWidget back;
+        back.setFixedSize(200, 100);
+        back.setAutoFillBackground(true);
+        QPalette black = back.palette();
+        black.setColor(QPalette::Window, Qt::black);
+        back.setPalette(black);
+        auto *block = new QWidget(&back);
+        block->setGeometry(50, 30, 100, 40);
+        block->setAutoFillBackground(true);
+        QPalette white = block->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        block->setPalette(white);
+        auto *effect = new ScaleFadeEffect(*block);
+        effect->setPresence(c.presence);
+        const QImage image = back.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QRect drawn;
+        int brightest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int red = qRed(image.pixel(x, y));
+                brightest = std::max(brightest, red);
+                if (red > 32)
+                    drawn |= QRect(x, y, 1, 1);
+            }
+        }
+        EXPECT_NEAR(drawn.width(), c.width, 1);
+        EXPECT_NEAR(drawn.height(), c.height, 1);
+        EXPECT_NEAR(brightest, c.brightest, 8);
+        if (!drawn.isEmpty()) {
+            // About the block's centre.
+            EXPECT_NEAR(drawn.center().x(), 99.5, 1);
+            EXPECT_NEAR(drawn.center().y(), 49.5, 1);
+        }
+    }
 }
 
 TEST(QuickSearchFieldTest, FoldersFoundShowUnderTheFieldWhileItIsFocusedOrThePointerIsOverThem)

@@ -8,6 +8,7 @@
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ScaleFadeEffect.h"
 #include "views/common/Symbol.h"
 
 #include <QEvent>
@@ -76,6 +77,7 @@ QuickSearchField::QuickSearchField(CoreState &state, QWidget *parent)
     m_subfolders->setText(QStringLiteral("Subcarpetas"));
     m_subfolders->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_subfolders->setAutoRaise(true);
+    m_subfoldersMotion = new ScaleFadeEffect(*m_subfolders);
     row->addWidget(m_subfolders);
 
     m_separator = new QFrame(this);
@@ -298,7 +300,7 @@ void QuickSearchField::refresh()
     widenTo(active ? kActiveWidth : kIdleWidth);
     m_spinner->setVisible(m_state.search().searchRunning());
     m_clear->setVisible(!m_state.search().searchRunning() && !m_state.search().searchText().isEmpty());
-    m_subfolders->setVisible(active || on);
+    m_subfoldersMotion->setPresent(active || on);
     m_subfolders->setIcon(Symbol::icon(QStringLiteral("square.stack.3d.down.right"),
                                        on ? QColor(Qt::white) : secondaryTextColor(), 12));
     m_subfolders->setToolTip(
@@ -308,7 +310,7 @@ void QuickSearchField::refresh()
     const QColor fill = on ? withOpacity(accentColor(), 0.85) : withOpacity(Qt::white, 0.08);
     m_subfolders->setStyleSheet(
         QStringLiteral("QToolButton { border-radius: 9px; padding: 3px 7px; background: %1; "
-                       "color: %2; font-size: 11pt; font-weight: 500; }")
+                       "color: %2; font-size: 11px; font-weight: 500; }")
             .arg(fill.name(QColor::HexArgb),
                  (on ? QColor(Qt::white) : secondaryTextColor()).name(QColor::HexArgb)));
     m_advanced->setIcon(Symbol::icon(QStringLiteral("slider.horizontal.3"),

@@ -12,15 +12,16 @@ class QProgressBar;
 class QPropertyAnimation;
 class QToolButton;
 class QVariantAnimation;
+class ScaleFadeEffect;
 
 // The search box of the top bar: every edit goes to the state's quick search, which filters the
 // open folder or searches its subfolders. Beside the text: a spinner while a search runs or the
-// clear button, the "Subcarpetas" toggle while the field is in use (or the toggle is on) and the
-// button of the advanced search. Narrow (58) until it is focused or holds text (170), the change
-// eased over 0.18 s. The row
-// stands on a capsule of its own, lighter while hovered or focused, ringed in the accent while
-// the text has the focus. Under it, over the window's content, the folders found for the text,
-// while the field is focused or the pointer is over them.
+// clear button, the "Subcarpetas" toggle while the field is in use (or the toggle is on; it comes
+// and goes with a scale and a fade) and the button of the advanced search. Narrow (58) until it
+// is focused or holds text (170), the change eased over 0.18 s. The row stands on a capsule of
+// its own, lighter while hovered or focused, ringed in the accent while the text has the focus.
+// Under it, over the window's content, the folders found for the text, while the field is
+// focused or the pointer is over them.
 class QuickSearchField final : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
     QToolButton *clearButton() const { return m_clear; }
     QProgressBar *spinner() const { return m_spinner; }
     QToolButton *subfolderToggle() const { return m_subfolders; }
+    // How the toggle comes and goes.
+    ScaleFadeEffect *subfolderToggleMotion() const { return m_subfoldersMotion; }
     QToolButton *advancedButton() const { return m_advanced; }
     FolderResultsDropdown *dropdown() const;
     // Focused, or text typed.
@@ -70,6 +73,7 @@ private:
     QProgressBar *m_spinner = nullptr;
     QToolButton *m_clear = nullptr;
     QToolButton *m_subfolders = nullptr;
+    ScaleFadeEffect *m_subfoldersMotion = nullptr;
     QFrame *m_separator = nullptr;
     QToolButton *m_advanced = nullptr;
     // Shown over the window, so owned by it; deleted with the field.
