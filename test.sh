@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-test/, and runs every test.
+# Installs what is missing, builds everything optimised as run.sh builds Kavlo (RelWithDebInfo),
+# with AddressSanitizer and UndefinedBehaviorSanitizer, in build-test/, and runs every test.
+# The tests run on the code as it ships: a fault that only optimisation brings out fails them.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/deps.sh
+
+# What build-test/ is configured with. A tree configured otherwise (an older Debug one) is
+# configured again, which rebuilds what the change touches.
+settings=(CMAKE_BUILD_TYPE=RelWithDebInfo KAVLO_SANITIZE=ON)
+configure=0
 if [ ! -f build-test/build.ninja ]; then
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVLO_SANITIZE=ON >/dev/null
+    configure=1
+else
+    for setting in "${settings[@]}"; do
+        name=${setting%%=*}
+        if [ "$(sed -n "s/^$name:[A-Z]*=//p" build-test/CMakeCache.txt)" != "${setting#*=}" ]; then
+            configure=1
+        fi
+    done
+fi
+if [ $configure -eq 1 ]; then
+    cmake -S . -B build-test -G Ninja "${settings[@]/#/-D}" >/dev/null
 fi
 cmake --build build-test
 cd build-test

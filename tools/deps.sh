@@ -30,6 +30,7 @@ packages=(
     webp  # cwebp and webpinfo, beside the WebP writer
     curl python3  # FTP clients against the built-in server
     python3-pyftpdlib python3-openssl openssh-server  # FTP, FTPS and SFTP servers of the upload tests
+    vsftpd  # a widely deployed FTP and FTPS server, whose full-disk and TLS answers the upload tests meet
     dbus gnome-keyring libsecret-tools  # a Secret Service for the keychain tests
     opencv-data  # the cascade face finder the face tests compare with
     mate-backgrounds plasma-workspace-wallpapers opencv-doc lomiri-wallpapers-20.04  # photos without people (plants, landscapes, buildings, animals) the face finder must find no face in

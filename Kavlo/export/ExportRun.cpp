@@ -15,10 +15,12 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,33 @@ void removeEmptyFile(const QString &path)
     struct stat status {};
     if (::lstat(bytes.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
         ::unlink(bytes.constData());
+}
+
+// Writes a copy over the files it replaces: the copy goes whole to a hidden temporary beside
+// them first, so that a full disk or a failed write leaves the old files where they were; only
+// then do they go to the Trash, and the copy takes its name. A file that cannot go to the Trash
+// is replaced all the same.
+std::optional<QString> replaceWith(const QString &path, const QStringList &replaced,
+    const QByteArray &data)
+{
+    const QString temporary = FolderPath::parent(path) + QStringLiteral("/.kavlo-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    const AtomicFile::Result written = AtomicFile::write(temporary, data);
+    if (!written) {
+        const QString reason
+            = written.error > 0 ? systemErrorText(written.error) : written.message;
+        return reason + QStringLiteral("; el archivo anterior sigue en su sitio");
+    }
+    for (const QString &old : replaced)
+        Workspace::moveToTrash(old);
+    if (::rename(FileNames::encode(temporary).constData(), FileNames::encode(path).constData())
+        != 0) {
+        const int error = errno;
+        ::unlink(FileNames::encode(temporary).constData());
+        return systemErrorText(error);
+    }
+    AtomicFile::syncFolder(FolderPath::parent(path));
+    return std::nullopt;
 }
 
 // Everything one run's workers share.
@@ -136,9 +165,12 @@ std::optional<QString> exportJob(Run &run, qint64 index, const ExportRunner::Job
         run.results.addSkip();
         return std::nullopt;
     }
-    // A file that cannot go to the Trash is replaced by the write all the same.
-    for (const QString &replaced : reservation.replaced)
-        Workspace::moveToTrash(replaced);
+    if (!reservation.replaced.isEmpty()) {
+        if (std::optional<QString> failure = replaceWith(*reservation.path, reservation.replaced, *data))
+            return failure;
+        run.results.addWritten(*reservation.path, data->size(), index, job.dir);
+        return std::nullopt;
+    }
     const AtomicFile::Result written = AtomicFile::write(*reservation.path, *data);
     if (!written) {
         removeEmptyFile(*reservation.path);
@@ -300,13 +332,16 @@ void ExportRunner::finish(const Outcome &outcome, const Completion &completion)
     set(m_cancelled, outcome.cancelled, &ExportRunner::cancelledChanged);
     set(m_folders, outcome.results.dirs, &ExportRunner::foldersChanged);
     if (m_state) {
-        QStringList parents;
+        // The folders the copies went into, and those holding them: a folder the run made is
+        // new in its parent.
+        QStringList written;
         for (const QString &folder : outcome.results.dirs) {
-            const QString parent = FolderPath::parent(folder);
-            if (!parents.contains(parent))
-                parents.append(parent);
+            for (const QString &path : { folder, FolderPath::parent(folder) }) {
+                if (!written.contains(path))
+                    written.append(path);
+            }
         }
-        m_state->noteWrittenFiles(parents);
+        m_state->noteWrittenFiles(written);
     }
     set(m_phase, Phase::finished, &ExportRunner::phaseChanged);
     if (completion)

@@ -15,10 +15,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <QScopeGuard>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +51,9 @@ QString extensionOf(const QString &path)
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
+// The end of the line of a replacement that failed before the file it replaces was touched.
+const QString kOldStays = QStringLiteral("; el archivo anterior sigue en su sitio");
+
 // Why a job was not done.
 struct JobFailure
 {
@@ -54,6 +61,48 @@ struct JobFailure
     // The copy was abandoned at the cancel flag: nothing went wrong, there is nothing to tell.
     bool cancelled = false;
 };
+
+// Puts the job's file in place of `existing`, which goes to the Trash only once the new file is
+// whole beside it: under a hidden temporary name of the destination's folder (a hard link of the
+// source for a move within one file system, else a copy), held open so that no sweep of stale
+// temporary files takes it. A move removes its source last. Nothing on success.
+std::optional<JobFailure> replace(
+    const FileJob &job, const QString &existing, FileOpKind kind, const CancelFlag &cancel)
+{
+    const QString prepared = QFileInfo(job.dst).absolutePath() + QStringLiteral("/.kavlo-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".part");
+    const QByteArray preparedName = FileNames::encode(prepared);
+    const QByteArray source = FileNames::encode(job.src);
+    AtomicFile::Result written;
+    if (kind == FileOpKind::move && ::link(source.constData(), preparedName.constData()) == 0)
+        written.ok = true;
+    else
+        written = AtomicFile::copyNoReplace(
+            job.src, prepared, [&cancel] { return cancel.cancelled(); });
+    if (!written) {
+        return JobFailure { systemErrorText(written.error) + kOldStays,
+            written.error == ECANCELED && cancel.cancelled() };
+    }
+    auto removePrepared = qScopeGuard([&preparedName] { ::unlink(preparedName.constData()); });
+    const int held = ::open(preparedName.constData(), O_RDONLY | O_CLOEXEC);
+    if (held < 0)
+        return JobFailure { systemErrorText(errno) + kOldStays };
+    const auto release = qScopeGuard([held] { ::close(held); });
+    if (const std::optional<QString> error = Workspace::moveToTrash(existing)) {
+        return JobFailure { QStringLiteral("no se pudo mover el archivo anterior a la Papelera (")
+            + *error + QStringLiteral("); sigue en su sitio") };
+    }
+    const AtomicFile::Result placed = AtomicFile::renameNoReplace(prepared, job.dst);
+    if (!placed) {
+        return JobFailure { systemErrorText(placed.error)
+            + QStringLiteral("; el archivo anterior está en la Papelera") };
+    }
+    removePrepared.dismiss();
+    AtomicFile::syncFolder(QFileInfo(job.dst).absolutePath());
+    if (kind == FileOpKind::move && ::unlink(source.constData()) != 0)
+        return JobFailure { systemErrorText(errno) };
+    return std::nullopt;
+}
 
 // Copies or moves one job's file; nothing on success.
 std::optional<JobFailure> transfer(const FileJob &job, FileOpKind kind, const CancelFlag &cancel)
@@ -65,8 +114,7 @@ std::optional<JobFailure> transfer(const FileJob &job, FileOpKind kind, const Ca
             return JobFailure { QStringLiteral("es el mismo archivo; no se ha tocado") };
         if (!job.replace)
             return JobFailure { systemErrorText(EEXIST) };
-        if (const std::optional<QString> error = Workspace::moveToTrash(*existing))
-            return JobFailure { *error };
+        return replace(job, *existing, kind, cancel);
     }
     const AtomicFile::Result result = kind == FileOpKind::copy
         ? AtomicFile::copyNoReplace(job.src, job.dst, [&cancel] { return cancel.cancelled(); })

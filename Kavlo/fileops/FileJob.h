@@ -23,7 +23,8 @@ struct FileJob
     QString src;
     // The full destination path of a copy or a move, file name included.
     QString dst;
-    // A file at `dst` (in any letter case) goes to the Trash before the copy or move.
+    // A file at `dst` (in any letter case) is replaced: it goes to the Trash once the new file
+    // is written whole beside it, and stays when the new one cannot be.
     bool replace = false;
 
     friend bool operator==(const FileJob &, const FileJob &) = default;

@@ -54,7 +54,9 @@ QString readSpanishDescription(const QString &typeName)
             reader.skipCurrentElement();
             continue;
         }
-        const QStringView language = reader.attributes().value(QStringLiteral("xml:lang"));
+        // A copy: attributes() hands back a temporary list, and the view value() gives would
+        // point into it once the statement ends.
+        const QString language = reader.attributes().value(QStringLiteral("xml:lang")).toString();
         const QString text = reader.readElementText().trimmed();
         if (language == QLatin1String("es_ES"))
             return text;

@@ -5,6 +5,7 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
+#include "platform/vision/FaceAcceptance.h"
 #include "platform/vision/FaceDetector.h"
 
 #include <QFutureWatcher>
@@ -90,7 +91,7 @@ QList<FaceSpot> FaceFinder::detect(const QImage &image)
 {
     if (image.isNull())
         return {};
-    const QList<DetectedFace> detected = FaceDetector::shared()->detect(image);
+    const QList<DetectedFace> detected = FaceAcceptance::faces(*FaceDetector::shared(), image);
     const double width = image.width();
     const double height = image.height();
     const auto area = [&](const DetectedFace &face) {

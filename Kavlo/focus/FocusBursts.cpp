@@ -1,5 +1,5 @@
 // Bursts: frames shot by one camera at most "burstGap" seconds apart, at least "burstMin" of them,
-// numbered in capture order, and the frame of each burst with the highest burst score.
+// numbered in capture order, and the measured frame of each burst with the highest burst score.
 
 #include "focus/FocusState.h"
 
@@ -123,12 +123,8 @@ void FocusState::markBurstBests()
                 bestScore = score;
             }
         }
-        if (!best) {
-            for (const std::shared_ptr<Photo> &photo : members) {
-                if (!best || photo->burstIndex() < best->burstIndex())
-                    best = photo;
-            }
-        }
+        // A burst none of whose frames is measured yet has no best: the first frame would be
+        // shown as the sharpest before anything is known of it.
         for (const std::shared_ptr<Photo> &photo : members)
             photo->setBurstBest(photo == best);
     }

@@ -145,12 +145,17 @@ void FocusState::colorBlurred(ColorClass color)
 void FocusState::colorBurstBests(ColorClass color)
 {
     AppState::PhotoList picked;
+    bool bursts = false;
     for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
+        bursts = bursts || photo->burstID().has_value();
         if (photo->burstID() && photo->isBurstBest())
             picked.append(photo);
     }
     if (picked.isEmpty()) {
-        m_state.showToast(QStringLiteral("No hay ráfagas en esta carpeta"));
+        // Bursts none of whose frames is measured yet have no sharpest frame.
+        m_state.showToast(bursts
+                ? QStringLiteral("Aún no se sabe cuál es la más nítida de cada ráfaga")
+                : QStringLiteral("No hay ráfagas en esta carpeta"));
         return;
     }
     m_state.app().setColor(color, picked);

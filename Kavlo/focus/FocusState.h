@@ -58,7 +58,8 @@ public:
     // Forgets the folder left's bursts and sharpness pass.
     void resetSharpness();
 
-    // Gives the best frame of every burst the "best" mark.
+    // Gives the best measured frame of every burst the "best" mark; a burst with no frame
+    // measured yet has none.
     void markBurstBests();
     // Selects the current photo's burst; the blurred photos; the photos with closed eyes.
     void selectBurst();

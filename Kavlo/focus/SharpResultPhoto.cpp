@@ -70,6 +70,11 @@ double Photo::burstScore() const
     auto bounded = [](double value, double cap) { return value > 0 ? std::min(value, cap) : 0.0; };
     if (const std::optional<double> &face = faceSharpness()) {
         const double ratio = bounded(*face, kMaxBurstRatio);
+        // Eyes judged 0 are eyes wholly out of focus, or no eyes at all (a face the detector
+        // saw in leaves): the frame shown "Ojos desenfocados · 0" never goes before one shown
+        // sharp.
+        if (faceSharpnessPercent(ratio) == 0)
+            return ratio;
         return 1000 + (eyesClosed() ? ratio * 0.5 : ratio);
     }
     if (const std::optional<double> &score = sharpness())

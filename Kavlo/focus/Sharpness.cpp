@@ -2,6 +2,7 @@
 
 #include "focus/EyeSharpness.h"
 #include "imaging/ImagePipeline.h"
+#include "platform/vision/FaceAcceptance.h"
 #include "platform/vision/FaceDetector.h"
 
 #include <QLocale>
@@ -149,7 +150,7 @@ QList<FoundFace> findFaces(const QImage &image, int maxFaces, double minArea, do
         return {};
     QList<DetectedFace> detected;
     try {
-        detected = FaceDetector::shared()->detect(image);
+        detected = FaceAcceptance::faces(*FaceDetector::shared(), image);
     } catch (...) {
         return {};
     }

@@ -245,7 +245,8 @@ public:
     void adjustClock(const QList<TrackPoint> &points, GeoCoordinate clicked);
     void namePicked(double lat, double lon);
 
-    // The header's place search.
+    // The header's place search: the service asked on Return, which then also gives the
+    // suggestions while typing (tests give a service of their own).
     void setPlaceSearch(std::shared_ptr<PlaceSearchService> service);
     void searchTextChanged(const QString &text);
     void clearSearch();

@@ -4,6 +4,7 @@
 
 #include "geo/GeoState.h"
 #include "geo/PlaceNamer.h"
+#include "geo/PlaceSuggestionSearch.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
@@ -45,7 +46,8 @@ GeoSheet::GeoSheet(AppState &state, QObject *parent)
     fillPlace = Preferences::shared().boolValue(kFillPlaceKey).value_or(true);
     places = loadSavedPlaces();
     m_placeSearch = std::make_shared<NominatimPlaceSearch>();
-    completer = new PlaceCompleter(m_placeSearch, [this] { return places; }, this);
+    // Suggestions come from a service made for search-as-you-type.
+    completer = new PlaceCompleter(std::make_shared<PlaceSuggestionSearch>(), this);
     connect(completer, &PlaceCompleter::resultsChanged, this, &GeoSheet::changed);
     const auto later = [this] {
         if (m_updateQueued)

@@ -94,7 +94,6 @@ void GeoSheet::runPlaceSearch(const PlaceRequest &request, const QString &label)
         PlaceItem place = answer->first();
         if (place.name.isEmpty())
             place.name = label;
-        PlaceCompleter::rememberFound(place);
         sheet.picked = place.coordinate;
         sheet.pickedName = place.name;
         sheet.naming = false;

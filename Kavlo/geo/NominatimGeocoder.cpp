@@ -1,15 +1,13 @@
 #include "geo/NominatimGeocoder.h"
 
+#include "geo/GeoWebRequest.h"
 #include "platform/net/NetworkErrorText.h"
 #include "platform/prefs/Preferences.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -45,35 +43,9 @@ QUrl serviceURL(const QString &endpoint, const QUrlQuery &query)
     return url;
 }
 
-// One GET with the application's User-Agent, waited for here.
-struct Reply {
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    bool answered = false; // an HTTP status came back
-    QByteArray body;
-};
-
-Reply get(const QUrl &url)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kavlo/" KAVLO_VERSION));
-    request.setTransferTimeout(20000);
-    QNetworkReply *reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    Reply result;
-    result.error = reply->error();
-    result.answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (result.error == QNetworkReply::NoError)
-        result.body = reply->readAll();
-    return result;
-}
-
 // Why a reply brought no answer: no connection when the service could not be reached,
 // otherwise what it answered.
-QString failureText(const Reply &reply)
+QString failureText(const GeoWebRequest::Reply &reply)
 {
     return reply.answered ? NetworkErrorText::reply(reply.error) : PlaceNamer::unreachableText();
 }
@@ -125,7 +97,7 @@ ReverseGeocoder::Answer NominatimGeocoder::reverse(double lat, double lon)
     const QUrl url = serviceURL(QStringLiteral("reverse"), query);
     if (url.isEmpty())
         return Failure{false, kBadAddress};
-    const Reply reply = get(url);
+    const GeoWebRequest::Reply reply = GeoWebRequest::get(url);
     // A reply with an HTTP status came from the service: it found nothing.
     if (reply.error != QNetworkReply::NoError)
         return Failure{!reply.answered, failureText(reply)};
@@ -173,8 +145,10 @@ PlaceSearchService::Answer NominatimGeocoder::search(const QString &text,
     const QUrl url = serviceURL(QStringLiteral("search"), query);
     if (url.isEmpty())
         return PlaceSearchService::Answer::failed(kBadAddress);
-    const Reply reply = get(url);
-    if (reply.error != QNetworkReply::NoError)
-        return PlaceSearchService::Answer::failed(failureText(reply));
+    const GeoWebRequest::Reply reply = GeoWebRequest::get(url);
+    if (reply.error != QNetworkReply::NoError) {
+        return reply.answered ? PlaceSearchService::Answer::failed(failureText(reply))
+                              : PlaceSearchService::Answer::unreachable(failureText(reply));
+    }
     return placesFromAnswer(reply.body);
 }

@@ -1,10 +1,8 @@
 #include "geo/PlaceCompleter.h"
 
 #include "geo/TypedCoordinate.h"
-#include "model/TextFolding.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -20,30 +18,15 @@ QString trimmedSpacesAndTabs(const QString &text)
     return text.mid(start, end - start);
 }
 
-QList<PlaceItem> &foundPlaces()
-{
-    static QList<PlaceItem> places;
-    return places;
-}
-
 } // namespace
 
-PlaceCompleter::PlaceCompleter(std::shared_ptr<PlaceSearchService> service,
-                               std::function<QList<SavedPlace>()> savedPlaces, QObject *parent)
-    : QObject(parent),
-      m_service(std::move(service)),
-      m_savedPlaces(std::move(savedPlaces)),
-      m_timer([this](int ms, const std::function<void()> &action) { QTimer::singleShot(ms, this, action); })
+PlaceCompleter::PlaceCompleter(std::shared_ptr<PlaceSearchService> service, QObject *parent)
+    : QObject(parent)
+    , m_service(std::move(service))
+    , m_timer([this](int ms, const std::function<void()> &action) {
+        QTimer::singleShot(ms, this, action);
+    })
 {
-}
-
-void PlaceCompleter::rememberFound(const PlaceItem &place)
-{
-    QList<PlaceItem> &places = foundPlaces();
-    places.removeIf([&](const PlaceItem &known) { return known.coordinate == place.coordinate; });
-    places.prepend(place);
-    if (places.size() > 200)
-        places.resize(200);
 }
 
 PlaceSuggestion PlaceCompleter::suggestionFor(const PlaceItem &place)
@@ -69,6 +52,14 @@ void PlaceCompleter::setResults(QList<PlaceSuggestion> results)
     Q_EMIT resultsChanged();
 }
 
+void PlaceCompleter::setUnreachable(bool unreachable)
+{
+    if (unreachable == m_unreachable)
+        return;
+    m_unreachable = unreachable;
+    Q_EMIT unreachableChanged();
+}
+
 void PlaceCompleter::cancel()
 {
     ++m_generation;
@@ -76,6 +67,7 @@ void PlaceCompleter::cancel()
     m_waiting = false;
     m_askAgain = false;
     setResults({});
+    setUnreachable(false);
 }
 
 void PlaceCompleter::update(const QString &text, const std::optional<GeoRegion> &region)
@@ -87,11 +79,6 @@ void PlaceCompleter::update(const QString &text, const std::optional<GeoRegion> 
     }
     if (region)
         m_region = region;
-    if (!m_service->completesWhileTyping()) {
-        m_text = trimmed;
-        setResults(localSuggestions(trimmed));
-        return;
-    }
     if (trimmed == m_text && (m_waiting || m_inFlight))
         return;
     m_text = trimmed;
@@ -122,6 +109,7 @@ void PlaceCompleter::ask()
                               for (const PlaceItem &place : answer.value_or(QList<PlaceItem>()))
                                   suggestions.append(suggestionFor(place));
                               setResults(suggestions);
+                              setUnreachable(!answer && answer.unreached);
                           } else if (std::exchange(m_askAgain, false) && !m_waiting && !m_text.isEmpty()) {
                               // The text changed while this one was out and its pause is over.
                               ask();
@@ -129,25 +117,4 @@ void PlaceCompleter::ask()
                           }
                           Q_EMIT answered();
                       });
-}
-
-QList<PlaceSuggestion> PlaceCompleter::localSuggestions(const QString &text) const
-{
-    const QString needle = foldedForSearch(text);
-    QList<PlaceSuggestion> suggestions;
-    QSet<QString> seen;
-    const auto offer = [&](const PlaceSuggestion &suggestion) {
-        const QString key = foldedForSearch(suggestion.title);
-        if (suggestions.size() >= kMaxResults || !key.contains(needle) || seen.contains(key))
-            return;
-        seen.insert(key);
-        suggestions.append(suggestion);
-    };
-    for (const SavedPlace &place : m_savedPlaces ? m_savedPlaces() : QList<SavedPlace>()) {
-        const QString coordinate = QString::asprintf("%.5f, %.5f", place.lat, place.lon);
-        offer({place.name, coordinate, {place.name, place.name, {place.lat, place.lon}}});
-    }
-    for (const PlaceItem &place : std::as_const(foundPlaces()))
-        offer(suggestionFor(place));
-    return suggestions;
 }

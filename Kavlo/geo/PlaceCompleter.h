@@ -1,7 +1,6 @@
 #pragma once
 
 #include "geo/PlaceSearch.h"
-#include "geo/SavedPlace.h"
 
 #include <QList>
 #include <QObject>
@@ -22,11 +21,11 @@ struct PlaceSuggestion {
 };
 
 // The suggestions of the map sheet's search field. From 3 characters (trimmed of spaces and
-// tabs) of a text that is not a typed coordinate it offers at most 7 places: with a search
-// service that allows it, the service's answer once typing has paused for 0.6 s (one request
-// at a time, answers to older texts dropped); otherwise the saved places and the places found
-// since the application started whose names contain the text, folded. Failures only empty the
-// list. Main thread.
+// tabs) of a text that is not a typed coordinate it offers at most 7 places, its suggestion
+// service's answer once typing has paused for 0.6 s (one request at a time, answers to older
+// texts dropped); a shorter text or a coordinate asks nothing and empties the list. A failure
+// empties the list; when the service could not be reached at all, `unreachable` says so until
+// the next answer or the end of the completion. Main thread.
 class PlaceCompleter : public QObject
 {
     Q_OBJECT
@@ -38,10 +37,11 @@ public:
     // Runs `action` after `ms` milliseconds (tests give their own clock).
     using Timer = std::function<void(int ms, const std::function<void()> &action)>;
 
-    PlaceCompleter(std::shared_ptr<PlaceSearchService> service,
-                   std::function<QList<SavedPlace>()> savedPlaces, QObject *parent = nullptr);
+    explicit PlaceCompleter(std::shared_ptr<PlaceSearchService> service, QObject *parent = nullptr);
 
     const QList<PlaceSuggestion> &results() const { return m_results; }
+    // The last request found no service to answer it.
+    bool isUnreachable() const { return m_unreachable; }
     // Whether a request is on its way (tests and the probe wait for it).
     bool isAsking() const { return m_inFlight || m_waiting; }
     void setTimer(Timer timer) { m_timer = std::move(timer); }
@@ -53,23 +53,21 @@ public:
     // Empties the list and forgets the text being completed.
     void cancel();
 
-    // A place a search found, offered again while the application runs.
-    static void rememberFound(const PlaceItem &place);
     // A found place's suggestion: the name, and the description without the name.
     static PlaceSuggestion suggestionFor(const PlaceItem &place);
 
 Q_SIGNALS:
     void resultsChanged();
+    void unreachableChanged();
     // A request ended (answered, failed or dropped as stale).
     void answered();
 
 private:
     void setResults(QList<PlaceSuggestion> results);
+    void setUnreachable(bool unreachable);
     void ask();
-    QList<PlaceSuggestion> localSuggestions(const QString &text) const;
 
     std::shared_ptr<PlaceSearchService> m_service;
-    std::function<QList<SavedPlace>()> m_savedPlaces;
     Timer m_timer;
     QList<PlaceSuggestion> m_results;
     QString m_text;                    // the text being completed; empty when none
@@ -78,4 +76,5 @@ private:
     bool m_waiting = false;            // a pause is running
     bool m_inFlight = false;
     bool m_askAgain = false;           // the text changed while a request was out
+    bool m_unreachable = false;
 };

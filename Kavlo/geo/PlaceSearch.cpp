@@ -3,7 +3,6 @@
 #include "geo/NominatimGeocoder.h"
 #include "geo/PlaceNamer.h"
 #include "model/BackgroundTask.h"
-#include "platform/prefs/Preferences.h"
 
 void NominatimPlaceSearch::search(const QString &query, const std::optional<GeoRegion> &region,
                                   int limit, QObject *context,
@@ -16,9 +15,4 @@ void NominatimPlaceSearch::search(const QString &query, const std::optional<GeoR
             return NominatimGeocoder::search(query, region, limit);
         },
         [done = std::move(done)](const Answer &answer) { done(answer); });
-}
-
-bool NominatimPlaceSearch::completesWhileTyping() const
-{
-    return Preferences::shared().string(QStringLiteral("geo.geocoderURL")).has_value();
 }

@@ -38,8 +38,16 @@ struct PlaceSearchAnswer : std::optional<QList<PlaceItem>> {
         answer.why = why;
         return answer;
     }
+    // A failure because the service could not be reached at all.
+    static PlaceSearchAnswer unreachable(const QString &why)
+    {
+        PlaceSearchAnswer answer = failed(why);
+        answer.unreached = true;
+        return answer;
+    }
 
     QString why; // in Spanish, for a failure: the service could not be reached, or what it said
+    bool unreached = false; // no connection could be made with the service
 };
 
 // A forward geocoding service. Answers come back on the thread of `context` and are dropped
@@ -52,10 +60,8 @@ public:
     virtual ~PlaceSearchService() = default;
 
     virtual void search(const QString &query, const std::optional<GeoRegion> &region, int limit,
-                        QObject *context, std::function<void(const Answer &)> done) = 0;
-    // Whether suggestions may be asked of the service while the user types. The public
-    // OpenStreetMap service forbids it; a server the user set up himself allows it.
-    virtual bool completesWhileTyping() const = 0;
+        QObject *context, std::function<void(const Answer &)> done)
+        = 0;
 };
 
 // The service of the setting "geo.geocoderURL" (the public OpenStreetMap one by default): its
@@ -64,6 +70,5 @@ class NominatimPlaceSearch final : public PlaceSearchService
 {
 public:
     void search(const QString &query, const std::optional<GeoRegion> &region, int limit,
-                QObject *context, std::function<void(const Answer &)> done) override;
-    bool completesWhileTyping() const override;
+        QObject *context, std::function<void(const Answer &)> done) override;
 };

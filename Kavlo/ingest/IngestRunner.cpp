@@ -1,6 +1,7 @@
 #include "ingest/IngestRunner.h"
 
 #include "model/BackgroundTask.h"
+#include "navigation/FolderPath.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -180,6 +181,24 @@ void IngestRunner::finish(const CopyRunOutcome &outcome, const std::function<voi
     set(m_phase, IngestPhase::finished, &IngestRunner::phaseChanged);
     if (onFinish)
         onFinish();
+}
+
+QStringList IngestRunner::writtenFolders() const
+{
+    QStringList folders;
+    for (const CopyRecord &record : m_records) {
+        const QString root = record.rootIndex >= 0 && record.rootIndex < m_dests.size()
+            ? m_dests.at(record.rootIndex).root
+            : QString();
+        QString folder = FolderPath::parent(record.dst);
+        while (!folders.contains(folder)) {
+            folders.append(folder);
+            if (root.isEmpty() || !FolderPath::isInside(folder, root))
+                break;
+            folder = FolderPath::parent(folder);
+        }
+    }
+    return folders;
 }
 
 void IngestRunner::verifyNow()

@@ -57,6 +57,9 @@ public:
     QList<DestResult> dests() const { return m_dests; }
     // The accepted copies of the last run, for verifyNow().
     QList<CopyRecord> records() const { return m_records; }
+    // The folders the last run's copies are in, each with the folders above it up to its
+    // destination's root: the run may have made any of them, and wrote into the first.
+    QStringList writtenFolders() const;
 
     // Starts an import of `plan` into `destinations` (work disk first); `onFinish` is called
     // when it has ended and been published, unless the runner is gone by then. Does nothing

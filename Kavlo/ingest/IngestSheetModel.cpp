@@ -374,6 +374,10 @@ void IngestSheetModel::startImport(
 void IngestSheetModel::afterImport(
     bool ejectAfter, const std::optional<QString> &source, bool openAfter)
 {
+    // What was copied is on the disks whatever the outcome.
+    const QStringList written = m_runner->writtenFolders();
+    if (!written.isEmpty() && m_hooks.wroteFolders)
+        m_hooks.wroteFolders(written);
     if (!m_runner->errors().isEmpty() || m_runner->cancelled()) {
         Q_EMIT afterImportDone();
         return;

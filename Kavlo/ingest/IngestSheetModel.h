@@ -42,6 +42,9 @@ public:
         VolumeMonitor::Ejector ejector;
         // Opens a folder in the browser.
         std::function<void(const QString &)> openFolder;
+        // Tells the application which folders a run wrote into (its copies' folders and those
+        // above them up to the disks' roots), after every run, also one cut short.
+        std::function<void(const QStringList &)> wroteFolders;
         // The import history's keys, and whether its file is damaged.
         std::function<ImportHistory::Contents()> history;
 

@@ -7,9 +7,11 @@
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/queue/SerialQueue.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QThreadPool>
@@ -46,6 +48,27 @@ void writeOne(const IPTCWriteItem &item, const IPTCTransform &transform, IPTCDat
     *result = failures->isEmpty() ? next : IPTCData::load(item.target);
 }
 
+// Clears each folder the run writes to, once, of the temporary files that writes cut short left
+// there: a run killed while it rebuilt a JPEG leaves its ".kavlo-<UUID>.tmp" beside it, and a
+// sidecar write its ".kavlo-<name>-XXXXXX.tmp". Only Kavlo's own names, and only those no write
+// is still making (AtomicFile::removeStaleTemporaries).
+void clearInterruptedWrites(const QList<IPTCWriteItem> &items)
+{
+    QSet<QString> cleared;
+    for (const IPTCWriteItem &item : items) {
+        QStringList files = item.target.files;
+        if (!item.target.primary.isEmpty())
+            files.append(item.target.primary);
+        for (const QString &file : std::as_const(files)) {
+            const QString folder = QFileInfo(file).absolutePath();
+            if (cleared.contains(folder))
+                continue;
+            cleared.insert(folder);
+            AtomicFile::removeStaleTemporaries(folder);
+        }
+    }
+}
+
 // The background part: the photos written several at a time, each through its own atomic
 // replacement, so that a run cut short leaves every photo either as it was or fully written.
 // Results and failures keep the photos' order; progress counts the photos done so far (after
@@ -53,6 +76,7 @@ void writeOne(const IPTCWriteItem &item, const IPTCTransform &transform, IPTCDat
 RunResult runIPTCWrite(const QList<IPTCWriteItem> &items, const IPTCTransform &transform,
     const QPointer<CoreState> &state)
 {
+    clearInterruptedWrites(items);
     const qsizetype count = items.size();
     QList<IPTCData> results(count);
     QList<QStringList> failures(count);

@@ -35,13 +35,14 @@ using IPTCTransform = std::function<IPTCApplied(
 // The one way IPTC data gets into photos. Main thread. With no photos, or while another
 // operation shows its progress, it writes and shows nothing and runs `completion` at once.
 // Otherwise it flushes the pending mark writes, shows the progress under `title` and, on
-// background threads, reads, transforms and writes the photos, several at once, each photo's
-// files replaced whole (progress after 1, 4, 7... photos done and the last). Back on the main thread it refreshes each photo's summary from what its
-// files now hold, writes the marks attribute of marked photos again, shows one toast ("Datos IPTC
-// guardados", "... en N imágenes" or "... con K problema(s): first"), logs failures, then runs
-// `completion`. A run cannot be cancelled; when the state is gone before it ends, the finish and
-// the completion are skipped. The returned future ends with the background work (tests and the
-// probe wait on it; the application never does).
+// background threads, clears the folders it writes to of the stale temporary files of writes
+// cut short, then reads, transforms and writes the photos, several at once, each photo's
+// files replaced whole (progress after 1, 4, 7... photos done and the last). Back on the main
+// thread it refreshes each photo's summary from what its files now hold, writes the marks attribute
+// of marked photos again, shows one toast ("Datos IPTC guardados", "... en N imágenes" or "... con
+// K problema(s): first"), logs failures, then runs `completion`. A run cannot be cancelled; when
+// the state is gone before it ends, the finish and the completion are skipped. The returned future
+// ends with the background work (tests and the probe wait on it; the application never does).
 QFuture<void> writeIPTC(CoreState &state, const QList<std::shared_ptr<Photo>> &photos,
     const QString &title, const IPTCTransform &transform,
     const std::function<void()> &completion = {});

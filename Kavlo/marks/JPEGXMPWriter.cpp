@@ -264,7 +264,8 @@ void syncFolderOrDefer(const QString &folder)
 }
 
 // Writes the rebuilt bytes to a hidden temporary file beside the JPEG, gives it the JPEG's mode,
-// owner (when allowed), modification time and attributes, and renames it over the JPEG.
+// owner (when allowed) and attributes, renames it over the JPEG and gives it back the JPEG's
+// modification time.
 JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
                           const struct stat &original, const std::optional<timespec> &modified)
 {
@@ -294,11 +295,9 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
         return abandon(errno);
     if (::fsync(fd.get()) != 0)
         return abandon(errno);
-    restoreModificationTime(fd.get(), modified);
-    if (const int error = fd.close(); error != 0) {
-        ::unlink(tempName.constData());
-        return systemFailure(error);
-    }
+    // Until it has replaced the JPEG, the temporary file stays open and keeps the time it was
+    // written at: a clearing of stale temporaries in this process passes over a file it holds
+    // open, and one in another process judges it by that time, not by the JPEG's older one.
 
     // The attributes are copied and the file renamed on the attribute queue, so that no marks
     // attribute written meanwhile lands on the file that is about to go.
@@ -320,9 +319,13 @@ JPEGXMPResult replaceFile(const QString &path, const QByteArray &bytes,
             result = systemFailure(errno);
     });
     if (!result.ok()) {
+        fd.close();
         ::unlink(tempName.constData());
         return result;
     }
+    // The data reached the disk with the fsync above: closing now cannot lose any of it.
+    restoreModificationTime(fd.get(), modified);
+    fd.close();
     syncFolderOrDefer(info.absolutePath());
     return result;
 }

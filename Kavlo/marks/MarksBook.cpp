@@ -24,6 +24,7 @@ void MarksBook::setMarks(const std::optional<Marks> &marks, const Photo &photo, 
 {
     const QString folder = MarksFile::folderOf(photo.url());
     const QString file = photo.marksKey();
+    m_changedAt[folder].insert(file, ++m_editCount);
     const auto records = m_byDir.find(folder);
     if (records == m_byDir.end()) {
         MarksStore::MarksChanges &changes = m_changes[folder];
@@ -36,23 +37,30 @@ void MarksBook::setMarks(const std::optional<Marks> &marks, const Photo &photo, 
         records->insert(file, *marks);
     else
         records->remove(file);
-    if (save == Save::no)
-        m_unscheduled.insert(folder);
-    else if (m_unscheduled.remove(folder))
-        MarksStore::shared().scheduleSave(*records, folder);
-    else
-        MarksStore::shared().scheduleChange(*records, folder, file, marks);
+    m_unsaved[folder].insert(file);
+    if (save == Save::yes)
+        scheduleUnsaved(folder);
 }
 
 void MarksBook::saveFolder(const QString &folder)
 {
     const QString key = MarksFile::folderKey(folder);
-    const auto records = m_byDir.constFind(key);
-    m_unscheduled.remove(key);
-    if (records != m_byDir.cend())
-        MarksStore::shared().scheduleSave(*records, key);
+    if (m_byDir.contains(key))
+        scheduleUnsaved(key);
     else
         MarksStore::shared().scheduleMerge(m_changes.value(key), key);
+}
+
+void MarksBook::scheduleUnsaved(const QString &folder)
+{
+    const FolderMarks &records = m_byDir[folder];
+    MarksStore::MarksChanges changes;
+    for (const QString &file : m_unsaved.take(folder)) {
+        const auto record = records.constFind(file);
+        changes.insert(
+            file, record != records.cend() ? std::optional<Marks>(*record) : std::nullopt);
+    }
+    MarksStore::shared().scheduleMerge(changes, folder);
 }
 
 FolderMarks MarksBook::folderMarks(const QString &folder) const
@@ -66,14 +74,39 @@ void MarksBook::setFolderMarks(const QString &folder, const FolderMarks &marks)
     FolderMarks records = marks;
     const auto changes = m_changes.constFind(key);
     if (changes != m_changes.cend()) {
+        QSet<QString> &unsaved = m_unsaved[key];
         for (auto it = changes->cbegin(); it != changes->cend(); ++it) {
             if (it.value())
                 records.insert(it.key(), *it.value());
             else
                 records.remove(it.key());
+            // Handed to the store again with the folder's next changes: a change made without
+            // saving was never handed.
+            unsaved.insert(it.key());
         }
         m_changes.erase(changes);
     }
     m_byDir.insert(key, records);
-    m_unscheduled.insert(key);
+}
+
+FolderMarks MarksBook::takeStoredMarks(
+    const QString &folder, const FolderMarks &stored, quint64 readAt)
+{
+    const QString key = MarksFile::folderKey(folder);
+    FolderMarks taken;
+    const auto records = m_byDir.find(key);
+    if (records == m_byDir.end())
+        return taken;
+    const QSet<QString> unsaved = m_unsaved.value(key);
+    const QHash<QString, quint64> changedAt = m_changedAt.value(key);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (unsaved.contains(it.key()) || changedAt.value(it.key()) > readAt)
+            continue;
+        const auto current = records->constFind(it.key());
+        if (current != records->cend() && *current == it.value())
+            continue;
+        records->insert(it.key(), it.value());
+        taken.insert(it.key(), it.value());
+    }
+    return taken;
 }

@@ -336,6 +336,6 @@ QString MarksFile::fileKey(const QString &file)
     const QStringView name = QStringView(file).mid(slash + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0 && dot < name.size() - 1)
-        return name.left(dot).toString().toLower();
-    return name.toString().toLower();
+        return FileNames::toLower(name.left(dot));
+    return FileNames::toLower(name);
 }

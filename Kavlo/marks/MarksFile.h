@@ -91,7 +91,8 @@ struct MarksFile
     // The folder that holds a file (standardized).
     static QString folderOf(const QString &file);
     // The key of a file in its folder's marks: its name without the last extension, lower-cased,
-    // so that the RAW and JPEG files of a pair share one entry ("IMG_0042.CR3" gives "img_0042").
+    // so that the RAW and JPEG files of a pair share one entry ("IMG_0042.CR3" gives "img_0042");
+    // bytes of the name that are not UTF-8 stay as they are (FileNames::toLower()).
     static QString fileKey(const QString &file);
 
     friend bool operator==(const MarksFile &, const MarksFile &) = default;

@@ -1,5 +1,6 @@
 #include "marks/MarksStore.h"
 
+#include "marks/FolderLock.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/DamagedFile.h"
 #include "platform/files/FileNames.h"
@@ -16,19 +17,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kSaveKey = QStringLiteral("save");
 
+// Times a write reads the folder's file again when it changed while it was read (on file
+// systems without locks) before it writes all the same.
+constexpr int kRereads = 5;
+
 struct Pending
 {
     QString folder;
-    // Complete records replace the file's; otherwise `changes` are applied to what the file
-    // holds when it is written.
-    bool complete = false;
-    FolderMarks marks;
+    // Applied to what the file holds when it is written.
     MarksStore::MarksChanges changes;
 };
 
@@ -48,15 +51,7 @@ MarksStore::WriteResult removeFile(const QString &path)
     return failure(systemErrorText(errno));
 }
 
-// The folder's complete records, replacing whatever was pending for it.
-void replaceAll(Pending &entry, const FolderMarks &records)
-{
-    entry.complete = true;
-    entry.marks = records;
-    entry.changes.clear();
-}
-
-void apply(FolderMarks &records, const MarksStore::MarksChanges &changes)
+void applyChanges(FolderMarks &records, const MarksStore::MarksChanges &changes)
 {
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         if (it.value())
@@ -64,6 +59,13 @@ void apply(FolderMarks &records, const MarksStore::MarksChanges &changes)
         else
             records.remove(it.key());
     }
+}
+
+// `later` laid over `earlier`.
+void layOver(MarksStore::MarksChanges &earlier, const MarksStore::MarksChanges &later)
+{
+    for (auto it = later.cbegin(); it != later.cend(); ++it)
+        earlier.insert(it.key(), it.value());
 }
 
 QString lastComponent(const QString &folder)
@@ -88,12 +90,61 @@ QString keptAside(const QString &folder, qsizetype salvaged)
                             : QStringLiteral("se han recuperado %1 fotos").arg(salvaged));
 }
 
+QString notWritableName()
+{
+    return QStringLiteral("su nombre no se puede escribir tal cual en el disco");
+}
+
+QString refusedKey(const QString &folder, const QString &key)
+{
+    return QStringLiteral("No se pudieron guardar en «") + lastComponent(folder)
+        + QStringLiteral("» las marcas de «") + key + QStringLiteral("»: ") + notWritableName();
+}
+
+// What tells one version of a file from another: a write replaces the file by another (a new
+// inode), a change in place changes its times or size.
+struct FileIdentity
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    friend bool operator==(const FileIdentity &a, const FileIdentity &b)
+    {
+        const auto same = [](const timespec &x, const timespec &y) {
+            return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+        };
+        return a.exists == b.exists && a.device == b.device && a.inode == b.inode
+            && a.size == b.size && same(a.modified, b.modified) && same(a.changed, b.changed);
+    }
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    struct stat status = {};
+    FileIdentity identity;
+    if (::lstat(FileNames::encode(path).constData(), &status) != 0)
+        return identity;
+    identity.exists = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modified = status.st_mtim;
+    identity.changed = status.st_ctim;
+    return identity;
+}
+
 } // namespace
 
 struct MarksStore::Private
 {
     mutable std::mutex lock;
     QHash<QString, Pending> pending;
+    // The changes of writes that failed, by folder key: written with the folder's next changes.
+    QHash<QString, MarksChanges> unwritten;
     QHash<QString, CameraOffsets> offsets;
     // When the oldest change not yet written was scheduled.
     std::optional<std::chrono::steady_clock::time_point> firstChange;
@@ -107,18 +158,19 @@ struct MarksStore::Private
             firstChange = now;
         return saveWait(std::chrono::duration_cast<std::chrono::milliseconds>(now - *firstChange));
     }
-    // Records what `update` does to the folder's pending entry and (re)starts the wait before the
-    // store writes what is pending.
-    template<typename Update>
-    void schedule(MarksStore *store, const QString &folder, Update update)
+    // Lays the changes over the folder's pending ones and (re)starts the wait before the store
+    // writes what is pending.
+    void schedule(MarksStore *store, const QString &folder, const MarksChanges &changes)
     {
         const QString key = MarksFile::folderKey(folder);
         std::chrono::milliseconds wait;
         {
             std::lock_guard guard(lock);
-            Pending &entry = pending[key];
-            entry.folder = key;
-            update(entry);
+            auto entry = pending.find(key);
+            if (entry == pending.end()) {
+                entry = pending.insert(key, Pending { key, unwritten.take(key) });
+            }
+            layOver(entry->changes, changes);
             wait = nextWait();
         }
         queue.debounce(kSaveKey, wait, [store] { store->writePending(); });
@@ -161,30 +213,18 @@ std::chrono::milliseconds MarksStore::saveWait(std::chrono::milliseconds waited)
     return std::clamp(maxSaveDelay - waited, std::chrono::milliseconds(0), saveDelay);
 }
 
-void MarksStore::scheduleSave(const FolderMarks &records, const QString &folder)
-{
-    d->schedule(this, folder, [&](Pending &entry) { replaceAll(entry, records); });
-}
-
-void MarksStore::scheduleChange(const FolderMarks &records, const QString &folder,
-                                const QString &fileKey, const std::optional<Marks> &marks)
-{
-    d->schedule(this, folder, [&](Pending &entry) {
-        if (entry.complete)
-            apply(entry.marks, {{fileKey, marks}});
-        else
-            replaceAll(entry, records);
-    });
-}
-
 void MarksStore::scheduleMerge(const MarksChanges &changes, const QString &folder)
 {
-    d->schedule(this, folder, [&](Pending &entry) {
-        if (entry.complete)
-            apply(entry.marks, changes);
-        else
-            entry.changes.insert(changes);
-    });
+    d->schedule(this, folder, changes);
+}
+
+void MarksStore::scheduleSave(const FolderMarks &records, const QString &folder)
+{
+    MarksChanges changes;
+    changes.reserve(records.size());
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        changes.insert(it.key(), it.value());
+    d->schedule(this, folder, changes);
 }
 
 void MarksStore::writePending()
@@ -199,17 +239,28 @@ void MarksStore::writePending()
     }
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
         const Pending &entry = it.value();
-        FolderMarks records = entry.marks;
-        if (!entry.complete) {
-            if (const std::optional<MarksFile> file = MarksFile::load(entry.folder))
-                records = file->marks;
-            apply(records, entry.changes);
-        }
         const auto stored = offsets.constFind(it.key());
-        std::optional<CameraOffsets> folderOffsets;
-        if (stored != offsets.cend())
-            folderOffsets = *stored;
-        reportWrite(entry.folder, writeFile(records, folderOffsets, entry.folder));
+        const std::optional<CameraOffsets> folderOffsets
+            = stored != offsets.cend() ? std::optional<CameraOffsets>(*stored) : std::nullopt;
+        const WriteResult result
+            = updateFile(entry.folder, [&](FolderMarks &records, CameraOffsets &fileOffsets) {
+                  applyChanges(records, entry.changes);
+                  if (folderOffsets)
+                      fileOffsets = *folderOffsets;
+              });
+        if (!result) {
+            // Kept for the folder's next write, under any change scheduled meanwhile.
+            std::lock_guard guard(d->lock);
+            auto later = d->pending.find(it.key());
+            if (later != d->pending.end()) {
+                MarksChanges changes = entry.changes;
+                layOver(changes, later->changes);
+                later->changes = changes;
+            } else {
+                d->unwritten.insert(it.key(), entry.changes);
+            }
+        }
+        reportWrite(entry.folder, result);
     }
 }
 
@@ -230,15 +281,30 @@ void MarksStore::mergeNow(const FolderMarks &records, const QString &folder,
 MarksStore::WriteResult MarksStore::merge(const FolderMarks &records, const QString &folder,
                                           const CameraOffsets &offsets)
 {
-    FolderMarks merged;
-    CameraOffsets mergedOffsets;
-    if (const std::optional<MarksFile> file = MarksFile::load(folder)) {
-        merged = file->marks;
-        mergedOffsets = file->cameraOffsets.value_or(CameraOffsets());
-    }
-    merged.insert(records);
-    mergedOffsets.insert(offsets);
-    return writeFile(merged, mergedOffsets, folder);
+    return updateFile(folder, [&](FolderMarks &fileRecords, CameraOffsets &fileOffsets) {
+        fileRecords.insert(records);
+        fileOffsets.insert(offsets);
+    });
+}
+
+std::optional<FolderMarks> MarksStore::readWithPending(const QString &folder)
+{
+    const QString key = MarksFile::folderKey(folder);
+    std::optional<FolderMarks> result;
+    // On the queue no write is under way: the file holds every change written so far and the
+    // store every one not written yet.
+    d->queue.sync([&] {
+        MarksFile::ReadState state = MarksFile::ReadState::absent;
+        const std::optional<MarksFile> file = MarksFile::loadReadOnly(key, &state);
+        if (state == MarksFile::ReadState::damaged || state == MarksFile::ReadState::unreadable)
+            return;
+        FolderMarks records = file ? file->marks : FolderMarks();
+        std::lock_guard guard(d->lock);
+        applyChanges(records, d->unwritten.value(key));
+        applyChanges(records, d->pending.value(key).changes);
+        result = std::move(records);
+    });
+    return result;
 }
 
 void MarksStore::setOffsets(const QString &folder, const CameraOffsets &offsets)
@@ -278,6 +344,8 @@ void MarksStore::reportError(const QString &text)
 
 void MarksStore::reportWrite(const QString &folder, const WriteResult &result)
 {
+    for (const QString &key : result.refusedKeys)
+        reportError(refusedKey(folder, key));
     if (!result)
         reportError(failedWrite(folder, result.error));
     else if (!result.keptAside.isEmpty())
@@ -288,75 +356,116 @@ MarksStore::WriteResult MarksStore::writeFile(const FolderMarks &records,
                                               const std::optional<CameraOffsets> &offsets,
                                               const QString &folder)
 {
+    return updateFile(folder, [&](FolderMarks &fileRecords, CameraOffsets &fileOffsets) {
+        fileRecords = records;
+        if (offsets)
+            fileOffsets = *offsets;
+    });
+}
+
+MarksStore::WriteResult MarksStore::updateFile(const QString &folder, const ContentChange &change)
+{
     const QString key = MarksFile::folderKey(folder);
+    if (!FileNames::isExact(key))
+        return failure(QStringLiteral("el nombre de la carpeta no se puede escribir tal cual en "
+                                      "el disco"));
     const QString target = key + QLatin1Char('/') + MarksFile::fileName();
     const QString former = key + QLatin1Char('/') + MarksFile::formerFileName();
 
+    // Another Kavlo's read, merge and write of this file happens wholly before or after ours.
+    const FolderLock lock(key, lockWait);
+    if (lock.state() == FolderLock::State::timedOut)
+        return failure(QStringLiteral("otro programa tiene ocupado el archivo de marcas"));
+
     AtomicFile::removeStaleTemporaries(key);
 
-    // What the folder holds now: whether it may be replaced, the offsets to keep when none are
-    // given, the members to write back, and whether the former file was read (the current one
-    // absent) or may still hold marks nobody has read (the current one damaged).
-    const MarksFile::Read current = MarksFile::readFile(target, MarksFile::Records::count);
-    if (current.state == MarksFile::ReadState::unreadable)
-        return failure(QStringLiteral("no se pudo leer «") + MarksFile::fileName()
-                       + QStringLiteral("» (") + current.error
-                       + QStringLiteral("), así que no se reemplaza"));
-    CameraOffsets used;
-    if (offsets) {
-        used = *offsets;
-    } else {
-        MarksFile::Read source = current;
+    for (int reread = 0;; ++reread) {
+        const FileIdentity readIdentity = identityOf(target);
+        // What the folder holds now: whether it may be replaced, the records and offsets to
+        // change, the members to write back, and whether the former file was read (the current
+        // one absent) or may still hold marks nobody has read (the current one damaged).
+        const MarksFile::Read current = MarksFile::readFile(target);
+        if (current.state == MarksFile::ReadState::unreadable)
+            return failure(QStringLiteral("no se pudo leer «") + MarksFile::fileName()
+                + QStringLiteral("» (") + current.error
+                + QStringLiteral("), así que no se reemplaza"));
+        MarksFile::Read source;
         if (current.state == MarksFile::ReadState::absent)
-            source = MarksFile::readFile(former, MarksFile::Records::count);
-        if (source.file && source.file->cameraOffsets)
-            used = MarksFile::validOffsets(*source.file->cameraOffsets);
-    }
-    const bool damaged = current.state == MarksFile::ReadState::damaged;
+            source = MarksFile::readFile(former);
+        const MarksFile::Read &content
+            = current.state == MarksFile::ReadState::absent ? source : current;
+        FolderMarks records;
+        CameraOffsets offsets;
+        if (content.file) {
+            records = content.file->marks;
+            if (content.file->cameraOffsets)
+                offsets = MarksFile::validOffsets(*content.file->cameraOffsets);
+        }
+        const bool damaged = current.state == MarksFile::ReadState::damaged;
 
-    // The file goes when it would hold nothing, not even members of a later version.
-    MarksFile file;
-    file.marks = records;
-    if (!used.isEmpty())
-        file.cameraOffsets = used;
-    if (current.file)
-        file.otherFields = current.file->otherFields;
-    const bool remove = records.isEmpty() && used.isEmpty() && file.otherFields.isEmpty();
-    std::optional<QByteArray> bytes;
-    if (!remove) {
-        bytes = file.encode();
-        if (!bytes)
-            return failure(QStringLiteral("las marcas contienen un número no válido"));
-    }
+        change(records, offsets);
 
-    WriteResult result;
-    if (damaged) {
-        const DamagedFile::Result aside = DamagedFile::keepAside(target);
-        if (!aside)
-            return failure(QStringLiteral("el archivo de marcas está dañado y no se pudo guardar "
-                                          "aparte: ")
-                           + aside.error);
-        result.keptAside = aside.path;
-        result.salvaged = current.recordCount;
-    }
+        WriteResult result;
+        // Never under another name: an entry whose key would not read back as itself stays out.
+        for (auto it = records.begin(); it != records.end();) {
+            if (FileNames::isExact(it.key())) {
+                ++it;
+                continue;
+            }
+            result.refusedKeys.append(it.key());
+            it = records.erase(it);
+        }
 
-    if (remove) {
-        if (const WriteResult removed = removeFile(target); !removed)
-            return removed;
-    } else if (const AtomicFile::Result written = AtomicFile::write(target, *bytes); !written) {
-        return failure(systemErrorText(written.error));
+        // The file goes when it would hold nothing, not even members of a later version.
+        MarksFile file;
+        file.marks = std::move(records);
+        if (!offsets.isEmpty())
+            file.cameraOffsets = offsets;
+        if (current.file)
+            file.otherFields = current.file->otherFields;
+        const bool remove = file.marks.isEmpty() && offsets.isEmpty() && file.otherFields.isEmpty();
+        std::optional<QByteArray> bytes;
+        if (!remove) {
+            bytes = file.encode();
+            if (!bytes)
+                return failure(QStringLiteral("las marcas contienen un número no válido"));
+        }
+
+        // Without a lock, a file another process replaced while it was read is read again, so
+        // that its changes are not undone.
+        if (lock.state() != FolderLock::State::held && reread < kRereads
+            && identityOf(target) != readIdentity)
+            continue;
+
+        if (damaged) {
+            const DamagedFile::Result aside = DamagedFile::keepAside(target);
+            if (!aside)
+                return failure(QStringLiteral("el archivo de marcas está dañado y no se pudo "
+                                              "guardar aparte: ")
+                    + aside.error);
+            result.keptAside = aside.path;
+            result.salvaged = current.recordCount;
+        }
+
+        if (remove) {
+            if (const WriteResult removed = removeFile(target); !removed)
+                return removed;
+        } else if (const AtomicFile::Result written = AtomicFile::write(target, *bytes); !written) {
+            return failure(systemErrorText(written.error));
+        }
+        // The former file goes once the current one holds the marks, unless it was never read.
+        if (!damaged) {
+            if (const WriteResult removed = removeFile(former); !removed)
+                return removed;
+        }
+        return result;
     }
-    // The former file goes once the current one holds the marks, unless it was never read.
-    if (!damaged) {
-        if (const WriteResult removed = removeFile(former); !removed)
-            return removed;
-    }
-    return result;
 }
 
 std::optional<Marks> MarksStore::readXattr(const QString &path, const QString &name)
 {
-    if (path.isEmpty())
+    // Text that names no file would reach another one.
+    if (path.isEmpty() || !FileNames::isExact(path))
         return std::nullopt;
     const ExtendedAttributes::Value value = ExtendedAttributes::get(path, name);
     if (!value.isOk() || value.data.isEmpty() || value.data.size() >= maxAttributeBytes)
@@ -387,6 +496,13 @@ void MarksStore::writeXattr(const QString &path, const Marks &marks, const QByte
 {
     if (path.isEmpty())
         return;
+    if (!FileNames::isExact(path)) {
+        // Its bytes would name another file, whose attribute must not change.
+        ArchivosLog::error(QStringLiteral("No se guardan las marcas en el atributo de un archivo "
+                                          "cuyo nombre no se puede escribir tal cual"),
+            path);
+        return;
+    }
     if (marks.isEmpty()) {
         ExtendedAttributes::remove(path, attributeName());
         ExtendedAttributes::remove(path, formerAttributeName());

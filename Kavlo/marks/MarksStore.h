@@ -17,11 +17,23 @@ class SerialQueue;
 // The single writer of the folders' marks files, and the writers of the marks attribute of image
 // files.
 //
-// Marking never waits for the disk: scheduleSave() records a folder's complete records and
-// returns; 0.4 s after the last schedule of any folder, every pending folder is written together
-// on the store's queue ("com.morvek.kavlo.marks"), and never later than 1 s after the oldest
-// change still unwritten, however the marking goes on. flush() writes them at once. Write
-// failures reach onError() on the main thread, worded for the user.
+// Marking never waits for the disk: scheduleMerge() records the entries a folder's file is to
+// change and returns; 0.4 s after the last schedule of any folder, every pending folder is
+// written together on the store's queue ("com.morvek.kavlo.marks"), and never later than 1 s
+// after the oldest change still unwritten, however the marking goes on. flush() writes them at
+// once. Write failures reach onError() on the main thread, worded for the user; the changes of a
+// failed write are kept and written with the folder's next changes.
+//
+// Other processes may write the same file (a second Kavlo of another account on a shared disk,
+// of another machine on a network folder): a write changes only the entries this process
+// changed, applied to what the file holds at that moment, read under an advisory lock on the
+// folder (flock(), which every Kavlo takes around its read, merge and write). Where the file
+// system has no such locks, a file that changed while it was being read is read again before
+// it is replaced. Entries, offsets and members written by the others are kept.
+//
+// A file key or a folder whose name cannot be written as the same bytes it was read from (text
+// that names no file, see FileNames::isExact()) is never written under another name: the write
+// of that entry or folder fails and is reported.
 //
 // A marks file that cannot be decoded is never lost: before it is replaced, a copy is kept
 // beside it (DamagedFile) and the user is told how many photos' records were salvaged. One that
@@ -50,6 +62,9 @@ public:
         // The copy of the damaged file that was replaced, and the records it still gave.
         QString keptAside;
         qsizetype salvaged = 0;
+        // The file keys whose entries were not written because their names cannot be (the rest
+        // of the file was).
+        QStringList refusedKeys;
 
         explicit operator bool() const { return ok; }
     };
@@ -77,18 +92,13 @@ public:
 
     // ---- Folder marks files ---------------------------------------------------------------
 
-    // Schedules the folder's file with these complete records; returns at once. A later schedule
-    // of the same folder replaces the records; every schedule restarts the wait of all folders.
-    void scheduleSave(const FolderMarks &records, const QString &folder);
-    // The same after one record changed in `records` (nothing: the entry was removed). When the
-    // folder is pending with complete records already, only the change is applied to them, so a
-    // large folder is not copied at every mark.
-    void scheduleChange(const FolderMarks &records, const QString &folder, const QString &fileKey,
-                        const std::optional<Marks> &marks);
-    // Schedules changes for a folder whose records are not in memory: when the write comes they
-    // are applied to what the folder's file then holds. Changes of a folder already pending with
-    // complete records are applied to those.
+    // Schedules changes of the folder's file; returns at once. When the write comes they are
+    // applied to what the file then holds; the entries of other keys stay as they are there.
+    // Changes of a folder already pending are laid over its earlier ones; every schedule
+    // restarts the wait of all folders. Empty changes still write the folder (its offsets).
     void scheduleMerge(const MarksChanges &changes, const QString &folder);
+    // The same with every record of `records` to be stored.
+    void scheduleSave(const FolderMarks &records, const QString &folder);
     // Writes every pending folder now. On the store's queue.
     void writePending();
     // Cancels the scheduled write and writes every pending folder, waiting for it.
@@ -100,6 +110,11 @@ public:
     WriteResult merge(const FolderMarks &records, const QString &folder,
                       const CameraOffsets &offsets);
 
+    // The records of the folder's file as they are now, with the changes of this process that
+    // are not written yet laid over them; nothing when the file cannot be read whole (damaged or
+    // unreadable). Runs on the store's queue and waits for it: never on the main thread.
+    std::optional<FolderMarks> readWithPending(const QString &folder);
+
     // The clock offsets stored for a folder (by the camera clock synchronisation); every later
     // write of that folder writes them.
     void setOffsets(const QString &folder, const CameraOffsets &offsets);
@@ -110,11 +125,21 @@ public:
     // Hands a text to onError() on the main thread; nothing without a hook. Any thread.
     void reportError(const QString &text);
     // Reports what a write of the folder's file gave: its failure, or the damaged file it kept
-    // aside.
+    // aside, and the entries it left out.
     void reportWrite(const QString &folder, const WriteResult &result);
 
-    // Writes the folder's ".kavlo.json" with the records and the offsets (without offsets, those
-    // the folder's file holds now), or deletes it when there is neither a record nor an offset.
+    // What a write does to the folder's content: it receives the records and offsets that the
+    // folder's file holds (the former file's when there is no current one) and changes them.
+    using ContentChange = std::function<void(FolderMarks &records, CameraOffsets &offsets)>;
+    // Reads the folder's file, applies `change` and writes the result, all under the folder's
+    // lock (see above), with the rules of writeFile().
+    static WriteResult updateFile(const QString &folder, const ContentChange &change);
+    // How long a write waits for another process's lock on the folder before it fails.
+    static constexpr std::chrono::milliseconds lockWait { 10000 };
+
+    // Writes the folder's ".kavlo.json" with these records in place of the ones it holds, and
+    // the offsets (without offsets, those the folder's file holds now), or deletes it when there
+    // is neither a record nor an offset. Under the folder's lock, as every write of the file.
     // The members of the file that this version does not know are written back unchanged.
     // Then the former ".tavik.json" goes, unless the current file was there but damaged (its
     // former file was then never read). Whole-or-nothing write; a number that is not finite

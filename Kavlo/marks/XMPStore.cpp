@@ -178,6 +178,8 @@ void initialiseParser()
 const QString kUnreadable = QStringLiteral("no se pudo leer un .xmp — no se modifica");
 const QString kNoDescription = QStringLiteral("un .xmp no tiene rdf:Description — no se modifica");
 const QString kWriteFailed = QStringLiteral("error guardando un .xmp: ");
+const QString kNotExactName
+    = QStringLiteral("el nombre de un .xmp no se puede escribir tal cual — no se escribe");
 
 } // namespace
 
@@ -401,6 +403,11 @@ QString XMPStore::refusalMessage(const QString &path, Refusal refusal, int error
     case Refusal::noDescription:
         reason = QStringLiteral("no tiene rdf:Description");
         break;
+    case Refusal::notExactName:
+        // Nothing was there to keep: no file has that name.
+        return QStringLiteral("No se pudieron guardar las marcas en «%1»: su nombre no se puede "
+                              "escribir tal cual en el disco")
+            .arg(QFileInfo(path).fileName());
     }
     return QStringLiteral("No se pudieron guardar las marcas en «%1»: %2; no se ha modificado, "
                           "para no perder lo que guarda")
@@ -543,6 +550,8 @@ QByteArray XMPStore::serialize(xmlDoc *document, Layout layout)
 std::optional<XMPMarkValues> XMPStore::readMarks(
     const QString &sidecar, FolderNameIndex *names) const
 {
+    if (!FileNames::isExact(sidecar))
+        return std::nullopt;
     const std::optional<QString> path = existingSidecar(sidecar, names);
     if (!path)
         return std::nullopt;
@@ -607,6 +616,12 @@ struct EditableSidecar
 EditableSidecar openForEdit(const QString &sidecar)
 {
     EditableSidecar result;
+    // Its bytes would name another file.
+    if (!FileNames::isExact(sidecar)) {
+        result.path = sidecar;
+        result.refusal = XMPStore::Refusal::notExactName;
+        return result;
+    }
     const std::optional<QString> existing = XMPStore::existingSidecar(sidecar);
     result.path = existing.value_or(sidecar);
     if (!existing) {
@@ -641,7 +656,8 @@ XMPStore::WriteResult XMPStore::writeMarks(const XMPMarkValues &values, const QS
         return result;
     };
     if (!opened.document)
-        return refuse(opened.refusal, kUnreadable);
+        return refuse(
+            opened.refusal, opened.refusal == Refusal::notExactName ? kNotExactName : kUnreadable);
     const XMLDocument &document = opened.document;
     const Layout layout = opened.layout;
 

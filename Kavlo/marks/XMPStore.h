@@ -87,6 +87,9 @@ public:
         // Does not parse (truncated, a prefix used without a declaration...).
         notXML,
         noDescription,
+        // The path is text that names no file (FileNames::isExact()): its bytes would reach
+        // another one.
+        notExactName,
     };
 
     struct WriteResult
@@ -94,7 +97,8 @@ public:
         enum class Status {
             written,
             // The sidecar was left untouched on purpose: a link or special file, unreadable,
-            // unsafe, not XML or without a description element (logged). The marks were not
+            // unsafe, not XML, without a description element or named by text that names no
+            // file (logged). The marks were not
             // stored in it: this is a failure too, and `message` says so.
             refused,
             // Writing the file failed (logged); the old sidecar is untouched.

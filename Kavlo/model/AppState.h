@@ -334,6 +334,11 @@ public:
     // before; stops watching, dropping the waiting rescan and the "new" count.
     void startWatching(const QString &folder);
     void stopWatching();
+    // Reads the open folder's marks file again, off the main thread, when it was replaced (by
+    // another process sharing the folder, or by this one): in folder-file mode, the entries that
+    // another process changed reach the book and the photos, without undoing a change of this
+    // process that is not on disk yet (MarksBook::takeStoredMarks()).
+    void reloadFolderMarks();
     // Asks for a rescan of the open folder `delay` seconds from now (whole milliseconds),
     // replacing the request that waits. Unless `force`, the request is dropped when the setting
     // "watchFolder" is off and no camera reception is on.
@@ -365,9 +370,10 @@ public:
     void swapVisiblePhoto(const std::shared_ptr<Photo> &old, const std::shared_ptr<Photo> &fresh);
     // Lists the open folder's subfolders again 0.7 s from now, replacing a waiting refresh.
     void refreshSubfolders();
-    // The folders given may have gained subfolders (an export's or a copy's output): their
-    // sidebar nodes list their children again, and the tiles refresh when the open folder is
-    // among them.
+    // The application wrote files into the folders given, or made them there (an export's,
+    // an import's or a copy's output, a camera's reception): their sidebar nodes list their
+    // children again, the subfolders are listed again when the open folder is among them, and
+    // foldersWritten tells the views, whose folder tiles count again.
     void noteWrittenFiles(const QStringList &folders);
     // Clears the "new" badge of one photo (the large view shows it) and lowers newCount.
     void markSeen(const std::shared_ptr<Photo> &photo);

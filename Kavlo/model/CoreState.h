@@ -303,6 +303,10 @@ Q_SIGNALS:
     void newCountChanged();
     // A folder load has run all its steps (not emitted for a load overtaken by another).
     void folderLoaded();
+    // The application has written files into these folders (standardized paths), or made them:
+    // an export, an import, a camera's reception (AppState::noteWrittenFiles). Views that tell
+    // what a folder holds count it again.
+    void foldersWritten(const QStringList &folders);
 
 protected:
     // Only AppState makes one; it fills in the settings the state mirrors.

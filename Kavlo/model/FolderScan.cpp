@@ -65,7 +65,7 @@ QString keyOf(const QString &standardizedFolder, QStringView base)
         if (u >= 0x80) {
             // Lower-casing beyond ASCII may change the length.
             key.truncate(folderSize + 1);
-            key.append(base.toString().toLower());
+            key.append(FileNames::toLower(base));
             return key;
         }
         *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u - 'A' + 'a') : u);

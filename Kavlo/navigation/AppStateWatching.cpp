@@ -4,6 +4,8 @@
 
 #include "model/AppState.h"
 
+#include "marks/MarksBook.h"
+#include "marks/MarksStore.h"
 #include "model/BackgroundTask.h"
 #include "model/FolderScan.h"
 #include "model/Photo.h"
@@ -50,17 +52,51 @@ void AppState::startWatching(const QString &folder)
 {
     stopWatching();
     const QPointer<AppState> self(this);
-    setWatcher(FolderWatcher::make(folder, [self] {
-        if (!self)
-            return;
-        self->scheduleFolderRescan(false, kWatcherRescanDelay);
-        if (self)
-            self->refreshSubfolders();
-    }));
+    setWatcher(FolderWatcher::make(
+        folder,
+        [self] {
+            if (!self)
+                return;
+            self->scheduleFolderRescan(false, kWatcherRescanDelay);
+            if (self)
+                self->refreshSubfolders();
+        },
+        [self] {
+            if (self)
+                self->reloadFolderMarks();
+        }));
     // What changed between the load's listing and now has sent no event to this watcher: one
     // rescan catches up with it.
     if (this->watcher())
         scheduleFolderRescan(false, kWatcherRescanDelay);
+}
+
+void AppState::reloadFolderMarks()
+{
+    if (!this->folder() || this->browseMode() != BrowseMode::folder || this->isLoading()
+        || MarksStore::usesXMP())
+        return;
+    const QString folder = MarksFile::folderKey(*this->folder());
+    const std::shared_ptr<LoadToken> token = this->loadToken();
+    const quint64 readAt = book().editCount();
+    BackgroundTask::run(
+        this, BackgroundTask::utility(),
+        [folder] { return MarksStore::shared().readWithPending(folder); },
+        [this, folder, token, readAt](const std::optional<FolderMarks> &stored) {
+            if (!stored || this->loadToken() != token || !this->folder()
+                || MarksFile::folderKey(*this->folder()) != folder)
+                return;
+            const FolderMarks taken = book().takeStoredMarks(folder, *stored, readAt);
+            if (taken.isEmpty())
+                return;
+            for (const std::shared_ptr<Photo> &photo : std::as_const(this->photos())) {
+                if (MarksFile::folderOf(photo->url()) != folder)
+                    continue;
+                const auto record = taken.constFind(photo->marksKey());
+                if (record != taken.cend())
+                    photo->applyMarks(*record);
+            }
+        });
 }
 
 void AppState::refreshSubfolders()
@@ -99,6 +135,7 @@ void AppState::noteWrittenFiles(const QStringList &folders)
         this, [navigator, written] { refreshNodes(navigator, written, 0); }, Qt::QueuedConnection);
     if (this->folder() && seen.contains(FolderPath::standardized(*this->folder())))
         refreshSubfolders();
+    Q_EMIT foldersWritten(written);
 }
 
 void AppState::markSeen(const std::shared_ptr<Photo> &photo)

@@ -3,12 +3,15 @@
 #include "model/FolderListing.h"
 #include "model/FolderScan.h"
 #include "model/LoadToken.h"
+#include "navigation/FolderPath.h"
 #include "platform/files/FileNames.h"
 
 #include <QFutureWatcher>
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +116,25 @@ void FolderCountTasks::recount(const QStringList &paths)
         else
             m_cache.forget(path);
     }
+}
+
+void FolderCountTasks::recountWritten(const QStringList &folders)
+{
+    QStringList known = m_cache.paths();
+    for (const QString &path : std::as_const(m_inView)) {
+        if (!known.contains(path))
+            known.append(path);
+    }
+    QStringList stale;
+    for (const QString &path : std::as_const(known)) {
+        const bool written
+            = std::any_of(folders.cbegin(), folders.cend(), [&path](const QString &folder) {
+                  return FolderPath::same(folder, path) || FolderPath::isInside(folder, path);
+              });
+        if (written)
+            stale.append(path);
+    }
+    recount(stale);
 }
 
 std::optional<FolderCounts> FolderCountTasks::counts(const QString &path) const

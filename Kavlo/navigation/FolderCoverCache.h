@@ -24,8 +24,9 @@ struct FolderCounts
 
 // The counts of the folders whose tiles have been shown, kept for the rest of the run: a folder
 // counted once keeps its numbers until the application starts again, even when other programs
-// change its contents meanwhile; only the application's own file runs have them counted again
-// (FolderCountTasks::recount). Keys are the folders' paths as the tiles have them (not standardized). One
+// change its contents meanwhile; only the application's own file runs and writes (exports,
+// imports, camera receptions) have them counted again (FolderCountTasks::recount and
+// recountWritten). Keys are the folders' paths as the tiles have them (not standardized). One
 // shared instance, used on the main thread only.
 class FolderCoverCache final
 {
@@ -37,6 +38,8 @@ public:
     void store(const QString &path, const FolderCounts &counts);
     void forget(const QString &path);
     int size() const { return int(m_counts.size()); }
+    // The folders counted.
+    QStringList paths() const { return m_counts.keys(); }
 
     // Counts one folder's direct entries, hidden ones left out: every folder is a folder, and the
     // photos are the items the folder scan makes of the other entries (scanInputsOf, countItems):
@@ -71,6 +74,10 @@ public:
     // ones in view are counted again, showing their old numbers until the new ones come; the
     // others are forgotten, to be counted when their tiles come into view.
     void recount(const QStringList &paths);
+    // The application wrote into `folders` (CoreState::foldersWritten): each folder counted
+    // or in view that is one of them, or holds one of them at any depth, is counted again as
+    // recount does (a folder made inside another changes that one's count of folders).
+    void recountWritten(const QStringList &folders);
     const QStringList &inView() const { return m_inView; }
     // The known counts of a folder; none while it is being counted or not yet asked for.
     std::optional<FolderCounts> counts(const QString &path) const;

@@ -1,22 +1,33 @@
 #include "navigation/FolderWatcher.h"
 
+#include "marks/MarksFile.h"
 #include "platform/fswatch/DirectoryEventSource.h"
 
-std::shared_ptr<FolderWatcher> FolderWatcher::make(const QString &folder, ChangeHandler onChange)
+std::shared_ptr<FolderWatcher> FolderWatcher::make(
+    const QString &folder, ChangeHandler onChange, ChangeHandler onMarksFileChange)
 {
-    std::unique_ptr<DirectoryEventSource> source = DirectoryEventSource::open(folder);
+    std::unique_ptr<DirectoryEventSource> source
+        = DirectoryEventSource::open(folder, onMarksFileChange ? MarksFile::fileName() : QString());
     if (!source)
         return nullptr;
-    return std::shared_ptr<FolderWatcher>(
-        new FolderWatcher(folder, std::move(source), std::move(onChange)));
+    return std::shared_ptr<FolderWatcher>(new FolderWatcher(
+        folder, std::move(source), std::move(onChange), std::move(onMarksFileChange)));
 }
 
-FolderWatcher::FolderWatcher(
-    QString folder, std::unique_ptr<DirectoryEventSource> source, ChangeHandler onChange)
+FolderWatcher::FolderWatcher(QString folder, std::unique_ptr<DirectoryEventSource> source,
+    ChangeHandler onChange, ChangeHandler onMarksFileChange)
     : m_folder(std::move(folder))
     , m_source(std::move(source))
     , m_onChange(std::move(onChange))
+    , m_onMarksFileChange(std::move(onMarksFileChange))
 {
+    connect(
+        m_source.get(), &DirectoryEventSource::namedEntryChanged, this,
+        [this] {
+            if (m_source && m_onMarksFileChange)
+                m_onMarksFileChange();
+        },
+        Qt::QueuedConnection);
     // Queued: the handler may stop the watch, which must not happen inside the source's read.
     connect(
         m_source.get(), &DirectoryEventSource::changed, this,

@@ -15,66 +15,14 @@ bool available()
     return FaceDetector::shared()->available() && FacePrinter::shared()->available();
 }
 
-namespace {
-
-double overlap(const QRectF &a, const QRectF &b)
-{
-    const QRectF common = a.intersected(b);
-    const double shared = common.width() * common.height();
-    const double all = a.width() * a.height() + b.width() * b.height() - shared;
-    return all > 0 ? shared / all : 0;
-}
-
-// The confidence of the face found where `face` lies among the faces `mirrored` of the mirror
-// image of a picture `width` pixels wide; 0 when none lies there.
-float mirroredConfidence(const QRectF &face, const QList<DetectedFace> &mirrored, int width)
-{
-    float best = 0;
-    for (const DetectedFace &other : mirrored) {
-        const QRectF back(width - other.rect.right(), other.rect.top(), other.rect.width(),
-                          other.rect.height());
-        if (overlap(back, face) >= sameFaceOverlap)
-            best = std::max(best, other.confidence);
-    }
-    return best;
-}
-
-// Whether a face must be looked for in the mirror image: a doubtful one wide enough to become
-// a record. No search is spent on narrower faces, which are never shown.
-bool doubtful(const DetectedFace &face)
-{
-    return face.confidence >= leastConfidence && face.confidence < sureConfidence
-        && face.rect.width() >= smallestFace;
-}
-
-// Whether a face passes the confidence limits, `mirrored` holding the faces of the mirror image
-// of the picture, `width` pixels wide, when a face is doubtful.
-bool passes(const DetectedFace &face, const QList<DetectedFace> &mirrored, int width)
-{
-    if (face.confidence >= sureConfidence)
-        return true;
-    if (face.rect.width() < smallestFace)
-        return face.confidence >= clearConfidence;
-    if (face.confidence < leastConfidence)
-        return false;
-    const float again = mirroredConfidence(face.rect, mirrored, width);
-    return again >= leastConfidence && std::max(face.confidence, again) >= clearConfidence;
-}
-
-} // namespace
-
 QList<QRectF> findFaces(const QImage &image, const Stop &stop)
 {
     const std::shared_ptr<const FaceDetector> detector = FaceDetector::shared();
-    const QList<DetectedFace> found = detector->detectDownTo(image, smallestFace);
-    QList<DetectedFace> mirrored;
-    if (std::any_of(found.begin(), found.end(), doubtful) && !(stop && stop()))
-        mirrored = detector->detectDownTo(image.mirrored(true, false), smallestFace);
+    const QList<DetectedFace> found
+        = FaceAcceptance::faces(*detector, image, { smallestFace, smallestFace }, stop);
     QList<QRectF> faces;
-    for (const DetectedFace &face : found) {
-        if (passes(face, mirrored, image.width()))
-            faces.append(face.rect);
-    }
+    for (const DetectedFace &face : found)
+        faces.append(face.rect);
     return faces;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "people/FaceRecord.h"
+#include "platform/vision/FaceAcceptance.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -25,23 +26,13 @@ constexpr int smallestCrop = 24;     // a crop must be wider and higher than thi
 constexpr int thumbSide = 112;
 constexpr int thumbQuality = 80;
 
-// How sure of a face the detector must be. A face it is sure of (sureConfidence) is found. A
-// face narrower than a record must be clear (clearConfidence). A doubtful face wide enough to
-// become a record must be found again at the same place in the mirror image of the picture (a
-// face is a face both ways; the leaves, water and fur that look like one seldom are), fairly
-// surely in both (leastConfidence) and clearly in one of the two. Measured, in the picture / in
-// its mirror image: the faces of the sample photos 0.93 to 1 / 0.95 to 1, save a profile half
-// hidden by hair, 49 pixels wide, 0.50 / 0.89, and a face in shadow under smoke, 32 pixels wide,
-// 0.69 / 0.38 (lost); the false finds on 41 photos without people: boats 0.72 / 0, flowers
-// 0.65 / 0, a water drop 0.60 / 0.43, a mandrill 0.60 / 0.77 (47 pixels wide), a cat 0.93 /
-// 0.42, the rest 0.47 or less / 0.18 or less. The limits lie between the profile and the nearest
-// false finds: 0.46 between 0.50 and 0.43, 0.83 between 0.89 and 0.77.
-constexpr float sureConfidence = 0.99f;
-constexpr float leastConfidence = 0.46f;
-constexpr float clearConfidence = 0.83f;
-// A face of the mirror image lies at the same place when its box, mirrored back, overlaps the
-// face's by this intersection over union (the same face both ways: 0.73 to 0.96).
-constexpr double sameFaceOverlap = 0.5;
+// How sure of a face the detector must be: the shared rule of every face finder
+// (FaceAcceptance). Doubtful faces as wide as a record are looked for again in the mirror image;
+// narrower ones, which never become records, must be clear.
+constexpr float sureConfidence = FaceAcceptance::sureConfidence;
+constexpr float leastConfidence = FaceAcceptance::leastConfidence;
+constexpr float clearConfidence = FaceAcceptance::clearConfidence;
+constexpr double sameFaceOverlap = FaceAcceptance::sameFaceOverlap;
 
 // Whether faces can be found and printed: the detector's and the printer's models are there.
 bool available();

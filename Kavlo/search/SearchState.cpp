@@ -13,6 +13,8 @@
 #include "model/SearchRule.h"
 #include "model/SearchWords.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/vision/FaceDetector.h"
+#include "platform/vision/FacePrinter.h"
 #include "platform/workspace/Workspace.h"
 #include "search/QuickFinder.h"
 
@@ -20,6 +22,8 @@
 #include <QPointer>
 #include <QStorageInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -355,7 +359,14 @@ void SearchState::runAdvancedSearch()
 {
     const SearchQuery query { m_advancedDraft.all, m_advancedDraft.rules, nullptr };
     m_state.setActiveSheet(std::nullopt);
-    if (query.activeRules().isEmpty()) {
+    // A person is found by the faces Kavlo recognises: without the face models no photo shows
+    // anybody, and the rule finds nothing. Said, so that nobody takes it for an answer.
+    const QList<SearchRule> active = query.activeRules();
+    const bool person = std::any_of(active.begin(), active.end(),
+        [](const SearchRule &rule) { return rule.field == SearchField::person; });
+    if (person && !(FaceDetector::shared()->available() && FacePrinter::shared()->available()))
+        m_state.showToast(QString::fromUtf8(kFacesUnavailableText));
+    if (active.isEmpty()) {
         if (m_state.filter().advanced) {
             PhotoFilter filter = m_state.filter();
             filter.advanced.reset();

@@ -4,6 +4,7 @@
 #include "model/BrowseMode.h"
 #include "model/FileKinds.h"
 #include "model/Prefs.h"
+#include "navigation/FolderPath.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/FTPPassword.h"
 #include "tether/TetherController.h"
@@ -246,6 +247,15 @@ void CameraHub::handleArrival(const QString &path)
     // Sidecars and sound files are stored, but neither counted nor announced.
     if (!FileKinds::mediaExtensions().contains(FileKinds::lowerExtension(path)))
         return;
+    // A camera that sends a file again whose copy is already there (a retry, a second "send
+    // all") gets the file there named back, untouched: it is received once.
+    const QFileInfo info(path);
+    const QString identity = standardized(path) + QLatin1Char('\n')
+        + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n')
+        + QString::number(info.size());
+    if (m_counted.contains(identity))
+        return;
+    m_counted.insert(identity);
     ++m_received;
     Q_EMIT receivedChanged();
     const QString name = QFileInfo(path).fileName();
@@ -255,6 +265,7 @@ void CameraHub::handleArrival(const QString &path)
     }
     if (!m_state || !m_destination)
         return;
+    m_state->noteWrittenFiles({ FolderPath::parent(path) });
     const std::optional<QString> &folder = m_state->folder();
     if (folder && standardized(*folder) == standardized(*m_destination)
         && m_state->browseMode() == BrowseMode::folder)

@@ -85,7 +85,8 @@ public:
     const std::optional<QString> &destination() const { return m_destination; }
     void setDestination(const std::optional<QString> &destination);
 
-    // Media files received since the hub was made, and the name of the latest.
+    // Media files received since the hub was made, each file once (a file sent again whose
+    // copy is already there is not received again), and the name of the latest.
     qint64 received() const { return m_received; }
     const std::optional<QString> &lastName() const { return m_lastName; }
 
@@ -99,7 +100,8 @@ public:
     // What the FTP receiver reports; ignored while Wi-Fi reception is off.
     void handleEvent(const FTPReceiver::Event &event);
     // A file now in the destination folder, from either reception: a photo or video is counted
-    // and named, and the open folder rescanned when it is the destination.
+    // (unless this very file, unchanged, was counted already) and named, and the open folder
+    // rescanned when it is the destination.
     void handleArrival(const QString &path);
 
     // Photos a rescan of the open folder brought: while reception is on and a server is chosen,
@@ -153,6 +155,8 @@ private:
     bool m_passwordRenewed = false;
     std::optional<QString> m_destination;
     qint64 m_received = 0;
+    // The files counted: path, modification time and size.
+    QSet<QString> m_counted;
     std::optional<QString> m_lastName;
     std::optional<QUuid> m_autoServer;
     QPointer<AppState> m_state;

@@ -124,6 +124,10 @@ UploadPasswords::Read UploadPasswords::readNow(const QUuid &server)
         }
     }
     const KeychainRead read = Keychain::read(UploadIds::text(server));
+    if (read.status == KeychainStatus::noService)
+        learnKeeping(Keeping::thisRun);
+    else if (read.status == KeychainStatus::ok)
+        learnKeeping(Keeping::keychain);
     if (read.status != KeychainStatus::ok)
         return { std::nullopt, read.status };
     return { read.password, std::nullopt };
@@ -139,6 +143,10 @@ void UploadPasswords::write(const QString &password, const QUuid &server, quint6
             return;
     }
     const KeychainStatus status = Keychain::setPassword(password, UploadIds::text(server));
+    if (status == KeychainStatus::noService)
+        learnKeeping(Keeping::thisRun);
+    else if (status == KeychainStatus::ok)
+        learnKeeping(Keeping::keychain);
     const std::optional<KeychainStatus> problem
         = status == KeychainStatus::ok ? std::nullopt : std::optional(status);
     {
@@ -154,4 +162,65 @@ void UploadPasswords::write(const QString &password, const QUuid &server, quint6
     }
     QMetaObject::invokeMethod(
         this, [this, server, problem] { Q_EMIT written(server, problem); }, Qt::QueuedConnection);
+}
+
+UploadPasswords::Keeping UploadPasswords::keeping()
+{
+    if (!m_checked)
+        checkKeeping();
+    return m_keeping;
+}
+
+void UploadPasswords::checkKeeping()
+{
+    m_checked = true;
+    m_queue->async([this] {
+        learnKeeping(Keychain::store()->answers() ? Keeping::keychain : Keeping::thisRun);
+    });
+}
+
+void UploadPasswords::learnKeeping(Keeping keeping)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, keeping] {
+            if (keeping == m_keeping)
+                return;
+            m_keeping = keeping;
+            Q_EMIT keepingChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+QString UploadPasswords::problemText(KeychainStatus problem)
+{
+    switch (problem) {
+    case KeychainStatus::noService:
+        return QStringLiteral("No hay llavero del sistema");
+    case KeychainStatus::locked:
+        return QStringLiteral("El llavero del sistema está bloqueado");
+    case KeychainStatus::ok:
+    case KeychainStatus::refused:
+        break;
+    }
+    return QStringLiteral("El llavero del sistema ha dado un error");
+}
+
+QString UploadPasswords::missingText(KeychainStatus problem)
+{
+    if (problem == KeychainStatus::noService)
+        return QStringLiteral("no hay ninguna contraseña guardada para este servidor");
+    QString text = problemText(problem);
+    text[0] = text.at(0).toLower();
+    return text + QStringLiteral(" y no da la contraseña de este servidor");
+}
+
+std::optional<KeychainStatus> UploadPasswords::missingProblem(const QString &failure)
+{
+    for (const KeychainStatus problem :
+        { KeychainStatus::noService, KeychainStatus::locked, KeychainStatus::refused }) {
+        if (failure == missingText(problem))
+            return problem;
+    }
+    return std::nullopt;
 }

@@ -36,6 +36,10 @@ public:
         friend bool operator==(const Read &, const Read &) = default;
     };
 
+    // Where passwords are kept on this computer: in the keychain when a Secret Service answers,
+    // else for this run only, asked for once in each run.
+    enum class Keeping { unknown, keychain, thisRun };
+
     // How long a typed password waits for more typing before it goes to the keychain.
     static constexpr std::chrono::milliseconds typingDelay { 600 };
 
@@ -68,10 +72,27 @@ public:
     // locked keyring waiting for the user), whose calls go on without the caller.
     bool finishWrites(std::chrono::milliseconds bound);
 
+    // Where passwords are kept; `unknown` until the keychain has been asked, which the first
+    // call starts in the background (keepingChanged follows). Main thread.
+    Keeping keeping();
+    // Asks the keychain again (it may have started or gone since).
+    void checkKeeping();
+
+    // Why the keychain could not give or keep a password: "No hay llavero del sistema", "El
+    // llavero del sistema está bloqueado", "El llavero del sistema ha dado un error".
+    static QString problemText(KeychainStatus problem);
+    // Why a send has no password for its server, when the keychain could not give one and none
+    // was given in this run: "no hay ninguna contraseña guardada para este servidor", or the
+    // locked keychain, or its error.
+    static QString missingText(KeychainStatus problem);
+    // The problem behind a failure text of missingText(); none for any other text.
+    static std::optional<KeychainStatus> missingProblem(const QString &failure);
+
 Q_SIGNALS:
     // After each keychain write, on the main thread: `problem` is none when the keychain keeps
     // the server's password.
     void written(const QUuid &server, std::optional<KeychainStatus> problem);
+    void keepingChanged();
 
 private:
     struct Held
@@ -89,9 +110,13 @@ private:
     // On the queue.
     Read readNow(const QUuid &server);
     void write(const QString &password, const QUuid &server, quint64 generation);
+    // Any thread: what a keychain call said of where passwords are kept.
+    void learnKeeping(Keeping keeping);
 
     std::mutex m_mutex;
     QHash<QUuid, Held> m_held;
     quint64 m_generation = 0;
+    Keeping m_keeping = Keeping::unknown;
+    bool m_checked = false;
     std::unique_ptr<SerialQueue> m_queue;
 };

@@ -155,26 +155,32 @@ int UploadQueue::enqueue(const QList<std::shared_ptr<Photo>> &photos, const Uplo
                          bool force)
 {
     int added = 0;
+    bool removed = false;
     for (const std::shared_ptr<Photo> &photo : photos) {
         if (!photo || FileKinds::videoExtensions().contains(extensionOf(photo->url())))
             continue;
         if (server.skipSent && !force && store().isSent(*photo, server.id))
             continue;
+        const QString key = UploadStore::sentKey(*photo);
+        const auto sameTarget = [&](const UploadJob &job) {
+            return job.serverID == server.id && (job.photo == photo || job.sentKey == key);
+        };
         const bool pending = std::any_of(m_jobs.cbegin(), m_jobs.cend(),
-            [&](const UploadJob &job) {
-                return job.isPending() && job.photo == photo && job.serverID == server.id;
-            });
+            [&](const UploadJob &job) { return job.isPending() && sameTarget(job); });
         if (pending)
             continue;
+        removed = m_jobs.removeIf([&](const UploadJob &job) { return sameTarget(job); }) > 0
+            || removed;
         UploadJob job;
         job.photo = photo;
+        job.sentKey = key;
         job.serverID = server.id;
         job.serverName = server.name;
         job.name = photo->name();
         m_jobs.append(job);
         ++added;
     }
-    if (added > 0)
+    if (added > 0 || removed)
         Q_EMIT jobsChanged();
     store().setLastServer(server.id);
     startNext();
@@ -267,9 +273,15 @@ void UploadQueue::startNext()
             }
         });
         UploadWork work = input.work;
-        work.password = UploadPasswords::shared().password(input.server.id);
+        const UploadPasswords::Read read = UploadPasswords::shared().read(input.server.id);
+        work.password = read.password.value_or(QString());
         std::optional<QString> result;
-        for (qsizetype attempt = 0; attempt < delays.size(); ++attempt) {
+        // No keychain to give the password of a server that logs in with one, and none given in
+        // this run: the server would only refuse the login.
+        const bool missing = !read.password && read.problem && work.needsPassword();
+        if (missing)
+            result = UploadPasswords::missingText(*read.problem);
+        for (qsizetype attempt = 0; !missing && attempt < delays.size(); ++attempt) {
             if (delays.at(attempt) > 0)
                 box->waitUnlessCancelled(delays.at(attempt));
             if (box->isCancelled()) {
@@ -277,8 +289,7 @@ void UploadQueue::startNext()
                 break;
             }
             result = UploadTransfer::sendUpload(prepared->bytes, prepared->name, work, box.get());
-            if (!result || *result == QStringLiteral("cancelado")
-                || *result == QStringLiteral("usuario o contraseña incorrectos"))
+            if (!result || !UploadTransfer::isWorthRetrying(*result))
                 break;
             if (attempt + 1 < delays.size()) {
                 onMain([this, id = input.id, attempts = attempt + 2] {
@@ -313,6 +324,14 @@ void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
             finished->status = UploadJob::Status::done;
             finished->progress = 1;
             const std::shared_ptr<Photo> photo = finished->photo;
+            // The photo has reached the server: a failed job for the same file there is no
+            // longer failed.
+            const QString key = finished->sentKey;
+            m_jobs.removeIf([&](const UploadJob &job) {
+                return job.id != id && job.status == UploadJob::Status::failed
+                    && job.serverID == server.id && job.sentKey == key;
+            });
+            finished = nullptr;
             Q_EMIT jobsChanged();
             store().markSent(*photo, server.id);
             const std::optional<ColorClass> color = ColorClasses::fromRaw(server.colorAfter);
@@ -333,6 +352,8 @@ void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
             m_state->showToast(QStringLiteral("No se pudo enviar a «") + server.name
                                + QStringLiteral("»: ") + *failure);
         }
+        if (const std::optional<KeychainStatus> problem = UploadPasswords::missingProblem(*failure))
+            Q_EMIT passwordNeeded(server.id, server.name, *problem);
     }
     startNext();
     if (!m_running)
@@ -341,14 +362,24 @@ void UploadQueue::finish(const QUuid &id, const std::optional<QString> &failure,
 
 void UploadQueue::retryFailed()
 {
+    retryFailed(std::nullopt);
+}
+
+void UploadQueue::retryFailed(const std::optional<QUuid> &server)
+{
     bool changed = false;
     for (UploadJob &job : m_jobs) {
-        if (job.status != UploadJob::Status::failed)
+        if (job.status != UploadJob::Status::failed || (server && job.serverID != *server))
             continue;
-        job.status = UploadJob::Status::waiting;
         job.error.reset();
-        job.progress = 0;
-        job.attempts = 0;
+        if (job.photo && store().isSent(*job.photo, job.serverID)) {
+            job.status = UploadJob::Status::done;
+            job.progress = 1;
+        } else {
+            job.status = UploadJob::Status::waiting;
+            job.progress = 0;
+            job.attempts = 0;
+        }
         changed = true;
     }
     if (changed)

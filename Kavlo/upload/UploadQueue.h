@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ColorClass.h"
+#include "platform/keychain/Keychain.h"
 #include "upload/UploadServer.h"
 
 #include <QList>
@@ -25,6 +26,9 @@ struct UploadJob
 
     QUuid id = QUuid::createUuid();
     std::shared_ptr<Photo> photo;
+    // The photo's file as the sent ledger names it when queued: the same file queued again, as
+    // another photo of a folder opened again, is the same target.
+    QString sentKey;
     QUuid serverID;
     QString serverName;
     // The photo's name, then the prepared file's.
@@ -64,7 +68,9 @@ public:
 
     // Appends a waiting job per photo (videos, photos already pending for the server and, unless
     // `force`, photos the server's ledger holds when it skips sent ones are left out), records the
-    // server as the last one and starts the worker. Returns the number of jobs added.
+    // server as the last one and starts the worker. A new job takes the place of a finished one
+    // for the same file and server: the list holds each photo once per server. Returns the
+    // number of jobs added.
     int enqueue(const QList<std::shared_ptr<Photo>> &photos, const UploadServer &server,
                 bool force = false);
     // Queues the photos not yet sent for every server bound to the colour, with a toast per
@@ -72,7 +78,11 @@ public:
     void autoSendForColor(const QList<std::shared_ptr<Photo>> &photos, ColorClass color);
 
     void startNext();
+    // Every failed job back to waiting, except those whose photo has reached its server since
+    // (the ledger has it): they are done.
     void retryFailed();
+    // The same for the jobs of one server.
+    void retryFailed(const std::optional<QUuid> &server);
     void clearFinished();
     void cancelAll();
     // Waits at most `milliseconds` for the job in progress to end its work; false when it still
@@ -100,6 +110,9 @@ Q_SIGNALS:
     void runningChanged();
     // The queue has nothing pending and nothing running (after a job ends).
     void idle();
+    // A job of the server failed because no keychain could give its password and none was given
+    // in this run: someone should ask for it (UploadPasswords::store), then retry.
+    void passwordNeeded(const QUuid &server, const QString &serverName, KeychainStatus problem);
 
 private:
     UploadStore &store() const;

@@ -99,7 +99,7 @@ const CurlErrorRow curlErrorRows[] = {
         "el servidor no deja dar al archivo su nombre final (permisos o un archivo con ese "
         "nombre)" },
     { { CURLE_REMOTE_FILE_EXISTS }, "ya hay un archivo con ese nombre en el servidor" },
-    { { CURLE_REMOTE_DISK_FULL }, "el servidor no tiene espacio para el archivo" },
+    { { CURLE_REMOTE_DISK_FULL }, "el disco del servidor está lleno" },
     { { CURLE_FILESIZE_EXCEEDED }, "el archivo es demasiado grande para el servidor" },
     { { CURLE_PARTIAL_FILE, CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_GOT_NOTHING,
           CURLE_SEND_FAIL_REWIND, CURLE_NO_CONNECTION_AVAILABLE },
@@ -288,6 +288,11 @@ QString sftpErrorText(int code, const QString &detail, bool check)
         break;
     }
     return curlErrorText(code, detail);
+}
+
+QString diskFullText()
+{
+    return QStringLiteral("el disco del servidor está lleno");
 }
 
 bool listingShows(const QString &listing, const QString &name, qint64 size)

@@ -51,6 +51,9 @@ QString curlErrorText(int code, const QString &detail);
 // such.
 QString sftpErrorText(int code, const QString &detail, bool check);
 
+// "el disco del servidor está lleno".
+QString diskFullText();
+
 // Whether a long listing has a line that ends in the name and shows `size` bytes.
 bool listingShows(const QString &listing, const QString &name, qint64 size);
 

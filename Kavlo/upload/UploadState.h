@@ -23,7 +23,8 @@ public:
 
     // ---- Operations ----------------------------------------------------------------------
 
-    // Opens the upload sheet for the selected photos when the state can act.
+    // Opens the upload sheet for the selected photos when the state can act, also when there
+    // are none.
     void openUpload();
     // Queues the photos (default: the selected photos) for the server and says how many joined
     // the queue.

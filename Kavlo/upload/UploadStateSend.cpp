@@ -131,7 +131,9 @@ void UploadState::sendToEditor(
 
 void UploadState::openUpload()
 {
-    if (!m_state.canAct() || m_state.selectedPhotos().isEmpty())
+    // Also with nothing to send (an empty folder, none open): the window is where the servers
+    // are set up, and it says that there is nothing to send.
+    if (!m_state.canAct())
         return;
     UploadQueue::shared().setState(&m_state.app());
     m_state.setActiveSheet(SheetKind::upload);

@@ -2,6 +2,7 @@
 
 #include "platform/log/ArchivosLog.h"
 #include "platform/paths/AppPaths.h"
+#include "upload/UploadLeftovers.h"
 #include "upload/UploadRemote.h"
 #include "upload/curl/kavlo_upload.h"
 
@@ -60,21 +61,30 @@ std::optional<QString> sendFtp(
     const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
 {
     const QString uploadName = work.tempRename ? temporaryName() : name;
+    const QString temporary = work.tempRename ? uploadName : QString();
     const QByteArray url = UploadRemote::uploadURL(work, uploadName).toUtf8();
     const QByteArray tempName = work.tempRename ? uploadName.toUtf8() : QByteArray("");
     const QByteArray finalName = work.tempRename ? name.toUtf8() : QByteArray("");
     const QByteArray user = work.user.toUtf8();
     const QByteArray password = work.password.toUtf8();
     char error[errorSize] = {};
+    char reply[256] = {};
     const int code = kavlo_upload(url.constData(), user.constData(), password.constData(),
         bytes.constData(), bytes.size(), tempName.constData(), finalName.constData(),
         work.proto == UploadProto::ftpsExplicit ? 1 : 0, work.passive ? 1 : 0, work.verify ? 1 : 0,
-        60, &uploadProgressCallback, box, box ? box->cut() : nullptr, error, errorSize);
-    if (code == 0)
+        60, &uploadProgressCallback, box, box ? box->cut() : nullptr, error, errorSize, reply,
+        sizeof reply);
+    if (code == 0) {
+        UploadLeftovers::sweep(work, name);
         return std::nullopt;
-    if (box && box->isCancelled())
+    }
+    if (box && box->isCancelled()) {
+        UploadLeftovers::leaveForNextSend(work, temporary);
         return QStringLiteral("cancelado");
+    }
     logFailure("envío FTP", code, error);
+    if (UploadLeftovers::afterFailure(work, code, QString::fromUtf8(reply), temporary))
+        return UploadRemote::diskFullText();
     return UploadRemote::curlErrorText(code, detail(error));
 }
 
@@ -82,6 +92,7 @@ std::optional<QString> sendSftp(
     const QByteArray &bytes, const QString &name, const UploadWork &work, UploadProgressBox *box)
 {
     const QString uploadName = work.tempRename ? temporaryName() : name;
+    const QString temporary = work.tempRename ? uploadName : QString();
     const QByteArray url = UploadRemote::sftpURL(work, uploadName).toUtf8();
     const QByteArray user = work.user.toUtf8();
     const QByteArray password = work.password.toUtf8();
@@ -100,9 +111,13 @@ std::optional<QString> sendSftp(
         work.tempRename ? commands : nullptr, 60, &uploadProgressCallback, box,
         box ? box->cut() : nullptr, error, errorSize);
     if (code != 0) {
-        if (box && box->isCancelled())
+        if (box && box->isCancelled()) {
+            UploadLeftovers::leaveForNextSend(work, temporary);
             return QStringLiteral("cancelado");
+        }
         logFailure("envío SFTP", code, error);
+        if (UploadLeftovers::afterFailure(work, code, QString(), temporary))
+            return UploadRemote::diskFullText();
         return UploadRemote::sftpErrorText(code, detail(error), false);
     }
     // The file counts as arrived when the folder's long listing shows it with its size.
@@ -110,8 +125,10 @@ std::optional<QString> sendSftp(
     QByteArray listing;
     code = kavlo_sftp_list(folder.constData(), user.constData(), password.constData(),
         knownHosts.constData(), 30, &collectListing, &listing, error, errorSize);
-    if (code == 0 && UploadRemote::listingShows(QString::fromUtf8(listing), name, bytes.size()))
+    if (code == 0 && UploadRemote::listingShows(QString::fromUtf8(listing), name, bytes.size())) {
+        UploadLeftovers::sweep(work, name);
         return std::nullopt;
+    }
     logFailure("lista SFTP", code, error);
     const QString why = code == 0 ? QStringLiteral("error de SFTP")
                                   : UploadRemote::sftpErrorText(code, detail(error), false);
@@ -119,6 +136,24 @@ std::optional<QString> sendSftp(
 }
 
 } // namespace
+
+bool isWorthRetrying(const QString &failure)
+{
+    // What the server or the settings say cannot change from one attempt to the next.
+    static const QStringList final {
+        QStringLiteral("cancelado"),
+        QStringLiteral("usuario o contraseña incorrectos"),
+        UploadRemote::diskFullText(),
+        QStringLiteral("la dirección del servidor no es válida"),
+        QStringLiteral("el usuario no es válido"),
+        QStringLiteral("la contraseña no puede llevar saltos de línea"),
+        QStringLiteral("nombre no válido"),
+        QStringLiteral("nombre demasiado largo"),
+        QStringLiteral("el servidor no admite FTPS (prueba con FTP)"),
+        QStringLiteral("la huella del servidor ha cambiado (posible suplantación)"),
+    };
+    return !final.contains(failure) && !failure.startsWith(QStringLiteral("el certificado "));
+}
 
 QString temporaryName()
 {

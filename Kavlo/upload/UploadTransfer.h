@@ -19,6 +19,9 @@ std::optional<QString> sendUpload(
 // Logs in and lists the folder.
 std::optional<QString> testUploadServer(const UploadWork &work);
 
+// Whether a send that failed with `failure` may succeed when tried again.
+bool isWorthRetrying(const QString &failure);
+
 // The file of SFTP host keys trusted on first use, in the data folder.
 QString knownHostsPath();
 // A new temporary name ".kavlo-" + 8 upper-case hexadecimal digits + ".part".

@@ -4,6 +4,16 @@
 
 #include <chrono>
 
+bool UploadWork::needsPassword() const
+{
+    if (user.isEmpty())
+        return false;
+    if (proto == UploadProto::sftp)
+        return true;
+    return user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0
+        && user.compare(QLatin1String("ftp"), Qt::CaseInsensitive) != 0;
+}
+
 UploadWork UploadWork::from(
     const UploadServer &server, const QString &password, const QString &remoteDir)
 {

@@ -29,6 +29,10 @@ struct UploadWork
     static UploadWork from(
         const UploadServer &server, const QString &password, const QString &remoteDir);
 
+    // Whether the server can only be logged into with a password: not with no user, nor as the
+    // anonymous user of an FTP server ("anonymous" or "ftp"), whose password nobody checks.
+    bool needsPassword() const;
+
     friend bool operator==(const UploadWork &, const UploadWork &) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include "support/FixtureMaker.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <QCryptographicHash>
@@ -394,4 +395,44 @@ TEST(ExportRun, AFailedWriteLeavesNoEmptyPlaceholder)
     EXPECT_TRUE(runner.errors().first().startsWith(QStringLiteral("IMG_0.jpg (Web): ")));
     EXPECT_TRUE(runner.written().isEmpty());
     EXPECT_TRUE(filesIn(dir.filePath(QStringLiteral("Fotos/Exportadas"))).isEmpty());
+}
+
+// A copy that replaces a file is written whole before the old file goes: on a disk with room
+// for the Trash's record but not for the copy, the old file stays where it was and the error
+// says so; nothing of the attempt is left in the folder.
+TEST(ExportRun, AReplacingCopyThatDoesNotFitLeavesTheOldFileInPlace)
+{
+    SmallDisk disk(4 * 1024 * 1024);
+    if (!disk.isValid())
+        GTEST_SKIP() << qPrintable(disk.error());
+    TempDir dir;
+    const QString source = dir.copy(fixturePath(QStringLiteral("faces/astronaut-1024.jpg")),
+        QStringLiteral("IMG_0000.jpg"));
+    const QString out = disk.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    QFile old(out + QStringLiteral("/IMG_0000.jpg"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old copy");
+    old.close();
+    ASSERT_TRUE(disk.fill());
+    // Room for the Trash's folders and its record of the old file, far too little for the copy.
+    ASSERT_TRUE(disk.release(32 * 1024));
+
+    ExportSettings settings;
+    settings.useSourceFolder = false;
+    settings.destPath = out;
+    settings.subfolder.clear();
+    settings.conflict = ConflictMode::overwrite;
+    ExportRunner runner;
+    runToEnd(runner, { plainItemFor(source) }, settings);
+
+    ASSERT_EQ(runner.errors().size(), 1);
+    EXPECT_TRUE(runner.errors().first().contains(
+        QStringLiteral("el archivo anterior sigue en su sitio")))
+        << qPrintable(runner.errors().first());
+    EXPECT_TRUE(runner.written().isEmpty());
+    EXPECT_EQ(filesIn(out), QStringList { QStringLiteral("IMG_0000.jpg") });
+    QFile kept(out + QStringLiteral("/IMG_0000.jpg"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old copy"));
 }

@@ -14,9 +14,13 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QFile>
 #include <QJsonArray>
@@ -26,6 +30,7 @@
 #include <QLocale>
 #include <QTextDocument>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -83,6 +88,9 @@ protected:
         layout->addWidget(m_sheet);
         m_window.show();
         m_dialog->show();
+        // As the user finds it: shown and laid out.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        QCoreApplication::processEvents();
     }
     ExportSheetModel &model() { return m_sheet->model(); }
     template<typename T> T *find(const QString &name) { return m_sheet->findChild<T *>(name); }
@@ -183,16 +191,124 @@ TEST_F(ExportSheetWidget, CardsShowWhatEachChoiceAsks)
             },
             { quality, limit, webp, logoRow, position, perSize }, { gps, author, textRow } },
     };
+    // What a choice does not use stays in its place, disabled: a row that went away would move
+    // the rows under it, and the next click would land in another one.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ExportSettings settings;
         c.change(settings);
         model().setSettings(settings);
-        for (QWidget *widget : c.visible)
+        for (QWidget *widget : c.visible) {
             EXPECT_TRUE(shown(widget)) << widget->objectName().toStdString();
-        for (QWidget *widget : c.hidden)
-            EXPECT_FALSE(shown(widget)) << widget->objectName().toStdString();
+            EXPECT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        }
+        for (QWidget *widget : c.hidden) {
+            EXPECT_TRUE(shown(widget)) << widget->objectName().toStdString();
+            EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
+        }
     }
+}
+
+// The user picks "Solo autor y copyright", then clicks where the author field is and types a
+// name: the name is the author. (When the choice hid the GPS switch above the field, the click
+// landed in the copyright field, and the name went out as the copyright.)
+TEST_F(ExportSheetWidget, AfterAMetadataChoiceTheClickOnTheAuthorLandsInTheAuthor)
+{
+    open();
+    model().edit([](ExportSettings &s) {
+        s.format = ExportFormat::jpeg;
+        s.metadata = MetadataMode::all;
+        s.author.clear();
+        s.copyright.clear();
+    });
+    QWidget *authorRow = rowWithLabel(QStringLiteral("Autor"));
+    ASSERT_TRUE(authorRow);
+    auto *author = authorRow->findChild<QLineEdit *>();
+    ASSERT_TRUE(author);
+    auto *column = qobject_cast<QScrollArea *>(m_sheet->settingsColumn());
+    ASSERT_TRUE(column);
+    column->ensureWidgetVisible(author);
+    QCoreApplication::sendPostedEvents();
+    const QPoint aim = author->mapTo(m_sheet, author->rect().center());
+
+    QAbstractButton *choice = buttonWithText(QStringLiteral("Solo autor y copyright"));
+    ASSERT_TRUE(choice);
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(model().settings().metadata, MetadataMode::copyright);
+
+    QWidget *under = m_sheet->childAt(aim);
+    ASSERT_TRUE(under);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(m_sheet, aim));
+    EXPECT_EQ(QApplication::focusWidget(), author);
+    if (QApplication::focusWidget())
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ana Etxeberria"));
+    EXPECT_EQ(model().settings().author, QStringLiteral("Ana Etxeberria"));
+    EXPECT_EQ(model().settings().copyright, QString());
+}
+
+// Every choice of the settings column, each segment of its pickers and each of its switches,
+// leaves every control where it was: a choice disables what it makes useless, it never takes a
+// row away from under the pointer.
+TEST_F(ExportSheetWidget, NoChoiceMovesAControl)
+{
+    open();
+    QWidget *column = m_sheet->settingsColumn();
+    const auto places = [this, column] {
+        QCoreApplication::sendPostedEvents();
+        QHash<QWidget *, QRect> found;
+        for (QWidget *widget : column->findChildren<QWidget *>()) {
+            if (shown(widget)
+                && (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+                    || qobject_cast<QComboBox *>(widget) || qobject_cast<QSlider *>(widget)))
+                found.insert(widget, QRect(widget->mapTo(m_sheet, QPoint()), widget->size()));
+        }
+        return found;
+    };
+    const auto unmoved = [](const QHash<QWidget *, QRect> &before,
+                             const QHash<QWidget *, QRect> &after) {
+        QStringList moved;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (after.contains(it.key()) && after.value(it.key()) != it.value()) {
+                const auto *button = qobject_cast<const QAbstractButton *>(it.key());
+                moved.append(QStringLiteral("%1 \"%2\"")
+                                 .arg(QString::fromLatin1(it.key()->metaObject()->className()),
+                                     button ? button->text() : it.key()->objectName()));
+            }
+        }
+        return moved;
+    };
+    int choices = 0;
+    for (SegmentedPicker *picker : column->findChildren<SegmentedPicker *>()) {
+        for (int round = 0; round < 2; ++round) {
+            for (int index = 0; index < picker->count(); ++index) {
+                QAbstractButton *segment = picker->segment(index);
+                if (!segment->isEnabled())
+                    continue;
+                SCOPED_TRACE(segment->text().toStdString());
+                const QHash<QWidget *, QRect> before = places();
+                QTest::mouseClick(segment, Qt::LeftButton);
+                const QStringList moved = unmoved(before, places());
+                EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
+                ++choices;
+            }
+        }
+    }
+    for (QCheckBox *box : column->findChildren<QCheckBox *>()) {
+        if (!shown(box) || !box->isEnabled())
+            continue;
+        SCOPED_TRACE(box->text().toStdString());
+        for (int round = 0; round < 2; ++round) {
+            const QHash<QWidget *, QRect> before = places();
+            QTest::mouseClick(box, Qt::LeftButton);
+            const QStringList moved = unmoved(before, places());
+            EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
+            ++choices;
+        }
+    }
+    // The pickers of format, sharpening, RAW files, watermark, metadata and destination, and
+    // the switches.
+    EXPECT_GE(choices, 30);
 }
 
 TEST_F(ExportSheetWidget, NumberFieldsSliderAndSizeRows)

@@ -1,5 +1,5 @@
 // A whole batch rename through the state: the photos take their new files, their marks follow
-// them into the folder's marks file, and the journal is gone at the end.
+// them into the folder's marks file (in either storage mode), and the journal is gone at the end.
 
 #include "FileOpsTestSupport.h"
 
@@ -135,7 +135,9 @@ TEST_F(RenamePhotos, AStoppedRunTouchesNothing)
         std::optional<QString>(QStringLiteral("No hay nada que renombrar.")));
 }
 
-TEST_F(RenamePhotos, InXMPModeOnlyTheSidecarTravelsAndTheBookIsLeftAlone)
+// The marks file is what a load falls back on where a sidecar holds no marks: its entry follows
+// the name too, so that no photo given the old name later finds these marks.
+TEST_F(RenamePhotos, InXMPModeTheSidecarTravelsAndTheMarksFileEntryFollows)
 {
     Preferences::shared().setValue(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
     ASSERT_TRUE(openFolder(*m_state, m_folder));
@@ -146,7 +148,25 @@ TEST_F(RenamePhotos, InXMPModeOnlyTheSidecarTravelsAndTheBookIsLeftAlone)
     EXPECT_EQ(report.renamed, 1);
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("photos/Boda.xmp"))));
     flushMarkWrites();
-    EXPECT_FALSE(folderMarks().contains(QStringLiteral("boda")));
+    EXPECT_EQ(folderMarks(),
+        (QJsonObject {
+            { "boda", QJsonObject { { "r", 4 } } }, { "img_8", QJsonObject { { "c", 2 } } } }));
+}
+
+// An entry left under the new name by a photo that is gone is not handed to the renamed photo.
+TEST_F(RenamePhotos, InXMPModeAnEntryLeftUnderTheNewNameGoes)
+{
+    m_dir.write(QStringLiteral("photos/.kavlo.json"),
+        R"({"app":"Kavlo","marks":{"boda":{"r":1},"img_7":{"r":4}},"version":1})");
+    Preferences::shared().setValue(QStringLiteral("marksStorage"), QStringLiteral("xmp"));
+    ASSERT_TRUE(openFolder(*m_state, m_folder));
+    const RenameReport report
+        = rename({ RenameItem { photo(QStringLiteral("IMG_8.JPG")), QStringLiteral("Boda") } },
+            NameCase::keep);
+    Preferences::shared().remove(QStringLiteral("marksStorage"));
+    EXPECT_EQ(report.renamed, 1);
+    flushMarkWrites();
+    EXPECT_EQ(folderMarks(), (QJsonObject { { "img_7", QJsonObject { { "r", 4 } } } }));
 }
 
 } // namespace

@@ -130,6 +130,7 @@ TEST(Bursts, RegroupingClearsFormerBurstsAndLeavesKeptPlacesQuiet)
     BurstTest::StateFixture fixture;
     const AppState::PhotoList photos
         = { frame("a.jpg", at(0)), frame("b.jpg", at(0.3)), frame("c.jpg", at(0.6)) };
+    measure(*photos.at(0), 500);
     fixture.show(photos);
     fixture.state.focus().detectBursts();
     ASSERT_EQ(photos.at(2)->burstID(), 1);
@@ -169,7 +170,7 @@ TEST(Bursts, BestFrame)
         int best; // index of the best frame
     };
     const std::vector<Case> cases = {
-        { "none measured: the first frame", { {}, {}, {} }, 0 },
+        { "none measured: no best yet", { {}, {}, {} }, -1 },
         { "the highest tile score", { { 100 }, { 900 }, { 400 } }, 1 },
         { "an unmeasured frame never wins", { {}, { 10 }, {} }, 1 },
         { "a measured frame scoring 0 beats unmeasured ones", { {}, { 0 }, {} }, 1 },
@@ -179,6 +180,14 @@ TEST(Bursts, BestFrame)
         { "the face with open eyes beats the same face closed",
             { { 100, 1.2, true }, { 100, 1.2, false }, { 100 } }, 1 },
         { "tile scores above 9990 all count as 999", { { 20000 }, { 50000 }, { 100 } }, 0 },
+        // A face the detector saw in leaves, its "eyes" judged 0 ("Ojos desenfocados · 0"),
+        // against frames shown "Nítida · 80" and "Nítida · 76".
+        { "eyes judged 0 never beat a sharp frame", { { 800 }, { 600, 0.57 }, { 550 } }, 0 },
+        { "eyes judged 0, closed, never beat a sharp frame",
+            { { 550 }, { 600, 0.66, true }, { 800 } }, 2 },
+        { "eyes judged 0 never beat a blurred frame either", { { 30 }, { 600, 0.6 }, {} }, 0 },
+        { "of two frames with eyes judged 0, the higher ratio", { { 0, 0.5 }, { 0, 0.6 }, {} }, 1 },
+        { "eyes judged 1 still beat a sharp frame", { { 800 }, { 600, 0.67 }, { 550 } }, 1 },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.title);
@@ -206,7 +215,10 @@ TEST(Bursts, BestFollowsTheFolderOrderAndMovesWhenResultsArrive)
     // The folder is sorted backwards: equal scores go to the frame first in that order.
     fixture.show({ third, second, first });
     fixture.state.focus().detectBursts();
-    EXPECT_TRUE(first->isBurstBest());
+    // Nothing is known before the first measure: no frame is the sharpest yet.
+    EXPECT_FALSE(first->isBurstBest());
+    EXPECT_FALSE(second->isBurstBest());
+    EXPECT_FALSE(third->isBurstBest());
 
     measure(*second, 500);
     measure(*third, 500);

@@ -59,12 +59,17 @@ TEST(FaceFinder, KeepsLargeConfidentFacesLeftToRightAndCentresOnTheEyeLine)
     const QRectF large(0.5, 0.1, 0.3, 0.4);  // area 0.12
     const Case cases[] {
         { "a fifth of the largest area stays, less goes",
-          { { large }, { QRectF(0.1, 0.1, 0.12, 0.2) }, { QRectF(0.3, 0.1, 0.12, 0.19) } },
-          { 0.1, 0.5 } },
-        { "confidence 0.4 stays, 0.39 goes",
-          { { large, 0.4f }, { QRectF(0.05, 0.1, 0.3, 0.4), 0.39f } }, { 0.5 } },
+            { { large }, { QRectF(0.1, 0.1, 0.12, 0.2) }, { QRectF(0.3, 0.1, 0.12, 0.19) } },
+            { 0.1, 0.5 } },
+        // The stand-in detector sees its boxes at the same place in any image: a box in the
+        // middle is found again at the same place in the mirror image, one to the side is not.
+        { "a doubtful face seen again in the mirror image stays, one seen once goes",
+            { { QRectF(0.35, 0.1, 0.3, 0.4), 0.9f }, { QRectF(0.02, 0.5, 0.28, 0.4), 0.9f } },
+            { 0.35 } },
+        { "a face under the rule's floor goes, even seen both ways",
+            { { QRectF(0.35, 0.1, 0.3, 0.4), 0.45f }, { large } }, { 0.5 } },
         { "under 0.0008 of the image goes, even as the largest",
-          { { QRectF(0.2, 0.2, 0.02, 0.0399) }, { QRectF(0.6, 0.2, 0.02, 0.04) } }, { 0.6 } },
+            { { QRectF(0.2, 0.2, 0.02, 0.0399) }, { QRectF(0.6, 0.2, 0.02, 0.04) } }, { 0.6 } },
         { "no faces", {}, {} },
     };
     const QImage image = grayPicture();

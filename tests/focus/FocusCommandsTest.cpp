@@ -204,6 +204,12 @@ TEST(SharpnessCommands, SelectionsTakeVisiblePhotosOnly)
 TEST(SharpnessCommands, ColoursIncludeHiddenPhotosAndNeverToggle)
 {
     BurstFixture fixture(3);
+    // Before any frame is measured no burst has a sharpest frame to colour.
+    fixture.state.focus().colorBurstBests(ColorClass::c3);
+    EXPECT_EQ(
+        fixture.message(), QStringLiteral("Aún no se sabe cuál es la más nítida de cada ráfaga"));
+    for (const std::shared_ptr<Photo> &frame : std::as_const(fixture.frames))
+        EXPECT_EQ(frame->colorClass(), ColorClass::none);
     fixture.state.focus().colorBlurred(ColorClass::c1);
     EXPECT_EQ(fixture.message(),
         QStringLiteral("No hay imágenes desenfocadas (o aún se están analizando)"));
@@ -246,7 +252,9 @@ TEST(SharpnessCommands, RemeasureClearsTheResultsAndTheBestFollows)
     EXPECT_FALSE(photo.focusPoint());
     EXPECT_FALSE(photo.eyesClosed());
     EXPECT_FALSE(photo.sharpnessCaption());
-    EXPECT_TRUE(fixture.frames.at(0)->isBurstBest());
+    // Nothing measured any more: no frame is the sharpest until the new measures come.
+    for (const std::shared_ptr<Photo> &frame : std::as_const(fixture.frames))
+        EXPECT_FALSE(frame->isBurstBest());
     EXPECT_EQ(fixture.state.focus().sharpTotal(), 0);
 }
 

@@ -122,12 +122,26 @@ TEST(SharpResult, Captions)
 
 TEST(SharpResult, BurstScore)
 {
-    const struct { std::optional<double> sharpness; std::optional<double> face; bool closed; double score; } cases[] = {
-        {std::nullopt, 1.2, false, 1001.2}, {std::nullopt, 1.2, true, 1000.6}, {12000, std::nullopt, false, 999},
-        {480, std::nullopt, false, 48}, {std::nullopt, std::nullopt, false, 0}, {5, 0.1, false, 1000.1},
-        {notANumber, std::nullopt, false, 0}, {-1, std::nullopt, false, 0}, {inf, std::nullopt, false, 999},
-        {-inf, std::nullopt, false, 0}, {std::nullopt, notANumber, false, 1000}, {std::nullopt, -1, false, 1000},
-        {std::nullopt, inf, false, 1001000}, {std::nullopt, inf, true, 1000 + 500000},
+    const struct { std::optional<double> sharpness; std::optional<double> face; bool closed; double score;
+    } cases[] = {
+        { std::nullopt, 1.2, false, 1001.2 },
+        { std::nullopt, 1.2, true, 1000.6 },
+        { 12000, std::nullopt, false, 999 },
+        { 480, std::nullopt, false, 48 },
+        { std::nullopt, std::nullopt, false, 0 },
+        // Eyes judged 0 (a ratio of 1/1.5 or less, or none at all) give no lead over a frame
+        // measured without a face: the ratio alone.
+        { 5, 0.1, false, 0.1 },
+        { 5, 0.66, true, 0.66 },
+        { 5, 0.67, false, 1000.67 },
+        { notANumber, std::nullopt, false, 0 },
+        { -1, std::nullopt, false, 0 },
+        { inf, std::nullopt, false, 999 },
+        { -inf, std::nullopt, false, 0 },
+        { std::nullopt, notANumber, false, 0 },
+        { std::nullopt, -1, false, 0 },
+        { std::nullopt, inf, false, 1001000 },
+        { std::nullopt, inf, true, 1000 + 500000 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.score);

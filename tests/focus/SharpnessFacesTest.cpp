@@ -21,12 +21,12 @@ namespace {
 using Face = SharpnessFakeDetector::Face;
 
 // A face with open eyes (openness 0.4) at `rect`.
-Face openFace(QRectF rect, float confidence = 0.9f)
+Face openFace(QRectF rect, float confidence = 1.0f, float mirrored = 1.0f)
 {
     const double eye = rect.width() * 0.2;
     const double y = rect.top() + rect.height() * 0.4;
-    return {rect, confidence, eyeContour({rect.left() + rect.width() * 0.3, y}, eye, eye * 0.4),
-        eyeContour({rect.left() + rect.width() * 0.7, y}, eye, eye * 0.4)};
+    return { rect, confidence, eyeContour({ rect.left() + rect.width() * 0.3, y }, eye, eye * 0.4),
+        eyeContour({ rect.left() + rect.width() * 0.7, y }, eye, eye * 0.4), mirrored };
 }
 
 Sharpness::FoundFace found(QRectF rect, QList<QPointF> eyeA, QList<QPointF> eyeB, bool frontal = true)
@@ -40,10 +40,14 @@ TEST(SharpnessFaces, FilterByAreaConfidenceAndCount)
 {
     auto detector = std::make_shared<SharpnessFakeDetector>();
     // In a 1000 x 1000 image: the largest face 100 x 100; 60 x 50 is 0.3 of it, 58 x 50 0.29.
-    detector->faces = {openFace({500, 500, 60, 50}), openFace({100, 100, 100, 100}), openFace({300, 300, 58, 50}),
-        openFace({700, 100, 100, 100}, 0.49f), openFace({700, 700, 100, 100}, 0.5f)};
+    // The two doubtful faces are found again, clearly, in the mirror image: faces by the rule
+    // of every face finder, left to the confidence limits.
+    detector->faces = { openFace({ 500, 500, 60, 50 }), openFace({ 100, 100, 100, 100 }),
+        openFace({ 300, 300, 58, 50 }), openFace({ 700, 100, 100, 100 }, 0.49f, 0.9f),
+        openFace({ 700, 700, 100, 100 }, 0.5f, 0.9f) };
     const InstalledDetector installed(detector);
-    const QImage image(1000, 1000, QImage::Format_RGB32);
+    const QImage image = BurstTest::greyNoise(1000, 1000, 5);
+    detector->picture = image;
 
     const QList<Sharpness::FoundFace> faces = Sharpness::findFaces(image, 3, 0.0015, 0.3, 0.5f);
     ASSERT_EQ(faces.size(), 3);
@@ -314,7 +318,7 @@ TEST(SharpnessFaces, FocusReportTexts)
     ASSERT_TRUE(BurstTest::greyNoise(400, 300, 11).save(path));
     detector->baseWidth = 400;
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("sin caras que medir"));
-    detector->faces = {Face{{100, 100, 120, 100}, 0.9f, {}, {}}};
+    detector->faces = { Face { { 100, 100, 120, 100 }, 1.0f, {}, {} } };
     EXPECT_EQ(Sharpness::faceDetail(path, false), QStringLiteral("caras sin ojos medibles"));
     const std::optional<SharpResult> eyeless
         = Sharpness::measureImage(BurstTest::greyNoise(400, 300, 11), {});

@@ -2,6 +2,7 @@
 
 #include "platform/vision/FaceDetector.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointF>
 
@@ -11,25 +12,37 @@
 
 // A face detector that answers from a list: each face's box and confidence, and its two eyes as
 // six points each, given at the size of the image the faces were listed for and scaled to the
-// image asked about (the larger decode). Installed for the life of the object.
+// image asked about (the larger decode). Faces are sure unless given a confidence; when
+// `picture` is set, its mirror image shows each face at the mirrored place, with its
+// `mirrored` confidence (none there when 0). Installed for the life of the object.
 class SharpnessFakeDetector : public FaceDetector
 {
 public:
     struct Face
     {
         QRectF rect;
-        float confidence = 0.9f;
+        float confidence = 1.0f;
         QList<QPointF> eyeA;
         QList<QPointF> eyeB;
+        float mirrored = 1.0f;
     };
 
     bool available() const override { return true; }
 
-    QList<DetectedFace> detect(const QImage &) const override
+    QList<DetectedFace> detect(const QImage &image) const override
     {
+        const bool mirror = !picture.isNull() && image.size() == picture.size() && image != picture
+            && image == picture.mirrored(true, false);
         QList<DetectedFace> found;
-        for (const Face &face : faces)
-            found.append({face.rect, face.confidence});
+        for (const Face &face : faces) {
+            if (!mirror) {
+                found.append({ face.rect, face.confidence });
+            } else if (face.mirrored > 0) {
+                const QRectF rect(image.width() - face.rect.right(), face.rect.top(),
+                    face.rect.width(), face.rect.height());
+                found.append({ rect, face.mirrored });
+            }
+        }
         return found;
     }
 
@@ -57,6 +70,7 @@ public:
     std::optional<bool> eyeOpen(const QImage &, const QList<QPointF> &) const override { return eyeOpenAnswer; }
 
     QList<Face> faces;
+    QImage picture;
     int baseWidth = 0;
     std::optional<bool> eyeOpenAnswer;
     std::function<void(const QImage &)> landmarksHook;

@@ -4,6 +4,7 @@
 #include "model/OpProgress.h"
 #include "geo/GeoSheet.h"
 #include "GeoTestSupport.h"
+#include "PlaceSearchSupport.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
@@ -282,10 +283,13 @@ TEST_F(GeoSheetTest, ModesHintsAndClosing)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.pickedName.has_value(); }, 30000));
     EXPECT_EQ(sheet.pickedName, "");
 
-    // An open suggestion list closes first (the default server completes from saved places).
-    Preferences::shared().remove(QStringLiteral("geo.geocoderURL"));
-    sheet.places = {{QUuid::createUuid(), QStringLiteral("Lugo"), 43.01, -7.55}};
+    // An open suggestion list closes first.
+    auto suggestions = std::make_shared<FakePlaceSearch>();
+    sheet.completer->setService(suggestions);
+    sheet.completer->setTimer([](int, const std::function<void()> &action) { action(); });
     sheet.completer->update(QStringLiteral("Lugo"), std::nullopt);
+    ASSERT_EQ(suggestions->calls.size(), 1);
+    suggestions->answer(0, placesNamed(QStringLiteral("Lugo"), 1));
     EXPECT_EQ(sheet.completer->results().size(), 1);
     sheet.closeOrCancel();
     EXPECT_TRUE(sheet.completer->results().isEmpty());

@@ -41,12 +41,10 @@ public:
                 done(answer);
         });
     }
-    bool completesWhileTyping() const override { return remote; }
 
     // Answers the call of that index.
     void answer(qsizetype index, const Answer &answer) { replies.at(index)(answer); }
 
-    bool remote = false;
     QList<Call> calls;
     QList<std::function<void(const Answer &)>> replies;
 };

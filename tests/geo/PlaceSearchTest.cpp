@@ -41,7 +41,7 @@ TEST_F(PlaceSearch, ReturnWithoutSuggestionsSearchesTheTrimmedTextAndPlacesTheFi
     sheet().tab = GeoTab::route;
     sheet().naming = true;
     type(QStringLiteral("  Riazor "));
-    EXPECT_TRUE(m_pauses.isEmpty()); // the default server completes from what is known only
+    EXPECT_FALSE(m_pauses.isEmpty()); // suggestions are asked for once typing pauses
     pressReturn();
     ASSERT_EQ(m_search->calls.size(), 1);
     EXPECT_EQ(m_search->calls[0].query, "Riazor");
@@ -130,7 +130,6 @@ TEST_F(PlaceSearch, AFailedSearchSaysWhy)
 
 TEST_F(PlaceSearch, ReturnWithTheListOpenTakesTheFirstSuggestion)
 {
-    m_search->remote = true;
     m_dialog->show();
     type(QStringLiteral("Coru"));
     endPauses();
@@ -169,7 +168,6 @@ TEST_F(PlaceSearch, ReturnWithTheListOpenTakesTheFirstSuggestion)
 
 TEST_F(PlaceSearch, TypedCoordinatesSetThePointWithoutAnySearch)
 {
-    m_search->remote = true;
     m_dialog->show();
     type(QStringLiteral("Coru"));
     endPauses();
@@ -232,7 +230,6 @@ TEST_F(PlaceSearch, TheCountLine)
 
 TEST_F(PlaceCompleter, ShortTextsAndCoordinatesAskNothing)
 {
-    m_search->remote = true;
     ::PlaceCompleter &completer = *sheet().completer;
     for (const QString &text : {QStringLiteral("ab"), QStringLiteral("  ab\t"), QStringLiteral("43.1 -8.2"),
                                 QStringLiteral("40°26′46″N 3°42′13″O")}) {
@@ -251,7 +248,6 @@ TEST_F(PlaceCompleter, ShortTextsAndCoordinatesAskNothing)
 
 TEST_F(PlaceCompleter, AUserServerIsAskedOnceTypingPausesAndSevenAreKept)
 {
-    m_search->remote = true;
     ::PlaceCompleter &completer = *sheet().completer;
     const GeoRegion shown{43.3, -8.4, 0.2, 0.3};
     completer.update(QStringLiteral("Cor"), shown);
@@ -279,7 +275,6 @@ TEST_F(PlaceCompleter, AUserServerIsAskedOnceTypingPausesAndSevenAreKept)
 
 TEST_F(PlaceCompleter, OneRequestAtATimeAndStaleAnswersDropped)
 {
-    m_search->remote = true;
     ::PlaceCompleter &completer = *sheet().completer;
     completer.update(QStringLiteral("Bet"), std::nullopt);
     endPauses();
@@ -300,27 +295,34 @@ TEST_F(PlaceCompleter, OneRequestAtATimeAndStaleAnswersDropped)
     EXPECT_TRUE(completer.results().isEmpty());
 }
 
-TEST_F(PlaceCompleter, TheDefaultServerOffersKnownPlacesWithoutAsking)
+TEST_F(PlaceCompleter, AServiceThatCannotBeReachedIsSaidInTheField)
 {
+    m_dialog->show();
     ::PlaceCompleter &completer = *sheet().completer;
-    sheet().places = {{QUuid::createUuid(), QStringLiteral("Pabellón de Riazor"), 43.368, -8.417},
-                      {QUuid::createUuid(), QStringLiteral("Estudio"), 43.36, -8.41}};
-    completer.update(QStringLiteral("PABELLON"), std::nullopt);
-    ASSERT_EQ(completer.results().size(), 1);
-    EXPECT_EQ(completer.results()[0].title, "Pabellón de Riazor");
-    EXPECT_EQ(completer.results()[0].subtitle, "43.36800, -8.41700");
-    ::PlaceCompleter::rememberFound({QStringLiteral("Torre de Hércules"), QStringLiteral("Torre de Hércules, A Coruña"),
-                                   {43.3858, -8.4064}});
-    completer.update(QStringLiteral("hercul"), std::nullopt);
-    ASSERT_EQ(completer.results().size(), 1);
-    EXPECT_EQ(completer.results()[0].subtitle, "A Coruña");
-    EXPECT_TRUE(m_pauses.isEmpty());
-    EXPECT_TRUE(m_search->calls.isEmpty());
-    // Choosing it places it without asking either.
-    sheet().chooseSuggestion(completer.results()[0]);
-    settle();
-    EXPECT_EQ(sheet().picked, (GeoCoordinate{43.3858, -8.4064}));
-    EXPECT_TRUE(m_search->calls.isEmpty());
+    QLabel *note = m_view->header()->unreachableNote();
+    EXPECT_TRUE(note->isHidden());
+    completer.update(QStringLiteral("Coru"), std::nullopt);
+    endPauses();
+    m_search->answer(0, PlaceSearchAnswer::unreachable(QStringLiteral("no hay conexión")));
+    EXPECT_TRUE(completer.results().isEmpty());
+    EXPECT_TRUE(completer.isUnreachable());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), QStringLiteral("Sin conexión"));
+    EXPECT_TRUE(note->parentWidget() == m_view->header()->field()->parentWidget());
+    // A service that answers, even with an error of its own, is reached.
+    completer.update(QStringLiteral("Corun"), std::nullopt);
+    endPauses();
+    m_search->answer(1, PlaceSearchAnswer::failed(QStringLiteral("500")));
+    EXPECT_FALSE(completer.isUnreachable());
+    EXPECT_TRUE(note->isHidden());
+    // Unreached again, then a text too short to complete: nothing more to say.
+    completer.update(QStringLiteral("Coruñ"), std::nullopt);
+    endPauses();
+    m_search->answer(2, PlaceSearchAnswer::unreachable(QStringLiteral("no hay conexión")));
+    EXPECT_FALSE(note->isHidden());
+    type(QStringLiteral("Co"));
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_FALSE(sheet().notice.has_value());
 }
 
 } // namespace

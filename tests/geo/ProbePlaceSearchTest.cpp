@@ -30,14 +30,14 @@ protected:
         m_server.waitForFinished();
     }
 
-    // Settings of their own, with the service's address when `ours`.
-    QStringList environment(bool ours) const
+    // Settings of their own, with the service's address when `ours`, and more values.
+    QStringList environment(bool ours, const QJsonObject &more = {}) const
     {
         const QString config = m_dir.mkdir(QStringLiteral("config"));
         QDir(config).mkpath(QStringLiteral("kavlo"));
         QFile prefs(config + QStringLiteral("/kavlo/preferences.json"));
         EXPECT_TRUE(prefs.open(QIODevice::WriteOnly));
-        QJsonObject values;
+        QJsonObject values = more;
         if (ours)
             values.insert(QStringLiteral("geo.geocoderURL"), QString(QStringLiteral("http://127.0.0.1:") + m_port));
         prefs.write(QJsonDocument(values).toJson());
@@ -108,6 +108,33 @@ TEST_F(ProbePlaceSearch, AUserSetServerCompletesWithSevenOfTwelve)
     for (const char *text : {"Co", " Co\t", "43.37 -8.41", "43°22′N 8°24′O"})
         EXPECT_EQ(probe({"geocomplete", text}, env), (QJsonObject{{"results", QJsonArray()}})) << text;
     EXPECT_EQ(requests().size(), 1);
+}
+
+TEST_F(ProbePlaceSearch, ByDefaultAPhotonServiceCompletes)
+{
+    // The Photon stand-in in place of the public service, and no server of the user's own.
+    QProcess photon;
+    photon.start(QStringLiteral("python3"),
+        { QStringLiteral(KAVLO_TESTS_DIR "/geo/photon_fixture.py"), m_dir.filePath("photon-log") });
+    ASSERT_TRUE(photon.waitForReadyRead(10000));
+    const QString port = QString::fromLatin1(photon.readLine()).trimmed();
+    const QStringList env = environment(false,
+        QJsonObject {
+            { "geo.completerURL", QStringLiteral("http://127.0.0.1:%1/api").arg(port) } });
+    const QJsonArray results
+        = probe({ "geocomplete", "Coruña", "--region", "43.37,-8.41,0.2,0.4" }, env)
+              .value("results")
+              .toArray();
+    ASSERT_EQ(results.size(), 7);
+    EXPECT_EQ(results[0].toObject(),
+        (QJsonObject { { "title", "Coruña 1" }, { "subtitle", "A Coruña, Galicia, España" } }));
+    EXPECT_TRUE(requests().isEmpty()); // the Nominatim stand-in was not asked
+    photon.kill();
+    photon.waitForFinished();
+
+    // Gone: the completer says it cannot reach it.
+    const QJsonObject unreached = probe({ "geocomplete", "Coruña" }, env);
+    EXPECT_EQ(unreached, (QJsonObject { { "results", QJsonArray() }, { "unreachable", true } }));
 }
 
 } // namespace

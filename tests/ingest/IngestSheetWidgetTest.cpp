@@ -6,9 +6,12 @@
 #include "ingest/IngestRunner.h"
 #include "ingest/IngestSheetTexts.h"
 #include "ingest/IngestState.h"
+#include "ingest/ui/DestCard.h"
+#include "ingest/ui/IngestChip.h"
 #include "ingest/ui/IngestSheet.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
+#include "settings/Palette.h"
 #include "support/TempDir.h"
 #include "views/common/ElidedLabel.h"
 
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +47,8 @@ protected:
     bool m_realHistory = false;
     // Or this history, when set.
     std::function<ImportHistory::Contents()> m_history;
+    // The work disk's folder, below the test's folder.
+    QString m_destName = QStringLiteral("dest");
 
     void SetUp() override
     {
@@ -50,7 +56,7 @@ protected:
             m_dir.write(QStringLiteral("card/DCIM/100EOS/IMG_000%1.JPG").arg(i),
                 QByteArray(30000 + i, char('a' + i)));
         m_card = m_dir.filePath(QStringLiteral("card"));
-        m_dest = m_dir.mkdir(QStringLiteral("dest"));
+        m_dest = m_dir.mkdir(m_destName);
         m_preferences.setValue(QStringLiteral("ingest.dest"), m_dest);
         m_preferences.setValue(QStringLiteral("ingest.open"), false);
         m_state.ingest().openIngest(m_card);
@@ -99,6 +105,20 @@ protected:
         const QLabel *label = m_sheet->findChild<QLabel *>(QLatin1String(name));
         return label ? label->text() : QString();
     }
+
+    // Whether the whole of a label's text is on screen: nothing shortened, nothing wrapped
+    // below its height.
+    static bool whollyShown(const QLabel &label)
+    {
+        if (const auto *elided = qobject_cast<const ElidedLabel *>(&label); elided)
+            return elided->shown() == label.text()
+                && label.fontMetrics().horizontalAdvance(label.text())
+                <= label.contentsRect().width();
+        const QRect needed = label.fontMetrics().boundingRect(
+            QRect(0, 0, label.contentsRect().width(), 100000), Qt::TextWordWrap, label.text());
+        return needed.height() <= label.contentsRect().height()
+            && needed.width() <= label.contentsRect().width();
+    }
 };
 
 } // namespace
@@ -125,7 +145,10 @@ TEST_F(IngestSheetWidget, AreasFollowTheRunnersPhase)
     EXPECT_EQ(m_sheet->areaIndex(), 1);
     EXPECT_TRUE(m_sheet->findChild<QWidget *>(QStringLiteral("resultPane"))->isVisible());
     EXPECT_EQ(labelText("resultTitle"), QStringLiteral("Copia hecha y verificada"));
-    EXPECT_EQ(labelText("statePill"), QStringLiteral("Correcta y verificada"));
+    const IngestChip *pill = m_sheet->findChild<IngestChip *>(QStringLiteral("statePill"));
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->text(), QStringLiteral("Correcta y verificada"));
+    EXPECT_EQ(pill->symbol(), QStringLiteral("checkmark.seal.fill"));
     EXPECT_EQ(QDir(m_dest).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(m_sheet->findChild<QPushButton *>(QStringLiteral("openInApp"))->isDefault());
 
@@ -246,5 +269,202 @@ TEST_F(IngestSheetImportedBefore, TheSummaryTitlesShowWhole)
         const QString text = elided ? elided->shown() : label->text();
         EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width())
             << text.toStdString();
+    }
+}
+
+namespace {
+
+// Copies organised by date and session.
+class IngestSheetBySession : public IngestSheetWidget
+{
+protected:
+    IngestSheetBySession()
+    {
+        m_preferences.setValue(QStringLiteral("ingest.structure"), QStringLiteral("date"));
+    }
+};
+
+} // namespace
+
+TEST_F(IngestSheetBySession, TheSheetAndTheResultSayWhereTheFilesReallyGo)
+{
+    auto *session = m_sheet->findChild<QLineEdit *>(QStringLiteral("sessionField"));
+    ASSERT_TRUE(session);
+    QTest::keyClicks(session, QStringLiteral("Final Copa"));
+    auto *line = m_sheet->findChild<ElidedLabel *>(QStringLiteral("folderLine"));
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [line] { return line->text().endsWith(QStringLiteral(" Final Copa/")); }, 10000));
+    // "dest/<day> Final Copa/", all of it on screen.
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("dest/")));
+    EXPECT_TRUE(QTest::qWaitFor([line] { return whollyShown(*line); }, 10000))
+        << line->text().toStdString() << " in " << line->contentsRect().width();
+    const QString folder = line->text().mid(QStringLiteral("dest/").size()).chopped(1);
+
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    const QString copies = m_dest + QLatin1Char('/') + folder;
+    EXPECT_EQ(QDir(copies).entryList(QDir::Files).size(), 3);
+    // The card names that folder, not the disk's root.
+    auto *where = m_sheet->findChild<ElidedLabel *>(QStringLiteral("destFolder"));
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->text(), copies);
+    EXPECT_TRUE(QTest::qWaitFor([where] { return where->isVisible(); }, 10000));
+}
+
+namespace {
+
+// A work disk folder far too long for its card's line.
+class IngestSheetLongDestination : public IngestSheetWidget
+{
+protected:
+    IngestSheetLongDestination()
+    {
+        m_destName = QStringLiteral("Archivo fotográfico/") + QString(120, u'a') + QLatin1Char('/')
+            + QString(120, u'b') + QStringLiteral("/Final");
+    }
+};
+
+} // namespace
+
+TEST_F(IngestSheetLongDestination, TheCardsLocationIsShortenedInItsMiddle)
+{
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    auto *where = m_sheet->findChild<ElidedLabel *>(QStringLiteral("destFolder"));
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->text(), m_dest);
+    ASSERT_TRUE(QTest::qWaitFor([where] { return where->isVisible(); }, 10000));
+    // Its start and its end stay, "…" between them, on one line within the card.
+    const QString shown = where->shown();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(m_dest.left(8))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("bb/Final"))) << shown.toStdString();
+    EXPECT_LE(where->fontMetrics().horizontalAdvance(shown), where->contentsRect().width());
+    EXPECT_LE(where->geometry().right(), where->parentWidget()->width());
+}
+
+// ---- The run area's chips and cards -----------------------------------------------------------
+
+namespace {
+
+struct StepCase
+{
+    const char *name;
+    bool done;
+    bool active;
+    // The badge: a green check, else the number in a circle of this colour (over black).
+    bool check;
+    QColor circle;
+    bool primaryText;
+};
+
+QImage shotOf(QWidget &widget)
+{
+    widget.resize(widget.sizeHint());
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+TEST(IngestChip, AStepIsANumberedBadgeInACircleThatTurnsIntoAGreenCheckWhenDone)
+{
+    const QColor primary(235, 235, 235);
+    const QColor secondary(140, 140, 140);
+    const StepCase cases[] = {
+        { "active", false, true, false, Palette::accent(), true },
+        { "waiting", false, false, false, QColor(47, 47, 47), false },
+        { "done", true, false, true, QColor(), true },
+    };
+    for (const StepCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<IngestChip> chip(IngestChip::step(
+            2, QStringLiteral("Verificar"), c.done, c.active, primary, secondary, nullptr));
+        EXPECT_EQ(chip->text(), QStringLiteral("Verificar"));
+        EXPECT_EQ(chip->textColour(), c.primaryText ? primary : secondary);
+        const QImage shot = shotOf(*chip);
+        const QRectF badge = chip->badgeRect();
+        EXPECT_EQ(badge.size(), QSizeF(IngestChip::kBadgeSide, IngestChip::kBadgeSide));
+        EXPECT_EQ(badge.left(), IngestChip::kPaddingX);
+        EXPECT_GE(chip->height(), IngestChip::kBadgeSide + 2 * IngestChip::kPaddingY);
+        if (c.check) {
+            EXPECT_EQ(chip->symbol(), QStringLiteral("checkmark.circle.fill"));
+            EXPECT_FALSE(chip->number().has_value());
+            // Somewhere in the badge the check's green shows.
+            bool green = false;
+            for (int y = int(badge.top()); y < int(badge.bottom()); ++y) {
+                for (int x = int(badge.left()); x < int(badge.right()); ++x)
+                    green = green || near(shot.pixelColor(x, y), QColor(48, 209, 88), 30);
+            }
+            EXPECT_TRUE(green);
+        } else {
+            ASSERT_TRUE(chip->number().has_value());
+            EXPECT_EQ(*chip->number(), 2);
+            // The circle's rim, clear of the digit and of the capsule's own fill.
+            const QPointF rim(badge.center().x(), badge.top() + 2);
+            const QColor capsule = shot.pixelColor(2, chip->height() / 2);
+            const QColor seen = shot.pixelColor(rim.toPoint());
+            EXPECT_TRUE(near(seen, c.circle, 14)) << seen.name().toStdString();
+            EXPECT_FALSE(near(seen, capsule, 3));
+        }
+    }
+}
+
+TEST(IngestChip, TheStatePillShowsItsSymbolAndTextInThePillColour)
+{
+    const QColor orange(255, 159, 10);
+    std::unique_ptr<IngestChip> pill(IngestChip::statePill(
+        { QStringLiteral("2 errores"), QStringLiteral("exclamationmark.triangle.fill") }, orange,
+        nullptr));
+    EXPECT_EQ(pill->text(), QStringLiteral("2 errores"));
+    EXPECT_EQ(pill->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(pill->symbolColour(), orange);
+    EXPECT_EQ(pill->textColour(), orange);
+    QColor fill = orange;
+    fill.setAlphaF(0.15f);
+    EXPECT_EQ(pill->fill(), fill);
+    const QImage shot = shotOf(*pill);
+    // The symbol is drawn in the pill's colour before the text.
+    const QRectF badge = pill->badgeRect();
+    bool drawn = false;
+    for (int y = int(badge.top()); y < int(badge.bottom()); ++y) {
+        for (int x = int(badge.left()); x < int(badge.right()); ++x)
+            drawn = drawn || near(shot.pixelColor(x, y), orange, 30);
+    }
+    EXPECT_TRUE(drawn);
+    const QFontMetricsF metrics(pill->font());
+    EXPECT_GE(pill->width(), 2 * IngestChip::kPaddingX + badge.width());
+}
+
+TEST(DestCard, TheBorderIsOneAndAHalfPointsForErrorsAndOneOtherwise)
+{
+    const QColor border(255, 159, 10);
+    for (const double width : { 1.5, 1.0 }) {
+        SCOPED_TRACE(width);
+        DestCard card(border, width);
+        card.resize(300, 260);
+        QImage shot(card.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::black);
+        card.render(&shot);
+        const int y = 130;
+        // Through the left edge: the first column wholly border, the second half border for
+        // 1.5, none for 1; then the fill.
+        const int fill = qGray(shot.pixel(10, y));
+        EXPECT_NEAR(shot.pixelColor(0, y).red(), 255, 3);
+        const int second = shot.pixelColor(1, y).red();
+        if (width > 1)
+            EXPECT_NEAR(second, 128 + fill / 2, 12);
+        else
+            EXPECT_NEAR(second, fill, 3);
+        EXPECT_EQ(card.borderWidth(), width);
     }
 }

@@ -75,6 +75,10 @@ inline QJsonObject probe(const QStringList &arguments)
     return QJsonDocument::fromJson(result.out.trimmed().split('\n').last()).object();
 }
 
+// kavlo-probe run with arguments given as bytes, so that a file name that is not UTF-8 reaches
+// it as it is (QProcess writes every argument as UTF-8, a byte that is not as U+FFFD).
+ToolResult runProbeWithBytes(const QList<QByteArray> &arguments);
+
 // Sets a preference for the life of the object, removing it afterwards.
 class PreferenceScope final
 {

@@ -263,6 +263,8 @@ TEST(AppState, SettersNotifyTheirOwnSignalOnlyWhenTheValueChanges)
             << QStringLiteral("progressChanged");
     // An event, not a property: the culling tests wait for it.
     covered << QStringLiteral("folderLoaded");
+    // Also an event: the folder tiles count again after a write (FolderTilesAfterWrites).
+    covered << QStringLiteral("foldersWritten");
 
     // Its own signals and those of its shared part, CoreState.
     for (int i = QObject::staticMetaObject.methodCount();

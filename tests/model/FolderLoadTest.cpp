@@ -89,9 +89,9 @@ TEST(FolderLoad, ListsTheFolderAFixedNumberOfTimesWhateverItsSize)
 
     ASSERT_GT(small.folderOpens, 0);
     EXPECT_EQ(large.folderOpens, small.folderOpens);
-    // The scan, the marks file's clean-up before each of its two reads, the marks' and the
-    // metadata's look-ups of sidecars.
-    EXPECT_LE(large.folderOpens, 6);
+    // The scan, the marks file's clean-up before each of its two reads, the lock the marks
+    // file's write takes on the folder, the marks' and the metadata's look-ups of sidecars.
+    EXPECT_LE(large.folderOpens, 7);
 
     for (const TracedLoad &load : { small, large }) {
         const QJsonObject marks = load.printed.value(QStringLiteral("marks")).toObject();

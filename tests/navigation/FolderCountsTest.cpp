@@ -339,6 +339,43 @@ TEST(FolderCountTasks, ARecountReadsTheFoldersAgain)
     EXPECT_EQ(tasks.counts(hidden), (FolderCounts { 2, 0 }));
 }
 
+TEST(FolderCountTasks, AWriteRecountsTheFolderAndThoseHoldingIt)
+{
+    TempDir dir;
+    const QString shoot = makeFolder(dir.filePath(QStringLiteral("Boda")));
+    const QString day = makeFolder(shoot + QStringLiteral("/Sabado"));
+    const QString other = makeFolder(dir.filePath(QStringLiteral("Viaje")));
+    const QString away = makeFolder(shoot + QStringLiteral("/Domingo"));
+    FolderCoverCache cache;
+    FolderCountTasks tasks(cache, &FolderCoverCache::countContents);
+    QSignalSpy ready(&tasks, &FolderCountTasks::countsReady);
+    tasks.setInView({ shoot, day, other, away });
+    ASSERT_TRUE(waitUntil([&] { return ready.count() == 4; }));
+    tasks.setInView({ shoot, day, other });
+
+    // A folder made inside "Sabado" with a photo in it.
+    const QString made = makeFolder(day + QStringLiteral("/Entregas"));
+    touch(made + QStringLiteral("/A.jpg"));
+    tasks.recountWritten({ made });
+    // "Sabado" and "Boda" hold it: counted again, showing their numbers meanwhile; "Viaje"
+    // and "Domingo" are left alone.
+    EXPECT_TRUE(tasks.isCounting(day));
+    EXPECT_TRUE(tasks.isCounting(shoot));
+    EXPECT_FALSE(tasks.isCounting(other));
+    EXPECT_EQ(tasks.counts(day), (FolderCounts { 0, 0 }));
+    EXPECT_TRUE(cache.counts(away));
+    ASSERT_TRUE(waitUntil([&] { return ready.count() == 6; }));
+    EXPECT_EQ(tasks.counts(day), (FolderCounts { 0, 1 }));
+    EXPECT_EQ(tasks.counts(shoot), (FolderCounts { 0, 2 }));
+
+    // A write into a folder counted but out of view forgets its numbers until it shows again;
+    // the way a folder is written (a trailing "/") does not matter.
+    touch(away + QStringLiteral("/B.jpg"));
+    tasks.recountWritten({ away + QStringLiteral("/") });
+    EXPECT_FALSE(cache.counts(away));
+    EXPECT_TRUE(tasks.isCounting(shoot));
+}
+
 TEST(FolderCountTasks, ALoaderThatGoesAwayLeavesNothingBehind)
 {
     FolderCoverCache cache;

@@ -3,6 +3,7 @@
 // tools/deps.sh installs), the faces the shared sample photos show, and one face for each of two
 // copies of a portrait.
 
+#include "support/PhotosWithoutPeople.h"
 #include "support/TempDir.h"
 
 #include "people/FaceDetection.h"
@@ -24,58 +25,6 @@ namespace {
     if (!FaceDetection::available())                                                           \
         GTEST_SKIP() << "no face models beside the tests (tools/deps.sh could not fetch them)";
 
-struct DescribedPhoto
-{
-    const char *path;
-    const char *shows;
-};
-
-// Where the finder had found faces before its confidence limits, the face it took is named.
-const DescribedPhoto kWithoutPeople[] = {
-    // mate-backgrounds
-    { "/usr/share/backgrounds/mate/nature/Aqua.jpg", "a drop falling into water (had a face)" },
-    { "/usr/share/backgrounds/mate/nature/Blinds.jpg", "a leaf's veins" },
-    { "/usr/share/backgrounds/mate/nature/Dune.jpg", "dune grass by the sea" },
-    { "/usr/share/backgrounds/mate/nature/FreshFlower.jpg", "an orange flower" },
-    { "/usr/share/backgrounds/mate/nature/Garden.jpg", "a marigold" },
-    { "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg", "young grass" },
-    { "/usr/share/backgrounds/mate/nature/LadyBird.jpg", "a ladybird among flowers (had a face: the flowers)" },
-    { "/usr/share/backgrounds/mate/nature/RainDrops.jpg", "drops on leaves" },
-    { "/usr/share/backgrounds/mate/nature/Storm.jpg", "a storm over a road" },
-    { "/usr/share/backgrounds/mate/nature/TwoWings.jpg", "dandelion seeds" },
-    { "/usr/share/backgrounds/mate/nature/Wood.jpg", "planks" },
-    { "/usr/share/backgrounds/mate/nature/YellowFlower.jpg", "a yellow flower" },
-    // plasma-workspace-wallpapers
-    { "/usr/share/wallpapers/BytheWater/contents/images/2560x1600.jpg", "a jetty by a lake" },
-    { "/usr/share/wallpapers/ColdRipple/contents/images/2560x1600.jpg", "a pier in fog" },
-    { "/usr/share/wallpapers/ColorfulCups/contents/images/2560x1600.jpg", "rows of cups (had a face)" },
-    { "/usr/share/wallpapers/DarkestHour/contents/images/2560x1600.jpg", "a lake at dusk" },
-    { "/usr/share/wallpapers/EveningGlow/contents/images/2560x1600.jpg", "rowing boats on a shore (had a face: a boat)" },
-    { "/usr/share/wallpapers/FallenLeaf/contents/images/2560x1600.jpg", "fallen leaves" },
-    { "/usr/share/wallpapers/Grey/contents/images/2560x1600.jpg", "a building's facade" },
-    { "/usr/share/wallpapers/Kite/contents/images/2560x1600.jpg", "a kite in the sky" },
-    { "/usr/share/wallpapers/OneStandsOut/contents/images/2560x1600.jpg", "treetops from above (had two faces)" },
-    { "/usr/share/wallpapers/Path/contents/images/2560x1600.jpg", "a path through a forest" },
-    { "/usr/share/wallpapers/summer_1am/contents/images/2560x1600.jpg", "a lake at night" },
-    // lomiri-wallpapers-20.04
-    { "/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg", "a nuthatch on a tree trunk" },
-    // opencv-doc
-    { "/usr/share/doc/opencv-doc/examples/data/aero1.jpg", "a town from the air" },
-    { "/usr/share/doc/opencv-doc/examples/data/aero3.jpg", "fields from the air" },
-    { "/usr/share/doc/opencv-doc/examples/data/aloeL.jpg", "an aloe in a pot" },
-    { "/usr/share/doc/opencv-doc/examples/data/apple.jpg", "an apple" },
-    { "/usr/share/doc/opencv-doc/examples/data/baboon.jpg", "a mandrill's face (had a face)" },
-    { "/usr/share/doc/opencv-doc/examples/data/building.jpg", "an office building" },
-    { "/usr/share/doc/opencv-doc/examples/data/butterfly.jpg", "a butterfly" },
-    { "/usr/share/doc/opencv-doc/examples/data/chicky_512.png", "a dog" },
-    { "/usr/share/doc/opencv-doc/examples/data/fruits.jpg", "fruit" },
-    { "/usr/share/doc/opencv-doc/examples/data/home.jpg", "a palace" },
-    { "/usr/share/doc/opencv-doc/examples/data/leuvenA.jpg", "a street of brick houses" },
-    { "/usr/share/doc/opencv-doc/examples/data/leuvenB.jpg", "the same street" },
-    { "/usr/share/doc/opencv-doc/examples/data/orange.jpg", "an orange" },
-    { "/usr/share/doc/opencv-doc/examples/data/squirrel_cls.jpg", "a squirrel" },
-};
-
 std::string describe(const QList<QRectF> &faces)
 {
     std::string text = "found";
@@ -88,16 +37,13 @@ std::string describe(const QList<QRectF> &faces)
 TEST(FaceFinderPhotos, findNoFaceInPhotosWithoutPeople)
 {
     REQUIRE_FACES();
-    QStringList missing;
-    for (const DescribedPhoto &photo : kWithoutPeople) {
-        if (!QFileInfo::exists(QString::fromLatin1(photo.path)))
-            missing.append(QString::fromLatin1(photo.path));
-    }
+    const QStringList missing = missingPhotosWithoutPeople();
     if (!missing.isEmpty())
         GTEST_SKIP() << "photos missing (tools/deps.sh installs their packages): "
                      << missing.join(QStringLiteral(", ")).toStdString();
     // The photos side by side, as the face pass takes them.
-    const QList<DescribedPhoto> photos(std::begin(kWithoutPeople), std::end(kWithoutPeople));
+    const QList<DescribedPhoto> photos(
+        std::begin(kPhotosWithoutPeople), std::end(kPhotosWithoutPeople));
     const QList<std::optional<QList<QRectF>>> found = QtConcurrent::blockingMapped(
         photos, [](const DescribedPhoto &photo) -> std::optional<QList<QRectF>> {
             const QImage image

@@ -12,9 +12,9 @@
 //   placename [--allow-cell] [--together] LAT,LON...    [PlaceName|null,...]
 //   places [add NAME LAT LON]                     the saved places
 //   coordinate TEXT                               {"lat","lon"}|null
-//   geosearch TEXT [--region LAT,LON,DLAT,DLON]   {"items":[{"name","lat","lon"}]} or {"error":true}
-//   geocomplete TEXT [--region LAT,LON,DLAT,DLON] {"results":[{"title","subtitle"}]}, once the
-//       place completer has answered (at once when it asks nothing)
+//   geosearch TEXT [--region LAT,LON,DLAT,DLON]   {"items":[{"name","lat","lon"}]} or
+//   {"error":true} geocomplete TEXT [--region LAT,LON,DLAT,DLON] {"results":[{"title","subtitle"}],
+//       "unreachable"?}, once the place completer has answered (at once when it asks nothing)
 //   mapdrop DIR --drag NAME [--select NAME,...] --at LAT,LON [--undo]
 //       Opens DIR, makes the map sheet's state with that strip selection, drops the strip's drag
 //       payload of NAME on the map at the point, waits for the placement (and its undo) and
@@ -30,6 +30,7 @@
 #include "geo/PlaceCompleter.h"
 #include "geo/PlaceSearch.h"
 #include "geo/PlaceNamer.h"
+#include "geo/PlaceSuggestionSearch.h"
 #include "geo/RouteMatching.h"
 #include "geo/SavedPlace.h"
 #include "geo/TypedCoordinate.h"
@@ -407,7 +408,7 @@ int geoCompleteCommand(const QStringList &arguments)
     std::optional<GeoRegion> region;
     if (positional.size() != 1 || !regionOption(arguments, region))
         return fail("usage: geocomplete TEXT [--region LAT,LON,DLAT,DLON]", 2);
-    PlaceCompleter completer(std::make_shared<NominatimPlaceSearch>(), [] { return loadSavedPlaces(); });
+    PlaceCompleter completer(std::make_shared<PlaceSuggestionSearch>());
     QEventLoop loop;
     QObject::connect(&completer, &PlaceCompleter::answered, &loop, [&] {
         if (!completer.isAsking())
@@ -419,7 +420,10 @@ int geoCompleteCommand(const QStringList &arguments)
     QJsonArray results;
     for (const PlaceSuggestion &suggestion : completer.results())
         results.append(QJsonObject{{"title", suggestion.title}, {"subtitle", suggestion.subtitle}});
-    printJson(QJsonObject{{"results", results}});
+    QJsonObject out { { "results", results } };
+    if (completer.isUnreachable())
+        out.insert("unreachable", true);
+    printJson(out);
     return 0;
 }
 

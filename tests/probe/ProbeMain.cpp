@@ -3,6 +3,7 @@
 #include "ProbeRegistry.h"
 
 #include "imaging/ImagePipeline.h"
+#include "platform/files/FileNames.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -116,7 +117,11 @@ int main(int argc, char *argv[])
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("Kavlo"));
-    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // Arguments are often file names: decoded as names are, so that a name that is not UTF-8
+    // reaches the command as the same bytes (QCoreApplication::arguments() would replace them).
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(FileNames::decode(QByteArrayView(argv[i])));
     if (arguments.isEmpty()) {
         printUsage();
         return 2;

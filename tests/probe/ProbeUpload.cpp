@@ -11,7 +11,10 @@
 //   uploadcheck (the same options, no FILE)
 //       Tests the server's settings: {"message":TEXT|null}.
 //   keychain set ACCOUNT PW | get ACCOUNT | clear ACCOUNT
-//       The Secret Service's item of an upload password; get prints {"password":TEXT|null}.
+//       The Secret Service's item of an upload password; get prints {"password":TEXT|null}, with
+//       "problem" when the keychain could not be read. A set or clear that the keychain did not
+//       do (no Secret Service, a locked keyring) ends with status 1 and says why, as the upload
+//       window does.
 
 #include "ProbeRegistry.h"
 #include "ProbeSupport.h"
@@ -22,6 +25,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
 #include "platform/prefs/Preferences.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
@@ -169,22 +173,33 @@ int uploadCheckCommand(const QStringList &arguments)
     return 0;
 }
 
+// A keychain call that did not go through, said as the upload window says it.
+int keychainFailure(KeychainStatus status, bool clearing)
+{
+    return fail(UploadPasswords::problemText(status)
+        + (clearing ? QStringLiteral(": la contraseña no se ha borrado")
+                    : QStringLiteral(": la contraseña no se ha guardado")));
+}
+
 int keychainCommand(const QStringList &arguments)
 {
     Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
     const QString verb = arguments.value(0);
-    if (verb == QLatin1String("set") && arguments.size() == 3) {
-        Keychain::setPassword(arguments.at(2), arguments.at(1));
-        return 0;
-    }
-    if (verb == QLatin1String("clear") && arguments.size() == 2) {
-        Keychain::setPassword(QString(), arguments.at(1));
-        return 0;
+    if ((verb == QLatin1String("set") && arguments.size() == 3)
+        || (verb == QLatin1String("clear") && arguments.size() == 2)) {
+        const KeychainStatus status = Keychain::setPassword(arguments.value(2), arguments.at(1));
+        return status == KeychainStatus::ok
+            ? 0
+            : keychainFailure(status, verb == QLatin1String("clear"));
     }
     if (verb == QLatin1String("get") && arguments.size() == 2) {
-        const std::optional<QString> password = Keychain::password(arguments.at(1));
-        printJson(QJsonObject {
-            { QStringLiteral("password"), password ? QJsonValue(*password) : QJsonValue() } });
+        const KeychainRead read = Keychain::read(arguments.at(1));
+        QJsonObject result { { QStringLiteral("password"),
+            read.password ? QJsonValue(*read.password) : QJsonValue() } };
+        // Why there is none, when the keychain could not be read.
+        if (read.status != KeychainStatus::ok)
+            result.insert(QStringLiteral("problem"), UploadPasswords::problemText(read.status));
+        printJson(result);
         return 0;
     }
     return fail(QStringLiteral("usage: keychain set ACCOUNT PW | get ACCOUNT | clear ACCOUNT"), 2);

@@ -4,6 +4,9 @@
 #include "model/PhotoFilter.h"
 #include "model/Toast.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/vision/FaceDetector.h"
+#include "platform/vision/FacePrinter.h"
+#include "platform/vision/ModelFaceDetector.h"
 #include "search/QuickFinder.h"
 #include "search/SearchScope.h"
 
@@ -171,6 +174,48 @@ TEST(SearchRunsTest, AdvancedScopesFilterInPlaceOrReopen)
     session.state.search().runAdvancedSearch();
     EXPECT_FALSE(session.state.filter().advanced);
     EXPECT_EQ(session.state.browseMode(), BrowseMode::tree);
+}
+
+// A rule on a person finds photos by the faces Kavlo recognises: without the face models it
+// cannot find anybody, and says so instead of answering with an empty grid.
+TEST(SearchRunsTest, APersonRuleWithoutFaceModelsSaysFacesAreNotAvailable)
+{
+    struct Case
+    {
+        const char *what;
+        bool models;
+        std::optional<QString> toast;
+    };
+    const Case cases[] = {
+        { "no face models", false, QString::fromUtf8(kFacesUnavailableText) },
+        { "the face models", true, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        ASSERT_TRUE(session.open());
+        TempDir empty;
+        if (!c.models) {
+            FaceDetector::setShared(std::make_shared<ModelFaceDetector>(empty.path()));
+        } else if (!FaceDetector::shared()->available() || !FacePrinter::shared()->available()) {
+            continue; // tools/deps.sh could not fetch the models
+        }
+        SearchRule rule = SearchRule::forField(SearchField::person);
+        rule.op = SearchOp::isChoice;
+        rule.choice = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session.state.search().setAdvancedDraft(SearchQuery { true, { rule } });
+        session.state.search().setAdvancedScope(SearchScope::folder);
+        session.state.setActiveSheet(SheetKind::advancedSearch);
+        session.state.search().runAdvancedSearch();
+        FaceDetector::setShared(nullptr);
+        EXPECT_TRUE(session.visibleNames().isEmpty());
+        if (c.toast) {
+            ASSERT_TRUE(session.state.toast());
+            EXPECT_EQ(session.state.toast()->message, *c.toast);
+        } else {
+            EXPECT_FALSE(session.state.toast());
+        }
+    }
 }
 
 TEST(SearchRunsTest, OpeningTheSheetWithoutAFolderLooksElsewhere)

@@ -5,7 +5,10 @@
 
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -119,4 +122,54 @@ TEST(BackupSettingsPane, ARevealThatNothingCanShowSaysSoUnderTheButtons)
     EXPECT_TRUE(QTest::qWaitFor([&pane, &failed] { return labelText(pane, "message") == failed; },
         20000))
         << labelText(pane, "message").toStdString();
+}
+
+// A copy saved where the user chose is made even when no file manager can show it: the
+// message says so first, and only then that the copy cannot be shown.
+TEST(BackupSettingsPane, ASavedCopyThatCannotBeShownSaysFirstThatItIsMade)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    BackupCenter center(preferences);
+    BackupSettings pane(center, preferences);
+    Workspace::shared().setBusConnectionForTesting(QStringLiteral("kavlo-no-bus"));
+    Workspace::shared().setFolderOpenerForTesting([](const QString &) { return false; });
+    const auto restore = qScopeGuard([] {
+        Workspace::shared().setBusConnectionForTesting({});
+        Workspace::shared().setFolderOpenerForTesting({});
+    });
+    pane.show();
+    QPushButton *save = nullptr;
+    for (QPushButton *button : pane.findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Guardar copia…"))
+            save = button;
+    }
+    ASSERT_TRUE(save);
+    save->click();
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&dialog] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *found = qobject_cast<QFileDialog *>(window); found && found->isVisible())
+                    dialog = found;
+            }
+            return dialog != nullptr;
+        },
+        10000));
+    const QString file = dir.filePath(QStringLiteral("Mi copia.zip"));
+    dialog->selectFile(file);
+    // As the dialog's own button does (QFileDialog keeps accept() to itself).
+    static_cast<QDialog *>(dialog)->accept();
+
+    const QString failed
+        = QStringLiteral("No se pudo mostrar en el gestor de archivos: no se encuentra ninguno");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&pane, &failed] { return labelText(pane, "message").endsWith(failed); }, 30000))
+        << labelText(pane, "message").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    const QStringList lines = labelText(pane, "message").split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << labelText(pane, "message").toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Copia hecha: Mi copia.zip")))
+        << lines.first().toStdString();
+    EXPECT_EQ(lines.last(), failed);
 }

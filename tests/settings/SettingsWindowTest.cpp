@@ -3,11 +3,14 @@
 // names no pane), a choice stored and shown again by a new window, each pane built anew, the help
 // link, Esc, and the panes the application's factory makes.
 
+#include "support/FixtureMaker.h"
 #include "support/SymbolGlyphs.h"
 #include "support/TempDir.h"
 
 #include "catalog/ui/CatalogPanel.h"
 #include "model/AppState.h"
+#include "model/Photo.h"
+#include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/HelpNavigation.h"
 #include "settings/ui/AboutSettings.h"
@@ -25,7 +28,9 @@
 #include "settings/ui/ShortcutsSettings.h"
 #include "views/common/Symbol.h"
 #include "views/grid/ThumbSettings.h"
+#include "views/window/ToastView.h"
 
+#include <QDir>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -406,4 +411,57 @@ TEST(SettingsWindow, TheApplicationsWindowShowsItsPanes)
     }))
         << scroll->geometry().x() << "," << scroll->geometry().y() << " " << scroll->width() << "x"
         << scroll->height();
+}
+
+// "Exportar marcas de la carpeta actual a XMP" writes the sidecars from the settings window: what
+// it wrote is said there, at the window's foot, where the user pressed it, not only in the main
+// window behind.
+TEST(SettingsWindow, TheMarksExportSaysWhatItWroteInTheWindow)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    preferences.setValue(kTab, QStringLiteral("etiquetas"));
+    AppState state(preferences);
+    AppState::PhotoList photos;
+    for (const char *name : { "a", "b", "c" }) {
+        const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".jpg"));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(path, {}));
+        ScannedItem item;
+        item.url = path;
+        item.previewURL = path;
+        item.sidecarURL = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".xmp"));
+        item.files = { path };
+        photos.append(Photo::make(item));
+    }
+    state.setPhotos(photos);
+    SettingsWindow window(state);
+    ASSERT_TRUE(shown(window));
+    auto *pane = qobject_cast<LabelSettings *>(window.paneContent());
+    ASSERT_NE(pane, nullptr);
+    const auto shownToast = [&window]() -> ToastView * {
+        for (ToastView *toast : window.findChildren<ToastView *>()) {
+            if (toast->isVisible())
+                return toast;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(shownToast(), nullptr);
+
+    QTest::mouseClick(pane->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&shownToast] { return shownToast() != nullptr; }, 20000));
+    ToastView *toast = shownToast();
+    EXPECT_EQ(toast->message(), QStringLiteral("3 imágenes: marcas exportadas a .xmp"));
+    EXPECT_EQ(toast->shownMessage(), toast->message());
+    // At the foot of the pane area, within the window, in front of the pane.
+    const QRect place = toast->geometry();
+    EXPECT_TRUE(window.rect().contains(place));
+    EXPECT_GE(place.left(), 220);
+    EXPECT_GT(place.top(), window.height() / 2);
+    QWidget *inFront = window.childAt(place.center());
+    EXPECT_TRUE(inFront == toast || toast->isAncestorOf(inFront));
+    EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("*.xmp") }, QDir::Files).size(), 3);
+
+    // The toast goes when the state's does.
+    state.setToast(std::nullopt);
+    EXPECT_EQ(shownToast(), nullptr);
 }

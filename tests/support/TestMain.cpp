@@ -29,10 +29,14 @@
 
 extern "C" {
 
+// Freed memory is overwritten (its first 64 KiB): the runtime keeps freed blocks unused for a
+// while, and a read through a dangling pointer made inside an uninstrumented library (Qt's string
+// comparisons reading a QStringView into a destroyed QString) would otherwise find the old
+// contents intact and go unnoticed; overwritten, it gives a wrong result that a test sees.
 const char *__asan_default_options()
 {
     return "detect_leaks=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1:"
-           KAVLO_TLS_SETTING;
+           "max_free_fill_size=65536:" KAVLO_TLS_SETTING;
 }
 
 const char *__ubsan_default_options()

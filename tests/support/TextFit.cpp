@@ -199,6 +199,14 @@ Fit comboFit(const QComboBox *combo)
     if (combo->isEditable() || combo->currentText().isEmpty())
         return fit;
     fit.text = combo->currentText();
+    if (combo->hasHeightForWidth()) {
+        // Wrapped: the lines it needs at its width must fit its height.
+        fit.need = combo->heightForWidth(combo->width());
+        fit.room = combo->height();
+        fit.height = fit.need;
+        fit.wrapped = true;
+        return fit;
+    }
     fit.need = combo->fontMetrics().horizontalAdvance(fit.text);
     if (!combo->itemIcon(combo->currentIndex()).isNull())
         fit.need += combo->iconSize().width() + 4;

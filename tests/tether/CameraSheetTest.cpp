@@ -2,6 +2,7 @@
 // own: what they show, what they lock, and what they change.
 
 #include "support/TempDir.h"
+#include "support/Tools.h"
 #include "tether/TetherTestHelpers.h"
 
 #include "model/SheetKind.h"
@@ -105,6 +106,44 @@ TEST_F(CameraSheetTest, TheCounterAppearsWithTheFirstArrival)
     EXPECT_FALSE(sheet->counterBox()->isHidden());
     EXPECT_EQ(sheet->counterText()->text(), QStringLiteral("1 recibidas"));
     EXPECT_EQ(sheet->lastNameText()->text(), QStringLiteral("IMG_1.CR3"));
+}
+
+// A camera that sends a file again whose copy is already in the folder (a retry, a second
+// "send all") gets that copy named back: the header counts the files, not the sendings.
+TEST_F(CameraSheetTest, TheCounterCountsAFileSentTwiceOnce)
+{
+    if (!hasTool(QStringLiteral("curl")))
+        GTEST_SKIP() << "curl is not installed";
+    const auto sheet = makeSheet();
+    m_hub.setDestination(m_a);
+    QSignalSpy status(&m_hub, &CameraHub::wifiStatusChanged);
+    m_hub.setWifiOn(true, &m_state);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return m_hub.wifiStatus() == QStringLiteral("Esperando a la cámara…"); }, 20000))
+        << m_hub.wifiStatus().toStdString();
+    const auto send = [this](const QString &file, const QString &name) {
+        const QString url = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/%4")
+                                .arg(CameraHub::user(), m_hub.password())
+                                .arg(CameraHub::listenerPort(m_hub.port()))
+                                .arg(name);
+        const ToolResult result = runTool(QStringLiteral("curl"),
+            { QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("30"),
+                QStringLiteral("-T"), file, url });
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    };
+    const QString photo = fixturePath(QStringLiteral("exiftool/Canon.jpg"));
+    const QString other = fixturePath(QStringLiteral("exiftool/Nikon.jpg"));
+    send(photo, QStringLiteral("IMG_1.JPG"));
+    send(photo, QStringLiteral("IMG_1.JPG"));
+    // Other bytes under the same name are another file, and so is the next one.
+    send(other, QStringLiteral("IMG_1.JPG"));
+    send(other, QStringLiteral("IMG_2.JPG"));
+    // The receiver's reports arrive in order: once the last one is in, so are the others.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return m_hub.lastName() == QStringLiteral("IMG_2.JPG"); }, 20000));
+    EXPECT_EQ(TetherTest::entries(m_a), (QStringList { "IMG_1-2.JPG", "IMG_1.JPG", "IMG_2.JPG" }));
+    EXPECT_EQ(m_hub.received(), 3);
+    EXPECT_EQ(sheet->counterText()->text(), QStringLiteral("3 recibidas"));
 }
 
 TEST_F(CameraSheetTest, ReceptionLocksTheSettingsItDependsOn)

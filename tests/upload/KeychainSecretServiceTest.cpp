@@ -90,3 +90,34 @@ TEST(KeychainSecretService, WithoutASessionBusThereIsNoPassword)
         QJsonDocument::fromJson(run.out).object().value(QStringLiteral("password")).isNull())
         << run.out.toStdString();
 }
+
+// A password that could not be kept is a failure the probe reports, as the window does.
+TEST(KeychainSecretService, WithoutASessionBusSettingAPasswordFailsAndSaysWhy)
+{
+    const QStringList noBus { QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"),
+        QStringLiteral("DISPLAY=") };
+    struct Case
+    {
+        QStringList arguments;
+        QString message;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("keychain"), QStringLiteral("set"), QStringLiteral("ACCOUNT"),
+              QStringLiteral("clave") },
+            QStringLiteral("No hay llavero del sistema: la contraseña no se ha guardado") },
+        { { QStringLiteral("keychain"), QStringLiteral("clear"), QStringLiteral("ACCOUNT") },
+            QStringLiteral("No hay llavero del sistema: la contraseña no se ha borrado") },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.arguments.join(QLatin1Char(' ')).toStdString());
+        const ToolResult run = runProbe(test.arguments, noBus);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(test.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    const ToolResult get = runProbe(
+        { QStringLiteral("keychain"), QStringLiteral("get"), QStringLiteral("ACCOUNT") }, noBus);
+    EXPECT_EQ(QJsonDocument::fromJson(get.out).object().value(QStringLiteral("problem")),
+        QJsonValue(QStringLiteral("No hay llavero del sistema")))
+        << get.out.toStdString();
+}

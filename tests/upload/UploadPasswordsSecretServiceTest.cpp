@@ -22,6 +22,10 @@
 #include "upload/UploadQueue.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadStore.h"
+#include "model/Toast.h"
+#include "settings/ui/FTPSettings.h"
+#include "upload/ui/UploadIndicator.h"
+#include "upload/ui/UploadPasswordPrompt.h"
 #include "upload/ui/UploadSheet.h"
 #include "upload/ui/UploadSheetForm.h"
 
@@ -222,6 +226,18 @@ void typedPasswordServesEveryReader(std::optional<KeychainStatus> problem)
             [form] { return form->passwordField()->text() == QStringLiteral("cambiada"); }, 60000));
     }
 
+    // Where this computer keeps passwords, as the window says it.
+    const bool keychain = problem != KeychainStatus::noService;
+    EXPECT_TRUE(QTest::qWaitFor([keychain] {
+        return UploadPasswords::shared().keeping()
+            == (keychain ? UploadPasswords::Keeping::keychain : UploadPasswords::Keeping::thisRun);
+    }));
+    {
+        UploadSheet sheet(state, &dialog, store, queue);
+        EXPECT_EQ(sheet.form()->passwordField()->placeholderText(),
+            UploadSheetForm::passwordPlaceholder(keychain));
+    }
+
     // Never written in the clear: no file of this run's folders holds it.
     UploadPasswords::shared().finishWrites();
     EXPECT_EQ(filesHolding(qEnvironmentVariable("HOME"), password.toUtf8()), QStringList());
@@ -229,6 +245,98 @@ void typedPasswordServesEveryReader(std::optional<KeychainStatus> problem)
 }
 
 } // namespace
+
+// A new run on a computer without a Secret Service: no password is kept from the last run. The
+// first send says so instead of trying a login the server can only refuse, and asks for the
+// password; given, it serves the send. The window, the settings pane and the prompt say that the
+// password is asked for in each session.
+TEST(UploadPasswordsSecretService, WithoutASecretServiceTheFirstSendOfARunAsksForThePassword)
+{
+    if (!privateBusKeyring()) {
+        runOnItsBus(SessionKeyring::none);
+        return;
+    }
+    QString why;
+    FtpTestServer *ftp = FtpTestServer::shared(FtpTestServer::Kind::ftp, &why);
+    if (!ftp)
+        GTEST_SKIP() << why.toStdString();
+    Keychain::setStore(std::make_shared<SecretServiceKeychainStore>());
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(preferences);
+    UploadStore store(dir.filePath(QStringLiteral("envios.json")));
+    UploadQueue queue(&store);
+    queue.setRetryDelays({ 0 });
+    queue.setState(&state);
+    UploadServer server;
+    server.name = QStringLiteral("Prensa");
+    server.proto = UploadProto::ftp;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = ftp->port();
+    server.user = ftp->user();
+    server.folder = QStringLiteral("p-") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    store.setServers({ server });
+    UploadIndicator indicator(queue);
+    std::optional<KeychainStatus> asked;
+    QObject::connect(&queue, &UploadQueue::passwordNeeded, &indicator,
+        [&](const QUuid &id, const QString &, KeychainStatus problem) {
+            if (id == server.id)
+                asked = problem;
+        });
+
+    ftp->takeCommands();
+    const auto photo = photoFor(
+        dir.copy(fixturePath(QStringLiteral("exiftool/Nikon.jpg")), QStringLiteral("a.jpg")));
+    ASSERT_EQ(queue.enqueue({ photo }, server), 1);
+    ASSERT_TRUE(pollUntilIdle(queue));
+    const QString missing = QStringLiteral("no hay ninguna contraseña guardada para este servidor");
+    EXPECT_EQ(queue.jobs().first().status, UploadJob::Status::failed);
+    EXPECT_EQ(queue.jobs().first().error, missing);
+    EXPECT_EQ(ftp->takeCommands().filter(QStringLiteral("USER")), QStringList());
+    ASSERT_TRUE(state.toast().has_value());
+    EXPECT_EQ(state.toast()->message, QStringLiteral("No se pudo enviar a «Prensa»: ") + missing);
+    EXPECT_EQ(asked, KeychainStatus::noService);
+
+    // The prompt asks for it; given, the failed send goes again and arrives.
+    UploadPasswordPrompt *prompt = indicator.passwordPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(prompt->titleLabel()->text(), QStringLiteral("Contraseña de «Prensa»"));
+    EXPECT_EQ(prompt->noteLabel()->text(),
+        QStringLiteral("No hay llavero del sistema: la contraseña se usará hasta que cierres "
+                       "Kavlo. Las fotos que no se enviaron por falta de ella se envían al pulsar "
+                       "«Enviar»."));
+    EXPECT_FALSE(prompt->sendButton()->isEnabled());
+    QTest::keyClicks(prompt->passwordField(), ftp->password());
+    prompt->sendButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&indicator] { return indicator.passwordPrompt() == nullptr; }));
+    ASSERT_TRUE(pollUntilIdle(queue));
+    EXPECT_EQ(queue.jobs().first().status, UploadJob::Status::done)
+        << queue.jobs().first().error.value_or(QString()).toStdString();
+    EXPECT_EQ(fileBytes(ftp->root() + QLatin1Char('/') + server.folder + QStringLiteral("/a.jpg")),
+        fileBytes(photo->url()));
+
+    // What the window and the settings pane say of the password on this computer.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return UploadPasswords::shared().keeping() == UploadPasswords::Keeping::thisRun; }));
+    QDialog dialog;
+    {
+        UploadStore empty(dir.filePath(QStringLiteral("vacio.json")));
+        UploadSheet sheet(state, &dialog, empty, queue);
+        EXPECT_TRUE(sheet.showsEmptyState());
+        EXPECT_EQ(sheet.emptyNote()->text(),
+            QStringLiteral("FTP, FTPS o SFTP. Sin llavero del sistema, la contraseña se pide una "
+                           "vez en cada sesión."));
+        sheet.addButton()->click();
+        EXPECT_EQ(sheet.form()->passwordField()->placeholderText(),
+            QStringLiteral("Se pide en cada sesión: no hay llavero del sistema"));
+    }
+    FTPSettings pane(state);
+    EXPECT_TRUE(pane.explanationLabel()->text().endsWith(
+        QStringLiteral("Este ordenador no tiene llavero del sistema: las contraseñas se piden "
+                       "una vez en cada sesión.")))
+        << pane.explanationLabel()->text().toStdString();
+}
 
 TEST(UploadPasswordsSecretService, WithoutASecretServiceTheTypedPasswordServesThisRun)
 {

@@ -2,6 +2,7 @@
 // ledger keeps sent photos from being queued again, a refused login is tried once, a closed port
 // four times, and a job whose server is gone fails without stopping the others.
 
+#include "ScriptedKeychainStore.h"
 #include "UploadTestServers.h"
 #include "UploadTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include "upload/UploadQueue.h"
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
+#include "upload/ui/UploadIndicator.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -105,11 +107,13 @@ TEST_F(UploadQueueTest, SendsEachPhotoOnceAndRecordsIt)
     EXPECT_EQ(m_queue.jobs().at(0).name, QStringLiteral("uno.JPG"));
     EXPECT_EQ(m_queue.doneCount(), 2);
 
-    // Sent photos are left out, unless forced.
+    // Sent photos are left out, unless forced. A photo sent again is counted once: its new job
+    // takes the place of the finished one.
     EXPECT_EQ(m_queue.enqueue(photos, m_server), 0);
     EXPECT_EQ(m_queue.enqueue(photos, m_server, true), 2);
     ASSERT_TRUE(waitUntilIdle(m_queue));
-    EXPECT_EQ(m_queue.doneCount(), 4);
+    EXPECT_EQ(m_queue.jobs().size(), 2);
+    EXPECT_EQ(m_queue.doneCount(), 2);
     m_queue.clearFinished();
     EXPECT_TRUE(m_queue.jobs().isEmpty());
 }
@@ -134,6 +138,40 @@ TEST_F(UploadQueueTest, AWrongPasswordIsTriedOnce)
     m_queue.retryFailed();
     ASSERT_TRUE(waitUntilIdle(m_queue));
     EXPECT_EQ(m_queue.jobs().first().status, UploadJob::Status::done);
+}
+
+// Without a keychain no password is kept from an earlier run. A server that logs in with one is
+// not tried; the anonymous login of an FTP server needs none and is.
+TEST_F(UploadQueueTest, WithoutAKeychainOnlyTheAnonymousLoginIsTried)
+{
+    const auto keychain = std::make_shared<ScriptedKeychainStore>();
+    keychain->setAnswer(KeychainStatus::noService);
+    Keychain::setStore(keychain);
+    UploadServer anonymous = m_server;
+    anonymous.id = QUuid::createUuid();
+    anonymous.user = QStringLiteral("anonymous");
+    m_store.setServers({ m_server, anonymous });
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+
+    m_ftp->takeCommands();
+    EXPECT_EQ(m_queue.enqueue({ photo }, m_server), 1);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_queue.jobs().last().status, UploadJob::Status::failed);
+    EXPECT_EQ(m_queue.jobs().last().error,
+        QStringLiteral("no hay ninguna contraseña guardada para este servidor"));
+    EXPECT_EQ(m_ftp->takeCommands().filter(QStringLiteral("USER")), QStringList());
+
+    EXPECT_EQ(m_queue.enqueue({ photo }, anonymous), 1);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_queue.jobs().last().status, UploadJob::Status::done)
+        << m_queue.jobs().last().error.value_or(QString()).toStdString();
+    const QStringList logins = m_ftp->takeCommands().filter(QStringLiteral("USER"));
+    EXPECT_FALSE(logins.isEmpty());
+    EXPECT_EQ(logins.count(QStringLiteral("USER anonymous")), logins.size()) << logins.join(' ').toStdString();
+    EXPECT_EQ(fileBytes(m_ftp->root() + QLatin1Char('/') + anonymous.folder
+                  + QStringLiteral("/a.jpg")),
+        fileBytes(photo->url()));
 }
 
 TEST_F(UploadQueueTest, AClosedPortIsTriedFourTimes)
@@ -218,6 +256,56 @@ TEST_F(UploadQueueTest, CancellingDuringTheWaitEndsTheJob)
     ASSERT_EQ(m_queue.jobs().size(), 1);
     EXPECT_EQ(m_queue.jobs().first().status, UploadJob::Status::failed);
     EXPECT_EQ(m_queue.jobs().first().error, QStringLiteral("cancelado"));
+}
+
+// Photos that failed and then reached the server by a later send are no longer failed: the
+// indicator counts each photo once, and "Reintentar las fallidas" sends only the missing ones.
+TEST_F(UploadQueueTest, ARetrySendsOnlyWhatNoLaterSendDelivered)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    UploadServer down = m_server;
+    down.port = closed.serverPort();
+    closed.close();
+    m_store.setServers({ down });
+    m_queue.setRetryDelays({ 0 });
+    QList<std::shared_ptr<Photo>> photos;
+    for (int i = 1; i <= 4; ++i) {
+        photos << photoFor(
+            copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("IMG_%1.jpg").arg(i)));
+    }
+    EXPECT_EQ(m_queue.enqueue(photos, down), 4);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_queue.failedCount(), 4);
+
+    // The server is back: a later send delivers two of them, the same files as new photos of
+    // the folder opened again.
+    m_store.setServers({ m_server });
+    const QList<std::shared_ptr<Photo>> reopened { photoFor(photos.at(0)->url()),
+        photoFor(photos.at(1)->url()) };
+    EXPECT_EQ(m_queue.enqueue(reopened, m_server), 2);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_queue.jobs().size(), 4);
+    EXPECT_EQ(m_queue.doneCount(), 2);
+    EXPECT_EQ(m_queue.failedCount(), 2);
+    EXPECT_EQ(UploadIndicator::label(m_queue).text, QStringLiteral("2 sin enviar"));
+
+    // Another road (a queue of its own, as the camera's) delivers a third.
+    UploadQueue other(&m_store);
+    EXPECT_EQ(other.enqueue({ photoFor(photos.at(2)->url()) }, m_server), 1);
+    ASSERT_TRUE(waitUntilIdle(other));
+    ASSERT_EQ(other.doneCount(), 1);
+
+    m_ftp->takeCommands();
+    m_queue.retryFailed();
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    EXPECT_EQ(m_ftp->takeCommands().filter(QStringLiteral("STOR ")).size(), 1);
+    EXPECT_EQ(m_queue.jobs().size(), 4);
+    EXPECT_EQ(m_queue.doneCount(), 4);
+    EXPECT_EQ(m_queue.failedCount(), 0);
+    EXPECT_EQ(UploadIndicator::label(m_queue).text, QStringLiteral("4 enviadas"));
+    for (const std::shared_ptr<Photo> &photo : std::as_const(photos))
+        EXPECT_TRUE(m_store.isSent(*photo, m_server.id));
 }
 
 // The colour rules through the application state: a photo sent to a server with a colour after

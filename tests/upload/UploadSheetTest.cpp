@@ -21,6 +21,7 @@
 #include "upload/UploadPasswords.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadSheetModel.h"
+#include "upload/UploadState.h"
 #include "upload/UploadStore.h"
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
@@ -609,3 +610,19 @@ TEST_F(UploadSheetTest, EmbeddedFormHasNoHeaderFooterOrFixedSize)
 }
 
 } // namespace
+
+// "Enviar por FTP…" in an empty folder opens the window, where servers can be set up; its send
+// button says there is nothing to send.
+TEST_F(UploadSheetTest, TheCommandOpensTheWindowWithNothingToSend)
+{
+    showPhotos(0, 0);
+    ASSERT_TRUE(m_state.selectedPhotos().isEmpty());
+    m_state.upload().openUpload();
+    EXPECT_EQ(m_state.activeSheet(), SheetKind::upload);
+
+    m_store.setServers({ server(QStringLiteral("Agencia"), QStringLiteral("ftp.example.com")) });
+    auto sheet = makeSheet();
+    EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Enviar 0 imágenes"));
+    EXPECT_FALSE(sheet->sendButton()->isEnabled());
+    m_state.setActiveSheet(std::nullopt);
+}

@@ -2,16 +2,21 @@
 
 #include "support/Tools.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,14 +62,14 @@ int freePort()
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
-// Makes the SFTP test user when it is missing and gives it a random password, once per machine,
-// kept in a file that only root reads; returns that password (empty, with the reason, on failure).
-// Test processes running at once share one password: the lock keeps a second from setting another
-// while the first logs in.
-QString ensureSftpUser(const QString &user, QString *why)
+// Makes a test user (the SFTP one, the FTP one) when it is missing and gives it a random password,
+// once per machine, kept in a file named `passwordName` that only root reads; returns that
+// password (empty, with the reason, on failure). Test processes running at once share one
+// password: the lock keeps a second from setting another while the first logs in.
+QString ensureTestUser(const QString &user, const QString &passwordName, QString *why)
 {
     const QString folder = QStringLiteral("/var/lib/kavlo-tests");
-    const QString passwordFile = folder + QStringLiteral("/sftp-password");
+    const QString passwordFile = folder + QLatin1Char('/') + passwordName;
     QDir().mkpath(folder);
     const int lock = ::open(QFile::encodeName(folder + QStringLiteral("/lock")).constData(),
         O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -109,6 +114,25 @@ QString ensureSftpUser(const QString &user, QString *why)
     }
     ::close(lock);
     return password;
+}
+
+// Lets every user pass through the temporary folders above `folder` (the tests' own folders are
+// for root alone), so that a server running as its own user reaches it. Folders outside the
+// temporary folder are left as they are.
+bool letThrough(const QString &folder)
+{
+    const QString temporary = QDir::tempPath() + QLatin1Char('/');
+    for (QString path = QFileInfo(folder).absolutePath(); path.startsWith(temporary);
+         path = QFileInfo(path).absolutePath()) {
+        struct stat status
+        {
+        };
+        const QByteArray name = QFile::encodeName(path);
+        if (::stat(name.constData(), &status) != 0
+            || ::chmod(name.constData(), (status.st_mode & 07777) | S_IXOTH) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -185,6 +209,241 @@ FtpTestServer::~FtpTestServer()
     stop(m_process);
 }
 
+VsftpdTestServer::VsftpdTestServer(Kind kind, const QString &root, const Options &options)
+    : m_root(root)
+{
+    if (!start(kind, options))
+        m_port = 0;
+}
+
+VsftpdTestServer::~VsftpdTestServer()
+{
+    kill();
+}
+
+bool VsftpdTestServer::start(Kind kind, const Options &options)
+{
+    if (::geteuid() != 0) {
+        m_error = QStringLiteral("vsftpd needs root");
+        return false;
+    }
+    if (!QFile::exists(QStringLiteral("/usr/sbin/vsftpd"))) {
+        m_error = QStringLiteral("no /usr/sbin/vsftpd (vsftpd)");
+        return false;
+    }
+    m_password = ensureTestUser(user(), QStringLiteral("ftp-password"), &m_error);
+    if (m_password.isEmpty())
+        return false;
+    if (!giveFolderTo(m_root, user())) {
+        m_error = QStringLiteral("cannot give %1 to %2").arg(m_root, user());
+        return false;
+    }
+    // Where vsftpd shuts its unprivileged helper in: empty, owned by root.
+    const QString empty = m_dir.mkdir(QStringLiteral("empty"));
+    m_settings = QStringLiteral(
+        "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nbackground=NO\n"
+        "anonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
+        "local_root=%1\npam_service_name=vsftpd\nsecure_chroot_dir=%2\nseccomp_sandbox=NO\n"
+        "pasv_enable=YES\npasv_address=127.0.0.1\nconnect_from_port_20=NO\n"
+        "xferlog_enable=YES\nvsftpd_log_file=%3\nlog_ftp_protocol=YES\nsyslog_enable=NO\n")
+                     .arg(m_root, empty, m_dir.filePath(QStringLiteral("vsftpd.log")));
+    if (options.passivePort > 0)
+        m_settings
+            += QStringLiteral("pasv_min_port=%1\npasv_max_port=%1\n").arg(options.passivePort);
+    if (options.bytesPerSecond > 0)
+        m_settings += QStringLiteral("local_max_rate=%1\n").arg(options.bytesPerSecond);
+    if (kind == Kind::ftps) {
+        const QString certificate = m_dir.filePath(QStringLiteral("server.pem"));
+        const ToolResult made = runTool(QStringLiteral("openssl"),
+            { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
+                QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-days"),
+                QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                QStringLiteral("-keyout"), certificate, QStringLiteral("-out"), certificate });
+        if (made.exitCode != 0) {
+            m_error = QStringLiteral("openssl could not make a certificate");
+            return false;
+        }
+        m_settings += QStringLiteral("ssl_enable=YES\nforce_local_logins_ssl=YES\n"
+                                     "force_local_data_ssl=YES\nrequire_ssl_reuse=NO\n"
+                                     "rsa_cert_file=%1\n")
+                          .arg(certificate);
+    }
+    // Another process may take the free port first: then vsftpd cannot listen, and ends.
+    for (int tries = 0; tries < 5; ++tries) {
+        if (launch(freePort()))
+            return true;
+    }
+    return false;
+}
+
+bool VsftpdTestServer::launch(int port)
+{
+    const QString config = m_dir.write(QStringLiteral("vsftpd.conf"),
+        (m_settings + QStringLiteral("listen_port=%1\n").arg(port)).toUtf8());
+    endWithParent(m_process);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("/usr/sbin/vsftpd"), { config });
+    if (!m_process.waitForStarted(60000))
+        return false;
+    m_group = m_process.processId();
+    // It says nothing once it listens: it is ready when it greets a connection.
+    const QDeadlineTimer deadline(60000);
+    while (m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(1000) && probe.waitForReadyRead(5000)
+            && probe.readAll().startsWith("220")) {
+            m_port = port;
+            return true;
+        }
+        m_process.waitForFinished(50);
+    }
+    m_error = QStringLiteral("vsftpd did not start: ") + QString::fromUtf8(m_process.readAll());
+    kill();
+    return false;
+}
+
+void VsftpdTestServer::crash()
+{
+    // Its sessions are session leaders of their own: they are found as its descendants.
+    const qint64 server = m_group.load();
+    if (server <= 0)
+        return;
+    QList<qint64> doomed { server };
+    bool found = true;
+    while (found) {
+        found = false;
+        const QStringList processes
+            = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : processes) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number || doomed.contains(pid))
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, not a ")" followed by one.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && doomed.contains(fields.at(1).toLongLong())) {
+                doomed << pid;
+                found = true;
+            }
+        }
+    }
+    for (const qint64 pid : std::as_const(doomed))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+void VsftpdTestServer::kill()
+{
+    crash();
+    m_process.waitForFinished(10000);
+}
+
+bool VsftpdTestServer::restart()
+{
+    kill();
+    return m_port > 0 && launch(m_port);
+}
+
+QStringList VsftpdTestServer::takeReplies()
+{
+    QFile log(m_dir.filePath(QStringLiteral("vsftpd.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    log.seek(m_logRead);
+    const QByteArray text = log.readAll();
+    m_logRead += text.size();
+    QStringList replies;
+    const QString marker = QStringLiteral("FTP response: Client \"127.0.0.1\", \"");
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype at = line.indexOf(marker);
+        if (at >= 0)
+            replies << line.mid(at + marker.size()).chopped(1);
+    }
+    return replies;
+}
+
+SlowLinkTestServer::SlowLinkTestServer(int serverPort, int passivePort)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+        m_error = QStringLiteral("no /usr/bin/python3");
+        return;
+    }
+    const int port = freePort();
+    endWithParent(m_process);
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral(KAVLO_TESTS_DIR "/upload/slow_link.py"), QStringLiteral("--address"),
+            host(), QStringLiteral("--pair"), QString::number(port), QString::number(serverPort),
+            QStringLiteral("--fast"), QString::number(port), QStringLiteral("--pair"),
+            QString::number(passivePort), QString::number(passivePort) });
+    if (waitForLine(m_process, QProcess::StandardOutput, QStringLiteral("ready")).isEmpty()) {
+        m_error = QStringLiteral("the slow link did not start: ")
+            + QString::fromUtf8(m_process.readAllStandardError());
+        return;
+    }
+    m_port = port;
+}
+
+SlowLinkTestServer::~SlowLinkTestServer()
+{
+    stop(m_process);
+}
+
+int freeTestPort()
+{
+    return freePort();
+}
+
+bool giveFolderTo(const QString &folder, const QString &user)
+{
+    const struct passwd *account = ::getpwnam(user.toUtf8().constData());
+    return account && QDir().mkpath(folder)
+        && ::chown(QFile::encodeName(folder).constData(), account->pw_uid, account->pw_gid) == 0
+        && letThrough(folder);
+}
+
+FolderServer::FolderServer(Protocol protocol, const QString &folder)
+    : m_folder(folder)
+{
+    m_work.host = QStringLiteral("127.0.0.1");
+    m_work.verify = false;
+    if (protocol == Protocol::sftp) {
+        QString why;
+        const SshTestServer *ssh = SshTestServer::shared(&why);
+        if (!ssh) {
+            m_error = why;
+            return;
+        }
+        if (!giveFolderTo(folder, SshTestServer::user())) {
+            m_error = QStringLiteral("cannot give %1 to %2").arg(folder, SshTestServer::user());
+            return;
+        }
+        m_work.proto = UploadProto::sftp;
+        m_work.port = ssh->port();
+        m_work.user = SshTestServer::user();
+        m_work.password = ssh->password();
+        m_work.remoteDir = folder;
+        return;
+    }
+    m_vsftpd = std::make_unique<VsftpdTestServer>(
+        protocol == Protocol::ftps ? VsftpdTestServer::Kind::ftps : VsftpdTestServer::Kind::ftp,
+        folder);
+    if (!m_vsftpd->isValid()) {
+        m_error = m_vsftpd->error();
+        return;
+    }
+    m_work.proto = protocol == Protocol::ftps ? UploadProto::ftpsExplicit : UploadProto::ftp;
+    m_work.port = m_vsftpd->port();
+    m_work.user = VsftpdTestServer::user();
+    m_work.password = m_vsftpd->password();
+}
+
+FolderServer::~FolderServer() = default;
+
 SshTestServer *SshTestServer::shared(QString *why)
 {
     static std::unique_ptr<SshTestServer> server;
@@ -211,7 +470,7 @@ bool SshTestServer::start(QString *why)
         *why = QStringLiteral("no /usr/sbin/sshd (openssh-server)");
         return false;
     }
-    m_password = ensureSftpUser(user(), why);
+    m_password = ensureTestUser(user(), QStringLiteral("sftp-password"), why);
     if (m_password.isEmpty())
         return false;
     const ToolResult home = runTool(QStringLiteral("getent"), { QStringLiteral("passwd"), user() });

@@ -3,15 +3,18 @@
 #include "model/Photo.h"
 #include "model/ScannedItem.h"
 #include "upload/UploadPasswords.h"
+#include "upload/UploadQueue.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,6 +58,32 @@ inline void settle()
 {
     UploadPasswords::shared().finishWrites();
     QCoreApplication::sendPostedEvents();
+}
+
+// Runs the event loop until the queue has nothing pending and nothing running; false when that
+// takes longer than `milliseconds`.
+inline bool waitForQueue(UploadQueue &queue, int milliseconds = 120000)
+{
+    if (!queue.isRunning() && queue.pendingCount() == 0)
+        return true;
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    QObject::connect(&queue, &UploadQueue::idle, &loop, [&loop] { loop.exit(0); });
+    guard.start(milliseconds);
+    return loop.exec() == 0;
+}
+
+// The temporary files of Kavlo's sends (".kavlo-*") in `folder` and below.
+inline QStringList temporaryFilesIn(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, { QStringLiteral(".kavlo-*") }, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
 }
 
 } // namespace UploadTest

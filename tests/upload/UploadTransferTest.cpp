@@ -197,21 +197,21 @@ TEST(UploadCurlLayer, RefusesLineBreaksAndLongNamesBeforeConnecting)
 {
     char error[64] = "antes";
     EXPECT_EQ(kavlo_upload("ftp://127.0.0.1:1/x", "a\nb", "", "", 0, nullptr, nullptr, 0, 1, 1, 0,
-                  nullptr, nullptr, nullptr, error, sizeof error),
+                  nullptr, nullptr, nullptr, error, sizeof error, nullptr, 0),
         -2);
     EXPECT_STREQ(error, "nombre no válido");
     const QByteArray longName(1801, 'a');
     EXPECT_EQ(kavlo_upload("ftp://127.0.0.1:1/x", "", "", "", 0, longName.constData(), "", 0, 1, 1,
-                  0, nullptr, nullptr, nullptr, error, sizeof error),
+                  0, nullptr, nullptr, nullptr, error, sizeof error, nullptr, 0),
         -2);
     EXPECT_STREQ(error, "nombre demasiado largo");
     char tiny[6];
     EXPECT_EQ(kavlo_upload("ftp://h/x\r", nullptr, nullptr, "", 0, nullptr, nullptr, 0, 1, 1, 0,
-                  nullptr, nullptr, nullptr, tiny, sizeof tiny),
+                  nullptr, nullptr, nullptr, tiny, sizeof tiny, nullptr, 0),
         -2);
     EXPECT_STREQ(tiny, "nombr"); // cut and terminated
     EXPECT_EQ(kavlo_upload("sftp://127.0.0.1:1/x", nullptr, nullptr, "", 0, nullptr, nullptr, 0, 1,
-                  1, 0, nullptr, nullptr, nullptr, error, sizeof error),
+                  1, 0, nullptr, nullptr, nullptr, error, sizeof error, nullptr, 0),
         1); // CURLE_UNSUPPORTED_PROTOCOL: only ftp and ftps
 }
 
@@ -282,7 +282,7 @@ TEST(UploadCurlLayer, ACutEndsATransferWaitingOnASilentServer)
     std::future<int> transfer = std::async(std::launch::async, [&] {
         char error[256] = {};
         return kavlo_upload(url.constData(), "kavlo", "clave", "datos", 5, nullptr, nullptr, 0, 1,
-            1, 60, nullptr, nullptr, cut, error, sizeof error);
+            1, 60, nullptr, nullptr, cut, error, sizeof error, nullptr, 0);
     });
     ASSERT_EQ(loggingIn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     kavlo_cut_now(cut);
@@ -292,7 +292,7 @@ TEST(UploadCurlLayer, ACutEndsATransferWaitingOnASilentServer)
 
     char error[256] = {};
     EXPECT_NE(kavlo_upload(url.constData(), "kavlo", "clave", "datos", 5, nullptr, nullptr, 0, 1,
-                  1, 60, nullptr, nullptr, cut, error, sizeof error),
+                  1, 60, nullptr, nullptr, cut, error, sizeof error, nullptr, 0),
         0);
     kavlo_cut_free(cut);
 }

@@ -1,7 +1,9 @@
 // Every window and sheet of the application, at its default size and at its smallest, with long
-// real names in it (a 60-character file name, a long export preset, IPTC template and contact
-// sheet preset name): no label, button, field placeholder or menu box shows its text cut, a text
-// shortened on purpose ends with "…", and no two controls set beside each other overlap.
+// real names in it (a 60-character file name, a long export preset, IPTC template, contact sheet
+// preset and upload server) and in the states that bring long texts (the camera pill, a long
+// toast, search results, the map's route tab): no label, button, field placeholder or menu box
+// shows its text cut, a text shortened on purpose ends with "…" (but a toast and the title of the
+// search banner are read whole), and no two controls set beside each other overlap.
 
 #include "SheetTestSupport.h"
 
@@ -12,15 +14,26 @@
 
 #include "contactsheet/ContactOptions.h"
 #include "export/ExportPreset.h"
+#include "geo/GeoSheet.h"
+#include "geo/ui/GeoSheetView.h"
 #include "iptc/IPTCLibrary.h"
 #include "iptc/IPTCTab.h"
+#include "model/BrowseMode.h"
+#include "model/Toast.h"
 #include "settings/ui/HelpWindow.h"
 #include "settings/ui/SettingsWindow.h"
+#include "search/ui/BrowseBanner.h"
 #include "tether/CameraHub.h"
+#include "upload/UploadServer.h"
+#include "upload/UploadStore.h"
+#include "views/common/ElidedLabel.h"
+#include "views/window/ToastView.h"
 #include "views/window/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <functional>
 
@@ -34,12 +47,37 @@ const QString kLongPresetName =
 const QString kLongTemplateName =
     QStringLiteral("Boda Ainhoa y Mikel · Bilbao · junio de 2024 · reportaje completo");
 
+// What the camera's FTP server says after ten wrong passwords from one address.
+const QString kLongToast = QStringLiteral(
+    "Bloqueada 10 minutos la dirección 192.168.100.200: ha fallado 10 veces la contraseña. Si no "
+    "es tu cámara, alguien de esta red está intentando entrar.");
+
 struct Window
 {
     const char *name;
     // Makes the window, shown at its default size; the fixture keeps it until the test ends.
     std::function<QWidget *()> open;
+    // Undoes what `open` set in the state, after the window is judged.
+    std::function<void()> close = {};
 };
+
+// Texts that are read whole, never shortened, in a shown window: the message of a toast at the
+// foot of a window and the title of the search banner.
+QStringList shortenedTexts(const QWidget &window)
+{
+    QStringList problems;
+    for (const ToastView *toast : window.findChildren<ToastView *>()) {
+        if (toast->isVisible() && !toast->isCompact() && toast->shownMessage() != toast->message())
+            problems.append(QStringLiteral("the toast shows «%1»").arg(toast->shownMessage()));
+    }
+    for (const BrowseBanner *banner : window.findChildren<BrowseBanner *>()) {
+        const ElidedLabel *title = banner->titleLabel();
+        if (title->isVisible() && title->shown() != title->text())
+            problems.append(
+                QStringLiteral("the search banner's title shows «%1»").arg(title->shown()));
+    }
+    return problems;
+}
 
 class AllWindowsFitTest : public SheetTest
 {
@@ -140,6 +178,63 @@ protected:
                         CameraHub::shared().setUsbOn(true, m_state.get());
                         return keep(std::make_unique<MainWindow>(*m_state));
                     } });
+        all.append({ "Ventana principal, con un aviso largo",
+            [this] {
+                m_state->setShowSidebar(true);
+                m_state->setShowInfo(true);
+                m_state->setToast(Toast { QUuid::createUuid(), kLongToast, {} });
+                return keep(std::make_unique<MainWindow>(*m_state));
+            },
+            [this] { m_state->setToast(std::nullopt); } });
+        all.append({ "Ventana principal, resultados del catálogo",
+            [this] {
+                m_state->setShowSidebar(true);
+                m_state->setShowInfo(true);
+                m_state->setBrowseMode(BrowseMode::results);
+                m_state->setResultsPlace(QStringLiteral("el catálogo de discos"));
+                return keep(std::make_unique<MainWindow>(*m_state));
+            },
+            [this] {
+                m_state->setResultsPlace(std::nullopt);
+                m_state->setBrowseMode(BrowseMode::folder);
+            } });
+        all.append({ "Subir, con servidores de nombres largos",
+            [this] {
+                m_savedServers = UploadStore::shared().servers();
+                UploadServer agency;
+                agency.name = QStringLiteral("Agencia");
+                agency.proto = UploadProto::ftpsExplicit;
+                agency.host = QStringLiteral("192.168.100.200");
+                agency.user = QStringLiteral("fotoup");
+                UploadServer paper = agency;
+                paper.id = QUuid::createUuid();
+                paper.name = QStringLiteral("Periódico");
+                paper.proto = UploadProto::sftp;
+                paper.host = QStringLiteral("ftp.agencia-de-imagenes-del-norte.example.com");
+                paper.user = QStringLiteral("redaccion_fotografia");
+                UploadStore::shared().setServers({ agency, paper });
+                openSheet(SheetKind::upload);
+                return static_cast<QWidget *>(m_dialog.get());
+            },
+            [this] { UploadStore::shared().setServers(m_savedServers); } });
+        // The route tab with a track loaded: the camera clock's section and its time zones.
+        all.append(
+            { "Mapa · Ruta", [this] {
+                 openSheet(SheetKind::map);
+                 for (QAbstractButton *button : m_dialog->findChildren<QAbstractButton *>()) {
+                     if (button->text() == QStringLiteral("Ruta GPS"))
+                         button->click();
+                 }
+                 auto *view = m_dialog->findChild<GeoSheetView *>();
+                 EXPECT_NE(view, nullptr);
+                 if (view) {
+                     view->sheet().loadTracks(
+                         { fixturePath(QStringLiteral("exiftool/Geotag.gpx")) });
+                     EXPECT_TRUE(QTest::qWaitFor(
+                         [view] { return !view->sheet().tracks.isEmpty(); }, 30000));
+                 }
+                 return static_cast<QWidget *>(m_dialog.get());
+             } });
         all.append({ "Ajustes",
             [this] { return keep(std::make_unique<SettingsWindow>(*m_state)); } });
         // The help window is one for the application, made by its first opening.
@@ -163,6 +258,7 @@ protected:
     std::list<std::string> m_titles;
     std::vector<std::unique_ptr<QWidget>> m_windows;
     QList<IPTCTemplate> m_savedTemplates;
+    QList<UploadServer> m_savedServers;
 };
 
 TEST_F(AllWindowsFitTest, EveryTextFitsAtTheDefaultAndTheSmallestSize)
@@ -215,9 +311,11 @@ TEST_F(AllWindowsFitTest, EveryTextFitsAtTheDefaultAndTheSmallestSize)
                                        .arg(size.width())
                                        .arg(size.height()));
             }
-            const QStringList problems = textFitProblems(*shown);
+            const QStringList problems = textFitProblems(*shown) + shortenedTexts(*shown);
             EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         }
+        if (window.close)
+            window.close();
         closeSheet();
         m_windows.clear();
         if (HelpWindow::shared())

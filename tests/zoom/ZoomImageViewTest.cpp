@@ -5,6 +5,7 @@
 #include "model/PhotoMeta.h"
 #include "platform/prefs/Preferences.h"
 #include "zoom/ImagePixelSize.h"
+#include "zoom/ui/OverlayScrollBar.h"
 
 #include <QUuid>
 
@@ -186,7 +187,7 @@ TEST(ZoomImageView, AControlledZoomKeepsTheMiddleAndAReturnToFitCentres)
     EXPECT_EQ(f.reports->back().first, f.reports->back().second);
 }
 
-TEST(ZoomImageView, OfReportsQueuedInARowOnlyTheLatestArrives)
+TEST(ZoomImageView, ReportsQueuedInARowAllArriveInOrderWithTheValuesOfTheirMoment)
 {
     ZoomViewFixture f(QSize(800, 600));
     ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(3000, 2000)));
@@ -194,7 +195,35 @@ TEST(ZoomImageView, OfReportsQueuedInARowOnlyTheLatestArrives)
     f.view->setParams(p);
     ZoomViewFixture::drain();
     f.reports->clear();
-    // An owner that feeds the zoom back, as the large view's state does.
+    // Three zooms and a resize before anything is delivered.
+    for (const double percent : { 44.0, 50.0, 200.0 }) {
+        p.zoom = percent;
+        f.view->setParams(p);
+    }
+    f.view->resize(600, 600);
+    EXPECT_TRUE(f.reports->empty());
+    ZoomViewFixture::drain();
+    const double wideFit = 784.0 / 3000 * 100;
+    const double narrowFit = 584.0 / 3000 * 100;
+    const std::vector<ZoomViewFixture::Report> expected { { 44, wideFit }, { 50, wideFit },
+        { 200, wideFit }, { 200, narrowFit } };
+    ASSERT_EQ(f.reports->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(f.reports->at(i).first, expected[i].first, 1e-9);
+        EXPECT_NEAR(f.reports->at(i).second, expected[i].second, 1e-9);
+    }
+}
+
+TEST(ZoomImageView, AnOwnerFeedingTheZoomBackIsToldOfEveryReportAndSettlesOnTheLast)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    ZoomImageView::Params p = f.params(ZoomViewFixture::picture(QSize(3000, 2000)));
+    p.controlled = true;
+    f.view->setParams(p);
+    ZoomViewFixture::drain();
+    f.reports->clear();
+    // An owner that feeds the zoom back at once, as the large view's state does.
     p.onZoom = [&f, &p, reports = f.reports](double current, double fit) {
         reports->emplace_back(current, fit);
         p.zoom = std::abs(current - fit) < 0.5 ? std::nullopt : std::optional<double>(current);
@@ -206,9 +235,13 @@ TEST(ZoomImageView, OfReportsQueuedInARowOnlyTheLatestArrives)
     }
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    ASSERT_EQ(f.reports->size(), 1u);
-    EXPECT_DOUBLE_EQ(f.reports->front().first, 200);
+    // Each in order, and none again: the older values handed back were not applied.
+    ASSERT_EQ(f.reports->size(), 3u);
+    EXPECT_DOUBLE_EQ(f.reports->at(0).first, 44);
+    EXPECT_DOUBLE_EQ(f.reports->at(1).first, 50);
+    EXPECT_DOUBLE_EQ(f.reports->at(2).first, 200);
     EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+    EXPECT_DOUBLE_EQ(f.view->magnification(), 2.0);
 }
 
 TEST(ZoomImageView, AFocusTargetAppliesOncePerIdentifierAndWaitsForASizedImage)
@@ -366,4 +399,117 @@ TEST(ZoomImageView, TheWheelScrollsAndWithCtrlStandsForAPinchEndedByAQuietTime)
     EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
     ASSERT_TRUE(ZoomViewFixture::waitUntil([&f] { return *f.view->zoomPercent() != 200; }));
     EXPECT_NEAR(*f.view->zoomPercent(), 242, 1e-9);
+}
+
+namespace {
+
+struct BarCase
+{
+    const char *name;
+    QSize image;
+    std::optional<double> zoom;
+    bool horizontal;
+    bool vertical;
+};
+
+} // namespace
+
+TEST(ZoomImageView, ScrollBarsLieOverTheEdgesOnlyWhileTheImageOverflowsThatWay)
+{
+    const BarCase cases[] = {
+        { "at fit", QSize(3000, 2000), std::nullopt, false, false },
+        { "at 100 %", QSize(3000, 2000), 100.0, true, true },
+        { "a wide strip at 100 %", QSize(3000, 200), 100.0, true, false },
+        { "a tall strip at 100 %", QSize(200, 3000), 100.0, false, true },
+        { "a small image at 100 %", QSize(400, 300), 100.0, false, false },
+    };
+    for (const BarCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZoomViewFixture f(QSize(800, 600));
+        f.view->setParams(f.params(ZoomViewFixture::picture(c.image)));
+        f.view->setZoom(c.zoom, QPointF(0.5, 0.5));
+        const OverlayScrollBar *h = f.view->horizontalBar();
+        const OverlayScrollBar *v = f.view->verticalBar();
+        EXPECT_EQ(h->isVisible(), c.horizontal);
+        EXPECT_EQ(v->isVisible(), c.vertical);
+        // Over the image: the view keeps its whole area.
+        EXPECT_EQ(f.view->viewport()->size(), QSize(800, 600));
+        const int t = OverlayScrollBar::kThickness;
+        if (c.horizontal) {
+            EXPECT_EQ(h->parentWidget(), f.view->viewport());
+            EXPECT_EQ(h->geometry(), QRect(0, 600 - t, 800 - (c.vertical ? t : 0), t));
+            EXPECT_EQ(h->maximum(), c.image.width() - 800);
+            EXPECT_EQ(h->pageStep(), 800);
+            EXPECT_EQ(h->value(), int(std::lround(f.view->visibleRect().left())));
+        }
+        if (c.vertical) {
+            EXPECT_EQ(v->geometry(), QRect(800 - t, 0, t, 600 - (c.horizontal ? t : 0)));
+            EXPECT_EQ(v->maximum(), c.image.height() - 600);
+            EXPECT_EQ(v->pageStep(), 600);
+            EXPECT_EQ(v->value(), int(std::lround(f.view->visibleRect().top())));
+        }
+    }
+}
+
+TEST(ZoomImageView, TheScrollBarsAndTheViewMoveTogether)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000))));
+    f.view->setZoom(200.0, QPointF(0.5, 0.5));
+    ZoomViewFixture::drain();
+    const size_t reported = f.reports->size();
+    OverlayScrollBar *h = f.view->horizontalBar();
+    OverlayScrollBar *v = f.view->verticalBar();
+    EXPECT_EQ(h->maximum(), 6000 - 800);
+    // Moving a bar scrolls the view: 1000 points of the screen are 500 of the document at 200 %.
+    h->setValue(1000);
+    EXPECT_NEAR(f.view->visibleRect().left(), 500, 1e-9);
+    v->setValue(0);
+    EXPECT_NEAR(f.view->visibleRect().top(), 0, 1e-9);
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 200);
+    // Scrolling the view moves the bars.
+    f.view->centerOn(QPointF(1, 1));
+    EXPECT_EQ(h->value(), h->maximum());
+    EXPECT_EQ(v->value(), v->maximum());
+    // A zoom to fit hides them.
+    f.view->setZoom(std::nullopt, QPointF(0.5, 0.5));
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_FALSE(v->isVisible());
+    // Scrolling reports no zoom.
+    ZoomViewFixture::drain();
+    EXPECT_EQ(f.reports->size(), reported + 1);
+}
+
+TEST(ZoomImageView, AScrollBarDrawsOnlyItsKnobOverTheImageAndTakesItsClicks)
+{
+    ZoomViewFixture f(QSize(800, 600));
+    f.view->setParams(f.params(ZoomViewFixture::picture(QSize(3000, 2000), QColor(40, 40, 40))));
+    f.view->setZoom(100.0, QPointF(0.5, 0.5));
+    OverlayScrollBar *h = f.view->horizontalBar();
+    const QImage shot = f.view->grab().toImage();
+    const QRect knob = h->knobRect().translated(h->pos());
+    // The knob, light over the dark picture, is a page of the whole: 800 of 3000 points.
+    EXPECT_NEAR(h->knobRect().width(), (800 - OverlayScrollBar::kThickness) * 800 / 3000, 1);
+    EXPECT_GT(QColor(shot.pixel(knob.center().x(), 600 - 5)).lightness(), 100);
+    // Beside it the picture shows through.
+    const int beside = knob.left() > 60 ? knob.left() - 30 : knob.right() + 30;
+    EXPECT_EQ(QColor(shot.pixel(beside, 600 - 5)), QColor(40, 40, 40));
+
+    // A click beside the knob pages; it does not zoom the image.
+    const int before = h->value();
+    const QPoint side(h->knobRect().right() + 20, OverlayScrollBar::kThickness / 2);
+    QTest::mouseClick(h, Qt::LeftButton, Qt::NoModifier, side);
+    EXPECT_EQ(h->value(), std::min(h->maximum(), before + h->pageStep()));
+    EXPECT_DOUBLE_EQ(*f.view->zoomPercent(), 100);
+    // Dragging the knob scrolls one to one along the bar's free length.
+    h->setValue(0);
+    const QPoint grip = h->knobRect().center();
+    QTest::mousePress(h, Qt::LeftButton, Qt::NoModifier, grip);
+    QMouseEvent move(QEvent::MouseMove, grip + QPoint(100, 0),
+        h->mapToGlobal(grip + QPoint(100, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h, &move);
+    QTest::mouseRelease(h, Qt::LeftButton, Qt::NoModifier, grip + QPoint(100, 0));
+    const double free = h->width() - h->knobRect().width();
+    EXPECT_NEAR(h->value(), 100 * h->maximum() / free, 2);
+    EXPECT_NEAR(f.view->visibleRect().left(), h->value(), 1);
 }

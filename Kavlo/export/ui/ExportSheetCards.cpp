@@ -347,6 +347,10 @@ QWidget *ExportSheet::makeNamingBody()
     layout->addWidget(m_editor);
     m_keepName = secondaryLabel(QString(), body, 12.5);
     m_keepName->setObjectName(QStringLiteral("keepName"));
+    // Hidden while renaming, its line stays: the switch below it does not move.
+    QSizePolicy keepRoom = m_keepName->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_keepName->setSizePolicy(keepRoom);
     layout->addWidget(m_keepName);
     m_sizeSuffix = new QCheckBox(
         QStringLiteral("Añadir el nombre del tamaño al final (p. ej. Boda_001_Web)"), body);
@@ -641,8 +645,10 @@ void ExportSheet::refreshCards()
     const QList<ExportFormat> available = ExportFormats::available();
     m_format->setValue(int(available.indexOf(s.format)));
     const bool lossy = ExportFormats::isLossy(s.format);
-    m_qualityRow->setVisible(lossy);
-    m_limitRow->setVisible(lossy);
+    // What a choice does not use is disabled, never hidden, so that no row moves under the
+    // pointer: the next click lands where the user aims.
+    setApplicable(m_qualityRow, lossy);
+    setApplicable(m_limitRow, lossy);
     // A slider between two whole qualities stays where the user holds it.
     if (std::llround(double(m_quality->value()) / qualityScale) != s.quality)
         m_quality->setValue(int(std::clamp<qint64>(s.quality, 30, 100) * qualityScale));
@@ -656,7 +662,7 @@ void ExportSheet::refreshCards()
     m_rawMode->setValue(int(s.rawMode));
 
     m_rename->setChecked(s.rename);
-    m_editor->setVisible(s.rename);
+    setApplicable(m_editor, s.rename);
     m_keepName->setVisible(!s.rename);
     const QString example = m_model->exampleFileName();
     m_keepName->setText(QStringLiteral("Se mantiene el nombre de cada imagen: ") + example);
@@ -669,11 +675,11 @@ void ExportSheet::refreshCards()
 
     m_wmKind->setValue(int(s.wmKind));
     const bool text = s.wmKind == WatermarkKind::text;
-    m_wmTextRow->setVisible(text);
-    m_wmDark->setVisible(text);
-    m_logoRow->setVisible(s.wmKind == WatermarkKind::image);
+    setApplicable(m_wmTextRow, text);
+    setApplicable(m_wmDark, text);
+    setApplicable(m_logoRow, s.wmKind == WatermarkKind::image);
     for (QWidget *row : std::as_const(m_wmRows))
-        row->setVisible(s.wmKind != WatermarkKind::none);
+        setApplicable(row, s.wmKind != WatermarkKind::none);
     if (m_wmText->text() != s.wmText)
         m_wmText->setText(s.wmText);
     m_wmDark->setChecked(s.wmDark);
@@ -693,19 +699,22 @@ void ExportSheet::refreshCards()
     for (qsizetype index = 0; index < m_positions.size(); ++index)
         m_positions.at(index)->setChecked(int(s.wmPosition) == index);
 
-    m_webpNote->setVisible(s.format == ExportFormat::webp);
+    // WebP keeps no metadata: the note says so, and the metadata choices do not apply.
+    const bool webp = s.format == ExportFormat::webp;
+    setApplicable(m_webpNote, webp);
     m_metadata->setValue(int(s.metadata));
-    m_removeGPS->setVisible(s.metadata == MetadataMode::all);
+    setApplicable(m_metadata, !webp);
+    setApplicable(m_removeGPS, !webp && s.metadata == MetadataMode::all);
     m_removeGPS->setChecked(s.removeGPS);
-    m_authorRow->setVisible(s.metadata != MetadataMode::none);
-    m_copyrightRow->setVisible(s.metadata != MetadataMode::none);
+    setApplicable(m_authorRow, !webp && s.metadata != MetadataMode::none);
+    setApplicable(m_copyrightRow, !webp && s.metadata != MetadataMode::none);
     if (m_author->text() != s.author)
         m_author->setText(s.author);
     if (m_copyright->text() != s.copyright)
         m_copyright->setText(s.copyright);
 
     m_destKind->setValue(s.useSourceFolder ? 0 : 1);
-    m_folderRow->setVisible(!s.useSourceFolder);
+    setApplicable(m_folderRow, !s.useSourceFolder);
     if (s.destPath.isEmpty()) {
         m_folderPath->setText(QStringLiteral("Sin elegir"));
         setTextColor(m_folderPath, orange());
@@ -717,7 +726,7 @@ void ExportSheet::refreshCards()
     }
     if (m_subfolder->text() != s.subfolder)
         m_subfolder->setText(s.subfolder);
-    m_perSize->setVisible(s.enabledSizes().size() >= 2);
+    setApplicable(m_perSize, s.enabledSizes().size() >= 2);
     m_perSize->setChecked(s.subfolderPerSize);
     m_conflict->setCurrentIndex(int(s.conflict));
 

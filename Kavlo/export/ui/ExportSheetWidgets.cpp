@@ -6,6 +6,7 @@
 #include "views/common/Symbol.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -64,6 +65,17 @@ QWidget *labelledRow(
     if (stretch)
         layout->addStretch(1);
     return row;
+}
+
+void setApplicable(QWidget *widget, bool applicable)
+{
+    widget->setEnabled(applicable);
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(applicable ? 1.0 : 0.4);
 }
 
 SegmentedPicker *segmented(const QStringList &texts, QWidget *parent)

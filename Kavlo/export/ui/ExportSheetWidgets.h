@@ -38,6 +38,9 @@ QPushButton *button(const QString &text, QWidget *parent);
 // at the end when `stretch` is set.
 QWidget *labelledRow(
     const QString &label, const QList<QWidget *> &controls, QWidget *parent, bool stretch = false);
+// Enables a row or control when it applies to the settings chosen, and disables and dims it
+// when it does not. A choice never hides a row: what the pointer was over stays in place.
+void setApplicable(QWidget *widget, bool applicable);
 // A segmented control at its natural size: one segment per text, numbered from 0.
 SegmentedPicker *segmented(const QStringList &texts, QWidget *parent);
 // A header in capitals: 11 pt bold, spaced letters, secondary colour.

@@ -126,6 +126,8 @@ GeoHeader::GeoHeader(GeoSheet &sheet, CoreState &state, QWidget *overlayParent, 
     m_list->hide();
     m_box->installEventFilter(this);
     connect(m_sheet.completer, &PlaceCompleter::resultsChanged, this, &GeoHeader::rebuildSuggestions);
+    connect(m_sheet.completer, &PlaceCompleter::unreachableChanged, this,
+        [this] { m_unreachable->setVisible(m_sheet.completer->isUnreachable()); });
     refresh();
 }
 
@@ -150,6 +152,20 @@ QWidget *GeoHeader::makeSearchBox()
     connect(m_field, &QLineEdit::textEdited, &m_sheet, &GeoSheet::searchTextChanged);
     connect(m_field, &QLineEdit::returnPressed, &m_sheet, &GeoSheet::submitSearch);
     row->addWidget(m_field, 1);
+    // The suggestion service could not be reached: the field says so until it answers again.
+    m_unreachable = new QLabel(QStringLiteral("Sin conexión"), m_box);
+    m_unreachable->setObjectName(QStringLiteral("suggestionsUnreachable"));
+    m_unreachable->setToolTip(
+        QStringLiteral("No hay conexión con el servicio de sugerencias de lugares: "
+                       "escribe el lugar entero y pulsa Intro para buscarlo."));
+    QFont noteFont = m_unreachable->font();
+    noteFont.setPixelSize(11);
+    m_unreachable->setFont(noteFont);
+    QPalette notePalette = m_unreachable->palette();
+    notePalette.setColor(QPalette::WindowText, secondaryTextColor());
+    m_unreachable->setPalette(notePalette);
+    m_unreachable->hide();
+    row->addWidget(m_unreachable);
     m_spinner = new QProgressBar(m_box);
     m_spinner->setRange(0, 0);
     m_spinner->setTextVisible(false);

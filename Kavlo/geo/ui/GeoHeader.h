@@ -13,7 +13,8 @@ class SegmentedPicker;
 
 // The map sheet's top row: icon, title and count line, the place search box, the map style
 // picker, "Ver todas" and the help button. The suggestion list hangs below the search box over
-// the rest of the sheet (`overlayParent`), open exactly while the completer has results.
+// the rest of the sheet (`overlayParent`), open exactly while the completer has results; the
+// field says "Sin conexión" while the suggestion service cannot be reached.
 class GeoHeader final : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
     QWidget *suggestionList() const { return m_list; }
     QToolButton *clearButton() const { return m_clear; }
     QProgressBar *spinner() const { return m_spinner; }
+    // "Sin conexión" in the field, while the suggestion service cannot be reached.
+    QLabel *unreachableNote() const { return m_unreachable; }
     QString countLine() const;
     // The suggestion rows, in order (each a button).
     QList<QWidget *> suggestionRows() const;
@@ -44,6 +47,7 @@ private:
     QLabel *m_subtitle = nullptr;
     QWidget *m_box = nullptr;
     QLineEdit *m_field = nullptr;
+    QLabel *m_unreachable = nullptr;
     QProgressBar *m_spinner = nullptr;
     QToolButton *m_clear = nullptr;
     SegmentedPicker *m_styles = nullptr;

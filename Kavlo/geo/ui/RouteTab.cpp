@@ -3,6 +3,7 @@
 #include "geo/GeoSheet.h"
 #include "geo/ui/GeoForm.h"
 #include "geo/ui/RouteTimeline.h"
+#include "geo/ui/WrapComboBox.h"
 #include "model/CoreState.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
@@ -132,7 +133,8 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     clockLines->addWidget(m_timeline);
     auto *zoneRow = new QHBoxLayout;
     zoneRow->addWidget(GeoForm::label(QStringLiteral("Zona horaria"), clock));
-    m_zone = new QComboBox(clock);
+    // A long choice goes on over two lines rather than past the column's side.
+    m_zone = new WrapComboBox(clock);
     for (qint64 zone : GeoSheet::zoneChoices())
         m_zone->addItem(GeoSheet::zoneLabel(zone), QVariant::fromValue(zone));
     connect(m_zone, &QComboBox::activated, &m_sheet, [this](int index) {

@@ -1,12 +1,13 @@
 #include "ingest/ui/IngestSheet.h"
 
 #include "fileops/FileReveal.h"
-#include "ingest/CardVolumes.h"
 #include "ingest/IngestFreeSpace.h"
 #include "ingest/IngestRunner.h"
 #include "ingest/IngestSheetSize.h"
 #include "ingest/IngestSheetTexts.h"
 #include "ingest/IngestState.h"
+#include "ingest/ui/DestCard.h"
+#include "ingest/ui/IngestChip.h"
 #include "ingest/ui/NamePatternEditor.h"
 #include "iptc/IPTCLibrary.h"
 #include "model/AppState.h"
@@ -131,18 +132,6 @@ QLabel *caption(const QString &text, QWidget *parent)
     return label;
 }
 
-// The mount point of the volume that holds `path`, among `volumes`; `path` itself when none does.
-QString volumeOf(const QString &path, const QList<Volume> &volumes)
-{
-    QString found;
-    for (const Volume &volume : volumes) {
-        if (FolderPath::isInside(path, volume.mountPoint)
-            && volume.mountPoint.size() > found.size())
-            found = volume.mountPoint;
-    }
-    return found.isEmpty() ? path : found;
-}
-
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -182,6 +171,9 @@ IngestSheet::IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hoo
         hooks.openFolder
             = [&state](const QString &folder) { state.goToFolder(folder, false, false); };
     }
+    if (!hooks.wroteFolders)
+        hooks.wroteFolders
+            = [&state](const QStringList &folders) { state.noteWrittenFiles(folders); };
     m_model = new IngestSheetModel(state.preferences(), std::move(hooks), this);
     m_freeSpace = new IngestFreeSpace(this);
     setObjectName(QStringLiteral("ingestSheet"));
@@ -469,13 +461,14 @@ QWidget *IngestSheet::makeFoldersPane()
     connect(m_session, &QLineEdit::textEdited, m_model, &IngestSheetModel::setSession);
     row(QStringLiteral("Nombre de la sesión"), m_session);
 
-    m_folderLine = plainLabel(QString(), card);
+    // On one line, whole, or shortened in its middle when the pane is too narrow for it (the
+    // whole of it in the tooltip): a folder name with spaces never wraps out of sight.
+    m_folderLine = new ElidedLabel(card, ElidedText::inMiddle);
+    m_folderLine->setTextFormat(Qt::PlainText);
     m_folderLine->setObjectName(QStringLiteral("folderLine"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(13);
     m_folderLine->setFont(mono);
-    m_folderLine->setWordWrap(true);
-    m_folderLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row(QStringLiteral("Quedará en"), m_folderLine);
     return card;
 }
@@ -898,21 +891,13 @@ void IngestSheet::refreshRun()
         const bool verifying = runner.phase() == IngestPhase::verifying;
         QLayout *steps = m_steps->layout();
         clearLayout(steps);
-        const auto step = [this, steps](int number, const QString &name, bool done, bool active) {
-            auto *chip = new QLabel(m_steps);
-            chip->setTextFormat(Qt::PlainText);
-            chip->setText(
-                (done ? QStringLiteral("✓ ") : QString::number(number) + QStringLiteral("  "))
-                + name);
-            QFont font = chip->font();
-            font.setPointSizeF(13.5);
-            font.setWeight(active ? QFont::DemiBold : QFont::Normal);
-            chip->setFont(font);
-            chip->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,%1); "
-                                               "border-radius: 14px; padding: 6px 12px; }")
-                                    .arg(active ? 26 : 10));
-            if (!active && !done)
-                setTextColor(chip, secondaryTextColor(this));
+        const QColor primary = palette().color(QPalette::WindowText);
+        const QColor secondary = secondaryTextColor(this);
+        const auto step = [this, steps, &primary, &secondary](
+                              int number, const QString &name, bool done, bool active) {
+            IngestChip *chip
+                = IngestChip::step(number, name, done, active, primary, secondary, m_steps);
+            chip->setObjectName(QStringLiteral("step%1").arg(number));
             static_cast<QHBoxLayout *>(steps)->addWidget(chip);
         };
         step(1, QStringLiteral("Copiar"), verifying, !verifying);
@@ -977,14 +962,9 @@ void IngestSheet::rebuildResult()
     for (const DestResult &dest : dests) {
         const int bad = ingestBadCount(dest);
         const QColor colour = bad > 0 ? orange : green;
-        auto *card = new QFrame(m_result);
-        card->setObjectName(QStringLiteral("destCard"));
         QColor border = colour;
         border.setAlphaF(bad > 0 ? 0.6 : 0.25);
-        card->setStyleSheet(QStringLiteral("#destCard { background: rgba(255,255,255,13); "
-                                           "border: %1px solid %2; border-radius: 12px; }")
-                                .arg(bad > 0 ? 2 : 1)
-                                .arg(border.name(QColor::HexArgb)));
+        auto *card = new DestCard(border, bad > 0 ? 1.5 : 1, m_result);
         card->setMinimumHeight(250);
         auto *content = new QVBoxLayout(card);
         content->setContentsMargins(18, 18, 18, 18);
@@ -999,26 +979,24 @@ void IngestSheet::rebuildResult()
         names->addWidget(plainLabel(dest.id == 0 ? QStringLiteral("Disco de trabajo")
                                                  : QStringLiteral("Copia de seguridad"),
             card, 15, QFont::DemiBold));
-        const QList<Volume> volumes = m_state.navigator().volumeMonitor().mountedVolumes();
-        QLabel *where = plainLabel(volumeDisplayName(volumeOf(dest.root, volumes), volumes)
-                + QStringLiteral(" › ") + FolderPath::lastComponent(dest.root),
-            card, 12);
+        // Where this disk's copies went, shortened in its middle when it is too long.
+        auto *where = new ElidedLabel(card, ElidedText::inMiddle);
+        where->setObjectName(QStringLiteral("destFolder"));
+        where->setTextFormat(Qt::PlainText);
+        where->setText(ingestRevealFolder(dest, runner.resultFolder(), dests));
+        QFont whereFont = where->font();
+        whereFont.setPointSizeF(12);
+        where->setFont(whereFont);
         setTextColor(where, secondaryTextColor(card));
         names->addWidget(where);
         header->addLayout(names, 1);
         content->addLayout(header);
 
-        const IngestPill pill = ingestPill(dest, runner.cancelled());
         const QColor pillColour = bad == 0 && runner.cancelled() ? secondaryTextColor(card) : colour;
-        QLabel *pillLabel = plainLabel(pill.text, card, 14, QFont::DemiBold);
-        pillLabel->setObjectName(QStringLiteral("statePill"));
-        QColor fill = pillColour;
-        fill.setAlphaF(0.15);
-        pillLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; "
-                                                "padding: 6px 12px; }")
-                                     .arg(fill.name(QColor::HexArgb)));
-        setTextColor(pillLabel, pillColour);
-        content->addWidget(pillLabel, 0, Qt::AlignLeft);
+        IngestChip *pill
+            = IngestChip::statePill(ingestPill(dest, runner.cancelled()), pillColour, card);
+        pill->setObjectName(QStringLiteral("statePill"));
+        content->addWidget(pill, 0, Qt::AlignLeft);
 
         for (const auto &[label, value] : ingestCountRows(dest)) {
             auto *row = new QHBoxLayout;
@@ -1041,7 +1019,7 @@ void IngestSheet::rebuildResult()
         }
         content->addStretch(1);
         if (runner.resultFolder()) {
-            const QString folder = ingestRevealFolder(dest, runner.resultFolder(), dests);
+            const QString folder = where->text();
             QPushButton *reveal = button(QStringLiteral("Mostrar en el gestor de archivos"), card);
             reveal->setIcon(
                 Symbol::icon(QStringLiteral("folder"), palette().color(QPalette::ButtonText), 16));

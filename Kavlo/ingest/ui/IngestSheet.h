@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppState;
+class ElidedLabel;
 class IngestFreeSpace;
 class NamePatternEditor;
 class QCheckBox;
@@ -30,7 +31,8 @@ class IngestSheet final : public QWidget
 public:
     // The sheet of `state`'s main window, on the system's cards, scans and ejector.
     IngestSheet(AppState &state, QDialog &dialog);
-    // The same with the caller's hooks (tests); `openFolder` is filled in when empty.
+    // The same with the caller's hooks (tests); `openFolder` and `wroteFolders` are filled in
+    // when empty.
     IngestSheet(AppState &state, QDialog &dialog, IngestSheetModel::Hooks hooks);
     ~IngestSheet() override;
 
@@ -102,7 +104,7 @@ private:
 
     QComboBox *m_structure = nullptr;
     QLineEdit *m_session = nullptr;
-    QLabel *m_folderLine = nullptr;
+    ElidedLabel *m_folderLine = nullptr;
 
     QCheckBox *m_rename = nullptr;
     QLabel *m_renameHint = nullptr;

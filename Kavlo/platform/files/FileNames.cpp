@@ -134,6 +134,44 @@ QByteArray FileNames::encode(const QString &path)
     return bytes;
 }
 
+bool FileNames::isExact(const QString &path)
+{
+    for (qsizetype at = 0; at < path.size(); ++at) {
+        if (path.at(at).isSurrogate())
+            return decode(encode(path)) == path;
+    }
+    return true;
+}
+
+QString FileNames::toLower(QStringView name)
+{
+    QString lowered;
+    lowered.reserve(name.size());
+    qsizetype runStart = 0;
+    const auto flushRun = [&](qsizetype end) {
+        if (end > runStart)
+            lowered.append(name.sliced(runStart, end - runStart).toString().toLower());
+    };
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const char16_t unit = name.at(at).unicode();
+        if (QChar::isHighSurrogate(unit) && at + 1 < name.size()
+            && QChar::isLowSurrogate(name.at(at + 1).unicode())) {
+            ++at;
+            continue;
+        }
+        if (!QChar::isSurrogate(unit))
+            continue;
+        // A lone surrogate: the text on each side is lower-cased on its own.
+        flushRun(at);
+        lowered.append(QChar(unit));
+        runStart = at + 1;
+    }
+    if (runStart == 0)
+        return name.toString().toLower();
+    flushRun(name.size());
+    return lowered;
+}
+
 bool FileNames::openForReading(QFile &file, const QString &path)
 {
     const int fd = ::open(encode(path).constData(), O_RDONLY | O_CLOEXEC);

@@ -23,6 +23,14 @@ public:
 
     static QString decode(QByteArrayView bytes);
     static QByteArray encode(const QString &path);
+    // Whether encode() gives bytes that decode() turns back into `path` exactly: false for text
+    // that names no file, such as a lone surrogate that decode() never makes (encode() writes
+    // it as U+FFFD, which is another name).
+    static bool isExact(const QString &path);
+    // `name` lower-cased as QString::toLower() does it, the code units that stand for bytes
+    // (and any other lone surrogate) kept as they are; Qt's own turns them into U+FFFD once it
+    // has changed a letter before them, so that two names would give one key.
+    static QString toLower(QStringView name);
 
     // Opens `path` for reading into `file` (which has no name of its own), by its bytes. False,
     // with errno set, when it cannot be opened or is a directory.

@@ -11,7 +11,7 @@ struct ErrorRow
     const char *text;
 };
 
-constexpr std::array<ErrorRow, 11> errorRows{{
+constexpr std::array<ErrorRow, 12> errorRows{{
     {EACCES, "no hay permiso de acceso"},
     {EPERM, "la operación no está permitida"},
     {EROFS, "el disco es de solo lectura"},
@@ -19,6 +19,7 @@ constexpr std::array<ErrorRow, 11> errorRows{{
     {EDQUOT, "se ha superado la cuota de disco"},
     {ENOENT, "no existe el archivo o la carpeta"},
     {EEXIST, "ya existe un elemento con ese nombre"},
+    {ENOTDIR, "no es una carpeta"},
     {EXDEV, "no se puede mover de un disco a otro"},
     {EIO, "error de lectura o escritura en el disco"},
     {ENAMETOOLONG, "el nombre es demasiado largo"},

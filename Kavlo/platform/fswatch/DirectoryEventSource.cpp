@@ -3,6 +3,7 @@
 #include "platform/files/FileNames.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <array>
@@ -23,7 +24,8 @@ constexpr uint32_t kMask = kEntryEvents | kSelfEvents | IN_ONLYDIR;
 
 } // namespace
 
-std::unique_ptr<DirectoryEventSource> DirectoryEventSource::open(const QString &folder)
+std::unique_ptr<DirectoryEventSource> DirectoryEventSource::open(
+    const QString &folder, const QString &namedEntry)
 {
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0)
@@ -33,12 +35,14 @@ std::unique_ptr<DirectoryEventSource> DirectoryEventSource::open(const QString &
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<DirectoryEventSource>(new DirectoryEventSource(fd, watch));
+    return std::unique_ptr<DirectoryEventSource>(
+        new DirectoryEventSource(fd, watch, FileNames::encode(namedEntry)));
 }
 
-DirectoryEventSource::DirectoryEventSource(int fd, int watch)
+DirectoryEventSource::DirectoryEventSource(int fd, int watch, QByteArray namedEntry)
     : m_fd(fd)
     , m_watch(watch)
+    , m_namedEntry(std::move(namedEntry))
     , m_notifier(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
 {
     connect(m_notifier.get(), &QSocketNotifier::activated, this,
@@ -73,6 +77,7 @@ void DirectoryEventSource::readEvents()
     // Aligned for inotify_event; room for many events per read.
     alignas(inotify_event) std::array<char, 16384> buffer;
     qint64 reported = 0;
+    qint64 named = 0;
     while (m_fd >= 0) {
         const ssize_t length = ::read(m_fd, buffer.data(), buffer.size());
         if (length < 0 && errno == EINTR)
@@ -104,6 +109,10 @@ void DirectoryEventSource::readEvents()
             }
             if (!(event.mask & kEntryEvents))
                 continue;
+            if (event.len > 0 && !m_namedEntry.isEmpty() && m_namedEntry == name) {
+                ++named;
+                continue;
+            }
             if (event.len > 0 && name[0] == '.')
                 continue;
             ++reported;
@@ -112,7 +121,10 @@ void DirectoryEventSource::readEvents()
     // Nothing more will come; the notifier itself goes with cancel().
     if (m_folderGone && m_notifier)
         m_notifier->setEnabled(false);
-    if (reported == 0)
+    const QPointer<DirectoryEventSource> self(this);
+    if (named > 0)
+        Q_EMIT namedEntryChanged();
+    if (reported == 0 || !self)
         return;
     m_eventCount += reported;
     Q_EMIT changed();

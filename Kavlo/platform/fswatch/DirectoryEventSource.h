@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -11,7 +12,9 @@ class QSocketNotifier;
 // the thread that made the source (the main thread) by a socket notifier: an entry created,
 // removed, or moved in or out, and the folder itself removed, moved away or unmounted. Writes to
 // the contents of files and attribute changes (extended attributes, modes, times) are not
-// reported, and neither are entries whose names begin with "." (the folder listings skip them).
+// reported, and neither are entries whose names begin with "." (the folder listings skip them),
+// but for one name the owner may ask for: the entry events of that name are told apart, by
+// namedEntryChanged().
 //
 // inotify keeps no descriptor open on the folder, so a watched folder never keeps its volume
 // from being unmounted: the source then reports the unmount once and falls silent.
@@ -23,7 +26,10 @@ public:
     // Starts watching `folder` (a folder reached through a symbolic link is watched too).
     // Nothing when it cannot be watched: no such folder, no permission, not a folder, or the
     // user's inotify limits reached.
-    static std::unique_ptr<DirectoryEventSource> open(const QString &folder);
+    // With a `namedEntry`, its events (a file of that name created, removed, moved in or out,
+    // as an atomic write renames it into place) are reported by namedEntryChanged() instead.
+    static std::unique_ptr<DirectoryEventSource> open(
+        const QString &folder, const QString &namedEntry = {});
     ~DirectoryEventSource() override;
 
     DirectoryEventSource(const DirectoryEventSource &) = delete;
@@ -42,14 +48,17 @@ public:
 Q_SIGNALS:
     // Once per read from the kernel that held at least one reported event, however many.
     void changed();
+    // The same for the entry named at open(); never counted by eventCount().
+    void namedEntryChanged();
 
 private:
-    DirectoryEventSource(int fd, int watch);
+    DirectoryEventSource(int fd, int watch, QByteArray namedEntry);
     void readEvents();
 
     int m_fd = -1;
     int m_watch = -1;
     bool m_folderGone = false;
     qint64 m_eventCount = 0;
+    QByteArray m_namedEntry;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -37,6 +37,8 @@ class KeychainStore
 public:
     virtual ~KeychainStore() = default;
 
+    // Whether a keychain is there to keep passwords (a Secret Service on the session bus).
+    virtual bool answers() { return true; }
     virtual KeychainRead read(const QString &account) = 0;
     // Replaces the account's password; `password` is never empty here.
     virtual KeychainStatus write(const QString &account, const QString &password) = 0;

@@ -9,6 +9,7 @@
 class SecretServiceKeychainStore final : public KeychainStore
 {
 public:
+    bool answers() override { return available(); }
     KeychainRead read(const QString &account) override;
     KeychainStatus write(const QString &account, const QString &password) override;
     KeychainStatus remove(const QString &account) override;

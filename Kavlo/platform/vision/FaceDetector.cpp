@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <mutex>
@@ -57,9 +58,15 @@ QString FaceDetector::bundledModelFolder()
     if (!QCoreApplication::instance())
         return {};
     const QString programs = QCoreApplication::applicationDirPath();
-    const QStringList folders { programs + QStringLiteral("/models"),
-                                programs + QStringLiteral("/../share/kavlo/models") };
-    for (const QString &folder : folders) {
+    QStringList folders { programs + QStringLiteral("/models"),
+        programs + QStringLiteral("/../share/kavlo/models") };
+    // An installed Kavlo's data, for a program that was copied or linked elsewhere.
+    folders += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+        QStringLiteral("kavlo/models"), QStandardPaths::LocateDirectory);
+#ifdef KAVLO_INSTALL_DATADIR
+    folders.append(QStringLiteral(KAVLO_INSTALL_DATADIR "/kavlo/models"));
+#endif
+    for (const QString &folder : std::as_const(folders)) {
         if (holdsModels(folder))
             return QDir::cleanPath(folder);
     }

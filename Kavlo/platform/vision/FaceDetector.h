@@ -49,7 +49,9 @@ public:
     // Replaces the detector in use; nullptr goes back to the bundled one.
     static void setShared(std::shared_ptr<const FaceDetector> detector);
     // Where the bundled models are: "models" beside the program, else "../share/kavlo/models"
-    // from there (the build puts them there); empty when neither holds them.
+    // from there (the build and an installed tree put them there), else "kavlo/models" in the
+    // XDG data folders or in the data folder of the prefix Kavlo is installed to; empty when
+    // none holds them.
     static QString bundledModelFolder();
 };
 

@@ -1,16 +1,16 @@
 #include "platform/workspace/Workspace.h"
 
+#include "platform/files/SystemErrorText.h"
 #include "platform/workspace/DesktopApplications.h"
+#include "platform/workspace/Trash.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -104,18 +104,14 @@ bool Workspace::openFolder(const QString &folder, DesktopApplications &applicati
 
 std::optional<QString> Workspace::moveToTrash(const QString &path)
 {
-    // Qt makes the home Trash inside the user's data folder but not that folder itself; when it
-    // is missing, Qt 6.4 moves the item into "files" below the current directory instead.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QDir().mkpath(data))
-        return QStringLiteral("no se encuentra la Papelera");
-    QFile file(path);
-    if (file.moveToTrash())
+    const Trash::Result result = Trash::moveToTrash(path);
+    if (result)
         return std::nullopt;
-    QString reason = file.errorString();
-    if (reason.isEmpty())
-        reason = QStringLiteral("la Papelera no admite este elemento");
-    return reason;
+    if (result.trashUnusable) {
+        return QStringLiteral("la Papelera no se puede usar (") + systemErrorText(result.error)
+            + QLatin1Char(')');
+    }
+    return systemErrorText(result.error);
 }
 
 QString Workspace::displayName(const QString &path)

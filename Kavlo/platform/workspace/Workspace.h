@@ -47,8 +47,9 @@ public:
     // The arguments of the ShowItems call for the paths: their file URIs and the startup id.
     static QVariantList showItemsArguments(const QStringList &paths);
 
-    // Moves a file or a folder, with everything in it, to the freedesktop Trash. Nothing on
-    // success, else the reason. Any thread.
+    // Moves a file or a folder, with everything in it, to the freedesktop Trash (Trash): nothing
+    // when it is there with its information file, else the reason in the user's words, the item
+    // left where it was. Any thread.
     static std::optional<QString> moveToTrash(const QString &path);
 
     // The name the file manager shows for a path: its last component, "/" for the root.

@@ -22,6 +22,8 @@
 namespace {
 
 const QString kPartSeparator = QStringLiteral(" · ");
+// The room between the texts and the controls beside them, besides the row's spacing.
+constexpr int kControlsGap = 8;
 
 // The subtitle shortened to `width`: the parts before the search's summary, its last part, give
 // way first (shortened at their end), so that the summary stays whole while it fits alone;
@@ -60,9 +62,17 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
                  withOpacity(accentColor(), 0.25).name(QColor::HexArgb)));
     outer->addWidget(m_strip);
 
-    auto *row = new QHBoxLayout(m_strip);
-    row->setContentsMargins(14, 7, 14, 7);
+    auto *lines = new QVBoxLayout(m_strip);
+    lines->setContentsMargins(14, 7, 14, 7);
+    lines->setSpacing(6);
+    auto *row = new QHBoxLayout;
     row->setSpacing(10);
+    lines->addLayout(row);
+    m_row = row;
+    m_below = new QHBoxLayout;
+    m_below->setSpacing(10);
+    m_below->addStretch(1);
+    lines->addLayout(m_below);
     m_symbol = new QLabel(m_strip);
     row->addWidget(m_symbol);
     auto *column = new QVBoxLayout;
@@ -86,7 +96,7 @@ BrowseBanner::BrowseBanner(AppState &state, QWidget *parent)
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
     row->addLayout(column, 1);
-    row->addSpacing(8);
+    row->addSpacing(kControlsGap);
     m_progress = new QProgressBar(m_strip);
     m_progress->setFixedWidth(110);
     m_progress->setTextVisible(false);
@@ -164,4 +174,34 @@ void BrowseBanner::refresh()
     m_remove->setVisible(advanced);
     m_onlyFolder->setVisible(mode == BrowseMode::tree);
     m_close->setVisible(mode == BrowseMode::results);
+    placeButtons();
+}
+
+void BrowseBanner::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeButtons();
+}
+
+void BrowseBanner::placeButtons()
+{
+    const QList<QWidget *> controls { m_progress, m_edit, m_remove, m_onlyFolder, m_close };
+    const QMargins margins = m_strip->layout()->contentsMargins();
+    int needed = margins.left() + m_symbol->sizeHint().width() + m_row->spacing()
+        + m_title->fontMetrics().horizontalAdvance(m_title->text()) + kControlsGap
+        + margins.right();
+    for (QWidget *control : controls) {
+        if (!control->isHidden())
+            needed += m_row->spacing() + control->sizeHint().width();
+    }
+    const bool below = needed > width();
+    if (below == m_buttonsBelow)
+        return;
+    m_buttonsBelow = below;
+    QHBoxLayout *from = below ? m_row : m_below;
+    QHBoxLayout *to = below ? m_below : m_row;
+    for (QWidget *control : controls) {
+        from->removeWidget(control);
+        to->addWidget(control);
+    }
 }

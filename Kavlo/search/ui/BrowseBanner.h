@@ -5,13 +5,16 @@
 class AppState;
 class ElidedLabel;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 // The strip above the grid that says it shows more than one folder (a folder with its
 // subfolders, search results) or an advanced search applied to the folder, with the buttons that
-// leave that state or edit the search. Takes no room when there is nothing to tell.
+// leave that state or edit the search. Takes no room when there is nothing to tell. When the
+// title and the buttons do not fit side by side, the buttons go on a line of their own under the
+// texts, so that the title is read whole.
 class BrowseBanner final : public QWidget
 {
     Q_OBJECT
@@ -32,8 +35,16 @@ public:
     QPushButton *closeButton() const { return m_close; }
     QProgressBar *progressBar() const { return m_progress; }
 
+    // Whether the buttons are on their own line under the texts.
+    bool buttonsBelow() const { return m_buttonsBelow; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void refresh();
+    // Puts the buttons beside the texts when the whole title fits with them, else under them.
+    void placeButtons();
 
     AppState &m_state;
     QFrame *m_strip = nullptr;
@@ -45,4 +56,7 @@ private:
     QPushButton *m_remove = nullptr;
     QPushButton *m_onlyFolder = nullptr;
     QPushButton *m_close = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QHBoxLayout *m_below = nullptr;
+    bool m_buttonsBelow = false;
 };

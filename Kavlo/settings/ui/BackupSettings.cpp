@@ -354,8 +354,14 @@ void BackupSettings::refresh()
     m_reveal->setEnabled(hasFolder);
     m_busy->setVisible(working);
     m_manualButtons->setEnabled(!working);
-    const QString message
-        = m_revealFailure.isEmpty() ? m_center.lastMessage() : m_revealFailure;
+    // What the last copy did comes first; that its file cannot be shown only follows it (the
+    // copy was made all the same).
+    QStringList lines;
+    for (const QString &line : { m_center.lastMessage(), m_revealFailure }) {
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    const QString message = lines.join(QLatin1Char('\n'));
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
 }

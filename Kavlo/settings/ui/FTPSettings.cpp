@@ -2,6 +2,7 @@
 
 #include "model/CullingKeys.h"
 #include "settings/ui/SettingsHeader.h"
+#include "upload/UploadPasswords.h"
 #include "upload/ui/UploadSheet.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
@@ -26,7 +27,13 @@ FTPSettings::FTPSettings(CoreState &state, QWidget *parent)
 
     // The callout size (in pixels, as the settings window's own sizes); wrapped at the width
     // given, as tall as its lines, never cut.
-    m_explanation = plainLabel(explanation(), this);
+    UploadPasswords &passwords = UploadPasswords::shared();
+    m_explanation
+        = plainLabel(explanation(passwords.keeping() != UploadPasswords::Keeping::thisRun), this);
+    connect(&passwords, &UploadPasswords::keepingChanged, m_explanation, [this, &passwords] {
+        m_explanation->setText(
+            explanation(passwords.keeping() != UploadPasswords::Keeping::thisRun));
+    });
     QFont callout = m_explanation->font();
     callout.setPixelSize(12);
     m_explanation->setFont(callout);
@@ -51,10 +58,14 @@ FTPSettings::FTPSettings(CoreState &state, QWidget *parent)
     column->addWidget(m_servers, 1);
 }
 
-QString FTPSettings::explanation()
+QString FTPSettings::explanation(bool keychain)
 {
-    return CullingKeys::keysText(QStringLiteral(
+    const QString servers = CullingKeys::keysText(QStringLiteral(
         "Los servidores FTP, FTPS o SFTP a los que envías imágenes. Se usan desde Imágenes › "
-        "Enviar por FTP (⇧⌘U), el botón derecho o el envío automático al marcar con un color. "
-        "Las contraseñas se guardan en el llavero."));
+        "Enviar por FTP (⇧⌘U), el botón derecho o el envío automático al marcar con un color. "));
+    if (keychain)
+        return servers + QStringLiteral("Las contraseñas se guardan en el llavero.");
+    return servers
+        + QStringLiteral("Este ordenador no tiene llavero del sistema: las contraseñas se piden "
+                         "una vez en cada sesión.");
 }

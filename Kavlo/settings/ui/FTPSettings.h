@@ -16,8 +16,9 @@ class FTPSettings final : public QWidget
 public:
     explicit FTPSettings(CoreState &state, QWidget *parent = nullptr);
 
-    // The paragraph under the header.
-    static QString explanation();
+    // The paragraph under the header; `keychain`: a keychain keeps the passwords on this
+    // computer (else they are asked for once in each session).
+    static QString explanation(bool keychain = true);
 
     SettingsHeader *header() const { return m_header; }
     QLabel *explanationLabel() const { return m_explanation; }

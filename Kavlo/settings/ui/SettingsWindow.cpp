@@ -12,11 +12,13 @@
 #include "views/common/ControlColors.h"
 #include "views/common/FocusScreen.h"
 #include "views/common/Symbol.h"
+#include "views/window/ToastView.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -31,6 +33,8 @@ const QString kSettingsTab = QStringLiteral("settingsTab");
 const QString kDefaultTab = QStringLiteral("general");
 
 constexpr int kListWidth = 220;
+// The toast's foot above the window's.
+constexpr int kToastBottomPadding = 14;
 
 // The window's background and the list's, as grey levels.
 constexpr float kWindowGrey = 0.105f;
@@ -126,7 +130,12 @@ SettingsWindow::SettingsWindow(CoreState &state, QWidget *parent)
     : SettingsWindow(
         state.preferences(), [&state](const QString &id) { return makeSettingsPane(id, state); },
         parent)
-{ }
+{
+    m_state = &state;
+    m_toast = new ToastView(state, false, this);
+    m_toast->hide();
+    connect(&state, &CoreState::toastChanged, this, &SettingsWindow::refreshToast);
+}
 
 SettingsWindow::SettingsWindow(Preferences &preferences, PaneFactory makePane, QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -207,6 +216,35 @@ void SettingsWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     markStoredPane();
     buildStoredPane();
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void SettingsWindow::refreshToast()
+{
+    if (!m_state->toast()) {
+        m_toast->hide();
+        return;
+    }
+    m_toast->setToast(*m_state->toast());
+    placeToast();
+    m_toast->show();
+    m_toast->raise();
+}
+
+void SettingsWindow::placeToast()
+{
+    if (!m_toast)
+        return;
+    // Centred over the pane area, a little above the window's foot.
+    const QRect area = rect().adjusted(kListWidth, 0, 0, -kToastBottomPadding);
+    const QSize size = m_toast->sizeFor(area.width() - 48).boundedTo(area.size());
+    m_toast->setGeometry(QRect(
+        QPoint(area.center().x() - size.width() / 2, area.bottom() - size.height() + 1), size));
 }
 
 void SettingsWindow::hideEvent(QHideEvent *event)

@@ -13,6 +13,7 @@ class Preferences;
 class QAbstractButton;
 class QStackedLayout;
 class SettingsTabButton;
+class ToastView;
 
 // One pane of the settings window's list.
 struct SettingsPane
@@ -27,7 +28,9 @@ struct SettingsPane
 // one that names no pane shows General with no button selected), and choosing a pane stores it.
 // A pane is built each time it comes on show and deleted when another is chosen or the window
 // closes, so nothing of a pane's own outlives it. The link at the foot of the list opens the
-// manual at "ajustes-" and the stored id. Esc without modifiers closes the window.
+// manual at "ajustes-" and the stored id. Esc without modifiers closes the window. A window made
+// over the state shows the state's toast at its foot too: what a pane's command did is said
+// where the user is, not only in the main window behind.
 class SettingsWindow final : public QWidget
 {
     Q_OBJECT
@@ -62,6 +65,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *makePaneList();
@@ -70,6 +74,9 @@ private:
     // Builds the stored pane unless it is the one on show.
     void buildStoredPane();
     void discardPane();
+    // Shows the state's toast, or hides the one shown.
+    void refreshToast();
+    void placeToast();
 
     Preferences &m_preferences;
     PaneFactory m_makePane;
@@ -79,4 +86,6 @@ private:
     QPointer<QWidget> m_pane;
     // The stored id the pane on show was built for.
     QString m_paneTab;
+    CoreState *m_state = nullptr;
+    ToastView *m_toast = nullptr;
 };

@@ -31,11 +31,12 @@ typedef int (*listing_fn)(void *context, const char *data, size_t length);
 
 /* FTP and FTPS (schemes "ftp" and "ftps" only): sends `length` bytes at `data` to `url`; when
  * both names are given and not empty, the server renames temp_name to final_name afterwards
- * (RNFR, RNTO). `cut` may be null. */
+ * (RNFR, RNTO). `cut` may be null. `reply` (may be null) receives the server's last reply line,
+ * such as "451 Failure writing to local file.", or "" when it gave none. */
 int kavlo_upload(const char *url, const char *user, const char *password, const void *data,
     int64_t length, const char *temp_name, const char *final_name, int require_tls, int passive,
     int verify, long stall_seconds, upload_progress_fn progress, void *progress_ctx,
-    struct transfer_cut *cut, char *error, size_t error_size);
+    struct transfer_cut *cut, char *error, size_t error_size, char *reply, size_t reply_size);
 
 /* FTP and FTPS: logs in and lists the folder `url` (ending in "/"), keeping nothing. */
 int kavlo_check(const char *url, const char *user, const char *password, int require_tls,
@@ -56,6 +57,29 @@ int kavlo_sftp_upload(const char *url, const char *user, const char *password,
 int kavlo_sftp_list(const char *url, const char *user, const char *password,
     const char *known_hosts, long stall_seconds, listing_fn listing, void *listing_ctx, char *error,
     size_t error_size);
+
+/* The housekeeping of a folder on a server, for the three schemes ("ftp", "ftps", "sftp");
+ * `known_hosts` is used for SFTP only, `require_tls`, `passive` and `verify` for FTP only. */
+
+/* FTP and FTPS: the names in the folder `url` (ending in "/"), one a line, those starting with a
+ * dot included where the server shows them, handed piece by piece to `listing`. */
+int kavlo_ftp_list(const char *url, const char *user, const char *password, int require_tls,
+    int passive, int verify, long stall_seconds, listing_fn listing, void *listing_ctx,
+    char *error, size_t error_size);
+
+/* Logs in and runs `commands` (a list ended by null) in the folder `url` (ending in "/"), each
+ * of them allowed to fail: FTP commands with names relative to the folder ("DELE name"), SFTP
+ * commands with whole quoted paths ("rm \"path\""). */
+int kavlo_commands(const char *url, const char *user, const char *password,
+    const char *known_hosts, int require_tls, int passive, int verify, long stall_seconds,
+    const char *const *commands, char *error, size_t error_size);
+
+/* The time each file of `urls` (a list ended by null, all on one server) was last changed, in
+ * seconds since 1970, into `times`, on one connection; -1 for a file whose time is not given
+ * (missing, or a server that does not say). */
+int kavlo_file_times(const char *const *urls, const char *user, const char *password,
+    const char *known_hosts, int require_tls, int passive, int verify, long stall_seconds,
+    int64_t *times, char *error, size_t error_size);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include "upload/ui/UploadIndicator.h"
 
 #include "upload/UploadQueue.h"
+#include "upload/ui/UploadPasswordPrompt.h"
 #include "upload/ui/UploadQueueList.h"
 #include "upload/ui/UploadQueueListModel.h"
 #include "views/common/Accent.h"
@@ -41,7 +42,23 @@ UploadIndicator::UploadIndicator(UploadQueue &queue, QWidget *parent)
     setToolTip(QStringLiteral("Envíos por FTP"));
     connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
     connect(&m_queue, &UploadQueue::jobsChanged, this, &UploadIndicator::refresh);
+    connect(&m_queue, &UploadQueue::passwordNeeded, this, &UploadIndicator::askPassword);
     refresh();
+}
+
+UploadPasswordPrompt *UploadIndicator::passwordPrompt() const
+{
+    return m_prompt;
+}
+
+void UploadIndicator::askPassword(
+    const QUuid &server, const QString &serverName, KeychainStatus problem)
+{
+    // Each of the server's jobs that fails asks: one prompt answers them all.
+    if (m_prompt)
+        return;
+    m_prompt = new UploadPasswordPrompt(m_queue, server, serverName, problem, window());
+    m_prompt->open();
 }
 
 UploadIndicator::~UploadIndicator()

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "platform/keychain/Keychain.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QPointer>
+#include <QUuid>
 
+class UploadPasswordPrompt;
 class UploadQueue;
 
 // The upload queue summed up in the action bar: while jobs are pending, the current job's
 // progress in a small circle and "<done> de <all>"; once the queue has stopped with failures, a
 // warning and "<failed> sin enviar"; once everything went through, a check and "<done>
 // enviadas". Hidden while the queue holds no job. A click opens or closes a popover with the job
-// list (UploadQueueList); a click elsewhere closes it.
+// list (UploadQueueList); a click elsewhere closes it. When a send finds no password for its
+// server, it asks for one over its window (UploadPasswordPrompt), one prompt at a time.
 class UploadIndicator final : public QAbstractButton
 {
     Q_OBJECT
@@ -37,6 +42,8 @@ public:
     void setOpen(bool open);
     // The open popover, for tests.
     QFrame *popover() const { return m_popover; }
+    // The password prompt shown, for tests.
+    UploadPasswordPrompt *passwordPrompt() const;
 
     QSize sizeHint() const override;
 
@@ -46,8 +53,10 @@ protected:
 
 private:
     void refresh();
+    void askPassword(const QUuid &server, const QString &serverName, KeychainStatus problem);
 
     UploadQueue &m_queue;
     Label m_label;
     QPointer<QFrame> m_popover;
+    QPointer<UploadPasswordPrompt> m_prompt;
 };

@@ -6,6 +6,7 @@
 #include "model/CoreState.h"
 #include "settings/ui/HelpButton.h"
 #include "upload/ui/UploadSheetForm.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadQueue.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadState.h"
@@ -25,6 +26,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,6 +41,20 @@ QLabel *colorDot(const QColor &color, QWidget *parent)
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
     return dot;
+}
+
+// The text with a break allowed after each "@", ".", "-", "_" and "/": a host or user name
+// longer than a line goes on over the next one instead of being cut.
+QString breakable(const QString &text)
+{
+    QString broken;
+    broken.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        broken.append(c);
+        if (c == u'@' || c == u'.' || c == u'-' || c == u'_' || c == u'/')
+            broken.append(QChar(0x200B));
+    }
+    return broken;
 }
 
 // One row of the server list: the symbol, the name and the colour dot over the summary.
@@ -70,8 +86,12 @@ QWidget *serverRow(const UploadServer &server, QWidget *parent)
     nameLine->addStretch(1);
     lines->addLayout(nameLine);
     QLabel *summary = secondaryLabel(
-        server.host.isEmpty() ? QStringLiteral("Sin configurar") : server.summary(), row, 11);
+        server.host.isEmpty() ? QStringLiteral("Sin configurar") : breakable(server.summary()), row,
+        11);
     summary->setObjectName(QStringLiteral("rowSummary"));
+    // A summary wider than the list goes on over more lines: the user and the host are read
+    // whole.
+    summary->setWordWrap(true);
     lines->addWidget(summary);
     return row;
 }
@@ -170,6 +190,14 @@ void UploadSheet::showEvent(QShowEvent *event)
         m_model->restoreSelection();
 }
 
+QString UploadSheet::emptyNoteText(bool keychain)
+{
+    return keychain
+        ? QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del sistema.")
+        : QStringLiteral("FTP, FTPS o SFTP. Sin llavero del sistema, la contraseña se pide una vez "
+                         "en cada sesión.");
+}
+
 QString UploadSheet::sendText(qsizetype count)
 {
     return QStringLiteral("Enviar ") + UploadQueue::countText(count);
@@ -247,11 +275,15 @@ QWidget *UploadSheet::makeEmptyState()
         secondaryLabel(
             QStringLiteral("Añade el servidor de tu agencia, club o periódico"), page, 0),
         0, Qt::AlignHCenter);
-    QLabel *note = plainLabel(
-        QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del sistema."),
-        page, 11);
-    setTextColor(note, tertiaryTextColor());
-    layout->addWidget(note, 0, Qt::AlignHCenter);
+    UploadPasswords &passwords = UploadPasswords::shared();
+    m_emptyNote = plainLabel(
+        emptyNoteText(passwords.keeping() != UploadPasswords::Keeping::thisRun), page, 11);
+    setTextColor(m_emptyNote, tertiaryTextColor());
+    connect(&passwords, &UploadPasswords::keepingChanged, m_emptyNote, [this, &passwords] {
+        m_emptyNote->setText(
+            emptyNoteText(passwords.keeping() != UploadPasswords::Keeping::thisRun));
+    });
+    layout->addWidget(m_emptyNote, 0, Qt::AlignHCenter);
     m_emptyAdd = button(QStringLiteral("Añadir servidor"), page);
     m_emptyAdd->setStyleSheet(prominentStyle());
     connect(m_emptyAdd, &QPushButton::clicked, m_model, &UploadSheetModel::addServer);
@@ -317,7 +349,7 @@ QStringList UploadSheet::rowSummaries() const
     for (int row = 0; row < m_list->count(); ++row) {
         auto *label = m_list->itemWidget(m_list->item(row))
                           ->findChild<QLabel *>(QStringLiteral("rowSummary"));
-        summaries.append(label->text());
+        summaries.append(label->text().remove(QChar(0x200B)));
     }
     return summaries;
 }
@@ -363,9 +395,14 @@ void UploadSheet::refreshRows()
             m_list->addItem(new QListWidgetItem);
     }
     // The rows follow every edit: their widgets are made again, the items stay.
+    // As high as the row's lines are at the list's width, the room of a scroll bar left aside.
+    const int width = m_list->parentWidget()->width()
+        - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
     for (int row = 0; row < servers.size(); ++row) {
         QWidget *widget = serverRow(servers.at(row), m_list);
-        m_list->item(row)->setSizeHint(widget->sizeHint());
+        m_list->item(row)->setSizeHint(QSize(width,
+            widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                        : widget->sizeHint().height()));
         m_list->setItemWidget(m_list->item(row), widget);
     }
     refreshSelection();

@@ -56,6 +56,8 @@ public:
     QAbstractButton *duplicateButton() const { return m_duplicate; }
     QAbstractButton *deleteButton() const { return m_delete; }
     QPushButton *emptyAddButton() const { return m_emptyAdd; }
+    // The note under the empty state's invitation.
+    QLabel *emptyNote() const { return m_emptyNote; }
     bool showsEmptyState() const;
     // The form shown; null on the empty state.
     UploadSheetForm *form() const { return m_form; }
@@ -68,6 +70,8 @@ public:
 
     // "Enviar 1 imagen", "Enviar N imágenes".
     static QString sendText(qsizetype count);
+    // The empty state's note: where the password goes, as this computer keeps it.
+    static QString emptyNoteText(bool keychain);
 
     // Queues the photos acted on for the server at `index` after closing the window; nothing
     // when that position holds no server any more.
@@ -104,6 +108,7 @@ private:
     QAbstractButton *m_delete = nullptr;
     QStackedWidget *m_right = nullptr;
     QPushButton *m_emptyAdd = nullptr;
+    QLabel *m_emptyNote = nullptr;
     QWidget *m_editor = nullptr;
     QScrollArea *m_scroll = nullptr;
     UploadSheetForm *m_form = nullptr;

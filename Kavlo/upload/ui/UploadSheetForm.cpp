@@ -7,6 +7,7 @@
 #include "model/ColorClass.h"
 #include "model/CoreState.h"
 #include "model/CullingKeys.h"
+#include "upload/UploadPasswords.h"
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadStore.h"
 #include "views/common/PortField.h"
@@ -138,17 +139,14 @@ QString UploadSheetForm::folderCaptionText(bool sftp)
 
 QString UploadSheetForm::keychainNoteText(KeychainStatus problem)
 {
-    const QString kept = QStringLiteral("la contraseña se guarda solo hasta que cierres Kavlo.");
-    switch (problem) {
-    case KeychainStatus::noService:
-        return QStringLiteral("No hay llavero del sistema: ") + kept;
-    case KeychainStatus::locked:
-        return QStringLiteral("El llavero del sistema está bloqueado: ") + kept;
-    case KeychainStatus::ok:
-    case KeychainStatus::refused:
-        break;
-    }
-    return QStringLiteral("El llavero del sistema ha dado un error: ") + kept;
+    return UploadPasswords::problemText(problem)
+        + QStringLiteral(": la contraseña se guarda solo hasta que cierres Kavlo.");
+}
+
+QString UploadSheetForm::passwordPlaceholder(bool keychain)
+{
+    return keychain ? QStringLiteral("Se guarda en el llavero del sistema")
+                    : QStringLiteral("Se pide en cada sesión: no hay llavero del sistema");
 }
 
 QString UploadSheetForm::presetCaptionText(bool hasPreset)
@@ -225,7 +223,13 @@ QWidget *UploadSheetForm::makeServerCard()
     auto *passwordLayout = new QVBoxLayout(password);
     passwordLayout->setContentsMargins(0, 0, 0, 0);
     passwordLayout->setSpacing(4);
-    m_password = lineEdit(QStringLiteral("Se guarda en el llavero del sistema"), password);
+    UploadPasswords &passwords = UploadPasswords::shared();
+    m_password = lineEdit(
+        passwordPlaceholder(passwords.keeping() != UploadPasswords::Keeping::thisRun), password);
+    connect(&passwords, &UploadPasswords::keepingChanged, m_password, [this, &passwords] {
+        m_password->setPlaceholderText(
+            passwordPlaceholder(passwords.keeping() != UploadPasswords::Keeping::thisRun));
+    });
     m_password->setEchoMode(QLineEdit::Password);
     connect(m_password, &QLineEdit::textEdited, this,
         [this](const QString &text) { m_model.storePassword(text, m_index); });

@@ -64,6 +64,8 @@ public:
     static QString presetCaptionText(bool hasPreset);
     // The note for why the keychain could not give or keep the password.
     static QString keychainNoteText(KeychainStatus problem);
+    // The password field's placeholder: where the password goes, as this computer keeps it.
+    static QString passwordPlaceholder(bool keychain);
 
 private:
     QWidget *makeServerCard();

@@ -15,6 +15,7 @@
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -294,6 +295,12 @@ void TopBar::apply(const Fit &fit)
         const Movable &movable = m_movables.at(i);
         const bool away = i < fit.moved;
         const bool inPanel = movable.group->parentWidget() == m_overflowPanel;
+        // A control that had the keyboard focus lets it go before its group moves: hidden, it
+        // would hand the focus on to the next control, the search field, which then opens wide
+        // and pushes the sort menu and itself out of a bar that had room for them.
+        QWidget *focused = QApplication::focusWidget();
+        if (away != inPanel && focused && movable.group->isAncestorOf(focused))
+            focused->clearFocus();
         if (away && !inPanel) {
             panelColumn->addWidget(movable.group);
         } else if (!away && inPanel) {

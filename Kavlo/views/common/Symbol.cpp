@@ -149,6 +149,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("person.crop.square"), QStringLiteral("account_box")},
         {QStringLiteral("person.text.rectangle"), QStringLiteral("badge")},
         {QStringLiteral("photo"), QStringLiteral("image")},
+        {QStringLiteral("photo.badge.exclamationmark"), QStringLiteral("broken_image")},
         {QStringLiteral("photo.fill"), QStringLiteral("image")},
         {QStringLiteral("photo.on.rectangle"), QStringLiteral("photo_library")},
         {QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("collections")},

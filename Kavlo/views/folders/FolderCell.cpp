@@ -10,6 +10,7 @@
 #include "views/grid/ThumbCell.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -68,13 +70,33 @@ FolderCell::Geometry FolderCell::geometry(double size, const GridCellMetrics &me
 FolderCell::Frame FolderCell::frame(const Look &look)
 {
     const QColor box = look.boxes ? cellBoxFill() : QColor(Qt::transparent);
-    if (look.dropOn)
-        return { withOpacity(accentColor(), 0.42), lightAccent(), 3 };
-    if (look.selected)
-        return { withOpacity(accentColor(), 0.22), Qt::white, 3 };
-    if (look.hover)
-        return { box, withOpacity(accentColor(), 0.6), 1.5 };
-    return { box, Qt::transparent, 1.5 };
+    const Frame rest { box, Qt::transparent, 1.5 };
+    const Frame hover { box, withOpacity(accentColor(), 0.6), 1.5 };
+    const Frame selected { withOpacity(accentColor(), 0.22), Qt::white, 3 };
+    const Frame drop { withOpacity(accentColor(), 0.42), lightAccent(), 3 };
+    // Selected, the pointer changes nothing; a drop wins over either.
+    const Frame under = look.selected ? selected : between(rest, hover, look.hover);
+    return between(under, drop, look.dropOn);
+}
+
+FolderCell::Frame FolderCell::between(const Frame &from, const Frame &to, double share)
+{
+    if (share <= 0)
+        return from;
+    if (share >= 1)
+        return to;
+    const auto mix = [share](QColor a, QColor b) {
+        // A transparent end takes the other's colour, so that nothing dark shows on the way.
+        if (a.alpha() == 0)
+            a = QColor(b.red(), b.green(), b.blue(), 0);
+        if (b.alpha() == 0)
+            b = QColor(a.red(), a.green(), a.blue(), 0);
+        const auto part = [share](float x, float y) { return x + (y - x) * float(share); };
+        return QColor::fromRgbF(part(a.redF(), b.redF()), part(a.greenF(), b.greenF()),
+            part(a.blueF(), b.blueF()), part(a.alphaF(), b.alphaF()));
+    };
+    return { mix(from.background, to.background), mix(from.border, to.border),
+        from.borderWidth + (to.borderWidth - from.borderWidth) * share };
 }
 
 QString FolderCell::countText(const std::optional<FolderCounts> &counts)
@@ -107,11 +129,13 @@ void FolderCell::paint(QPainter &painter, QPointF origin, const Geometry &g, con
         painter.drawRoundedRect(cell, kCornerRadius, kCornerRadius);
     }
 
-    // The image area: a faint plate with the folder drawn on it.
+    // The image area: a faint plate with the folder drawn on it, both raised under the pointer
+    // (the pointer's look gives way to a drop's).
+    const double hover = std::clamp(look.hover, 0.0, 1.0) * (1 - std::clamp(look.dropOn, 0.0, 1.0));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(white(look.hover ? 0.05 : 0.025));
+    painter.setBrush(white(0.025 + 0.025 * hover));
     painter.drawRoundedRect(g.image, kImageRadius, kImageRadius);
-    const double scale = look.hover ? 1.04 : 1.0;
+    const double scale = 1 + 0.04 * hover;
     const double glyphWidth = g.glyphWidth * scale;
     const double glyphHeight = glyphWidth * 42 / 52;
     FolderGlyph::paint(painter,
@@ -194,20 +218,12 @@ void FolderGlyph::paint(QPainter &painter, QPointF topLeft, double width)
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const double margin = FolderGlyph::margin(width);
+    painter.drawImage(QRectF(topLeft - QPointF(margin, margin),
+                          QSizeF(width + 2 * margin, width * 42 / 52 + 2 * margin)),
+        shadow(width, ratio));
     painter.setPen(Qt::NoPen);
-    // The shadow: black at 25 %, blurred by about 2 u, one unit down; drawn as a few widening
-    // rings of the outline, fainter outwards.
-    const QPainterPath outline = tabPath.united(body).translated(0, u);
-    for (int ring = 3; ring >= 1; --ring) {
-        painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, float(0.25 / 4)), ring * 2 * u / 3,
-            Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(outline);
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.25f));
-    painter.drawPath(outline);
-
     painter.setBrush(QColor::fromRgbF(0.114f, 0.392f, 0.404f));
     painter.drawPath(tabPath);
     QLinearGradient gradient(body.boundingRect().topLeft(), body.boundingRect().bottomLeft());
@@ -219,4 +235,89 @@ void FolderGlyph::paint(QPainter &painter, QPointF topLeft, double width)
     painter.drawRect(QRectF(
         topLeft + QPointF(7.5 * u, 11.6 * u), QSizeF(37 * u, std::max(u, 0.75))));
     painter.restore();
+}
+
+double FolderGlyph::margin(double width)
+{
+    // Room for the blur (three deviations) and the offset of one unit.
+    return std::ceil(4 * width / 52) + 1;
+}
+
+QImage FolderGlyph::shadow(double width, qreal ratio)
+{
+    // Tiles of one size share one shadow; a tile growing under the pointer passes through a
+    // few sizes: a handful of small images, dropped in the order they were made.
+    static QCache<qint64, QImage> made(48);
+    const qint64 key = (qint64(std::lround(width * 16)) << 16) | qint64(std::lround(ratio * 16));
+    if (const QImage *known = made.object(key))
+        return *known;
+
+    const double u = width / 52;
+    const double margin = FolderGlyph::margin(width);
+    const QSizeF points(width + 2 * margin, width * 42 / 52 + 2 * margin);
+    QImage image((points * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        // The icon's silhouette, one unit down.
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF at(margin, margin + u);
+        const QRectF frame(at, QSizeF(width, width * 42 / 52));
+        QPainterPath body;
+        body.addRoundedRect(
+            QRectF(at + QPointF(3 * u, 11 * u), QSizeF(46 * u, 28 * u)), 4.5 * u, 4.5 * u);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawPath(tab(frame).united(body));
+    }
+
+    // A Gaussian blur of one unit's deviation, across then down, on the coverage.
+    const double sigma = std::max(u * ratio, 0.3);
+    const int reach = int(std::ceil(3 * sigma));
+    std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
+    float total = 0;
+    for (int i = -reach; i <= reach; ++i) {
+        kernel[size_t(i + reach)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
+        total += kernel[size_t(i + reach)];
+    }
+    for (float &weight : kernel)
+        weight /= total;
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<float> coverage(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            coverage[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x])) / 255.f;
+    }
+    const auto blur = [&](int count, int length, auto index) {
+        std::vector<float> row(static_cast<size_t>(length));
+        for (int c = 0; c < count; ++c) {
+            for (int i = 0; i < length; ++i) {
+                float sum = 0;
+                for (int k = -reach; k <= reach; ++k) {
+                    const int j = i + k;
+                    if (j >= 0 && j < length)
+                        sum += kernel[size_t(k + reach)] * coverage[index(c, j)];
+                }
+                row[size_t(i)] = sum;
+            }
+            for (int i = 0; i < length; ++i)
+                coverage[index(c, i)] = row[size_t(i)];
+        }
+    };
+    blur(h, w, [w](int y, int x) { return size_t(y) * size_t(w) + size_t(x); });
+    blur(w, h, [w](int x, int y) { return size_t(y) * size_t(w) + size_t(x); });
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int alpha = std::clamp(
+                int(std::lround(coverage[size_t(y) * size_t(w) + size_t(x)] * 0.25f * 255)), 0,
+                255);
+            line[x] = qRgba(0, 0, 0, alpha);
+        }
+    }
+    made.insert(key, new QImage(image));
+    return image;
 }

@@ -4,6 +4,7 @@
 #include "views/grid/GridCellMetrics.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -38,17 +39,20 @@ public:
         QRectF count;
     };
 
-    // What the tile looks like now.
+    // What the tile looks like now. The hover and drop looks come and go gradually: each is how
+    // far the tile is into it, from 0 (not at all) to 1 (wholly).
     struct Look
     {
-        bool hover = false;
+        double hover = 0;
         bool selected = false;
-        bool dropOn = false;
+        double dropOn = 0;
         bool boxes = true;
     };
 
     // The tile's fill and border, by the first state that applies: a drop over it, selected,
-    // under the pointer, otherwise. Transparent colours draw nothing.
+    // under the pointer, otherwise; part of the way into a look, part of the way between that
+    // look's colours and width and those of the state under it. Transparent colours draw
+    // nothing.
     struct Frame
     {
         QColor background;
@@ -58,6 +62,8 @@ public:
 
     static Geometry geometry(double size, const GridCellMetrics &metrics);
     static Frame frame(const Look &look);
+    // Part of the way (`share`, 0 to 1) from one frame to another: colours and width.
+    static Frame between(const Frame &from, const Frame &to, double share);
     // The count line (FolderCountText::tileLine).
     static QString countText(const std::optional<FolderCounts> &counts);
     // "Doble clic para abrir «name»".
@@ -77,7 +83,8 @@ public:
 };
 
 // The drawn folder icon, designed on a grid of 52 x 42 units: the tab, the body with its
-// gradient and a highlight, with a soft shadow under the whole.
+// gradient and a highlight, over the shadow of the whole: black at 25 %, one unit down, blurred
+// with a radius of 2 units (a Gaussian of one unit's deviation).
 class FolderGlyph final
 {
 public:
@@ -87,4 +94,8 @@ public:
     static QPainterPath tab(const QRectF &rect);
     // Draws the icon `width` wide (and width 42 / 52 high) from its top-left corner.
     static void paint(QPainter &painter, QPointF topLeft, double width);
+    // The shadow of an icon `width` points wide at `ratio` device pixels a point, with
+    // `margin()` points around the icon's frame; its pixels are kept for the next tiles.
+    static QImage shadow(double width, qreal ratio);
+    static double margin(double width);
 };

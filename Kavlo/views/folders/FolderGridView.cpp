@@ -24,6 +24,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderCell.h"
+#include "views/folders/FolderTileMotion.h"
 #include "views/grid/GridCellMetrics.h"
 #include "views/grid/GridView.h"
 #include "views/grid/ThumbCellDelegate.h"
@@ -88,18 +89,20 @@ FolderGridView::FolderGridView(AppState &state, QWidget *parent)
         m_runGoing = running;
     });
     m_runGoing = m_state.progress().has_value();
+    // So do the application's exports, imports and camera receptions into a folder shown.
+    connect(&m_state, &CoreState::foldersWritten, m_counts, &FolderCountTasks::recountWritten);
 
     m_otherThumbnails = new OtherFileCellThumbnails(this);
     connect(m_otherThumbnails, &OtherFileCellThumbnails::changed, viewport(),
         qOverload<>(&QWidget::update));
     m_drop = new FolderDropTarget(state, this);
     viewport()->setAcceptDrops(true);
+    // The hover and drop looks come and go gradually; the motion asks for the repaints.
+    m_motion = new FolderTileMotion(this);
+    connect(m_motion, &FolderTileMotion::changed, this, &FolderGridView::updateTile);
     connect(m_drop, &FolderDropTarget::targetedChanged, this,
-        [this](const std::optional<QString> &before, const std::optional<QString> &now) {
-            for (const std::optional<QString> &url : { before, now }) {
-                if (url)
-                    updateTile(*url);
-            }
+        [this](const std::optional<QString> &, const std::optional<QString> &now) {
+            m_motion->setDropTarget(now.value_or(QString()));
         });
 
     // The header scrolls with the tiles.
@@ -180,6 +183,7 @@ void FolderGridView::refresh()
     if (showsOthers(m_state))
         m_tiles += m_state.fileOps().shownOtherFiles();
     m_hovered = -1;
+    m_motion->setHovered(QString());
     m_summary->setText(summary(m_state));
     const std::optional<QString> &folder = m_state.folder();
     m_note->setText(QStringLiteral("· no hay imágenes sueltas en «%1»")
@@ -283,20 +287,25 @@ void FolderGridView::paintEvent(QPaintEvent *event)
             continue;
         }
         FolderCell::Look look;
-        const bool dropOn = m_drop->targeted() == url;
-        look.boxes = boxes && !dropOn;
-        look.hover = index == m_hovered && !dropOn;
-        look.selected = m_state.selectedFolderCell() == url && !dropOn;
-        if (dropOn)
+        look.boxes = boxes;
+        look.hover = m_motion->hover(url);
+        look.selected = m_state.selectedFolderCell() == url;
+        look.dropOn = m_motion->drop(url);
+        painter.save();
+        painter.setOpacity(look.dropOn);
+        if (look.dropOn > 0)
             DropBadge::paintHighlight(painter, rect, 8, 3);
+        painter.setOpacity(1);
         FolderCell::paint(painter, rect.topLeft(), geometry, url,
             FolderCell::countText(m_counts->counts(url)), look);
-        if (dropOn) {
+        if (look.dropOn > 0) {
+            painter.setOpacity(look.dropOn);
             const QString badge = DropBadge::text(m_state, url);
             DropBadge::paint(painter,
                 QPointF(rect.center().x() - DropBadge::size(badge).width() / 2, rect.top() + 8),
                 badge);
         }
+        painter.restore();
     }
 }
 
@@ -432,6 +441,7 @@ void FolderGridView::scrollContentsBy(int, int)
 
 void FolderGridView::setHovered(int index)
 {
+    m_motion->setHovered(index >= 0 && index < m_folderCount ? m_tiles.at(index) : QString());
     if (index == m_hovered)
         return;
     const int offset = verticalScrollBar()->value();

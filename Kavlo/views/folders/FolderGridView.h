@@ -9,6 +9,7 @@ class AppState;
 class ElidedLabel;
 class FolderCountTasks;
 class FolderDropTarget;
+class FolderTileMotion;
 class OtherFileCellThumbnails;
 class QAbstractButton;
 class QKeyEvent;
@@ -53,6 +54,8 @@ public:
     FolderCountTasks *folderCounts() const { return m_counts; }
     // The folder tiles take drops of the grid's photos and other files.
     FolderDropTarget *dropTarget() const { return m_drop; }
+    // How far each folder tile is into its hover and drop looks.
+    FolderTileMotion *tileMotion() const { return m_motion; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -88,6 +91,7 @@ private:
     bool m_runGoing = false;
     FolderCountTasks *m_counts = nullptr;
     FolderDropTarget *m_drop = nullptr;
+    FolderTileMotion *m_motion = nullptr;
     OtherFileCellThumbnails *m_otherThumbnails = nullptr;
     QWidget *m_header = nullptr;
     QLabel *m_symbol = nullptr;

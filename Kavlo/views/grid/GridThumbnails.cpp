@@ -259,6 +259,13 @@ bool GridThumbnails::hasThumbnail(const Photo &photo) const
             && entry.turnedRotation == photo.rotation());
 }
 
+bool GridThumbnails::hasFailed(const Photo &photo) const
+{
+    const auto found = m_entries.constFind(photo.id());
+    return found != m_entries.cend() && !(*found)->isPending()
+        && (*found)->failedURL == photo.previewURL() && !hasPicture(photo);
+}
+
 void GridThumbnails::follow(const QList<std::shared_ptr<Photo>> &wanted, const QSet<QUuid> &keep)
 {
     QSet<QUuid> wantedIDs;
@@ -363,12 +370,11 @@ void GridThumbnails::finish(const QUuid &id, quint64 request, const QImage &resu
     entry.pendingPhoto.reset();
     entry.watcher = nullptr;
     // The thumbnail is there, or is known not to come: its stand-in goes either way.
-    const bool hadStandIn = !entry.standIn.isNull();
     entry.dropStandIn();
     if (result.isNull()) {
+        // The cell stops waiting and says that the file cannot be read.
         entry.failedURL = url;
-        if (hadStandIn)
-            Q_EMIT pictureChanged(id);
+        Q_EMIT pictureChanged(id);
         return;
     }
     entry.failedURL.reset();

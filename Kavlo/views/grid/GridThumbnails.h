@@ -58,6 +58,10 @@ public:
     bool hasPicture(const Photo &photo) const;
     // Whether the photo's thumbnail itself is there (not only its stand-in).
     bool hasThumbnail(const Photo &photo) const;
+    // Whether the pipeline gave no thumbnail for the photo's preview file (an empty, cut short
+    // or undecodable file) and nothing else is there to show: no picture will come while the
+    // photo stays wanted.
+    bool hasFailed(const Photo &photo) const;
     // Requests waiting for the pipeline.
     int pendingCount() const;
     bool isPending(const QUuid &id) const;
@@ -65,7 +69,7 @@ public:
     int keptCount() const { return int(m_entries.size()); }
 
 Q_SIGNALS:
-    // A picture arrived for the photo.
+    // A picture arrived for the photo, or it is known that none will.
     void pictureChanged(const QUuid &id);
 
 private:

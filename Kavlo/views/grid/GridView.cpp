@@ -18,6 +18,7 @@
 #include "platform/workspace/DesktopApplications.h"
 #include "upload/UploadStore.h"
 #include "views/folders/FolderCell.h"
+#include "views/folders/FolderTileMotion.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
 #include "views/grid/ThumbCellDelegate.h"
@@ -181,15 +182,20 @@ GridView::GridView(AppState &state, ImagePipeline &pipeline, QWidget *parent)
         qOverload<>(&QWidget::update));
     m_delegate->setFolderCounts(m_folderCounts);
     connect(m_folderCounts, &FolderCountTasks::countsReady, this, &GridView::folderCounted);
+    // The application's exports, imports and camera receptions into a folder shown change its
+    // tile's counts.
+    connect(
+        &m_state, &CoreState::foldersWritten, m_folderCounts, &FolderCountTasks::recountWritten);
     // The subfolder tiles take drops of the grid's photos and other files.
     m_drop = new FolderDropTarget(m_state, this);
+    // The folder tiles' hover and drop looks come and go gradually; the motion asks for the
+    // repaints.
+    m_folderMotion = new FolderTileMotion(this);
+    m_delegate->setFolderMotion(m_folderMotion);
+    connect(m_folderMotion, &FolderTileMotion::changed, this, &GridView::folderCounted);
     connect(m_drop, &FolderDropTarget::targetedChanged, this,
-        [this](const std::optional<QString> &before, const std::optional<QString> &now) {
-            m_delegate->setDropFolder(now.value_or(QString()));
-            for (const std::optional<QString> &url : { before, now }) {
-                if (url)
-                    folderCounted(*url);
-            }
+        [this](const std::optional<QString> &, const std::optional<QString> &now) {
+            m_folderMotion->setDropTarget(now.value_or(QString()));
         });
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -532,7 +538,7 @@ void GridView::spin()
     for (int slot = std::max(0, first * m_layout.columns);
          slot < std::min(items, (last + 1) * m_layout.columns); ++slot) {
         const std::shared_ptr<Photo> photo = m_model->photo(slot);
-        if (!photo || m_thumbnails->hasPicture(*photo))
+        if (!photo || m_thumbnails->hasPicture(*photo) || m_thumbnails->hasFailed(*photo))
             continue;
         waiting = true;
         viewport()->update(pictureRect(slot, *photo).translated(0, -offset).toAlignedRect());
@@ -551,6 +557,7 @@ void GridView::folderCounted(const QString &url)
 
 void GridView::setHoveredTile(const QString &url)
 {
+    m_folderMotion->setHovered(url);
     if (m_delegate->hoveredTile() == url)
         return;
     // The tiles are the folders before the photos and the other files after them.

@@ -9,6 +9,7 @@
 
 class AppState;
 class FolderCountTasks;
+class FolderTileMotion;
 class FolderDropTarget;
 class GridModel;
 class GridThumbnails;
@@ -76,6 +77,8 @@ public:
     ThumbCellDelegate *cellDelegate() const { return m_delegate; }
     // The count loading of the folder tiles in view.
     FolderCountTasks *folderCounts() const { return m_folderCounts; }
+    // How far each folder tile is into its hover and drop looks.
+    FolderTileMotion *folderMotion() const { return m_folderMotion; }
     // The subfolder tiles take drops of the grid's photos and other files.
     FolderDropTarget *dropTarget() const { return m_drop; }
     const Layout &gridLayout() const { return m_layout; }
@@ -139,6 +142,7 @@ private:
     GridThumbnails *m_thumbnails = nullptr;
     ThumbCellDelegate *m_delegate = nullptr;
     FolderCountTasks *m_folderCounts = nullptr;
+    FolderTileMotion *m_folderMotion = nullptr;
     FolderDropTarget *m_drop = nullptr;
     Layout m_layout;
     QScrollBar *m_overlayBar = nullptr;

@@ -5,6 +5,7 @@
 #include "model/Photo.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/Symbol.h"
 #include "views/grid/GridCellMetrics.h"
 #include "views/grid/ThumbBadges.h"
 
@@ -97,6 +98,69 @@ void drawSpinner(QPainter &painter, const QRectF &frame, int angle)
     painter.drawPixmap(target, frames.at(step), QRectF(frames.at(step).rect()));
 }
 
+// The words of the unreadable sign as lines of at most `width`: one line when it fits, else two
+// split at the space that keeps the longer line shortest, else one line shortened at its end.
+QStringList unreadableLines(const QFontMetricsF &metrics, double width)
+{
+    const QString text = ThumbCell::unreadableText();
+    if (metrics.horizontalAdvance(text) <= width)
+        return { text };
+    QStringList best;
+    double bestWidth = 0;
+    for (qsizetype space = text.indexOf(QLatin1Char(' ')); space > 0;
+         space = text.indexOf(QLatin1Char(' '), space + 1)) {
+        const QString first = text.left(space);
+        const QString second = text.mid(space + 1);
+        const double longer
+            = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (longer <= width && (best.isEmpty() || longer < bestWidth)) {
+            best = { first, second };
+            bestWidth = longer;
+        }
+    }
+    if (!best.isEmpty())
+        return best;
+    return { metrics.elidedText(text, Qt::ElideRight, width) };
+}
+
+// The sign in the picture frame of a file that gives no picture: a broken picture and, when the
+// frame has room for them, the words under it.
+void drawUnreadable(QPainter &painter, const QRectF &frame)
+{
+    constexpr double symbolSize = 22;
+    constexpr double textSize = 10;
+    constexpr double gap = 4;
+    constexpr double margin = 4;
+    if (frame.width() < 4 || frame.height() < 4)
+        return;
+    const QFont textFont = ThumbCell::font(QGuiApplication::font(), textSize, QFont::Medium);
+    const QFontMetricsF metrics(textFont);
+    const double symbol = std::min({ symbolSize, frame.width(), frame.height() });
+    QStringList lines = unreadableLines(metrics, frame.width() - 2 * margin);
+    const auto fits = [&](qsizetype count) {
+        return frame.height() >= symbol + gap + count * metrics.height() + 2 * margin;
+    };
+    if (lines.size() == 2 && !fits(2))
+        lines = { metrics.elidedText(
+            ThumbCell::unreadableText(), Qt::ElideRight, frame.width() - 2 * margin) };
+    if (!fits(lines.size()))
+        lines.clear();
+    const double textHeight = lines.size() * metrics.height();
+    const double block = symbol + (lines.isEmpty() ? 0 : gap + textHeight);
+    const QRectF symbolArea(frame.left(), frame.center().y() - block / 2, frame.width(), symbol);
+    painter.setPen(white(0.4));
+    painter.setFont(Symbol::font(std::max(1, int(std::lround(symbol)))));
+    painter.drawText(
+        symbolArea, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo.badge.exclamationmark")));
+    painter.setPen(white(0.55));
+    painter.setFont(textFont);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF line(frame.left() + margin, symbolArea.bottom() + gap + i * metrics.height(),
+            frame.width() - 2 * margin, metrics.height());
+        painter.drawText(line, Qt::AlignCenter, lines.at(i));
+    }
+}
+
 // The tile's colour: the selection's tint or the box's grey, with the label's tint over it, as
 // one colour, so that the tile is filled once.
 QColor tileColor(bool selected, bool boxes, ColorClass label)
@@ -140,6 +204,11 @@ struct ThumbCell::NameRow
     QString stars;
     QRectF starsRect;
 };
+
+QString ThumbCell::unreadableText()
+{
+    return QStringLiteral("No se pudo leer la imagen");
+}
 
 QRectF ThumbCell::Geometry::captionLine(int index) const
 {
@@ -309,6 +378,8 @@ void ThumbCell::paint(QPainter &painter, QPointF origin, const Geometry &g, cons
     // The picture, or the placeholder, and its badges.
     if (!picture.isNull()) {
         painter.drawPixmap(g.picture, picture, QRectF(picture.rect()));
+    } else if (look.unreadable) {
+        drawUnreadable(painter, g.picture);
     } else if (look.spinnerAngle >= 0) {
         drawSpinner(painter, g.picture, look.spinnerAngle);
     }
@@ -389,6 +460,8 @@ QString ThumbCell::toolTipAt(QPointF point, const Geometry &g, const Photo &phot
         if (badge->rect.contains(point))
             return badge->toolTip;
     }
+    if (look.unreadable && g.picture.contains(point))
+        return unreadableText();
     if (!g.nameRow.contains(point))
         return {};
     const NameRow row = nameRow(

@@ -58,6 +58,14 @@ public:
         QRectF captionLine(int index) const;
     };
 
+    // What stands in the picture frame: the picture, the spinner while it is on its way, or the
+    // sign that the file gives no picture at all (empty, cut short, of a kind that cannot be
+    // decoded).
+    enum class PictureState { loading, shown, unreadable };
+
+    // The text of a cell whose file gives no picture.
+    static QString unreadableText();
+
     // What a cell looks like besides its photo and its settings.
     struct Look
     {
@@ -69,6 +77,8 @@ public:
         // Angle of the placeholder's spinner, in degrees; negative: no spinner (it is drawn
         // over the cell with paintSpinner()).
         int spinnerAngle = 0;
+        // No picture will come: the frame says the file cannot be read instead of spinning.
+        bool unreadable = false;
     };
 
     // The cell's geometry for a size, a number of caption lines, their font size and the
@@ -95,7 +105,8 @@ public:
     static bool isVideo(const Photo &photo);
 
     // Draws the cell with its top-left corner at `origin`. `picture` is the picture already
-    // scaled to the picture frame (null: the placeholder); `captions` are the caption texts.
+    // scaled to the picture frame (null: the placeholder, or the unreadable sign when the look
+    // says so); `captions` are the caption texts.
     static void paint(QPainter &painter, QPointF origin, const Geometry &geometry,
         const Photo &photo, const QPixmap &picture, const QStringList &captions,
         const Settings &settings, const Look &look);
@@ -104,7 +115,8 @@ public:
     static void paintSpinner(QPainter &painter, const QRectF &frame, int angle);
 
     // The tooltip of the point (relative to the cell's top-left corner): a badge's, the name's in
-    // the tree and results views, or the pair suffix's; empty where there is none.
+    // the tree and results views, the pair suffix's, or the unreadable sign's; empty where there
+    // is none.
     static QString toolTipAt(QPointF point, const Geometry &geometry, const Photo &photo,
         const Settings &settings, const Look &look);
 

@@ -10,6 +10,7 @@
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderCell.h"
+#include "views/folders/FolderTileMotion.h"
 #include "views/grid/GridModel.h"
 #include "views/grid/GridThumbnails.h"
 #include "views/grid/ThumbBadges.h"
@@ -70,7 +71,16 @@ ThumbCell::Look ThumbCellDelegate::look(const Photo &photo) const
     look.browseMode = m_state.browseMode();
     look.sent = ThumbBadges::isSent(photo);
     look.spinnerAngle = m_spinnerAngle;
+    look.unreadable = m_thumbnails.hasFailed(photo);
     return look;
+}
+
+ThumbCell::PictureState ThumbCellDelegate::pictureState(const Photo &photo) const
+{
+    if (m_thumbnails.hasPicture(photo))
+        return ThumbCell::PictureState::shown;
+    return m_thumbnails.hasFailed(photo) ? ThumbCell::PictureState::unreadable
+                                         : ThumbCell::PictureState::loading;
 }
 
 QStringList ThumbCellDelegate::captions(const Photo &photo) const
@@ -136,7 +146,7 @@ void ThumbCellDelegate::paint(
     }
     ThumbCell::Look cellLook = look(*photo);
     const Stamp stamp { picture.cacheKey(), scaled.cacheKey(), cellLook.isCurrent,
-        cellLook.isSelected, cellLook.sent, cellLook.browseMode, ratio };
+        cellLook.isSelected, cellLook.sent, cellLook.unreadable, cellLook.browseMode, ratio };
 
     // The cell is drawn once for what it shows, with room around it for the selection's glow,
     // then copied.
@@ -158,7 +168,7 @@ void ThumbCellDelegate::paint(
         cell.stamp = stamp;
     }
     painter->drawPixmap(rect.topLeft() - QPointF(margin, margin), cell.pixmap);
-    if (picture.isNull()) {
+    if (picture.isNull() && !cellLook.unreadable) {
         m_paintedPlaceholder = true;
         ThumbCell::paintSpinner(*painter, g.picture.translated(rect.topLeft()), m_spinnerAngle);
     }
@@ -168,21 +178,28 @@ void ThumbCellDelegate::paintFolder(
     QPainter &painter, const QRectF &rect, const QString &url) const
 {
     FolderCell::Look tile;
-    const bool dropOn = !m_dropFolder.isEmpty() && m_dropFolder == url;
-    tile.boxes = m_settings.boxes && !dropOn;
-    tile.selected = m_state.selectedFolderCell() == url && !dropOn;
-    tile.hover = !m_hoveredTile.isEmpty() && m_hoveredTile == url && !dropOn;
+    tile.boxes = m_settings.boxes;
+    tile.selected = m_state.selectedFolderCell() == url;
+    if (m_folderMotion) {
+        tile.hover = m_folderMotion->hover(url);
+        tile.dropOn = m_folderMotion->drop(url);
+    }
     const std::optional<FolderCounts> counts
         = m_folderCounts ? m_folderCounts->counts(url) : std::nullopt;
-    if (dropOn)
+    painter.save();
+    painter.setOpacity(tile.dropOn);
+    if (tile.dropOn > 0)
         DropBadge::paintHighlight(painter, rect, 8, 3);
+    painter.setOpacity(1);
     FolderCell::paint(painter, rect.topLeft(), FolderCell::geometry(m_cellSize, m_metrics), url,
         FolderCell::countText(counts), tile);
-    if (dropOn) {
+    if (tile.dropOn > 0) {
+        painter.setOpacity(tile.dropOn);
         const QString badge = DropBadge::text(m_state, url);
         DropBadge::paint(painter,
             QPointF(rect.center().x() - DropBadge::size(badge).width() / 2, rect.top() + 8), badge);
     }
+    painter.restore();
 }
 
 void ThumbCellDelegate::paintOtherFile(QPainter &painter, QPointF origin, double cellSize,

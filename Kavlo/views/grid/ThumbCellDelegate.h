@@ -12,6 +12,7 @@
 
 class CoreState;
 class FolderCountTasks;
+class FolderTileMotion;
 class GridModel;
 class GridThumbnails;
 class OtherFileCellThumbnails;
@@ -40,12 +41,12 @@ public:
     QSizeF cellExtent() const;
     // Where the folder tiles find their counts; none draws every count line blank.
     void setFolderCounts(const FolderCountTasks *counts) { m_folderCounts = counts; }
+    // How far the folder tiles are into their hover and drop looks.
+    void setFolderMotion(const FolderTileMotion *motion) { m_folderMotion = motion; }
     // The folder tile under the pointer (drawn raised); empty for none.
     void setHoveredTile(const QString &url) { m_hoveredTile = url; }
     // The desktop's thumbnails of the other files' cells.
     void setOtherThumbnails(OtherFileCellThumbnails *thumbnails) { m_otherThumbnails = thumbnails; }
-    // The folder tile offered the drop under way, drawn lit with its badge; empty for none.
-    void setDropFolder(const QString &url) { m_dropFolder = url; }
     const QString &hoveredTile() const { return m_hoveredTile; }
 
     // The cell of another file (OtherFileCell).
@@ -53,9 +54,11 @@ public:
         const GridCellMetrics &metrics, bool boxes, const QString &url, bool hover, bool selected,
         OtherFileCellThumbnails *thumbnails);
 
-    // A photo's cell now: its geometry (the picture's aspect included) and its look.
+    // A photo's cell now: its geometry (the picture's aspect included), its look and what
+    // stands in its picture frame.
     ThumbCell::Geometry geometry(const Photo &photo) const;
     ThumbCell::Look look(const Photo &photo) const;
+    ThumbCell::PictureState pictureState(const Photo &photo) const;
     // The caption texts of the photo, formatted once.
     QStringList captions(const Photo &photo) const;
     // The photo changed: its cell and its caption texts are made again when next drawn.
@@ -69,7 +72,7 @@ public:
 
     // The angle of the placeholders' spinner.
     void setSpinnerAngle(int degrees) { m_spinnerAngle = degrees; }
-    // Whether the last paint drew a placeholder.
+    // Whether the last paint drew a placeholder that waits for its picture.
     bool paintedPlaceholder() const { return m_paintedPlaceholder; }
     void resetPaintedPlaceholder() { m_paintedPlaceholder = false; }
 
@@ -88,6 +91,7 @@ private:
         bool isCurrent = false;
         bool isSelected = false;
         bool sent = false;
+        bool unreadable = false;
         BrowseMode browseMode = BrowseMode::folder;
         qreal ratio = 1;
         friend bool operator==(const Stamp &, const Stamp &) = default;
@@ -106,9 +110,9 @@ private:
     ThumbCell::Settings m_settings;
     GridCellMetrics m_metrics;
     const FolderCountTasks *m_folderCounts = nullptr;
+    const FolderTileMotion *m_folderMotion = nullptr;
     QString m_hoveredTile;
     OtherFileCellThumbnails *m_otherThumbnails = nullptr;
-    QString m_dropFolder;
     QList<ThumbField> m_lines;
     double m_cellSize = 170;
     int m_spinnerAngle = 0;

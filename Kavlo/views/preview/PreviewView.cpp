@@ -88,6 +88,10 @@ PreviewView::PreviewView(AppState &state, PreviewSource &source, QWidget *parent
     m_area = new QWidget(this);
     m_area->installEventFilter(this);
     m_zoom = new ZoomImageView(m_area);
+    connect(m_zoom, &ZoomImageView::reportsDelivered, this, [this] {
+        if (std::exchange(m_afterReports, false))
+            refresh();
+    });
     m_circle = new LabelCircle(m_area);
     m_circle->hide();
     // Over the image view, in place of a photo whose file gave no image at all.
@@ -226,6 +230,13 @@ bool PreviewView::setting(const QString &key, bool fallback) const
 
 void PreviewView::refresh()
 {
+    // The zoom view tells the state of every zoom it went through, one after the other, and the
+    // state passes through them again: the large view (and what it loads) follows only where
+    // they end.
+    if (m_zoom->isReporting()) {
+        m_afterReports = true;
+        return;
+    }
     // A load may store a value while the body runs (an image already in memory): the body then
     // runs again once it has finished, never inside itself.
     if (m_refreshing) {

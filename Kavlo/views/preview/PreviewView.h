@@ -109,4 +109,6 @@ private:
     QSize m_logical;
     bool m_refreshing = false;
     bool m_again = false;
+    // A change came while the zoom view told the state of its zooms.
+    bool m_afterReports = false;
 };

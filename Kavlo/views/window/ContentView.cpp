@@ -45,6 +45,8 @@ constexpr PanelResizer::Range kSidebarRange{200, 520};
 constexpr PanelResizer::Range kInfoRange{260, 560};
 constexpr int kCentreMinimumWidth = 420;
 constexpr int kToastBottomPadding = 14;
+// The least room left beside the toast.
+constexpr int kToastSideRoom = 24;
 
 QFrame *divider(QWidget *parent)
 {
@@ -224,7 +226,9 @@ void ContentView::layOutCentreStack()
     const QRect area = m_centreStack->rect();
     for (QWidget *layer : {static_cast<QWidget *>(m_emptyState), m_grid, m_previewRow, m_compare})
         layer->setGeometry(area);
-    const QSize toastSize = m_toast->sizeHint().boundedTo(area.size());
+    // A long message goes on over more lines rather than past the centre's sides.
+    const QSize toastSize
+        = m_toast->sizeFor(area.width() - 2 * kToastSideRoom).boundedTo(area.size());
     m_toast->setGeometry(QRect(QPoint(area.center().x() - toastSize.width() / 2,
                                       area.bottom() - kToastBottomPadding - toastSize.height() + 1),
                                toastSize));

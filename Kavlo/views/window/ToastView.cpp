@@ -6,9 +6,12 @@
 #include "views/common/ElidedLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+
+#include <algorithm>
 
 ToastView::Look ToastView::look(bool compact)
 {
@@ -50,7 +53,13 @@ ToastView::ToastView(CoreState &state, bool compact, QWidget *parent)
     row->setContentsMargins(m_look.shadow + m_look.paddingX, m_look.shadow + m_look.paddingY,
         m_look.shadow + m_look.paddingX, m_look.paddingY);
     row->setSpacing(12);
-    m_message = new ElidedLabel(this);
+    if (compact) {
+        m_message = new ElidedLabel(this);
+    } else {
+        m_message = new QLabel(this);
+        m_message->setTextFormat(Qt::PlainText);
+        m_message->setWordWrap(true);
+    }
     row->addWidget(m_message, 1);
 
     m_reveal = new QPushButton(QStringLiteral("Mostrar en el gestor de archivos"), this);
@@ -93,7 +102,20 @@ QString ToastView::message() const
 
 QString ToastView::shownMessage() const
 {
-    return m_message->shown();
+    if (const auto *elided = qobject_cast<const ElidedLabel *>(m_message))
+        return elided->shown();
+    return m_message->text();
+}
+
+QSize ToastView::sizeFor(int width) const
+{
+    const QMargins margins = layout()->contentsMargins();
+    int oneLine
+        = margins.left() + fontMetrics().horizontalAdvance(m_toast.message) + margins.right();
+    if (!m_reveal->isHidden())
+        oneLine += layout()->spacing() + m_reveal->sizeHint().width();
+    const int shown = std::max(0, std::min(oneLine, width));
+    return QSize(shown, hasHeightForWidth() ? heightForWidth(shown) : sizeHint().height());
 }
 
 QRect ToastView::pillRect() const

@@ -7,14 +7,15 @@
 #include <functional>
 
 class CoreState;
-class ElidedLabel;
+class QLabel;
 class QPushButton;
 
-// The application's short message as a one-line pill: the text and, when the message names
-// files, the link "Mostrar en el gestor de archivos", which shows them in the file manager and
-// dismisses the message. Full (at the bottom of the window, on black with a shadow) or compact
-// (in the action bar of the large view, on a faint accent). It draws the toast it is given; when
-// a toast comes and goes is the state's business.
+// The application's short message as a pill: the text and, when the message names files, the
+// link "Mostrar en el gestor de archivos", which shows them in the file manager and dismisses the
+// message. Full (at the bottom of the window, on black with a shadow; a message wider than the
+// room there goes on over more lines, so that all of it is read) or compact (one line in the
+// action bar of the large view, on a faint accent, shortened with "…"). It draws the toast it is
+// given; when a toast comes and goes is the state's business.
 class ToastView final : public QWidget
 {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
     QString shownMessage() const;
     // The pill's place in the widget (inside the shadow's room; its bottom is the widget's).
     QRect pillRect() const;
+    // The size it takes in a room `width` wide: its one-line width when that fits, else the
+    // room, its message then wrapped (full) or shortened (compact) to it.
+    QSize sizeFor(int width) const;
 
     // Tests: what shows files instead of the file manager.
     void setRevealer(Revealer revealer);
@@ -62,6 +66,7 @@ private:
     Look m_look;
     Toast m_toast;
     Revealer m_revealer;
-    ElidedLabel *m_message = nullptr;
+    // An ElidedLabel in the compact toast, a word-wrapped label in the full one.
+    QLabel *m_message = nullptr;
     QPushButton *m_reveal = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "imaging/PerfStats.h"
 #include "model/Prefs.h"
 #include "model/ZoomSyncGroup.h"
+#include "zoom/ui/OverlayScrollBar.h"
 #include "zoom/ui/ZoomNavigator.h"
 
 #include <QFutureWatcher>
@@ -10,7 +11,9 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -104,8 +107,8 @@ ZoomImageView::ZoomImageView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
-    // Like overlay scrollers, nothing takes room from the image; the wheel, the drag and the
-    // navigator scroll it.
+    // The area's own scroll bars would take room from the image: the view's scroll bars lie
+    // over it instead (layoutScrollBars).
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus);
@@ -116,6 +119,14 @@ ZoomImageView::ZoomImageView(QWidget *parent)
     m_wheelPinchEnd->setInterval(kWheelPinchQuietMs);
     connect(m_wheelPinchEnd, &QTimer::timeout, this, &ZoomImageView::endPinch);
     m_navigator = new ZoomNavigator(this, viewport());
+    for (const Qt::Orientation orientation : { Qt::Horizontal, Qt::Vertical }) {
+        auto *bar = new OverlayScrollBar(orientation, viewport());
+        bar->hide();
+        bar->setSingleStep(int(kNotchPoints));
+        connect(bar, &QScrollBar::valueChanged, this,
+            [this, orientation](int value) { scrollBarMoved(orientation, value); });
+        (orientation == Qt::Horizontal ? m_horizontalBar : m_verticalBar) = bar;
+    }
 }
 
 ZoomImageView::~ZoomImageView() = default;
@@ -131,6 +142,11 @@ double ZoomImageView::backingScale() const
 
 void ZoomImageView::setParams(Params params)
 {
+    // Handed over while the owner is told of zoom changes: applied once all of them are in.
+    if (m_delivering) {
+        m_heldParams = std::move(params);
+        return;
+    }
     const bool sharpened = params.perfSharp && !m_params.perfSharp;
     m_holdRendition = params.perfURL && params.perfURL == m_params.perfURL
         && params.logicalSize == m_logicalSize;
@@ -179,6 +195,7 @@ void ZoomImageView::setImage(const QImage &image, QSize logicalSize)
         m_image = image;
         viewport()->update();
         updateNavigator();
+        layoutScrollBars();
     }
     if (logicalSize.width() <= 0 || logicalSize == m_logicalSize)
         return;
@@ -233,12 +250,57 @@ void ZoomImageView::setBounds(double magnification, QPointF origin)
 {
     magnification = std::clamp(magnification, kMinMagnification, kMaxMagnification);
     origin = constrained(origin, magnification);
-    if (magnification == m_magnification && origin == m_origin)
+    if (magnification == m_magnification && origin == m_origin) {
+        // The document or the view may have changed size all the same.
+        layoutScrollBars();
         return;
+    }
     m_magnification = magnification;
     m_origin = origin;
     viewport()->update();
+    layoutScrollBars();
     boundsChanged();
+}
+
+void ZoomImageView::layoutScrollBars()
+{
+    const QSizeF content = m_documentSize * m_magnification;
+    const QSize view = viewport()->size();
+    // Whole points of overflow; a fraction of a point is not worth a bar.
+    const int overflowX = int(std::lround(content.width() - view.width()));
+    const int overflowY = int(std::lround(content.height() - view.height()));
+    const bool horizontal = overflowX > 0 && !m_image.isNull();
+    const bool vertical = overflowY > 0 && !m_image.isNull();
+    const int thickness = OverlayScrollBar::kThickness;
+    const auto place = [](OverlayScrollBar *bar, bool shown, int overflow, int page, int value,
+                           const QRect &geometry) {
+        const QSignalBlocker blocker(bar);
+        if (shown) {
+            bar->setRange(0, overflow);
+            bar->setPageStep(page);
+            bar->setValue(value);
+            bar->setGeometry(geometry);
+        }
+        bar->setVisible(shown);
+    };
+    place(m_horizontalBar, horizontal, overflowX, view.width(),
+        int(std::lround(m_origin.x() * m_magnification)),
+        QRect(0, view.height() - thickness, view.width() - (vertical ? thickness : 0), thickness));
+    place(m_verticalBar, vertical, overflowY, view.height(),
+        int(std::lround(m_origin.y() * m_magnification)),
+        QRect(
+            view.width() - thickness, 0, thickness, view.height() - (horizontal ? thickness : 0)));
+}
+
+void ZoomImageView::scrollBarMoved(Qt::Orientation orientation, int value)
+{
+    const double m = std::max(m_magnification, 0.0001);
+    QPointF origin = m_origin;
+    if (orientation == Qt::Horizontal)
+        origin.setX(value / m);
+    else
+        origin.setY(value / m);
+    setBounds(m_magnification, origin);
 }
 
 void ZoomImageView::place(double magnification, QPointF center)
@@ -288,16 +350,28 @@ void ZoomImageView::notifyZoom()
         return;
     const double fit = fitMagnification() * 100;
     const double current = m_zoomPercent.value_or(fit);
-    // Only the latest report queued is delivered: an owner that feeds the zoom back (the
-    // large view's state) would otherwise be walked through older values again and again.
-    const quint64 serial = ++m_reportSerial;
-    QMetaObject::invokeMethod(
-        this,
-        [this, report = m_params.onZoom, current, fit, serial] {
-            if (serial == m_reportSerial)
-                report(current, fit);
-        },
-        Qt::QueuedConnection);
+    m_reports.append({ m_params.onZoom, current, fit });
+    // One queued delivery takes every report made until it runs.
+    if (m_reports.size() == 1)
+        QMetaObject::invokeMethod(this, &ZoomImageView::deliverReports, Qt::QueuedConnection);
+}
+
+void ZoomImageView::deliverReports()
+{
+    const QList<ZoomReport> reports = std::exchange(m_reports, {});
+    const QPointer<ZoomImageView> self(this);
+    m_delivering = true;
+    for (const ZoomReport &report : reports) {
+        report.report(report.current, report.fit);
+        // The owner may have let the view go.
+        if (!self)
+            return;
+    }
+    m_delivering = false;
+    // What the owner handed over last, as the next update of its screen would apply it.
+    if (m_heldParams)
+        setParams(*std::exchange(m_heldParams, std::nullopt));
+    Q_EMIT reportsDelivered();
 }
 
 void ZoomImageView::applyZoom(QPointF center)

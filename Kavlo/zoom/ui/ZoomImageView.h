@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class OverlayScrollBar;
 class QTimer;
 class ZoomNavigator;
 class ZoomSyncGroup;
@@ -25,9 +26,12 @@ class ZoomSyncGroup;
 //
 // A click (press and release within 3 points) toggles between fit and the zoom key's
 // percentage; a longer drag pans one to one; a pinch (or Ctrl+wheel) zooms around the pointer
-// and settles when it ends; the plain wheel scrolls. Every change of zoom is reported to the
-// owner as (percent, fit percent), queued on the main thread with the values of its moment;
-// of several reports queued in a row only the latest arrives.
+// and settles when it ends; the plain wheel scrolls. Scroll bars lie over the image's bottom and
+// right edges while it overflows the view that way, and scroll it too. Every change of zoom is
+// reported to the owner as (percent, fit percent), queued on the main thread: reports queued in
+// a row all arrive, in order, each with the values of its own moment. Fields the owner hands
+// over while it is being told are applied once all of them have arrived, as its screen's next
+// update would be, so that an owner feeding the zoom back is not walked through older values.
 // While zoomed in so far that part of the image is hidden, a navigator in the bottom-right
 // corner shows where the view is, unless the view belongs to a synchronisation group.
 //
@@ -72,6 +76,7 @@ public:
     ~ZoomImageView() override;
 
     // Applies the owner's fields; each step compares first, so an unchanged field costs nothing.
+    // While zoom reports are being delivered the fields wait until the last one is in.
     void setParams(Params params);
     const Params &params() const { return m_params; }
 
@@ -105,6 +110,10 @@ public:
     // Where the image stands in the viewport now, in points; empty without an image.
     QRectF imageRect() const;
     ZoomNavigator *navigator() const { return m_navigator; }
+    // The scroll bars over the image's edges; each is shown only while the image overflows the
+    // view in its direction. Their values are viewport points from the image's edge.
+    OverlayScrollBar *horizontalBar() const { return m_horizontalBar; }
+    OverlayScrollBar *verticalBar() const { return m_verticalBar; }
     // The halvings made for the image shown; empty until they arrive.
     int chainLevels() const { return int(m_chain.size()); }
     // Halvings, or the image at the magnification, are being made.
@@ -114,12 +123,17 @@ public:
     // The document's points per pixel: the window's device pixel ratio, else the primary
     // screen's, else 2.
     double backingScale() const;
+    // Queued zoom reports are being delivered to the owner now.
+    bool isReporting() const { return m_delivering; }
 
 Q_SIGNALS:
     // A paint has put the image on screen (its cache key).
     void painted(qint64 imageKey);
     // The halvings (and the image at the magnification) for the image shown have arrived.
     void renderingReady();
+    // The zoom reports queued in a row have all been delivered (and the fields handed over
+    // meanwhile applied).
+    void reportsDelivered();
 
 protected:
     bool viewportEvent(QEvent *event) override;
@@ -132,6 +146,14 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // A zoom report with the values of the moment it was made.
+    struct ZoomReport
+    {
+        std::function<void(double, double)> report;
+        double current = 0;
+        double fit = 0;
+    };
+
     // The whole image at one magnification, for the image of `key`.
     struct Rendition
     {
@@ -149,6 +171,9 @@ private:
     void boundsChanged();
     void followBackingScale();
     void notifyZoom();
+    void deliverReports();
+    void layoutScrollBars();
+    void scrollBarMoved(Qt::Orientation orientation, int value);
     void magnifyBy(double factor, QPointF anchor);
     void endPinch();
     void onClick(QPointF viewportPoint);
@@ -182,8 +207,13 @@ private:
     bool m_renderingBusy = false;
     bool m_holdRendition = false;
     qint64 m_paintedKey = 0;
-    quint64 m_reportSerial = 0;
+    QList<ZoomReport> m_reports;
+    bool m_delivering = false;
+    // The fields the owner handed over while being told of zoom changes.
+    std::optional<Params> m_heldParams;
 
     ZoomNavigator *m_navigator = nullptr;
     qint64 m_thumbSource = 0;
+    OverlayScrollBar *m_horizontalBar = nullptr;
+    OverlayScrollBar *m_verticalBar = nullptr;
 };
