@@ -323,3 +323,55 @@ TEST(FolderNames, ASidecarNamedInBytesThatAreNotUtf8IsRewrittenInPlace)
     ASSERT_EQ(read.exitCode, 0);
     EXPECT_EQ(read.out.trimmed().split('\n'), (QList<QByteArray>{"4", "Boda"}));
 }
+
+// A folder or a photo handed to Kavlo (the command line, another start) by a name that is not
+// UTF-8 opens that folder, with that photo current.
+TEST(FolderNames, AFolderOrAPhotoHandedOverByItsBytesIsOpened)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/Sesi\xf3n";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    // QTemporaryDir cannot remove what lies in it.
+    struct RemovedAtEnd
+    {
+        QByteArray folder;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.toStdString(), ignored);
+        }
+    } removed{folder};
+    const QList<QByteArray> photos = {folder + "/caf\xe9.jpg", folder + "/caf\xe8.jpg"};
+    for (const QByteArray &photo : photos) {
+        const QString made = dir.filePath(QStringLiteral("made.jpg"));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(made, {}));
+        ASSERT_TRUE(moveToBytes(made, photo));
+    }
+
+    struct Case
+    {
+        const char *what;
+        QByteArray handed;
+        QByteArray current; // none: whichever photo the folder opens on
+    };
+    const QList<Case> cases = {
+        {"the folder", folder, {}},
+        {"a photo", photos.at(0), photos.at(0)},
+        {"the other photo", photos.at(1), photos.at(1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AppState state(preferences);
+        QSignalSpy loaded(&state, &AppState::folderLoaded);
+        state.openURLs({FileNames::decode(c.handed)});
+        ASSERT_TRUE(loaded.wait(30000));
+        ASSERT_TRUE(state.folder());
+        EXPECT_EQ(FileNames::encode(*state.folder()).toHex(), folder.toHex());
+        EXPECT_EQ(state.photos().size(), photos.size());
+        ASSERT_TRUE(state.current());
+        if (!c.current.isEmpty()) {
+            EXPECT_EQ(FileNames::encode(state.current()->url()).toHex(), c.current.toHex());
+        }
+    }
+}
