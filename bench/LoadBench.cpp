@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kRuns = 3;
@@ -56,6 +58,16 @@ QString photoFolder(int count)
     return folder;
 }
 
+// The processor time of the whole process so far, all threads, user and system.
+double processorSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds
+        = [](const timeval &time) { return double(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct LoadTimes
 {
     // Photos shown (the scan done and the list published), the marks read (the metadata pass
@@ -63,6 +75,8 @@ struct LoadTimes
     double shown = 0;
     double marked = 0;
     double loaded = 0;
+    // Processor time of all threads meanwhile.
+    double processor = 0;
     qsizetype photos = 0;
 };
 
@@ -88,9 +102,11 @@ LoadTimes timeLoad(const QString &folder)
         loop.quit();
     });
     QTimer::singleShot(1200000, &loop, &QEventLoop::quit);
+    const double processorBefore = processorSeconds();
     timer.start();
     state.goToFolder(folder, false, false);
     loop.exec();
+    times.processor = processorSeconds() - processorBefore;
     times.photos = state.photos().size();
     return times;
 }
@@ -133,7 +149,9 @@ void BM_FolderLoad(benchmark::State &state)
                                 << " s; per file: kavlo "
                                 << QString::number(best.loaded / count * 1e6, 'f', 1)
                                 << " us, find " << QString::number(find / count * 1e6, 'f', 2)
-                                << " us" << Qt::endl;
+                                << " us; processor time " << QString::number(best.processor, 'f', 2)
+                                << " s (" << QString::number(best.processor / count * 1e6, 'f', 1)
+                                << " us per file)" << Qt::endl;
             perFile.append(best.loaded / count);
             state.counters[QStringLiteral("us/file %1").arg(count).toStdString()]
                 = best.loaded / count * 1e6;

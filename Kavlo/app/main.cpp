@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "model/AppState.h"
+#include "platform/files/FileNames.h"
 #include "settings/BackupCenter.h"
 #include "settings/ui/BackupAlerts.h"
 #include "platform/keychain/SecretServiceKeychainStore.h"
@@ -15,7 +16,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QIcon>
-#include <QFileInfo>
+#include <QDir>
 #include <QTimer>
 
 #include <unistd.h>
@@ -29,7 +30,7 @@ QStringList handedItems(const QStringList &arguments)
     QStringList items;
     for (const QString &argument : arguments) {
         if (!argument.isEmpty())
-            items << QFileInfo(argument).absoluteFilePath();
+            items << QDir::cleanPath(QDir::current().absoluteFilePath(argument));
     }
     return items;
 }
@@ -49,7 +50,11 @@ int main(int argc, char *argv[])
     // Before any widget: Qt's dialogs and context menus read their texts when they are made.
     QtTranslations::install(application);
 
-    QStringList arguments = QApplication::arguments().mid(1);
+    // Decoded as file names are (QApplication::arguments() would replace the bytes of a name
+    // that is not UTF-8); QApplication has taken its own options out of argv.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(FileNames::decode(QByteArrayView(argv[i])));
     // Started by a restore: the old process must be gone before the single-instance check.
     AfterPid::waitForExit(AfterPid::take(arguments));
     const QStringList items = handedItems(arguments);

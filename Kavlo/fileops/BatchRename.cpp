@@ -84,9 +84,9 @@ QString NameCases::apply(NameCase nameCase, const QString &text)
     case NameCase::keep:
         return text;
     case NameCase::lower:
-        return text.toLower();
+        return FileNames::toLower(text);
     case NameCase::upper:
-        return text.toUpper();
+        return FileNames::toUpper(text);
     }
     return text;
 }

@@ -17,6 +17,7 @@
 #include "model/Toast.h"
 #include "model/ViewMode.h"
 #include "navigation/FolderPath.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/workspace/Workspace.h"
 
@@ -155,7 +156,7 @@ Transfer buildTransfer(FileOpKind kind, const QString &destination,
     }
     QSet<QString> bases;
     for (const FileJob &job : std::as_const(transfer.jobs))
-        bases.insert(baseNameOf(job.src).toLower());
+        bases.insert(FileNames::toLower(baseNameOf(job.src)));
     transfer.nameCount = bases.size();
     return transfer;
 }

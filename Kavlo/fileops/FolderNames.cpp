@@ -4,6 +4,11 @@
 
 #include <dirent.h>
 
+QString FolderNames::key(const QString &name)
+{
+    return FileNames::toCaseFolded(name);
+}
+
 bool FolderNames::contains(const QString &folder, const QString &name)
 {
     return names(folder).contains(key(name));

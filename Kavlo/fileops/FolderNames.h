@@ -19,8 +19,8 @@ public:
     // Counts a name added by add() as free again.
     void remove(const QString &folder, const QString &name);
 
-    // The key a name is compared by.
-    static QString key(const QString &name) { return name.toCaseFolded(); }
+    // The key a name is compared by: case-folded, the bytes of a name that is not UTF-8 kept.
+    static QString key(const QString &name);
 
 private:
     using Names = QHash<QString, QStringList>;

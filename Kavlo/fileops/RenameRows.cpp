@@ -1,6 +1,7 @@
 #include "fileops/RenameRows.h"
 
 #include "model/Photo.h"
+#include "platform/files/FileNames.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QDir>
@@ -131,14 +132,15 @@ QList<RenameRow> RenameRows::build(const QList<RenameTarget> &targets,
         if (row.newName.isEmpty())
             row.problem = kNoName;
         const QString folder = folderOf(target.url);
-        nameCounts[pathKey(folder) + QLatin1Char('/') + row.newName.toLower()] += 1;
+        nameCounts[pathKey(folder) + QLatin1Char('/') + FileNames::toLower(row.newName)] += 1;
         folders.append(folder);
         rows.append(row);
     }
     // Repeated names: the same base name in one folder, whatever its letter case, changed or not.
     for (qsizetype i = 0; i < rows.size(); ++i) {
         RenameRow &row = rows[i];
-        const QString key = pathKey(folders.at(i)) + QLatin1Char('/') + row.newName.toLower();
+        const QString key
+            = pathKey(folders.at(i)) + QLatin1Char('/') + FileNames::toLower(row.newName);
         if (!row.problem && nameCounts.value(key) >= 2)
             row.problem = kRepeated;
     }
@@ -180,5 +182,5 @@ QString RenameRows::displayName(const QString &base, const QStringList &extensio
 
 QString RenameRows::pathKey(const QString &path)
 {
-    return QDir::cleanPath(path).toLower();
+    return FileNames::toLower(QDir::cleanPath(path));
 }

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,21 +16,54 @@ quint8 byteAt(QByteArrayView bytes, qint64 offset)
     return quint8(bytes.at(qsizetype(offset)));
 }
 
-// Reads exactly `size` bytes at the device's position; nothing on a short read.
-std::optional<QByteArray> readExactly(QIODevice &device, qint64 size)
+// A device read forward in blocks, so that a walk from segment header to segment header reads
+// the file a block at a time instead of seeking and reading at every header. The first block
+// lies on the stack: a block taken from the heap for each small file cost more than the walk.
+class BlockReader
 {
-    if (size < 0)
-        return std::nullopt;
-    QByteArray bytes(size, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 got = device.read(bytes.data() + done, size - done);
-        if (got <= 0)
+public:
+    static constexpr qsizetype kBlock = 16384;
+
+    explicit BlockReader(QIODevice &device)
+        : m_device(device)
+    { }
+
+    // The `size` bytes at `position`; nothing when the device ends before them.
+    std::optional<QByteArray> bytesAt(qint64 position, qint64 size)
+    {
+        if (position < 0 || size < 0)
             return std::nullopt;
-        done += got;
+        qint64 end = m_start + qint64(m_buffer.size());
+        if (position < m_start || position > end + kBlock) {
+            if (!m_device.seek(position))
+                return std::nullopt;
+            m_start = end = position;
+            m_buffer.clear();
+        } else if (position - m_start >= kBlock) {
+            // What lies before is never asked for again.
+            const qint64 drop = std::min(position, end) - m_start;
+            m_buffer.remove(0, qsizetype(drop));
+            m_start += drop;
+        }
+        while (end < position + size) {
+            const qint64 want = std::max(qint64(kBlock), position + size - end);
+            const qsizetype held = m_buffer.size();
+            m_buffer.resize(held + qsizetype(want));
+            const qint64 got = m_device.read(m_buffer.data() + held, want);
+            m_buffer.resize(held + qsizetype(std::max<qint64>(got, 0)));
+            if (got <= 0)
+                return std::nullopt;
+            end += got;
+        }
+        return QByteArray(m_buffer.constData() + (position - m_start), qsizetype(size));
     }
-    return bytes;
-}
+
+private:
+    QIODevice &m_device;
+    // The bytes of the device from m_start on.
+    qint64 m_start = 0;
+    QVarLengthArray<char, kBlock> m_buffer;
+};
 
 } // namespace
 
@@ -131,8 +167,9 @@ std::optional<QByteArray> readJPEGHeader(const QString &path)
 
 std::optional<QByteArray> readJPEGXMP(const QString &path)
 {
+    // Unbuffered: the walk reads in blocks of its own.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     return readJPEGXMP(file);
 }
@@ -141,16 +178,15 @@ std::optional<QByteArray> readJPEGXMP(QIODevice &device)
 {
     if (!device.seek(0))
         return std::nullopt;
-    const std::optional<QByteArray> start = readExactly(device, 2);
+    BlockReader reader(device);
+    const std::optional<QByteArray> start = reader.bytesAt(0, 2);
     if (!start || *start != QByteArrayLiteral("\xFF\xD8"))
         return std::nullopt;
 
     const qint64 identifierSize = xmpIdentifier().size();
     qint64 position = 2;
     for (int step = 0; step < 64; ++step) {
-        if (!device.seek(position))
-            return std::nullopt;
-        const std::optional<QByteArray> head = readExactly(device, 4);
+        const std::optional<QByteArray> head = reader.bytesAt(position, 4);
         if (!head)
             return std::nullopt;
         const auto byte = [&head](int i) { return quint8(head->at(i)); };
@@ -171,9 +207,10 @@ std::optional<QByteArray> readJPEGXMP(QIODevice &device)
         if (length < 2)
             return std::nullopt;
         if (marker == 0xE1 && length - 2 > identifierSize) {
-            const std::optional<QByteArray> identifier = readExactly(device, identifierSize);
+            const std::optional<QByteArray> identifier
+                = reader.bytesAt(position + 4, identifierSize);
             if (identifier && *identifier == xmpIdentifier())
-                return readExactly(device, length - 2 - identifierSize);
+                return reader.bytesAt(position + 4 + identifierSize, length - 2 - identifierSize);
         }
         position += length + 2;
     }

@@ -58,7 +58,8 @@ bool dataMatches(QByteArrayView bytes, qint64 offset, QByteArrayView needle);
 
 // The packet of the first standard XMP APP1 segment of a JPEG file, found by stepping from
 // segment header to segment header (at most 64 markers) before the image data; nothing when the
-// file is not a JPEG, has no packet there or ends early. Never reads past that segment.
+// file is not a JPEG, has no packet there or ends early. Reads the file forward in blocks of
+// 16 KiB, and no further than the block that ends that segment.
 std::optional<QByteArray> readJPEGXMP(const QString &path);
 // The same on an open device, from its start.
 std::optional<QByteArray> readJPEGXMP(QIODevice &device);

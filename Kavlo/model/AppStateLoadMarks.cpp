@@ -12,7 +12,14 @@
 #include "model/ScanResult.h"
 #include "platform/files/FolderNameIndex.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+
 namespace {
+
+// The stored marks of a load's photos are read in slices of this many.
+constexpr qsizetype kMarksSlice = 256;
 
 QString sidecarKey(const Photo &photo)
 {
@@ -110,10 +117,17 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
             // A sidecar named in other letters (IMG_1.XMP) is found in the folder's names,
             // listed once for all the photos.
             FolderNameIndex names;
-            QList<std::optional<Marks>> results;
-            results.reserve(inputs.size());
-            for (const LoadMarks::Input &input : inputs)
-                results.append(LoadMarks::readPhotoMarks(input, usesXMP, &names));
+            QList<std::optional<Marks>> results(inputs.size());
+            std::optional<Marks> *const read = results.data();
+            // Each photo's reads are a few system calls: on all the pool's threads, in slices.
+            QList<qsizetype> starts;
+            for (qsizetype start = 0; start < inputs.size(); start += kMarksSlice)
+                starts.append(start);
+            QtConcurrent::blockingMap(&BackgroundTask::utility(), starts, [&](qsizetype start) {
+                const qsizetype end = std::min(start + kMarksSlice, inputs.size());
+                for (qsizetype i = start; i < end; ++i)
+                    read[i] = LoadMarks::readPhotoMarks(inputs.at(i), usesXMP, &names);
+            });
             return results;
         },
         [=, this](const QList<std::optional<Marks>> &results) {

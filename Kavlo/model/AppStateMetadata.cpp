@@ -57,6 +57,8 @@ struct MetadataPass
     std::shared_ptr<FolderNameIndex> names = std::make_shared<FolderNameIndex>();
     std::shared_ptr<LoadToken> token;
     bool forSort = false;
+    // Photos handed to the readers, and photos applied.
+    qsizetype started = 0;
     qsizetype done = 0;
     std::function<void()> finished;
 };
@@ -72,61 +74,92 @@ void finishPass(AppState *state, const std::shared_ptr<MetadataPass> &pass)
         pass->finished();
 }
 
+// What the readers take of one photo: plain values, never the photo. Its files and their dates
+// go into the facet values the readers work out.
+struct ChunkPhoto
+{
+    PhotoItem item;
+    QStringList files;
+    std::optional<QDateTime> created;
+    std::optional<QDateTime> modified;
+};
+
+double clockOffset(const QHash<QString, double> &offsets, const PhotoMeta &meta)
+{
+    if (offsets.isEmpty())
+        return 0;
+    const std::optional<QString> camera = cameraID(meta);
+    return camera ? offsets.value(*camera, 0) : 0;
+}
+
+// Reads the next chunk of the pass, if any is left, on the pass's readers; each photo's summary
+// is made ready to apply (its date moved by the camera clock offsets of the moment, its facet
+// values worked out) there too, so that the main thread only stores it.
 void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
 {
-    if (pass->done >= pass->missing.size()) {
-        finishPass(state, pass);
+    if (pass->started >= pass->missing.size())
         return;
-    }
-    const qsizetype start = pass->done;
+    const qsizetype start = pass->started;
     const qsizetype end = std::min(start + kChunkSize, pass->missing.size());
+    pass->started = end;
 
-    // Plain values for the readers: they never see a photo.
-    QList<PhotoItem> items;
-    items.reserve(end - start);
+    auto photos = std::make_shared<std::vector<ChunkPhoto>>();
+    photos->reserve(size_t(end - start));
     for (qsizetype i = start; i < end; ++i) {
         const Photo &photo = *pass->missing.at(i);
-        items.append({ photo.url(), photo.previewURL() });
+        photos->push_back({ { photo.url(), photo.previewURL() }, photo.files(), photo.fileCreated(),
+            photo.fileModified() });
     }
-    auto results = std::make_shared<std::vector<PhotoMeta>>(size_t(items.size()));
+    const QHash<QString, double> offsets = state->cameraOffsets();
+    auto results = std::make_shared<std::vector<Photo::PreparedMeta>>(photos->size());
     // The loop runs over the indices in place: the functor keeps them alive as long as it runs.
-    auto indices = std::make_shared<std::vector<qsizetype>>(size_t(items.size()));
+    auto indices = std::make_shared<std::vector<qsizetype>>(photos->size());
     std::iota(indices->begin(), indices->end(), 0);
 
     // A child of the state: when the state goes, so does the callback.
     auto *watcher = new QFutureWatcher<void>(state);
-    QObject::connect(
-        watcher, &QFutureWatcherBase::finished, state, [state, pass, watcher, results, start, end] {
+    QObject::connect(watcher, &QFutureWatcherBase::finished, state,
+        [state, pass, watcher, photos, results, offsets, start, end] {
             watcher->deleteLater();
             if (state->loadToken() != pass->token) {
                 finishPass(state, pass);
                 return;
             }
-            const QHash<QString, double> &offsets = state->cameraOffsets();
+            // The readers go on with the next chunk while this one is applied.
+            readNextChunk(state, pass);
+            const QHash<QString, double> &offsetsNow = state->cameraOffsets();
+            const bool sameOffsets = offsetsNow == offsets;
             for (qsizetype i = start; i < end; ++i) {
                 Photo &photo = *pass->missing.at(i);
                 // Another pass may have filled it meanwhile: that stays.
                 if (photo.meta())
                     continue;
-                const PhotoMeta &meta = (*results)[size_t(i - start)];
-                double offset = 0;
-                if (!offsets.isEmpty()) {
-                    if (const std::optional<QString> camera = cameraID(meta))
-                        offset = offsets.value(*camera, 0);
-                }
-                photo.applyMeta(meta, offset);
+                const Photo::PreparedMeta &prepared = (*results)[size_t(i - start)];
+                const ChunkPhoto &read = (*photos)[size_t(i - start)];
+                // Offsets, files or dates that changed while the chunk was read are worked
+                // out again here.
+                if (sameOffsets && photo.files() == read.files
+                    && photo.fileCreated() == read.created && photo.fileModified() == read.modified)
+                    photo.applyPreparedMeta(prepared);
+                else
+                    photo.applyMeta(prepared.read, clockOffset(offsetsNow, prepared.read));
             }
             pass->done = end;
             state->setMetaDone(int(end));
             if (!pass->forSort)
                 state->liveRefilter(false);
-            readNextChunk(state, pass);
+            if (pass->done >= pass->missing.size())
+                finishPass(state, pass);
         });
     watcher->setFuture(QtConcurrent::map(&metadataPool(pass->forSort), *indices,
-        [indices, items, results, names = pass->names, forSort = pass->forSort](qsizetype index) {
+        [indices, photos, results, offsets, names = pass->names, forSort = pass->forSort](
+            qsizetype index) {
             if (!forSort)
                 lowerBackgroundThread();
-            readPhotoMetaItem(index, items, *results, names.get());
+            const ChunkPhoto &photo = (*photos)[size_t(index)];
+            const PhotoMeta meta = readPhotoItem(photo.item, &PhotoMeta::read, names.get());
+            (*results)[size_t(index)] = Photo::prepareMeta(
+                meta, clockOffset(offsets, meta), photo.files, photo.created, photo.modified);
         }));
 }
 

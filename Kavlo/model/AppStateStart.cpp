@@ -9,16 +9,18 @@
 #include "model/KeyMonitor.h"
 #include "model/Prefs.h"
 #include "model/TextFocus.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/queue/ThreadPriority.h"
 #include "platform/volumes/VolumeMonitor.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +35,16 @@ QThreadPool &pruningPool()
     };
     static Pool pool;
     return pool.pool;
+}
+
+// Whether `path` names a folder (links followed), found by the name's bytes: QFileInfo cannot
+// reach a name that is not UTF-8. Nothing when there is no such entry.
+std::optional<bool> isFolderAt(const QString &path)
+{
+    struct stat status {};
+    if (::stat(FileNames::encode(path).constData(), &status) != 0)
+        return std::nullopt;
+    return S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -78,7 +90,7 @@ void AppState::start()
     }
     if (Prefs::reopenLastFolder(*d->preferences)) {
         const std::optional<QString> last = d->preferences->string(QStringLiteral("lastFolder"));
-        if (last && !last->isEmpty() && QFileInfo(*last).isDir())
+        if (last && !last->isEmpty() && isFolderAt(*last).value_or(false))
             goToFolder(*last, false, false);
     }
 }
@@ -110,24 +122,26 @@ void AppState::openURLs(const QStringList &urls)
 {
     if (urls.isEmpty())
         return;
-    const QFileInfo info(QDir::cleanPath(QFileInfo(urls.first()).absoluteFilePath()));
-    if (!info.exists())
+    const QString path = QDir::cleanPath(QDir::isAbsolutePath(urls.first())
+            ? urls.first()
+            : QDir::currentPath() + QLatin1Char('/') + urls.first());
+    const std::optional<bool> isFolder = isFolderAt(path);
+    if (!isFolder)
         return;
-    const QString path = info.absoluteFilePath();
-    const bool isFolder = info.isDir() && !info.isBundle();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (d->progress) {
         showToast(QStringLiteral("Termina la operación en curso y vuelve a soltar «%1»")
-                      .arg(info.fileName()));
+                      .arg(path.mid(slash + 1)));
         return;
     }
     setActiveSheet(std::nullopt);
     TextFocus::release();
-    if (isFolder) {
+    if (*isFolder) {
         setPendingSelect(std::nullopt);
         goToFolder(path, false, false);
     } else {
         setPendingSelect(path);
-        goToFolder(info.absolutePath(), false, false);
+        goToFolder(slash > 0 ? path.left(slash) : QStringLiteral("/"), false, false);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "model/DateFormatter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -141,8 +142,30 @@ QList<FacetValue> dayValue(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return { FacetValue::noData() };
-    const QDateTime start = date->toLocalTime().date().startOfDay(Qt::LocalTime);
-    return { { dayFormatter().string(start), double(start.toSecsSinceEpoch()) } };
+    const QDateTime local = date->toLocalTime();
+    // The photos of a folder fall on a handful of days, and each conversion to and from local
+    // time costs a look at the system's time zone: the day's value is kept for the last few
+    // days each thread met, by the local day and its distance from UTC at the moment given.
+    struct Day
+    {
+        QDate date;
+        qint64 offsetMs = 0;
+        FacetValue value;
+    };
+    thread_local std::array<std::optional<Day>, 4> days;
+    thread_local size_t next = 0;
+    const QDate day = local.date();
+    const qint64 offsetMs = QDateTime(day, local.time(), Qt::UTC).toMSecsSinceEpoch()
+        - date->toUTC().toMSecsSinceEpoch();
+    for (const std::optional<Day> &known : days) {
+        if (known && known->date == day && known->offsetMs == offsetMs)
+            return { known->value };
+    }
+    const QDateTime start = day.startOfDay(Qt::LocalTime);
+    const FacetValue value { dayFormatter().string(start), double(start.toSecsSinceEpoch()) };
+    days[next] = Day { day, offsetMs, value };
+    next = (next + 1) % days.size();
+    return { value };
 }
 
 FacetValue distanceValue(double metres)

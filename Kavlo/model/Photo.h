@@ -172,6 +172,22 @@ public:
     // timeOffset (the offset when there is a capture date, else 0) and the facet values of that
     // copy, the files and their dates.
     void applyMeta(const PhotoMeta &meta, double offset);
+    // What applyMeta() stores, worked out from plain values on any thread: the summary as read,
+    // the copy whose capture date is moved by the offset, the offset kept, and the facet values
+    // of that copy, the files and their dates, with their label keys.
+    struct PreparedMeta
+    {
+        PhotoMeta read;
+        PhotoMeta shifted;
+        double timeOffset = 0;
+        QHash<Facet, QList<FacetValue>> facets;
+        std::array<quint32, Facets::kCount> facetKeys {};
+    };
+    static PreparedMeta prepareMeta(const PhotoMeta &meta, double offset, const QStringList &files,
+        const std::optional<QDateTime> &created, const std::optional<QDateTime> &modified);
+    // Main thread. Stores what prepareMeta() made of this photo's files and file dates, as
+    // applyMeta() would.
+    void applyPreparedMeta(const PreparedMeta &prepared);
     // Main thread. Brings the descriptive fields of the summary in line with an IPTC record just
     // written or read: starting from rawMeta (else meta, else an empty summary), title, headline,
     // caption, event, city and country take the record's text or none, keywords and persons its

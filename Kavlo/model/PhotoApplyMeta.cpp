@@ -5,31 +5,61 @@
 
 #include <cmath>
 
-void Photo::applyMeta(const PhotoMeta &meta, double offset)
-{
-    setRawMeta(meta);
-    setSearchCache(std::nullopt);
+namespace {
 
-    // An offset that no clock can be off by (not finite, or decades) moves nothing.
-    const bool usable = std::isfinite(offset) && std::fabs(offset) < 1e9;
-    PhotoMeta shifted = meta;
-    if (usable && offset != 0 && shifted.date)
-        shifted.date = shifted.date->addMSecs(std::llround(offset * 1000.0));
-    setTimeOffset(meta.date && usable ? offset : 0);
-    setFacets(facetValues(shifted, files(), fileCreated(), fileModified()));
-    setMeta(shifted);
-}
-
-void Photo::setFacets(const QHash<Facet, QList<FacetValue>> &facets)
+// The key of each facet's one label, kNone without a value, kSeveral with several.
+std::array<quint32, Facets::kCount> labelKeys(const QHash<Facet, QList<FacetValue>> &facets)
 {
-    m_facets = facets;
-    m_facetKeys.fill(FacetLabelKey::kNone);
-    for (auto it = m_facets.cbegin(); it != m_facets.cend(); ++it) {
-        quint32 &key = m_facetKeys[size_t(it.key())];
+    std::array<quint32, Facets::kCount> keys;
+    keys.fill(FacetLabelKey::kNone);
+    for (auto it = facets.cbegin(); it != facets.cend(); ++it) {
+        quint32 &key = keys[size_t(it.key())];
         if (it.value().size() == 1)
             key = FacetLabelKey::of(it.value().first().label);
         else if (it.value().size() > 1)
             key = FacetLabelKey::kSeveral;
     }
+    return keys;
+}
+
+} // namespace
+
+Photo::PreparedMeta Photo::prepareMeta(const PhotoMeta &meta, double offset,
+    const QStringList &files, const std::optional<QDateTime> &created,
+    const std::optional<QDateTime> &modified)
+{
+    PreparedMeta prepared;
+    prepared.read = meta;
+    // An offset that no clock can be off by (not finite, or decades) moves nothing.
+    const bool usable = std::isfinite(offset) && std::fabs(offset) < 1e9;
+    prepared.shifted = meta;
+    if (usable && offset != 0 && prepared.shifted.date)
+        prepared.shifted.date = prepared.shifted.date->addMSecs(std::llround(offset * 1000.0));
+    prepared.timeOffset = meta.date && usable ? offset : 0;
+    prepared.facets = facetValues(prepared.shifted, files, created, modified);
+    prepared.facetKeys = labelKeys(prepared.facets);
+    return prepared;
+}
+
+void Photo::applyMeta(const PhotoMeta &meta, double offset)
+{
+    applyPreparedMeta(prepareMeta(meta, offset, files(), fileCreated(), fileModified()));
+}
+
+void Photo::applyPreparedMeta(const PreparedMeta &prepared)
+{
+    setRawMeta(prepared.read);
+    setSearchCache(std::nullopt);
+    setTimeOffset(prepared.timeOffset);
+    m_facets = prepared.facets;
+    m_facetKeys = prepared.facetKeys;
+    Q_EMIT facetsChanged();
+    setMeta(prepared.shifted);
+}
+
+void Photo::setFacets(const QHash<Facet, QList<FacetValue>> &facets)
+{
+    m_facets = facets;
+    m_facetKeys = labelKeys(facets);
     Q_EMIT facetsChanged();
 }

@@ -286,7 +286,7 @@ QStringList groupFoundFiles(const QStringList &files)
         const QString folder = slash > 0 ? file.left(slash) : QStringLiteral("/");
         const QString name = file.mid(slash + 1);
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString base = (dot > 0 ? name.left(dot) : name).toLower();
+        const QString base = FileNames::toLower(dot > 0 ? name.left(dot) : name);
         auto found = basesByFolder.find(folder);
         if (found == basesByFolder.end()) {
             folders.append(folder);
@@ -315,7 +315,7 @@ QStringList groupFoundFiles(const QStringList &files)
                 continue;
             const QString name = FileNames::decode(entry.name);
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            if (dot <= 0 || !bases.contains(name.left(dot).toLower()))
+            if (dot <= 0 || !bases.contains(FileNames::toLower(name.left(dot))))
                 continue;
             const QString extension = FileKinds::lowerExtension(name);
             if (extension == FileKinds::sidecarExtension()

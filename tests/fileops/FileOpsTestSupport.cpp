@@ -5,6 +5,7 @@
 #include "model/OpProgress.h"
 #include "marks/MarksStore.h"
 #include "model/AppState.h"
+#include "platform/files/FileNames.h"
 #include "platform/xattr/ExtendedAttributes.h"
 
 #include <QDir>
@@ -13,7 +14,43 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace FileOpsTest {
+
+bool writeAtBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+QList<QByteArray> byteNamesIn(const QString &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(FileNames::encode(folder).constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                names.append(QByteArray(entry->d_name));
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RemovedAtEnd::~RemovedAtEnd()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(FileNames::encode(folder).toStdString(), ignored);
+}
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {

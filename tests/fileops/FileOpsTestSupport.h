@@ -66,6 +66,18 @@ bool openFolder(AppState &state, const QString &folder, bool tree = false);
 // Waits for the state's running operation to end and its completion to run.
 bool waitForOperation(AppState &state);
 
+// Names as the disk stores them, which may not be UTF-8 and which QFile and QDir cannot reach.
+// Writes `bytes` to the file at the raw byte path.
+bool writeAtBytes(const QByteArray &path, const QByteArray &bytes);
+// The names in a folder as bytes, sorted, hidden ones left out.
+QList<QByteArray> byteNamesIn(const QString &folder);
+// Removes a folder and everything in it, whatever the names, when it goes.
+struct RemovedAtEnd
+{
+    QString folder;
+    ~RemovedAtEnd();
+};
+
 // A fixture's bytes, for files that must hold a real image.
 QByteArray fixtureBytes(const QString &relative);
 

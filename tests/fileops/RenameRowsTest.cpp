@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include "fileops/RenameRows.h"
+#include "platform/files/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,56 @@ TEST(RenameRows, RepeatedNamesIgnoreCaseAndExtensionsWithinOneFolder)
         RenameRowOptions options;
         options.pattern = cameraPattern();
         EXPECT_EQ(problems(build(targets, options)), c.expected);
+    }
+}
+
+TEST(RenameRows, NamesThatAreNotUtf8KeepTheirBytesThroughCaseAndChecks)
+{
+    struct Case
+    {
+        const char *what;
+        QList<QByteArray> newNames; // the new names of the targets f0.jpg, f1.jpg...
+        NameCase nameCase;
+        QByteArray unrelated; // a file of the folder that no target owns
+        QList<QByteArray> expectedNames;
+        QStringList expectedProblems;
+    };
+    const QString repeated = QStringLiteral("repetido");
+    const QString exists = QStringLiteral("ya existe en la carpeta");
+    const QList<Case> cases {
+        { "lower case", { "CAF\xe9" }, NameCase::lower, {}, { "caf\xe9" }, { "-" } },
+        { "upper case", { "caf\xe9" }, NameCase::upper, {}, { "CAF\xe9" }, { "-" } },
+        { "names apart only by a byte", { "CAF\xe9", "CAF\xe8" }, NameCase::keep, {},
+            { "CAF\xe9", "CAF\xe8" }, { "-", "-" } },
+        { "one name in two cases", { "CAF\xe9", "caf\xe9" }, NameCase::keep, {},
+            { "CAF\xe9", "caf\xe9" }, { repeated, repeated } },
+        { "a file of the folder in another case", { "caf\xe9" }, NameCase::keep,
+            "CAF\xe9.JPG", { "caf\xe9" }, { exists } },
+        { "a file of the folder apart only by a byte", { "CAF\xe9" }, NameCase::keep,
+            "CAF\xe8.jpg", { "CAF\xe9" }, { "-" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const FileOpsTest::RemovedAtEnd removed { dir.mkdir(QStringLiteral("a")) };
+        if (!c.unrelated.isEmpty()) {
+            ASSERT_TRUE(FileOpsTest::writeAtBytes(
+                FileNames::encode(removed.folder) + '/' + c.unrelated, "x"));
+        }
+        QList<RenameTarget> targets;
+        for (qsizetype i = 0; i < c.newNames.size(); ++i) {
+            targets.append(target(dir, QStringLiteral("a"),
+                { QStringLiteral("f%1.jpg").arg(i) }, FileNames::decode(c.newNames.at(i))));
+        }
+        RenameRowOptions options;
+        options.pattern = cameraPattern();
+        options.nameCase = c.nameCase;
+        const QList<RenameRow> rows = build(targets, options);
+        QList<QByteArray> names;
+        for (const RenameRow &row : rows)
+            names.append(FileNames::encode(row.newName));
+        EXPECT_EQ(names, c.expectedNames);
+        EXPECT_EQ(problems(rows), c.expectedProblems);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "model/ViewMode.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
@@ -271,6 +272,47 @@ TEST_F(Transfer, TwoPhotosOfOneNameFromTwoFoldersNeverMeet)
             if (name.startsWith(QLatin1String("IMG_1")))
                 EXPECT_TRUE(bytes == first || bytes == second) << name.toStdString();
         }
+    }
+}
+
+TEST_F(Transfer, NamesThatAreNotUtf8MeetOnlyTheirOwnNameAtTheDestination)
+{
+    struct Case
+    {
+        const char *what;
+        QList<QByteArray> sources;
+        QByteArray theirs;
+        QList<QByteArray> names;
+        QString toast;
+    };
+    const QList<Case> cases {
+        { "the name in another case", { "caf\xe9.jpg", "caf\xe8.jpg" }, "CAF\xe9.JPG",
+            { "CAF\xe9.JPG", "caf\xe8.jpg" }, QStringLiteral("1 imagen copiada a «dst»") },
+        { "names apart only by a byte", { "CAF\xe9.JPG", "CAF\xe8.JPG" }, "CAF\xe7.JPG",
+            { "CAF\xe7.JPG", "CAF\xe8.JPG", "CAF\xe9.JPG" },
+            QStringLiteral("2 imágenes copiadas a «dst»") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            // QDir cannot remove these names: the folders go before each case and at its end.
+            const RemovedAtEnd source { m_src };
+            const RemovedAtEnd destination { m_dst };
+        }
+        reset();
+        const RemovedAtEnd source { m_src };
+        const RemovedAtEnd destination { m_dst };
+        for (const QByteArray &name : c.sources)
+            ASSERT_TRUE(writeAtBytes(FileNames::encode(m_src) + '/' + name, "ours"));
+        ASSERT_TRUE(writeAtBytes(FileNames::encode(m_dst) + '/' + c.theirs, "theirs"));
+        m_prefs->setValue(QStringLiteral("conflictPolicy"), QStringLiteral("skip"));
+        ScriptedAnswers answers;
+        ASSERT_TRUE(openFolder(*m_state, m_src));
+        ASSERT_EQ(m_state->visible().size(), c.sources.size());
+        transfer(FileOpKind::copy, m_state->visible());
+        EXPECT_EQ(byteNamesIn(m_dst), c.names);
+        EXPECT_TRUE(answers.summaries.isEmpty());
+        EXPECT_EQ(toast(), c.toast);
     }
 }
 

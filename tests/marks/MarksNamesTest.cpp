@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -355,5 +357,40 @@ TEST(MarksNames, TextThatNamesNoFileIsRefusedAndReported)
         EXPECT_TRUE(!file || file->marks.isEmpty());
         // The other photo's own marks are still read as its own.
         EXPECT_FALSE(MarksStore::readXattr(text, MarksStore::attributeName()));
+    }
+}
+
+// The probe's folder commands open a folder whose name is not UTF-8, given its bytes.
+TEST(MarksNames, TheProbeLoadsAndMarksAFolderNamedInBytes)
+{
+    TempDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/Sesi\xf3n";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    // QTemporaryDir cannot remove it.
+    struct RemovedAtEnd
+    {
+        QByteArray folder;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.toStdString(), ignored);
+        }
+    } removed { folder };
+    ASSERT_TRUE(jpegAt(dir, QByteArray(folder + "/caf\xe9.jpg")));
+    struct Case
+    {
+        const char *what;
+        QList<QByteArray> arguments;
+        QByteArray expected;
+    };
+    const QList<Case> cases = {
+        { "load", { "load", folder }, R"("visible":["caf\udce9.jpg"])" },
+        { "keys", { "keys", folder, "3" }, R"("caf\udce9.jpg":{"c":3})" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolResult run = runProbeWithBytes(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.expected)) << run.out.toStdString();
     }
 }

@@ -201,6 +201,10 @@ TEST(ReadJPEGXMP, FindsTheFirstStandardPacketBeforeTheScan)
     QByteArray manySegments;
     for (int i = 0; i < 70; ++i)
         manySegments.append(segment(0xEB, "x"));
+    // Segments that fill whole blocks of the reading, before the packet and within it.
+    const QByteArray wide = segment(0xE2, QByteArray(20000, 'p'));
+    const QByteArray widest = segment(0xE2, QByteArray(60000, 'p'));
+    const QByteArray longPacket = packet("photoshop:City=\"Lugo\"", {}, 40000);
     QByteArray afterScan = jpeg({});
     afterScan.insert(afterScan.indexOf(QByteArray("\xFF\xDA", 2)) + 20, xmpSegment(xmp));
     const Case cases[] = {
@@ -212,6 +216,10 @@ TEST(ReadJPEGXMP, FindsTheFirstStandardPacketBeforeTheScan)
         {"70 segments first", jpeg({manySegments, xmpSegment(xmp)}), std::nullopt},
         {"truncated", jpeg({xmpSegment(xmp)}).left(200), std::nullopt},
         {"no xmp", jpeg({jfifSegment(), exifSegment()}), std::nullopt},
+        {"after 20 KB", jpeg({wide, xmpSegment(xmp)}), xmp},
+        {"after 180 KB", jpeg({widest, widest, widest, xmpSegment(xmp)}), xmp},
+        {"long packet after 80 KB", jpeg({wide, widest, xmpSegment(longPacket)}), longPacket},
+        {"long packet cut short", jpeg({wide, xmpSegment(longPacket)}).left(30000), std::nullopt},
     };
     TempDir dir;
     for (const Case &test : cases) {

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -125,6 +126,46 @@ TEST(FileNames, TextNoNameDecodesToIsWrittenAsQtWritesIt)
     // Text with characters beyond the basic plane is plain UTF-8.
     const QString photo = QStringLiteral("/fotos/📷 año.jpg");
     EXPECT_EQ(FileNames::encode(photo), photo.toUtf8());
+}
+
+TEST(FileNames, CaseMappingsKeepTheBytesOfNamesThatAreNotUtf8)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray name;
+        QByteArray lower;
+        QByteArray upper;
+        QByteArray folded;
+    };
+    const QList<Case> cases = {
+        {"ASCII", "IMG_1.Jpg", "img_1.jpg", "IMG_1.JPG", "img_1.jpg"},
+        {"a byte after a capital", "CAF\xe9.JPG", "caf\xe9.jpg", "CAF\xe9.JPG", "caf\xe9.jpg"},
+        {"a byte in a lower-case name", "caf\xe9.jpg", "caf\xe9.jpg", "CAF\xe9.JPG",
+         "caf\xe9.jpg"},
+        {"bytes between two-byte letters", "\xc3\x89T\xc3\x89\xff\xc3\x91",
+         "\xc3\xa9t\xc3\xa9\xff\xc3\xb1", "\xc3\x89T\xc3\x89\xff\xc3\x91",
+         "\xc3\xa9t\xc3\xa9\xff\xc3\xb1"},
+        // Folding and lowering differ on the final sigma.
+        {"Greek around a byte", "\xce\xa3\xe9\xcf\x82", "\xcf\x83\xe9\xcf\x82",
+         "\xce\xa3\xe9\xce\xa3", "\xcf\x83\xe9\xcf\x83"},
+        {"a character beyond the basic plane", "\xf0\x9f\x93\xb7" "A\xe9",
+         "\xf0\x9f\x93\xb7" "a\xe9", "\xf0\x9f\x93\xb7" "A\xe9",
+         "\xf0\x9f\x93\xb7" "a\xe9"},
+        {"bytes only", "\xff\xfe", "\xff\xfe", "\xff\xfe", "\xff\xfe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = FileNames::decode(c.name);
+        EXPECT_EQ(FileNames::encode(FileNames::toLower(name)).toHex(), c.lower.toHex());
+        EXPECT_EQ(FileNames::encode(FileNames::toUpper(name)).toHex(), c.upper.toHex());
+        EXPECT_EQ(FileNames::encode(FileNames::toCaseFolded(name)).toHex(), c.folded.toHex());
+    }
+    // Valid names map as Qt maps them.
+    const QString valid = QStringLiteral("Stra\u00dfe \u03a3\u03c2 \U0001F4F7 \u00c9t\u00e9");
+    EXPECT_EQ(FileNames::toLower(valid), valid.toLower());
+    EXPECT_EQ(FileNames::toUpper(valid), valid.toUpper());
+    EXPECT_EQ(FileNames::toCaseFolded(valid), valid.toCaseFolded());
 }
 
 // A folder of files whose names Qt would read alike: two names that differ only in a byte that
@@ -281,4 +322,56 @@ TEST(FolderNames, ASidecarNamedInBytesThatAreNotUtf8IsRewrittenInPlace)
                                      QStringLiteral("-XMP-dc:Title"), check});
     ASSERT_EQ(read.exitCode, 0);
     EXPECT_EQ(read.out.trimmed().split('\n'), (QList<QByteArray>{"4", "Boda"}));
+}
+
+// A folder or a photo handed to Kavlo (the command line, another start) by a name that is not
+// UTF-8 opens that folder, with that photo current.
+TEST(FolderNames, AFolderOrAPhotoHandedOverByItsBytesIsOpened)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/Sesi\xf3n";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    // QTemporaryDir cannot remove what lies in it.
+    struct RemovedAtEnd
+    {
+        QByteArray folder;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.toStdString(), ignored);
+        }
+    } removed{folder};
+    const QList<QByteArray> photos = {folder + "/caf\xe9.jpg", folder + "/caf\xe8.jpg"};
+    for (const QByteArray &photo : photos) {
+        const QString made = dir.filePath(QStringLiteral("made.jpg"));
+        ASSERT_TRUE(FixtureMaker::writeJpeg(made, {}));
+        ASSERT_TRUE(moveToBytes(made, photo));
+    }
+
+    struct Case
+    {
+        const char *what;
+        QByteArray handed;
+        QByteArray current; // none: whichever photo the folder opens on
+    };
+    const QList<Case> cases = {
+        {"the folder", folder, {}},
+        {"a photo", photos.at(0), photos.at(0)},
+        {"the other photo", photos.at(1), photos.at(1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AppState state(preferences);
+        QSignalSpy loaded(&state, &AppState::folderLoaded);
+        state.openURLs({FileNames::decode(c.handed)});
+        ASSERT_TRUE(loaded.wait(30000));
+        ASSERT_TRUE(state.folder());
+        EXPECT_EQ(FileNames::encode(*state.folder()).toHex(), folder.toHex());
+        EXPECT_EQ(state.photos().size(), photos.size());
+        ASSERT_TRUE(state.current());
+        if (!c.current.isEmpty()) {
+            EXPECT_EQ(FileNames::encode(state.current()->url()).toHex(), c.current.toHex());
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #include "model/AppState.h"
 
 #include "marks/CameraID.h"
+#include "model/FacetLabelKey.h"
+#include "model/FacetValues.h"
 #include "model/LoadToken.h"
 #include "model/Photo.h"
 #include "model/PhotoFilter.h"
@@ -143,6 +145,62 @@ TEST(MetadataPass, CameraClockOffsetsMoveTheCaptureDate)
     EXPECT_EQ(tagged.timeOffset(), 3600);
     // No camera key: no offset.
     EXPECT_EQ(f.photos.at(1)->timeOffset(), 0);
+}
+
+TEST(MetadataPass, OffsetsSetWhileAChunkIsReadStillMoveTheDateAndItsFacets)
+{
+    Folder f;
+    f.write(2, 1);
+    bool finished = false;
+    f.state.loadMetadata(f.photos, false, [&finished] { finished = true; });
+    // The readers took the offsets of the moment (none); these arrive before the chunk is
+    // applied.
+    f.state.setCameraOffsets({ { QStringLiteral("Acme|Cam"), 3600 } });
+    ASSERT_TRUE(waitUntil([&finished] { return finished; }));
+
+    const Photo &tagged = *f.photos.at(0);
+    const QDateTime written = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::LocalTime).toUTC();
+    ASSERT_TRUE(tagged.meta());
+    EXPECT_EQ(tagged.meta()->date, written.addSecs(3600));
+    EXPECT_EQ(tagged.timeOffset(), 3600);
+    for (const Photo *photo : { f.photos.at(0).get(), f.photos.at(1).get() }) {
+        const auto facets = facetValues(
+            *photo->meta(), photo->files(), photo->fileCreated(), photo->fileModified());
+        EXPECT_EQ(photo->facets(), facets);
+        for (const Facet facet : Facets::allCases()) {
+            const QList<FacetValue> values = facets.value(facet);
+            quint32 key = FacetLabelKey::kNone;
+            if (values.size() == 1)
+                key = FacetLabelKey::of(values.first().label);
+            else if (values.size() > 1)
+                key = FacetLabelKey::kSeveral;
+            EXPECT_EQ(photo->facetKey(facet), key) << int(facet);
+        }
+    }
+}
+
+TEST(MetadataPass, APreparedSummaryStoresWhatApplyingItStores)
+{
+    Folder f;
+    f.write(1, 1);
+    const PhotoMeta read = PhotoMeta::read(f.photos.at(0)->url());
+    ASSERT_TRUE(read.date);
+    const auto twin = makePhoto({ f.photos.at(0)->url() });
+    f.photos.at(0)->applyMeta(read, 90);
+    QSignalSpy metaChanged(twin.get(), &Photo::metaChanged);
+    QSignalSpy facetsChanged(twin.get(), &Photo::facetsChanged);
+    twin->applyPreparedMeta(
+        Photo::prepareMeta(read, 90, twin->files(), twin->fileCreated(), twin->fileModified()));
+    const Photo &applied = *f.photos.at(0);
+    EXPECT_EQ(metaChanged.count(), 1);
+    EXPECT_EQ(facetsChanged.count(), 1);
+    EXPECT_EQ(twin->meta()->toJson(), applied.meta()->toJson());
+    EXPECT_EQ(twin->rawMeta()->toJson(), applied.rawMeta()->toJson());
+    EXPECT_EQ(twin->meta()->date, read.date->addSecs(90));
+    EXPECT_EQ(twin->timeOffset(), applied.timeOffset());
+    EXPECT_EQ(twin->facets(), applied.facets());
+    for (const Facet facet : Facets::allCases())
+        EXPECT_EQ(twin->facetKey(facet), applied.facetKey(facet)) << int(facet);
 }
 
 TEST(MetadataPass, APassOvertakenByAnotherFolderStops)

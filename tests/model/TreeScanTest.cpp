@@ -7,6 +7,7 @@
 #include "model/SearchWords.h"
 
 #include "model/TreeScan.h"
+#include "platform/files/FileNames.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
@@ -16,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -333,6 +338,51 @@ TEST(GroupFoundFiles, AddsCompanionsOfTheSameBaseNameWithoutDuplicates)
     EXPECT_EQ(inFolder, (QStringList{"IMG_1.CR3", "IMG_1.JPG", "img_1.xmp"}));
     EXPECT_TRUE(result.contains(elsewhere));
     EXPECT_EQ(result.size(), 4);
+}
+
+TEST(GroupFoundFiles, CompanionsOfNamesThatAreNotUtf8GoByTheirBytes)
+{
+    TempDir dir;
+    const QList<QByteArray> names = {"caf\xe9.jpg", "CAF\xe9.CR2", "Caf\xe9.xmp", "caf\xe8.CR2",
+                                     "CAF\xe8.JPG"};
+    // QFile cannot reach these names, nor can the folder's own removal.
+    const QByteArray folder = FileNames::encode(dir.mkdir(QStringLiteral("bytes")));
+    struct RemovedAtEnd
+    {
+        QByteArray folder;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.toStdString(), ignored);
+        }
+    } removed{folder};
+    for (const QByteArray &name : names) {
+        const QByteArray path = folder + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0) << name.toHex().constData();
+        ::close(fd);
+    }
+    struct Case
+    {
+        const char *what;
+        QByteArray found;
+        QList<QByteArray> group;
+    };
+    const QList<Case> cases = {
+        {"a lower-case name", "caf\xe9.jpg", {"CAF\xe9.CR2", "Caf\xe9.xmp", "caf\xe9.jpg"}},
+        {"an upper-case name", "CAF\xe8.JPG", {"CAF\xe8.JPG", "caf\xe8.CR2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QByteArray> group;
+        const QString found = FileNames::decode(QByteArray(folder + '/' + c.found));
+        for (const QString &path : groupFoundFiles({found})) {
+            const QByteArray bytes = FileNames::encode(path);
+            group.append(bytes.mid(bytes.lastIndexOf('/') + 1));
+        }
+        std::sort(group.begin(), group.end());
+        EXPECT_EQ(group, c.group);
+    }
 }
 
 TEST(SearchWalk, ManySiblingFoldersAreWalkedInListingOrder)

@@ -67,7 +67,7 @@ int cameraCommand(const QStringList &arguments)
         || (hasFlag(arguments, QStringLiteral("--for")) && (!forOk || seconds < 0)))
         return fail(QStringLiteral("usage: camera DIR [--wifi] [--port P] [--for SECONDS]"), 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)

@@ -39,7 +39,7 @@ std::optional<QString> openFolder(
     if (positional.size() != 1)
         return QStringLiteral("one folder expected");
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return QStringLiteral("not a folder: %1").arg(folder);
     if (!openAndWait(state, folder, hasFlag(arguments, QStringLiteral("--subfolders"))))
         return QStringLiteral("the load did not finish");

@@ -54,7 +54,7 @@ int clientCommand(const QStringList &arguments)
     if (positional.size() != 1 || !hasFlag(arguments, QStringLiteral("--message")))
         return fail(usage, 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     std::optional<int> color;
     if (hasFlag(arguments, QStringLiteral("--color"))) {

@@ -90,7 +90,7 @@ int setcropCommand(const QStringList &arguments)
     if (!validStorage(storage))
         return fail(QStringLiteral("unknown storage: %1").arg(storage), 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     StorageForRun storageForRun(storage);
 

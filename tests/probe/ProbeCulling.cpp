@@ -68,7 +68,7 @@ int loadCommand(const QStringList &arguments)
     if (!validStorage(storage))
         return fail(QStringLiteral("unknown storage: %1").arg(storage), 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     StorageForRun storageForRun(storage);
 
@@ -100,7 +100,7 @@ int keysCommand(const QStringList &arguments)
     if (!validStorage(storage))
         return fail(QStringLiteral("unknown storage: %1").arg(storage), 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     std::vector<std::unique_ptr<QKeyEvent>> events;
     for (qsizetype i = 1; i < positional.size(); ++i) {

@@ -182,7 +182,7 @@ int transferCommand(const QStringList &arguments)
         = positional.at(0) == QLatin1String("copy") ? FileOpKind::copy : FileOpKind::move;
     const QString folder = absolutePath(positional.at(1));
     const QString destination = absolutePath(positional.at(2));
-    if (!QFileInfo(folder).isDir() || !QFileInfo(destination).isDir())
+    if (!isFolder(folder) || !QFileInfo(destination).isDir())
         return fail(QStringLiteral("not a folder"), 2);
     const QStringList answers { QStringLiteral("keepBoth"), QStringLiteral("skip"),
         QStringLiteral("overwrite"), QStringLiteral("cancel") };
@@ -213,7 +213,7 @@ int trashCommand(const QStringList &arguments)
     if (positional.size() != 1)
         return fail(QStringLiteral("usage: trash DIR [--photos FILE,...] [--only RAW|JPG|EXT]"), 2);
     const QString folder = absolutePath(positional.at(0));
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     CommandRecord record;
     const ScriptedAnswers scripted(record, 0);
@@ -254,7 +254,7 @@ int renameCommand(const QStringList &arguments)
                                    "[--ext-case keep|lower|upper]"),
             2);
     const QString folder = absolutePath(positional.at(0));
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
     CoreState &state = *held;

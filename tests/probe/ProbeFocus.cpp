@@ -162,7 +162,7 @@ int focusCommand(const QStringList &arguments)
     if (positional.size() != 1)
         return fail(usage, 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     QStringList commands;
     for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {

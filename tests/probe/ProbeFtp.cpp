@@ -61,7 +61,7 @@ int ftpdCommand(const QStringList &arguments)
     const QString password = optionValue(arguments, QStringLiteral("--password"));
     if (!ok || port < 1 || port > 65535 || user.isEmpty() || password.isEmpty())
         return fail(QStringLiteral("usage: ftpd --folder DIR --port P --user U --password PW"), 2);
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)

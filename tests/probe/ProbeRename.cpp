@@ -43,7 +43,7 @@ int renameRowsCommand(const QStringList &arguments)
     if (positional.size() != 1)
         return fail(QStringLiteral("usage: renamerows DIR [--photos FILE,...] [--name TEXT]"), 2);
     const QString folder = absolutePath(positional.at(0));
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
     CoreState &state = *held;

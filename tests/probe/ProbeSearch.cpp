@@ -105,7 +105,7 @@ int searchCommand(const QStringList &arguments)
     if (positional.size() != 1 || byText == byQuery)
         return fail(QStringLiteral("usage: search DIR (--text T | --query Q.json [--scope S])"), 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
     CoreState &state = *held;
@@ -165,7 +165,7 @@ int quickSearchCommand(const QStringList &arguments)
     if (arguments.size() != 2)
         return fail(QStringLiteral("usage: quicksearch DIR TEXT"), 2);
     const QString folder = absolutePath(arguments.at(0));
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     const std::unique_ptr<CoreState> held = CoreState::make(Preferences::shared());
     CoreState &state = *held;

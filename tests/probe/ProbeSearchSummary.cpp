@@ -85,7 +85,7 @@ int searchSummaryCommand(const QStringList &arguments)
     if (positional.isEmpty())
         return fail(usage, 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     const std::optional<SearchScope> scope = SearchScopes::fromRaw(
         optionValue(arguments, QStringLiteral("--scope"), QStringLiteral("folder")));

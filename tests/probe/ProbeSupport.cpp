@@ -1,12 +1,15 @@
 #include "ProbeSupport.h"
 
 #include "model/AppState.h"
+#include "platform/files/FileNames.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,6 +20,12 @@ const QString kStorageKey = QStringLiteral("marksStorage");
 QString absolutePath(const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat status {};
+    return ::stat(FileNames::encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 QJsonObject marksJson(const Marks &marks)

@@ -14,6 +14,9 @@ class CoreState;
 // photo as JSON, and the storage mode chosen for one run.
 
 QString absolutePath(const QString &path);
+// Whether the path names a folder (links followed), found by the name's bytes: a folder whose
+// name is not UTF-8 is one too, where QFileInfo cannot reach it.
+bool isFolder(const QString &path);
 
 // The present fields of a marks record: {"c","r","t","o","k":{x,y,w,h,angle}}.
 QJsonObject marksJson(const Marks &marks);

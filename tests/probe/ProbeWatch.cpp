@@ -114,7 +114,7 @@ int followCommand(const QStringList &arguments)
         return fail(
             QStringLiteral("usage: follow DIR [--seconds N] [--storage folderFile|xmp]"), 2);
     const QString folder = absolutePath(positional.first());
-    if (!QFileInfo(folder).isDir())
+    if (!isFolder(folder))
         return fail(QStringLiteral("not a folder: %1").arg(folder), 2);
     StorageForRun storageForRun(storage);
 

@@ -143,14 +143,18 @@ bool FileNames::isExact(const QString &path)
     return true;
 }
 
-QString FileNames::toLower(QStringView name)
+namespace {
+
+// `name` with `map` (one of QString's case mappings) applied to each run of text between the
+// lone surrogates, which stay as they are.
+template<typename Map> QString mapCase(QStringView name, Map map)
 {
-    QString lowered;
-    lowered.reserve(name.size());
+    QString mapped;
+    mapped.reserve(name.size());
     qsizetype runStart = 0;
     const auto flushRun = [&](qsizetype end) {
         if (end > runStart)
-            lowered.append(name.sliced(runStart, end - runStart).toString().toLower());
+            mapped.append(map(name.sliced(runStart, end - runStart).toString()));
     };
     for (qsizetype at = 0; at < name.size(); ++at) {
         const char16_t unit = name.at(at).unicode();
@@ -161,15 +165,32 @@ QString FileNames::toLower(QStringView name)
         }
         if (!QChar::isSurrogate(unit))
             continue;
-        // A lone surrogate: the text on each side is lower-cased on its own.
+        // A lone surrogate: the text on each side is mapped on its own.
         flushRun(at);
-        lowered.append(QChar(unit));
+        mapped.append(QChar(unit));
         runStart = at + 1;
     }
     if (runStart == 0)
-        return name.toString().toLower();
+        return map(name.toString());
     flushRun(name.size());
-    return lowered;
+    return mapped;
+}
+
+} // namespace
+
+QString FileNames::toLower(QStringView name)
+{
+    return mapCase(name, [](const QString &text) { return text.toLower(); });
+}
+
+QString FileNames::toUpper(QStringView name)
+{
+    return mapCase(name, [](const QString &text) { return text.toUpper(); });
+}
+
+QString FileNames::toCaseFolded(QStringView name)
+{
+    return mapCase(name, [](const QString &text) { return text.toCaseFolded(); });
 }
 
 bool FileNames::openForReading(QFile &file, const QString &path)

@@ -31,6 +31,9 @@ public:
     // (and any other lone surrogate) kept as they are; Qt's own turns them into U+FFFD once it
     // has changed a letter before them, so that two names would give one key.
     static QString toLower(QStringView name);
+    // The same for QString::toUpper() and QString::toCaseFolded().
+    static QString toUpper(QStringView name);
+    static QString toCaseFolded(QStringView name);
 
     // Opens `path` for reading into `file` (which has no name of its own), by its bytes. False,
     // with errno set, when it cannot be opened or is a directory.

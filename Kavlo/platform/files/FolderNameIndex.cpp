@@ -76,7 +76,7 @@ std::optional<QString> FolderNameIndex::find(const QString &path)
                     if (isDotOrDotDot(entry->d_name))
                         continue;
                     const QString name = FileNames::decode(entry->d_name);
-                    made->byFolded[name.toCaseFolded()].append(name);
+                    made->byFolded[FileNames::toCaseFolded(name)].append(name);
                 }
                 ::closedir(dir);
             } else {
@@ -92,7 +92,7 @@ std::optional<QString> FolderNameIndex::find(const QString &path)
             return path;
         return std::nullopt;
     }
-    const auto names = listing->byFolded.constFind(parts->name.toCaseFolded());
+    const auto names = listing->byFolded.constFind(FileNames::toCaseFolded(parts->name));
     if (names == listing->byFolded.cend())
         return std::nullopt;
     if (names->contains(parts->name))

@@ -106,3 +106,35 @@ TEST(FolderNameIndex, NamesThatAreNotUtf8StayApart)
     ::unlink(QByteArray(folder + "/caf\xe9.XMP").constData());
     ::unlink(QByteArray(folder + "/caf\xe8.xmp").constData());
 }
+
+TEST(FolderNameIndex, NamesApartOnlyByABytePastACapitalStayApart)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray entry; // the folder's one entry
+        QByteArray sought;
+        std::optional<QByteArray> found;
+    };
+    const QList<Case> cases = {
+        {"another byte", "CAF\xe9.XMP", "CAF\xe8.xmp", std::nullopt},
+        {"another byte, the same letters", "CAF\xe9.XMP", "CAF\xe8.XMP", std::nullopt},
+        {"the byte in other letters", "CAF\xe9.XMP", "caf\xe9.xmp", QByteArray("CAF\xe9.XMP")},
+        {"the byte in other letters, the other way", "caf\xe9.xmp", "Caf\xe9.XMP",
+         QByteArray("caf\xe9.xmp")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QByteArray folder = FileNames::encode(dir.path());
+        ASSERT_TRUE(touchBytes(folder + '/' + c.entry));
+        const QString sought = FileNames::decode(QByteArray(folder + '/' + c.sought));
+        const std::optional<QString> expected = c.found
+            ? std::optional<QString>(FileNames::decode(QByteArray(folder + '/' + *c.found)))
+            : std::nullopt;
+        FolderNameIndex names;
+        EXPECT_EQ(names.find(sought), expected);
+        EXPECT_EQ(FolderNameIndex::findOnce(sought), expected);
+        ::unlink(QByteArray(folder + '/' + c.entry).constData());
+    }
+}
