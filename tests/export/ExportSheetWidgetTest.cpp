@@ -346,6 +346,22 @@ TEST_F(ExportSheetWidget, RowsAndChoicesStartAtTheLeadingEdge)
     EXPECT_EQ(alone, 3);
 }
 
+// The footer's controls are large and alike: "Cancelar" as high as the export button.
+TEST_F(ExportSheetWidget, FooterButtonsAreLargeAndAlike)
+{
+    open();
+    QPushButton *cancel = nullptr;
+    const QWidget *footer = m_sheet->exportButton()->parentWidget();
+    for (QPushButton *button : footer->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Cancelar"))
+            cancel = button;
+    }
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->font().pointSizeF(), 13.5);
+    EXPECT_GE(m_sheet->exportButton()->height(), 32);
+    EXPECT_EQ(cancel->height(), m_sheet->exportButton()->height());
+}
+
 TEST_F(ExportSheetWidget, NumberFieldsSliderAndSizeRows)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

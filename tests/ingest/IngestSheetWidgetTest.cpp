@@ -208,6 +208,25 @@ TEST_F(IngestSheetWidget, RowsOfACardLineUpTheirControls)
     }
 }
 
+// The bottom bar's texts, its buttons' titles included, are 13.5 points; its buttons are large.
+TEST_F(IngestSheetWidget, TheBottomBarSpeaksAtThirteenAndAHalfPoints)
+{
+    QPushButton *import = m_sheet->importButton();
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : import->parentWidget()->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Cancelar"))
+            cancel = button;
+    }
+    ASSERT_TRUE(cancel);
+    for (const QWidget *widget : { static_cast<QWidget *>(import), static_cast<QWidget *>(cancel),
+             static_cast<QWidget *>(m_sheet->findChild<QLabel *>(QStringLiteral("barText"))) }) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_EQ(widget->font().pointSizeF(), 13.5);
+    }
+    EXPECT_GE(import->height(), 32);
+    EXPECT_EQ(cancel->height(), import->height());
+}
+
 TEST_F(IngestSheetWidget, ClosingIsRefusedWhileCopying)
 {
     m_sheet->importButton()->click();

@@ -584,6 +584,10 @@ QWidget *IngestSheet::makeOptionsPane()
 QWidget *IngestSheet::makeBottomBar()
 {
     auto *bar = new QWidget(this);
+    // Every text of the bar, the buttons' too, at 13.5 points: the bar's controls are large.
+    QFont font = bar->font();
+    font.setPointSizeF(13.5);
+    bar->setFont(font);
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
@@ -599,6 +603,8 @@ QWidget *IngestSheet::makeBottomBar()
     m_import = new QPushButton(QStringLiteral("Importar"), bar);
     m_import->setObjectName(QStringLiteral("importButton"));
     DialogButtons::takesReturn(*m_import);
+    for (QPushButton *large : { m_cancel, m_import })
+        large->setMinimumHeight(32);
     connect(
         m_import, &QPushButton::clicked, this, [this] { m_model->startImport(m_model->plan()); });
     layout->addWidget(m_import);
