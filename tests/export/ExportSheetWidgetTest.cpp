@@ -311,6 +311,57 @@ TEST_F(ExportSheetWidget, NoChoiceMovesAControl)
     EXPECT_GE(choices, 30);
 }
 
+TEST_F(ExportSheetWidget, RowsAndChoicesStartAtTheLeadingEdge)
+{
+    open();
+    // The cards are wider than any of their rows: a row that shares the spare width out would
+    // stand centred.
+    QCoreApplication::sendPostedEvents();
+    QWidget *column = m_sheet->settingsColumn();
+    int rows = 0;
+    int alone = 0;
+    for (SegmentedPicker *picker : column->findChildren<SegmentedPicker *>()) {
+        if (!shown(picker))
+            continue;
+        QWidget *holder = picker->parentWidget();
+        // A labelled row: its title, 150 wide, at the leading edge, then the control 12 further.
+        QLabel *title = nullptr;
+        for (QLabel *label : holder->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (label->minimumWidth() == 150 && label->maximumWidth() == 150)
+                title = label;
+        }
+        SCOPED_TRACE((title ? title->text() : picker->segment(0)->text()).toStdString());
+        if (title) {
+            EXPECT_EQ(title->x(), 0);
+            EXPECT_EQ(picker->x(), 150 + 12);
+            ++rows;
+        } else {
+            EXPECT_EQ(picker->mapTo(holder, QPoint()).x() - holder->contentsRect().left(), 0);
+            ++alone;
+        }
+    }
+    // "Formato", "Enfoque para pantalla", "Archivos RAW"; the watermark kind, the metadata mode
+    // and the destination kind.
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(alone, 3);
+}
+
+// The footer's controls are large and alike: "Cancelar" as high as the export button.
+TEST_F(ExportSheetWidget, FooterButtonsAreLargeAndAlike)
+{
+    open();
+    QPushButton *cancel = nullptr;
+    const QWidget *footer = m_sheet->exportButton()->parentWidget();
+    for (QPushButton *button : footer->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Cancelar"))
+            cancel = button;
+    }
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->font().pointSizeF(), 13.5);
+    EXPECT_GE(m_sheet->exportButton()->height(), 32);
+    EXPECT_EQ(cancel->height(), m_sheet->exportButton()->height());
+}
+
 TEST_F(ExportSheetWidget, NumberFieldsSliderAndSizeRows)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

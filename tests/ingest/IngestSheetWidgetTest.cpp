@@ -15,6 +15,7 @@
 #include "support/TempDir.h"
 #include "views/common/ElidedLabel.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,75 @@ TEST_F(IngestSheetWidget, AreasFollowTheRunnersPhase)
     // Once the run is over, Escape closes.
     QTest::keyClick(&m_dialog, Qt::Key_Escape);
     EXPECT_FALSE(m_dialog.isVisible());
+}
+
+// The titles of a card's rows share one column, so that the controls beside them line up, even
+// where a title is wider than the 150 points the column takes at least.
+TEST_F(IngestSheetWidget, RowsOfACardLineUpTheirControls)
+{
+    m_sheet->model().setBackupOn(true);
+    QCoreApplication::processEvents();
+    const auto title = [this](const QString &text) -> QLabel * {
+        for (QLabel *label : m_sheet->findChildren<QLabel *>()) {
+            if (label->text() == text)
+                return label;
+        }
+        return nullptr;
+    };
+    const auto left
+        = [this](const QWidget *widget) { return widget->mapTo(m_sheet, QPoint()).x(); };
+    const auto chooserOf = [](const QLabel *label) {
+        return label->parentWidget()->layout()->itemAt(1)->widget();
+    };
+    QComboBox *structure = nullptr;
+    for (QComboBox *box : m_sheet->findChildren<QComboBox *>()) {
+        if (box->itemText(0) == QStringLiteral("Directamente en el destino"))
+            structure = box;
+    }
+    ASSERT_TRUE(structure);
+    const QList<QList<std::pair<QString, QWidget *>>> cards {
+        { { QStringLiteral("Organizar en"), structure },
+            { QStringLiteral("Nombre de la sesión"),
+                m_sheet->findChild<QWidget *>(QStringLiteral("sessionField")) },
+            { QStringLiteral("Quedará en"),
+                m_sheet->findChild<QWidget *>(QStringLiteral("folderLine")) } },
+        { { QStringLiteral("Disco de trabajo"), nullptr },
+            { QStringLiteral("Copia de seguridad"), nullptr } },
+    };
+    for (const QList<std::pair<QString, QWidget *>> &rows : cards) {
+        const QLabel *first = title(rows.first().first);
+        ASSERT_TRUE(first);
+        for (const auto &[text, given] : rows) {
+            SCOPED_TRACE(text.toStdString());
+            const QLabel *label = title(text);
+            ASSERT_TRUE(label);
+            const QWidget *control = given ? given : chooserOf(label);
+            ASSERT_TRUE(control);
+            EXPECT_GE(label->width(), 150);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
+            EXPECT_EQ(label->width(), first->width());
+            EXPECT_EQ(left(control), left(label) + label->width() + 14);
+        }
+    }
+}
+
+// The bottom bar's texts, its buttons' titles included, are 13.5 points; its buttons are large.
+TEST_F(IngestSheetWidget, TheBottomBarSpeaksAtThirteenAndAHalfPoints)
+{
+    QPushButton *import = m_sheet->importButton();
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : import->parentWidget()->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("Cancelar"))
+            cancel = button;
+    }
+    ASSERT_TRUE(cancel);
+    for (const QWidget *widget : { static_cast<QWidget *>(import), static_cast<QWidget *>(cancel),
+             static_cast<QWidget *>(m_sheet->findChild<QLabel *>(QStringLiteral("barText"))) }) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_EQ(widget->font().pointSizeF(), 13.5);
+    }
+    EXPECT_GE(import->height(), 32);
+    EXPECT_EQ(cancel->height(), import->height());
 }
 
 TEST_F(IngestSheetWidget, ClosingIsRefusedWhileCopying)

@@ -101,6 +101,28 @@ TEST_F(CameraSyncSheetTest, NoCameraData)
     EXPECT_FALSE(sheet.clearAllButton()->isEnabled());
 }
 
+// The footer's buttons carry their titles at the footer's 13.5 points; its note stays at 12.
+TEST_F(CameraSyncSheetTest, TheFooterSpeaksAtThirteenAndAHalfPoints)
+{
+    show({ photo(QStringLiteral("a.jpg"), Body {}, 0) });
+    CameraSyncSheet sheet(m_state, m_dialog);
+    for (const QPushButton *button :
+        { sheet.clearAllButton(), sheet.cancelButton(), sheet.applyButton() }) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_EQ(button->font().pointSizeF(), 13.5);
+        EXPECT_GE(button->minimumSizeHint().expandedTo(button->minimumSize()).height(), 32);
+    }
+    const QWidget *footer = sheet.applyButton()->parentWidget();
+    int notes = 0;
+    for (const QLabel *label : footer->findChildren<QLabel *>()) {
+        if (label->text().startsWith(QStringLiteral("No se modifica ningún archivo"))) {
+            EXPECT_EQ(label->font().pointSizeF(), 12);
+            ++notes;
+        }
+    }
+    EXPECT_EQ(notes, 1);
+}
+
 TEST_F(CameraSyncSheetTest, RowButtonsFollowTheWorkingOffsets)
 {
     show({ photo(QStringLiteral("a1.jpg"), kCanon, 0), photo(QStringLiteral("a2.jpg"), kCanon, 10),

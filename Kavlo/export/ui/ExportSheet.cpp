@@ -366,6 +366,7 @@ QWidget *ExportSheet::makeFooter()
     layout->addWidget(m_footerText);
     layout->addStretch(1);
     m_cancel = button(QStringLiteral("Cancelar"), bar);
+    m_cancel->setMinimumHeight(32);
     connect(m_cancel, &QPushButton::clicked, &m_dialog, &QDialog::reject);
     layout->addWidget(m_cancel);
     m_export = new QPushButton(bar);

@@ -266,7 +266,7 @@ QWidget *ExportSheet::makeFormatBody()
         const ExportFormat format = available.at(int(index));
         edit([format](ExportSettings &s) { s.format = format; });
     });
-    layout->addWidget(labelledRow(QStringLiteral("Formato"), { m_format }, body));
+    layout->addWidget(labelledRow(QStringLiteral("Formato"), { m_format }, body, true));
 
     m_quality = slider(30 * qualityScale, 100 * qualityScale, body);
     m_quality->setObjectName(QStringLiteral("quality"));
@@ -305,7 +305,7 @@ QWidget *ExportSheet::makeFormatBody()
         edit([index](ExportSettings &s) { s.sharpen = Sharpen(int(index)); });
     });
     layout->addWidget(
-        labelledRow(QStringLiteral("Enfoque para pantalla"), { m_sharpen }, body));
+        labelledRow(QStringLiteral("Enfoque para pantalla"), { m_sharpen }, body, true));
 
     m_rawMode = segmented({ QStringLiteral("JPEG de la cámara (rápido)"),
                               QStringLiteral("Revelar el RAW (más lento)") },
@@ -313,7 +313,7 @@ QWidget *ExportSheet::makeFormatBody()
     connect(m_rawMode, &SegmentedPicker::chosen, this, [this](double index) {
         edit([index](ExportSettings &s) { s.rawMode = RawMode(int(index)); });
     });
-    layout->addWidget(labelledRow(QStringLiteral("Archivos RAW"), { m_rawMode }, body));
+    layout->addWidget(labelledRow(QStringLiteral("Archivos RAW"), { m_rawMode }, body, true));
 
     layout->addWidget(secondaryLabel(
         QStringLiteral("Con pareja RAW+JPG se usa el JPG, salvo que elijas revelar el RAW."), body,

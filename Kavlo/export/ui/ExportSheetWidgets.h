@@ -35,7 +35,8 @@ QFrame *divider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal);
 // A push button that never takes Return for itself.
 QPushButton *button(const QString &text, QWidget *parent);
 // A row of the cards: the label in a 150-wide column, then the controls, 12 apart; a stretch
-// at the end when `stretch` is set.
+// at the end when `stretch` is set. Controls that do not grow (a segmented picker, a menu) need
+// it: without it the layout shares the spare width out and the row stands centred.
 QWidget *labelledRow(
     const QString &label, const QList<QWidget *> &controls, QWidget *parent, bool stretch = false);
 // Enables a row or control when it applies to the settings chosen, and disables and dims it

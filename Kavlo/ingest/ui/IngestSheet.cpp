@@ -132,6 +132,17 @@ QLabel *caption(const QString &text, QWidget *parent)
     return label;
 }
 
+// The titles of one card's rows: one column, `least` wide or as wide as the widest title where
+// the font is wider, so that no title is cut and the controls beside them line up.
+void shareTitleColumn(const QList<QLabel *> &titles, int least)
+{
+    int width = least;
+    for (const QLabel *title : titles)
+        width = std::max(width, title->sizeHint().width());
+    for (QLabel *title : titles)
+        title->setFixedWidth(width);
+}
+
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -397,14 +408,15 @@ QWidget *IngestSheet::makeDestinationPane()
     QVBoxLayout *content = nullptr;
     QFrame *card
         = sectionCard(QStringLiteral("Destino"), QStringLiteral("externaldrive"), content, this);
-    const auto diskRow = [this, card](const QString &title, QWidget *chooser) {
+    QList<QLabel *> titles;
+    const auto diskRow = [card, &titles](const QString &title, QWidget *chooser) {
         auto *row = new QWidget(card);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(14);
         QLabel *label = plainLabel(title, row, 13.5);
         setTextColor(label, secondaryTextColor(row));
-        label->setMinimumWidth(150);
+        titles.append(label);
         layout->addWidget(label);
         layout->addWidget(chooser, 1);
         return row;
@@ -421,6 +433,7 @@ QWidget *IngestSheet::makeDestinationPane()
         diskChooser(m_backupName, m_backupPath, m_backupFree,
             [this](const QString &path) { m_model->setBackupPath(path); }));
     content->addWidget(m_backupRow);
+    shareTitleColumn(titles, 150);
     return card;
 }
 
@@ -428,12 +441,13 @@ QWidget *IngestSheet::makeFoldersPane()
 {
     QVBoxLayout *content = nullptr;
     QFrame *card = sectionCard(QStringLiteral("Carpetas"), QStringLiteral("folder"), content, this);
-    const auto row = [card, content](const QString &title, QWidget *control) {
+    QList<QLabel *> titles;
+    const auto row = [card, content, &titles](const QString &title, QWidget *control) {
         auto *layout = new QHBoxLayout;
         layout->setSpacing(14);
         QLabel *label = plainLabel(title, card, 13.5);
         setTextColor(label, secondaryTextColor(card));
-        label->setMinimumWidth(150);
+        titles.append(label);
         layout->addWidget(label);
         layout->addWidget(control, 1, Qt::AlignLeft);
         content->addLayout(layout);
@@ -470,6 +484,7 @@ QWidget *IngestSheet::makeFoldersPane()
     mono.setPointSizeF(13);
     m_folderLine->setFont(mono);
     row(QStringLiteral("Quedará en"), m_folderLine);
+    shareTitleColumn(titles, 150);
     return card;
 }
 
@@ -569,6 +584,10 @@ QWidget *IngestSheet::makeOptionsPane()
 QWidget *IngestSheet::makeBottomBar()
 {
     auto *bar = new QWidget(this);
+    // Every text of the bar, the buttons' too, at 13.5 points: the bar's controls are large.
+    QFont font = bar->font();
+    font.setPointSizeF(13.5);
+    bar->setFont(font);
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(24, 16, 24, 16);
     layout->setSpacing(12);
@@ -584,6 +603,8 @@ QWidget *IngestSheet::makeBottomBar()
     m_import = new QPushButton(QStringLiteral("Importar"), bar);
     m_import->setObjectName(QStringLiteral("importButton"));
     DialogButtons::takesReturn(*m_import);
+    for (QPushButton *large : { m_cancel, m_import })
+        large->setMinimumHeight(32);
     connect(
         m_import, &QPushButton::clicked, this, [this] { m_model->startImport(m_model->plan()); });
     layout->addWidget(m_import);
@@ -742,19 +763,15 @@ void IngestSheet::refreshSource()
     clearLayout(m_summaryRows);
     const QList<std::pair<QString, QString>> summaryRows = ingestCardSummaryRows(
         ingestCardSummary(m_model->items(), m_model->history(), m_model->historyDamaged()));
-    // The titles' column: 104 wide, or as wide as its longest title where the font is wider.
     QList<QLabel *> names;
-    int titleWidth = 104;
-    for (const auto &[label, value] : summaryRows) {
+    for (const auto &[label, value] : summaryRows)
         names.append(plainLabel(label, m_summary, 13));
-        titleWidth = std::max(titleWidth, names.last()->sizeHint().width());
-    }
+    shareTitleColumn(names, 104);
     for (qsizetype i = 0; i < summaryRows.size(); ++i) {
         const QString &value = summaryRows.at(i).second;
         auto *row = new QHBoxLayout;
         QLabel *name = names.at(i);
         setTextColor(name, secondaryTextColor(m_summary));
-        name->setFixedWidth(titleWidth);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel *text = plainLabel(value, m_summary, 13);
         text->setWordWrap(true);

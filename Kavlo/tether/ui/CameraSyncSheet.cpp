@@ -246,6 +246,10 @@ QWidget *CameraSyncSheet::makeLoadingView()
 QWidget *CameraSyncSheet::makeFooter()
 {
     auto *footer = new QWidget(this);
+    // The buttons' titles at 13.5 points too: the footer's controls are large.
+    QFont font = footer->font();
+    font.setPointSizeF(13.5);
+    footer->setFont(font);
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(12);
@@ -259,6 +263,7 @@ QWidget *CameraSyncSheet::makeFooter()
     m_apply = new QPushButton(QStringLiteral("Aplicar"), footer);
     for (QPushButton *button : { m_clearAll, m_cancel, m_apply }) {
         button->setAutoDefault(false);
+        button->setMinimumHeight(32);
         row->addWidget(button);
     }
     DialogButtons::takesReturn(*m_apply);
