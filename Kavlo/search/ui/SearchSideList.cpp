@@ -6,15 +6,14 @@
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
+#include "views/common/LineLimitedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
 #include <QAction>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,68 +25,8 @@ bool readsAsDraft(const SearchQuery &draft, const QString &draftSummary, const S
     return !draft.activeRules().isEmpty() && query.summary() == draftSummary;
 }
 
+// Lines of an entry's name and of its second line, at most.
 constexpr int kEntryLines = 2;
-
-// The text as a wrapped label of `width` breaks it, kept to its first `lines` lines; when text
-// is left over, the last line kept is shortened to end with "…".
-QString firstLines(const QString &text, const QFont &font, int width, int lines)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList kept;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (kept.size() == lines - 1) {
-            kept.append(QFontMetrics(font).elidedText(
-                text.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
-            break;
-        }
-        kept.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return kept.join(QLatin1Char('\n'));
-}
-
-// A wrapped label of two lines at most, read from the top: a longer text shows its first two
-// lines, the second ending with "…", instead of a middle cut through the lines above and below.
-class EntryLabel final : public QLabel
-{
-public:
-    EntryLabel(const QString &text, QWidget *parent, qreal points, int weight = -1)
-        : QLabel(text, parent)
-        , m_whole(text)
-    {
-        setTextFormat(Qt::PlainText);
-        QFont look = font();
-        look.setPointSizeF(points);
-        if (weight >= 0)
-            look.setWeight(QFont::Weight(weight));
-        setFont(look);
-        setWordWrap(true);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setMaximumHeight(kEntryLines * fontMetrics().lineSpacing());
-    }
-
-    const QString &whole() const { return m_whole; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        const int width = contentsRect().width();
-        if (width <= 0)
-            return;
-        const QString shown = firstLines(m_whole, font(), width, kEntryLines);
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    QString m_whole;
-};
 
 void retire(QList<SideItem *> &items)
 {
@@ -117,10 +56,10 @@ SideItem::SideItem(const QString &icon, const QString &title, const std::optiona
     row->addWidget(m_symbol, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    m_title = new EntryLabel(title, this, 12.5, QFont::Medium);
+    m_title = new LineLimitedLabel(title, kEntryLines, this, 12.5, QFont::Medium);
     column->addWidget(m_title);
     if (detail) {
-        m_detail = new EntryLabel(*detail, this, 10.5);
+        m_detail = new LineLimitedLabel(*detail, kEntryLines, this, 10.5);
         setTextColor(m_detail, secondaryTextColor());
         column->addWidget(m_detail);
     }
@@ -134,14 +73,14 @@ SideItem::SideItem(const QString &icon, const QString &title, const std::optiona
 
 QString SideItem::title() const
 {
-    return static_cast<const EntryLabel *>(m_title)->whole();
+    return static_cast<const LineLimitedLabel *>(m_title)->wholeText();
 }
 
 std::optional<QString> SideItem::detail() const
 {
     if (!m_detail)
         return std::nullopt;
-    return static_cast<const EntryLabel *>(m_detail)->whole();
+    return static_cast<const LineLimitedLabel *>(m_detail)->wholeText();
 }
 
 void SideItem::setSelected(bool selected)
