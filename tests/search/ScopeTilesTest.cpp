@@ -4,6 +4,7 @@
 #include "search/ui/ScopeSection.h"
 
 #include "platform/workspace/Workspace.h"
+#include "views/common/LineLimitedLabel.h"
 
 #include "AdvancedSearchSheetSupport.h"
 
@@ -146,6 +147,40 @@ TEST(ScopeTilesTest, ActivatingATile)
     EXPECT_EQ(session.choosers, 1);
     EXPECT_EQ(session.state.search().advancedOther(), next);
     EXPECT_EQ(session.state.search().advancedScope(), SearchScope::other);
+}
+
+// A tile as narrow as on a small screen: a short detail shows whole; one longer than three lines
+// shows its first three, the third ending in "…", all of it within the label.
+TEST(ScopeTilesTest, ALongDetailEndsItsThirdLineWithAnEllipsis)
+{
+    struct Row
+    {
+        QString detail;
+        bool shortened;
+    };
+    const QList<Row> rows {
+        { QStringLiteral("Boda de Laura"), false },
+        { QStringLiteral("Partidos de baloncesto del campeonato provincial de invierno en el "
+                         "pabellón de Riazor, fotos de Ana"),
+            true },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.detail.toStdString());
+        ScopeTile tile(QStringLiteral("folder"), QStringLiteral("Otra carpeta"));
+        tile.setState(row.detail, false, true);
+        tile.resize(150, tile.sizeHint().height());
+        tile.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+        EXPECT_EQ(tile.detail(), row.detail);
+        const auto *label = tile.findChild<LineLimitedLabel *>();
+        ASSERT_TRUE(label);
+        const QString shown = label->text();
+        EXPECT_EQ(shown != row.detail, row.shortened) << shown.toStdString();
+        EXPECT_LE(shown.count(QLatin1Char('\n')), 2);
+        EXPECT_EQ(shown.endsWith(QStringLiteral("…")), row.shortened) << shown.toStdString();
+        // The label's own measure of what it shows fits the room it has.
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << shown.toStdString();
+    }
 }
 
 } // namespace

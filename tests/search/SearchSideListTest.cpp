@@ -220,4 +220,58 @@ TEST(SearchSideListTest, DeletingASavedSearch)
     EXPECT_TRUE(loadSearchList(QStringLiteral("savedSearches"), session.preferences).isEmpty());
 }
 
+// What an entry's label draws: the whole text, or its first two lines with the second ending in
+// "…"; either way it stands whole within the label, from its top.
+TEST(SearchSideListTest, LongNamesAndSummariesShowTwoLinesAtMost)
+{
+    SearchQuery cameras { false, {} };
+    for (const char *camera : { "Canon EOS R5", "Nikon Z 9", "Sony Alpha 1", "Fujifilm X-H2" })
+        cameras.rules.append(
+            rule(SearchField::camera, SearchOp::contains, QString::fromUtf8(camera)));
+    const QList<SavedSearch> saved {
+        stored(QStringLiteral("Partidos de baloncesto del campeonato provincial de invierno en "
+                              "el pabellón de Riazor"),
+            cameras, SearchScope::tree),
+        stored(QStringLiteral("Tele"), teleQuery(), SearchScope::tree),
+    };
+    SheetSession session;
+    saveSavedSearches(saved, session.preferences);
+    SearchSideList &list = *session.open(true).sideList();
+    ASSERT_EQ(list.savedItems().size(), 2);
+    // Saved entry, whole text, shortened.
+    struct Case
+    {
+        int entry;
+        QString whole;
+        bool shortened;
+    };
+    const QList<Case> cases {
+        { 0, saved[0].name, true },
+        { 0, cameras.summary(), true },
+        { 1, QStringLiteral("Tele"), false },
+    };
+    for (const Case &item : cases) {
+        SideItem *entry = list.savedItems()[item.entry];
+        const QStringList wholeTexts { entry->title(), entry->detail().value_or(QString()) };
+        EXPECT_TRUE(wholeTexts.contains(item.whole)) << item.whole.toStdString();
+        const QLabel *label = nullptr;
+        for (const QLabel *candidate : entry->findChildren<QLabel *>()) {
+            const QString shown = candidate->text();
+            if (!shown.isEmpty()
+                && item.whole.startsWith(shown.section(QLatin1Char('\n'), 0, 0).chopped(1)))
+                label = candidate;
+        }
+        ASSERT_TRUE(label) << item.whole.toStdString();
+        const QString shown = label->text();
+        EXPECT_EQ(shown != item.whole, item.shortened) << shown.toStdString();
+        if (item.shortened) {
+            EXPECT_EQ(shown.count(QLatin1Char('\n')), 1) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+        }
+        EXPECT_TRUE(label->alignment() & Qt::AlignTop);
+        // The label's own measure of what it shows fits the room it has.
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << shown.toStdString();
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
+#include "views/common/LineLimitedLabel.h"
 #include "views/common/Symbol.h"
 
 #include <QGraphicsOpacityEffect>
@@ -57,14 +58,12 @@ ScopeTile::ScopeTile(const QString &icon, const QString &title, QWidget *parent)
     m_title = plainLabel(title, this, 13, QFont::DemiBold);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
-    m_detail = plainLabel(QString(), this, 11);
-    m_detail->setWordWrap(true);
-    m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_detail->setMaximumHeight(3 * m_detail->fontMetrics().lineSpacing());
+    // Three lines at most: a long name ends its third line with "…".
+    m_detail = new LineLimitedLabel(QString(), 3, this, 11);
     setTextColor(m_detail, secondaryTextColor());
     column->addWidget(m_detail);
     column->addStretch(1);
-    for (QLabel *label : { m_title, m_detail })
+    for (QLabel *label : { m_title, static_cast<QLabel *>(m_detail) })
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_dim = new QGraphicsOpacityEffect(this);
     m_dim->setOpacity(1);
@@ -73,7 +72,7 @@ ScopeTile::ScopeTile(const QString &icon, const QString &title, QWidget *parent)
 
 void ScopeTile::setState(const QString &detail, bool selected, bool enabled)
 {
-    m_detail->setText(detail);
+    m_detail->setWholeText(detail);
     m_selected = selected;
     setEnabled(enabled);
     m_dim->setOpacity(enabled ? 1.0 : 0.4);
@@ -87,7 +86,7 @@ QString ScopeTile::title() const
 
 QString ScopeTile::detail() const
 {
-    return m_detail->text();
+    return m_detail->wholeText();
 }
 
 qreal ScopeTile::opacity() const

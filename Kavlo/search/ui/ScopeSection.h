@@ -10,6 +10,7 @@
 #include <optional>
 
 class CoreState;
+class LineLimitedLabel;
 class QGraphicsOpacityEffect;
 class QLabel;
 
@@ -47,7 +48,7 @@ private:
     bool m_selected = false;
     bool m_hover = false;
     QLabel *m_title = nullptr;
-    QLabel *m_detail = nullptr;
+    LineLimitedLabel *m_detail = nullptr;
     QGraphicsOpacityEffect *m_dim = nullptr;
 };
 

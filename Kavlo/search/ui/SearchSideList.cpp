@@ -6,6 +6,7 @@
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/LabelLook.h"
+#include "views/common/LineLimitedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
@@ -23,6 +24,9 @@ bool readsAsDraft(const SearchQuery &draft, const QString &draftSummary, const S
 {
     return !draft.activeRules().isEmpty() && query.summary() == draftSummary;
 }
+
+// Lines of an entry's name and of its second line, at most.
+constexpr int kEntryLines = 2;
 
 void retire(QList<SideItem *> &items)
 {
@@ -52,14 +56,10 @@ SideItem::SideItem(const QString &icon, const QString &title, const std::optiona
     row->addWidget(m_symbol, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    m_title = plainLabel(title, this, 12.5, QFont::Medium);
-    m_title->setWordWrap(true);
-    m_title->setMaximumHeight(2 * m_title->fontMetrics().lineSpacing());
+    m_title = new LineLimitedLabel(title, kEntryLines, this, 12.5, QFont::Medium);
     column->addWidget(m_title);
     if (detail) {
-        m_detail = plainLabel(*detail, this, 10.5);
-        m_detail->setWordWrap(true);
-        m_detail->setMaximumHeight(2 * m_detail->fontMetrics().lineSpacing());
+        m_detail = new LineLimitedLabel(*detail, kEntryLines, this, 10.5);
         setTextColor(m_detail, secondaryTextColor());
         column->addWidget(m_detail);
     }
@@ -73,14 +73,14 @@ SideItem::SideItem(const QString &icon, const QString &title, const std::optiona
 
 QString SideItem::title() const
 {
-    return m_title->text();
+    return static_cast<const LineLimitedLabel *>(m_title)->wholeText();
 }
 
 std::optional<QString> SideItem::detail() const
 {
     if (!m_detail)
         return std::nullopt;
-    return m_detail->text();
+    return static_cast<const LineLimitedLabel *>(m_detail)->wholeText();
 }
 
 void SideItem::setSelected(bool selected)
