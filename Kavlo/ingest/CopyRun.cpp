@@ -75,7 +75,7 @@ PathParts partsOf(const QString &path)
 QString groupKey(const PlannedFile &file)
 {
     const PathParts parts = partsOf(file.relPath);
-    return (parts.folder + QLatin1Char('/') + parts.base).toLower();
+    return FileNames::toLower(QString(parts.folder + QLatin1Char('/') + parts.base));
 }
 
 // Where one planned file goes on one destination.

@@ -4,6 +4,7 @@
 #include "marks/IPTCTarget.h"
 #include "model/FileKinds.h"
 #include "model/PhotoMeta.h"
+#include "platform/files/FileNames.h"
 
 #include <QFileInfo>
 
@@ -21,7 +22,7 @@ QString photoKey(const QString &path)
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
-    return (info.path() + QLatin1Char('/') + base).toLower();
+    return FileNames::toLower(QString(info.path() + QLatin1Char('/') + base));
 }
 
 bool hasExtensionIn(const QString &path, const QSet<QString> &extensions)

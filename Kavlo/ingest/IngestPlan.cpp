@@ -2,6 +2,7 @@
 
 #include "ingest/NameDateFormatter.h"
 #include "navigation/CleanFileName.h"
+#include "platform/files/FileNames.h"
 
 #include <QHash>
 #include <QtNumeric>
@@ -87,7 +88,8 @@ QString folderPath(const QDateTime &date, IngestStructure structure, const QStri
 }
 
 // "folder/name" in lower case, the key by which names are unique. Names are mostly ASCII, which
-// is lowered here directly; any other text goes through QString::toLower.
+// is lowered here directly; any other text goes through FileNames::toLower, which keeps the bytes of names that are not
+// UTF-8.
 QString lowerKey(const QString &prefix, const QString &name)
 {
     QString key(prefix.size() + name.size(), Qt::Uninitialized);
@@ -96,7 +98,7 @@ QString lowerKey(const QString &prefix, const QString &name)
         for (const QChar c : *part) {
             const char16_t u = c.unicode();
             if (u >= 0x80)
-                return (prefix + name).toLower();
+                return FileNames::toLower(QString(prefix + name));
             *out++ = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
         }
     }

@@ -106,7 +106,7 @@ IngestItem makeIngestItem(const IngestCandidate &candidate)
     }
     const qsizetype slash = candidate.url.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = candidate.url.lastIndexOf(QLatin1Char('.'));
-    item.groupKey = (dot > slash ? candidate.url.left(dot) : candidate.url).toLower();
+    item.groupKey = FileNames::toLower(dot > slash ? candidate.url.left(dot) : candidate.url);
     return item;
 }
 

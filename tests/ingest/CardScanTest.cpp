@@ -7,6 +7,7 @@
 
 #include "ingest/CardVolumes.h"
 #include "ingest/IngestScan.h"
+#include "platform/files/FileNames.h"
 #include "platform/volumes/VolumeMonitor.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -218,6 +220,32 @@ TEST(CardScan, GroupKeysJoinTheFilesOfOneShot)
     EXPECT_EQ(keys.value(jpeg), key);
     EXPECT_EQ(keys.value(video), key);
     EXPECT_EQ(keys.value(other), card.path().toLower() + QStringLiteral("/dcim/101canon/img_0412"));
+}
+
+// Names that are not UTF-8 keep their bytes in the keys: two shots whose names differ only in
+// such a byte are two shots, and a shot's own files still join.
+TEST(CardScan, GroupKeysOfNamesThatAreNotUtf8GoByTheirBytes)
+{
+    TempDir card;
+    const QString folder = card.mkdir(QStringLiteral("DCIM/100CANON"));
+    const auto byteName = [&](const char *name) {
+        const QString path = folder + QLatin1Char('/') + FileNames::decode(QByteArrayView(name));
+        const int fd = ::open(FileNames::encode(path).constData(), O_WRONLY | O_CREAT, 0644);
+        EXPECT_GE(fd, 0) << name;
+        EXPECT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+        return path;
+    };
+    const QString first = byteName("IMG\xe8.JPG");
+    const QString firstRaw = byteName("img\xe8.CR3");
+    const QString second = byteName("IMG\xe9.JPG");
+    QHash<QString, QString> keys;
+    for (const IngestItem &item : scanIngestItems(card.path(), IngestVideo::include))
+        keys.insert(item.url, item.groupKey);
+    ASSERT_EQ(keys.size(), 3) << QStringList(keys.keys()).join(' ').toStdString();
+    EXPECT_EQ(keys.value(first), keys.value(firstRaw));
+    EXPECT_NE(keys.value(first), keys.value(second));
+    EXPECT_EQ(FileNames::encode(keys.value(second)).right(4), QByteArray("img\xe9"));
 }
 
 // The birth time stat(1) reports, else the modification time: the scan's file date.
