@@ -55,7 +55,8 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(arguments.user, arguments.password, arguments.root, perm="elradfmwMT")
     # The anonymous login of press drop boxes: any password, or none.
-    authorizer.add_anonymous(arguments.root, perm="elradfmwMT")
+    if arguments.user != "anonymous":
+        authorizer.add_anonymous(arguments.root, perm="elradfmwMT")
     if arguments.cert:
         handler = logged(TLS_FTPHandler, arguments.log, arguments.bad_passive)
         handler.certfile = arguments.cert
