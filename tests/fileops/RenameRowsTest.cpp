@@ -199,10 +199,10 @@ TEST(RenameRows, NamesThatAreNotUtf8KeepTheirBytesThroughCaseAndChecks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const FileOpsTest::RemovedAtEnd removed { dir.mkdir(QStringLiteral("a")) };
+        const QString folder = dir.mkdir(QStringLiteral("a"));
         if (!c.unrelated.isEmpty()) {
             ASSERT_TRUE(FileOpsTest::writeAtBytes(
-                FileNames::encode(removed.folder) + '/' + c.unrelated, "x"));
+                FileNames::encode(folder) + '/' + c.unrelated, "x"));
         }
         QList<RenameTarget> targets;
         for (qsizetype i = 0; i < c.newNames.size(); ++i) {

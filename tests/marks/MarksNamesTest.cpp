@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -366,16 +365,6 @@ TEST(MarksNames, TheProbeLoadsAndMarksAFolderNamedInBytes)
     TempDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + "/Sesi\xf3n";
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-    // QTemporaryDir cannot remove it.
-    struct RemovedAtEnd
-    {
-        QByteArray folder;
-        ~RemovedAtEnd()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder.toStdString(), ignored);
-        }
-    } removed { folder };
     ASSERT_TRUE(jpegAt(dir, QByteArray(folder + "/caf\xe9.jpg")));
     struct Case
     {

@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -332,16 +331,6 @@ TEST(FolderNames, AFolderOrAPhotoHandedOverByItsBytesIsOpened)
     Preferences preferences(dir.filePath(QStringLiteral("prefs.json")));
     const QByteArray folder = QFile::encodeName(dir.path()) + "/Sesi\xf3n";
     ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-    // QTemporaryDir cannot remove what lies in it.
-    struct RemovedAtEnd
-    {
-        QByteArray folder;
-        ~RemovedAtEnd()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder.toStdString(), ignored);
-        }
-    } removed{folder};
     const QList<QByteArray> photos = {folder + "/caf\xe9.jpg", folder + "/caf\xe8.jpg"};
     for (const QByteArray &photo : photos) {
         const QString made = dir.filePath(QStringLiteral("made.jpg"));

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -345,17 +344,8 @@ TEST(GroupFoundFiles, CompanionsOfNamesThatAreNotUtf8GoByTheirBytes)
     TempDir dir;
     const QList<QByteArray> names = {"caf\xe9.jpg", "CAF\xe9.CR2", "Caf\xe9.xmp", "caf\xe8.CR2",
                                      "CAF\xe8.JPG"};
-    // QFile cannot reach these names, nor can the folder's own removal.
+    // QFile cannot reach these names: they are made by their bytes.
     const QByteArray folder = FileNames::encode(dir.mkdir(QStringLiteral("bytes")));
-    struct RemovedAtEnd
-    {
-        QByteArray folder;
-        ~RemovedAtEnd()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder.toStdString(), ignored);
-        }
-    } removed{folder};
     for (const QByteArray &name : names) {
         const QByteArray path = folder + '/' + name;
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);

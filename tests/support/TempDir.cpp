@@ -4,9 +4,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 TempDir::TempDir()
     : m_dir(QDir::tempPath() + QStringLiteral("/kavlo-XXXXXX"))
 {
+    m_dir.setAutoRemove(false);
+}
+
+TempDir::~TempDir()
+{
+    if (!m_dir.isValid())
+        return;
+    // By bytes: the temporary folder's own path is plain, the names tests make in it may not be.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(m_dir.path()).toStdString(), ignored);
 }
 
 QString TempDir::filePath(const QString &name) const

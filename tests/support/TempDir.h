@@ -4,11 +4,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A temporary folder owned by one test, removed with it.
+// A temporary folder owned by one test, removed with it, whatever the names in it: names that
+// are not UTF-8, which Qt's own removal cannot reach, go too.
 class TempDir final
 {
 public:
     TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
 
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
