@@ -1,10 +1,16 @@
 #include "marks/JPEGLayout.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +31,16 @@ public:
     static constexpr qsizetype kBlock = 16384;
 
     explicit BlockReader(QIODevice &device)
-        : m_device(device)
+        : m_device(&device)
     { }
+
+    // Reads an open file by its descriptor, which stays the caller's.
+    explicit BlockReader(int descriptor)
+        : m_descriptor(descriptor)
+    { }
+
+    // Where reading starts; false when the device cannot go there.
+    bool start() { return !m_device || m_device->seek(0); }
 
     // The `size` bytes at `position`; nothing when the device ends before them.
     std::optional<QByteArray> bytesAt(qint64 position, qint64 size)
@@ -35,7 +49,7 @@ public:
             return std::nullopt;
         qint64 end = m_start + qint64(m_buffer.size());
         if (position < m_start || position > end + kBlock) {
-            if (!m_device.seek(position))
+            if (m_device && !m_device->seek(position))
                 return std::nullopt;
             m_start = end = position;
             m_buffer.clear();
@@ -49,7 +63,7 @@ public:
             const qint64 want = std::max(qint64(kBlock), position + size - end);
             const qsizetype held = m_buffer.size();
             m_buffer.resize(held + qsizetype(want));
-            const qint64 got = m_device.read(m_buffer.data() + held, want);
+            const qint64 got = readAt(end, m_buffer.data() + held, want);
             m_buffer.resize(held + qsizetype(std::max<qint64>(got, 0)));
             if (got <= 0)
                 return std::nullopt;
@@ -59,7 +73,22 @@ public:
     }
 
 private:
-    QIODevice &m_device;
+    // Reads from `position` on: a device reads on from where the last read or seek left it,
+    // which is always `position`.
+    qint64 readAt(qint64 position, char *into, qint64 size)
+    {
+        if (m_device)
+            return m_device->read(into, size);
+        for (;;) {
+            const ssize_t got = ::pread(m_descriptor, into, size_t(size), off_t(position));
+            if (got < 0 && errno == EINTR)
+                continue;
+            return qint64(got);
+        }
+    }
+
+    QIODevice *m_device = nullptr;
+    int m_descriptor = -1;
     // The bytes of the device from m_start on.
     qint64 m_start = 0;
     QVarLengthArray<char, kBlock> m_buffer;
@@ -165,20 +194,12 @@ std::optional<QByteArray> readJPEGHeader(const QString &path)
     return std::nullopt;
 }
 
-std::optional<QByteArray> readJPEGXMP(const QString &path)
-{
-    // Unbuffered: the walk reads in blocks of its own.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    return readJPEGXMP(file);
-}
+namespace {
 
-std::optional<QByteArray> readJPEGXMP(QIODevice &device)
+std::optional<QByteArray> readJPEGXMP(BlockReader &reader)
 {
-    if (!device.seek(0))
+    if (!reader.start())
         return std::nullopt;
-    BlockReader reader(device);
     const std::optional<QByteArray> start = reader.bytesAt(0, 2);
     if (!start || *start != QByteArrayLiteral("\xFF\xD8"))
         return std::nullopt;
@@ -215,4 +236,25 @@ std::optional<QByteArray> readJPEGXMP(QIODevice &device)
         position += length + 2;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> readJPEGXMP(const QString &path)
+{
+    // Read by its descriptor: the walk reads in blocks of its own, and the metadata pass of a
+    // folder load comes here for every JPEG.
+    const int descriptor = ::open(FileNames::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    BlockReader reader(descriptor);
+    std::optional<QByteArray> packet = readJPEGXMP(reader);
+    ::close(descriptor);
+    return packet;
+}
+
+std::optional<QByteArray> readJPEGXMP(QIODevice &device)
+{
+    BlockReader reader(device);
+    return readJPEGXMP(reader);
 }

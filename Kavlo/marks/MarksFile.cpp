@@ -315,8 +315,45 @@ std::optional<QByteArray> MarksFile::encode() const
     return out;
 }
 
+namespace {
+
+// Whether cleaning would leave an absolute path as it is: no empty, "." or ".." part and no
+// slash at its end. Most paths are already so, and the folder of every photo of a load comes
+// through here.
+bool isCleanAbsolutePath(const QString &path)
+{
+    const qsizetype size = path.size();
+    if (size == 0 || path.at(0) != QLatin1Char('/'))
+        return false;
+    if (size == 1)
+        return true;
+    if (path.at(size - 1) == QLatin1Char('/'))
+        return false;
+    const QChar *const text = path.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] != QLatin1Char('/'))
+            continue;
+        // The part after this slash.
+        const qsizetype from = i + 1;
+        if (text[from] == QLatin1Char('/'))
+            return false;
+        if (text[from] == QLatin1Char('.')) {
+            if (from + 1 == size || text[from + 1] == QLatin1Char('/'))
+                return false;
+            if (text[from + 1] == QLatin1Char('.')
+                && (from + 2 == size || text[from + 2] == QLatin1Char('/')))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QString MarksFile::folderKey(const QString &folder)
 {
+    if (isCleanAbsolutePath(folder))
+        return folder;
     return QDir::cleanPath(
         QDir::isAbsolutePath(folder) ? folder : QDir::current().absoluteFilePath(folder));
 }

@@ -14,10 +14,11 @@
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <span>
-
+#include <atomic>
 #include <numeric>
+#include <span>
 #include <vector>
 
 namespace {
@@ -50,30 +51,6 @@ void lowerBackgroundThread()
         ThreadPriority::lowerToUtility();
 }
 
-struct MetadataPass
-{
-    AppState::PhotoList missing;
-    // The folders' names, listed once for the whole pass: each photo looks its sidecar up here.
-    std::shared_ptr<FolderNameIndex> names = std::make_shared<FolderNameIndex>();
-    std::shared_ptr<LoadToken> token;
-    bool forSort = false;
-    // Photos handed to the readers, and photos applied.
-    qsizetype started = 0;
-    qsizetype done = 0;
-    std::function<void()> finished;
-};
-
-void finishPass(AppState *state, const std::shared_ptr<MetadataPass> &pass)
-{
-    if (pass->forSort && state->isSorting())
-        state->setSorting(false);
-    state->setMetaTotal(0);
-    if (!pass->forSort && state->loadToken() == pass->token)
-        state->liveRefilter(true);
-    if (pass->finished)
-        pass->finished();
-}
-
 // What the readers take of one photo: plain values, never the photo. Its files and their dates
 // go into the facet values the readers work out.
 struct ChunkPhoto
@@ -84,6 +61,51 @@ struct ChunkPhoto
     std::optional<QDateTime> modified;
 };
 
+// A chunk the readers gave back: its photos as they were taken, their summaries ready to apply,
+// the camera clock offsets they were read with, and its place in the pass.
+struct ReadChunk
+{
+    std::shared_ptr<std::vector<ChunkPhoto>> photos;
+    std::shared_ptr<std::vector<Photo::PreparedMeta>> results;
+    QHash<QString, double> offsets;
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+struct MetadataPass
+{
+    AppState::PhotoList missing;
+    // The folders' names, listed once for the whole pass: each photo looks its sidecar up here.
+    std::shared_ptr<FolderNameIndex> names = std::make_shared<FolderNameIndex>();
+    std::shared_ptr<LoadToken> token;
+    bool forSort = false;
+    // Chunks handed to the readers, the chunks read but not yet applied (by their first index),
+    // photos applied, and whether the pass has ended.
+    qsizetype started = 0;
+    QHash<qsizetype, ReadChunk> read;
+    qsizetype done = 0;
+    bool ended = false;
+    // Set once the pass stops: chunks still waiting for a reader are then skipped.
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+    std::function<void()> finished;
+};
+
+void finishPass(AppState *state, const std::shared_ptr<MetadataPass> &pass)
+{
+    if (pass->ended)
+        return;
+    pass->ended = true;
+    pass->stopped->store(true);
+    pass->read.clear();
+    if (pass->forSort && state->isSorting())
+        state->setSorting(false);
+    state->setMetaTotal(0);
+    if (!pass->forSort && state->loadToken() == pass->token)
+        state->liveRefilter(true);
+    if (pass->finished)
+        pass->finished();
+}
+
 double clockOffset(const QHash<QString, double> &offsets, const PhotoMeta &meta)
 {
     if (offsets.isEmpty())
@@ -92,75 +114,118 @@ double clockOffset(const QHash<QString, double> &offsets, const PhotoMeta &meta)
     return camera ? offsets.value(*camera, 0) : 0;
 }
 
-// Reads the next chunk of the pass, if any is left, on the pass's readers; each photo's summary
-// is made ready to apply (its date moved by the camera clock offsets of the moment, its facet
-// values worked out) there too, so that the main thread only stores it.
-void readNextChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass)
+// Chunks being read at once: enough to keep every reader busy while the main thread applies
+// what came back, few enough that a pass that stops leaves little read for nothing.
+int chunksInFlight(bool forSort)
 {
-    if (pass->started >= pass->missing.size())
-        return;
-    const qsizetype start = pass->started;
-    const qsizetype end = std::min(start + kChunkSize, pass->missing.size());
-    pass->started = end;
+    return std::max(2, 2 * metadataPool(forSort).maxThreadCount());
+}
 
-    auto photos = std::make_shared<std::vector<ChunkPhoto>>();
-    photos->reserve(size_t(end - start));
-    for (qsizetype i = start; i < end; ++i) {
-        const Photo &photo = *pass->missing.at(i);
-        photos->push_back({ { photo.url(), photo.previewURL() }, photo.files(), photo.fileCreated(),
-            photo.fileModified() });
+void readChunks(AppState *state, const std::shared_ptr<MetadataPass> &pass);
+
+// Stores the summaries of a chunk on its photos, on the main thread.
+void applyChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass, const ReadChunk &chunk)
+{
+    const QHash<QString, double> &offsetsNow = state->cameraOffsets();
+    const bool sameOffsets = offsetsNow == chunk.offsets;
+    for (qsizetype i = chunk.start; i < chunk.end; ++i) {
+        Photo &photo = *pass->missing.at(i);
+        // Another pass may have filled it meanwhile: that stays.
+        if (photo.meta())
+            continue;
+        const Photo::PreparedMeta &prepared = (*chunk.results)[size_t(i - chunk.start)];
+        const ChunkPhoto &read = (*chunk.photos)[size_t(i - chunk.start)];
+        // Offsets, files or dates that changed while the chunk was read are worked out again
+        // here.
+        if (sameOffsets && photo.files() == read.files && photo.fileCreated() == read.created
+            && photo.fileModified() == read.modified)
+            photo.applyPreparedMeta(prepared);
+        else
+            photo.applyMeta(prepared.read, clockOffset(offsetsNow, prepared.read));
     }
-    const QHash<QString, double> offsets = state->cameraOffsets();
-    auto results = std::make_shared<std::vector<Photo::PreparedMeta>>(photos->size());
-    // The loop runs over the indices in place: the functor keeps them alive as long as it runs.
-    auto indices = std::make_shared<std::vector<qsizetype>>(photos->size());
-    std::iota(indices->begin(), indices->end(), 0);
+    pass->done = chunk.end;
+    state->setMetaDone(int(chunk.end));
+    if (!pass->forSort)
+        state->liveRefilter(false);
+}
 
-    // A child of the state: when the state goes, so does the callback.
-    auto *watcher = new QFutureWatcher<void>(state);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, state,
-        [state, pass, watcher, photos, results, offsets, start, end] {
-            watcher->deleteLater();
-            if (state->loadToken() != pass->token) {
-                finishPass(state, pass);
-                return;
-            }
-            // The readers go on with the next chunk while this one is applied.
-            readNextChunk(state, pass);
-            const QHash<QString, double> &offsetsNow = state->cameraOffsets();
-            const bool sameOffsets = offsetsNow == offsets;
-            for (qsizetype i = start; i < end; ++i) {
-                Photo &photo = *pass->missing.at(i);
-                // Another pass may have filled it meanwhile: that stays.
-                if (photo.meta())
-                    continue;
-                const Photo::PreparedMeta &prepared = (*results)[size_t(i - start)];
-                const ChunkPhoto &read = (*photos)[size_t(i - start)];
-                // Offsets, files or dates that changed while the chunk was read are worked
-                // out again here.
-                if (sameOffsets && photo.files() == read.files
-                    && photo.fileCreated() == read.created && photo.fileModified() == read.modified)
-                    photo.applyPreparedMeta(prepared);
-                else
-                    photo.applyMeta(prepared.read, clockOffset(offsetsNow, prepared.read));
-            }
-            pass->done = end;
-            state->setMetaDone(int(end));
-            if (!pass->forSort)
-                state->liveRefilter(false);
-            if (pass->done >= pass->missing.size())
-                finishPass(state, pass);
-        });
-    watcher->setFuture(QtConcurrent::map(&metadataPool(pass->forSort), *indices,
-        [indices, photos, results, offsets, names = pass->names, forSort = pass->forSort](
-            qsizetype index) {
-            if (!forSort)
-                lowerBackgroundThread();
-            const ChunkPhoto &photo = (*photos)[size_t(index)];
-            const PhotoMeta meta = readPhotoItem(photo.item, &PhotoMeta::read, names.get());
-            (*results)[size_t(index)] = Photo::prepareMeta(
-                meta, clockOffset(offsets, meta), photo.files, photo.created, photo.modified);
-        }));
+// Applies, in order, every chunk that has come back and whose turn it is, then hands the
+// readers as many new chunks as were applied.
+void applyReadChunks(AppState *state, const std::shared_ptr<MetadataPass> &pass)
+{
+    while (!pass->ended) {
+        const auto next = pass->read.find(pass->done);
+        if (next == pass->read.end())
+            break;
+        const ReadChunk chunk = std::move(next.value());
+        pass->read.erase(next);
+        applyChunk(state, pass, chunk);
+    }
+    if (pass->ended)
+        return;
+    if (pass->done >= pass->missing.size()) {
+        finishPass(state, pass);
+        return;
+    }
+    readChunks(state, pass);
+}
+
+// Hands the readers the next chunks of the pass, up to the number in flight. Each chunk is read
+// whole by one reader, photo after photo, and each photo's summary is made ready to apply (its
+// date moved by the camera clock offsets of the moment, its facet values worked out) there too,
+// so that the main thread only stores it. Chunks come back in any order and are applied in
+// the pass's order.
+void readChunks(AppState *state, const std::shared_ptr<MetadataPass> &pass)
+{
+    const qsizetype limit
+        = std::min(pass->missing.size(), pass->done + chunksInFlight(pass->forSort) * kChunkSize);
+    while (pass->started < limit) {
+        const qsizetype start = pass->started;
+        const qsizetype end = std::min(start + kChunkSize, pass->missing.size());
+        pass->started = end;
+
+        auto photos = std::make_shared<std::vector<ChunkPhoto>>();
+        photos->reserve(size_t(end - start));
+        for (qsizetype i = start; i < end; ++i) {
+            const Photo &photo = *pass->missing.at(i);
+            photos->push_back({ { photo.url(), photo.previewURL() }, photo.files(),
+                photo.fileCreated(), photo.fileModified() });
+        }
+        const QHash<QString, double> offsets = state->cameraOffsets();
+        auto results = std::make_shared<std::vector<Photo::PreparedMeta>>(photos->size());
+
+        // A child of the state: when the state goes, so does the callback.
+        auto *watcher = new QFutureWatcher<void>(state);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, state,
+            [state, pass, watcher, photos, results, offsets, start, end] {
+                watcher->deleteLater();
+                if (pass->ended)
+                    return;
+                if (state->loadToken() != pass->token) {
+                    finishPass(state, pass);
+                    return;
+                }
+                pass->read.insert(start, ReadChunk { photos, results, offsets, start, end });
+                applyReadChunks(state, pass);
+            });
+        watcher->setFuture(QtConcurrent::run(&metadataPool(pass->forSort),
+            [photos, results, offsets, names = pass->names, stopped = pass->stopped,
+                token = pass->token, forSort = pass->forSort] {
+                if (!forSort)
+                    lowerBackgroundThread();
+                // A load that another has overtaken needs no more of its photos read.
+                if (token && token->cancelled())
+                    return;
+                for (size_t index = 0; index < photos->size(); ++index) {
+                    if (stopped->load(std::memory_order_relaxed))
+                        return;
+                    const ChunkPhoto &photo = (*photos)[index];
+                    const PhotoMeta meta = readPhotoItem(photo.item, &PhotoMeta::read, names.get());
+                    (*results)[index] = Photo::prepareMeta(meta, clockOffset(offsets, meta),
+                        photo.files, photo.created, photo.modified);
+                }
+            }));
+    }
 }
 
 } // namespace
@@ -185,7 +250,7 @@ void AppState::loadMetadata(
         setSorting(true);
     setMetaTotal(int(pass->missing.size()));
     setMetaDone(0);
-    readNextChunk(this, pass);
+    readChunks(this, pass);
 }
 
 void AppState::liveRefilter(bool force)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 
@@ -142,29 +143,41 @@ QList<FacetValue> dayValue(const std::optional<QDateTime> &date)
 {
     if (!date || !date->isValid())
         return { FacetValue::noData() };
-    const QDateTime local = date->toLocalTime();
-    // The photos of a folder fall on a handful of days, and each conversion to and from local
-    // time costs a look at the system's time zone: the day's value is kept for the last few
-    // days each thread met, by the local day and its distance from UTC at the moment given.
+    // The photos of a folder fall on a handful of days, and each conversion to local time takes
+    // a lock of the whole process and a new look at the system's time zone, so that the readers
+    // of a metadata pass mostly waited for each other there. Each thread keeps the last few days
+    // it met as the instants they span, from their local midnight to the next one: an instant in
+    // that span falls on that day, whatever the offsets in between. The days are kept for a
+    // second at most, so that a change of the system's zone is followed.
     struct Day
     {
-        QDate date;
-        qint64 offsetMs = 0;
+        qint64 fromMs = 0;
+        qint64 toMs = 0;
         FacetValue value;
     };
-    thread_local std::array<std::optional<Day>, 4> days;
+    constexpr auto kKeptFor = std::chrono::seconds(1);
+    thread_local std::array<Day, 4> days;
     thread_local size_t next = 0;
-    const QDate day = local.date();
-    const qint64 offsetMs = QDateTime(day, local.time(), Qt::UTC).toMSecsSinceEpoch()
-        - date->toUTC().toMSecsSinceEpoch();
-    for (const std::optional<Day> &known : days) {
-        if (known && known->date == day && known->offsetMs == offsetMs)
-            return { known->value };
+    thread_local std::chrono::steady_clock::time_point keptUntil;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= keptUntil) {
+        days.fill(Day {});
+        keptUntil = now + kKeptFor;
     }
+    const qint64 instant = date->toMSecsSinceEpoch();
+    for (const Day &known : days) {
+        if (instant >= known.fromMs && instant < known.toMs)
+            return { known.value };
+    }
+    const QDate day = date->toLocalTime().date();
     const QDateTime start = day.startOfDay(Qt::LocalTime);
+    const QDateTime end = day.addDays(1).startOfDay(Qt::LocalTime);
     const FacetValue value { dayFormatter().string(start), double(start.toSecsSinceEpoch()) };
-    days[next] = Day { day, offsetMs, value };
-    next = (next + 1) % days.size();
+    const Day made { start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), value };
+    if (instant >= made.fromMs && instant < made.toMs) {
+        days[next] = made;
+        next = (next + 1) % days.size();
+    }
     return { value };
 }
 

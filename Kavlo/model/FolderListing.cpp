@@ -2,6 +2,7 @@
 
 #include "model/FileKinds.h"
 #include "platform/files/FileNames.h"
+#include "platform/queue/Slices.h"
 
 #include <QFile>
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr qsizetype kFactsSlice = 1024;
 
 FolderListing::Type typeOfMode(mode_t mode)
 {
@@ -68,6 +71,7 @@ FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts f
         ::close(fd);
         return listing;
     }
+    std::vector<size_t> withFacts;
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         // Hidden entries, and with them "." and "..".
@@ -100,9 +104,17 @@ FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts f
         if (facts == Facts::mediaFiles && item.type != Type::directory
             && item.type != Type::special
             && FileKinds::isMedia(FileKinds::kindOfName(item.name)))
-            item.facts = factsAt(fd, name);
+            withFacts.push_back(listing.entries.size());
         listing.entries.push_back(std::move(item));
     }
+    // One status call per media file, which is most of a large folder's listing: on several
+    // threads once there are many.
+    inSlices(qsizetype(withFacts.size()), kFactsSlice, [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i) {
+            Entry &entry = listing.entries[withFacts[size_t(i)]];
+            entry.facts = factsAt(fd, entry.name.constData());
+        }
+    });
     ::closedir(dir);
     return listing;
 }

@@ -10,6 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <array>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -31,11 +36,25 @@ QString folderOf(const QString &path)
     return path.left(slash);
 }
 
+// A random identifier (version 4). From the application's generator, seeded once by the system:
+// the system's own source is asked for every identifier by QUuid::createUuid, which took most
+// of the time of making the photos of a large folder on a virtual machine.
+QUuid randomID()
+{
+    std::array<quint32, 4> words {};
+    QRandomGenerator::global()->fillRange(words.data(), qsizetype(words.size()));
+    std::array<char, 16> bytes {};
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    bytes[6] = char((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = char((bytes[8] & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
 } // namespace
 
 Photo::Photo(const ScannedItem &item, QObject *parent)
     : QObject(parent)
-    , m_id(QUuid::createUuid())
+    , m_id(randomID())
     , m_url(item.url)
     , m_previewURL(item.previewURL)
     , m_previewIsRaw(item.previewIsRaw)

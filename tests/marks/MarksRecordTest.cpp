@@ -6,6 +6,8 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -400,6 +402,43 @@ TEST(MarksFile, FileKeysJoinThePairAndIgnoreLetterCase)
     }
     EXPECT_EQ(MarksFile::folderOf(QStringLiteral("/a/b/../c/./IMG.jpg")), QStringLiteral("/a/c"));
     EXPECT_EQ(MarksFile::folderKey(QStringLiteral("/a/b/../c/")), QStringLiteral("/a/c"));
+}
+
+// A folder's key is its path cleaned, whether the path needs it or is already clean.
+TEST(MarksFile, FolderKeysAreCleanedPaths)
+{
+    const char *const paths[] = {
+        "/",
+        "/a",
+        "/a/b",
+        "/a/b/",
+        "/a//b",
+        "//a",
+        "/a/./b",
+        "/a/.",
+        "/.",
+        "/..",
+        "/a/..",
+        "/a/../b",
+        "/a/b/..",
+        "/a/.b",
+        "/a/..b",
+        "/a/b.",
+        "/a/b..",
+        "/a/...",
+        "/.a/b",
+        "/a/b/c.jpg",
+        "/a/ b /c",
+        "/Á/é/ñ",
+        "/a/b//",
+        "/a/./",
+        "/a/../",
+    };
+    for (const char *path : paths) {
+        SCOPED_TRACE(path);
+        const QString text = QString::fromUtf8(path);
+        EXPECT_EQ(MarksFile::folderKey(text), QDir::cleanPath(text));
+    }
 }
 
 TEST(CameraID, TrimsBlanksDropsEmptyPartsAndJoinsWithBars)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -462,4 +463,55 @@ TEST(Facet, SharedDateFormatters)
     EXPECT_EQ(exifDateFormatter().date(QStringLiteral("2003:12:04 06:46:52")), shot);
     EXPECT_FALSE(exifDateFormatter().date(QStringLiteral("2003:12:04")));
     EXPECT_FALSE(exifDateFormatter().date(QStringLiteral("    :  :     :  :  ")));
+}
+
+// A photo's day is the local day of its instant, however many photos of the same and of the
+// neighbouring days one thread has worked out before it: through midnights and both changes of
+// offset of a zone with summer time, where a day lasts 23 or 25 hours.
+TEST(DayFacet, EachInstantFallsOnItsLocalDayAcrossMidnightsAndChangesOfOffset)
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "Europe/Madrid");
+    ::tzset();
+
+    const auto utc = [](int month, int day, int hour, int minute, int second = 0) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute, second), Qt::UTC);
+    };
+    const struct
+    {
+        QDateTime instant;
+        const char *label;
+    } rows[] = {
+        { utc(3, 28, 22, 59, 59), "sáb 28 mar 2026" },
+        { utc(3, 28, 23, 0), "dom 29 mar 2026" },
+        // Summer time from 02:00 local: 29 March has 23 hours.
+        { utc(3, 29, 21, 59, 59), "dom 29 mar 2026" },
+        { utc(3, 29, 22, 0), "lun 30 mar 2026" },
+        { utc(10, 24, 21, 59, 59), "sáb 24 oct 2026" },
+        { utc(10, 24, 22, 0), "dom 25 oct 2026" },
+        // Back to winter time at 03:00 local: 25 October has 25 hours.
+        { utc(10, 25, 22, 59, 59), "dom 25 oct 2026" },
+        { utc(10, 25, 23, 0), "lun 26 oct 2026" },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.instant.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(dayValue(row.instant).first().label, QString::fromUtf8(row.label));
+    }
+
+    // Every 7 minutes over the weeks of both changes, each against its own local day.
+    for (const QDateTime &from : { utc(3, 26, 0, 0), utc(10, 22, 0, 0) }) {
+        for (qint64 step = 0; step < 7 * 24 * 60 / 7; ++step) {
+            const QDateTime instant = from.addSecs(step * 7 * 60);
+            const QDateTime start = instant.toLocalTime().date().startOfDay(Qt::LocalTime);
+            const QList<FacetValue> expected { { dayFormatter().string(start),
+                double(start.toSecsSinceEpoch()) } };
+            ASSERT_EQ(dayValue(instant), expected) << instant.toString(Qt::ISODate).toStdString();
+        }
+    }
+
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    ::tzset();
 }

@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -261,6 +262,45 @@ TEST(FolderScan, SizesAndDatesMatchFind)
         ASSERT_TRUE(item.modified);
         const double seconds = peer.value(QFileInfo(item.url).fileName()).second;
         EXPECT_LE(std::fabs(double(item.modified->toMSecsSinceEpoch()) / 1000.0 - seconds), 0.001);
+    }
+}
+
+// A folder large enough that its files' sizes and dates are read on several threads: each item
+// gets its own file's, as find reads them.
+TEST(FolderScan, EachFileOfALargeFolderHasItsOwnSizeAndDate)
+{
+    if (!hasTool(QStringLiteral("find")))
+        GTEST_SKIP() << "find is not installed";
+    TempDir dir;
+    constexpr int kFiles = 2600;
+    for (int i = 0; i < kFiles; ++i) {
+        QFile file(dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(i % 97 + 1, 'x'));
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + i * 61, Qt::UTC),
+            QFileDevice::FileModificationTime));
+    }
+    const ToolResult find = runTool(QStringLiteral("find"),
+        { dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-type"),
+            QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%f %s %T@\n") });
+    ASSERT_EQ(find.exitCode, 0);
+    QHash<QString, QPair<qint64, double>> peer;
+    for (const QByteArray &line : find.out.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3)
+            peer.insert(QString::fromUtf8(fields.at(0)),
+                { fields.at(1).toLongLong(), fields.at(2).toDouble() });
+    }
+    ASSERT_EQ(peer.size(), kFiles);
+    const ScanResult result = scanFolderWithSubfolderList(dir.path());
+    ASSERT_EQ(result.items.size(), kFiles);
+    for (const ScannedItem &item : result.items) {
+        const QString name = QFileInfo(item.url).fileName();
+        ASSERT_EQ(item.size, peer.value(name).first) << name.toStdString();
+        ASSERT_TRUE(item.modified) << name.toStdString();
+        ASSERT_EQ(item.modified->toSecsSinceEpoch(), qint64(peer.value(name).second))
+            << name.toStdString();
     }
 }
 
