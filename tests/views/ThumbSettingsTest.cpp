@@ -398,3 +398,33 @@ TEST_F(ThumbSettingsTest, TheSampleCellAsksForThePictureOfItsPhoto)
         return colour.blue() > 180 && colour.red() < 80 && colour.green() < 80;
     })) << shownColour().name(QColor::HexArgb).toStdString();
 }
+
+TEST_F(ThumbSettingsTest, TheMockCellShrinksALongSampleBeforeCuttingIt)
+{
+    // At the smallest size the full exposure sample is wider than the mock's line: it is drawn
+    // as the grid draws a caption line, shrunk first, cut short only past 80 %.
+    m_state->setCellSize(110);
+    m_prefs->setValue(QStringLiteral("thumbBoxes"), false);
+    ThumbSettings::applyLines(*m_prefs, { F::expoFull, F::none, F::none, F::none });
+    ThumbSettingsPreview preview(*m_state);
+    QWidget *sample = preview.sample();
+    const QFont font = ThumbCell::font(sample->font(), 9.5, QFont::Normal);
+    const double w = 110 - 8;
+    const QRectF line(8, 8 + w / 1.5 + 3, w, QFontMetricsF(font).height());
+    ASSERT_GT(QFontMetricsF(font).horizontalAdvance(ThumbFields::sample(F::expoFull)), w);
+
+    QImage drawn(sample->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    sample->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage expected(sample->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgbF(1, 1, 1, 0.8f));
+        ThumbCell::drawCaption(painter, line, ThumbFields::sample(F::expoFull), font);
+    }
+    const QRect strip = line.toAlignedRect();
+    EXPECT_EQ(drawn.copy(strip), expected.copy(strip));
+}

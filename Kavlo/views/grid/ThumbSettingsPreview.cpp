@@ -166,8 +166,8 @@ private:
         painter.setFont(lineFont);
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
             painter.setPen(QColor::fromRgbF(1, 1, 1, i == 0 && m_values.firstBright ? 0.8f : 0.5f));
-            painter.drawText(QRectF(8, y, w, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                metrics.elidedText(m_lines.at(i), Qt::ElideRight, w));
+            ThumbCell::drawCaption(
+                painter, QRectF(8, y, w, metrics.height()), m_lines.at(i), lineFont);
             y += metrics.height() + 3;
         }
         y += 1;
