@@ -10,6 +10,7 @@
 #include "ingest/ui/IngestChip.h"
 #include "ingest/ui/IngestSheet.h"
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "support/TempDir.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -206,6 +208,27 @@ TEST_F(IngestSheetWidget, RowsOfACardLineUpTheirControls)
             EXPECT_EQ(left(control), left(label) + label->width() + 14);
         }
     }
+}
+
+// Each section card's header symbol is as tall as its 15-point title.
+TEST_F(IngestSheetWidget, ASectionsSymbolIsAsTallAsItsTitle)
+{
+    QStringList titles;
+    for (const QFrame *card : m_sheet->findChildren<QFrame *>(QStringLiteral("ingestSection"))) {
+        const QLayout *header = card->layout()->itemAt(0)->layout();
+        ASSERT_TRUE(header);
+        const auto *symbol = qobject_cast<const QLabel *>(header->itemAt(0)->widget());
+        const auto *title = qobject_cast<const QLabel *>(header->itemAt(1)->widget());
+        ASSERT_TRUE(symbol && title);
+        SCOPED_TRACE(title->text().toStdString());
+        titles.append(title->text());
+        EXPECT_EQ(title->font().pointSizeF(), 15);
+        const int side = SymbolDrawing::pixels(15);
+        EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+    }
+    EXPECT_EQ(titles,
+        QStringList({ QStringLiteral("Destino"), QStringLiteral("Carpetas"),
+            QStringLiteral("Nombres de archivo"), QStringLiteral("Opciones") }));
 }
 
 // The bottom bar's texts, its buttons' titles included, are 13.5 points; its buttons are large.
