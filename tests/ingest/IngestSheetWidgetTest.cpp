@@ -231,6 +231,26 @@ TEST_F(IngestSheetWidget, ASectionsSymbolIsAsTallAsItsTitle)
             QStringLiteral("Nombres de archivo"), QStringLiteral("Opciones") }));
 }
 
+// At the sheet's smallest size (the test screen's) the right column's cards, the name editor
+// shown, stand whole inside the column: nothing is cut off at its right edge.
+TEST_F(IngestSheetWidget, TheCardsFitTheColumnAtTheSheetsSize)
+{
+    m_sheet->model().setBackupOn(true);
+    m_sheet->model().setRenameOn(true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_sheet->width(), 980);
+    const QList<QFrame *> cards = m_sheet->findChildren<QFrame *>(QStringLiteral("ingestSection"));
+    ASSERT_EQ(cards.size(), 4);
+    const QWidget *panes = cards.first()->parentWidget();
+    const QWidget *viewport = panes->parentWidget();
+    ASSERT_TRUE(viewport);
+    EXPECT_LE(panes->width(), viewport->width());
+    for (const QFrame *card : cards) {
+        ASSERT_TRUE(card->isVisibleTo(m_sheet));
+        EXPECT_LE(card->mapTo(viewport, QPoint(card->width(), 0)).x(), viewport->width() - 24);
+    }
+}
+
 // The bottom bar's texts, its buttons' titles included, are 13.5 points; its buttons are large.
 TEST_F(IngestSheetWidget, TheBottomBarSpeaksAtThirteenAndAHalfPoints)
 {
