@@ -524,8 +524,12 @@ QWidget *IPTCPhotosTab::makeSaveBar()
               const QKeySequence sequence = CullingKeys::menuSequence(QString::fromUtf8(keys));
               button->setToolTip(
                   text + QStringLiteral(" (") + CullingKeys::keyText(sequence) + QLatin1Char(')'));
+              // A hidden step (several photos edited together) takes no key either.
               auto *shortcut = new QShortcut(sequence, this);
-              connect(shortcut, &QShortcut::activated, button, &QPushButton::animateClick);
+              connect(shortcut, &QShortcut::activated, button, [button] {
+                  if (!button->isHidden() && button->isEnabled())
+                      button->animateClick();
+              });
               connect(button, &QPushButton::clicked, this, [this, step] { saveAndMove(step); });
               return button;
           };
