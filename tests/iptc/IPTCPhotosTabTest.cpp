@@ -492,6 +492,40 @@ TEST_F(IPTCPhotosTab, theStepKeysActOnlyWhileTheStepButtonsShow)
     }
 }
 
+TEST_F(IPTCPhotosTab, noTemplateReachesTheFormWhileThePhotosAreRead)
+{
+    open(2,
+        { record({ { QStringLiteral("headline"), QStringLiteral("Uno") } }),
+            record({ { QStringLiteral("headline"), QStringLiteral("Dos") } }) });
+    select({ 0, 1 });
+    IPTCTemplate used { QUuid::createUuid(), QStringLiteral("Final"), {}, IPTCListMode::add };
+    used.data.setText(IPTCKey::headline, QStringLiteral("Final"));
+    m_library->setTemplates({ used });
+
+    ::IPTCPhotosTab tab(m_state, *m_library, [] {});
+    tab.resize(1120, 700);
+    tab.show();
+    ASSERT_TRUE(tab.editor().loading());
+    Q_EMIT tab.templateMenu()->aboutToShow();
+    QAction *item = tab.templateMenu()->actions().at(1);
+    ASSERT_EQ(item->text(), QStringLiteral("Final"));
+    EXPECT_FALSE(item->isEnabled());
+    // Asked anyway, the form takes nothing: the read would replace the text under a touched
+    // mark, and a save would then empty the headline the photos disagree on.
+    tab.applyTemplate(used);
+    EXPECT_TRUE(tab.editor().dirty().isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitFor([&tab] { return !tab.editor().loading(); }, 30000));
+    EXPECT_TRUE(tab.editor().dirty().isEmpty());
+    EXPECT_TRUE(tab.editor().mixed().contains(IPTCKey::headline));
+    EXPECT_FALSE(tab.saveButton()->isEnabled());
+    Q_EMIT tab.templateMenu()->aboutToShow();
+    EXPECT_TRUE(tab.templateMenu()->actions().at(1)->isEnabled());
+    tab.templateMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(tab.editor().values().textValue(IPTCKey::headline), QStringLiteral("Final"));
+    EXPECT_EQ(tab.editor().dirty(), QSet<IPTCKey> { IPTCKey::headline });
+}
+
 TEST_F(IPTCPhotosTab, anotherLongOperationHoldsSaveAndTheSteps)
 {
     open(3);
