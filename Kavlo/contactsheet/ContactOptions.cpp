@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <limits>
 
 #include <utility>
@@ -152,6 +153,18 @@ std::optional<QJsonDocument> storedDocument(const Preferences &preferences, cons
     if (error.error != QJsonParseError::NoError)
         return QJsonDocument();
     return document;
+}
+
+// JSON has no form for a number that is not finite: such a record cannot be stored (the JSON
+// writer would put null in its place, a record that no longer reads).
+bool encodable(const ContactOptions &o)
+{
+    for (const double value :
+        { o.marginMM, o.spacingMM, o.border, o.captionSize, o.wmSize, o.wmOpacity }) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
 }
 
 QString uuidText(const QUuid &id)
@@ -328,6 +341,8 @@ ContactOptions ContactOptions::load()
 
 void ContactOptions::save(Preferences &preferences) const
 {
+    if (!encodable(*this))
+        return;
     const QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
     if (!bytes.isEmpty())
         preferences.setValue(QLatin1String(storageKey), bytes);
@@ -387,8 +402,11 @@ QList<ContactPreset> ContactPreset::loadAll()
 void ContactPreset::saveAll(const QList<ContactPreset> &presets, Preferences &preferences)
 {
     QJsonArray array;
-    for (const ContactPreset &preset : presets)
+    for (const ContactPreset &preset : presets) {
+        if (!encodable(preset.options))
+            return;
         array.append(preset.toJson());
+    }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
     if (!bytes.isEmpty())
         preferences.setValue(QLatin1String(storageKey), bytes);

@@ -84,6 +84,8 @@ struct ContactOptions
     // text "© Morvek" (with blanks around it) comes back empty.
     static ContactOptions load(const Preferences &preferences);
     static ContactOptions load();
+    // Replaces the stored options; a record with a number JSON cannot carry (not finite) is
+    // not stored, and the stored options stay.
     void save(Preferences &preferences) const;
     void save() const;
 
@@ -106,6 +108,8 @@ struct ContactPreset
     // The stored list; empty when nothing is stored or any element does not decode.
     static QList<ContactPreset> loadAll(const Preferences &preferences);
     static QList<ContactPreset> loadAll();
+    // Replaces the stored list; nothing is stored when any template holds a number JSON cannot
+    // carry.
     static void saveAll(const QList<ContactPreset> &presets, Preferences &preferences);
     static void saveAll(const QList<ContactPreset> &presets);
     static QList<ContactPreset> builtIns();

@@ -605,12 +605,25 @@ QString ExportSheetModel::resultTitle() const
 
 QString ExportSheetModel::resultSummary() const
 {
-    QString summary = QStringLiteral("%1 archivos creados · %2")
-                          .arg(QString::number(m_runner->written().size()),
-                              ThumbFields::fileSizeText(m_runner->bytes()));
-    if (m_runner->skipped() > 0) {
-        summary += QStringLiteral(" · %1 omitidos porque ya existían")
-                       .arg(QString::number(m_runner->skipped()));
-    }
+    return summaryText(m_runner->written().size(), m_runner->bytes(), m_runner->skipped());
+}
+
+QString ExportSheetModel::summaryText(qint64 written, qint64 bytes, qint64 skipped)
+{
+    QString summary
+        = (written == 1 ? QStringLiteral("1 archivo creado · ")
+                        : QString::number(written) + QStringLiteral(" archivos creados · "))
+        + ThumbFields::fileSizeText(bytes);
+    if (skipped == 1)
+        summary += QStringLiteral(" · 1 omitido porque ya existía");
+    else if (skipped > 1)
+        summary += QStringLiteral(" · ") + QString::number(skipped)
+            + QStringLiteral(" omitidos porque ya existían");
     return summary;
+}
+
+QString ExportSheetModel::progressText(qint64 done, qint64 total)
+{
+    return QString::number(done) + QStringLiteral(" de ") + QString::number(total)
+        + (total == 1 ? QStringLiteral(" archivo") : QStringLiteral(" archivos"));
 }

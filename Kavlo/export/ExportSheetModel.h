@@ -177,8 +177,13 @@ public:
     // "Exportación terminada" / "Exportación cancelada" / "Exportación con errores".
     QString resultTitle() const;
     bool isResultOk() const;
-    // "N archivos creados · 12,3 MB[ · K omitidos porque ya existían]".
+    // "N archivos creados · 12,3 MB[ · K omitidos porque ya existían]" of the run.
     QString resultSummary() const;
+    // The same for the counts given: "1 archivo creado · …", "1 omitido porque ya existía"
+    // for one.
+    static QString summaryText(qint64 written, qint64 bytes, qint64 skipped);
+    // "N de M archivos" while a run works; "de 1 archivo" for a run of one.
+    static QString progressText(qint64 done, qint64 total);
 
 Q_SIGNALS:
     void settingsChanged();

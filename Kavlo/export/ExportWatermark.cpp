@@ -6,6 +6,7 @@
 #include "export/ExportRunner.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -40,6 +41,14 @@ QPointF placeFactors(WMPosition position)
 {
     const int index = int(position);
     return QPointF((index % 3) * 0.5, (index / 3) * 0.5);
+}
+
+QRectF lineBox(const QFont &font, const QString &line, double scale)
+{
+    const QFontMetricsF metrics(font);
+    const QRectF box(0, -metrics.ascent(), metrics.horizontalAdvance(line),
+        metrics.ascent() + metrics.descent());
+    return QRectF(box.topLeft() * scale, box.size() * scale);
 }
 
 QRectF place(qint64 width, qint64 height, const ExportSettings &settings, QSizeF box)
@@ -82,11 +91,11 @@ void drawText(QPainter &painter, qint64 width, qint64 height, const ExportSettin
     line.replace(u'\n', u' ').replace(u'\r', u' ');
     QPainterPath laidOut;
     laidOut.addText(0, 0, font, line);
+    if (laidOut.isEmpty())
+        return;
     const double scale = size / layoutSize;
     const QPainterPath path = QTransform::fromScale(scale, scale).map(laidOut);
-    const QRectF bounds = path.boundingRect();
-    if (bounds.isEmpty())
-        return;
+    const QRectF bounds = ExportWatermark::lineBox(font, line, scale);
     const QRectF box = ExportWatermark::place(width, height, settings, bounds.size());
     const QPainterPath placed = path.translated(box.topLeft() - bounds.topLeft());
 

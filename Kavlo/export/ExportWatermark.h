@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+class QFont;
+
 // The geometry of a watermark on a copy of width × height pixels, in the copy's pixels with y
 // running down. Pure.
 namespace ExportWatermark {
@@ -18,6 +20,10 @@ double margin(qint64 width, qint64 height, const ExportSettings &settings);
 double fontSize(qint64 width, qint64 height, const ExportSettings &settings);
 // Four times wmSize percent of the long side wide (no minimum), the logo's aspect kept.
 QSizeF logoSize(qint64 width, qint64 height, const ExportSettings &settings, QSizeF logo);
+// The box a line of text is placed by, relative to its origin on the baseline: its advance
+// wide, from the font's ascent above the baseline to its descent below, whatever its letters
+// reach; laid out in `font` and scaled by `scale`.
+QRectF lineBox(const QFont &font, const QString &line, double scale);
 // The horizontal and vertical place factors (0, 0.5 or 1 from the left and from the top).
 QPointF placeFactors(WMPosition position);
 // A box of `box` placed by the settings' position and margin: its left edge at

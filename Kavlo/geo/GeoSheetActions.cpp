@@ -118,8 +118,10 @@ void GeoSheet::update()
             d.sheetPhotos.append(photo);
     }
     d.located = locatedItems(d.sheetPhotos);
-    d.route = matchPhotos({routeCandidates(d.sheetPhotos), tracks, usePhotoTrack, zone, shiftSec,
-                           maxGapMin, keepExisting, onlySelection, stripSel});
+    // Every sheet photo with a position and a date is part of the photo track, also those left
+    // out of the matching (not selected, offline); the matching narrows the candidates itself.
+    d.route = matchPhotos({ d.sheetPhotos, tracks, usePhotoTrack, zone, shiftSec, maxGapMin,
+        keepExisting, onlySelection, stripSel });
     QList<GeoClusterItem> plannedItems;
     for (const RouteMatch &match : std::as_const(d.route.matches)) {
         d.planned.insert(match.photo->id());

@@ -4,25 +4,11 @@
 
 #include "geo/GPXParser.h"
 #include "geo/TypedCoordinate.h"
+#include "marks/IPTCData.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
 
 #include <QPointer>
-
-namespace {
-
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 void GeoSheet::setPlaceSearch(std::shared_ptr<PlaceSearchService> service)
 {
@@ -54,7 +40,7 @@ void GeoSheet::chooseSuggestion(const PlaceSuggestion &suggestion)
 
 void GeoSheet::submitSearch()
 {
-    const QString text = trimmedSpacesAndTabs(search);
+    const QString text = trimmingSpaces(search);
     if (text.isEmpty())
         return;
     if (const auto coordinate = parseTypedCoordinate(text)) {
@@ -129,7 +115,7 @@ void GeoSheet::savePlace()
 {
     if (!picked)
         return;
-    const QString name = trimmedSpacesAndTabs(newPlaceName);
+    const QString name = trimmingSpaces(newPlaceName);
     if (name.isEmpty())
         return;
     places.append({QUuid::createUuid(), name, picked->lat, picked->lon});

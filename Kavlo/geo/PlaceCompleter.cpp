@@ -1,21 +1,22 @@
 #include "geo/PlaceCompleter.h"
 
 #include "geo/TypedCoordinate.h"
+#include "marks/IPTCData.h"
 
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace {
 
-QString trimmedSpacesAndTabs(const QString &text)
+// Characters as the user sees them: "é" typed as "e" and a combining accent is one.
+qsizetype characterCount(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -72,8 +73,8 @@ void PlaceCompleter::cancel()
 
 void PlaceCompleter::update(const QString &text, const std::optional<GeoRegion> &region)
 {
-    const QString trimmed = trimmedSpacesAndTabs(text);
-    if (trimmed.size() < 3 || parseTypedCoordinate(trimmed)) {
+    const QString trimmed = trimmingSpaces(text);
+    if (characterCount(trimmed) < 3 || parseTypedCoordinate(trimmed)) {
         cancel();
         return;
     }

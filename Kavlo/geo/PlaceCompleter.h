@@ -20,10 +20,11 @@ struct PlaceSuggestion {
     bool operator==(const PlaceSuggestion &) const = default;
 };
 
-// The suggestions of the map sheet's search field. From 3 characters (trimmed of spaces and
-// tabs) of a text that is not a typed coordinate it offers at most 7 places, its suggestion
-// service's answer once typing has paused for 0.6 s (one request at a time, answers to older
-// texts dropped); a shorter text or a coordinate asks nothing and empties the list. A failure
+// The suggestions of the map sheet's search field. From 3 characters (graphemes, trimmed of
+// spaces, tabs and the other space separators) of a text that is not a typed coordinate it
+// offers at most 7 places, its suggestion service's answer once typing has paused for 0.6 s (one
+// request at a time, answers to older texts dropped); a shorter text or a coordinate asks
+// nothing and empties the list. A failure
 // empties the list; when the service could not be reached at all, `unreachable` says so until
 // the next answer or the end of the completion. Main thread.
 class PlaceCompleter : public QObject

@@ -105,7 +105,9 @@ std::optional<GeoCoordinate> readSexagesimal(QStringView text)
     QList<double> numbers;
     QList<double> values;
     double sign = 1.0;
-    forEachGrapheme(text, [&](qsizetype, QStringView grapheme) {
+    forEachGrapheme(text, [&](qsizetype, QStringView typed) {
+        // Compared as canonical equivalents: U+037E is a semicolon.
+        const QString grapheme = typed.toString().normalized(QString::NormalizationForm_C);
         const QChar c = grapheme.front();
         if (c.isNumber() || c == u'.') {
             token.append(grapheme);

@@ -78,7 +78,10 @@ std::optional<QString> fileName(const QString &folder, const QString &argument)
     // The name must stay a direct child of the folder.
     const QString cleanFolder = QDir::cleanPath(folder);
     const QString path = QDir::cleanPath(cleanFolder + QLatin1Char('/') + candidate);
-    if (path.left(path.lastIndexOf(QLatin1Char('/'))) != cleanFolder)
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    // The parent of "/x.jpg" is "/" itself.
+    const QString parent = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    if (parent != cleanFolder)
         return std::nullopt;
     return candidate;
 }

@@ -13,6 +13,7 @@
 #include "platform/prefs/Preferences.h"
 #include "search/SearchState.h"
 #include "views/common/BusySpinner.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -176,4 +177,71 @@ TEST(FolderResultsDropdown, ThePointerOverThePanelIsReportedUntilItLeavesOrThePa
     EXPECT_FALSE(session.dropdown.isHovering());
     ASSERT_EQ(hovering.size(), 4);
     EXPECT_EQ(hovering.at(3).at(0), QVariant(false));
+}
+
+TEST(FolderResultsDropdown, LongNamesAreShortenedAndTheRowKeepsItsEndInsideThePanel)
+{
+    const QString longName = QStringLiteral("Vacaciones en la costa ").repeated(6).trimmed();
+    DropdownSession session({ longName });
+    // A folder of a disk not connected, with a long name on a volume of a long name.
+    CatalogEntry entry;
+    entry.rel = QStringLiteral("Archivo/%1/1.jpg").arg(longName);
+    entry.files = { "1.jpg" };
+    const CatalogVolume gone { "GONE-2", QStringLiteral("Disco de copias ").repeated(5).trimmed(),
+        "/media/gone", QDateTime::currentDateTimeUtc(), { entry } };
+    QFile file(Catalog::volumeFilePath(gone.uuid));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*gone.encoded());
+    file.close();
+
+    ASSERT_TRUE(session.searched("costa"));
+    ASSERT_EQ(session.dropdown.rows().size(), 2);
+    QCoreApplication::processEvents();
+    QWidget *viewport = session.dropdown.scrollArea()->viewport();
+    EXPECT_LE(session.dropdown.scrollArea()->widget()->width(), viewport->width());
+    const auto insideViewport = [viewport](const QWidget *widget) {
+        const QRect area(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        return viewport->rect().contains(area);
+    };
+    for (FolderHitRow *row : session.dropdown.rows()) {
+        SCOPED_TRACE(row->hit().path.toStdString());
+        EXPECT_TRUE(insideViewport(row));
+        EXPECT_EQ(row->nameLabel()->text(), longName);
+        EXPECT_TRUE(row->nameLabel()->shown().endsWith(QChar(0x2026)));
+        EXPECT_LE(row->nameLabel()->fontMetrics().horizontalAdvance(row->nameLabel()->shown()),
+            row->nameLabel()->contentsRect().width());
+        // Hovering a name still tells what a click does.
+        EXPECT_EQ(row->nameLabel()->toolTip(), row->toolTip());
+        // The volume's name and the place: the place follows the volume's name directly, and a
+        // short place is not shortened.
+        const QList<ElidedLabel *> lines = row->findChildren<ElidedLabel *>();
+        ASSERT_EQ(lines.size(), row->hit().volume.isEmpty() ? 2 : 3);
+        const ElidedLabel *place = lines.last();
+        EXPECT_EQ(place->text(), row->hit().parent);
+        if (!row->hit().volume.isEmpty()) {
+            const ElidedLabel *volume = lines.at(1);
+            EXPECT_EQ(volume->text(), row->hit().volume);
+            // A whole name: the row's spacing of 6 and a pixel or two of the label's own.
+            const int volumeEnd
+                = volume->x() + volume->fontMetrics().horizontalAdvance(volume->shown());
+            if (volume->shown() == volume->text())
+                EXPECT_LE(place->x() - volumeEnd, 9);
+        }
+        if (row->hit().online)
+            EXPECT_EQ(place->shown(), place->text());
+        else
+            EXPECT_TRUE(lines.at(1)->shown().endsWith(QChar(0x2026)));
+        if (row->hit().online) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(row, &enter);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(row->revealButton()->isVisibleTo(row));
+            EXPECT_TRUE(insideViewport(row->revealButton()));
+        } else {
+            ASSERT_TRUE(row->offlineLabel()->isVisibleTo(row));
+            EXPECT_TRUE(insideViewport(row->offlineLabel()));
+            ASSERT_TRUE(row->countLabel()->isVisibleTo(row));
+            EXPECT_TRUE(insideViewport(row->countLabel()));
+        }
+    }
 }

@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 QByteArray compact(const QJsonObject &object)
@@ -153,6 +156,49 @@ TEST(ContactOptions, SaveAndLoadRoundTrip)
         document.object().value(QStringLiteral("paper")).toString(), QStringLiteral("tabloid"));
     EXPECT_EQ(document.object().value(QStringLiteral("wmPlace")).toString(),
         QStringLiteral("bottomRight"));
+}
+
+TEST(ContactOptions, ANumberJsonCannotCarryLeavesTheStoredRecordsAsTheyWere)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char *name;
+        std::function<void(ContactOptions &)> change;
+    };
+    const Case cases[] = {
+        { "margin", [&](ContactOptions &o) { o.marginMM = nan; } },
+        { "spacing", [&](ContactOptions &o) { o.spacingMM = inf; } },
+        { "border", [&](ContactOptions &o) { o.border = -inf; } },
+        { "caption size", [&](ContactOptions &o) { o.captionSize = nan; } },
+        { "watermark size", [&](ContactOptions &o) { o.wmSize = inf; } },
+        { "watermark opacity", [&](ContactOptions &o) { o.wmOpacity = nan; } },
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("p.json")));
+        ContactOptions stored;
+        stored.columns = 7;
+        stored.save(preferences);
+        const ContactPreset preset { QUuid::createUuid(), QStringLiteral("Mía"), stored };
+        ContactPreset::saveAll({ preset }, preferences);
+        const std::optional<QByteArray> options
+            = preferences.data(QLatin1String(ContactOptions::storageKey));
+        const std::optional<QByteArray> presets
+            = preferences.data(QLatin1String(ContactPreset::storageKey));
+
+        ContactOptions changed = stored;
+        test.change(changed);
+        changed.save(preferences);
+        ContactPreset::saveAll(
+            { preset, { QUuid::createUuid(), QStringLiteral("Otra"), changed } }, preferences);
+        EXPECT_EQ(preferences.data(QLatin1String(ContactOptions::storageKey)), options);
+        EXPECT_EQ(preferences.data(QLatin1String(ContactPreset::storageKey)), presets);
+        EXPECT_EQ(ContactOptions::load(preferences), stored);
+        EXPECT_EQ(ContactPreset::loadAll(preferences), QList<ContactPreset> { preset });
+    }
 }
 
 TEST(ContactPreset, ListWithOneDamagedTemplateLoadsEmptyUntilSaved)

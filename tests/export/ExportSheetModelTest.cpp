@@ -11,6 +11,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
@@ -545,6 +546,50 @@ TEST_F(ExportSheetFixture, RunLabelsOnlyPhotosThatWroteAFileAndReveals)
     }
     ASSERT_EQ(m_revealed.size(), 1);
     EXPECT_EQ(m_revealed.first(), m_model->runner().written());
+}
+
+TEST(ExportSheetResult, CountsOfOneReadInTheSingular)
+{
+    const QString size = ThumbFields::fileSizeText(52000);
+    struct Case
+    {
+        qint64 written;
+        qint64 skipped;
+        QString summary;
+    };
+    const QList<Case> cases {
+        { 1, 0, QStringLiteral("1 archivo creado · ") + size },
+        { 0, 0, QStringLiteral("0 archivos creados · ") + size },
+        { 2, 1,
+            QStringLiteral("2 archivos creados · ") + size
+                + QStringLiteral(" · 1 omitido porque ya existía") },
+        { 1, 4,
+            QStringLiteral("1 archivo creado · ") + size
+                + QStringLiteral(" · 4 omitidos porque ya existían") },
+        { 8, 4,
+            QStringLiteral("8 archivos creados · ") + size
+                + QStringLiteral(" · 4 omitidos porque ya existían") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.summary.toStdString());
+        EXPECT_EQ(ExportSheetModel::summaryText(c.written, 52000, c.skipped), c.summary);
+    }
+
+    struct Progress
+    {
+        qint64 done;
+        qint64 total;
+        QString text;
+    };
+    const QList<Progress> progress {
+        { 0, 1, QStringLiteral("0 de 1 archivo") },
+        { 1, 1, QStringLiteral("1 de 1 archivo") },
+        { 1, 2, QStringLiteral("1 de 2 archivos") },
+        { 0, 0, QStringLiteral("0 de 0 archivos") },
+        { 12, 40, QStringLiteral("12 de 40 archivos") },
+    };
+    for (const Progress &p : progress)
+        EXPECT_EQ(ExportSheetModel::progressText(p.done, p.total), p.text);
 }
 
 TEST_F(ExportSheetFixture, RevealsAtMostTwoHundredFiles)

@@ -13,6 +13,7 @@
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/Photo.h"
+#include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/SegmentedPicker.h"
 
@@ -484,6 +485,27 @@ TEST_F(ExportSheetWidget, ReturnExportsThenReturnCloses)
     QSignalSpy finished(m_dialog.get(), &QDialog::finished);
     QTest::keyClick(m_dialog.get(), Qt::Key_Return);
     EXPECT_EQ(finished.size(), 1);
+}
+
+TEST_F(ExportSheetWidget, TheResultCountsOneFileInTheSingular)
+{
+    // Two of the three copies are there already and are skipped.
+    m_dir.write(QStringLiteral("Boda/Exportadas/A.jpg"), QByteArray("old"));
+    m_dir.write(QStringLiteral("Boda/Exportadas/C.jpg"), QByteArray("old"));
+    open();
+    model().edit([](ExportSettings &s) {
+        s.sizes = { ExportSettings::defaultSize() };
+        s.conflict = ConflictMode::skip;
+        s.revealWhenDone = false;
+    });
+    m_sheet->exportButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return model().runner().phase() == ExportRunner::Phase::finished; }, 60000));
+    QTest::qWait(0);
+    ASSERT_EQ(model().runner().written().size(), 1);
+    EXPECT_EQ(m_sheet->resultSummaryLabel()->text(),
+        QStringLiteral("1 archivo creado · ") + ThumbFields::fileSizeText(model().runner().bytes())
+            + QStringLiteral(" · 2 omitidos porque ya existían"));
 }
 
 TEST_F(ExportSheetWidget, EscapeWhileRunningOnlyStopsTheRun)

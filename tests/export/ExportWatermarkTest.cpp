@@ -1,6 +1,8 @@
 #include "export/ExportRunner.h"
 #include "export/ExportWatermark.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,44 @@ TEST(ExportWatermarkDrawing, TextLandsInItsCornerLightOrDark)
         EXPECT_GT(drawn.top(), 400);
         EXPECT_LE(drawn.right(), 1000 - 30 + 8);
         EXPECT_LE(drawn.bottom(), 600 - 30 + 8);
+    }
+}
+
+TEST(ExportWatermarkDrawing, TextIsPlacedByItsLineNotByItsInk)
+{
+    // Capitals without descenders: their ink ends on the baseline, which stands the font's
+    // descent above the lower margin, and their tops stand below the ascent.
+    ExportSettings settings;
+    settings.wmKind = WatermarkKind::text;
+    settings.wmText = QStringLiteral("KAVLO");
+    settings.wmOpacity = 100;
+    // On 1000 × 600: a margin of 30 and a font size of 40, measured at 100 pixels and scaled.
+    QFont font(QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(100);
+    const QFontMetricsF metrics(font);
+    const double scale = 0.4;
+    const QRectF ink = metrics.tightBoundingRect(settings.wmText);
+    struct Case
+    {
+        WMPosition position;
+        double baseline;
+    };
+    for (const Case &c : { Case { WMPosition::bottomRight, 600 - 30 - metrics.descent() * scale },
+             Case { WMPosition::topLeft, 30 + metrics.ascent() * scale } }) {
+        SCOPED_TRACE(ExportEnums::rawValue(c.position).toStdString());
+        settings.wmPosition = c.position;
+        QImage canvas = grey(1000, 600);
+        ExportRunner::drawWatermark(canvas, settings, {});
+        QRect white;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                if (qGray(canvas.pixel(x, y)) > 200)
+                    white |= QRect(x, y, 1, 1);
+            }
+        }
+        ASSERT_FALSE(white.isEmpty());
+        EXPECT_NEAR(white.bottom() + 1, c.baseline + ink.bottom() * scale, 1.5);
+        EXPECT_NEAR(white.top(), c.baseline + ink.top() * scale, 1.5);
     }
 }
 

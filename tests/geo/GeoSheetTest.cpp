@@ -237,6 +237,35 @@ TEST_F(GeoSheetTest, DropsThatAreRefused)
               (QSet<QUuid>{photos[0]->id(), offline->id()}));
 }
 
+// The photos' own positions make a route of every sheet photo, while only the strip selection
+// is placed along it.
+TEST_F(GeoSheetTest, ThePhotoTrackTakesEverySheetPhotoWhileTheSelectionIsPlaced)
+{
+    const QDateTime ten(QDate(2024, 5, 1), QTime(10, 0), QTimeZone::systemTimeZone());
+    const auto at = [](const QDateTime &date, std::optional<double> lat) {
+        PhotoMeta meta = locatedMeta(lat, lat ? std::optional(-8.0) : std::nullopt);
+        meta.date = date;
+        return meta;
+    };
+    auto offline = geoPhoto("b.jpg", at(ten.addSecs(600), 43.1));
+    offline->setOffline(true);
+    const PhotoList photos = { geoPhoto("a.jpg", at(ten, 43.0)), offline,
+        geoPhoto("c.jpg", at(ten.addSecs(300), std::nullopt)),
+        geoPhoto("d.jpg", at(ten.addSecs(400), std::nullopt)) };
+    GeoSheet &sheet = sheetOver(photos);
+    sheet.usePhotoTrack = true;
+    sheet.onlySelection = true;
+    sheet.stripSel = { photos[2]->id() };
+    sheet.update();
+    const RouteState &route = sheet.derived().route;
+    EXPECT_EQ(route.photoTrack.size(), 2); // the unselected and the offline photo too
+    EXPECT_TRUE(route.hasRoute);
+    ASSERT_EQ(route.matches.size(), 1);
+    EXPECT_EQ(route.matches[0].photo, photos[2]);
+    EXPECT_NEAR(route.matches[0].point.lat, 43.05, 1e-9);
+    EXPECT_EQ(sheet.derived().photoTrackLine.size(), 2);
+}
+
 TEST_F(GeoSheetTest, NoticesExpireOnTheirOwnClock)
 {
     GeoSheet &sheet = sheetOver({geoPhoto("a.jpg")});

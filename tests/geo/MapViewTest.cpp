@@ -279,6 +279,49 @@ TEST_F(MapViewTest, APanMovesTracksDashesAndPinsByThePanExactly)
     EXPECT_LT(differ, 100);
 }
 
+// The flags at a track's ends carry their times under them, and the saved places their names
+// (on the places tab only).
+TEST_F(MapViewTest, TrackEndsAndSavedPlacesAreTitled)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+        QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({});
+    GPXTrack track { QUuid::createUuid(), QStringLiteral("ruta.gpx"),
+        { { utc("2024-05-01T10:00:00Z"), 40.0, -4.0 },
+            { utc("2024-05-01T11:00:00Z"), 40.0, -3.0 } } };
+    m_sheet->tracks = { track };
+    m_sheet->places = { { QUuid::createUuid(), QStringLiteral("Casa de la abuela"), 39.7, -3.5 } };
+    m_sheet->update();
+    view.setCamera({ 39.85, -3.5, 1.0, 2.0 }, false);
+    // Dark pixels in the band under a symbol, where its title goes; the ground is light grey.
+    const auto darkUnder = [&view](const QImage &image, double lat, double lon) {
+        const QPoint at = view.pointOf({ lat, lon }).toPoint();
+        int dark = 0;
+        for (int y = at.y() + 12; y < at.y() + 30; ++y) {
+            for (int x = at.x() - 50; x < at.x() + 50; ++x)
+                dark += image.rect().contains(x, y) && image.pixelColor(x, y).lightness() < 80;
+        }
+        return dark;
+    };
+    struct Case
+    {
+        GeoTab tab;
+        bool place;
+    };
+    for (const Case c : { Case { GeoTab::place, false }, Case { GeoTab::places, true } }) {
+        SCOPED_TRACE(int(c.tab));
+        m_sheet->tab = c.tab;
+        const QImage painted = view.grab().toImage();
+        EXPECT_GT(darkUnder(painted, 40.0, -4.0), 40); // "Inicio · …"
+        EXPECT_GT(darkUnder(painted, 40.0, -3.0), 40); // "Fin · …"
+        EXPECT_EQ(darkUnder(painted, 39.7, -3.5) > 40, c.place);
+    }
+    // No ends without a track.
+    m_sheet->tracks.clear();
+    m_sheet->update();
+    EXPECT_EQ(darkUnder(view.grab().toImage(), 40.0, -4.0), 0);
+}
+
 TEST_F(MapViewTest, TilesBetweenWholeZoomsMeetWithoutSeams)
 {
     ASSERT_TRUE(m_server.isRunning());

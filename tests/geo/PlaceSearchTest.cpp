@@ -191,6 +191,18 @@ TEST_F(PlaceSearch, TypedCoordinatesSetThePointWithoutAnySearch)
     EXPECT_EQ(m_view->header()->field()->text(), "43.37 -8.4");
 }
 
+// A coordinate pasted with no-break spaces around it is still a coordinate.
+TEST_F(PlaceSearch, TypedCoordinatesLoseEverySpaceSeparatorAroundThem)
+{
+    m_dialog->show();
+    QLineEdit *field = m_view->header()->field();
+    field->setText(QStringLiteral("\u00a043.37 -8.4\u202f"));
+    Q_EMIT field->textEdited(field->text()); // as a paste does
+    pressReturn();
+    EXPECT_TRUE(m_search->calls.isEmpty());
+    EXPECT_EQ(sheet().picked, (GeoCoordinate { 43.37, -8.4 }));
+}
+
 TEST_F(PlaceSearch, ClearingKeepsThePointAndAnswersAfterClosingAreDropped)
 {
     m_dialog->show();
@@ -244,6 +256,36 @@ TEST_F(PlaceCompleter, ShortTextsAndCoordinatesAskNothing)
     completer.update(QStringLiteral(" ab "), std::nullopt);
     EXPECT_TRUE(completer.results().isEmpty());
     EXPECT_EQ(m_search->calls.size(), 1);
+}
+
+// Characters are counted as they are seen, and every space separator is trimmed, as a text
+// pasted from a web page brings them.
+TEST_F(PlaceCompleter, CharactersAreGraphemesAndAllSpaceSeparatorsAreTrimmed)
+{
+    ::PlaceCompleter &completer = *sheet().completer;
+    const QString acute = QStringLiteral("e\u0301"); // é as a letter and a combining accent
+    for (const QString &text : { QString(acute + acute), QStringLiteral("\u00a0ab\u3000"),
+             QStringLiteral("\u202f43.1 -8.2\u00a0"),
+             QStringLiteral("\u2009\U0001F600\U0001F600\t") }) {
+        completer.update(text, std::nullopt);
+        EXPECT_TRUE(m_pauses.isEmpty()) << text.toStdString();
+    }
+    struct Case
+    {
+        QString typed;
+        QString asked;
+    };
+    const QList<Case> cases = { { acute + acute + acute, QString(acute + acute + acute) },
+        { QStringLiteral("\u00a0Lugo\u3000"), QStringLiteral("Lugo") },
+        { QStringLiteral("\t Ba\u00a0y\u2003"), QStringLiteral("Ba\u00a0y") } };
+    for (const Case &c : cases) {
+        completer.update(c.typed, std::nullopt);
+        endPauses();
+        ASSERT_FALSE(m_search->calls.isEmpty()) << c.typed.toStdString();
+        EXPECT_EQ(m_search->calls.last().query, c.asked);
+        m_search->answer(m_search->calls.size() - 1, placesNamed(c.asked, 1));
+    }
+    EXPECT_EQ(m_search->calls.size(), cases.size());
 }
 
 TEST_F(PlaceCompleter, AUserServerIsAskedOnceTypingPausesAndSevenAreKept)

@@ -122,6 +122,7 @@ TEST(TypedCoordinate, ReadsDecimalAndSexagesimalTexts)
         {"nan nan", std::nullopt},
         {"0x1p3 2", std::nullopt},
         {"40\u22123", std::nullopt},
+        {"40°26′\u037E3°42′", GeoCoordinate{40 + 26.0 / 60, 3.7}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -10,6 +10,7 @@
 #include "ingest/ui/IngestChip.h"
 #include "ingest/ui/IngestSheet.h"
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "settings/Palette.h"
 #include "support/TempDir.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -205,6 +207,47 @@ TEST_F(IngestSheetWidget, RowsOfACardLineUpTheirControls)
             EXPECT_EQ(label->width(), first->width());
             EXPECT_EQ(left(control), left(label) + label->width() + 14);
         }
+    }
+}
+
+// Each section card's header symbol is as tall as its 15-point title.
+TEST_F(IngestSheetWidget, ASectionsSymbolIsAsTallAsItsTitle)
+{
+    QStringList titles;
+    for (const QFrame *card : m_sheet->findChildren<QFrame *>(QStringLiteral("ingestSection"))) {
+        const QLayout *header = card->layout()->itemAt(0)->layout();
+        ASSERT_TRUE(header);
+        const auto *symbol = qobject_cast<const QLabel *>(header->itemAt(0)->widget());
+        const auto *title = qobject_cast<const QLabel *>(header->itemAt(1)->widget());
+        ASSERT_TRUE(symbol && title);
+        SCOPED_TRACE(title->text().toStdString());
+        titles.append(title->text());
+        EXPECT_EQ(title->font().pointSizeF(), 15);
+        const int side = SymbolDrawing::pixels(15);
+        EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+    }
+    EXPECT_EQ(titles,
+        QStringList({ QStringLiteral("Destino"), QStringLiteral("Carpetas"),
+            QStringLiteral("Nombres de archivo"), QStringLiteral("Opciones") }));
+}
+
+// At the sheet's smallest size (the test screen's) the right column's cards, the name editor
+// shown, stand whole inside the column: nothing is cut off at its right edge.
+TEST_F(IngestSheetWidget, TheCardsFitTheColumnAtTheSheetsSize)
+{
+    m_sheet->model().setBackupOn(true);
+    m_sheet->model().setRenameOn(true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_sheet->width(), 980);
+    const QList<QFrame *> cards = m_sheet->findChildren<QFrame *>(QStringLiteral("ingestSection"));
+    ASSERT_EQ(cards.size(), 4);
+    const QWidget *panes = cards.first()->parentWidget();
+    const QWidget *viewport = panes->parentWidget();
+    ASSERT_TRUE(viewport);
+    EXPECT_LE(panes->width(), viewport->width());
+    for (const QFrame *card : cards) {
+        ASSERT_TRUE(card->isVisibleTo(m_sheet));
+        EXPECT_LE(card->mapTo(viewport, QPoint(card->width(), 0)).x(), viewport->width() - 24);
     }
 }
 

@@ -173,6 +173,51 @@ TEST(NamePatternEditor, ShowsWhatThePatternNeeds)
     EXPECT_EQ(editor.chipsInOrder().first()->exampleText(), QStringLiteral("Boda-Ana"));
 }
 
+// The separator and counter groups stand 24 points apart on one row where the editor is wide
+// enough for both; narrower, the counter's group takes a line of its own instead of being cut,
+// so the editor asks for no more width than its widest group.
+TEST(NamePatternEditor, TheSettingsRowWrapsRatherThanCut)
+{
+    NamePatternEditor editor;
+    editor.setPattern(patternOf({ Kind::date, Kind::counter }));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    const QWidget *separator = editor.separatorPicker()->parentWidget();
+    const QWidget *counter = editor.counterControls();
+    ASSERT_TRUE(separator && counter && counter->isVisibleTo(&editor));
+    ASSERT_EQ(separator->parentWidget(), editor.settingsRow());
+    ASSERT_EQ(counter->parentWidget(), editor.settingsRow());
+    const int both = separator->sizeHint().width() + 24 + counter->sizeHint().width();
+
+    struct Case
+    {
+        const char *name;
+        int width;
+        bool oneRow;
+    };
+    const Case cases[] = {
+        { "wide", both + 200, true },
+        { "exactly wide enough", both, true },
+        { "narrow", counter->sizeHint().width() + 20, false },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        editor.resize(testCase.width, editor.heightForWidth(testCase.width));
+        QCoreApplication::processEvents();
+        const QRect first = separator->geometry();
+        const QRect second = counter->geometry();
+        EXPECT_LE(second.right(), editor.settingsRow()->width() - 1);
+        if (testCase.oneRow) {
+            EXPECT_EQ(second.left(), first.right() + 1 + 24);
+            EXPECT_EQ(second.center().y(), first.center().y());
+        } else {
+            EXPECT_EQ(second.left(), 0);
+            EXPECT_GT(second.top(), first.bottom());
+        }
+    }
+    EXPECT_LE(editor.minimumSizeHint().width(), counter->sizeHint().width() + 20);
+}
+
 TEST(NamePatternEditor, PaletteStates)
 {
     NamePatternEditor editor;

@@ -2,6 +2,7 @@
 // checkmark, the context menu's states and actions, and the capsule's colours.
 
 #include "ingest/ui/TokenChip.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "support/SymbolGlyphs.h"
 #include "views/common/Symbol.h"
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -218,6 +220,48 @@ TEST(TokenChip, CapsuleColoursFollowKindHoverAndMonochrome)
     EXPECT_FALSE(chip.isHovered());
     EXPECT_EQ(chip.fillColor(), QColor::fromRgbF(1, 1, 1, 0.08f));
     EXPECT_EQ(chip.height(), 42);
+}
+
+// The chip's symbols are as many points tall as the texts beside them: the kind's 13, the
+// format chevron's 10 and the remove button's 15, each at the screen's pixels for its points.
+TEST(TokenChip, SymbolsAreSizedInPoints)
+{
+    struct Case
+    {
+        Kind kind;
+        bool formatMenu;
+    };
+    const Case cases[] = { { Kind::date, true }, { Kind::time, true }, { Kind::text, false },
+        { Kind::counter, false } };
+    const auto square = [](double points) {
+        const int side = SymbolDrawing::pixels(points);
+        return QSize(side, side);
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(NameTokenKinds::label(testCase.kind).toStdString());
+        ChipHarness harness(NameToken::make(testCase.kind));
+        TokenChip &chip = harness.chip;
+        chip.refresh(QStringLiteral("x"), true, true, false);
+        const QLabel *symbol = nullptr;
+        for (const QLabel *label : chip.findChildren<QLabel *>()) {
+            if (!label->pixmap().isNull())
+                symbol = label;
+        }
+        ASSERT_TRUE(symbol);
+        EXPECT_EQ(symbol->pixmap().deviceIndependentSize().toSize(), square(13));
+        EXPECT_EQ(chip.removeButton()->iconSize(), square(15));
+        EXPECT_EQ(chip.removeButton()->size(), square(15));
+        const QToolButton *chevron = nullptr;
+        for (const QToolButton *button : chip.findChildren<QToolButton *>()) {
+            if (button != chip.removeButton())
+                chevron = button;
+        }
+        ASSERT_EQ(chevron != nullptr, testCase.formatMenu);
+        if (chevron) {
+            EXPECT_EQ(chevron->iconSize(), square(10));
+            EXPECT_EQ(chevron->size(), square(10));
+        }
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "marks/IPTCData.h"
 #include "marks/IPTCTarget.h"
 #include "model/AppState.h"
+#include "model/CullingKeys.h"
 #include "model/Photo.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
@@ -455,6 +456,74 @@ TEST_F(IPTCPhotosTab, theKeysComeFromTheKeyTable)
         tab->previousButton()->toolTip(), QStringLiteral("Guardar y anterior (Ctrl+Izquierda)"));
     EXPECT_EQ(tab->nextButton()->toolTip(), QStringLiteral("Guardar y siguiente (Ctrl+Derecha)"));
     EXPECT_EQ(tab->saveButton()->toolTip(), QStringLiteral("Ctrl+Intro"));
+}
+
+TEST_F(IPTCPhotosTab, theStepKeysActOnlyWhileTheStepButtonsShow)
+{
+    open(3);
+    struct Case
+    {
+        QList<int> selected;
+        bool stepsShown;
+    };
+    const QList<Case> cases { { { 0 }, true }, { { 0, 1, 2 }, false } };
+    const QKeySequence next = CullingKeys::menuSequence(QStringLiteral("⌥⌘→"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selected.size());
+        m_state.setCurrentIndex(0);
+        select(c.selected);
+        const auto tab = showTab();
+        ASSERT_EQ(tab->areStepsShown(), c.stepsShown);
+        tab->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+        // Away from the text fields, which keep the arrows for moving by words.
+        tab->cancelButton()->setFocus();
+        QTest::keySequence(tab.get(), next);
+        // A pressed step button lets go once it has acted.
+        ASSERT_TRUE(QTest::qWaitFor([&tab] { return !tab->nextButton()->isDown(); }, 30000));
+        if (c.stepsShown) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return m_state.currentIndex() == 1; }, 30000));
+            continue;
+        }
+        // The photos being edited together stay, and nothing moved.
+        EXPECT_EQ(m_state.currentIndex(), 0);
+        EXPECT_EQ(tab->editor().photos().size(), 3);
+        EXPECT_EQ(m_state.selection().size(), 3);
+    }
+}
+
+TEST_F(IPTCPhotosTab, noTemplateReachesTheFormWhileThePhotosAreRead)
+{
+    open(2,
+        { record({ { QStringLiteral("headline"), QStringLiteral("Uno") } }),
+            record({ { QStringLiteral("headline"), QStringLiteral("Dos") } }) });
+    select({ 0, 1 });
+    IPTCTemplate used { QUuid::createUuid(), QStringLiteral("Final"), {}, IPTCListMode::add };
+    used.data.setText(IPTCKey::headline, QStringLiteral("Final"));
+    m_library->setTemplates({ used });
+
+    ::IPTCPhotosTab tab(m_state, *m_library, [] {});
+    tab.resize(1120, 700);
+    tab.show();
+    ASSERT_TRUE(tab.editor().loading());
+    Q_EMIT tab.templateMenu()->aboutToShow();
+    QAction *item = tab.templateMenu()->actions().at(1);
+    ASSERT_EQ(item->text(), QStringLiteral("Final"));
+    EXPECT_FALSE(item->isEnabled());
+    // Asked anyway, the form takes nothing: the read would replace the text under a touched
+    // mark, and a save would then empty the headline the photos disagree on.
+    tab.applyTemplate(used);
+    EXPECT_TRUE(tab.editor().dirty().isEmpty());
+
+    ASSERT_TRUE(QTest::qWaitFor([&tab] { return !tab.editor().loading(); }, 30000));
+    EXPECT_TRUE(tab.editor().dirty().isEmpty());
+    EXPECT_TRUE(tab.editor().mixed().contains(IPTCKey::headline));
+    EXPECT_FALSE(tab.saveButton()->isEnabled());
+    Q_EMIT tab.templateMenu()->aboutToShow();
+    EXPECT_TRUE(tab.templateMenu()->actions().at(1)->isEnabled());
+    tab.templateMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(tab.editor().values().textValue(IPTCKey::headline), QStringLiteral("Final"));
+    EXPECT_EQ(tab.editor().dirty(), QSet<IPTCKey> { IPTCKey::headline });
 }
 
 TEST_F(IPTCPhotosTab, anotherLongOperationHoldsSaveAndTheSteps)

@@ -16,8 +16,10 @@
 #include "navigation/ui/FolderRow.h"
 #include "navigation/ui/SidebarModel.h"
 #include "navigation/ui/SidebarView.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/volumes/VolumeMonitor.h"
+#include "settings/Palette.h"
 #include "views/common/Symbol.h"
 
 #include <QAbstractButton>
@@ -291,6 +293,63 @@ TEST_F(Sidebar, RowSymbols)
     const FolderRow home(
         *m_state, m_state->navigator().favorites().at(0), 0, SidebarRole::favorite, place);
     EXPECT_EQ(home.symbolName(), QStringLiteral("house"));
+}
+
+TEST_F(Sidebar, ADragOverARowTakesTheDropLook)
+{
+    const QString fotos = makeFolder(m_dir.filePath(QStringLiteral("Fotos")));
+    const QString otra = makeFolder(m_dir.filePath(QStringLiteral("Otra")));
+    ASSERT_TRUE(open(fotos));
+    const QRect place(0, 0, 300, FolderRow::height());
+    QColor dropFill = Palette::accent();
+    dropFill.setAlphaF(0.42f);
+    const QColor white(Qt::white);
+    const struct
+    {
+        const char *what;
+        FolderNode::Ptr node;
+        SidebarRole role;
+        std::optional<int> badge;
+        QColor fill;
+        QColor symbol;
+        QColor name;
+    } cases[] = {
+        { "folder under a drag", FolderNode::subfolder(otra), SidebarRole::folder, 60, dropFill,
+            accentLightColor(), white },
+        { "open folder under a drag", FolderNode::subfolder(fotos), SidebarRole::folder, 60,
+            dropFill, white, white },
+        { "open folder", FolderNode::subfolder(fotos), SidebarRole::folder, std::nullopt,
+            accentDeepColor(), white, white },
+        { "favourite under a drag",
+            std::make_shared<FolderNode>(otra, QStringLiteral("Otra"), QStringLiteral("star")),
+            SidebarRole::favorite, 60, dropFill, white, white },
+        { "volume under a drag",
+            std::make_shared<FolderNode>(QStringLiteral("/media/x"), QStringLiteral("x"),
+                QStringLiteral("sdcard"), false, true),
+            SidebarRole::disk, 72, dropFill, white, white },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const FolderRow row(*m_state, c.node, 0, c.role, place, false, 0, c.badge);
+        EXPECT_EQ(row.isDropOn(), c.badge.has_value());
+        EXPECT_EQ(row.fillColor().rgba(), c.fill.rgba());
+        EXPECT_EQ(row.symbolColor().rgba(), c.symbol.rgba());
+        EXPECT_EQ(row.nameColor(m_view->palette()).rgba(), c.name.rgba());
+        if (c.badge) {
+            // The badge takes the eject button's place at the row's end.
+            EXPECT_TRUE(row.ejectRect().isNull());
+            EXPECT_EQ(row.dropBadgeLeft(), 300 - 6 - *c.badge);
+        }
+    }
+    // Without a drag the folder row is quiet and the volume keeps its eject button.
+    const FolderRow quiet(*m_state, FolderNode::subfolder(otra), 0, SidebarRole::folder, place);
+    EXPECT_EQ(quiet.fillColor().alpha(), 0);
+    EXPECT_EQ(quiet.nameColor(m_view->palette()).rgba(), SymbolDrawing::white(0.78).rgba());
+    const FolderRow volume(*m_state,
+        std::make_shared<FolderNode>(
+            QStringLiteral("/media/x"), QStringLiteral("x"), QStringLiteral("sdcard"), false, true),
+        0, SidebarRole::disk, place);
+    EXPECT_FALSE(volume.ejectRect().isNull());
 }
 
 TEST_F(Sidebar, ClicksOnTheEjectButtonEject)

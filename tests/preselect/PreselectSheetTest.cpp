@@ -117,12 +117,19 @@ TEST(PreselectSheet, ImagesChoiceCountsAndDisabledStates)
     EXPECT_EQ(visible->text(), QStringLiteral("Las que se ven (3)"));
     EXPECT_EQ(selection->text(), QStringLiteral("La selección (1)"));
     EXPECT_FALSE(selection->isEnabled());
+    EXPECT_FALSE(visible->isEnabled());
+    // The picker's label dims with it.
+    auto *label = t.find<QLabel>("imagesLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Preseleccionar"));
+    EXPECT_FALSE(label->isEnabled());
     EXPECT_FALSE(t.sheet->onlySelection());
 
     // The counts and states follow the state while the window is open.
     t.state.setSelection({ photos[0]->id(), photos[1]->id() });
     EXPECT_EQ(selection->text(), QStringLiteral("La selección (2)"));
     EXPECT_TRUE(selection->isEnabled());
+    EXPECT_TRUE(label->isEnabled());
     t.fixture.show({});
     EXPECT_EQ(visible->text(), QStringLiteral("Las que se ven (0)"));
     EXPECT_FALSE(t.find<QPushButton>("start")->isEnabled());

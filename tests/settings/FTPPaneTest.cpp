@@ -31,7 +31,7 @@ TEST(FTPPane, ShowsTheHeaderTheTextAndTheEmbeddedServers)
         QStringLiteral("Los servidores FTP, FTPS o SFTP a los que envías imágenes. Se usan desde "
                        "Imágenes › Enviar por FTP (Ctrl+Mayús+U), el botón derecho o el envío "
                        "automático al marcar con un color. Las contraseñas se guardan en el "
-                       "llavero."));
+                       "llavero del ordenador."));
     EXPECT_EQ(pane.explanationLabel()->textFormat(), Qt::PlainText);
 
     // The upload window without its title row and sending bar, taking the rest of the pane.

@@ -77,6 +77,21 @@ TEST(FtpPaths, FileNameKeepsTheLastComponentOnly)
     }
 }
 
+// Whatever folder receives the uploads, the name stays a direct child of it.
+TEST(FtpPaths, FileNameInAnyFolder)
+{
+    for (const char *folder : { "/srv/fotos", "/srv/fotos/", "/srv//fotos", "/", "//" }) {
+        SCOPED_TRACE(folder);
+        const QString folderPath = QString::fromUtf8(folder);
+        EXPECT_EQ(FTP::fileName(folderPath, QStringLiteral("/DCIM/IMG_0001.JPG")),
+            QStringLiteral("IMG_0001.JPG"));
+        EXPECT_EQ(FTP::fileName(folderPath, QStringLiteral("../IMG_0002.JPG")),
+            QStringLiteral("IMG_0002.JPG"));
+        EXPECT_FALSE(FTP::fileName(folderPath, QStringLiteral("..")).has_value());
+        EXPECT_FALSE(FTP::fileName(folderPath, QStringLiteral("DCIM/")).has_value());
+    }
+}
+
 TEST(FtpPaths, AcceptableFileNames)
 {
     struct Case

@@ -9,12 +9,16 @@
 #include "imaging/MemoryImageCache.h"
 #include "model/ThumbPreset.h"
 #include "views/common/SegmentedPicker.h"
+#include "views/grid/ThumbCell.h"
 #include "views/grid/ThumbSettings.h"
 #include "views/grid/ThumbSettingsPreview.h"
+
+#include "support/FixtureMaker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -306,4 +310,121 @@ TEST_F(ThumbSettingsTest, ThePreviewFollowsTheSettingsAndTheCachedThumbnails)
     EXPECT_EQ(preview.caption()->text(),
         QStringLiteral("Con la imagen actual. Los cambios se ven al momento en la rejilla."));
     EXPECT_EQ(preview.sampleLines(), (QStringList { QStringLiteral("2,5 MB") }));
+}
+
+TEST_F(ThumbSettingsTest, TheSampleOfAPhotoIsTheGridCellOfThatPhoto)
+{
+    // Two caption lines, the second without a value for this photo: the cell keeps its line, as
+    // the grid does.
+    ThumbSettings::applyLines(*m_prefs, { F::fileName, F::city, F::none, F::none });
+    const std::shared_ptr<Photo> shot = photo("a.jpg", ColorClass::c3, 4);
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ImagePipeline::shared().thumbCache().insert(
+        shot->previewURL(), std::make_shared<ImageBox>(picture, 0), picture.sizeInBytes());
+    load({ shot });
+    ThumbSettingsPreview preview(*m_state);
+    EXPECT_EQ(
+        preview.sampleLines(), (QStringList { QStringLiteral("a.jpg"), QStringLiteral(" ") }));
+
+    const ThumbCell::Settings settings = ThumbCell::Settings::read(*m_prefs);
+    const ThumbCell::Geometry g = ThumbCell::geometry(170, 2, settings.infoFont, 1.5);
+    QWidget *sample = preview.sample();
+    ASSERT_EQ(sample->size(), QSize(int(std::ceil(g.width)), int(std::ceil(g.height))));
+
+    // Drawn exactly as the grid's cell draws that photo, neither current nor selected.
+    const auto drawn = [sample] {
+        QImage image(sample->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        // What the widget paints itself, without a window background behind it.
+        sample->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto cell = [&](const QStringList &captions) {
+        QImage image(sample->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPixmap scaled(int(std::lround(g.pictureWidth)), int(std::lround(g.pictureHeight)));
+        scaled.fill(Qt::red);
+        QPainter painter(&image);
+        ThumbCell::paint(painter, QPointF(0, 0), g, *shot, scaled, captions,
+            ThumbCell::Settings::read(*m_prefs), ThumbCell::Look { .spinnerAngle = -1 });
+        painter.end();
+        return image;
+    };
+    EXPECT_EQ(drawn(), cell({ QStringLiteral("a.jpg"), QStringLiteral(" ") }));
+
+    // A change of the photo shows at once.
+    shot->setRating(1);
+    shot->setColorClass(ColorClass::c5);
+    EXPECT_EQ(drawn(), cell({ QStringLiteral("a.jpg"), QStringLiteral(" ") }));
+    PhotoMeta meta;
+    meta.city = QStringLiteral("Lugo");
+    shot->setMeta(meta);
+    EXPECT_EQ(
+        preview.sampleLines(), (QStringList { QStringLiteral("a.jpg"), QStringLiteral("Lugo") }));
+    EXPECT_EQ(drawn(), cell({ QStringLiteral("a.jpg"), QStringLiteral("Lugo") }));
+}
+
+TEST_F(ThumbSettingsTest, TheSampleCellAsksForThePictureOfItsPhoto)
+{
+    // A real file whose thumbnail is in no cache yet: the sample cell gets it made, as a grid
+    // cell does, while the spacing sketch only looks into the memory cache.
+    FixtureMaker::JpegOptions options;
+    options.size = QSize(300, 200);
+    options.fill = QColor(0, 0, 220);
+    const QString path = m_dir.filePath(QStringLiteral("azul.jpg"));
+    ASSERT_TRUE(FixtureMaker::writeJpeg(path, options));
+    ScannedItem item;
+    item.url = path;
+    item.previewURL = path;
+    item.files = { path };
+    item.badge = QStringLiteral("JPG");
+    const std::shared_ptr<Photo> shot = Photo::make(item);
+    load({ shot });
+    ThumbSettingsPreview preview(*m_state);
+    QWidget *sample = preview.sample();
+    const ThumbCell::Geometry g
+        = ThumbCell::geometry(170, 1, ThumbCell::Settings::read(*m_prefs).infoFont, 1.5);
+    // A point of the picture away from its red top-left quarter.
+    const QPoint blue = (g.picture.center() + g.picture.bottomRight()).toPoint() / 2;
+    const auto shownColour = [sample, blue] {
+        QImage image(sample->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        sample->render(&image);
+        return image.pixelColor(blue);
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const QColor colour = shownColour();
+        return colour.blue() > 180 && colour.red() < 80 && colour.green() < 80;
+    })) << shownColour().name(QColor::HexArgb).toStdString();
+}
+
+TEST_F(ThumbSettingsTest, TheMockCellShrinksALongSampleBeforeCuttingIt)
+{
+    // At the smallest size the full exposure sample is wider than the mock's line: it is drawn
+    // as the grid draws a caption line, shrunk first, cut short only past 80 %.
+    m_state->setCellSize(110);
+    m_prefs->setValue(QStringLiteral("thumbBoxes"), false);
+    ThumbSettings::applyLines(*m_prefs, { F::expoFull, F::none, F::none, F::none });
+    ThumbSettingsPreview preview(*m_state);
+    QWidget *sample = preview.sample();
+    const QFont font = ThumbCell::font(sample->font(), 9.5, QFont::Normal);
+    const double w = 110 - 8;
+    const QRectF line(8, 8 + w / 1.5 + 3, w, QFontMetricsF(font).height());
+    ASSERT_GT(QFontMetricsF(font).horizontalAdvance(ThumbFields::sample(F::expoFull)), w);
+
+    QImage drawn(sample->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    sample->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage expected(sample->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgbF(1, 1, 1, 0.8f));
+        ThumbCell::drawCaption(painter, line, ThumbFields::sample(F::expoFull), font);
+    }
+    const QRect strip = line.toAlignedRect();
+    EXPECT_EQ(drawn.copy(strip), expected.copy(strip));
 }

@@ -4,6 +4,7 @@
 
 #include "views/ViewsTestSupport.h"
 
+#include <QLabel>
 #include <QSlider>
 #include <QToolButton>
 
@@ -113,4 +114,33 @@ TEST_F(ZoomControlTest, WithoutAPhotoNothingReacts)
     EXPECT_FALSE(m_state->zoom());
     load({ photo(QStringLiteral("c.jpg")) });
     EXPECT_TRUE(control->isEnabled());
+}
+
+TEST_F(ZoomControlTest, TextsAreSetInPoints)
+{
+    const QLabel *title = nullptr;
+    for (const QLabel *label : control->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Zoom"))
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    const QLabel *zoomText = control->findChild<QLabel *>(QStringLiteral("ZoomText"));
+    ASSERT_NE(zoomText, nullptr);
+    const struct
+    {
+        const char *name;
+        QFont font;
+        qreal points;
+        QFont::Weight weight;
+    } cases[] = {
+        { "title", title->font(), 11, QFont::DemiBold },
+        { "zoom", zoomText->font(), 13, QFont::DemiBold },
+        { "actual size", control->actualSizeButton()->font(), 11, QFont::Medium },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(c.font.pointSizeF(), c.points);
+        EXPECT_EQ(c.font.pixelSize(), -1);
+        EXPECT_EQ(c.font.weight(), c.weight);
+    }
 }

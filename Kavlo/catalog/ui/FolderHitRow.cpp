@@ -3,6 +3,7 @@
 #include "model/GroupedNumber.h"
 #include "settings/Palette.h"
 #include "views/common/Accent.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
@@ -21,31 +22,25 @@ QColor secondaryColor()
     return QColor::fromRgbF(1, 1, 1, 0.55f);
 }
 
-// A label of outside text, shown as plain text.
-// A label whose text is cut at its start when it does not fit.
-class LeftElidedLabel final : public QLabel
+// One line of the row's outside text, shortened with "…" to the room the row leaves it. The
+// row's tooltip is its own, so that hovering the text still says what a click does.
+ElidedLabel *lineLabel(const QString &text, ElidedLabel::Elider elider, const QFont &font,
+    const QColor &color, const QString &toolTip, QWidget *parent)
 {
-public:
-    LeftElidedLabel(const QString &text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(20);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
-    }
+    auto *label = new ElidedLabel(parent, std::move(elider));
+    label->setText(text);
+    label->setFont(font);
+    label->setToolTip(toolTip);
+    if (color.isValid())
+        setTextColor(label, color);
+    return label;
+}
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideLeft, width()));
-    }
-
-private:
-    QString m_full;
-};
+// Whole, else its end after "…", so that the nearest folders stay visible.
+QString elidedAtStart(const QString &text, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(text, Qt::ElideLeft, width);
+}
 
 } // namespace
 
@@ -74,27 +69,27 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = plainLabel(hit.name, this);
-    QFont nameFont = name->font();
+    QFont nameFont = font();
     nameFont.setPointSizeF(compact ? 12.5 : 13.5);
     nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
-    texts->addWidget(name);
+    m_name = lineLabel(hit.name, ElidedText::atEnd, nameFont, QColor(), toolTip(), this);
+    texts->addWidget(m_name);
     auto *place = new QHBoxLayout;
     place->setSpacing(6);
     QFont small = font();
     small.setPointSizeF(11);
     if (!hit.volume.isEmpty()) {
-        QLabel *volume = plainLabel(hit.volume, this);
-        volume->setFont(small);
         QColor volumeColor = accentColor();
         volumeColor.setAlphaF(0.9f);
-        volume->setStyleSheet(QStringLiteral("color: %1").arg(volumeColor.name(QColor::HexArgb)));
+        ElidedLabel *volume
+            = lineLabel(hit.volume, ElidedText::atEnd, small, volumeColor, toolTip(), this);
+        // Never wider than its name, so that a short one leaves no gap before the place.
+        volume->setMaximumWidth(volume->sizeHint().width());
         place->addWidget(volume);
     }
-    auto *parentLabel = new LeftElidedLabel(hit.parent, this);
-    parentLabel->setFont(small);
-    parentLabel->setStyleSheet(QStringLiteral("color: %1").arg(secondaryColor().name(QColor::HexArgb)));
+    // The place takes the room left; when the line is short of room, both are shortened.
+    ElidedLabel *parentLabel
+        = lineLabel(hit.parent, elidedAtStart, small, secondaryColor(), toolTip(), this);
     place->addWidget(parentLabel, 1);
     texts->addLayout(place);
     row->addLayout(texts, 1);

@@ -7,13 +7,15 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class QToolButton;
 
-// One found folder: its name, its volume and where it lies, the catalogued images in it and
-// whether its disk is connected. A click opens it (never an offline one); while the pointer is
-// over an online row a button shows it in the file manager (through `reveal`). Compact in the
-// quick search's drop-down, full size in the advanced search.
+// One found folder: its name, its volume and where it lies (each on one line, shortened to the
+// row's width), the catalogued images in it and whether its disk is connected. A click opens it
+// (never an offline one); while the pointer is over an online row a button shows it in the file
+// manager (through `reveal`). Compact in the quick search's drop-down, full size in the advanced
+// search.
 class FolderHitRow final : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
     const FolderHit &hit() const { return m_hit; }
     bool isHovered() const { return m_hover; }
     QString iconName() const;
+    ElidedLabel *nameLabel() const { return m_name; }
     QLabel *countLabel() const { return m_count; }
     QLabel *offlineLabel() const { return m_offline; }
     QToolButton *revealButton() const { return m_revealButton; }
@@ -48,6 +51,7 @@ private:
     std::function<void()> m_open;
     std::function<void()> m_reveal;
     bool m_hover = false;
+    ElidedLabel *m_name = nullptr;
     QLabel *m_count = nullptr;
     QLabel *m_offline = nullptr;
     QToolButton *m_revealButton = nullptr;

@@ -520,9 +520,7 @@ void ExportSheet::refreshRun()
         m_runPages->setCurrentIndex(0);
         m_progress->setRange(0, int(std::max<qint64>(runner.total(), 1)));
         m_progress->setValue(int(runner.done()));
-        m_progressCount->setText(
-            QStringLiteral("%1 de %2 archivos")
-                .arg(QString::number(runner.done()), QString::number(runner.total())));
+        m_progressCount->setText(ExportSheetModel::progressText(runner.done(), runner.total()));
         m_currentName->setText(runner.currentName());
         // Return stays with the sheet's default button, which is no longer shown.
         m_export->setDefault(false);

@@ -45,6 +45,30 @@ void badgeCircle(QPainter &painter, QPointF centre, double size, const QColor &f
     }
 }
 
+// An annotation's title, centred under `top`: bold dark text on a white halo, legible over any
+// tile.
+void annotationTitle(QPainter &painter, QPointF top, const QString &title, const QFont &base)
+{
+    if (title.isEmpty())
+        return;
+    QFont font = base;
+    font.setPixelSize(11);
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    QPainterPath path;
+    path.addText(
+        top.x() - metrics.horizontalAdvance(title) / 2, top.y() + metrics.ascent(), font, title);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 230), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(30, 30, 30));
+    painter.drawPath(path);
+    painter.restore();
+}
+
 // A point moved to whole device pixels, where an image is copied rather than resampled.
 QPointF snapped(QPointF point, qreal ratio)
 {
@@ -371,19 +395,24 @@ void MapView::paintLayers(QPainter &painter)
         pen.setDashPattern({6 / 2.5, 5 / 2.5});
         strokeLine(painter, m_photoTrackLine, pen);
     }
-    // 3. Track ends.
+    // 3. Track ends, titled with their time.
     for (const GeoSheet::TrackEnd &end : d.trackEnds) {
         const QPointF at = pointOf(end.coord);
-        if (visibleArea.contains(at))
-            badgeCircle(painter, at, 22, end.isStart ? kGreen : kRed,
-                        end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 13);
+        if (!visibleArea.contains(at))
+            continue;
+        badgeCircle(painter, at, 22, end.isStart ? kGreen : kRed,
+            end.isStart ? QStringLiteral("flag.fill") : QStringLiteral("flag.checkered"), 13);
+        annotationTitle(painter, at + QPointF(0, 13), end.title, font());
     }
-    // 4. Saved places, on their tab only.
+    // 4. Saved places, on their tab only, titled with their names.
     if (m_sheet.tab == GeoTab::places) {
         for (const SavedPlace &place : std::as_const(m_sheet.places)) {
             const QPointF at = pointOf({place.lat, place.lon});
-            if (visibleArea.contains(at))
-                badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f), QStringLiteral("star.fill"), 12);
+            if (!visibleArea.contains(at))
+                continue;
+            badgeCircle(painter, at, 20, QColor::fromRgbF(0.95f, 0.7f, 0.15f),
+                QStringLiteral("star.fill"), 12);
+            annotationTitle(painter, at + QPointF(0, 12), place.name, font());
         }
     }
     // 5. Planned positions.
@@ -415,13 +444,9 @@ void MapView::paintLayers(QPainter &painter)
         painter.setFont(Symbol::font(30));
         painter.setPen(kRed);
         painter.drawText(QRectF(at.x() - 20, at.y() - 36, 40, 40), Qt::AlignCenter, Symbol::glyph(QStringLiteral("mappin")));
-        const QString label = m_sheet.pickedName.value_or(QStringLiteral("Lugar elegido"));
-        QFont font = this->font();
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(at.x() - 150, at.y() + 2, 300, 20), Qt::AlignHCenter | Qt::AlignTop,
-                         label.isEmpty() ? QStringLiteral("Lugar elegido") : label);
+        const QString label = m_sheet.pickedName.value_or(QString());
+        annotationTitle(painter, at + QPointF(0, 3),
+            label.isEmpty() ? QStringLiteral("Lugar elegido") : label, font());
     }
 }
 

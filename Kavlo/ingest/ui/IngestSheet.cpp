@@ -13,6 +13,7 @@
 #include "model/AppState.h"
 #include "navigation/FolderPath.h"
 #include "navigation/Navigator.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "views/common/BusySpinner.h"
@@ -88,7 +89,9 @@ QFrame *sectionCard(
     content->setSpacing(16);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(symbolLabel(symbol, card->palette().color(QPalette::WindowText), 18, card));
+    // The symbol as tall as the title's 15 points.
+    header->addWidget(symbolLabel(
+        symbol, card->palette().color(QPalette::WindowText), SymbolDrawing::pixels(15), card));
     header->addWidget(plainLabel(title, card, 15, QFont::DemiBold));
     header->addStretch(1);
     content->addLayout(header);

@@ -294,10 +294,15 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     paletteGroup->addWidget(m_palette);
     column->addLayout(paletteGroup);
 
-    // Separator and counter.
-    auto *settings = new QHBoxLayout;
-    settings->setSpacing(24);
-    auto *separatorGroup = new QHBoxLayout;
+    // Separator and counter: one row, 24 points between the groups, the counter's group moving
+    // to a line of its own where the editor is too narrow for both, so that nothing is cut.
+    auto *settingsRow = new QWidget(this);
+    m_settings = settingsRow;
+    auto *settings = new FlowLayout(settingsRow, 24, 8);
+    settings->setContentsMargins(0, 0, 0, 0);
+    auto *separatorBox = new QWidget(settingsRow);
+    auto *separatorGroup = new QHBoxLayout(separatorBox);
+    separatorGroup->setContentsMargins(0, 0, 0, 0);
     separatorGroup->setSpacing(10);
     separatorGroup->addWidget(textLabel(QStringLiteral("Separador"), 13.5, QFont::Normal,
                                         secondaryTextColor(), this));
@@ -310,9 +315,9 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
         edit([&value](NamePattern &pattern) { pattern.separator = value; });
     });
     separatorGroup->addWidget(m_separator);
-    settings->addLayout(separatorGroup);
+    settings->addWidget(separatorBox);
 
-    m_counter = new QWidget(this);
+    m_counter = new QWidget(settingsRow);
     auto *counterRow = new QHBoxLayout(m_counter);
     counterRow->setContentsMargins(0, 0, 0, 0);
     counterRow->setSpacing(10);
@@ -337,8 +342,7 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
             [this](int value) { setDigits(value); });
     counterRow->addWidget(m_digitsStepper);
     settings->addWidget(m_counter);
-    settings->addStretch(1);
-    column->addLayout(settings);
+    column->addWidget(settingsRow);
 
     // The warning.
     m_warning = new QWidget(this);

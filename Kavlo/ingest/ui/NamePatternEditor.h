@@ -115,6 +115,9 @@ public:
     QSpinBox *digitsStepper() const { return m_digitsStepper; }
     // The blocks box: drops outside every chip land here.
     QWidget *blocksBox() const { return m_box; }
+    // The row of the separator and counter controls.
+    QWidget *settingsRow() const { return m_settings; }
+    QWidget *counterControls() const { return m_counter; }
 
 Q_SIGNALS:
     void patternChanged(const NamePattern &pattern);
@@ -153,6 +156,7 @@ private:
     QLabel *m_previewName = nullptr;
     QWidget *m_palette = nullptr;
     FlowLayout *m_paletteFlow = nullptr;
+    QWidget *m_settings = nullptr;
     QComboBox *m_separator = nullptr;
     QWidget *m_counter = nullptr;
     QLineEdit *m_startField = nullptr;

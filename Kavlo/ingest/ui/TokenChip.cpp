@@ -27,6 +27,10 @@
 namespace {
 
 constexpr int kHeight = 42;
+// The symbols' sizes in points: the kind's, the format menu's chevron, the remove button's.
+constexpr double kKindSymbolPoints = 13;
+constexpr double kChevronPoints = 10;
+constexpr double kRemovePoints = 15;
 
 QFont sizedFont(double points, QFont::Weight weight, bool monospaced = false)
 {
@@ -116,9 +120,11 @@ void TokenChip::build(NameToken::Kind kind)
         m_formatButton->setStyleSheet(QStringLiteral(
             "QToolButton { border: none; padding: 0px; }"
             " QToolButton::menu-indicator { image: none; width: 0px; }"));
-        m_formatButton->setIcon(Symbol::icon(QStringLiteral("chevron.down"), primaryTextColor(), 10));
-        m_formatButton->setIconSize(QSize(10, 10));
-        m_formatButton->setFixedSize(10, 10);
+        const int chevron = SymbolDrawing::pixels(kChevronPoints);
+        m_formatButton->setIcon(
+            Symbol::icon(QStringLiteral("chevron.down"), primaryTextColor(), chevron));
+        m_formatButton->setIconSize(QSize(chevron, chevron));
+        m_formatButton->setFixedSize(chevron, chevron);
         m_formatMenu = new QMenu(m_formatButton);
         m_formatButton->setMenu(m_formatMenu);
         connect(m_formatMenu, &QMenu::aboutToShow, this, [this] { rebuildFormatMenu(m_read()); });
@@ -129,8 +135,9 @@ void TokenChip::build(NameToken::Kind kind)
     m_remove->setAutoRaise(true);
     m_remove->setToolTip(QStringLiteral("Quitar este bloque"));
     m_remove->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
-    m_remove->setIconSize(QSize(15, 15));
-    m_remove->setFixedSize(15, 15);
+    const int remove = SymbolDrawing::pixels(kRemovePoints);
+    m_remove->setIconSize(QSize(remove, remove));
+    m_remove->setFixedSize(remove, remove);
     connect(m_remove, &QToolButton::clicked, this, &TokenChip::removeRequested);
     row->addWidget(m_remove, 0, Qt::AlignVCenter);
     updateRemoveIcon();
@@ -148,8 +155,8 @@ void TokenChip::refresh(const QString &example, bool canLeft, bool canRight, boo
     const NameToken token = m_read();
     m_monochrome = monochrome;
     const QColor symbolColor = monochrome ? secondaryTextColor() : kindColor();
-    m_symbol->setPixmap(Symbol::pixmap(NameTokenKinds::icon(m_kind), symbolColor, 13,
-                                       devicePixelRatioF()));
+    m_symbol->setPixmap(Symbol::pixmap(NameTokenKinds::icon(m_kind), symbolColor,
+        SymbolDrawing::pixels(kKindSymbolPoints), devicePixelRatioF()));
     if (m_field) {
         // Only a change made elsewhere reaches the field: rewriting the same text would move
         // the cursor to the end at every keystroke.
@@ -233,7 +240,7 @@ void TokenChip::setHover(bool hover)
 void TokenChip::updateRemoveIcon()
 {
     m_remove->setIcon(Symbol::icon(QStringLiteral("xmark.circle.fill"),
-                                   m_hover ? primaryTextColor() : secondaryTextColor(), 15));
+        m_hover ? primaryTextColor() : secondaryTextColor(), SymbolDrawing::pixels(kRemovePoints)));
 }
 
 void TokenChip::paintEvent(QPaintEvent *)

@@ -277,12 +277,16 @@ void IPTCPhotosTab::fillTemplateMenu()
         m_templateMenu->addSection(heading);
     else
         m_templateMenu->addAction(heading)->setEnabled(false);
+    // Until the photos are read, the read would overwrite what a template puts in the form.
+    const bool reading = m_editor->loading();
     for (const IPTCTemplate &iptcTemplate : m_library.templates()) {
         const QUuid id = iptcTemplate.id;
-        m_templateMenu->addAction(PlainText::menuText(iptcTemplate.name), this, [this, id] {
-            if (const std::optional<IPTCTemplate> chosen = m_library.templateWithID(id))
-                applyTemplate(*chosen);
-        });
+        QAction *item
+            = m_templateMenu->addAction(PlainText::menuText(iptcTemplate.name), this, [this, id] {
+                  if (const std::optional<IPTCTemplate> chosen = m_library.templateWithID(id))
+                      applyTemplate(*chosen);
+              });
+        item->setEnabled(!reading);
     }
     m_templateMenu->addSeparator();
     m_templateMenu->addAction(QStringLiteral("Guardar estos datos como plantilla nueva"), this,
@@ -323,6 +327,10 @@ QString IPTCPhotosTab::variableText(const Variable &variable)
 
 void IPTCPhotosTab::applyTemplate(const IPTCTemplate &iptcTemplate)
 {
+    // The read under way replaces the values but not the touched marks: a template's fields
+    // would stay touched over the photos' own values (empty where they disagree) and be saved so.
+    if (m_editor->loading())
+        return;
     m_editor->applyTemplate(iptcTemplate);
 }
 
@@ -524,8 +532,12 @@ QWidget *IPTCPhotosTab::makeSaveBar()
               const QKeySequence sequence = CullingKeys::menuSequence(QString::fromUtf8(keys));
               button->setToolTip(
                   text + QStringLiteral(" (") + CullingKeys::keyText(sequence) + QLatin1Char(')'));
+              // A hidden step (several photos edited together) takes no key either.
               auto *shortcut = new QShortcut(sequence, this);
-              connect(shortcut, &QShortcut::activated, button, &QPushButton::animateClick);
+              connect(shortcut, &QShortcut::activated, button, [button] {
+                  if (!button->isHidden() && button->isEnabled())
+                      button->animateClick();
+              });
               connect(button, &QPushButton::clicked, this, [this, step] { saveAndMove(step); });
               return button;
           };

@@ -23,6 +23,7 @@ constexpr int kChevronHeight = 16;
 constexpr int kSymbolWidth = 20;
 constexpr int kEjectSize = 16;
 constexpr int kBadge = 19;
+constexpr int kDropBadgeInset = 6;
 constexpr double kCornerRadius = 5;
 
 QColor mix(const QColor &from, const QColor &to, double amount)
@@ -63,7 +64,7 @@ QString volumeRowSymbol(const QString &icon)
 }
 
 FolderRow::FolderRow(const CoreState &state, FolderNode::Ptr node, int depth, SidebarRole role,
-    const QRect &rect, bool hovering, double hoverAmount)
+    const QRect &rect, bool hovering, double hoverAmount, std::optional<int> dropBadgeWidth)
     : m_state(&state)
     , m_node(std::move(node))
     , m_depth(depth)
@@ -71,6 +72,7 @@ FolderRow::FolderRow(const CoreState &state, FolderNode::Ptr node, int depth, Si
     , m_rect(rect)
     , m_hovering(hovering)
     , m_hoverAmount(hoverAmount)
+    , m_dropBadgeWidth(dropBadgeWidth)
 { }
 
 int FolderRow::height()
@@ -92,6 +94,12 @@ double FolderRow::lit() const
 {
     // The open folder's row never takes the hover look.
     return isCurrent() ? 0.0 : m_hoverAmount;
+}
+
+double FolderRow::emphasis() const
+{
+    // Symbol and name light up under the pointer and under a drag alike.
+    return isDropOn() ? 1.0 : lit();
 }
 
 QString FolderRow::symbolName() const
@@ -119,13 +127,13 @@ QColor FolderRow::symbolColor() const
         return deniedColor();
     switch (m_role) {
     case SidebarRole::disk:
-        return mix(white(0.88), white(1), lit());
+        return mix(white(0.88), white(1), emphasis());
     case SidebarRole::favorite:
-        return mix(accentLightColor(), white(1), lit());
+        return mix(accentLightColor(), white(1), emphasis());
     case SidebarRole::folder:
         break;
     }
-    return mix(white(0.5), accentLightColor(), lit());
+    return mix(white(0.5), accentLightColor(), emphasis());
 }
 
 QColor FolderRow::nameColor(const QPalette &palette) const
@@ -134,11 +142,13 @@ QColor FolderRow::nameColor(const QPalette &palette) const
         return Qt::white;
     const QColor rest
         = m_role == SidebarRole::folder ? white(0.78) : palette.color(QPalette::WindowText);
-    return mix(rest, white(1), lit());
+    return mix(rest, white(1), emphasis());
 }
 
 QColor FolderRow::fillColor() const
 {
+    if (isDropOn())
+        return withAlpha(accentColor(), 0.42);
     if (isCurrent())
         return accentDeepColor();
     return mix(withAlpha(accentSoftColor(), 0), accentSoftColor(), lit());
@@ -169,10 +179,15 @@ QRect FolderRow::symbolRect() const
 
 QRect FolderRow::ejectRect() const
 {
-    if (!m_node->ejectable())
+    if (!m_node->ejectable() || isDropOn())
         return {};
     return QRect(m_rect.right() + 1 - kPadX - kEjectSize,
         m_rect.top() + (m_rect.height() - kEjectSize) / 2, kEjectSize, kEjectSize);
+}
+
+int FolderRow::dropBadgeLeft() const
+{
+    return m_rect.right() + 1 - kDropBadgeInset - m_dropBadgeWidth.value_or(0);
 }
 
 QString FolderRow::toolTipAt(const QPoint &point) const
@@ -197,7 +212,11 @@ void FolderRow::paint(QPainter &painter, const QPalette &palette) const
     painter.fillPath(shape, fillColor());
     if (current && m_hovering)
         painter.fillPath(shape, white(0.06));
-    if (lit() > 0) {
+    if (isDropOn()) {
+        painter.setPen(QPen(accentLightColor(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), kCornerRadius - 1, kCornerRadius - 1);
+    } else if (lit() > 0) {
         const QColor edge = withAlpha(accentEdgeColor(), accentEdgeColor().alphaF() * lit());
         painter.setPen(QPen(edge, 1));
         painter.setBrush(Qt::NoBrush);
@@ -219,7 +238,7 @@ void FolderRow::paint(QPainter &painter, const QPalette &palette) const
         const QRectF badge(
             symbolBox.center().x() - side / 2, symbolBox.center().y() - side / 2, side, side);
         const QColor fill
-            = current ? white(0.25) : withAlpha(accentColor(), 0.32 + (0.5 - 0.32) * lit());
+            = current ? white(0.25) : withAlpha(accentColor(), 0.32 + (0.5 - 0.32) * emphasis());
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(badge);
@@ -238,7 +257,11 @@ void FolderRow::paint(QPainter &painter, const QPalette &palette) const
         SymbolDrawing::draw(painter, QStringLiteral("eject.fill"), eject, secondaryColor(), 10);
 
     const int nameLeft = symbolRect().right() + 1 + kSpacing;
-    const int nameRight = eject.isNull() ? m_rect.right() + 1 - kPadX : eject.left() - kSpacing;
+    int nameRight = m_rect.right() + 1 - kPadX;
+    if (m_dropBadgeWidth)
+        nameRight = dropBadgeLeft() - kSpacing;
+    else if (!eject.isNull())
+        nameRight = eject.left() - kSpacing;
     const QFont font
         = SymbolDrawing::uiFont(13, m_role == SidebarRole::disk ? QFont::DemiBold : QFont::Normal);
     painter.setFont(font);

@@ -7,19 +7,25 @@
 #include <QPalette>
 #include <QRect>
 
+#include <optional>
+
 class CoreState;
 class QPainter;
 
 // One row of the folder column as it is drawn in a given rectangle: an indent for its depth, a
 // disclosure chevron, a symbol, the folder's name and, for an ejectable volume, the eject
 // button. It lights up for the open folder and under the pointer (`hoverAmount` runs from 0 to 1
-// as the hover look comes in). A value made for each drawing and each pointer question; the
-// list view of the column (SidebarView) owns the rows' places and their hover.
+// as the hover look comes in). While files are dragged over it, `dropBadgeWidth` holds the width
+// of the move-or-copy badge shown at its end instead of the eject button, and the row takes the
+// drop look, which wins over the open folder's. A value made for each drawing and each pointer
+// question; the list view of the column (SidebarView) owns the rows' places, their hover and the
+// drag.
 class FolderRow final
 {
 public:
     FolderRow(const CoreState &state, FolderNode::Ptr node, int depth, SidebarRole role,
-        const QRect &rect, bool hovering = false, double hoverAmount = 0);
+        const QRect &rect, bool hovering = false, double hoverAmount = 0,
+        std::optional<int> dropBadgeWidth = std::nullopt);
 
     // The height of every row.
     static int height();
@@ -30,6 +36,8 @@ public:
 
     // The row shows the open folder.
     bool isCurrent() const;
+    // Files are dragged over the row.
+    bool isDropOn() const { return m_dropBadgeWidth.has_value(); }
     // The symbol the row draws and its colour, as things stand.
     QString symbolName() const;
     QColor symbolColor() const;
@@ -42,6 +50,8 @@ public:
     bool chevronActive() const;
     QRect symbolRect() const;
     QRect ejectRect() const;
+    // Where the drop badge starts, while files are dragged over the row.
+    int dropBadgeLeft() const;
     QString toolTipAt(const QPoint &point) const;
 
     void paint(QPainter &painter, const QPalette &palette) const;
@@ -49,6 +59,7 @@ public:
 private:
     int contentLeft() const;
     double lit() const;
+    double emphasis() const;
 
     const CoreState *m_state = nullptr;
     FolderNode::Ptr m_node;
@@ -57,4 +68,5 @@ private:
     QRect m_rect;
     bool m_hovering = false;
     double m_hoverAmount = 0;
+    std::optional<int> m_dropBadgeWidth;
 };

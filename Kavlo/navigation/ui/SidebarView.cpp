@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kSideMargin = 8;
@@ -79,17 +81,13 @@ public:
         if (entry.kind != SidebarModel::Entry::Kind::row)
             return;
         const FolderRow row = m_view.rowOf(index.row());
-        // A row offered a drop: the highlight under it and, at its right end, the badge.
-        const bool dropOn = row.node() && m_view.dropTarget()->targeted() == row.node()->url();
-        if (dropOn)
-            DropBadge::paintHighlight(*painter, QRectF(option.rect).adjusted(0, 1, 0, -1), 5, 2);
         row.paint(*painter, option.palette);
-        if (dropOn) {
+        // A row offered a drop shows the badge at its right end.
+        if (row.isDropOn()) {
             const QString badge = DropBadge::text(m_view.state(), row.node()->url());
             const QSizeF size = DropBadge::size(badge);
             DropBadge::paint(*painter,
-                QPointF(option.rect.right() - 6 - size.width(),
-                    option.rect.center().y() - size.height() / 2 + 0.5),
+                QPointF(row.dropBadgeLeft(), option.rect.center().y() - size.height() / 2 + 0.5),
                 badge);
         }
     }
@@ -245,8 +243,12 @@ FolderRow SidebarView::rowOf(int modelRow) const
 {
     const SidebarModel::Entry &entry = m_model->entry(modelRow);
     const FolderNode *node = entry.node.get();
+    std::optional<int> dropBadge;
+    if (node && m_drop->targeted() == node->url()) {
+        dropBadge = int(std::ceil(DropBadge::size(DropBadge::text(m_state, node->url())).width()));
+    }
     return FolderRow(m_state, entry.node, entry.depth, entry.role, rowRect(modelRow),
-        node && node == m_hovered, hoverAmount(node));
+        node && node == m_hovered, hoverAmount(node), dropBadge);
 }
 
 QRect SidebarView::rowRect(int modelRow) const

@@ -170,7 +170,10 @@ QWidget *PreselectSheet::makeForm()
     m_visibleChoice->setChecked(true);
     choices->addWidget(m_visibleChoice);
     choices->addWidget(m_selectionChoice);
-    imagesLayout->addRow(QStringLiteral("Preseleccionar"), choices);
+    // The picker's label dims with its choices.
+    m_imagesLabel = new QLabel(QStringLiteral("Preseleccionar"), images);
+    m_imagesLabel->setObjectName(QStringLiteral("imagesLabel"));
+    imagesLayout->addRow(m_imagesLabel, choices);
     column->addWidget(new SSection(QStringLiteral("Imágenes"), std::nullopt, images, form));
 
     auto *repeats = new QWidget(form);
@@ -301,6 +304,7 @@ void PreselectSheet::refreshCounts()
     const bool choosable = m_state.selection().size() >= 2;
     m_visibleChoice->setEnabled(choosable);
     m_selectionChoice->setEnabled(choosable);
+    m_imagesLabel->setEnabled(choosable);
     m_start->setEnabled(!m_state.visible().isEmpty());
 }
 

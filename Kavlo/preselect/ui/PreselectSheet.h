@@ -48,6 +48,7 @@ private:
     CoreState &m_state;
     QDialog &m_dialog;
     bool m_proposed = false;
+    QLabel *m_imagesLabel = nullptr;
     QRadioButton *m_visibleChoice = nullptr;
     QRadioButton *m_selectionChoice = nullptr;
     QComboBox *m_sensitivity = nullptr;

@@ -64,7 +64,7 @@ QString FTPSettings::explanation(bool keychain)
         "Los servidores FTP, FTPS o SFTP a los que envías imágenes. Se usan desde Imágenes › "
         "Enviar por FTP (⇧⌘U), el botón derecho o el envío automático al marcar con un color. "));
     if (keychain)
-        return servers + QStringLiteral("Las contraseñas se guardan en el llavero.");
+        return servers + QStringLiteral("Las contraseñas se guardan en el llavero del ordenador.");
     return servers
         + QStringLiteral("Este ordenador no tiene llavero del sistema: las contraseñas se piden "
                          "una vez en cada sesión.");

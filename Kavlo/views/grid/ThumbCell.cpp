@@ -46,26 +46,6 @@ QPainterPath roundedRect(const QRectF &rect, double radius)
     return path;
 }
 
-// One caption line: shrunk down to 80 % when it is too wide, then cut short at its end.
-void drawCaption(QPainter &painter, const QRectF &area, const QString &text, const QFont &font)
-{
-    const QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(text);
-    if (width <= area.width() || width <= 0) {
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
-        return;
-    }
-    const double scale = std::max(kMinimumShrink, area.width() / width);
-    painter.save();
-    painter.translate(area.left(), area.center().y());
-    painter.scale(scale, scale);
-    const QRectF scaled(
-        0, -area.height() / (2 * scale), area.width() / scale, area.height() / scale);
-    painter.drawText(scaled, Qt::AlignLeft | Qt::AlignVCenter,
-        metrics.elidedText(text, Qt::ElideRight, scaled.width()));
-    painter.restore();
-}
-
 // The small turning arc shown until the picture is there, drawn once per angle (a stroked arc
 // costs more than the rest of a cell).
 void drawSpinner(QPainter &painter, const QRectF &frame, int angle)
@@ -291,6 +271,26 @@ QString ThumbCell::pairToolTip(const QString &badge)
 bool ThumbCell::isVideo(const Photo &photo)
 {
     return FileKinds::videoExtensions().contains(FileKinds::lowerExtension(photo.url()));
+}
+
+void ThumbCell::drawCaption(
+    QPainter &painter, const QRectF &area, const QString &text, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(text);
+    if (width <= area.width() || width <= 0) {
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+        return;
+    }
+    const double scale = std::max(kMinimumShrink, area.width() / width);
+    painter.save();
+    painter.translate(area.left(), area.center().y());
+    painter.scale(scale, scale);
+    const QRectF scaled(
+        0, -area.height() / (2 * scale), area.width() / scale, area.height() / scale);
+    painter.drawText(scaled, Qt::AlignLeft | Qt::AlignVCenter,
+        metrics.elidedText(text, Qt::ElideRight, scaled.width()));
+    painter.restore();
 }
 
 QColor ThumbCell::tileFill()

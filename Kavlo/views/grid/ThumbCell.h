@@ -120,6 +120,11 @@ public:
     static QString toolTipAt(QPointF point, const Geometry &geometry, const Photo &photo,
         const Settings &settings, const Look &look);
 
+    // One caption line in `area`, with the painter's pen: shrunk down to 80 % of its size when
+    // it is too wide, then cut short at its end.
+    static void drawCaption(
+        QPainter &painter, const QRectF &area, const QString &text, const QFont &font);
+
     // The colours of the cells.
     static QColor tileFill();
     static QColor starColor();

@@ -3,12 +3,14 @@
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
-#include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
 #include "views/common/Symbol.h"
+#include "views/grid/GridThumbnails.h"
+#include "views/grid/ThumbBadges.h"
+#include "views/grid/ThumbCell.h"
 #include "views/grid/ThumbSettings.h"
 
 #include <QFrame>
@@ -23,12 +25,6 @@
 #include <cmath>
 
 namespace {
-
-// The fill of a thumbnail's box.
-QColor thumbBoxColor()
-{
-    return QColor(56, 56, 56);
-}
 
 QImage cachedThumbnail(const Photo &photo)
 {
@@ -56,123 +52,161 @@ QFont pixelFont(const QFont &base, double size, QFont::Weight weight = QFont::No
     return font;
 }
 
-// One thumbnail as the grid shows it, from sample data or from a photo's own captions and
-// cached thumbnail.
+// The sample thumbnail. With a photo it is the grid's own cell for that photo, neither current
+// nor selected, with its picture asked for the way the grid asks for it, so that it shows what
+// the grid shows; without one, a mock cell made of the fields' sample texts.
 class SampleThumb final : public QWidget
 {
 public:
     SampleThumb(CoreState &state, QWidget *parent)
         : QWidget(parent)
         , m_state(state)
+        , m_thumbnails(new GridThumbnails(ImagePipeline::shared(), this))
     {
         setObjectName(QStringLiteral("SampleThumb"));
+        connect(m_thumbnails, &GridThumbnails::pictureChanged, this, [this](const QUuid &id) {
+            if (m_photo && m_photo->id() == id)
+                update();
+        });
     }
 
     void refresh()
     {
-        const ThumbSettings::Values values = ThumbSettings::Values::read(m_state.preferences());
-        m_photo = ThumbSettings::samplePhoto(m_state);
+        m_values = ThumbSettings::Values::read(m_state.preferences());
+        watch(ThumbSettings::samplePhoto(m_state));
         m_size = ThumbSettingsPreview::sampleSize(m_state.cellSize());
-        m_font = values.infoFont;
-        m_firstBright = values.firstBright;
-        m_showName = values.showsName();
-        m_boxes = values.boxes;
         m_lines.clear();
-        for (const ThumbField field : values.shownLines()) {
-            if (!m_photo) {
+        if (m_photo) {
+            m_lines = ThumbCell::captionTexts(ThumbCell::infoLines(m_values), *m_photo);
+            m_thumbnails->follow({ m_photo }, { m_photo->id() });
+            setFixedSize(int(std::ceil(m_size + 8)),
+                int(std::ceil(ThumbCell::height(m_size, int(m_lines.size()), m_values.infoFont))));
+        } else {
+            m_thumbnails->follow({}, {});
+            for (const ThumbField field : m_values.shownLines())
                 m_lines.append(ThumbFields::sample(field));
-            } else if (const std::optional<QString> text = ThumbFields::text(field, *m_photo)) {
-                m_lines.append(*text);
-            }
+            setFixedSize(int(std::ceil(m_size + 8)), int(std::ceil(mockHeight())));
         }
-        setFixedSize(int(std::ceil(m_size + 8)), int(std::ceil(contentHeight())));
         update();
     }
 
     const QStringList &lines() const { return m_lines; }
-    bool showsName() const { return m_showName; }
+    bool showsName() const { return m_values.showsName(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (m_photo)
+            paintCell(painter, *m_photo);
+        else
+            paintMock(painter);
+    }
+
+private:
+    // Follows the photo's own changes (name, marks, data, file, turn) as the grid does.
+    void watch(const std::shared_ptr<Photo> &photo)
+    {
+        if (photo == m_photo)
+            return;
+        m_photo = photo;
+        m_watch = std::make_unique<QObject>();
+        if (!photo)
+            return;
+        for (auto changed : { &Photo::urlChanged, &Photo::previewURLChanged, &Photo::filesChanged,
+                 &Photo::nameChanged, &Photo::colorClassChanged, &Photo::ratingChanged,
+                 &Photo::rotationChanged, &Photo::newChanged, &Photo::cropChanged,
+                 &Photo::metaChanged, &Photo::sharpnessChanged, &Photo::burstIndexChanged,
+                 &Photo::burstCountChanged, &Photo::burstBestChanged }) {
+            connect(photo.get(), changed, m_watch.get(), [this] { refresh(); });
+        }
+    }
+
+    void paintCell(QPainter &painter, const Photo &photo)
+    {
+        const QImage picture = m_thumbnails->picture(photo);
+        const ThumbCell::Geometry g = ThumbCell::geometry(m_size, int(m_lines.size()),
+            m_values.infoFont, ThumbCell::aspect(picture.size(), photo));
+        QPixmap scaled;
+        if (!picture.isNull()) {
+            const qreal ratio = devicePixelRatioF();
+            const QSize pixels(std::max(1, int(std::lround(g.pictureWidth * ratio))),
+                std::max(1, int(std::lround(g.pictureHeight * ratio))));
+            scaled = m_thumbnails->scaled(photo, picture, pixels, ratio);
+        }
+        ThumbCell::Look look;
+        look.browseMode = m_state.browseMode();
+        look.sent = ThumbBadges::isSent(photo);
+        look.spinnerAngle = -1;
+        look.unreadable = m_thumbnails->hasFailed(photo);
+        ThumbCell::paint(painter, QPointF(0, 0), g, photo, scaled, m_lines, m_values, look);
+    }
+
+    void paintMock(QPainter &painter)
+    {
         painter.setRenderHint(QPainter::Antialiasing);
-        if (m_boxes) {
+        if (m_values.boxes) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(thumbBoxColor());
+            painter.setBrush(ThumbCell::tileFill());
             painter.drawRoundedRect(QRectF(rect()), 6, 6);
         }
         const double w = m_size - 8;
         double y = 8;
         const QRectF image(8, y, w, w / 1.5);
-        const QImage thumbnail = m_photo ? cachedThumbnail(*m_photo) : QImage();
-        if (!thumbnail.isNull()) {
-            drawFilled(painter, image, thumbnail);
-        } else {
-            QLinearGradient gradient(image.topLeft(), image.bottomRight());
-            gradient.setColorAt(0, QColor::fromRgbF(0.85f, 0.45f, 0.15f));
-            gradient.setColorAt(1, QColor::fromRgbF(0.2f, 0.25f, 0.4f));
-            painter.fillRect(image, gradient);
-            painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
-            painter.setFont(Symbol::font(28));
-            painter.drawText(image, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo")));
-        }
+        QLinearGradient gradient(image.topLeft(), image.bottomRight());
+        gradient.setColorAt(0, QColor::fromRgbF(0.85f, 0.45f, 0.15f));
+        gradient.setColorAt(1, QColor::fromRgbF(0.2f, 0.25f, 0.4f));
+        painter.fillRect(image, gradient);
+        painter.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
+        painter.setFont(Symbol::font(28));
+        painter.drawText(image, Qt::AlignCenter, Symbol::glyph(QStringLiteral("photo")));
         y = image.bottom() + 3;
-        const QFont lineFont = pixelFont(font(), m_font);
+        const QFont lineFont = pixelFont(font(), m_values.infoFont);
         const QFontMetricsF metrics(lineFont);
         painter.setFont(lineFont);
         for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            painter.setPen(QColor::fromRgbF(1, 1, 1, i == 0 && m_firstBright ? 0.8f : 0.5f));
-            // Plain text from the photo's metadata, cut short when too long.
-            painter.drawText(QRectF(8, y, w, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                metrics.elidedText(m_lines.at(i), Qt::ElideRight, w));
+            painter.setPen(QColor::fromRgbF(1, 1, 1, i == 0 && m_values.firstBright ? 0.8f : 0.5f));
+            ThumbCell::drawCaption(
+                painter, QRectF(8, y, w, metrics.height()), m_lines.at(i), lineFont);
             y += metrics.height() + 3;
         }
         y += 1;
-        const QColor bar = m_photo && m_photo->colorClass() != ColorClass::none
-            ? Appearance::shared().labelColor(ColorClasses::rawValue(m_photo->colorClass()))
-            : QColor(0x30, 0xd1, 0x58);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(bar);
+        painter.setBrush(QColor(0x30, 0xd1, 0x58));
         painter.drawRoundedRect(QRectF(8, y, w - 4, 6), 3, 3);
         y += 6;
-        if (m_showName) {
+        if (m_values.showsName()) {
             y += 3;
             const QFont nameFont = pixelFont(font(), 10);
             const QFontMetricsF nameMetrics(nameFont);
             painter.setFont(nameFont);
-            const QString stars = m_photo ? QString(std::max(0, m_photo->rating()), QChar(0x2605))
-                                          : QString(4, QChar(0x2605));
+            const QString stars(4, QChar(0x2605));
             const double starsWidth = nameMetrics.horizontalAdvance(stars);
             painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
-            const QString name = m_photo ? m_photo->name() : QStringLiteral("_DSC2304.NEF");
             painter.drawText(QRectF(8, y, w - starsWidth - 4, nameMetrics.height()),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                nameMetrics.elidedText(name, Qt::ElideMiddle, w - starsWidth - 4));
-            painter.setPen(QColor(0xff, 0xd6, 0x0a));
+                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("_DSC2304.NEF"));
+            painter.setPen(ThumbCell::starColor());
             painter.drawText(QRectF(8 + w - starsWidth, y, starsWidth, nameMetrics.height()),
                 Qt::AlignRight | Qt::AlignVCenter, stars);
         }
     }
 
-private:
-    double contentHeight() const
+    double mockHeight() const
     {
         const double w = m_size - 8;
-        const QFontMetricsF metrics(pixelFont(font(), m_font));
+        const QFontMetricsF metrics(pixelFont(font(), m_values.infoFont));
         double height = 8 + w / 1.5 + 3 + m_lines.size() * (metrics.height() + 3) + 1 + 6;
-        if (m_showName)
+        if (m_values.showsName())
             height += 3 + QFontMetricsF(pixelFont(font(), 10)).height();
         return height + 8;
     }
 
     CoreState &m_state;
+    GridThumbnails *m_thumbnails;
     std::shared_ptr<Photo> m_photo;
+    std::unique_ptr<QObject> m_watch;
+    ThumbSettings::Values m_values;
     double m_size = 170;
-    double m_font = 9.5;
-    bool m_firstBright = true;
-    bool m_showName = true;
-    bool m_boxes = true;
     QStringList m_lines;
 };
 
@@ -229,7 +263,7 @@ protected:
                     g.margin * s + row * (g.cellHeight + g.gap), g.cellWidth, g.cellHeight);
                 if (m_boxes) {
                     painter.setPen(Qt::NoPen);
-                    painter.setBrush(thumbBoxColor());
+                    painter.setBrush(ThumbCell::tileFill());
                     painter.drawRoundedRect(cell, 6 * s, 6 * s);
                 }
                 const QRectF image(

@@ -15,9 +15,10 @@ class Photo;
 class QLabel;
 
 // The right-hand column of the thumbnail settings: one thumbnail at the grid's size (at most
-// 250 points) made from the current photo, or from sample data with no folder open, and a
-// scaled block of six thumbnails that shows the spacing, the caption lines and the boxes. It
-// reads the stored settings and the state, writes nothing, and starts no image work: pictures
+// 250 points), the grid's own cell for the current photo or a mock one from sample data with no
+// folder open, and a scaled block of six thumbnails that shows the spacing, the caption lines
+// and the boxes. It reads the stored settings and the state and writes nothing. Only the sample
+// cell asks for its picture, as a grid cell does; the block starts no image work: its pictures
 // come only from the thumbnail memory cache.
 class ThumbSettingsPreview final : public QWidget
 {
@@ -53,7 +54,8 @@ public:
     QWidget *sample() const { return m_sample; }
     QWidget *spacingSketch() const { return m_spacing; }
 
-    // What the sample thumbnail shows now: its caption texts, whether the name row is drawn.
+    // What the sample thumbnail shows now: its caption texts (for a photo, as its grid cell
+    // shows them), whether the name row is drawn.
     QStringList sampleLines() const;
     bool sampleShowsName() const;
     // The pictures of the six sketch cells: a cached thumbnail or null (the gradient).

@@ -31,7 +31,7 @@ ZoomControl::ZoomControl(AppState &state, QWidget *parent)
         devicePixelRatioF()));
     auto *title = new QLabel(QStringLiteral("Zoom"), this);
     QFont titleFont = title->font();
-    titleFont.setPixelSize(11);
+    titleFont.setPointSizeF(11);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     QPalette secondary = title->palette();
@@ -40,7 +40,7 @@ ZoomControl::ZoomControl(AppState &state, QWidget *parent)
     m_zoomText = new QLabel(this);
     m_zoomText->setObjectName(QStringLiteral("ZoomText"));
     QFont zoomFont = m_zoomText->font();
-    zoomFont.setPixelSize(13);
+    zoomFont.setPointSizeF(13);
     zoomFont.setWeight(QFont::DemiBold);
     m_zoomText->setFont(zoomFont);
     titleRow->addWidget(icon);
@@ -63,7 +63,7 @@ ZoomControl::ZoomControl(AppState &state, QWidget *parent)
     m_actual = new QToolButton(this);
     m_actual->setText(QStringLiteral("100 %"));
     QFont actualFont = m_actual->font();
-    actualFont.setPixelSize(11);
+    actualFont.setPointSizeF(11);
     actualFont.setWeight(QFont::Medium);
     m_actual->setFont(actualFont);
     m_actual->setToolTip(QStringLiteral("Tamaño real (Z)"));
