@@ -133,13 +133,13 @@ void applyChunk(AppState *state, const std::shared_ptr<MetadataPass> &pass, cons
         // Another pass may have filled it meanwhile: that stays.
         if (photo.meta())
             continue;
-        const Photo::PreparedMeta &prepared = (*chunk.results)[size_t(i - chunk.start)];
+        Photo::PreparedMeta &prepared = (*chunk.results)[size_t(i - chunk.start)];
         const ChunkPhoto &read = (*chunk.photos)[size_t(i - chunk.start)];
         // Offsets, files or dates that changed while the chunk was read are worked out again
         // here.
         if (sameOffsets && photo.files() == read.files && photo.fileCreated() == read.created
             && photo.fileModified() == read.modified)
-            photo.applyPreparedMeta(prepared);
+            photo.applyPreparedMeta(std::move(prepared));
         else
             photo.applyMeta(prepared.read, clockOffset(offsetsNow, prepared.read));
     }

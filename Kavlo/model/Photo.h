@@ -188,6 +188,8 @@ public:
     // Main thread. Stores what prepareMeta() made of this photo's files and file dates, as
     // applyMeta() would.
     void applyPreparedMeta(const PreparedMeta &prepared);
+    // The same, taking the prepared summary's values instead of copying them.
+    void applyPreparedMeta(PreparedMeta &&prepared);
     // Main thread. Brings the descriptive fields of the summary in line with an IPTC record just
     // written or read: starting from rawMeta (else meta, else an empty summary), title, headline,
     // caption, event, city and country take the record's text or none, keywords and persons its

@@ -48,13 +48,20 @@ void Photo::applyMeta(const PhotoMeta &meta, double offset)
 
 void Photo::applyPreparedMeta(const PreparedMeta &prepared)
 {
-    setRawMeta(prepared.read);
+    applyPreparedMeta(PreparedMeta(prepared));
+}
+
+void Photo::applyPreparedMeta(PreparedMeta &&prepared)
+{
+    m_rawMeta = std::move(prepared.read);
     setSearchCache(std::nullopt);
     setTimeOffset(prepared.timeOffset);
-    m_facets = prepared.facets;
-    m_facetKeys = prepared.facetKeys;
+    m_facets = std::move(prepared.facets);
+    m_facetKeys = std::move(prepared.facetKeys);
     Q_EMIT facetsChanged();
-    setMeta(prepared.shifted);
+    // PhotoMeta has no equality: every write notifies, as setMeta does.
+    m_meta = std::move(prepared.shifted);
+    Q_EMIT metaChanged();
 }
 
 void Photo::setFacets(const QHash<Facet, QList<FacetValue>> &facets)
