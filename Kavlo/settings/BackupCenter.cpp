@@ -36,6 +36,7 @@ const QString kThumbsKey = QStringLiteral("backup.thumbs");
 const QString kPeopleKey = QStringLiteral("backup.people");
 const QString kCopyPrefix = QStringLiteral("Kavlo copia");
 const QString kSafetyMark = QStringLiteral("antes de recuperar");
+// There is no iCloud Drive on Linux to fall back on: without a chosen folder the pane asks for one.
 const QString kNoFolder = QStringLiteral("Elige una carpeta para las copias");
 constexpr double kDueSeconds = 72000;
 

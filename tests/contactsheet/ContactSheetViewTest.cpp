@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -198,6 +199,25 @@ TEST(ContactSheetView, LabelsOfTheOptions)
         c.change(stored);
         Sheet sheet(1, stored);
         EXPECT_EQ(labelText(sheet.open(), c.label), c.text);
+    }
+}
+
+// A spacing in tenths of a millimetre, as a template may hold it, steps from its own value:
+// 2.5 mm goes to 3.5 and 1.5, not to a whole number.
+TEST(ContactSheetView, ASpacingInTenthsStepsFromItsOwnValue)
+{
+    for (const int steps : { 1, -1 }) {
+        SCOPED_TRACE(steps);
+        ContactOptions stored;
+        stored.spacingMM = 2.5;
+        Sheet sheet(1, stored);
+        ContactSheetView *view = sheet.open();
+        auto *spin
+            = view->findChild<QDoubleSpinBox *>(QStringLiteral("contactSpacingLabelStepper"));
+        ASSERT_TRUE(spin);
+        EXPECT_DOUBLE_EQ(view->options().spacingMM, 2.5);
+        spin->stepBy(steps);
+        EXPECT_DOUBLE_EQ(view->options().spacingMM, 2.5 + steps);
     }
 }
 

@@ -422,7 +422,9 @@ TEST(ImagePipeline, PurgeForgetsTheFolderAndStillAnswersEveryRequest)
     loader.fake->openGate();
     EXPECT_FALSE(awaitImage(runningPreview).isNull());
     EXPECT_TRUE(pipeline.previewCache().contains(running->previewURL()));
-    EXPECT_EQ(pipeline.previewQueue().operationCount(), 0);
+    // The queue lets its operation go once the operation has answered, a moment after the
+    // answer arrives.
+    EXPECT_TRUE(waitFor([&] { return pipeline.previewQueue().operationCount() == 0; }));
 }
 
 TEST(ImagePipeline, ThumbnailRequestsShareAJobAndAnAbandonedOneCachesNothing)

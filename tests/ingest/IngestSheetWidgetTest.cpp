@@ -231,6 +231,24 @@ TEST_F(IngestSheetWidget, ASectionsSymbolIsAsTallAsItsTitle)
             QStringLiteral("Nombres de archivo"), QStringLiteral("Opciones") }));
 }
 
+// The destination's path, when too long for its line, loses its start: its end, the folder the
+// copies go to, stays in sight.
+TEST_F(IngestSheetWidget, ALongDestinationPathKeepsItsEnd)
+{
+    const QFrame *chooser = m_sheet->findChild<QFrame *>(QStringLiteral("diskChooser"));
+    ASSERT_TRUE(chooser);
+    auto *path = chooser->findChild<ElidedLabel *>();
+    ASSERT_TRUE(path);
+    const QString longPath = QStringLiteral(
+        "/media/ana/TARJETA_SD_DE_LA_SEGUNDA_CAMARA/Clientes/2026/Junio/Boda de Ana y Luis");
+    path->setText(longPath);
+    path->setFixedWidth(path->fontMetrics().horizontalAdvance(longPath) / 2);
+    QCoreApplication::processEvents();
+    const QString shown = path->shown();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Boda de Ana y Luis"))) << shown.toStdString();
+}
+
 // At the sheet's smallest size (the test screen's) the right column's cards, the name editor
 // shown, stand whole inside the column: nothing is cut off at its right edge.
 TEST_F(IngestSheetWidget, TheCardsFitTheColumnAtTheSheetsSize)

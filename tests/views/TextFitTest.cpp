@@ -84,6 +84,14 @@ TEST(ElidedText, ShortenedTextsFitAndSaySo)
     EXPECT_TRUE(middle.startsWith(QStringLiteral("IMG"))) << middle.toStdString();
     EXPECT_TRUE(middle.endsWith(QStringLiteral(".CR2"))) << middle.toStdString();
     EXPECT_TRUE(middle.contains(kEllipsis));
+
+    // A path keeps its end.
+    const QString path = QStringLiteral("/media/ana/TARJETA_SD/Clientes/2026/Boda Ana y Luis");
+    const QString start = ElidedText::atStart(path, metrics, metrics.horizontalAdvance(path) / 2);
+    EXPECT_TRUE(start.startsWith(kEllipsis)) << start.toStdString();
+    EXPECT_TRUE(path.endsWith(start.mid(kEllipsis.size()))) << start.toStdString();
+    EXPECT_TRUE(start.endsWith(QStringLiteral("Boda Ana y Luis"))) << start.toStdString();
+    EXPECT_EQ(ElidedText::atStart(path, metrics, metrics.horizontalAdvance(path)), path);
 }
 
 TEST(PathCrumbsFit, WholeCrumbsFoldBeforeAnyNameShortens)

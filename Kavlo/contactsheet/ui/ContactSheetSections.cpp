@@ -243,17 +243,20 @@ QWidget *ContactSheetView::gridSection()
 {
     QWidget *section = box(this);
     QFormLayout *form = formOf(section);
-    // A stepper: the label that says the value, and the spin box that changes it.
+    // A stepper: the label that says the value, and the spin box that changes it. A field held
+    // in tenths (a spacing of 2.5 mm from a template) is stepped from its own value, whatever its
+    // step; whole-number fields hold whole numbers.
     auto stepper = [this, section, form](const QString &name, double low, double high, double step,
                        const std::function<double(const ContactOptions &)> &get,
                        const std::function<void(ContactOptions &, double)> &set,
-                       const std::function<QString(double)> &text) {
+                       const std::function<QString(double)> &text, bool tenths) {
         auto *label = new QLabel(section);
         label->setObjectName(name);
         auto *spin = new QDoubleSpinBox(section);
+        spin->setObjectName(name + QStringLiteral("Stepper"));
         spin->setRange(low, high);
         spin->setSingleStep(step);
-        spin->setDecimals(step < 1 ? 1 : 0);
+        spin->setDecimals(tenths ? 1 : 0);
         connect(spin, &QDoubleSpinBox::valueChanged, this,
             [this, set](double value) { change([&](ContactOptions &o) { set(o, value); }); });
         m_syncs.append([this, label, spin, get, text] {
@@ -273,7 +276,7 @@ QWidget *ContactSheetView::gridSection()
         QStringLiteral("contactColumnsLabel"), 1, 12, 1,
         [](const ContactOptions &o) { return double(o.columns); },
         [](ContactOptions &o, double v) { o.columns = int(v); },
-        [](double v) -> QString { return whole(v) + QStringLiteral(" columnas"); });
+        [](double v) -> QString { return whole(v) + QStringLiteral(" columnas"); }, false);
     stepper(
         QStringLiteral("contactRowsLabel"), 0, 15, 1,
         [](const ContactOptions &o) { return double(o.rows); },
@@ -281,14 +284,16 @@ QWidget *ContactSheetView::gridSection()
         [](double v) -> QString {
             return v == 0 ? QStringLiteral("Filas: las que quepan")
                           : whole(v) + QStringLiteral(" filas");
-        });
+        },
+        false);
     stepper(
         QStringLiteral("contactSpacingLabel"), 0, 15, 1,
         [](const ContactOptions &o) { return o.spacingMM; },
         [](ContactOptions &o, double v) { o.spacingMM = v; },
         [](double v) -> QString {
             return QStringLiteral("Separación: ") + whole(v) + QStringLiteral(" mm");
-        });
+        },
+        true);
     toggle(QStringLiteral("Celdas cuadradas"), &ContactOptions::squareCells);
     toggle(QStringLiteral("Llenar la celda (recorta los bordes)"), &ContactOptions::fillCells);
     toggle(QStringLiteral("Girar para aprovechar el sitio"), &ContactOptions::rotateToFit);
@@ -299,7 +304,8 @@ QWidget *ContactSheetView::gridSection()
         [](double v) -> QString {
             return v == 0 ? QStringLiteral("Sin borde")
                           : QStringLiteral("Borde de ") + oneDecimal(v) + QStringLiteral(" pt");
-        });
+        },
+        true);
     return section;
 }
 
@@ -439,6 +445,7 @@ QWidget *ContactSheetView::pdfSection()
     };
     const QList<Toggle> toggles {
         { QStringLiteral("Más calidad (pesa más)"), &ContactOptions::highQuality, {} },
+        // Preview is the macOS reader: here the hint names the readers a Linux user has.
         { QStringLiteral("Pedir que no se copien las imágenes"), &ContactOptions::preventCopy,
             QStringLiteral("Acrobat y muchos lectores de PDF no dejan copiar las imágenes, pero es "
                            "una restricción del PDF, no un cifrado: hay programas que la ignoran. "

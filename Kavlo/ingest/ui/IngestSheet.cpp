@@ -388,8 +388,8 @@ QWidget *IngestSheet::diskChooser(
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     name = plainLabel(QString(), box, 14, QFont::Medium);
-    // A long path is shortened in its middle, so that the folder's own name stays.
-    path = new ElidedLabel(box, ElidedText::inMiddle);
+    // A long path is shortened at its start, so that its end, the folder itself, stays.
+    path = new ElidedLabel(box, ElidedText::atStart);
     QFont pathFont = path->font();
     pathFont.setPointSizeF(11);
     path->setFont(pathFont);

@@ -169,6 +169,7 @@ QWidget *GeneralSettings::makeForm()
     });
     drag->layout()->addWidget(
         labelledRow(QStringLiteral("Al arrastrar se llevan"), m_dragFiles, drag));
+    // Mail and Messages are macOS applications: on Linux the hint names WhatsApp and e-mail.
     drag->layout()->addWidget(
         new Hint(CullingKeys::keysText(QStringLiteral(
                      "Arrastra imágenes a una carpeta del gestor de archivos, a WhatsApp o "

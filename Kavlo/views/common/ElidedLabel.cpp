@@ -26,6 +26,11 @@ QString atEnd(const QString &text, const QFontMetrics &metrics, int width)
     return metrics.elidedText(text, Qt::ElideRight, width);
 }
 
+QString atStart(const QString &text, const QFontMetrics &metrics, int width)
+{
+    return metrics.elidedText(text, Qt::ElideLeft, width);
+}
+
 QString inMiddle(const QString &text, const QFontMetrics &metrics, int width)
 {
     return metrics.elidedText(text, Qt::ElideMiddle, width);

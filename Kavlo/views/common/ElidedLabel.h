@@ -12,6 +12,8 @@ namespace ElidedText {
 
 // Whole, else its start followed by "…" ("Carpeta lar…").
 QString atEnd(const QString &text, const QFontMetrics &metrics, int width);
+// Whole, else "…" followed by its end ("…/2026/Boda"), so the end of a path stays.
+QString atStart(const QString &text, const QFontMetrics &metrics, int width);
 // Whole, else its start and its end around "…" ("IMG_00…001.CR2"), so an extension stays.
 QString inMiddle(const QString &text, const QFontMetrics &metrics, int width);
 // Whole, else as many whole words from the start as fit, followed by "…"; a first word that
