@@ -25,6 +25,14 @@ inline void clearCatalogue()
         Catalog::deleteCatalog(uuid);
 }
 
+// Writes a volume's catalogue file as a run leaves it, for a disk the test does not mount.
+inline bool writeVolumeFile(const CatalogVolume &volume)
+{
+    const std::optional<QByteArray> encoded = volume.encoded();
+    QFile file(Catalog::volumeFilePath(volume.uuid));
+    return encoded && file.open(QIODevice::WriteOnly) && file.write(*encoded) == encoded->size();
+}
+
 struct Machine
 {
     TempDir dir;

@@ -146,10 +146,7 @@ TEST(FolderResultsDropdown, AFolderOfADiskNotConnectedCannotBeOpened)
     entry.files = { "1.jpg" };
     const CatalogVolume gone { "GONE-1", "Viejo", "/media/gone", QDateTime::currentDateTimeUtc(),
         { entry } };
-    QFile file(Catalog::volumeFilePath(gone.uuid));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*gone.encoded());
-    file.close();
+    ASSERT_TRUE(CatalogTest::writeVolumeFile(gone));
 
     ASSERT_TRUE(session.searched("viaje"));
     ASSERT_EQ(session.dropdown.rows().size(), 1);
@@ -189,10 +186,7 @@ TEST(FolderResultsDropdown, LongNamesAreShortenedAndTheRowKeepsItsEndInsideThePa
     entry.files = { "1.jpg" };
     const CatalogVolume gone { "GONE-2", QStringLiteral("Disco de copias ").repeated(5).trimmed(),
         "/media/gone", QDateTime::currentDateTimeUtc(), { entry } };
-    QFile file(Catalog::volumeFilePath(gone.uuid));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*gone.encoded());
-    file.close();
+    ASSERT_TRUE(CatalogTest::writeVolumeFile(gone));
 
     ASSERT_TRUE(session.searched("costa"));
     ASSERT_EQ(session.dropdown.rows().size(), 2);

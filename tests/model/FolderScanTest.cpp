@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,25 @@ qint64 sizeOf(const QStringList &paths)
     for (const QString &path : paths)
         total += QFileInfo(path).size();
     return total;
+}
+
+// Each file of `folder` (not below it) by name, with its size and modification time in
+// seconds as find reads them; nothing when find fails.
+std::optional<QHash<QString, QPair<qint64, double>>> filesByFind(const QString &folder)
+{
+    const ToolResult find = runTool(QStringLiteral("find"),
+        { folder, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-type"),
+            QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%f %s %T@\n") });
+    if (find.exitCode != 0)
+        return std::nullopt;
+    QHash<QString, QPair<qint64, double>> files;
+    for (const QByteArray &line : find.out.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3)
+            files.insert(QString::fromUtf8(fields.at(0)),
+                { fields.at(1).toLongLong(), fields.at(2).toDouble() });
+    }
+    return files;
 }
 
 } // namespace
@@ -239,18 +259,9 @@ TEST(FolderScan, SizesAndDatesMatchFind)
         GTEST_SKIP() << "find is not installed";
     TempDir dir;
     writeFiles(dir, {"A_1.NEF", "A_1.JPG", "A_2.MOV", "A_3.png", "A_1.xmp"});
-    const ToolResult find = runTool(QStringLiteral("find"),
-                                    {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
-                                     QStringLiteral("-type"), QStringLiteral("f"),
-                                     QStringLiteral("-printf"), QStringLiteral("%f %s %T@\n")});
-    ASSERT_EQ(find.exitCode, 0);
-    QHash<QString, QPair<qint64, double>> peer;
-    for (const QByteArray &line : find.out.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3)
-            peer.insert(QString::fromUtf8(fields.at(0)),
-                        {fields.at(1).toLongLong(), fields.at(2).toDouble()});
-    }
+    const std::optional<QHash<QString, QPair<qint64, double>>> listed = filesByFind(dir.path());
+    ASSERT_TRUE(listed);
+    const QHash<QString, QPair<qint64, double>> &peer = *listed;
     const ScanResult result = scanFolderWithSubfolderList(dir.path());
     ASSERT_EQ(result.items.size(), 3);
     for (const ScannedItem &item : result.items) {
@@ -281,17 +292,9 @@ TEST(FolderScan, EachFileOfALargeFolderHasItsOwnSizeAndDate)
         ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + i * 61, Qt::UTC),
             QFileDevice::FileModificationTime));
     }
-    const ToolResult find = runTool(QStringLiteral("find"),
-        { dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-type"),
-            QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%f %s %T@\n") });
-    ASSERT_EQ(find.exitCode, 0);
-    QHash<QString, QPair<qint64, double>> peer;
-    for (const QByteArray &line : find.out.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 3)
-            peer.insert(QString::fromUtf8(fields.at(0)),
-                { fields.at(1).toLongLong(), fields.at(2).toDouble() });
-    }
+    const std::optional<QHash<QString, QPair<qint64, double>>> listed = filesByFind(dir.path());
+    ASSERT_TRUE(listed);
+    const QHash<QString, QPair<qint64, double>> &peer = *listed;
     ASSERT_EQ(peer.size(), kFiles);
     const ScanResult result = scanFolderWithSubfolderList(dir.path());
     ASSERT_EQ(result.items.size(), kFiles);
