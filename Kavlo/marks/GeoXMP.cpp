@@ -173,13 +173,15 @@ bool applyGPS(const std::optional<GeoPoint> &position, _xmlDoc *document)
 }
 
 std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(
-    const IPTCTarget &target, FolderNameIndex *names)
+    const IPTCTarget &target, FolderNameIndex *names, bool withSidecar)
 {
     IPTCData iptc;
     std::optional<GeoPoint> position;
 
-    const QString sidecarName = IPTCTarget::sidecarPath(target.primary);
-    if (const auto sidecar = XMPStore::existingSidecar(sidecarName, names)) {
+    const auto sidecar = withSidecar
+        ? XMPStore::existingSidecar(IPTCTarget::sidecarPath(target.primary), names)
+        : std::nullopt;
+    if (sidecar) {
         if (const auto bytes = XMPStore::readFile(*sidecar)) {
             const XMLDocument document = xmpDocument(*bytes);
             if (document) {

@@ -25,8 +25,9 @@ struct GeoPoint
 // The IPTC fields and the position that the photo's XMP holds: the sidecar beside the main file
 // first, then the packet of its first JPEG file, which only fills what the sidecar left empty.
 // Never fails; any thread. `names`, when given, finds the sidecar (XMPStore::existingSidecar()).
+// `withSidecar` false leaves the sidecar out, for a caller that knows there is none.
 std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(
-    const IPTCTarget &target, FolderNameIndex *names = nullptr);
+    const IPTCTarget &target, FolderNameIndex *names = nullptr, bool withSidecar = true);
 
 // Writes the position (none: removes it) into the photo's sidecar when it has a file other than
 // a JPEG, and into the packet of each of its JPEG files. One line per file that failed, beginning

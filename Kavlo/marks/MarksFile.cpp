@@ -367,6 +367,19 @@ QString MarksFile::folderOf(const QString &file)
     return path.left(slash);
 }
 
+bool MarksFile::isFolderOf(const QString &folder, const QString &file)
+{
+    const qsizetype size = folder.size();
+    if (size > 1 && file.size() > size + 1 && file.at(size) == QLatin1Char('/')
+        && file.startsWith(folder) && isCleanAbsolutePath(folder)) {
+        const QStringView name = QStringView(file).mid(size + 1);
+        if (!name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+            && name != QLatin1String(".."))
+            return true;
+    }
+    return folderOf(file) == folder;
+}
+
 QString MarksFile::fileKey(const QString &file)
 {
     const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));

@@ -90,6 +90,9 @@ struct MarksFile
     static QString folderKey(const QString &folder);
     // The folder that holds a file (standardized).
     static QString folderOf(const QString &file);
+    // Whether folderOf(file) is `folder`; answered without building a path when `file` is
+    // `folder`, a slash and a plain name, as one photo after another of a load is.
+    static bool isFolderOf(const QString &folder, const QString &file);
     // The key of a file in its folder's marks: its name without the last extension, lower-cased,
     // so that the RAW and JPEG files of a pair share one entry ("IMG_0042.CR3" gives "img_0042");
     // bytes of the name that are not UTF-8 stay as they are (FileNames::toLower()).

@@ -87,8 +87,11 @@ public:
     // follows the arriving metadata (liveRefilter). A pass stops at the first chunk that
     // returns after another folder load began. Returns at once; `finished` runs on the main
     // thread when the pass has ended or stopped (at once when nothing is missing).
+    // `sidecarKeys`, from the scan that found the photos (ScanResult::xmpKeys), tells which
+    // photos have a sidecar to read; without it every photo's sidecar is looked for.
     void loadMetadata(const PhotoList &photos, bool forSort,
-                      const std::function<void()> &finished = {});
+                      const std::function<void()> &finished = {},
+                      const QSet<QString> *sidecarKeys = nullptr);
     // Re-applies the filter while metadata arrives, when the filter depends on metadata (words,
     // an advanced search, chosen facet values): at most every 0.8 s unless forced.
     void liveRefilter(bool force);

@@ -5,6 +5,7 @@
 #include "model/FeatureCalls.h"
 
 #include "marks/MarksFile.h"
+#include "marks/MarksStore.h"
 #include "model/AppState_p.h"
 #include "model/BackgroundTask.h"
 #include "model/LoadMarks.h"
@@ -15,23 +16,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-namespace {
-
-QStringList distinctFolders(const AppState::PhotoList &photos)
-{
-    QStringList folders;
-    QSet<QString> seen;
-    for (const std::shared_ptr<Photo> &photo : photos) {
-        const QString folder = MarksFile::folderOf(photo->url());
-        if (!seen.contains(folder)) {
-            seen.insert(folder);
-            folders.append(folder);
-        }
-    }
-    return folders;
-}
-
-} // namespace
 
 void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderScanner &scanner,
                           const std::shared_ptr<LoadToken> &token)
@@ -83,16 +67,22 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                 }
             }
             // 6. The camera clock offsets of the folders' marks files.
-            const QStringList folders = distinctFolders(list);
+            const QStringList folders = Photo::marksFolders(list);
             const QSet<QString> xmpKeys = result.xmpKeys;
             BackgroundTask::run(
                 this, BackgroundTask::userInitiated(),
-                [folders] { return LoadMarks::loadCameraOffsets(folders); },
-                [this, list, browse, token, current, xmpKeys](const CameraOffsets &offsets) {
+                [folders, tidy = result.tidyFolders] {
+                    return LoadMarks::loadFolderFiles(folders, tidy);
+                },
+                [this, list, browse, token, current, xmpKeys](const LoadMarks::FolderFiles &files) {
                     // 7.
                     if (!current())
                         return;
-                    setCameraOffsets(offsets);
+                    setCameraOffsets(files.offsets);
+                    // The records wait in the book for the marks step (16); marks the user
+                    // sets meanwhile are laid over them there.
+                    for (const auto &[folder, records] : files.records)
+                        d->book->setFolderMarks(folder, records);
                     const auto publish = [this, loaded = list, browse, token, current,
                                           xmpKeys] {
                         PhotoList list = loaded;
@@ -115,7 +105,8 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                         FeatureCalls::loadOtherFiles(*this);
                         // 16.
                         const bool mirror = browse != BrowseMode::results;
-                        loadMarks(list, token, xmpKeys, mirror, [this, list, browse, current] {
+                        applyStoredMarks(list, xmpKeys, MarksStore::usesXMP(), mirror, current,
+                                         [this, list, browse, current, xmpKeys] {
                             // 17.
                             if (!current())
                                 return;
@@ -135,7 +126,7 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                                     startWatching(*d->folder);
                                 }
                                 Q_EMIT folderLoaded();
-                            });
+                            }, &xmpKeys);
                         });
                     };
                     // 8. The two sort keys that need metadata read it before publication.
@@ -143,7 +134,7 @@ void AppState::loadFolder(const QString &url, BrowseMode browse, const FolderSca
                         loadMetadata(list, true, [current, publish] {
                             if (current())
                                 publish();
-                        });
+                        }, &xmpKeys);
                     } else {
                         publish();
                     }

@@ -34,15 +34,7 @@ void AppState::loadMarks(const PhotoList &photos, const std::shared_ptr<LoadToke
 {
     // 1, 2.
     const bool usesXMP = MarksStore::usesXMP();
-    QStringList folders;
-    QSet<QString> seen;
-    for (const std::shared_ptr<Photo> &photo : photos) {
-        const QString folder = MarksFile::folderOf(photo->url());
-        if (!seen.contains(folder)) {
-            seen.insert(folder);
-            folders.append(folder);
-        }
-    }
+    const QStringList folders = Photo::marksFolders(photos);
     const auto current = [this, token] { return d->loadToken == token; };
 
     // 3.
@@ -72,6 +64,9 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
     };
     // 6.
     PhotoList pending;
+    // The records of the folder of the photo before: photos come folder by folder.
+    QString folder;
+    FolderMarks records;
     for (const std::shared_ptr<Photo> &photo : photos) {
         if (userMarked(*photo))
             continue;
@@ -79,9 +74,11 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
             pending.append(photo);
             continue;
         }
-        const QString folder = MarksFile::folderOf(photo->url());
-        const FolderMarks records = d->book->folderMarks(folder);
-        const auto record = records.constFind(photo->marksKey());
+        if (folder.isEmpty() || !MarksFile::isFolderOf(folder, photo->url())) {
+            folder = MarksFile::folderOf(photo->url());
+            records = d->book->folderMarks(folder);
+        }
+        const auto record = records.isEmpty() ? records.cend() : records.constFind(photo->marksKey());
         if (record != records.cend())
             photo->applyMarks(*record);
         else
@@ -107,8 +104,8 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
     QList<LoadMarks::Input> inputs;
     inputs.reserve(pending.size());
     for (const std::shared_ptr<Photo> &photo : std::as_const(pending)) {
-        inputs.append({photo->files(), photo->sidecarURL(),
-                       xmpKeys.contains(sidecarKey(*photo))});
+        inputs.append({ photo->files(), photo->sidecarURL(),
+            !xmpKeys.isEmpty() && xmpKeys.contains(sidecarKey(*photo)) });
     }
     // 10.
     BackgroundTask::run(

@@ -6,6 +6,7 @@
 #include "marks/CameraID.h"
 #include "model/AppState_p.h"
 #include "model/BackgroundTask.h"
+#include "model/FolderScan.h"
 #include "model/PhotoMetaReader.h"
 #include "platform/files/FolderNameIndex.h"
 #include "platform/queue/ThreadPriority.h"
@@ -77,6 +78,10 @@ struct MetadataPass
     AppState::PhotoList missing;
     // The folders' names, listed once for the whole pass: each photo looks its sidecar up here.
     std::shared_ptr<FolderNameIndex> names = std::make_shared<FolderNameIndex>();
+    // Whether the scan that found the photos told which have a sidecar, and those that have one:
+    // the others' sidecars are not looked for, and a folder without any is never listed.
+    bool sidecarsKnown = false;
+    QSet<const Photo *> sidecars;
     std::shared_ptr<LoadToken> token;
     bool forSort = false;
     // Chunks handed to the readers, the chunks read but not yet applied (by their first index),
@@ -188,7 +193,8 @@ void readChunks(AppState *state, const std::shared_ptr<MetadataPass> &pass)
         photos->reserve(size_t(end - start));
         for (qsizetype i = start; i < end; ++i) {
             const Photo &photo = *pass->missing.at(i);
-            photos->push_back({ { photo.url(), photo.previewURL() }, photo.files(),
+            const bool sidecar = !pass->sidecarsKnown || pass->sidecars.contains(&photo);
+            photos->push_back({ { photo.url(), photo.previewURL(), sidecar }, photo.files(),
                 photo.fileCreated(), photo.fileModified() });
         }
         const QHash<QString, double> offsets = state->cameraOffsets();
@@ -230,14 +236,21 @@ void readChunks(AppState *state, const std::shared_ptr<MetadataPass> &pass)
 
 } // namespace
 
-void AppState::loadMetadata(
-    const PhotoList &photos, bool forSort, const std::function<void()> &finished)
+void AppState::loadMetadata(const PhotoList &photos, bool forSort,
+    const std::function<void()> &finished, const QSet<QString> *sidecarKeys)
 {
     auto pass = std::make_shared<MetadataPass>();
     for (const std::shared_ptr<Photo> &photo : photos) {
         if (!photo->meta())
             pass->missing.append(photo);
     }
+    if (sidecarKeys && !sidecarKeys->isEmpty()) {
+        for (const std::shared_ptr<Photo> &photo : std::as_const(pass->missing)) {
+            if (sidecarKeys->contains(itemKey(photo->url())))
+                pass->sidecars.insert(photo.get());
+        }
+    }
+    pass->sidecarsKnown = sidecarKeys != nullptr;
     if (pass->missing.isEmpty()) {
         if (finished)
             finished();

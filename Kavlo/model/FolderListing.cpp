@@ -1,6 +1,7 @@
 #include "model/FolderListing.h"
 
 #include "model/FileKinds.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileNames.h"
 #include "platform/queue/Slices.h"
 
@@ -75,8 +76,11 @@ FolderListing FolderListing::read(const QByteArray &path, Follow follow, Facts f
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         // Hidden entries, and with them "." and "..".
-        if (name[0] == '.')
+        if (name[0] == '.') {
+            if (!listing.hasTemporaries && AtomicFile::isTemporaryName(name))
+                listing.hasTemporaries = true;
             continue;
+        }
         Entry item;
         item.name = QByteArray(name);
         switch (entry->d_type) {

@@ -63,4 +63,7 @@ struct FolderListing
 
     std::vector<Entry> entries;
     int error = 0;
+    // Among the hidden entries left out: a temporary file of Kavlo's (AtomicFile), which a
+    // write cut short may have left.
+    bool hasTemporaries = false;
 };

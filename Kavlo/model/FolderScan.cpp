@@ -1,5 +1,6 @@
 #include "model/FolderScan.h"
 
+#include "marks/MarksFile.h"
 #include "model/CoreState.h"
 #include "model/FileKinds.h"
 #include "model/FolderListing.h"
@@ -577,5 +578,7 @@ ScanResult scanFolderWithSubfolderList(const QString &url)
     }
     ScanResult result = scanInputs(scanInputsOf(folder, listing));
     result.subfolders = visibleSubfolders(folder, listing);
+    if (!listing.hasTemporaries)
+        result.tidyFolders.insert(MarksFile::folderKey(folder));
     return result;
 }

@@ -64,17 +64,21 @@ std::optional<Marks> readPhotoMarks(const Input &input, bool usesXMP, FolderName
     return std::nullopt;
 }
 
-CameraOffsets loadCameraOffsets(const QStringList &folders)
+FolderFiles loadFolderFiles(const QStringList &folders, const QSet<QString> &tidy)
 {
-    CameraOffsets offsets;
+    FolderFiles files;
+    files.records.reserve(folders.size());
     for (const QString &folder : folders) {
-        const std::optional<MarksFile> file = MarksFile::load(folder);
-        if (!file || !file->cameraOffsets)
-            continue;
-        for (auto it = file->cameraOffsets->cbegin(); it != file->cameraOffsets->cend(); ++it)
-            offsets.insert(it.key(), it.value());
+        std::optional<MarksFile> file = tidy.contains(MarksFile::folderKey(folder))
+            ? MarksFile::loadReadOnly(folder)
+            : MarksFile::load(folder);
+        if (file && file->cameraOffsets) {
+            for (auto it = file->cameraOffsets->cbegin(); it != file->cameraOffsets->cend(); ++it)
+                files.offsets.insert(it.key(), it.value());
+        }
+        files.records.append({ folder, file ? std::move(file->marks) : FolderMarks() });
     }
-    return offsets;
+    return files;
 }
 
 } // namespace LoadMarks

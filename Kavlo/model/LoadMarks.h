@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +36,15 @@ std::optional<Marks> readPhotoMarks(
 // A sidecar's marks as a stored record: colour and rating from 1, the tag when set, the turn
 // reduced to 0..3 (left out when 0), no crop.
 Marks marksFromXMP(const XMPMarkValues &values);
-// The cameras' clock offsets of the folders' marks files; a later folder wins for a camera.
-CameraOffsets loadCameraOffsets(const QStringList &folders);
+// What a load takes from its folders' marks files, each file read once: the cameras' clock
+// offsets (a later folder wins for a camera) and each folder's records, as loadFolderMarks().
+struct FolderFiles
+{
+    CameraOffsets offsets;
+    QList<QPair<QString, FolderMarks>> records;
+};
+// Leftovers of cut-short writes are cleaned up first (MarksFile::load), except in `tidy` folders,
+// which a listing just now found without any.
+FolderFiles loadFolderFiles(const QStringList &folders, const QSet<QString> &tidy = {});
 
 } // namespace LoadMarks

@@ -36,6 +36,13 @@ QString folderOf(const QString &path)
     return path.left(slash);
 }
 
+// The folder part of a clean absolute path is clean already, and a scan's paths are so.
+QString cleanFolderOf(const QString &path)
+{
+    const QString folder = folderOf(path);
+    return MarksFile::isFolderOf(folder, path) ? folder : QDir::cleanPath(folder);
+}
+
 // A random identifier (version 4). From the application's generator, seeded once by the system:
 // the system's own source is asked for every identifier by QUuid::createUuid, which took most
 // of the time of making the photos of a large folder on a virtual machine.
@@ -64,7 +71,7 @@ Photo::Photo(const ScannedItem &item, QObject *parent)
     , m_files(item.files)
     , m_name(item.url.mid(item.url.lastIndexOf(QLatin1Char('/')) + 1))
     , m_badge(item.badge)
-    , m_dirPath(QDir::cleanPath(folderOf(item.url)))
+    , m_dirPath(cleanFolderOf(item.url))
     , m_fileCreated(item.created)
     , m_fileModified(item.modified)
     , m_fileSize(item.size)
@@ -79,6 +86,24 @@ QString Photo::marksKey() const
 std::shared_ptr<Photo> Photo::make(const ScannedItem &item)
 {
     return std::make_shared<Photo>(item);
+}
+
+QStringList Photo::marksFolders(const QList<std::shared_ptr<Photo>> &photos)
+{
+    QStringList folders;
+    QSet<QString> seen;
+    QString previous;
+    for (const std::shared_ptr<Photo> &photo : photos) {
+        // Photos come folder by folder.
+        if (!previous.isEmpty() && MarksFile::isFolderOf(previous, photo->url()))
+            continue;
+        previous = MarksFile::folderOf(photo->url());
+        if (!seen.contains(previous)) {
+            seen.insert(previous);
+            folders.append(previous);
+        }
+    }
+    return folders;
 }
 
 QStringList Photo::allFiles() const
@@ -123,6 +148,10 @@ XMPMarkValues Photo::xmpValues() const
     values.rating = m_rating;
     values.tagged = m_tagged;
     values.rotation = m_rotation;
+    // The image's own orientation is known only once its metadata is read. Until then none is
+    // given, rather than 1 turned by the rotation: that would be wrong for every photo whose
+    // file says it is turned, and the sidecar writer leaves an orientation it is not given as
+    // the sidecar has it.
     if (m_meta)
         values.orientation = composeOrientation(int(m_meta->orientation), m_rotation);
     return values;

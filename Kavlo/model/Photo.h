@@ -44,6 +44,9 @@ public:
     // afterwards.
     explicit Photo(const ScannedItem &item, QObject *parent = nullptr);
     static std::shared_ptr<Photo> make(const ScannedItem &item);
+    // The folders whose marks files hold the photos' records (MarksFile::folderOf of each url),
+    // each once, in the order of their first photo.
+    static QStringList marksFolders(const QList<std::shared_ptr<Photo>> &photos);
 
     // Fixed at creation.
     const QUuid &id() const { return m_id; }

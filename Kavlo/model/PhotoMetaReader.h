@@ -49,6 +49,9 @@ struct PhotoItem
 {
     QString primary;
     QString preview;
+    // False when the caller knows the photo has no sidecar (a folder scan saw none), which is
+    // then not looked for.
+    bool mayHaveSidecar = true;
 
     friend bool operator==(const PhotoItem &, const PhotoItem &) = default;
 };

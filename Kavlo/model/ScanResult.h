@@ -21,6 +21,9 @@ struct ScanResult
     bool denied = false;
     // The item keys of every "xmp" file among the input.
     QSet<QString> xmpKeys;
+    // Folders the scan listed whole (MarksFile::folderKey) without meeting a temporary file of
+    // Kavlo's: their marks files are read without looking for leftovers to clean up.
+    QSet<QString> tidyFolders;
     // The number of distinct folders that hold the items.
     int folderCount = 0;
     // A tree scan stopped at its file limit.

@@ -441,6 +441,43 @@ TEST(MarksFile, FolderKeysAreCleanedPaths)
     }
 }
 
+TEST(MarksFile, IsFolderOfAnswersAsFolderOfDoes)
+{
+    const char *const folders[] = { "/", "/a", "/a/b", "/a/b/", "/a/./b", "/a//b", "a", "." };
+    const char *const files[] = {
+        "/a/b/c.jpg",
+        "/a/b/c/d.jpg",
+        "/a/bc.jpg",
+        "/a/b//c.jpg",
+        "/a/b/./c.jpg",
+        "/a/b/../c.jpg",
+        "/a/b/.",
+        "/a/b/..",
+        "/a/b/",
+        "/a/./b/c.jpg",
+        "/a//b/c.jpg",
+        "/c.jpg",
+        "a/c.jpg",
+        "c.jpg",
+        "/a/b/.c",
+        "/a/b/..c",
+    };
+    for (const char *folder : folders) {
+        for (const char *file : files) {
+            SCOPED_TRACE(std::string(folder) + " " + file);
+            const QString folderText = QString::fromLatin1(folder);
+            const QString fileText = QString::fromLatin1(file);
+            EXPECT_EQ(MarksFile::isFolderOf(folderText, fileText),
+                MarksFile::folderOf(fileText) == folderText);
+        }
+    }
+    // The folders of the cases above that hold their file, as cleaned.
+    EXPECT_TRUE(MarksFile::isFolderOf(QStringLiteral("/a/b"), QStringLiteral("/a/b/c.jpg")));
+    EXPECT_TRUE(MarksFile::isFolderOf(QStringLiteral("/a/b"), QStringLiteral("/a/b//c.jpg")));
+    EXPECT_FALSE(MarksFile::isFolderOf(QStringLiteral("/a/b"), QStringLiteral("/a/b/..")));
+    EXPECT_FALSE(MarksFile::isFolderOf(QStringLiteral("/a/./b"), QStringLiteral("/a/./b/c.jpg")));
+}
+
 TEST(CameraID, TrimsBlanksDropsEmptyPartsAndJoinsWithBars)
 {
     struct Case

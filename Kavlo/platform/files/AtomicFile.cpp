@@ -87,24 +87,6 @@ bool isUuidTemporaryName(const char *name, size_t length)
     return true;
 }
 
-// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files, ".kavlo-<name>-XXXXXX.part"
-// as copyNoReplace() does, or ".kavlo-<UUID>.part" and ".kavlo-<UUID>.tmp".
-bool isTemporaryName(const char *name)
-{
-    const size_t length = std::strlen(name);
-    constexpr size_t prefix = 7; // ".kavlo-"
-    if (length < prefix || std::strncmp(name, ".kavlo-", prefix) != 0)
-        return false;
-    if (isUuidTemporaryName(name, length))
-        return true;
-    for (const char *ending : {".tmp", ".part"}) {
-        const size_t suffix = 7 + std::strlen(ending); // "-XXXXXX" and the ending
-        if (length >= prefix + suffix + 1 && std::strcmp(name + length - suffix + 7, ending) == 0
-            && name[length - suffix] == '-')
-            return true;
-    }
-    return false;
-}
 
 std::function<bool(const QString &)> &beforeRenameHook()
 {
@@ -213,6 +195,25 @@ QSet<QPair<dev_t, ino_t>> openFiles()
 }
 
 } // namespace
+
+// ".kavlo-<name>-XXXXXX.tmp", as write() names its temporary files, ".kavlo-<name>-XXXXXX.part"
+// as copyNoReplace() does, or ".kavlo-<UUID>.part" and ".kavlo-<UUID>.tmp".
+bool AtomicFile::isTemporaryName(const char *name)
+{
+    const size_t length = std::strlen(name);
+    constexpr size_t prefix = 7; // ".kavlo-"
+    if (length < prefix || std::strncmp(name, ".kavlo-", prefix) != 0)
+        return false;
+    if (isUuidTemporaryName(name, length))
+        return true;
+    for (const char *ending : {".tmp", ".part"}) {
+        const size_t suffix = 7 + std::strlen(ending); // "-XXXXXX" and the ending
+        if (length >= prefix + suffix + 1 && std::strcmp(name + length - suffix + 7, ending) == 0
+            && name[length - suffix] == '-')
+            return true;
+    }
+    return false;
+}
 
 void AtomicFile::removeStaleTemporaries(const QString &folder)
 {

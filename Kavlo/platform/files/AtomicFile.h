@@ -30,6 +30,8 @@ public:
     // ".kavlo-<UUID>.tmp", a JPEG whose metadata was being rebuilt),
     // untouched for a minute or more, that no write or copy of this process holds or has open.
     static void removeStaleTemporaries(const QString &folder);
+    // Whether a directory entry's name is one of those temporary files' names (stale or not).
+    static bool isTemporaryName(const char *name);
     // How long a temporary file must lie untouched before it counts as stale.
     static constexpr int staleSeconds = 60;
 
