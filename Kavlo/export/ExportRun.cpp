@@ -332,8 +332,8 @@ void ExportRunner::finish(const Outcome &outcome, const Completion &completion)
     set(m_cancelled, outcome.cancelled, &ExportRunner::cancelledChanged);
     set(m_folders, outcome.results.dirs, &ExportRunner::foldersChanged);
     if (m_state) {
-        // The folders the copies went into, and those holding them: a folder the run made is
-        // new in its parent.
+        // The folders the copies went into, whose folder tiles count them again, and those
+        // holding them: a folder the run made is new in its parent.
         QStringList written;
         for (const QString &folder : outcome.results.dirs) {
             for (const QString &path : { folder, FolderPath::parent(folder) }) {

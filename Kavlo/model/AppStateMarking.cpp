@@ -175,6 +175,8 @@ void AppState::exportMarksToXMP(const std::optional<PhotoList> &photos)
         });
     }
     // The toast follows the last write on the same queue: the window never waits for the disk.
+    // It counts the sidecars written and names those that could not be, rather than counting
+    // every photo asked for: a full disk or a read-only folder is not reported as success.
     XMPStore::shared().queue().async([outcome, guard = QPointer<AppState>(this)] {
         const std::lock_guard<std::mutex> lock(outcome->lock);
         const int written = outcome->written;

@@ -73,6 +73,8 @@ struct PhotoMeta
     std::optional<QString> cameraName() const;
 
     // The stored form; nothing when a real field holds a value JSON cannot carry (not finite).
+    // A QJsonObject keeps its keys sorted, so they are written in that order rather than in the
+    // order of the fields; readers match keys by name, so the order carries no meaning.
     std::optional<QJsonObject> toJson() const;
     // Reads the stored form. Fails (nothing) when "width", "height", "orientation", "persons" or
     // "keywords" is missing or null, or when any known key holds a value of the wrong JSON type;
@@ -92,7 +94,9 @@ struct PhotoMeta
     // city, country, artist, copyright) with the fields of `iptc` that hold a value.
     void applyIPTC(const IPTCData &iptc);
 
-    // The stored date form and back: seconds since 2001-01-01 00:00:00 UTC.
+    // The stored date form and back: seconds since 2001-01-01 00:00:00 UTC. A QDateTime holds
+    // whole milliseconds, so sub-seconds finer than that (a camera's SubSecTime of four or more
+    // digits) are rounded to the millisecond on the way in and are not written back.
     static double secondsSinceReferenceDate(const QDateTime &date);
     static QDateTime dateFromReferenceSeconds(double seconds);
 };
