@@ -65,6 +65,17 @@ bool isDigit(int key)
     return key >= Qt::Key_0 && key <= Qt::Key_9;
 }
 
+// The keyboard code that X11 and Wayland report for the key in the place of S on the standard
+// layout (the kernel's KEY_S, 31, plus 8), whatever letter the user's layout puts there.
+constexpr quint32 kScanCodeS = 39;
+
+// The compare table's S key is a place on the keyboard, not a letter. An event without a native
+// code (one the program made) names it by its Qt key.
+bool isSKey(int key, quint32 scanCode)
+{
+    return scanCode != 0 ? scanCode == kScanCodeS : key == Qt::Key_S;
+}
+
 // The combinations Linux desktops keep for themselves, and the nearest free one for each: a
 // terminal (Ctrl+Alt+T) and the screen lock (Ctrl+Alt+L) gain Shift; the workspace keys
 // (Ctrl+Alt with an arrow, and with Shift as well) lose Alt; Super with a digit (the dock's
@@ -113,15 +124,15 @@ QString characterOf(int key, const QString &text)
     return text.toLower();
 }
 
-KeyPress keyPressOf(int key, Qt::KeyboardModifiers qtModifiers, const QString &text,
-                    bool isRepeat)
+KeyPress keyPressOf(int key, Qt::KeyboardModifiers qtModifiers, const QString &text, bool isRepeat,
+    quint32 scanCode = 0)
 {
     KeyPress press;
     for (const KeyRow &row : keyRows) {
         if (row.qtKey == key)
             press.code = row.code;
     }
-    if (key == Qt::Key_S)
+    if (isSKey(key, scanCode))
         press.code = KeyPress::Code::sKey;
     for (const ModifierRow &row : modifierRows) {
         if (qtModifiers.testFlag(row.qtModifier))
@@ -177,7 +188,8 @@ namespace CullingKeys {
 
 KeyPress fromEvent(const QKeyEvent &event)
 {
-    return keyPressOf(event.key(), event.modifiers(), event.text(), event.isAutoRepeat());
+    return keyPressOf(
+        event.key(), event.modifiers(), event.text(), event.isAutoRepeat(), event.nativeScanCode());
 }
 
 std::optional<KeyPress> fromName(const QString &name, bool isRepeat)

@@ -32,6 +32,7 @@ struct KeyPress
         right,
         down,
         up,
+        // The key in the place of S on the standard layout, whatever letter it types.
         sKey,
     };
     // Modifier bits, as the table names the keys.

@@ -19,6 +19,7 @@
 #include "model/CullingKeys.h"
 #include "model/KeyMonitor.h"
 #include "model/Photo.h"
+#include "model/ZoomSyncGroup.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/volumes/VolumeMonitor.h"
 #include "platform/xattr/ExtendedAttributes.h"
@@ -652,6 +653,44 @@ TEST_F(Culling, CompareStepping)
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->message,
               QStringLiteral("Selecciona de 2 a 4 imágenes para comparar (Ctrl+clic)"));
+}
+
+// The link key of the compare view is the key in the place of S, whatever letter the layout
+// gives it; the letter s elsewhere on the keyboard is no command.
+TEST_F(Culling, CompareLinkKeyIsTheKeyInThePlaceOfS)
+{
+    const QString dir
+        = folder(QStringLiteral("link"), { QStringLiteral("a.jpg"), QStringLiteral("b.jpg") });
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    state.compare(state.visible());
+    ASSERT_EQ(state.mode(), ViewMode::compare);
+
+    struct Case
+    {
+        const char *name;
+        int key;
+        QString text;
+        quint32 scanCode;
+        bool toggles;
+    };
+    const Case cases[] = {
+        { "standard layout", Qt::Key_S, QStringLiteral("s"), 39, true },
+        { "Dvorak, the key in the place of S", Qt::Key_O, QStringLiteral("o"), 39, true },
+        { "Russian layout", 0x44b, QStringLiteral("ы"), 39, true },
+        { "Dvorak, the letter s in the place of ;", Qt::Key_S, QStringLiteral("s"), 47, false },
+        { "made by the program", Qt::Key_S, QStringLiteral("s"), 0, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool before = state.compareSync().linked();
+        const QKeyEvent event(QEvent::KeyPress, c.key, Qt::NoModifier, c.scanCode, 0, 0, c.text);
+        EXPECT_EQ(state.handleKey(event), c.toggles);
+        EXPECT_EQ(state.compareSync().linked(), c.toggles ? !before : before);
+        EXPECT_EQ(m_prefs->boolValue(QStringLiteral("compareLinked")).value_or(true),
+            state.compareSync().linked());
+        EXPECT_EQ(state.mode(), ViewMode::compare);
+    }
 }
 
 TEST_F(Culling, ZoomRequestsAndTheZoomKey)
