@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -51,6 +53,18 @@ ContactPdf::DeviceFactory &deviceFactory()
 {
     static ContactPdf::DeviceFactory factory;
     return factory;
+}
+
+std::mutex &cellHookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+ContactPdf::CellHook &cellHook()
+{
+    static ContactPdf::CellHook hook;
+    return hook;
 }
 
 std::unique_ptr<QIODevice> openDevice(const QString &partPath)
@@ -289,6 +303,12 @@ void ContactPdf::setDeviceFactoryForTesting(DeviceFactory factory)
     deviceFactory() = std::move(factory);
 }
 
+void ContactPdf::setCellHookForTesting(CellHook hook)
+{
+    std::lock_guard guard(cellHookLock());
+    cellHook() = std::move(hook);
+}
+
 ContactPdf::Cell ContactPdf::Cell::of(const ContactOptions &options, const ContactLayout &layout)
 {
     return { layout.pixelSize(options.highQuality), QSizeF(layout.cellW, layout.imgH),
@@ -414,6 +434,11 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
             int handled = 0;
             std::atomic<int> decoded = 0;
             std::atomic<int> cached = 0;
+            ContactPdf::CellHook hook;
+            {
+                std::lock_guard guard(cellHookLock());
+                hook = cellHook();
+            }
             for (int page = 0; page < layout.pages; ++page) {
                 const int first = layout.firstOnPage(page, count);
                 const int end = layout.endOnPage(page, count);
@@ -421,18 +446,35 @@ ContactPdfResult ContactPdf::write(const QList<ContactItem> &items, const Contac
                 for (int i = first; i < end; ++i)
                     indices.push_back(i);
                 std::vector<QImage> images(indices.size());
-                QtConcurrent::blockingMap(&cellPool(), indices, [&](const int &i) {
+                std::vector<bool> ready(indices.size(), false);
+                std::mutex readyLock;
+                std::condition_variable readyChanged;
+                QFuture<void> decoding = QtConcurrent::map(&cellPool(), indices, [&](const int &i) {
+                    if (hook)
+                        hook(i);
                     bool fromCache = false;
                     QImage image = cellImage(items.at(i), cell, &fromCache);
                     if (!image.isNull())
                         (fromCache ? cached : decoded).fetch_add(1);
-                    images[size_t(i - first)] = std::move(image);
+                    {
+                        std::lock_guard guard(readyLock);
+                        images[size_t(i - first)] = std::move(image);
+                        ready[size_t(i - first)] = true;
+                    }
+                    readyChanged.notify_all();
                 });
+                // Each item counts as handled once its own cell and those before it are done,
+                // while the rest of the page is still being decoded.
                 for (int i = first; i < end; ++i) {
+                    {
+                        std::unique_lock guard(readyLock);
+                        readyChanged.wait(guard, [&] { return ready[size_t(i - first)]; });
+                    }
                     ++handled;
                     if (progress)
                         progress(handled);
                 }
+                decoding.waitForFinished();
                 if (page > 0)
                     writer.newPage();
                 ContactSheet::drawPage({ &painter, pageHeight, page }, items, options, layout, logo,

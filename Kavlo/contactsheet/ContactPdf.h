@@ -84,4 +84,7 @@ public:
     // restores the ordinary file).
     using DeviceFactory = std::function<std::unique_ptr<QIODevice>(const QString &partPath)>;
     static void setDeviceFactoryForTesting(DeviceFactory factory);
+    // Tests: called on the decoding thread with an item's index before its cell image is made.
+    using CellHook = std::function<void(int index)>;
+    static void setCellHookForTesting(CellHook hook);
 };

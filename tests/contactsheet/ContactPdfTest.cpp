@@ -12,7 +12,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -121,6 +126,47 @@ TEST(ContactPdf, PagesBoxTitleCreatorAndProgress)
     // Only the finished document is left beside the photo.
     EXPECT_EQ(filesIn(dir.path()),
         QStringList({ QStringLiteral("DSC_0001.JPG"), QStringLiteral("hoja.pdf") }));
+}
+
+// Progress follows the cells as they are decoded: when the last cell of a page is about to be
+// made, every item before it on the sheet has already been counted.
+TEST(ContactPdf, ProgressAdvancesWithinAPage)
+{
+    ASSERT_TRUE(hasPdfTools());
+    TempDir dir;
+    const QString photo = contactJpeg(dir, QStringLiteral("DSC_0001.JPG"));
+    QStringList paths;
+    for (int i = 0; i < 45; ++i)
+        paths.append(photo);
+    std::mutex lock;
+    std::condition_variable reported;
+    QList<int> reports;
+    // For the last cell of each page: how many items had been counted when it was started.
+    QMap<int, qsizetype> countedBefore;
+    ContactPdf::setCellHookForTesting([&](int index) {
+        if (index != 29 && index != 44)
+            return;
+        std::unique_lock guard(lock);
+        reported.wait_for(guard, std::chrono::seconds(60), [&] { return reports.size() >= index; });
+        countedBefore.insert(index, reports.size());
+    });
+    const ContactPdfResult result = ContactPdf::write(
+        itemsOf(paths), ContactOptions(), dir.filePath(QStringLiteral("h.pdf")), [&](int n) {
+            {
+                std::lock_guard guard(lock);
+                reports.append(n);
+            }
+            reported.notify_all();
+        });
+    ContactPdf::setCellHookForTesting({});
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.pages, 2);
+    EXPECT_EQ(countedBefore.value(29, -1), 29);
+    EXPECT_EQ(countedBefore.value(44, -1), 44);
+    QList<int> expected;
+    for (int i = 1; i <= 45; ++i)
+        expected.append(i);
+    EXPECT_EQ(reports, expected);
 }
 
 TEST(ContactPdf, EmptySheetHasOnePageAndTheDefaultTitle)

@@ -307,6 +307,30 @@ TEST(IPTCListRow, aChipsButtonRemovesExactlyItsTextAndCommitsNothing)
     EXPECT_FALSE(row.removeButton(QStringLiteral("Berta")));
 }
 
+TEST(IPTCListRow, removingAChipOffersItsSuggestionAgain)
+{
+    const std::unique_ptr<IPTCLibrary> owned = freshLibrary();
+    IPTCLibrary &library = *owned;
+    IPTCListRow row(IPTCKey::keywords, library);
+    // As the form wires it: what the row writes comes back as its items.
+    QObject::connect(&row, &IPTCListRow::itemsEdited, &row,
+        [&row](const QStringList &items) { row.setItems(items); });
+    row.setItems({ QStringLiteral("BARCO"), QStringLiteral("Puerto") });
+    row.setSuggestions({ QStringLiteral("Barca"), QStringLiteral("barco") });
+    row.show();
+    QTest::keyClicks(row.entry(), QStringLiteral("ba"));
+    EXPECT_EQ(row.shownSuggestions(), (QStringList { QStringLiteral("Barca") }));
+    row.removeButton(QStringLiteral("BARCO"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(row.items(), (QStringList { QStringLiteral("Puerto") }));
+    EXPECT_EQ(row.entry()->text(), QStringLiteral("ba"));
+    EXPECT_EQ(
+        row.shownSuggestions(), (QStringList { QStringLiteral("Barca"), QStringLiteral("barco") }));
+    ASSERT_TRUE(row.suggestionButton(QStringLiteral("barco")));
+    QPushButton *barco = row.suggestionButton(QStringLiteral("barco"));
+    EXPECT_TRUE(QTest::qWaitFor([barco] { return barco->isVisible(); }, 5000));
+}
+
 TEST(IPTCListRow, mixedPlaceholderAndTheListModeSegments)
 {
     const std::unique_ptr<IPTCLibrary> owned = freshLibrary();

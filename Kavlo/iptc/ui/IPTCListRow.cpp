@@ -221,6 +221,8 @@ void IPTCListRow::write(const QStringList &items)
 {
     m_items = items;
     showChips();
+    // The items decide which suggestions show: a removed item's suggestion comes back.
+    showSuggestions();
     Q_EMIT itemsEdited(items);
 }
 
@@ -231,7 +233,8 @@ void IPTCListRow::commitDraft()
     m_entry->clear();
     if (items)
         write(*items);
-    showSuggestions();
+    else
+        showSuggestions();
 }
 
 void IPTCListRow::showChips()
@@ -267,7 +270,6 @@ void IPTCListRow::showSuggestions()
             const QStringList items = IPTCTyping::pickingSuggestion(m_items, suggestion);
             m_entry->clear();
             write(items);
-            showSuggestions();
         });
         m_suggestionLayout->addWidget(button);
     }
