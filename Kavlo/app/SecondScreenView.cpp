@@ -237,8 +237,7 @@ void SecondScreenView::paintEvent(QPaintEvent *)
         font.setWeight(QFont::Light);
         painter.setFont(font);
         painter.setPen(kSecondary);
-        const QRect area = rect().adjusted(0, 0, 0, -kBarBottom);
-        painter.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Kavlo"));
+        painter.drawText(rect(), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Kavlo"));
         return;
     }
     if (!isVideo(*m_photo) && !m_image.isNull()) {

@@ -212,3 +212,28 @@ TEST_F(MenuTest, TheViewShowsTheCachedPictureAtOnceAndKeepsItWhenTheDecodeFails)
     EXPECT_EQ(view.image().size(), thumbnail.size());
     EXPECT_GT(centre(view.image()).green(), 150);
 }
+
+TEST_F(MenuTest, WithoutAPhotoOnlyKavloShowsAtTheBottomCentre)
+{
+    SecondScreenView view(*m_state);
+    view.resize(400, 300);
+    const QImage shot = view.grab().toImage();
+    // The lit pixels of the text: their box, on black everywhere else.
+    QRect lit;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qGray(shot.pixel(x, y)) > 40)
+                lit |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_FALSE(lit.isNull());
+    QFont font = view.font();
+    font.setPointSizeF(28);
+    font.setWeight(QFont::Light);
+    const QFontMetrics metrics(font);
+    // "Kavlo" has no descender: it stands on the baseline, the descent above the bottom edge.
+    EXPECT_GE(lit.bottom(), shot.height() - 1 - metrics.descent() - 3);
+    EXPECT_LT(lit.top(), shot.height() - metrics.descent() - metrics.capHeight() / 2);
+    EXPECT_GE(lit.top(), shot.height() - metrics.height());
+    EXPECT_LE(std::abs(lit.center().x() - shot.width() / 2), 3);
+}
