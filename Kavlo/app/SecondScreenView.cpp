@@ -7,19 +7,18 @@
 #include "model/Appearance.h"
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "views/preview/VideoPreview.h"
 
 #include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QUrl>
-#include <QVideoWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -63,6 +62,113 @@ QThreadPool &decodePool()
     return pool;
 }
 
+// The bar at the bottom: the label's dot, the name, the stars and the position in a dark
+// capsule. It lets the pointer through to what lies under it (the video's controls).
+class ScreenInfoBar final : public QWidget
+{
+public:
+    explicit ScreenInfoBar(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void setContent(const std::optional<QColor> &dot, const QString &name, const QString &stars,
+        const QString &position)
+    {
+        m_dot = dot;
+        m_name = name;
+        m_stars = stars;
+        m_position = position;
+        resize(sizeHint());
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        int content = kBarSpacing * int(widths().size() - 1);
+        for (const int w : widths())
+            content += w;
+        const int line = std::max(
+            { QFontMetrics(nameFont()).height(), QFontMetrics(plainFont()).height(), kDot });
+        return QSize(content + 2 * kBarPaddingX, line + 2 * kBarPaddingY);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRect bar = rect();
+        QPainterPath capsule;
+        capsule.addRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);
+        painter.fillPath(capsule, QColor(0, 0, 0, 140));
+
+        const QList<int> widths = this->widths();
+        int x = kBarPaddingX;
+        int index = 0;
+        const auto textRect = [&](int w) { return QRect(x, 0, w, bar.height()); };
+        if (m_dot) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*m_dot);
+            painter.drawEllipse(QRectF(x, (bar.height() - kDot) / 2.0, kDot, kDot));
+            x += widths.at(index++) + kBarSpacing;
+        }
+        painter.setPen(QColor(255, 255, 255, 217));
+        painter.setFont(nameFont());
+        painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_name);
+        x += widths.at(index++) + kBarSpacing;
+        if (!m_stars.isEmpty()) {
+            painter.setPen(QColor(Qt::yellow));
+            painter.setFont(plainFont());
+            painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_stars);
+            x += widths.at(index++) + kBarSpacing;
+        }
+        painter.setPen(kSecondary);
+        painter.setFont(digitsFont());
+        painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, m_position);
+    }
+
+private:
+    QFont plainFont() const
+    {
+        QFont plain = font();
+        plain.setPointSizeF(13);
+        return plain;
+    }
+    QFont nameFont() const
+    {
+        QFont name = plainFont();
+        name.setWeight(QFont::Medium);
+        return name;
+    }
+    QFont digitsFont() const
+    {
+        QFont digits = plainFont();
+        digits.setStyleHint(QFont::Monospace);
+        digits.setFamily(QStringLiteral("monospace"));
+        return digits;
+    }
+    // The widths of the parts shown, in their order.
+    QList<int> widths() const
+    {
+        QList<int> widths;
+        if (m_dot)
+            widths.append(kDot);
+        widths.append(QFontMetrics(nameFont()).horizontalAdvance(m_name));
+        if (!m_stars.isEmpty())
+            widths.append(QFontMetrics(plainFont()).horizontalAdvance(m_stars));
+        widths.append(QFontMetrics(digitsFont()).horizontalAdvance(m_position));
+        return widths;
+    }
+
+    std::optional<QColor> m_dot;
+    QString m_name;
+    QString m_stars;
+    QString m_position;
+};
+
 } // namespace
 
 SecondScreenView::SecondScreenView(CoreState &state, QWidget *parent)
@@ -70,6 +176,8 @@ SecondScreenView::SecondScreenView(CoreState &state, QWidget *parent)
     , m_state(&state)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_bar = new ScreenInfoBar(this);
+    m_bar->hide();
     connect(&state, &CoreState::currentIndexChanged, this, &SecondScreenView::followCurrent);
     connect(&state, &CoreState::visibleChanged, this, &SecondScreenView::followCurrent);
     followCurrent();
@@ -111,7 +219,7 @@ void SecondScreenView::followCurrent()
         m_photo = photo;
         if (photo) {
             // Marks and the name redraw the bar; a new file or turn reloads the picture.
-            const auto redraw = [this] { update(); };
+            const auto redraw = [this] { placeInfoBar(); };
             m_photoConnections = {
                 connect(photo.get(), &Photo::colorClassChanged, this, redraw),
                 connect(photo.get(), &Photo::ratingChanged, this, redraw),
@@ -122,7 +230,24 @@ void SecondScreenView::followCurrent()
         }
     }
     load();
+    placeInfoBar();
     update();
+}
+
+void SecondScreenView::placeInfoBar()
+{
+    if (!m_photo) {
+        m_bar->hide();
+        return;
+    }
+    std::optional<QColor> dot;
+    if (m_photo->colorClass() != ColorClass::none)
+        dot = Appearance::shared().labelColor(int(m_photo->colorClass()));
+    static_cast<ScreenInfoBar *>(m_bar)->setContent(dot, nameText(), starsText(), positionText());
+    m_bar->move((width() - m_bar->width()) / 2, height() - kBarBottom - m_bar->height());
+    m_bar->show();
+    // Over the video player too.
+    m_bar->raise();
 }
 
 void SecondScreenView::load()
@@ -136,14 +261,10 @@ void SecondScreenView::load()
 
     if (!photo || isVideo(*photo)) {
         setImage(QImage());
-        if (photo)
-            showVideo(photo->url());
-        else if (m_videoView)
-            showVideo(QString());
+        showVideo(photo ? photo->url() : QString());
         return;
     }
-    if (m_videoView)
-        showVideo(QString());
+    showVideo(QString());
 
     ImagePipeline &pipeline = ImagePipeline::shared();
     std::shared_ptr<ImageBox> box = pipeline.previewCache().object(photo->previewURL());
@@ -191,21 +312,19 @@ void SecondScreenView::setImage(const QImage &image)
 void SecondScreenView::showVideo(const QString &url)
 {
     if (url.isEmpty()) {
-        if (m_player)
-            m_player->stop();
-        if (m_videoView)
-            m_videoView->hide();
+        if (m_video) {
+            m_video->dismantle();
+            m_video->hide();
+        }
         return;
     }
-    if (!m_videoView) {
-        m_videoView = new QVideoWidget(this);
-        m_player = new QMediaPlayer(this);
-        m_player->setVideoOutput(m_videoView);
+    if (!m_video) {
+        m_video = new VideoPreview(this);
+        m_bar->raise();
     }
-    m_videoView->setGeometry(rect());
-    m_videoView->show();
-    m_player->setSource(QUrl::fromLocalFile(url));
-    m_player->play();
+    m_video->setGeometry(rect());
+    m_video->show();
+    m_video->setUrl(url);
 }
 
 void SecondScreenView::showEvent(QShowEvent *event)
@@ -220,8 +339,9 @@ void SecondScreenView::showEvent(QShowEvent *event)
 void SecondScreenView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_videoView)
-        m_videoView->setGeometry(rect());
+    if (m_video)
+        m_video->setGeometry(rect());
+    placeInfoBar();
 }
 
 void SecondScreenView::paintEvent(QPaintEvent *)
@@ -237,8 +357,7 @@ void SecondScreenView::paintEvent(QPaintEvent *)
         font.setWeight(QFont::Light);
         painter.setFont(font);
         painter.setPen(kSecondary);
-        const QRect area = rect().adjusted(0, 0, 0, -kBarBottom);
-        painter.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Kavlo"));
+        painter.drawText(rect(), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Kavlo"));
         return;
     }
     if (!isVideo(*m_photo) && !m_image.isNull()) {
@@ -249,68 +368,4 @@ void SecondScreenView::paintEvent(QPaintEvent *)
             (width() - size.width()) / 2, height() - size.height(), size.width(), size.height());
         painter.drawImage(target, m_image);
     }
-    paintInfoBar(painter, *m_photo);
-}
-
-void SecondScreenView::paintInfoBar(QPainter &painter, const Photo &photo)
-{
-    QFont nameFont = font();
-    nameFont.setPointSizeF(13);
-    nameFont.setWeight(QFont::Medium);
-    QFont plainFont = font();
-    plainFont.setPointSizeF(13);
-    QFont digitsFont = plainFont;
-    digitsFont.setStyleHint(QFont::Monospace);
-    digitsFont.setFamily(QStringLiteral("monospace"));
-
-    const QString name = nameText();
-    const QString stars = starsText();
-    const QString position = positionText();
-    const bool dot = photo.colorClass() != ColorClass::none;
-
-    const QFontMetrics nameMetrics(nameFont);
-    const QFontMetrics plainMetrics(plainFont);
-    const QFontMetrics digitsMetrics(digitsFont);
-    QList<int> widths;
-    if (dot)
-        widths.append(kDot);
-    widths.append(nameMetrics.horizontalAdvance(name));
-    if (!stars.isEmpty())
-        widths.append(plainMetrics.horizontalAdvance(stars));
-    widths.append(digitsMetrics.horizontalAdvance(position));
-    int content = kBarSpacing * int(widths.size() - 1);
-    for (const int w : std::as_const(widths))
-        content += w;
-    const int lineHeight = std::max({ nameMetrics.height(), plainMetrics.height(), kDot });
-    const QRect bar((width() - content) / 2 - kBarPaddingX,
-        height() - kBarBottom - lineHeight - 2 * kBarPaddingY, content + 2 * kBarPaddingX,
-        lineHeight + 2 * kBarPaddingY);
-
-    QPainterPath capsule;
-    capsule.addRoundedRect(bar, bar.height() / 2.0, bar.height() / 2.0);
-    painter.fillPath(capsule, QColor(0, 0, 0, 140));
-
-    int x = bar.left() + kBarPaddingX;
-    const int middle = bar.center().y();
-    const auto textRect = [&](int w) { return QRect(x, bar.top(), w, bar.height()); };
-    int index = 0;
-    if (dot) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Appearance::shared().labelColor(int(photo.colorClass())));
-        painter.drawEllipse(QRectF(x, middle - kDot / 2.0, kDot, kDot));
-        x += widths.at(index++) + kBarSpacing;
-    }
-    painter.setPen(QColor(255, 255, 255, 217));
-    painter.setFont(nameFont);
-    painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, name);
-    x += widths.at(index++) + kBarSpacing;
-    if (!stars.isEmpty()) {
-        painter.setPen(QColor(Qt::yellow));
-        painter.setFont(plainFont);
-        painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, stars);
-        x += widths.at(index++) + kBarSpacing;
-    }
-    painter.setPen(kSecondary);
-    painter.setFont(digitsFont);
-    painter.drawText(textRect(widths.at(index)), Qt::AlignVCenter | Qt::AlignLeft, position);
 }

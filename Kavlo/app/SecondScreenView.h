@@ -9,12 +9,12 @@
 
 class CoreState;
 class Photo;
-class QMediaPlayer;
-class QVideoWidget;
+class VideoPreview;
 
 // The content of the second-screen window: the current photo as large as the window allows, on
 // black, with a bar at the bottom giving its colour label, name, stars and position; "Kavlo"
-// alone when there is no current photo; a player for a video.
+// alone when there is no current photo; the large preview's video player for a video, the bar
+// over it.
 //
 // The photo is decoded off the main thread at the window's own pixel size. Meanwhile the
 // memory caches' copy of the photo shows at once when there is one (else the picture before
@@ -35,6 +35,10 @@ public:
     int screenPx() const { return m_screenPx; }
     // Whether the current photo is a video, shown by the player.
     bool showsVideo() const;
+    // The video player; null until a video has been current.
+    VideoPreview *video() const { return m_video; }
+    // The bar at the bottom; hidden without a current photo.
+    QWidget *infoBar() const { return m_bar; }
     // The texts of the bar: the name, the stars, the position ("5 / 120"); empty without a
     // current photo.
     QString nameText() const;
@@ -55,7 +59,7 @@ private:
     void load();
     void setImage(const QImage &image);
     void showVideo(const QString &url);
-    void paintInfoBar(QPainter &painter, const Photo &photo);
+    void placeInfoBar();
 
     QPointer<CoreState> m_state;
     std::shared_ptr<Photo> m_photo;
@@ -66,6 +70,6 @@ private:
     // The photo's preview file and turn the picture was asked for, and the run that asked.
     QString m_key;
     quint64 m_run = 0;
-    QVideoWidget *m_videoView = nullptr;
-    QMediaPlayer *m_player = nullptr;
+    VideoPreview *m_video = nullptr;
+    QWidget *m_bar = nullptr;
 };

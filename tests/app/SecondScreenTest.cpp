@@ -4,12 +4,14 @@
 #include "MenuTestSupport.h"
 
 #include "support/FixtureMaker.h"
+#include "support/Tools.h"
 
 #include "app/SecondScreen.h"
 #include "app/SecondScreenView.h"
 #include "app/SecondScreenWindow.h"
 #include "imaging/ImagePipeline.h"
 #include "model/Photo.h"
+#include "views/preview/VideoPreview.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -211,4 +213,78 @@ TEST_F(MenuTest, TheViewShowsTheCachedPictureAtOnceAndKeepsItWhenTheDecodeFails)
     ASSERT_TRUE(changed.wait(30000));
     EXPECT_EQ(view.image().size(), thumbnail.size());
     EXPECT_GT(centre(view.image()).green(), 150);
+}
+
+TEST_F(MenuTest, WithoutAPhotoOnlyKavloShowsAtTheBottomCentre)
+{
+    SecondScreenView view(*m_state);
+    view.resize(400, 300);
+    const QImage shot = view.grab().toImage();
+    // The lit pixels of the text: their box, on black everywhere else.
+    QRect lit;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qGray(shot.pixel(x, y)) > 40)
+                lit |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_FALSE(lit.isNull());
+    QFont font = view.font();
+    font.setPointSizeF(28);
+    font.setWeight(QFont::Light);
+    const QFontMetrics metrics(font);
+    // "Kavlo" has no descender: it stands on the baseline, the descent above the bottom edge.
+    EXPECT_GE(lit.bottom(), shot.height() - 1 - metrics.descent() - 3);
+    EXPECT_LT(lit.top(), shot.height() - metrics.descent() - metrics.capHeight() / 2);
+    EXPECT_GE(lit.top(), shot.height() - metrics.height());
+    EXPECT_LE(std::abs(lit.center().x() - shot.width() / 2), 3);
+}
+
+TEST_F(MenuTest, AVideoPlaysInThePreviewPlayerUnderTheBar)
+{
+    if (!hasTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString path = folder(QStringLiteral("clips"), { QStringLiteral("1.jpg") });
+    const ToolResult made = runTool(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=duration=1:size=160x120:rate=25"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), path + QStringLiteral("/2.mp4") });
+    ASSERT_TRUE(made.started && made.exitCode == 0);
+    ASSERT_TRUE(load(path));
+    ASSERT_EQ(m_state->visible().size(), 2);
+
+    SecondScreenView view(*m_state);
+    view.resize(640, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    m_state->moveCurrent(1, false);
+    ASSERT_TRUE(view.showsVideo());
+    EXPECT_TRUE(view.image().isNull());
+    VideoPreview *video = view.video();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->url(), m_state->current()->url());
+    EXPECT_TRUE(video->isVisible());
+    EXPECT_EQ(video->geometry(), view.rect());
+
+    // The bar lies over the player, 16 points above the bottom edge, in the middle.
+    QWidget *bar = view.infoBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(view.positionText(), QStringLiteral("2 / 2"));
+    EXPECT_GT(view.children().indexOf(bar), view.children().indexOf(video));
+    EXPECT_EQ(bar->geometry().bottom(), view.height() - 1 - 16);
+    EXPECT_LE(std::abs(bar->geometry().center().x() - view.width() / 2), 1);
+    const QImage withBar = view.grab().toImage().copy(bar->geometry());
+    bar->hide();
+    const QImage withoutBar = view.grab().toImage().copy(bar->geometry());
+    bar->show();
+    EXPECT_NE(withBar, withoutBar);
+
+    // Back on a photo, the player lets go of the video and steps aside.
+    m_state->moveCurrent(-1, false);
+    EXPECT_FALSE(view.showsVideo());
+    EXPECT_FALSE(video->isVisible());
+    EXPECT_TRUE(video->url().isEmpty());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(view.nameText(), QStringLiteral("1.jpg"));
 }

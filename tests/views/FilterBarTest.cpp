@@ -12,6 +12,7 @@
 #include "views/common/BusySpinner.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -192,6 +193,70 @@ TEST_F(FilterBarTest, StarsSetTheMinimumAndASecondClickClearsIt)
     EXPECT_EQ(stars->minimum(), 3);
     stars->setHover(std::nullopt);
     EXPECT_EQ(stars->shown(), 3);
+}
+
+namespace {
+
+// The pixels of a star drawn in gold, on nothing; `opaque` counts only those at full opacity.
+int goldPixels(QAbstractButton *star, bool opaque = false)
+{
+    QImage image(star->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    star->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool gold = c.red() > 200 && c.green() > 150 && c.green() < 225 && c.blue() < 120;
+            if (gold && c.alpha() > (opaque ? 240 : 100))
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(FilterBarTest, StarsFadeInAndOutWhenTheLitStarsChange)
+{
+    StarFilter *stars = m_bar->starFilter();
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(goldPixels(stars->star(i)), 0) << i;
+
+    // Hovering the fourth star starts from the outlines and fills stars 1 to 4.
+    stars->setHover(4);
+    EXPECT_EQ(goldPixels(stars->star(4)), 0);
+    EXPECT_LT(stars->litLevel(4), 1);
+    ASSERT_TRUE(waitUntil([stars] { return stars->litLevel(4) == 1; }));
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(stars->litLevel(i), 1) << i;
+        EXPECT_GT(goldPixels(stars->star(i)), 0) << i;
+        // At 0.6 while only hovered.
+        EXPECT_EQ(goldPixels(stars->star(i), true), 0) << i;
+    }
+    EXPECT_EQ(stars->litLevel(5), 0);
+    EXPECT_EQ(goldPixels(stars->star(5)), 0);
+
+    // Choosing it keeps the same stars lit: they turn to full opacity at once.
+    stars->clickStar(4);
+    EXPECT_EQ(stars->litLevel(4), 1);
+    EXPECT_GT(goldPixels(stars->star(4), true), 0);
+    stars->setHover(std::nullopt);
+    EXPECT_EQ(stars->litLevel(4), 1);
+
+    // Clearing the filter fades them out from filled.
+    stars->clickStar(4);
+    EXPECT_EQ(m_state->filter().minRating, 0);
+    EXPECT_GT(goldPixels(stars->star(1)), 0);
+    ASSERT_TRUE(waitUntil([stars] {
+        for (int i = 1; i <= 5; ++i) {
+            if (stars->litLevel(i) != 0)
+                return false;
+        }
+        return true;
+    }));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(goldPixels(stars->star(i)), 0) << i;
 }
 
 TEST_F(FilterBarTest, StarTooltipsCountPhotosAtOrAboveTheRating)

@@ -47,6 +47,12 @@ QString valueOf(QWidget *control)
     return QString();
 }
 
+// The widgets as guarded pointers, which read as null once a widget is deleted.
+template<typename T> QList<QPointer<T>> watchedWidgets(const QList<T *> &widgets)
+{
+    return QList<QPointer<T>>(widgets.cbegin(), widgets.cend());
+}
+
 QString nameOf(QWidget *control)
 {
     return QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ')
@@ -81,11 +87,18 @@ protected:
     // that the page scrolled and the control kept its value. Returns how many were tried.
     int checkScrollingPages(QWidget *root)
     {
+        // A page may be built anew while the wheel is tried (the information tab redraws its
+        // body when a background pass reports on the photos): what is gone by its turn is
+        // passed over.
         int tried = 0;
-        for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>()) {
-            if (!area->isVisibleTo(root->window()))
+        for (const QPointer<QAbstractScrollArea> &area :
+            watchedWidgets(root->findChildren<QAbstractScrollArea *>())) {
+            if (!area || !area->isVisibleTo(root->window()))
                 continue;
-            for (QWidget *control : area->viewport()->findChildren<QWidget *>()) {
+            for (const QPointer<QWidget> &control :
+                watchedWidgets(area->viewport()->findChildren<QWidget *>())) {
+                if (!area || !control)
+                    continue;
                 if (WheelGuard::guardedControl(control) != control
                     || WheelGuard::scrollingPageViewport(control) != area->viewport()
                     || !control->isVisibleTo(root->window()) || !control->isEnabled())
@@ -98,12 +111,16 @@ protected:
         return tried;
     }
 
-    void checkControl(QAbstractScrollArea *area, QWidget *control)
+    void checkControl(QAbstractScrollArea *area, QPointer<QWidget> control)
     {
         // A page short enough to scroll, with the control in sight and not at the end the
         // wheel turns towards.
         area->setMaximumHeight(std::max(80, control->height() + 40));
         QApplication::processEvents();
+        if (!control) {
+            area->setMaximumHeight(QWIDGETSIZE_MAX);
+            return;
+        }
         if (auto *scroll = qobject_cast<QScrollArea *>(area))
             scroll->ensureWidgetVisible(control, 0, 10);
         QScrollBar *bar = area->verticalScrollBar();

@@ -7,14 +7,19 @@
 #include "views/common/Symbol.h"
 
 #include <QAbstractButton>
+#include <QEasingCurve>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QVariantAnimation>
 
 namespace {
+
+// How long a star takes to light up or go out.
+constexpr int kLightMs = 100;
 
 class StarButton final : public QAbstractButton
 {
@@ -28,6 +33,33 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QStringLiteral("Star%1").arg(index));
+        m_lit = m_filter.shown() >= m_index;
+        m_level = m_lit ? 1 : 0;
+        m_fade = new QVariantAnimation(this);
+        m_fade->setDuration(kLightMs);
+        m_fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_level = value.toDouble();
+            update();
+        });
+    }
+
+    // How far the star is lit: 0 an outline, 1 filled, in between while it changes.
+    double level() const { return m_level; }
+
+    // Lights the star or puts it out, fading from where it stands; a star already heading
+    // there keeps going.
+    void follow()
+    {
+        const bool lit = m_filter.shown() >= m_index;
+        if (lit != m_lit) {
+            m_lit = lit;
+            m_fade->stop();
+            m_fade->setStartValue(m_level);
+            m_fade->setEndValue(lit ? 1.0 : 0.0);
+            m_fade->start();
+        }
+        update();
     }
 
 protected:
@@ -54,20 +86,23 @@ protected:
     }
     void paintEvent(QPaintEvent *) override
     {
-        const bool lit = m_filter.shown() >= m_index;
-        QColor color;
-        if (!lit)
-            color = QColor::fromRgbF(1, 1, 1, 0.32f);
-        else if (m_filter.hover() && m_index > m_filter.minimum())
-            color = withAlpha(StarFilter::starGold(), 0.6);
-        else
-            color = StarFilter::starGold();
+        const QColor gold = m_filter.hover() && m_index > m_filter.minimum()
+            ? withAlpha(StarFilter::starGold(), 0.6)
+            : StarFilter::starGold();
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(color);
         painter.setFont(Symbol::font(14));
-        painter.drawText(rect(), Qt::AlignCenter,
-            Symbol::glyph(lit ? QStringLiteral("star.fill") : QStringLiteral("star")));
+        // While it changes, the outline fades out under the filled star fading in.
+        if (m_level < 1) {
+            painter.setOpacity(1 - m_level);
+            painter.setPen(QColor::fromRgbF(1, 1, 1, 0.32f));
+            painter.drawText(rect(), Qt::AlignCenter, Symbol::glyph(QStringLiteral("star")));
+        }
+        if (m_level > 0) {
+            painter.setOpacity(m_level);
+            painter.setPen(gold);
+            painter.drawText(rect(), Qt::AlignCenter, Symbol::glyph(QStringLiteral("star.fill")));
+        }
     }
 
 private:
@@ -79,6 +114,9 @@ private:
 
     StarFilter &m_filter;
     int m_index;
+    bool m_lit = false;
+    double m_level = 0;
+    QVariantAnimation *m_fade = nullptr;
 };
 
 } // namespace
@@ -101,8 +139,7 @@ StarFilter::StarFilter(AppState &state, QWidget *parent)
     }
     connect(&m_state, &AppState::filterChanged, this, [this] {
         update();
-        for (QAbstractButton *star : std::as_const(m_stars))
-            star->update();
+        followShown();
     });
 }
 
@@ -116,8 +153,19 @@ void StarFilter::setHover(std::optional<int> star)
     if (m_hover == star)
         return;
     m_hover = star;
+    followShown();
+}
+
+void StarFilter::followShown()
+{
     for (QAbstractButton *button : std::as_const(m_stars))
-        button->update();
+        static_cast<StarButton *>(button)->follow();
+}
+
+double StarFilter::litLevel(int star) const
+{
+    const QAbstractButton *button = this->star(star);
+    return button ? static_cast<const StarButton *>(button)->level() : 0;
 }
 
 int StarFilter::minimum() const

@@ -10,7 +10,8 @@ class QAbstractButton;
 
 // The five stars of the filter bar that set the filter's minimum rating: a click on star i shows
 // only photos rated i or more, a second click on it removes the rating filter. Resting the
-// pointer on a star lights the stars up to it as a preview.
+// pointer on a star lights the stars up to it as a preview. Stars light up and go out in a short
+// fade.
 class StarFilter final : public QWidget
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     // The minimum rating as last drawn, and the number of stars lit.
     int minimum() const;
     int shown() const;
+    // How far star i is lit: 0 an outline, 1 filled; in between while it fades.
+    double litLevel(int star) const;
     // The tooltip of star i, with the count over all loaded photos now.
     QString toolTipFor(int star) const;
     // A click on star i.
@@ -38,6 +41,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void followShown();
+
     AppState &m_state;
     std::optional<int> m_hover;
     QList<QAbstractButton *> m_stars;
