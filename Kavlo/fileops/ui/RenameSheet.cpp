@@ -1,5 +1,6 @@
 #include "fileops/ui/RenameSheet.h"
 
+#include "fileops/ui/FadeOverlay.h"
 #include "ingest/ui/NamePatternEditor.h"
 #include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
@@ -367,7 +368,12 @@ RenameSheet::RenameSheet(CoreState &state, QDialog &dialog)
     m_stack->addWidget(m_editing);
     m_stack->addWidget(makePhaseView());
     column->addWidget(m_stack, 1);
+    m_phaseFade = new FadeOverlay(*m_stack);
 
+    connect(&m_model, &RenameSheetModel::phaseAboutToChange, this, [this] {
+        if (isVisible())
+            m_beforePhase = m_phaseFade->pictureOfArea();
+    });
     connect(&m_model, &RenameSheetModel::optionsChanged, this, &RenameSheet::showOptions);
     connect(&m_model, &RenameSheetModel::rowsChanged, this, &RenameSheet::showRows);
     connect(&m_model, &RenameSheetModel::phaseChanged, this, &RenameSheet::showPhase);
@@ -836,6 +842,14 @@ void RenameSheet::showRows()
 void RenameSheet::showPhase()
 {
     const RenameSheetModel::Phase phase = m_model.phase();
+    // Every change of phase crossfades, eased out.
+    if (!m_beforePhase.isNull()) {
+        m_phaseFade->fadeFrom(m_beforePhase,
+            phase == RenameSheetModel::Phase::running        ? kRunningFade
+                : phase == RenameSheetModel::Phase::finished ? kFinishedFade
+                                                             : kEditingFade);
+        m_beforePhase = QPixmap();
+    }
     m_stack->setCurrentWidget(phase == RenameSheetModel::Phase::editing ? m_editing : m_phaseView);
     m_progressView->setVisible(phase == RenameSheetModel::Phase::running);
     m_resultView->setVisible(phase == RenameSheetModel::Phase::finished);
