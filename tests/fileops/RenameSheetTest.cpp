@@ -497,3 +497,30 @@ TEST_F(RenameSheetTest, EveryPhaseCrossfadesEasedOut)
     ASSERT_TRUE(waitUntil([&] { return !fade->isVisible(); }));
     EXPECT_EQ(fade->opacity(), 0.0);
 }
+
+TEST_F(RenameSheetTest, WithoutAProblemListTheButtonsSitRightBelowTheSummary)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_2.JPG"));
+    open();
+    m_prefs->setValue(RenameOptions::kSeparatorKey, QStringLiteral("-"));
+    m_sheet->nameField()->setText(QStringLiteral("Fiesta"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Fiesta"));
+    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
+    write(QStringLiteral("Fiesta-002.JPG"));
+    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+    waitForPhase(RenameSheetModel::Phase::finished);
+    ASSERT_TRUE(model().report() && model().report()->failures.isEmpty());
+    QWidget *result = m_sheet->backButton()->parentWidget();
+    ASSERT_EQ(m_sheet->phaseSummary()->parentWidget(), result);
+    result->layout()->activate();
+    const QScrollArea *problems
+        = result->findChild<QScrollArea *>(QStringLiteral("renameProblems"));
+    ASSERT_TRUE(problems);
+    EXPECT_FALSE(problems->isVisibleTo(result));
+    // 28 points from the summary to the buttons, the list's 20 above it gone with the list.
+    EXPECT_EQ(
+        m_sheet->backButton()->geometry().top() - m_sheet->phaseSummary()->geometry().bottom() - 1,
+        28);
+    EXPECT_EQ(m_sheet->closeButton()->geometry().top(), m_sheet->backButton()->geometry().top());
+}

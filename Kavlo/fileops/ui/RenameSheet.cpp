@@ -739,8 +739,11 @@ QWidget *RenameSheet::makePhaseView()
     // wrapping label neither.
     m_phaseSummary->setFixedWidth(520);
     result->addWidget(m_phaseSummary, 0, Qt::AlignHCenter);
-    result->addSpacing(20);
-    auto *problems = new QScrollArea(m_resultView);
+    // The problem list with the room above it, both there only when the list has lines.
+    m_problemList = new QWidget(m_resultView);
+    auto *listRoom = new QVBoxLayout(m_problemList);
+    listRoom->setContentsMargins(0, 20, 0, 0);
+    auto *problems = new QScrollArea(m_problemList);
     problems->setObjectName(QStringLiteral("renameProblems"));
     problems->setFixedWidth(560);
     problems->setMaximumHeight(200);
@@ -752,7 +755,7 @@ QWidget *RenameSheet::makePhaseView()
     m_problemLines->setContentsMargins(14, 14, 14, 14);
     m_problemLines->setSpacing(6);
     problems->setWidget(lines);
-    m_problemList = problems;
+    listRoom->addWidget(problems);
     result->addWidget(m_problemList, 0, Qt::AlignHCenter);
     result->addSpacing(28);
     auto *buttons = new QHBoxLayout;
@@ -890,7 +893,7 @@ void RenameSheet::showPhase()
     m_phaseTitle->setText(RenameSheetModel::resultTitle(report));
     m_phaseSummary->setText(RenameSheetModel::summary(report, m_model.runCount()));
     m_phaseSummary->setMinimumHeight(m_phaseSummary->heightForWidth(m_phaseSummary->width()));
-    QWidget *lines = static_cast<QScrollArea *>(m_problemList)->widget();
+    QWidget *lines = m_problemLines->parentWidget();
     while (QLayoutItem *item = m_problemLines->takeAt(0)) {
         delete item->widget();
         delete item;
