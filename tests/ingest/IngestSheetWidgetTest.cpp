@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -597,5 +598,56 @@ TEST(DestCard, TheBorderIsOneAndAHalfPointsForErrorsAndOneOtherwise)
         else
             EXPECT_NEAR(second, fill, 3);
         EXPECT_EQ(card.borderWidth(), width);
+    }
+}
+
+namespace {
+
+// A card with a file whose camera name is far too long for the name preview, imported under
+// the names the camera gave.
+class IngestSheetLongFileName : public IngestSheetWidget
+{
+protected:
+    IngestSheetLongFileName()
+    {
+        m_dir.write(QStringLiteral("card/DCIM/100EOS/") + longName, QByteArray(20000, 'z'));
+        m_preferences.setValue(QStringLiteral("ingest.renameOn"), false);
+    }
+
+    const QString longName = QStringLiteral("Boda_de_Laura_y_Pablo_en_la_playa_de_la_Concha_"
+                                            "al_atardecer_toma_principal_0001.JPG");
+};
+
+} // namespace
+
+TEST_F(IngestSheetLongFileName, ThePreviewShortensBothNamesInTheirMiddle)
+{
+    const auto named
+        = [this](const QString &name) { return m_sheet->findChildren<ElidedLabel *>(name); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return named(QStringLiteral("previewSource")).size() == 4; }, 10000));
+    const QList<ElidedLabel *> sources = named(QStringLiteral("previewSource"));
+    const QList<ElidedLabel *> targets = named(QStringLiteral("previewTarget"));
+    ASSERT_EQ(sources.size(), 4);
+    ASSERT_EQ(targets.size(), 4);
+    for (const QList<ElidedLabel *> &column : { sources, targets }) {
+        const auto found = std::find_if(column.cbegin(), column.cend(),
+            [this](const ElidedLabel *label) { return label->text() == longName; });
+        ASSERT_NE(found, column.cend());
+        const ElidedLabel *label = *found;
+        ASSERT_TRUE(QTest::qWaitFor([label] { return label->isVisible(); }, 10000));
+        // Its start and its extension stay, "…" between them, on one line within its room.
+        const QString shown = label->shown();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Bo"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(".JPG"))) << shown.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+    EXPECT_EQ(sources.constFirst()->width(), 170);
+    // The short names show whole.
+    for (const ElidedLabel *label : sources + targets) {
+        if (label->text() != longName)
+            EXPECT_EQ(label->shown(), label->text());
     }
 }

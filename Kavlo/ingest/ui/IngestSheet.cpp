@@ -849,19 +849,25 @@ void IngestSheet::refreshNames(const QList<PlannedFile> &plan)
     clearLayout(m_previewRows);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(13);
+    // Both names on one line, shortened in their middle so that their extensions stay.
+    const auto name = [this, &mono](const QString &text, const char *objectName) {
+        auto *label = new ElidedLabel(m_previewBox, ElidedText::inMiddle);
+        label->setObjectName(QLatin1String(objectName));
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setFont(mono);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
     for (const auto &[from, to] : ingestPreviewRows(plan)) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        QLabel *source = plainLabel(from, m_previewBox);
-        source->setFont(mono);
+        ElidedLabel *source = name(from, "previewSource");
         source->setFixedWidth(170);
         setTextColor(source, secondaryTextColor(m_previewBox));
-        source->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QColor tertiary = secondaryTextColor(m_previewBox);
         tertiary.setAlphaF(0.35);
-        QLabel *target = plainLabel(to, m_previewBox);
-        target->setFont(mono);
-        target->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        ElidedLabel *target = name(to, "previewTarget");
         row->addWidget(source);
         row->addWidget(symbolLabel(QStringLiteral("arrow.right"), tertiary, 10, m_previewBox));
         row->addWidget(target, 1);
