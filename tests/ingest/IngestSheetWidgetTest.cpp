@@ -651,3 +651,43 @@ TEST_F(IngestSheetLongFileName, ThePreviewShortensBothNamesInTheirMiddle)
             EXPECT_EQ(label->shown(), label->text());
     }
 }
+
+// A work disk that cannot take the copies: its card lists the error lines in a dark rounded box
+// (black at 25 % over the card, corners of 6, 8 of padding), every line selectable.
+TEST_F(IngestSheetWidget, ADisksErrorLinesSitInADarkRoundedBox)
+{
+    m_dir.write(QStringLiteral("blocker"), QByteArray("not a folder"));
+    m_preferences.setValue(
+        QStringLiteral("ingest.dest"), m_dir.filePath(QStringLiteral("blocker/dest")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sheet->importButton()->isEnabled(); }, 10000));
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    EXPECT_EQ(labelText("resultTitle"), QStringLiteral("Importación con problemas"));
+    auto *box = m_sheet->findChild<QFrame *>(QStringLiteral("destErrors"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->isVisible(); }, 10000));
+    const auto *lines = box->findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->isReadOnly());
+    EXPECT_EQ(lines->toPlainText().split(QLatin1Char('\n')).size(),
+        m_sheet->model().runner().dests().constFirst().errors.size());
+    EXPECT_LE(box->height(), 130);
+    EXPECT_EQ(box->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+
+    QWidget *card = box->parentWidget();
+    const QImage picture
+        = m_dialog.grab(QRect(card->mapTo(&m_dialog, QPoint()), card->size())).toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const auto at = [&](int x, int y) { return picture.pixelColor(QPoint(x, y) * ratio); };
+    const int middle = box->y() + box->height() / 2;
+    // Inside the padding, and on the card just left of the box.
+    const QColor inside = at(box->x() + 3, middle);
+    const QColor outside = at(box->x() - 3, middle);
+    for (const auto &[darkened, under] : { std::pair(inside.red(), outside.red()),
+             std::pair(inside.green(), outside.green()), std::pair(inside.blue(), outside.blue()) })
+        EXPECT_NEAR(darkened, under * 0.75, 3)
+            << inside.name().toStdString() << " over " << outside.name().toStdString();
+    // Its corners are rounded off: the very corner is the card's.
+    const QColor corner = at(box->x(), box->y());
+    EXPECT_NEAR(corner.red(), outside.red(), 3) << corner.name().toStdString();
+}

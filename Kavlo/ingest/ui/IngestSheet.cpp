@@ -1034,14 +1034,26 @@ void IngestSheet::rebuildResult()
             content->addLayout(row);
         }
         if (!dest.errors.isEmpty()) {
-            auto *errors = new QPlainTextEdit(card);
+            // Every line, selectable, scrolling within a dark rounded box at most 130 high.
+            auto *box = new QFrame(card);
+            box->setObjectName(QStringLiteral("destErrors"));
+            box->setStyleSheet(QStringLiteral(
+                "#destErrors { background: rgba(0,0,0,64); border: none; border-radius: 6px; }"));
+            box->setMaximumHeight(130);
+            auto *boxLayout = new QVBoxLayout(box);
+            boxLayout->setContentsMargins(8, 8, 8, 8);
+            auto *errors = new QPlainTextEdit(box);
             errors->setReadOnly(true);
+            errors->setFrameShape(QFrame::NoFrame);
+            errors->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+            errors->viewport()->setAutoFillBackground(false);
+            errors->document()->setDocumentMargin(0);
             errors->setPlainText(dest.errors.join(QLatin1Char('\n')));
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
             mono.setPointSizeF(11.5);
             errors->setFont(mono);
-            errors->setMaximumHeight(130);
-            content->addWidget(errors);
+            boxLayout->addWidget(errors);
+            content->addWidget(box);
         }
         content->addStretch(1);
         if (runner.resultFolder()) {
