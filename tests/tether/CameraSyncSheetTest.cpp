@@ -359,3 +359,36 @@ TEST_F(CameraSyncSheetTest, TheSameMomentButtonIsProminentBesideAnEighteenPointE
     const int side = SymbolDrawing::pixels(18);
     EXPECT_EQ(equal->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
 }
+
+// The section's two buttons stand together, 8 apart, their column centred on the height of the
+// photo cards beside them.
+TEST_F(CameraSyncSheetTest, ThePairButtonsStandTogetherCentredBesideTheCards)
+{
+    const auto a = photo(QStringLiteral("a.jpg"), kCanon, 100);
+    const auto b = photo(QStringLiteral("b.jpg"), kSony, 40);
+    show({ a, b }, {}, { a, b });
+    for (const QSize screen : { QSize(1366, 741), QSize(1000, 700) }) {
+        const QSize size = syncWindowSize(screen);
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
+        QDialog dialog;
+        CameraSyncSheet sheet(m_state, dialog);
+        sheet.setFixedSize(size);
+        dialog.show();
+        ASSERT_NE(sheet.pairSection(), nullptr);
+        QCoreApplication::processEvents();
+        const QWidget *section = sheet.pairSection();
+        const auto inSection = [section](const QWidget *widget) {
+            return QRect(widget->mapTo(section, QPoint()), widget->size());
+        };
+        const QRect same = inSection(sheet.syncPairButton());
+        const QRect swap = inSection(sheet.swapButton());
+        const QList<QLabel *> thumbnails
+            = section->findChildren<QLabel *>(QStringLiteral("pairThumbnail"));
+        ASSERT_EQ(thumbnails.size(), 2);
+        const QRect card = inSection(thumbnails.constFirst()->parentWidget());
+        EXPECT_EQ(swap.top() - same.bottom() - 1, 8);
+        const int above = same.top() - card.top();
+        const int below = card.bottom() - swap.bottom();
+        EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+    }
+}

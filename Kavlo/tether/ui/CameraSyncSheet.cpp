@@ -398,8 +398,11 @@ QWidget *CameraSyncSheet::makePairSection()
     DialogButtons::prominent(*m_syncPair);
     m_swap = new QPushButton(QStringLiteral("Cambiar cuál es la referencia"), card);
     m_swap->setFlat(true);
+    // The two buttons together, 8 apart, centred on the height of the photo cards.
+    buttons->addStretch(1);
     buttons->addWidget(m_syncPair, 0, Qt::AlignRight);
     buttons->addWidget(m_swap, 0, Qt::AlignRight);
+    buttons->addStretch(1);
     row->addLayout(buttons);
     column->addLayout(row);
     // Why "Son del mismo momento" set nothing; hidden until then.
