@@ -669,6 +669,8 @@ TEST_F(IngestSheetWidget, ADisksErrorLinesSitInADarkRoundedBox)
     const auto *lines = box->findChild<QPlainTextEdit *>();
     ASSERT_TRUE(lines);
     EXPECT_TRUE(lines->isReadOnly());
+    EXPECT_EQ(lines->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_NE(lines->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(lines->toPlainText().split(QLatin1Char('\n')).size(),
         m_sheet->model().runner().dests().constFirst().errors.size());
     EXPECT_LE(box->height(), 130);

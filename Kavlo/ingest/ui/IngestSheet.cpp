@@ -1045,6 +1045,8 @@ void IngestSheet::rebuildResult()
             auto *errors = new QPlainTextEdit(box);
             errors->setReadOnly(true);
             errors->setFrameShape(QFrame::NoFrame);
+            // The lines wrap: the box scrolls up and down only.
+            errors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             errors->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
             errors->viewport()->setAutoFillBackground(false);
             errors->document()->setDocumentMargin(0);
