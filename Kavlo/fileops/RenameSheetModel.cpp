@@ -374,6 +374,7 @@ void RenameSheetModel::setPhase(Phase phase)
 {
     if (phase == m_phase)
         return;
+    Q_EMIT phaseAboutToChange();
     m_phase = phase;
     if (m_phase == Phase::editing)
         rebuild();

@@ -148,6 +148,8 @@ public:
 Q_SIGNALS:
     void rowsChanged();
     void optionsChanged();
+    // The phase is about to change: what the sheet shows is still the phase before.
+    void phaseAboutToChange();
     void phaseChanged();
     void progressChanged();
     // The simple mode's name field should take the keyboard focus.

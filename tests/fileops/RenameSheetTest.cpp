@@ -9,6 +9,7 @@
 #include "support/TextFit.h"
 
 #include "fileops/RenameJournal.h"
+#include "fileops/ui/FadeOverlay.h"
 #include "fileops/ui/RenameSheet.h"
 #include "imaging/ImagePipeline.h"
 #include "ingest/ui/NamePatternEditor.h"
@@ -18,13 +19,17 @@
 #include "platform/prefs/Preferences.h"
 
 #include <QDialog>
+#include <QEasingCurve>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -407,4 +412,115 @@ TEST_F(RenameSheetTest, AnExitDuringTheRunWaitsForItsEnd)
     EXPECT_TRUE(m_dir.read(QStringLiteral("Boda/.kavlo.json")).contains("boda_001"))
         << "the marks are saved under the new name";
     EXPECT_FALSE(QFileInfo::exists(RenameJournal::path()));
+}
+
+TEST_F(RenameSheetTest, EveryPhaseCrossfadesEasedOut)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_2.JPG"));
+    open();
+    m_prefs->setValue(RenameOptions::kSeparatorKey, QStringLiteral("-"));
+    m_sheet->nameField()->setText(QStringLiteral("Fiesta"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Fiesta"));
+    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
+    // The run stops in its planning, so that its result offers "Volver".
+    write(QStringLiteral("Fiesta-002.JPG"));
+
+    FadeOverlay *fade = m_sheet->phaseFade();
+    ASSERT_TRUE(fade);
+    QWidget *area = m_sheet->editingArea()->parentWidget();
+    struct Start
+    {
+        RenameSheetModel::Phase phase;
+        int duration;
+        QEasingCurve::Type curve;
+        bool shown;
+        QRect where;
+        double opacity;
+    };
+    QList<Start> starts;
+    // Each crossfade is held at its start, to be looked at, until the test lets it go on.
+    QObject::connect(fade->animation(), &QAbstractAnimation::stateChanged, m_sheet,
+        [&](QAbstractAnimation::State now, QAbstractAnimation::State before) {
+            if (now != QAbstractAnimation::Running || before != QAbstractAnimation::Stopped)
+                return;
+            starts.append({ model().phase(), fade->animation()->duration(),
+                fade->animation()->easingCurve().type(), fade->isVisible(), fade->geometry(),
+                fade->opacity() });
+            fade->animation()->pause();
+        });
+    // Halfway through, eased out: more than half of the picture before has gone.
+    const auto halfway = [&](int duration) {
+        fade->animation()->setCurrentTime(duration / 2);
+        EXPECT_GT(fade->opacity(), 0.0);
+        EXPECT_LT(fade->opacity(), 0.5);
+        EXPECT_TRUE(fade->isVisible());
+    };
+    const auto expectStart = [&](qsizetype index, RenameSheetModel::Phase phase, int duration) {
+        ASSERT_GT(starts.size(), index);
+        const Start &start = starts.at(index);
+        EXPECT_EQ(start.phase, phase);
+        EXPECT_EQ(start.duration, duration);
+        EXPECT_EQ(start.curve, QEasingCurve::OutCubic);
+        EXPECT_TRUE(start.shown);
+        EXPECT_EQ(start.where, area->geometry());
+        EXPECT_EQ(start.opacity, 1.0);
+    };
+
+    // The options give way to the progress.
+    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+    ASSERT_EQ(starts.size(), 1);
+    expectStart(0, RenameSheetModel::Phase::running, RenameSheet::kRunningFade);
+    halfway(RenameSheet::kRunningFade);
+    fade->animation()->resume();
+
+    // The progress gives way to the result.
+    waitForPhase(RenameSheetModel::Phase::finished);
+    ASSERT_EQ(starts.size(), 2);
+    expectStart(1, RenameSheetModel::Phase::finished, RenameSheet::kFinishedFade);
+    halfway(RenameSheet::kFinishedFade);
+    // The picture lets the clicks through to the buttons under it.
+    const QPoint back
+        = m_sheet->backButton()->mapTo(m_sheet, m_sheet->backButton()->rect().center());
+    EXPECT_EQ(m_sheet->childAt(back), m_sheet->backButton());
+    fade->animation()->resume();
+    ASSERT_TRUE(waitUntil([&] { return !fade->isVisible(); }));
+    EXPECT_EQ(fade->animation()->state(), QAbstractAnimation::Stopped);
+
+    // "Volver" leads back to the options.
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(model().phase(), RenameSheetModel::Phase::editing);
+    ASSERT_EQ(starts.size(), 3);
+    expectStart(2, RenameSheetModel::Phase::editing, RenameSheet::kEditingFade);
+    halfway(RenameSheet::kEditingFade);
+    fade->animation()->resume();
+    ASSERT_TRUE(waitUntil([&] { return !fade->isVisible(); }));
+    EXPECT_EQ(fade->opacity(), 0.0);
+}
+
+TEST_F(RenameSheetTest, WithoutAProblemListTheButtonsSitRightBelowTheSummary)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    write(QStringLiteral("DSC_2.JPG"));
+    open();
+    m_prefs->setValue(RenameOptions::kSeparatorKey, QStringLiteral("-"));
+    m_sheet->nameField()->setText(QStringLiteral("Fiesta"));
+    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Fiesta"));
+    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
+    write(QStringLiteral("Fiesta-002.JPG"));
+    QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
+    waitForPhase(RenameSheetModel::Phase::finished);
+    ASSERT_TRUE(model().report() && model().report()->failures.isEmpty());
+    QWidget *result = m_sheet->backButton()->parentWidget();
+    ASSERT_EQ(m_sheet->phaseSummary()->parentWidget(), result);
+    result->layout()->activate();
+    const QScrollArea *problems
+        = result->findChild<QScrollArea *>(QStringLiteral("renameProblems"));
+    ASSERT_TRUE(problems);
+    EXPECT_FALSE(problems->isVisibleTo(result));
+    // 28 points from the summary to the buttons, the list's 20 above it gone with the list.
+    EXPECT_EQ(
+        m_sheet->backButton()->geometry().top() - m_sheet->phaseSummary()->geometry().bottom() - 1,
+        28);
+    EXPECT_EQ(m_sheet->closeButton()->geometry().top(), m_sheet->backButton()->geometry().top());
 }

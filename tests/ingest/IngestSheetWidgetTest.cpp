@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -598,4 +599,97 @@ TEST(DestCard, TheBorderIsOneAndAHalfPointsForErrorsAndOneOtherwise)
             EXPECT_NEAR(second, fill, 3);
         EXPECT_EQ(card.borderWidth(), width);
     }
+}
+
+namespace {
+
+// A card with a file whose camera name is far too long for the name preview, imported under
+// the names the camera gave.
+class IngestSheetLongFileName : public IngestSheetWidget
+{
+protected:
+    IngestSheetLongFileName()
+    {
+        m_dir.write(QStringLiteral("card/DCIM/100EOS/") + longName, QByteArray(20000, 'z'));
+        m_preferences.setValue(QStringLiteral("ingest.renameOn"), false);
+    }
+
+    const QString longName = QStringLiteral("Boda_de_Laura_y_Pablo_en_la_playa_de_la_Concha_"
+                                            "al_atardecer_toma_principal_0001.JPG");
+};
+
+} // namespace
+
+TEST_F(IngestSheetLongFileName, ThePreviewShortensBothNamesInTheirMiddle)
+{
+    const auto named
+        = [this](const QString &name) { return m_sheet->findChildren<ElidedLabel *>(name); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return named(QStringLiteral("previewSource")).size() == 4; }, 10000));
+    const QList<ElidedLabel *> sources = named(QStringLiteral("previewSource"));
+    const QList<ElidedLabel *> targets = named(QStringLiteral("previewTarget"));
+    ASSERT_EQ(sources.size(), 4);
+    ASSERT_EQ(targets.size(), 4);
+    for (const QList<ElidedLabel *> &column : { sources, targets }) {
+        const auto found = std::find_if(column.cbegin(), column.cend(),
+            [this](const ElidedLabel *label) { return label->text() == longName; });
+        ASSERT_NE(found, column.cend());
+        const ElidedLabel *label = *found;
+        ASSERT_TRUE(QTest::qWaitFor([label] { return label->isVisible(); }, 10000));
+        // Its start and its extension stay, "…" between them, on one line within its room.
+        const QString shown = label->shown();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Bo"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(".JPG"))) << shown.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+    EXPECT_EQ(sources.constFirst()->width(), 170);
+    // The short names show whole.
+    for (const ElidedLabel *label : sources + targets) {
+        if (label->text() != longName)
+            EXPECT_EQ(label->shown(), label->text());
+    }
+}
+
+// A work disk that cannot take the copies: its card lists the error lines in a dark rounded box
+// (black at 25 % over the card, corners of 6, 8 of padding), every line selectable.
+TEST_F(IngestSheetWidget, ADisksErrorLinesSitInADarkRoundedBox)
+{
+    m_dir.write(QStringLiteral("blocker"), QByteArray("not a folder"));
+    m_preferences.setValue(
+        QStringLiteral("ingest.dest"), m_dir.filePath(QStringLiteral("blocker/dest")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_sheet->importButton()->isEnabled(); }, 10000));
+    m_sheet->importButton()->click();
+    waitForPhase(IngestPhase::finished);
+    EXPECT_EQ(labelText("resultTitle"), QStringLiteral("Importación con problemas"));
+    auto *box = m_sheet->findChild<QFrame *>(QStringLiteral("destErrors"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->isVisible(); }, 10000));
+    const auto *lines = box->findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->isReadOnly());
+    EXPECT_EQ(lines->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_NE(lines->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(lines->toPlainText().split(QLatin1Char('\n')).size(),
+        m_sheet->model().runner().dests().constFirst().errors.size());
+    EXPECT_LE(box->height(), 130);
+    EXPECT_EQ(box->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+
+    QWidget *card = box->parentWidget();
+    const QImage picture
+        = m_dialog.grab(QRect(card->mapTo(&m_dialog, QPoint()), card->size())).toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const auto at = [&](int x, int y) { return picture.pixelColor(QPoint(x, y) * ratio); };
+    const int middle = box->y() + box->height() / 2;
+    // Inside the padding, and on the card just left of the box.
+    const QColor inside = at(box->x() + 3, middle);
+    const QColor outside = at(box->x() - 3, middle);
+    for (const auto &[darkened, under] : { std::pair(inside.red(), outside.red()),
+             std::pair(inside.green(), outside.green()), std::pair(inside.blue(), outside.blue()) })
+        EXPECT_NEAR(darkened, under * 0.75, 3)
+            << inside.name().toStdString() << " over " << outside.name().toStdString();
+    // Its corners are rounded off: the very corner is the card's.
+    const QColor corner = at(box->x(), box->y());
+    EXPECT_NEAR(corner.red(), outside.red(), 3) << corner.name().toStdString();
 }

@@ -10,10 +10,12 @@
 #include "model/Toast.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
 #include "tether/ui/CameraSyncSheet.h"
 #include "tether/ui/CameraTimeline.h"
 #include "tether/ui/OffsetEditor.h"
+#include "views/common/DialogButtons.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QDialog>
@@ -324,3 +326,69 @@ TEST_F(CameraSyncSheetTest, PairRuleSaysWhyAnOffsetBeyond48HoursIsNotSet)
 }
 
 } // namespace
+
+// "Son del mismo momento" is the section's prominent button (Return stays with "Aplicar"), and
+// the equal sign between the two cards is as tall as an 18-point line.
+TEST_F(CameraSyncSheetTest, TheSameMomentButtonIsProminentBesideAnEighteenPointEqualSign)
+{
+    const auto a = photo(QStringLiteral("a.jpg"), kCanon, 100);
+    const auto b = photo(QStringLiteral("b.jpg"), kSony, 40);
+    show({ a, b }, {}, { a, b });
+    QDialog dialog;
+    CameraSyncSheet sheet(m_state, dialog);
+    dialog.show();
+    ASSERT_NE(sheet.pairSection(), nullptr);
+    QCoreApplication::processEvents();
+    QPushButton *same = sheet.syncPairButton();
+    ASSERT_NE(same, nullptr);
+    same->clearFocus();
+    ASSERT_FALSE(same->hasFocus());
+    EXPECT_FALSE(same->isDefault());
+    EXPECT_FALSE(same->autoDefault());
+    EXPECT_EQ(DialogButtons::returnButton(dialog), sheet.applyButton());
+    // Drawn unlike a plain button with the same words, symbol and size.
+    auto *plain = new QPushButton(same->icon(), same->text(), same->parentWidget());
+    plain->setIconSize(same->iconSize());
+    plain->setFixedSize(same->size());
+    plain->setAutoDefault(false);
+    EXPECT_NE(plain->grab().toImage(), same->grab().toImage());
+    delete plain;
+
+    const auto *equal = sheet.pairSection()->findChild<QLabel *>(QStringLiteral("pairEqual"));
+    ASSERT_NE(equal, nullptr);
+    const int side = SymbolDrawing::pixels(18);
+    EXPECT_EQ(equal->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+}
+
+// The section's two buttons stand together, 8 apart, their column centred on the height of the
+// photo cards beside them.
+TEST_F(CameraSyncSheetTest, ThePairButtonsStandTogetherCentredBesideTheCards)
+{
+    const auto a = photo(QStringLiteral("a.jpg"), kCanon, 100);
+    const auto b = photo(QStringLiteral("b.jpg"), kSony, 40);
+    show({ a, b }, {}, { a, b });
+    for (const QSize screen : { QSize(1366, 741), QSize(1000, 700) }) {
+        const QSize size = syncWindowSize(screen);
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
+        QDialog dialog;
+        CameraSyncSheet sheet(m_state, dialog);
+        sheet.setFixedSize(size);
+        dialog.show();
+        ASSERT_NE(sheet.pairSection(), nullptr);
+        QCoreApplication::processEvents();
+        const QWidget *section = sheet.pairSection();
+        const auto inSection = [section](const QWidget *widget) {
+            return QRect(widget->mapTo(section, QPoint()), widget->size());
+        };
+        const QRect same = inSection(sheet.syncPairButton());
+        const QRect swap = inSection(sheet.swapButton());
+        const QList<QLabel *> thumbnails
+            = section->findChildren<QLabel *>(QStringLiteral("pairThumbnail"));
+        ASSERT_EQ(thumbnails.size(), 2);
+        const QRect card = inSection(thumbnails.constFirst()->parentWidget());
+        EXPECT_EQ(swap.top() - same.bottom() - 1, 8);
+        const int above = same.top() - card.top();
+        const int below = card.bottom() - swap.bottom();
+        EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+    }
+}

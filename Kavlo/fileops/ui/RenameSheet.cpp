@@ -1,5 +1,6 @@
 #include "fileops/ui/RenameSheet.h"
 
+#include "fileops/ui/FadeOverlay.h"
 #include "ingest/ui/NamePatternEditor.h"
 #include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
@@ -367,7 +368,12 @@ RenameSheet::RenameSheet(CoreState &state, QDialog &dialog)
     m_stack->addWidget(m_editing);
     m_stack->addWidget(makePhaseView());
     column->addWidget(m_stack, 1);
+    m_phaseFade = new FadeOverlay(*m_stack);
 
+    connect(&m_model, &RenameSheetModel::phaseAboutToChange, this, [this] {
+        if (isVisible())
+            m_beforePhase = m_phaseFade->pictureOfArea();
+    });
     connect(&m_model, &RenameSheetModel::optionsChanged, this, &RenameSheet::showOptions);
     connect(&m_model, &RenameSheetModel::rowsChanged, this, &RenameSheet::showRows);
     connect(&m_model, &RenameSheetModel::phaseChanged, this, &RenameSheet::showPhase);
@@ -733,8 +739,11 @@ QWidget *RenameSheet::makePhaseView()
     // wrapping label neither.
     m_phaseSummary->setFixedWidth(520);
     result->addWidget(m_phaseSummary, 0, Qt::AlignHCenter);
-    result->addSpacing(20);
-    auto *problems = new QScrollArea(m_resultView);
+    // The problem list with the room above it, both there only when the list has lines.
+    m_problemList = new QWidget(m_resultView);
+    auto *listRoom = new QVBoxLayout(m_problemList);
+    listRoom->setContentsMargins(0, 20, 0, 0);
+    auto *problems = new QScrollArea(m_problemList);
     problems->setObjectName(QStringLiteral("renameProblems"));
     problems->setFixedWidth(560);
     problems->setMaximumHeight(200);
@@ -746,7 +755,7 @@ QWidget *RenameSheet::makePhaseView()
     m_problemLines->setContentsMargins(14, 14, 14, 14);
     m_problemLines->setSpacing(6);
     problems->setWidget(lines);
-    m_problemList = problems;
+    listRoom->addWidget(problems);
     result->addWidget(m_problemList, 0, Qt::AlignHCenter);
     result->addSpacing(28);
     auto *buttons = new QHBoxLayout;
@@ -836,6 +845,14 @@ void RenameSheet::showRows()
 void RenameSheet::showPhase()
 {
     const RenameSheetModel::Phase phase = m_model.phase();
+    // Every change of phase crossfades, eased out.
+    if (!m_beforePhase.isNull()) {
+        m_phaseFade->fadeFrom(m_beforePhase,
+            phase == RenameSheetModel::Phase::running        ? kRunningFade
+                : phase == RenameSheetModel::Phase::finished ? kFinishedFade
+                                                             : kEditingFade);
+        m_beforePhase = QPixmap();
+    }
     m_stack->setCurrentWidget(phase == RenameSheetModel::Phase::editing ? m_editing : m_phaseView);
     m_progressView->setVisible(phase == RenameSheetModel::Phase::running);
     m_resultView->setVisible(phase == RenameSheetModel::Phase::finished);
@@ -876,7 +893,7 @@ void RenameSheet::showPhase()
     m_phaseTitle->setText(RenameSheetModel::resultTitle(report));
     m_phaseSummary->setText(RenameSheetModel::summary(report, m_model.runCount()));
     m_phaseSummary->setMinimumHeight(m_phaseSummary->heightForWidth(m_phaseSummary->width()));
-    QWidget *lines = static_cast<QScrollArea *>(m_problemList)->widget();
+    QWidget *lines = m_problemLines->parentWidget();
     while (QLayoutItem *item = m_problemLines->takeAt(0)) {
         delete item->widget();
         delete item;

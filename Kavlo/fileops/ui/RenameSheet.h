@@ -2,11 +2,13 @@
 
 #include "fileops/RenameSheetModel.h"
 
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <optional>
 
+class FadeOverlay;
 class NamePatternEditor;
 class QAbstractButton;
 class QCheckBox;
@@ -76,6 +78,14 @@ public:
     QPushButton *closeButton() const { return m_closeButton; }
     QPushButton *doneButton() const { return m_doneButton; }
     QWidget *editingArea() const { return m_editing; }
+    // The crossfade between the phases, over the area below the header.
+    FadeOverlay *phaseFade() const { return m_phaseFade; }
+
+    // How long the crossfade into each phase lasts, in milliseconds: the start of a run, its
+    // result, and the way back to the options.
+    static constexpr int kRunningFade = 200;
+    static constexpr int kFinishedFade = 250;
+    static constexpr int kEditingFade = 200;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -131,6 +141,9 @@ private:
     QPushButton *m_backButton = nullptr;
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_doneButton = nullptr;
+    FadeOverlay *m_phaseFade = nullptr;
+    // The area below the header as the phase before showed it, until its crossfade starts.
+    QPixmap m_beforePhase;
     // The application was asked to quit while the run went on.
     bool m_quitAfterRun = false;
 };

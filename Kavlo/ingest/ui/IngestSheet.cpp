@@ -849,19 +849,25 @@ void IngestSheet::refreshNames(const QList<PlannedFile> &plan)
     clearLayout(m_previewRows);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(13);
+    // Both names on one line, shortened in their middle so that their extensions stay.
+    const auto name = [this, &mono](const QString &text, const char *objectName) {
+        auto *label = new ElidedLabel(m_previewBox, ElidedText::inMiddle);
+        label->setObjectName(QLatin1String(objectName));
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setFont(mono);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
     for (const auto &[from, to] : ingestPreviewRows(plan)) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        QLabel *source = plainLabel(from, m_previewBox);
-        source->setFont(mono);
+        ElidedLabel *source = name(from, "previewSource");
         source->setFixedWidth(170);
         setTextColor(source, secondaryTextColor(m_previewBox));
-        source->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QColor tertiary = secondaryTextColor(m_previewBox);
         tertiary.setAlphaF(0.35);
-        QLabel *target = plainLabel(to, m_previewBox);
-        target->setFont(mono);
-        target->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        ElidedLabel *target = name(to, "previewTarget");
         row->addWidget(source);
         row->addWidget(symbolLabel(QStringLiteral("arrow.right"), tertiary, 10, m_previewBox));
         row->addWidget(target, 1);
@@ -1028,14 +1034,28 @@ void IngestSheet::rebuildResult()
             content->addLayout(row);
         }
         if (!dest.errors.isEmpty()) {
-            auto *errors = new QPlainTextEdit(card);
+            // Every line, selectable, scrolling within a dark rounded box at most 130 high.
+            auto *box = new QFrame(card);
+            box->setObjectName(QStringLiteral("destErrors"));
+            box->setStyleSheet(QStringLiteral(
+                "#destErrors { background: rgba(0,0,0,64); border: none; border-radius: 6px; }"));
+            box->setMaximumHeight(130);
+            auto *boxLayout = new QVBoxLayout(box);
+            boxLayout->setContentsMargins(8, 8, 8, 8);
+            auto *errors = new QPlainTextEdit(box);
             errors->setReadOnly(true);
+            errors->setFrameShape(QFrame::NoFrame);
+            // The lines wrap: the box scrolls up and down only.
+            errors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            errors->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+            errors->viewport()->setAutoFillBackground(false);
+            errors->document()->setDocumentMargin(0);
             errors->setPlainText(dest.errors.join(QLatin1Char('\n')));
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
             mono.setPointSizeF(11.5);
             errors->setFont(mono);
-            errors->setMaximumHeight(130);
-            content->addWidget(errors);
+            boxLayout->addWidget(errors);
+            content->addWidget(box);
         }
         content->addStretch(1);
         if (runner.resultFolder()) {

@@ -6,6 +6,7 @@
 #include "model/AppState.h"
 #include "model/DateFormatter.h"
 #include "model/Photo.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "settings/Palette.h"
 #include "settings/ui/HelpButton.h"
 #include "tether/ui/CameraTimeline.h"
@@ -374,8 +375,13 @@ QWidget *CameraSyncSheet::makePairSection()
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
     for (int i = 0; i < 2; ++i) {
-        if (i == 1)
-            row->addWidget(symbolLabel(QStringLiteral("equal"), secondaryTextColor(), 22, card));
+        if (i == 1) {
+            // As tall as an 18-point line.
+            QLabel *equal = symbolLabel(
+                QStringLiteral("equal"), secondaryTextColor(), SymbolDrawing::pixels(18), card);
+            equal->setObjectName(QStringLiteral("pairEqual"));
+            row->addWidget(equal);
+        }
         auto *holder = new QWidget(card);
         holder->setFixedWidth(kPairCardWidth);
         auto *holderLayout = new QVBoxLayout(holder);
@@ -389,10 +395,14 @@ QWidget *CameraSyncSheet::makePairSection()
     m_syncPair = new QPushButton(
         Symbol::icon(QStringLiteral("checkmark"), Qt::white, 16), QStringLiteral("Son del mismo momento"), card);
     m_syncPair->setMinimumHeight(34);
+    DialogButtons::prominent(*m_syncPair);
     m_swap = new QPushButton(QStringLiteral("Cambiar cuál es la referencia"), card);
     m_swap->setFlat(true);
+    // The two buttons together, 8 apart, centred on the height of the photo cards.
+    buttons->addStretch(1);
     buttons->addWidget(m_syncPair, 0, Qt::AlignRight);
     buttons->addWidget(m_swap, 0, Qt::AlignRight);
+    buttons->addStretch(1);
     row->addLayout(buttons);
     column->addLayout(row);
     // Why "Son del mismo momento" set nothing; hidden until then.
