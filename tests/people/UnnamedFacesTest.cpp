@@ -53,6 +53,11 @@ TEST_F(UnnamedFacesTest, emptyTexts)
     open();
     EXPECT_EQ(sheet->content()->findChild<QLabel *>(QStringLiteral("emptyText"))->text(),
               QStringLiteral("Abre una carpeta con imágenes."));
+    // The text stands 40 points in from the page's edges.
+    const QRect ink = inkBounds(sheet->content());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 40);
+    EXPECT_GE(ink.top(), 40);
     sheet = nullptr;
     dialog.reset();
 
