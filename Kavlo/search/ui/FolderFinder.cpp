@@ -80,9 +80,13 @@ FolderFinder::FolderFinder(
     m_listRows->setSpacing(2);
     resultsGroup->addWidget(m_list);
     m_message = plainLabel(QString(), this);
-    m_message->setContentsMargins(0, 20, 0, 20);
     setTextColor(m_message, secondaryTextColor());
-    resultsGroup->addWidget(m_message);
+    // Padded by a layout of its own: a label's contents margins larger than its size before
+    // layout are dropped when it is polished. Hidden, the label takes its padding with it.
+    auto *messageBox = new QVBoxLayout;
+    messageBox->setContentsMargins(0, 20, 0, 20);
+    messageBox->addWidget(m_message);
+    resultsGroup->addLayout(messageBox);
     column->addLayout(resultsGroup);
     column->addStretch(1);
 
