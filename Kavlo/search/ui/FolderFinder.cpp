@@ -58,6 +58,8 @@ FolderFinder::FolderFinder(
     m_spinner = new BusySpinner(16, m_box);
     fieldRow->addWidget(m_spinner);
     fieldGroup->addWidget(m_box);
+    // There is no desktop index to ask: the center walks the home folder and the mounted disks,
+    // and the line names those instead.
     fieldGroup->addWidget(AdvancedSearchLook::noteLine(QStringLiteral("info.circle"),
         QStringLiteral("Mira a la vez en tu carpeta personal y los discos montados, en el disco "
                        "de la carpeta abierta y en el catálogo de discos. Sin mayúsculas ni "
