@@ -11,6 +11,7 @@
 #include "platform/volumes/UDisks.h"
 
 #include <QFile>
+#include <QTextDocument>
 
 namespace CatalogTest {
 
@@ -31,6 +32,16 @@ inline bool writeVolumeFile(const CatalogVolume &volume)
     const std::optional<QByteArray> encoded = volume.encoded();
     QFile file(Catalog::volumeFilePath(volume.uuid));
     return encoded && file.open(QIODevice::WriteOnly) && file.write(*encoded) == encoded->size();
+}
+
+// A tooltip as the user reads it: rich text rendered to its words, plain text as it stands.
+inline QString shownToolTip(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 struct Machine

@@ -3,6 +3,8 @@
 
 #include "catalog/ui/FolderHitRow.h"
 
+#include "CatalogTestSupport.h"
+
 #include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
@@ -31,9 +33,16 @@ TEST(FolderHitRow, OnlineRowsOpenAndRevealOfflineOnesDoNot)
         QString icon;
     };
     const Case cases[] = {
-        {{"/media/ana/EOS/DCIM", "DCIM", "/", "EOS", true, 1250}, "Abrir «DCIM» en Kavlo", "folder.fill"},
-        {{"/media/gone/Fotos", "Fotos", "/", "", false, 3}, "El disco «» no está conectado",
-         "externaldrive.badge.xmark"},
+        { { "/media/ana/EOS/DCIM", "DCIM", "/", "EOS", true, 1250 }, "Abrir «DCIM» en Kavlo",
+            "folder.fill" },
+        { { "/media/gone/Fotos", "Fotos", "/", "", false, 3 }, "El disco «» no está conectado",
+            "externaldrive.badge.xmark" },
+        // Names from outside read as they are, markup and all.
+        { { "/media/ana/EOS/<b>Boda</b> & co", "<b>Boda</b> & co", "/media/ana/EOS", "EOS", true,
+              2 },
+            "Abrir «<b>Boda</b> & co» en Kavlo", "folder.fill" },
+        { { "/media/gone/<i>Fotos</i>", "<i>Fotos</i>", "/media/gone", "<b>Copias</b>", false, 3 },
+            "El disco «<b>Copias</b>» no está conectado", "externaldrive.badge.xmark" },
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.hit.path.toStdString());
@@ -42,7 +51,7 @@ TEST(FolderHitRow, OnlineRowsOpenAndRevealOfflineOnesDoNot)
         FolderHitRow row(test.hit, true, [&opened] { ++opened; }, [&revealed] { ++revealed; });
         row.resize(460, 40);
         row.show();
-        EXPECT_EQ(row.toolTip(), test.tooltip);
+        EXPECT_EQ(CatalogTest::shownToolTip(row.toolTip()), test.tooltip);
         EXPECT_EQ(row.iconName(), test.icon);
         EXPECT_EQ(row.offlineLabel()->isVisibleTo(&row), !test.hit.online);
         EXPECT_EQ(row.countLabel()->text(), FolderHitRow::photoCountText(test.hit.photos));

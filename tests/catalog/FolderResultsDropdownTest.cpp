@@ -153,7 +153,8 @@ TEST(FolderResultsDropdown, AFolderOfADiskNotConnectedCannotBeOpened)
     FolderHitRow *row = session.dropdown.rows().first();
     EXPECT_FALSE(row->hit().online);
     EXPECT_FALSE(row->isEnabled());
-    EXPECT_EQ(row->toolTip(), QStringLiteral("El disco «Viejo» no está conectado"));
+    EXPECT_EQ(CatalogTest::shownToolTip(row->toolTip()),
+        QStringLiteral("El disco «Viejo» no está conectado"));
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(session.state.folder().has_value());
     EXPECT_EQ(session.center.hits().size(), 1);

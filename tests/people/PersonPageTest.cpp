@@ -60,6 +60,12 @@ TEST_F(PersonPageTest, headerCountsImagesAndSamplesInThePlural)
     EXPECT_TRUE(grid()->faces().isEmpty());
     EXPECT_EQ(sheet->content()->findChild<QLabel *>(QStringLiteral("emptyText"))->text(),
               QStringLiteral("Aún no se ha reconocido a esta persona en estas imágenes. Ve a «Caras sin nombre» y asígnale alguna cara."));
+    // The text, wrapped, stands 40 points in from the page's edges.
+    const QRect ink = inkBounds(sheet->content());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 40);
+    EXPECT_GE(ink.top(), 40);
+    EXPECT_LE(ink.right(), sheet->content()->width() - 1 - 40);
     (void)ana;
 }
 

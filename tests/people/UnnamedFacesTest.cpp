@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace PeopleTest {
 namespace {
@@ -53,6 +55,11 @@ TEST_F(UnnamedFacesTest, emptyTexts)
     open();
     EXPECT_EQ(sheet->content()->findChild<QLabel *>(QStringLiteral("emptyText"))->text(),
               QStringLiteral("Abre una carpeta con imágenes."));
+    // The text stands 40 points in from the page's edges.
+    const QRect ink = inkBounds(sheet->content());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 40);
+    EXPECT_GE(ink.top(), 40);
     sheet = nullptr;
     dialog.reset();
 
@@ -91,6 +98,25 @@ TEST_F(UnnamedFacesTest, groupsCountTheirFacesAndMarks)
     sheet->togglePicked(sheet->clusters().at(0).at(0));
     EXPECT_EQ(whoOf(0)->text(), QStringLiteral("Las 1 marcadas son…"));
     (void)photos;
+}
+
+TEST_F(UnnamedFacesTest, groupsThatFitThePageDoNotScroll)
+{
+    photosWith({ { facePrint(0), facePrint(0, 0.1), facePrint(20) },
+        { facePrint(0, 0.05), facePrint(20, 0.1) }, { facePrint(40) } });
+    open();
+    ASSERT_EQ(groups().size(), 3);
+    auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("peopleScroll"));
+    ASSERT_TRUE(scroll);
+    QCoreApplication::processEvents();
+    // Each group's faces stand in one row at the page's width, and the groups fit its height.
+    for (QWidget *group : groups()) {
+        const auto *grid = group->findChild<FaceGrid *>();
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->height(), FaceGrid::tileSize);
+    }
+    EXPECT_LE(sheet->content()->height(), scroll->viewport()->height());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 // With people in the library the header also holds "Escribir todos en IPTC": its explanation

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -19,6 +21,33 @@
 using SheetTest::SheetSession;
 
 namespace {
+
+// The first row below `y` where the finder draws anything but its background (its most common
+// colour there); none when it draws nothing there.
+std::optional<int> firstInkBelow(FolderFinder &finder, int y)
+{
+    const QImage image = finder.grab(QRect(0, y, finder.width(), finder.height() - y)).toImage();
+    QHash<QRgb, int> counts;
+    for (int row = 0; row < image.height(); ++row) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, row)];
+    }
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    for (int row = 0; row < image.height(); ++row) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, row) != ground)
+                return y + row;
+        }
+    }
+    return std::nullopt;
+}
 
 // The sheet in folders mode over a center that walks only a home folder of our own.
 struct FinderSession : SheetSession
@@ -63,6 +92,18 @@ TEST(FolderFinderTest, MessagesBeforeAnySearch)
         EXPECT_EQ(session.finder->resultsTitle(), QStringLiteral("CARPETAS"));
         EXPECT_EQ(session.finder->message(), QString::fromUtf16(c.message));
         EXPECT_TRUE(session.finder->rows().isEmpty());
+        // The line stands 20 points below the 8 that follow the heading.
+        QWidget *heading = nullptr;
+        for (QLabel *title :
+            session.finder->findChildren<QLabel *>(QStringLiteral("headingTitle"))) {
+            if (title->text() == session.finder->resultsTitle())
+                heading = title->parentWidget();
+        }
+        ASSERT_TRUE(heading);
+        const int below = heading->mapTo(session.finder, QPoint(0, heading->height())).y();
+        const std::optional<int> ink = firstInkBelow(*session.finder, below);
+        ASSERT_TRUE(ink);
+        EXPECT_GE(*ink - below, 8 + 20);
     }
 }
 

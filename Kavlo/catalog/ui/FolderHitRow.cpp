@@ -5,6 +5,7 @@
 #include "views/common/Accent.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
+#include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -53,8 +54,10 @@ FolderHitRow::FolderHitRow(const FolderHit &hit, bool compact, std::function<voi
 {
     setAttribute(Qt::WA_Hover);
     setEnabled(hit.online);
-    setToolTip(hit.online ? QStringLiteral("Abrir «") + hit.name + QStringLiteral("» en Kavlo")
-                          : QStringLiteral("El disco «") + hit.volume + QStringLiteral("» no está conectado"));
+    // The folder's and the disk's names are outside text: shown as typed, never read as markup.
+    setToolTip(PlainText::toolTip(hit.online
+            ? QStringLiteral("Abrir «") + hit.name + QStringLiteral("» en Kavlo")
+            : QStringLiteral("El disco «") + hit.volume + QStringLiteral("» no está conectado")));
     auto *row = new QHBoxLayout(this);
     row->setSpacing(10);
     const int vertical = compact ? 6 : 8;

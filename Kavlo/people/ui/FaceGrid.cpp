@@ -63,7 +63,10 @@ QSize FaceGrid::sizeHint() const
 
 QSize FaceGrid::minimumSizeHint() const
 {
-    return { 2 * m_inset + tileSize, heightForWidth(2 * m_inset + tileSize) };
+    // One tile: the height follows the width given (heightForWidth), so that a scroll area makes
+    // the page as tall as its faces fill at the page's width, not in a single column.
+    const int width = 2 * m_inset + tileSize;
+    return { width, m_faces.isEmpty() ? 2 * m_inset : width };
 }
 
 QRect FaceGrid::tileRect(int position) const

@@ -125,7 +125,9 @@ QWidget *PersonPage::makeContent(PeopleSheet &sheet, const QUuid &person)
             0, false, Tone::secondary, content);
         empty->setObjectName(QStringLiteral("emptyText"));
         empty->setWordWrap(true);
-        empty->setContentsMargins(40, 40, 40, 40);
+        // The label's own margin: a frame's contents margins larger than its size before layout
+        // are dropped when it is polished.
+        empty->setMargin(40);
         column->addWidget(empty);
     }
     column->addWidget(new FaceGrid(sheet, faces, sampleFaces, person, 16, content));

@@ -179,7 +179,9 @@ QWidget *UnnamedFacesPage::makeContent(PeopleSheet &sheet)
             0, false, Tone::secondary, content);
         empty->setObjectName(QStringLiteral("emptyText"));
         empty->setWordWrap(true);
-        empty->setContentsMargins(40, 40, 40, 40);
+        // The label's own margin: a frame's contents margins larger than its size before layout
+        // are dropped when it is polished.
+        empty->setMargin(40);
         column->addWidget(empty);
         column->addStretch(1);
         return content;

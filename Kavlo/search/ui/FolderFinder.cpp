@@ -58,6 +58,8 @@ FolderFinder::FolderFinder(
     m_spinner = new BusySpinner(16, m_box);
     fieldRow->addWidget(m_spinner);
     fieldGroup->addWidget(m_box);
+    // There is no desktop index to ask: the center walks the home folder and the mounted disks,
+    // and the line names those instead.
     fieldGroup->addWidget(AdvancedSearchLook::noteLine(QStringLiteral("info.circle"),
         QStringLiteral("Mira a la vez en tu carpeta personal y los discos montados, en el disco "
                        "de la carpeta abierta y en el catálogo de discos. Sin mayúsculas ni "
@@ -80,9 +82,13 @@ FolderFinder::FolderFinder(
     m_listRows->setSpacing(2);
     resultsGroup->addWidget(m_list);
     m_message = plainLabel(QString(), this);
-    m_message->setContentsMargins(0, 20, 0, 20);
     setTextColor(m_message, secondaryTextColor());
-    resultsGroup->addWidget(m_message);
+    // Padded by a layout of its own: a label's contents margins larger than its size before
+    // layout are dropped when it is polished. Hidden, the label takes its padding with it.
+    auto *messageBox = new QVBoxLayout;
+    messageBox->setContentsMargins(0, 20, 0, 20);
+    messageBox->addWidget(m_message);
+    resultsGroup->addLayout(messageBox);
     column->addLayout(resultsGroup);
     column->addStretch(1);
 
