@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -42,6 +43,43 @@ TEST(IPTCSheet, showsThreeSegmentsBoundToTheStatesTab)
     state.iptc().setIptcTab(IPTCTab::photos);
     EXPECT_TRUE(picker->segment(0)->isChecked());
     EXPECT_EQ(sheet.content()->objectName(), QStringLiteral("iptcPhotosTab"));
+}
+
+TEST(IPTCSheet, tabsHaveTheirRawValuesAndNoOtherTextNamesATab)
+{
+    struct Case
+    {
+        IPTCTab tab;
+        const char *raw;
+    };
+    const Case cases[] = {
+        { IPTCTab::photos, "photos" },
+        { IPTCTab::templates, "templates" },
+        { IPTCTab::codes, "codes" },
+    };
+    ASSERT_EQ(IPTCTabs::allCases().size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(IPTCTabs::allCases().at(i), c.tab);
+        EXPECT_EQ(IPTCTabs::rawValue(c.tab), QString::fromLatin1(c.raw));
+        EXPECT_EQ(IPTCTabs::fromRaw(QString::fromLatin1(c.raw)), c.tab);
+    }
+    for (const QString &other : { QString(), QStringLiteral("Photos"), QStringLiteral("plantillas"),
+             QStringLiteral(" codes") })
+        EXPECT_EQ(IPTCTabs::fromRaw(other), std::nullopt) << other.toStdString();
+}
+
+TEST(IPTCSheet, theHeaderSymbolIsDrawnAtTwentyPoints)
+{
+    AppState state;
+    QDialog dialog;
+    IPTCSheet sheet(state, dialog);
+    auto *symbol = sheet.findChild<QLabel *>(QStringLiteral("iptcSheetSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    const QPixmap pixmap = symbol->pixmap();
+    ASSERT_FALSE(pixmap.isNull());
+    EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), QSize(20, 20));
 }
 
 TEST(IPTCSheet, aTabIsMadeAnewAtEverySwitch)

@@ -23,12 +23,6 @@
 
 namespace {
 
-const QList<IPTCTab> &allTabs()
-{
-    static const QList<IPTCTab> tabs { IPTCTab::photos, IPTCTab::templates, IPTCTab::codes };
-    return tabs;
-}
-
 QString tabObjectName(IPTCTab tab)
 {
     switch (tab) {
@@ -44,19 +38,6 @@ QString tabObjectName(IPTCTab tab)
 
 } // namespace
 
-QString IPTCSheet::label(IPTCTab tab)
-{
-    switch (tab) {
-    case IPTCTab::photos:
-        return QStringLiteral("Imágenes");
-    case IPTCTab::templates:
-        return QStringLiteral("Plantillas");
-    case IPTCTab::codes:
-        return QStringLiteral("Códigos de personas");
-    }
-    return {};
-}
-
 IPTCSheet::IPTCSheet(CoreState &state, QDialog &dialog)
     : QWidget(&dialog)
     , m_state(state)
@@ -71,8 +52,9 @@ IPTCSheet::IPTCSheet(CoreState &state, QDialog &dialog)
     header->setContentsMargins(22, 14, 22, 14);
     header->setSpacing(14);
     auto *symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("iptcSheetSymbol"));
     symbol->setPixmap(
-        Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(), 26, devicePixelRatioF()));
+        Symbol::pixmap(QStringLiteral("text.below.photo"), accentColor(), 20, devicePixelRatioF()));
     header->addWidget(symbol);
     auto *title = new QLabel(QStringLiteral("Datos IPTC"), this);
     title->setTextFormat(Qt::PlainText);
@@ -84,8 +66,8 @@ IPTCSheet::IPTCSheet(CoreState &state, QDialog &dialog)
     header->addStretch(1);
 
     QList<SegmentedPicker::Choice> choices;
-    for (const IPTCTab tab : allTabs())
-        choices.append({ label(tab), double(int(tab)) });
+    for (const IPTCTab tab : IPTCTabs::allCases())
+        choices.append({ IPTCTabs::label(tab), double(int(tab)) });
     m_picker = new SegmentedPicker(choices, this);
     m_picker->setFixedWidth(420);
     m_picker->setValue(double(int(state.iptc().iptcTab())));
@@ -138,6 +120,6 @@ void IPTCSheet::showTab()
         m_content = new IPTCCodesTab(IPTCLibrary::shared(), this);
     }
     m_content->setObjectName(tabObjectName(tab));
-    m_content->setAccessibleName(label(tab));
+    m_content->setAccessibleName(IPTCTabs::label(tab));
     static_cast<QVBoxLayout *>(layout())->addWidget(m_content, 1);
 }

@@ -26,8 +26,6 @@ public:
 
     QSize sizeHint() const override;
 
-    static QString label(IPTCTab tab);
-
 private:
     void showTab();
 
