@@ -590,6 +590,24 @@ TEST_F(UploadSheetTest, CtrlReturnClosesThenQueues)
     EXPECT_EQ(UploadQueue::shared().pendingCount(), 0);
 }
 
+// With a keychain on this computer, the empty window and the password field say the password
+// goes into the computer's keychain.
+TEST_F(UploadSheetTest, WithAKeychainThePasswordGoesToTheComputersKeychain)
+{
+    UploadPasswords &passwords = UploadPasswords::shared();
+    passwords.checkKeeping();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&passwords] { return passwords.keeping() == UploadPasswords::Keeping::keychain; }));
+    auto sheet = makeSheet();
+    ASSERT_TRUE(sheet->showsEmptyState());
+    EXPECT_EQ(sheet->emptyNote()->text(),
+        QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del ordenador."));
+    sheet->addButton()->click();
+    ASSERT_NE(sheet->form(), nullptr);
+    EXPECT_EQ(sheet->form()->passwordField()->placeholderText(),
+        QStringLiteral("Se guarda en el llavero del ordenador"));
+}
+
 TEST_F(UploadSheetTest, EmbeddedFormHasNoHeaderFooterOrFixedSize)
 {
     m_store.setServers({ server(QStringLiteral("S"), QStringLiteral("h")) });

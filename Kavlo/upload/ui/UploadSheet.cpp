@@ -193,7 +193,7 @@ void UploadSheet::showEvent(QShowEvent *event)
 QString UploadSheet::emptyNoteText(bool keychain)
 {
     return keychain
-        ? QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del sistema.")
+        ? QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del ordenador.")
         : QStringLiteral("FTP, FTPS o SFTP. Sin llavero del sistema, la contraseña se pide una vez "
                          "en cada sesión.");
 }
