@@ -7,6 +7,7 @@
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 
 #include "export/ExportPreset.h"
 #include "model/Appearance.h"
@@ -361,6 +362,29 @@ TEST_F(UploadSheetTest, RowsShowSymbolSummaryAndDot)
         (QStringList { QString(),
             PlainText::toolTip(QStringLiteral("Envío automático al marcar en Portada")),
             QString() }));
+}
+
+// Rows of the 250-wide list read whole: a long name goes on over a second line, its colour dot
+// beside it, and the row is as high as its lines.
+TEST_F(UploadSheetTest, RowsShowLongNamesWhole)
+{
+    UploadServer agency = server(
+        QStringLiteral("Agencia Gráfica del Norte de la Península"), QStringLiteral("h.example"));
+    agency.autoColor = 3;
+    m_store.setServers({ agency, server(QStringLiteral("Club")) });
+    auto sheet = makeSheet();
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    EXPECT_EQ(textFitProblems(*sheet->serverList()), QStringList());
+    EXPECT_EQ(sheet->rowNames().first(), agency.name);
+    QListWidget *list = sheet->serverList();
+    QWidget *row = list->itemWidget(list->item(0));
+    auto *name = row->findChild<QLabel *>(QStringLiteral("rowName"));
+    auto *dot = row->findChild<QLabel *>(QStringLiteral("rowDot"));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_GT(name->height(), QFontMetrics(name->font()).height() * 3 / 2);
+    EXPECT_LE(dot->geometry().right(), row->width());
+    EXPECT_FALSE(dot->geometry().intersects(name->geometry()));
 }
 
 TEST_F(UploadSheetTest, ConnectionTestRunsOnACopyAndReportsItsVerdict)

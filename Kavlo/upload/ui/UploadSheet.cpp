@@ -74,6 +74,8 @@ QWidget *serverRow(const UploadServer &server, QWidget *parent)
     nameLine->addWidget(icon);
     QLabel *name = plainLabel(server.name, row, 13, QFont::Medium);
     name->setObjectName(QStringLiteral("rowName"));
+    // A name wider than the list goes on over the next line, like the summary.
+    name->setWordWrap(true);
     nameLine->addWidget(name);
     const std::optional<ColorClass> color = ColorClasses::fromRaw(server.autoColor);
     if (color && server.autoColor > 0) {
