@@ -24,6 +24,7 @@
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
+#include "views/common/Accent.h"
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
 #include "views/common/SegmentedPicker.h"
@@ -385,6 +386,43 @@ TEST_F(UploadSheetTest, RowsShowLongNamesWhole)
     EXPECT_GT(name->height(), QFontMetrics(name->font()).height() * 3 / 2);
     EXPECT_LE(dot->geometry().right(), row->width());
     EXPECT_FALSE(dot->geometry().intersects(name->geometry()));
+}
+
+// The colour of the most opaque pixel of a row's symbol.
+QColor symbolColor(QListWidget *list, int row)
+{
+    auto *icon
+        = list->itemWidget(list->item(row))->findChild<QLabel *>(QStringLiteral("rowSymbol"));
+    const QImage image = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor strongest(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > strongest.alpha())
+                strongest = pixel;
+        }
+    }
+    return strongest;
+}
+
+// The selected row is filled with the accent colour, so its symbol is drawn white; the other
+// rows' symbols keep the accent colour.
+TEST_F(UploadSheetTest, TheSelectedRowsSymbolStaysSeen)
+{
+    m_store.setServers({ server(QStringLiteral("A"), QStringLiteral("a.example")),
+        server(QStringLiteral("B"), QStringLiteral("b.example")) });
+    auto sheet = makeSheet();
+    QListWidget *list = sheet->serverList();
+    const QColor accent = accentColor();
+    for (const int selected : { 0, 1 }) {
+        SCOPED_TRACE(selected);
+        list->setCurrentRow(selected);
+        ASSERT_EQ(sheet->model().selected(), m_store.servers().at(selected).id);
+        const QColor chosen = symbolColor(list, selected);
+        const QColor other = symbolColor(list, 1 - selected);
+        EXPECT_EQ(chosen.rgb(), QColor(Qt::white).rgb()) << chosen.name().toStdString();
+        EXPECT_EQ(other.rgb(), accent.rgb()) << other.name().toStdString();
+    }
 }
 
 TEST_F(UploadSheetTest, ConnectionTestRunsOnACopyAndReportsItsVerdict)

@@ -422,6 +422,15 @@ void UploadSheet::refreshSelection()
     }
     m_duplicate->setEnabled(m_model->selected().has_value());
     m_delete->setEnabled(m_model->selected().has_value());
+    // The selected row is filled with the accent colour: its symbol turns white to stay seen.
+    for (int index = 0; index < m_list->count(); ++index) {
+        QWidget *widget = m_list->itemWidget(m_list->item(index));
+        auto *icon = widget ? widget->findChild<QLabel *>(QStringLiteral("rowSymbol")) : nullptr;
+        if (!icon)
+            continue;
+        icon->setPixmap(Symbol::pixmap(icon->property("symbol").toString(),
+            index == row ? QColor(Qt::white) : accentColor(), 14, icon->devicePixelRatioF()));
+    }
 }
 
 void UploadSheet::refreshRight()
