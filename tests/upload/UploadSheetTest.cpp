@@ -7,6 +7,7 @@
 
 #include "support/FixtureMaker.h"
 #include "support/TempDir.h"
+#include "support/TextFit.h"
 
 #include "export/ExportPreset.h"
 #include "model/Appearance.h"
@@ -23,6 +24,7 @@
 #include "upload/UploadSheetModel.h"
 #include "upload/UploadState.h"
 #include "upload/UploadStore.h"
+#include "views/common/Accent.h"
 #include "views/common/PlainText.h"
 #include "views/common/PortField.h"
 #include "views/common/SegmentedPicker.h"
@@ -363,6 +365,66 @@ TEST_F(UploadSheetTest, RowsShowSymbolSummaryAndDot)
             QString() }));
 }
 
+// Rows of the 250-wide list read whole: a long name goes on over a second line, its colour dot
+// beside it, and the row is as high as its lines.
+TEST_F(UploadSheetTest, RowsShowLongNamesWhole)
+{
+    UploadServer agency = server(
+        QStringLiteral("Agencia Gráfica del Norte de la Península"), QStringLiteral("h.example"));
+    agency.autoColor = 3;
+    m_store.setServers({ agency, server(QStringLiteral("Club")) });
+    auto sheet = makeSheet();
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    EXPECT_EQ(textFitProblems(*sheet->serverList()), QStringList());
+    EXPECT_EQ(sheet->rowNames().first(), agency.name);
+    QListWidget *list = sheet->serverList();
+    QWidget *row = list->itemWidget(list->item(0));
+    auto *name = row->findChild<QLabel *>(QStringLiteral("rowName"));
+    auto *dot = row->findChild<QLabel *>(QStringLiteral("rowDot"));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_GT(name->height(), QFontMetrics(name->font()).height() * 3 / 2);
+    EXPECT_LE(dot->geometry().right(), row->width());
+    EXPECT_FALSE(dot->geometry().intersects(name->geometry()));
+}
+
+// The colour of the most opaque pixel of a row's symbol.
+QColor symbolColor(QListWidget *list, int row)
+{
+    auto *icon
+        = list->itemWidget(list->item(row))->findChild<QLabel *>(QStringLiteral("rowSymbol"));
+    const QImage image = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor strongest(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > strongest.alpha())
+                strongest = pixel;
+        }
+    }
+    return strongest;
+}
+
+// The selected row is filled with the accent colour, so its symbol is drawn white; the other
+// rows' symbols keep the accent colour.
+TEST_F(UploadSheetTest, TheSelectedRowsSymbolStaysSeen)
+{
+    m_store.setServers({ server(QStringLiteral("A"), QStringLiteral("a.example")),
+        server(QStringLiteral("B"), QStringLiteral("b.example")) });
+    auto sheet = makeSheet();
+    QListWidget *list = sheet->serverList();
+    const QColor accent = accentColor();
+    for (const int selected : { 0, 1 }) {
+        SCOPED_TRACE(selected);
+        list->setCurrentRow(selected);
+        ASSERT_EQ(sheet->model().selected(), m_store.servers().at(selected).id);
+        const QColor chosen = symbolColor(list, selected);
+        const QColor other = symbolColor(list, 1 - selected);
+        EXPECT_EQ(chosen.rgb(), QColor(Qt::white).rgb()) << chosen.name().toStdString();
+        EXPECT_EQ(other.rgb(), accent.rgb()) << other.name().toStdString();
+    }
+}
+
 TEST_F(UploadSheetTest, ConnectionTestRunsOnACopyAndReportsItsVerdict)
 {
     UploadServer made = server(QStringLiteral("S"));
@@ -588,6 +650,24 @@ TEST_F(UploadSheetTest, CtrlReturnClosesThenQueues)
     ASSERT_TRUE(m_state.toast().has_value());
     EXPECT_EQ(m_state.toast()->message, QStringLiteral("Ya estaban enviadas a «Agencia»"));
     EXPECT_EQ(UploadQueue::shared().pendingCount(), 0);
+}
+
+// With a keychain on this computer, the empty window and the password field say the password
+// goes into the computer's keychain.
+TEST_F(UploadSheetTest, WithAKeychainThePasswordGoesToTheComputersKeychain)
+{
+    UploadPasswords &passwords = UploadPasswords::shared();
+    passwords.checkKeeping();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&passwords] { return passwords.keeping() == UploadPasswords::Keeping::keychain; }));
+    auto sheet = makeSheet();
+    ASSERT_TRUE(sheet->showsEmptyState());
+    EXPECT_EQ(sheet->emptyNote()->text(),
+        QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del ordenador."));
+    sheet->addButton()->click();
+    ASSERT_NE(sheet->form(), nullptr);
+    EXPECT_EQ(sheet->form()->passwordField()->placeholderText(),
+        QStringLiteral("Se guarda en el llavero del ordenador"));
 }
 
 TEST_F(UploadSheetTest, EmbeddedFormHasNoHeaderFooterOrFixedSize)

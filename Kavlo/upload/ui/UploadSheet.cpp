@@ -74,6 +74,8 @@ QWidget *serverRow(const UploadServer &server, QWidget *parent)
     nameLine->addWidget(icon);
     QLabel *name = plainLabel(server.name, row, 13, QFont::Medium);
     name->setObjectName(QStringLiteral("rowName"));
+    // A name wider than the list goes on over the next line, like the summary.
+    name->setWordWrap(true);
     nameLine->addWidget(name);
     const std::optional<ColorClass> color = ColorClasses::fromRaw(server.autoColor);
     if (color && server.autoColor > 0) {
@@ -193,7 +195,7 @@ void UploadSheet::showEvent(QShowEvent *event)
 QString UploadSheet::emptyNoteText(bool keychain)
 {
     return keychain
-        ? QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del sistema.")
+        ? QStringLiteral("FTP, FTPS o SFTP. La contraseña se guarda en el llavero del ordenador.")
         : QStringLiteral("FTP, FTPS o SFTP. Sin llavero del sistema, la contraseña se pide una vez "
                          "en cada sesión.");
 }
@@ -420,6 +422,15 @@ void UploadSheet::refreshSelection()
     }
     m_duplicate->setEnabled(m_model->selected().has_value());
     m_delete->setEnabled(m_model->selected().has_value());
+    // The selected row is filled with the accent colour: its symbol turns white to stay seen.
+    for (int index = 0; index < m_list->count(); ++index) {
+        QWidget *widget = m_list->itemWidget(m_list->item(index));
+        auto *icon = widget ? widget->findChild<QLabel *>(QStringLiteral("rowSymbol")) : nullptr;
+        if (!icon)
+            continue;
+        icon->setPixmap(Symbol::pixmap(icon->property("symbol").toString(),
+            index == row ? QColor(Qt::white) : accentColor(), 14, icon->devicePixelRatioF()));
+    }
 }
 
 void UploadSheet::refreshRight()

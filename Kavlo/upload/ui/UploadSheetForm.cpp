@@ -145,7 +145,7 @@ QString UploadSheetForm::keychainNoteText(KeychainStatus problem)
 
 QString UploadSheetForm::passwordPlaceholder(bool keychain)
 {
-    return keychain ? QStringLiteral("Se guarda en el llavero del sistema")
+    return keychain ? QStringLiteral("Se guarda en el llavero del ordenador")
                     : QStringLiteral("Se pide en cada sesión: no hay llavero del sistema");
 }
 
