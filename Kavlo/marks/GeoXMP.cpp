@@ -64,12 +64,17 @@ void setExifProperty(const QList<xmlNode *> &descriptions, const QString &name,
     XMPStore::setProperty(descriptions, first, name, kExifNamespace, prefix, value);
 }
 
-std::optional<QByteArray> jpegPacket(const QString &path)
+// A packet as read from a JPEG, when it may be parsed.
+std::optional<QByteArray> usablePacket(std::optional<QByteArray> packet)
 {
-    std::optional<QByteArray> packet = readJPEGXMP(path);
     if (!packet || packet->isEmpty() || packet->size() > XMPStore::maxBytes || isUnsafeXML(*packet))
         return std::nullopt;
     return packet;
+}
+
+std::optional<QByteArray> jpegPacket(const QString &path)
+{
+    return usablePacket(readJPEGXMP(path));
 }
 
 } // namespace
@@ -172,8 +177,8 @@ bool applyGPS(const std::optional<GeoPoint> &position, _xmlDoc *document)
     return true;
 }
 
-std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(
-    const IPTCTarget &target, FolderNameIndex *names, bool withSidecar)
+std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &target,
+    FolderNameIndex *names, bool withSidecar, const JPEGPacketRead *known)
 {
     IPTCData iptc;
     std::optional<GeoPoint> position;
@@ -194,7 +199,11 @@ std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(
     for (const QString &file : target.files) {
         if (!isJPEG(file))
             continue;
-        if (const auto packet = jpegPacket(file)) {
+        const std::optional<QByteArray> packet = known && !known->file.isEmpty()
+                && known->file == file
+            ? usablePacket(known->packet)
+            : jpegPacket(file);
+        if (packet) {
             const XMLDocument document = XMPStore::parseDocument(*packet);
             if (document) {
                 iptc = iptc.fillingEmpty(IPTCData::fromXMP(document.get()));

@@ -3,6 +3,7 @@
 #include "marks/IPTCData.h"
 #include "marks/IPTCTarget.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,9 +26,19 @@ struct GeoPoint
 // The IPTC fields and the position that the photo's XMP holds: the sidecar beside the main file
 // first, then the packet of its first JPEG file, which only fills what the sidecar left empty.
 // Never fails; any thread. `names`, when given, finds the sidecar (XMPStore::existingSidecar()).
-// `withSidecar` false leaves the sidecar out, for a caller that knows there is none.
-std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(
-    const IPTCTarget &target, FolderNameIndex *names = nullptr, bool withSidecar = true);
+// The XMP packet of one JPEG file as a caller already read it (from the bytes it read the file's
+// other metadata from), or that it has none: `file` empty when it read nothing.
+struct JPEGPacketRead
+{
+    QString file;
+    std::optional<QByteArray> packet;
+};
+
+// `withSidecar` false leaves the sidecar out, for a caller that knows there is none. A JPEG
+// that `known` holds is not read again.
+std::pair<IPTCData, std::optional<GeoPoint>> readXMPLocation(const IPTCTarget &target,
+    FolderNameIndex *names = nullptr, bool withSidecar = true,
+    const JPEGPacketRead *known = nullptr);
 
 // Writes the position (none: removes it) into the photo's sidecar when it has a file other than
 // a JPEG, and into the packet of each of its JPEG files. One line per file that failed, beginning

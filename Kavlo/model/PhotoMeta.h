@@ -8,6 +8,7 @@
 #include <optional>
 
 struct IPTCData;
+struct JPEGPacketRead;
 
 // The metadata summary of one photo: capture date, pixel size and orientation, camera and lens,
 // exposure, position, descriptive texts, colour profile and, for videos, the duration. A plain
@@ -85,8 +86,10 @@ struct PhotoMeta
 
     // The summary of one file: an image through its property dictionary, a video (by its
     // extension) through readVideo(). Never fails: a file that cannot be read gives the empty
-    // record. May run on any thread.
-    static PhotoMeta read(const QString &path);
+    // record. May run on any thread. `jpegXMP`, when given, receives the XMP packet of a JPEG
+    // read from the same bytes (its `file` stays empty for any other file, or a JPEG whose
+    // header could not be read).
+    static PhotoMeta read(const QString &path, JPEGPacketRead *jpegXMP = nullptr);
     // The summary of a video file: duration, displayed size, creation date, make and model; the
     // date falls back to the file's creation, then modification date.
     static PhotoMeta readVideo(const QString &path);

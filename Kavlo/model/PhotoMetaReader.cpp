@@ -5,6 +5,7 @@
 #include "model/FileKinds.h"
 #include "marks/GeoXMP.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/imageio/ImageType.h"
 #include "platform/video/VideoReader.h"
 
 #include <QFileInfo>
@@ -406,13 +407,18 @@ std::optional<qint64> parseUTCOffset(const QString &text)
     return sign == QLatin1Char('-') ? -seconds : seconds;
 }
 
-PhotoMeta PhotoMeta::read(const QString &path)
+PhotoMeta PhotoMeta::read(const QString &path, JPEGPacketRead *jpegXMP)
 {
     if (FileKinds::videoExtensions().contains(FileKinds::lowerExtension(path)))
         return readVideo(path);
-    const std::optional<ImagePropertyDictionary> properties = imageProperties(path);
+    const std::unique_ptr<ImageSource> source = ImageSource::createWithFile(path);
+    if (!source)
+        return PhotoMeta();
+    const std::optional<ImagePropertyDictionary> properties = source->properties(0);
     if (!properties)
         return PhotoMeta();
+    if (jpegXMP && source->typeIdentifier() == ImageType::jpeg)
+        *jpegXMP = JPEGPacketRead { path, source->jpegXMPPacket() };
     return photoMetaFromProperties(*properties);
 }
 
@@ -477,10 +483,12 @@ void PhotoMeta::applyIPTC(const IPTCData &iptc)
 PhotoMeta readPhotoItem(
     const PhotoItem &item, const PhotoMetaFileReader &read, FolderNameIndex *names)
 {
-    PhotoMeta meta = read(item.preview);
+    // The preview's XMP packet comes with its summary, from one read of the file.
+    JPEGPacketRead previewXMP;
+    PhotoMeta meta = read(item.preview, &previewXMP);
 
     if (item.primary != item.preview && (!meta.lens || !meta.model)) {
-        const PhotoMeta main = read(item.primary);
+        const PhotoMeta main = read(item.primary, nullptr);
         if (!meta.lens)
             meta.lens = main.lens;
         if (!meta.model) {
@@ -493,8 +501,9 @@ PhotoMeta readPhotoItem(
             meta.distance = main.distance;
     }
 
-    const auto [iptc, position] = readXMPLocation(
-        IPTCTarget { { item.primary, item.preview }, item.primary }, names, item.mayHaveSidecar);
+    const auto [iptc, position] = readXMPLocation(IPTCTarget { { item.primary, item.preview },
+                                                      item.primary },
+        names, item.mayHaveSidecar, &previewXMP);
     meta.applyIPTC(iptc);
     if (meta.lat && meta.lon) {
         const bool sameAsEmbedded = position && std::fabs(position->lat - *meta.lat) <= 0.000001

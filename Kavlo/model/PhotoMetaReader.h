@@ -56,8 +56,9 @@ struct PhotoItem
     friend bool operator==(const PhotoItem &, const PhotoItem &) = default;
 };
 
-// How one file is read; PhotoMeta::read unless a caller substitutes its own.
-using PhotoMetaFileReader = std::function<PhotoMeta(const QString &path)>;
+// How one file is read; PhotoMeta::read unless a caller substitutes its own. A reader may give
+// the XMP packet of a JPEG it read (PhotoMeta::read's `jpegXMP`), which is then not read again.
+using PhotoMetaFileReader = std::function<PhotoMeta(const QString &path, JPEGPacketRead *jpegXMP)>;
 
 // The summary of one photo: its preview file read with `read`, the lens, camera model and
 // maker, serial number and subject distance completed from the main file when the preview

@@ -2,6 +2,7 @@
 
 #include "marks/IPTCData.h"
 #include "marks/GeoXMP.h"
+#include "marks/JPEGLayout.h"
 
 #include "MetaTestSupport.h"
 #include "support/TempDir.h"
@@ -45,9 +46,9 @@ struct CountingReader
 
     PhotoMetaFileReader reader()
     {
-        return [this](const QString &path) {
+        return [this](const QString &path, JPEGPacketRead *jpegXMP) {
             asked.append(path);
-            return PhotoMeta::read(path);
+            return PhotoMeta::read(path, jpegXMP);
         };
     }
 };
@@ -645,6 +646,78 @@ TEST(PhotoMetaRead, XMPSidecarWinsOverTheFilesIPTC)
     EXPECT_EQ(meta.city, QStringLiteral("Ourense"));
     EXPECT_EQ(meta.persons, QStringList { "Ana" });
     EXPECT_EQ(meta.event, QStringLiteral("Boda"));
+}
+
+TEST(PhotoMetaRead, TheSummaryOfAJPEGGivesItsXMPPacketFromTheSameRead)
+{
+    TempDir dir;
+    // A JPEG with its packet in a second APP1 after the Exif one, and one without any.
+    const QString tagged = dir.filePath("tagged.jpg");
+    ASSERT_TRUE(writeTaggedJpeg(tagged, { "-Make=Canon", "-XMP-dc:Title=Boda en Lugo" }));
+    const QString plain = dir.filePath("plain.jpg");
+    ASSERT_TRUE(writeTaggedJpeg(plain, { "-Make=Canon" }));
+    QStringList jpegs { tagged, plain };
+    for (const char *name : { "XMP.jpg", "MWG.jpg", "PhotoMechanic.jpg", "ExtendedXMP.jpg",
+             "Canon.jpg", "Nikon.jpg", "IPTC.jpg" })
+        jpegs.append(fixturePath(QStringLiteral("exiftool/") + QLatin1String(name)));
+    int withPacket = 0;
+    for (const QString &path : std::as_const(jpegs)) {
+        SCOPED_TRACE(path.toStdString());
+        JPEGPacketRead read;
+        PhotoMeta::read(path, &read);
+        EXPECT_EQ(read.file, path);
+        EXPECT_EQ(read.packet, readJPEGXMP(path));
+        withPacket += read.packet ? 1 : 0;
+    }
+    EXPECT_GE(withPacket, 4);
+
+    // Other files give none, and the summary is read as before.
+    for (const QString &other : { fixturePath("exiftool/PNG.png"),
+             fixturePath("exiftool/CanonRaw.cr2"), dir.copy(fixturePath("exiftool/PNG.png"),
+                                                         "png.jpg") }) {
+        SCOPED_TRACE(other.toStdString());
+        JPEGPacketRead read;
+        EXPECT_EQ(PhotoMeta::read(other, &read).toJson(), PhotoMeta::read(other).toJson());
+        EXPECT_TRUE(read.file.isEmpty());
+    }
+}
+
+TEST(PhotoMetaRead, APacketTheReaderGaveIsNotReadFromTheFileAgain)
+{
+    TempDir dir;
+    const QString jpeg = dir.filePath("IMG_1.jpg");
+    ASSERT_TRUE(writeTaggedJpeg(jpeg, { "-XMP-photoshop:City=Lugo" }));
+    const QString raw = dir.copy(fixturePath("exiftool/CanonRaw.cr2"), "IMG_1.CR2");
+    const QByteArray given = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF )"
+                             R"(xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+                             R"(<rdf:Description rdf:about="" )"
+                             R"(xmlns:photoshop="http://ns.adobe.com/photoshop/1.0/" )"
+                             R"(photoshop:City="Ourense"/></rdf:RDF></x:xmpmeta>)";
+    // Given for the JPEG of a pair and of a lone JPEG, that packet is the one read; given for
+    // another file, the JPEG's own is read.
+    struct Case
+    {
+        PhotoItem item;
+        QString givenFor;
+        const char *city;
+    };
+    const Case cases[] = {
+        { { jpeg, jpeg }, jpeg, "Ourense" },
+        { { raw, jpeg }, jpeg, "Ourense" },
+        { { jpeg, jpeg }, raw, "Lugo" },
+        { { jpeg, jpeg }, QString(), "Lugo" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString(c.item.primary + QLatin1Char(' ') + c.givenFor).toStdString());
+        const PhotoMetaFileReader reader = [&c, &given](const QString &path,
+                                               JPEGPacketRead *jpegXMP) {
+            PhotoMeta meta = PhotoMeta::read(path);
+            if (jpegXMP && path == c.item.preview && !c.givenFor.isEmpty())
+                *jpegXMP = JPEGPacketRead { c.givenFor, given };
+            return meta;
+        };
+        EXPECT_EQ(readPhotoItem(c.item, reader).city, QString::fromLatin1(c.city));
+    }
 }
 
 TEST(PhotoMetaRead, FlattenedPropertiesOneRowPerLeaf)

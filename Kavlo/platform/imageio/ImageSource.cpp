@@ -14,7 +14,6 @@
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 
@@ -752,13 +751,25 @@ ImageSource::ImageSource()
 
 ImageSource::~ImageSource() = default;
 
+namespace {
+
+// What follows the last dot of the file's name (QFileInfo::suffix(), without building one).
+QString lastExtension(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? path.mid(dot + 1) : QString();
+}
+
+} // namespace
+
 std::unique_ptr<ImageSource> ImageSource::createWithFile(const QString &path)
 {
     std::optional<ImageBytes> bytes = ImageBytes::map(path);
     if (!bytes)
         return nullptr;
     const QString type
-        = ImageType::identify(bytes->data(), bytes->size(), QFileInfo(path).suffix());
+        = ImageType::identify(bytes->data(), bytes->size(), lastExtension(path));
     if (type.isEmpty())
         return nullptr;
     std::unique_ptr<ImageSource> source(new ImageSource);
@@ -806,6 +817,17 @@ std::optional<ImagePropertyDictionary> ImageSource::properties(int index) const
     if (index < 0)
         return std::nullopt;
     return d->cachedProperties(index);
+}
+
+std::optional<QByteArray> ImageSource::jpegXMPPacket() const
+{
+    const std::lock_guard lock(d->mutex);
+    if (d->family != Family::Jpeg)
+        return std::nullopt;
+    const JpegHeader *header = d->jpegHeader();
+    if (!header || !header->xmp)
+        return std::nullopt;
+    return d->bytes.copy(header->xmp->offset, header->xmp->length);
 }
 
 QImage ImageSource::image(int index, const ImageDecodeOptions &options) const

@@ -66,6 +66,10 @@ public:
     // Orientation, ProfileName, DPIWidth..., "{Exif}", "{ExifAux}", "{TIFF}", "{GPS}",
     // "{IPTC}". Nothing when the index is out of range or the file yields no properties.
     std::optional<ImagePropertyDictionary> properties(int index = 0) const;
+    // The XMP packet of a JPEG file's header (its first standard XMP segment), as stored, read
+    // from the bytes already open. Nothing when the file has none, or is no JPEG whose header
+    // could be read (properties() is then nothing too).
+    std::optional<QByteArray> jpegXMPPacket() const;
 
     // The image as stored (orientation not applied), or a fraction of it.
     QImage image(int index = 0, const ImageDecodeOptions &options = {}) const;

@@ -85,8 +85,12 @@ std::optional<JpegHeader> JpegHeader::parse(const uchar *data, qsizetype size)
                 header.jfifYDensity = be16(data + payload + 10);
             }
         } else if (marker == 0xE1) {
+            constexpr qsizetype xmpIdentifier = 29;
             if (!header.exif && payloadLength > 6 && hasPrefix(data, size, payload, "Exif\0", 5))
                 header.exif = Range { payload + 6, payloadLength - 6 };
+            else if (!header.xmp && payloadLength > xmpIdentifier
+                && hasPrefix(data, size, payload, "http://ns.adobe.com/xap/1.0/\0", xmpIdentifier))
+                header.xmp = Range { payload + xmpIdentifier, payloadLength - xmpIdentifier };
         } else if (marker == 0xE2) {
             if (payloadLength > 14 && hasPrefix(data, size, payload, "ICC_PROFILE\0", 12)) {
                 const int sequence = data[payload + 12];

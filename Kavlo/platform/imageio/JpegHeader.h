@@ -27,6 +27,8 @@ struct JpegHeader
         qsizetype length = 0;
     };
     std::optional<Range> exif; // the TIFF structure after "Exif\0\0"
+    // The XMP packet after "http://ns.adobe.com/xap/1.0/\0", of the first APP1 segment with one.
+    std::optional<Range> xmp;
     QList<Range> photoshop; // APP13 payloads after "Photoshop 3.0\0", in order
     QList<Range> iccChunks; // APP2 ICC_PROFILE chunk payloads, in sequence order
     bool hasJfif = false;
