@@ -72,8 +72,9 @@ void AppDelegate::bringMainWindowsForward()
                             || window->windowTitle() == QLatin1String("Kavlo");
         if (!isMain || !window->isVisible())
             continue;
+        // Restored as it was before: a maximised or full-screen window stays so.
         if (window->isMinimized())
-            window->showNormal();
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();
         window->activateWindow();
     }

@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,8 +94,14 @@ TEST_F(Frame, TheMainWindowIsTitledKavloAndKeepsItsMinimumSize)
     EXPECT_EQ(m_window->objectName(), QStringLiteral("main"));
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Kavlo"));
     m_window->resize(800, 400);
+    QCoreApplication::processEvents();
     EXPECT_GE(m_window->width(), 1100);
     EXPECT_GE(m_window->height(), 600);
+    // The minimum is the content's, below the menu bar that the window holds too.
+    ASSERT_TRUE(m_window->menuBar()->isVisibleTo(m_window.get()));
+    EXPECT_GT(m_window->menuBar()->height(), 0);
+    EXPECT_GE(m_window->centralWidget()->width(), 1100);
+    EXPECT_GE(m_window->centralWidget()->height(), 600);
     for (const char *name : {"TopBar", "BottomBar", "SidebarView", "InfoPanel", "PathBar",
                              "BrowseBanner", "GridView", "PreviewView", "FacePanel", "CompareView",
                              "ToastView", "RecentsDrawer", "LauncherOverlay", "LoupeOverlay",

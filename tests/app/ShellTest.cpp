@@ -23,6 +23,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,54 @@ TEST_F(HandOver, AfterStartTheFirstItemOpensAtOnceAndAnEmptyListDoesNothing)
     delegate.handleOpen({});
     QCoreApplication::processEvents();
     EXPECT_EQ(state.folder(), a);
+}
+
+TEST_F(HandOver, TheMainWindowsComeBackAsTheyWereBeforeTheyWereMinimised)
+{
+    const QString a = folder(QStringLiteral("a"), { QStringLiteral("1.jpg") });
+    AppState state(*m_prefs);
+    AppDelegate delegate(state);
+    state.start();
+
+    struct Case
+    {
+        const char *identifier;
+        const char *title;
+        Qt::WindowStates before; // the state it was minimised from
+        bool main;
+    };
+    const Case cases[] = {
+        { "main", "Kavlo", Qt::WindowNoState, true },
+        { "main", "Kavlo", Qt::WindowMaximized, true },
+        { "main-2", "Otra", Qt::WindowMaximized, true }, // an identifier beginning with "main"
+        { "", "Kavlo", Qt::WindowMaximized, true }, // no identifier: the title alone
+        { "", "Kavlo 2", Qt::WindowNoState, false },
+        { "settings", "Ajustes", Qt::WindowNoState, false },
+    };
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const Case &c : cases) {
+        auto window = std::make_unique<QWidget>();
+        window->setObjectName(QString::fromLatin1(c.identifier));
+        window->setWindowTitle(QString::fromUtf8(c.title));
+        window->resize(400, 300);
+        window->setWindowState(c.before);
+        window->show();
+        window->setWindowState(c.before | Qt::WindowMinimized);
+        QWidget *shown = window.get();
+        ASSERT_TRUE(QTest::qWaitFor([shown] { return shown->isMinimized(); }, 5000));
+        windows.push_back(std::move(window));
+    }
+
+    QSignalSpy loaded(&state, &AppState::folderLoaded);
+    delegate.handleOpen({ a });
+    ASSERT_TRUE(loaded.wait(30000));
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "\"" << c.identifier << "\" \"" << c.title << "\"");
+        EXPECT_EQ(windows[i]->isMinimized(), !c.main);
+        if (c.main)
+            EXPECT_EQ(windows[i]->windowState() & ~Qt::WindowActive, c.before);
+    }
 }
 
 TEST_F(HandOver, ADroppedLocationOpensAFolderOrTheFolderOfAnythingElse)

@@ -500,6 +500,46 @@ TEST_F(PreviewTest, InfoBarBannerAndVideo)
     EXPECT_TRUE(view.zoomView()->isVisible());
 }
 
+TEST_F(PreviewTest, ALongBannerGivesUpTheMiddleOfItsPath)
+{
+    const QString folders = QStringLiteral("Archivo/2026/Viajes por el norte de la península/"
+                                           "Semana de montaña con los amigos de siempre/Día 3");
+    auto offline = photo(folders + QStringLiteral("/a.jpg"));
+    offline->setOffline(true);
+    offline->setVolumeName(QStringLiteral("Tarjeta"));
+    load({ offline });
+    const QString whole = QStringLiteral("Disco «Tarjeta» no conectado · /fotos/") + folders;
+
+    struct Case
+    {
+        const char *name;
+        int width;
+        bool shortened;
+    };
+    const Case cases[] = {
+        { "wide", 1800, false },
+        { "narrow", 500, true },
+        { "narrower", 300, true },
+    };
+    PreviewView &view = makeView(QSize(1800, 900));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.resize(c.width, 900);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.bannerText(), whole);
+        const QString shown = view.bannerShown();
+        if (!c.shortened) {
+            EXPECT_EQ(shown, whole);
+            continue;
+        }
+        // One line, its start and the end of the path kept around "…".
+        EXPECT_NE(shown, whole);
+        EXPECT_EQ(shown.count(QChar(0x2026)), 1) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Disco «"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("a 3"))) << shown.toStdString();
+    }
+}
+
 TEST_F(PreviewTest, ZoomIsReportedToTheState)
 {
     auto a = sized(QStringLiteral("a.jpg"), 6000, 4000);

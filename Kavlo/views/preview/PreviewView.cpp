@@ -5,6 +5,7 @@
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 #include "views/menus/PhotoContextMenu.h"
 #include "views/preview/InfoBar.h"
@@ -73,8 +74,8 @@ PreviewView::PreviewView(AppState &state, PreviewSource &source, QWidget *parent
     auto *bannerIcon = new QLabel(m_banner);
     bannerIcon->setPixmap(Symbol::pixmap(QStringLiteral("externaldrive.badge.xmark"),
         palette().color(QPalette::WindowText), 14, devicePixelRatioF()));
-    m_bannerText = new QLabel(m_banner);
-    m_bannerText->setTextFormat(Qt::PlainText);
+    // One line; a long folder path gives up its middle, so the disk and the last folder stay.
+    m_bannerText = new ElidedLabel(m_banner, ElidedText::inMiddle);
     m_bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bannerFont = m_bannerText->font();
     bannerFont.setPixelSize(12);
@@ -216,6 +217,11 @@ LabelCircle *PreviewView::labelCircle() const
 QString PreviewView::bannerText() const
 {
     return m_banner->isHidden() ? QString() : m_bannerText->text();
+}
+
+QString PreviewView::bannerShown() const
+{
+    return m_banner->isHidden() ? QString() : m_bannerText->shown();
 }
 
 QString PreviewView::failureText() const

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppState;
+class ElidedLabel;
 class InfoBar;
 class LabelCircle;
 class Photo;
@@ -74,8 +75,9 @@ public:
     InfoBar *infoBar() const;
     // The label circle, while it is shown.
     LabelCircle *labelCircle() const;
-    // The banner's text, empty while it is hidden.
+    // The banner's text, empty while it is hidden; shortened to its room as drawn.
     QString bannerText() const;
+    QString bannerShown() const;
     // The line shown in place of a photo that cannot be shown, empty while it is hidden.
     QString failureText() const;
 
@@ -96,7 +98,7 @@ private:
     PreviewSource &m_source;
     PreviewLoader *m_loader = nullptr;
     QWidget *m_banner = nullptr;
-    QLabel *m_bannerText = nullptr;
+    ElidedLabel *m_bannerText = nullptr;
     QWidget *m_area = nullptr;
     ZoomImageView *m_zoom = nullptr;
     VideoPreview *m_video = nullptr;

@@ -25,7 +25,8 @@ MainWindow::MainWindow(CoreState &state, QWidget *parent)
     // So do the update check's windows and the up-to-date sheet.
     UpdateCheckDialog::install();
     UpToDateSheet::host(UpdatesUI::shared(), *this);
-    setMinimumSize(1100, 600);
+    // The minimum is the content's: the menu bar above it comes on top.
+    m_content->setMinimumSize(1100, 600);
     // Within a smaller screen (a 1366 x 768 laptop), so that no panel opens off it; resize()
     // keeps the minimum.
     resize(boundedByFocusScreen(QSize(1440, 900)));
