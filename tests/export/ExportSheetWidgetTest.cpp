@@ -42,6 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 // The visible texts of the labels and buttons of a card, in widget order.
@@ -538,6 +541,38 @@ TEST_F(ExportSheetWidget, EscapeWhileRunningOnlyStopsTheRun)
     EXPECT_EQ(m_sheet->areaIndex(), 1);
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     EXPECT_EQ(closed.size(), 1);
+}
+
+TEST_F(ExportSheetWidget, TheRunsAndTheResultsButtonsAreLarge)
+{
+    open();
+    model().edit([](ExportSettings &s) {
+        s.sizes = { ExportSettings::defaultSize() };
+        s.revealWhenDone = false;
+    });
+    // Holds the run on its first copy until the running view has been measured (at most 30 s).
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    model().runner().setJobFinishedHook([release](qint64 finished, CancelFlag &) {
+        QElapsedTimer held;
+        held.start();
+        while (finished == 1 && !*release && held.elapsed() < 30000)
+            QThread::yieldCurrentThread();
+    });
+    m_sheet->exportButton()->click();
+    ASSERT_EQ(model().runner().phase(), ExportRunner::Phase::running);
+    QCoreApplication::processEvents();
+    const QPushButton *stop = find<QPushButton>(QStringLiteral("cancelRun"));
+    ASSERT_TRUE(shown(stop));
+    EXPECT_GE(stop->height(), 32);
+    *release = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return model().runner().phase() == ExportRunner::Phase::finished; }, 60000));
+    QCoreApplication::processEvents();
+    const QAbstractButton *reveal
+        = buttonWithText(QStringLiteral("Mostrar en el gestor de archivos"));
+    ASSERT_TRUE(shown(reveal));
+    EXPECT_GE(m_sheet->closeButton()->height(), 32);
+    EXPECT_EQ(reveal->height(), m_sheet->closeButton()->height());
 }
 
 TEST(ExportSheetProbe, TheSheetOfChosenFiles)

@@ -412,6 +412,7 @@ QWidget *ExportSheet::makeRunArea()
     stopRow->addStretch(1);
     QPushButton *stop = button(QStringLiteral("Cancelar"), running);
     stop->setObjectName(QStringLiteral("cancelRun"));
+    stop->setMinimumHeight(32);
     connect(stop, &QPushButton::clicked, m_model, &ExportSheetModel::cancelRun);
     stopRow->addWidget(stop);
     runLayout->addLayout(stopRow);
@@ -444,6 +445,7 @@ QWidget *ExportSheet::makeRunArea()
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_revealButton = button(QStringLiteral("Mostrar en el gestor de archivos"), result);
+    m_revealButton->setMinimumHeight(32);
     connect(m_revealButton, &QPushButton::clicked, m_model, &ExportSheetModel::revealWritten);
     buttons->addWidget(m_revealButton);
     m_close = button(QStringLiteral("Cerrar"), result);
