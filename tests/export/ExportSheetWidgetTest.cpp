@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QTextDocument>
 #include <QPushButton>
@@ -42,12 +43,33 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+
 namespace {
 
 // The visible texts of the labels and buttons of a card, in widget order.
 bool shown(const QWidget *widget)
 {
     return widget && widget->isVisibleTo(widget->window());
+}
+
+// The space between each two rows of a column that are shown, from top to bottom, each row
+// taken at its own height: room that a row was given beyond it counts as space.
+QList<int> rowGaps(const QWidget &column)
+{
+    QList<int> gaps;
+    std::optional<int> end;
+    for (int index = 0; index < column.layout()->count(); ++index) {
+        const QLayoutItem *row = column.layout()->itemAt(index);
+        if (row->isEmpty())
+            continue;
+        if (end)
+            gaps.append(row->geometry().top() - *end);
+        end = row->geometry().top() + row->sizeHint().height();
+    }
+    return gaps;
 }
 
 class ExportSheetWidget : public ::testing::Test
@@ -538,6 +560,75 @@ TEST_F(ExportSheetWidget, EscapeWhileRunningOnlyStopsTheRun)
     EXPECT_EQ(m_sheet->areaIndex(), 1);
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     EXPECT_EQ(closed.size(), 1);
+}
+
+TEST_F(ExportSheetWidget, TheRunsAndTheResultsButtonsAreLarge)
+{
+    open();
+    model().edit([](ExportSettings &s) {
+        s.sizes = { ExportSettings::defaultSize() };
+        s.revealWhenDone = false;
+    });
+    // Holds the run on its first copy until the running view has been measured (at most 30 s).
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    model().runner().setJobFinishedHook([release](qint64 finished, CancelFlag &) {
+        QElapsedTimer held;
+        held.start();
+        while (finished == 1 && !*release && held.elapsed() < 30000)
+            QThread::yieldCurrentThread();
+    });
+    m_sheet->exportButton()->click();
+    ASSERT_EQ(model().runner().phase(), ExportRunner::Phase::running);
+    const QPushButton *stop = find<QPushButton>(QStringLiteral("cancelRun"));
+    ASSERT_TRUE(shown(stop));
+    // Once laid out.
+    EXPECT_TRUE(QTest::qWaitFor([stop] { return stop->height() >= 32; }, 5000)) << stop->height();
+    *release = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return model().runner().phase() == ExportRunner::Phase::finished; }, 60000));
+    const QAbstractButton *reveal
+        = buttonWithText(QStringLiteral("Mostrar en el gestor de archivos"));
+    ASSERT_TRUE(shown(reveal));
+    const QPushButton *close = m_sheet->closeButton();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [reveal, close] { return close->height() >= 32 && reveal->height() == close->height(); },
+        5000))
+        << reveal->height() << " beside " << close->height();
+}
+
+TEST_F(ExportSheetWidget, TheRunAndTheResultKeepTheirRows20PointsApart)
+{
+    open();
+    model().edit([](ExportSettings &s) {
+        s.sizes = { ExportSettings::defaultSize() };
+        s.revealWhenDone = false;
+    });
+    // Holds the run on its first copy until the running view has been measured (at most 30 s).
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    model().runner().setJobFinishedHook([release](qint64 finished, CancelFlag &) {
+        QElapsedTimer held;
+        held.start();
+        while (finished == 1 && !*release && held.elapsed() < 30000)
+            QThread::yieldCurrentThread();
+    });
+    m_sheet->exportButton()->click();
+    ASSERT_EQ(model().runner().phase(), ExportRunner::Phase::running);
+    const QWidget *running = find<QPushButton>(QStringLiteral("cancelRun"))->parentWidget();
+    ASSERT_TRUE(shown(running));
+    // Once laid out (a page's new height takes a few rounds of layout requests to settle).
+    const QList<int> runningGaps { 20, 20, 20 };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowGaps(*running) == runningGaps; }, 5000))
+        << QDebug::toString(rowGaps(*running)).toStdString();
+    *release = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return model().runner().phase() == ExportRunner::Phase::finished; }, 60000));
+    QCoreApplication::processEvents();
+    // Title, summary and buttons: no errors.
+    const QWidget *result = m_sheet->closeButton()->parentWidget();
+    ASSERT_TRUE(shown(result));
+    const QList<int> resultGaps { 20, 20 };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowGaps(*result) == resultGaps; }, 5000))
+        << QDebug::toString(rowGaps(*result)).toStdString();
 }
 
 TEST(ExportSheetProbe, TheSheetOfChosenFiles)

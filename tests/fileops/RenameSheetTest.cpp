@@ -204,6 +204,29 @@ TEST_F(RenameSheetTest, HeaderFooterAndButton)
     EXPECT_TRUE(m_sheet->renameButton()->isEnabled());
 }
 
+TEST_F(RenameSheetTest, TheFootersButtonsAreLargeAndSetAt13Points)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    const struct
+    {
+        const char *name;
+        QWidget *widget;
+    } shown[] = {
+        { "message", m_sheet->footerLabel() },
+        { "Cancelar", m_sheet->cancelButton() },
+        { "Renombrar", m_sheet->renameButton() },
+    };
+    for (const auto &item : shown) {
+        SCOPED_TRACE(item.name);
+        EXPECT_DOUBLE_EQ(item.widget->font().pointSizeF(), 13);
+    }
+    for (const QPushButton *button : { m_sheet->cancelButton(), m_sheet->renameButton() }) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GE(button->height(), 32);
+    }
+}
+
 TEST_F(RenameSheetTest, ConflictsInTheFooterAndTheButton)
 {
     write(QStringLiteral("DSC_1.JPG"));

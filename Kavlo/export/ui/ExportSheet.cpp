@@ -89,6 +89,20 @@ private:
     QLabel *m_name = nullptr;
 };
 
+// Shows one page of a stack and gives the stack that page's height alone: a stack is as high as
+// its highest page, and a lower page shown in it would spread its rows apart.
+void showPage(QStackedWidget &stack, int index)
+{
+    for (int page = 0; page < stack.count(); ++page) {
+        QWidget *widget = stack.widget(page);
+        const QSizePolicy::Policy height
+            = page == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        if (widget->sizePolicy().verticalPolicy() != height)
+            widget->setSizePolicy(QSizePolicy::Preferred, height);
+    }
+    stack.setCurrentIndex(index);
+}
+
 } // namespace
 
 ExportSheet::ExportSheet(AppState &state, QDialog &dialog)
@@ -412,6 +426,7 @@ QWidget *ExportSheet::makeRunArea()
     stopRow->addStretch(1);
     QPushButton *stop = button(QStringLiteral("Cancelar"), running);
     stop->setObjectName(QStringLiteral("cancelRun"));
+    stop->setMinimumHeight(32);
     connect(stop, &QPushButton::clicked, m_model, &ExportSheetModel::cancelRun);
     stopRow->addWidget(stop);
     runLayout->addLayout(stopRow);
@@ -444,6 +459,7 @@ QWidget *ExportSheet::makeRunArea()
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_revealButton = button(QStringLiteral("Mostrar en el gestor de archivos"), result);
+    m_revealButton->setMinimumHeight(32);
     connect(m_revealButton, &QPushButton::clicked, m_model, &ExportSheetModel::revealWritten);
     buttons->addWidget(m_revealButton);
     m_close = button(QStringLiteral("Cerrar"), result);
@@ -517,7 +533,7 @@ void ExportSheet::refreshRun()
     if (idle)
         return;
     if (runner.phase() == ExportRunner::Phase::running) {
-        m_runPages->setCurrentIndex(0);
+        showPage(*m_runPages, 0);
         m_progress->setRange(0, int(std::max<qint64>(runner.total(), 1)));
         m_progress->setValue(int(runner.done()));
         m_progressCount->setText(ExportSheetModel::progressText(runner.done(), runner.total()));
@@ -526,7 +542,7 @@ void ExportSheet::refreshRun()
         m_export->setDefault(false);
         return;
     }
-    m_runPages->setCurrentIndex(1);
+    showPage(*m_runPages, 1);
     const bool ok = m_model->isResultOk();
     const QColor color = ok ? green() : orange();
     m_resultIcon->setPixmap(Symbol::pixmap(ok ? QStringLiteral("checkmark.circle.fill")

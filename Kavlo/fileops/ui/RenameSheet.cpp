@@ -675,6 +675,9 @@ QWidget *RenameSheet::makePreviewColumn()
 QWidget *RenameSheet::makeFooter()
 {
     auto *footer = new QWidget(m_editing);
+    // The buttons' titles at 13 points too, and the buttons large, as in the other sheets'
+    // footers.
+    footer->setFont(SymbolDrawing::uiFont(13));
     auto *layout = new QHBoxLayout(footer);
     layout->setContentsMargins(28, 14, 28, 14);
     layout->setSpacing(12);
@@ -684,10 +687,12 @@ QWidget *RenameSheet::makeFooter()
     layout->addStretch(1);
     m_cancelButton = new QPushButton(QStringLiteral("Cancelar"), footer);
     m_cancelButton->setAutoDefault(false);
+    m_cancelButton->setMinimumHeight(32);
     connect(m_cancelButton, &QPushButton::clicked, &m_dialog, &QDialog::reject);
     layout->addWidget(m_cancelButton);
     m_renameButton = new QPushButton(footer);
     m_renameButton->setObjectName(QStringLiteral("renameButton"));
+    m_renameButton->setMinimumHeight(32);
     DialogButtons::takesReturn(*m_renameButton);
     connect(m_renameButton, &QPushButton::clicked, &m_model, &RenameSheetModel::start);
     layout->addWidget(m_renameButton);
