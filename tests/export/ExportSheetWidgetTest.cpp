@@ -95,6 +95,23 @@ protected:
         flushMarkWrites();
         ImagePipeline::shared().purge();
     }
+    // Opens the sheet and starts a run of the default size that holds on its first copy until
+    // `release` is set (at most 30 s), so that the running view can be measured.
+    void startHeldRun(const std::shared_ptr<std::atomic<bool>> &release)
+    {
+        open();
+        model().edit([](ExportSettings &s) {
+            s.sizes = { ExportSettings::defaultSize() };
+            s.revealWhenDone = false;
+        });
+        model().runner().setJobFinishedHook([release](qint64 finished, CancelFlag &) {
+            QElapsedTimer held;
+            held.start();
+            while (finished == 1 && !*release && held.elapsed() < 30000)
+                QThread::yieldCurrentThread();
+        });
+        m_sheet->exportButton()->click();
+    }
     void open()
     {
         QSignalSpy loaded(m_state.get(), &AppState::folderLoaded);
@@ -564,20 +581,8 @@ TEST_F(ExportSheetWidget, EscapeWhileRunningOnlyStopsTheRun)
 
 TEST_F(ExportSheetWidget, TheRunsAndTheResultsButtonsAreLarge)
 {
-    open();
-    model().edit([](ExportSettings &s) {
-        s.sizes = { ExportSettings::defaultSize() };
-        s.revealWhenDone = false;
-    });
-    // Holds the run on its first copy until the running view has been measured (at most 30 s).
     const auto release = std::make_shared<std::atomic<bool>>(false);
-    model().runner().setJobFinishedHook([release](qint64 finished, CancelFlag &) {
-        QElapsedTimer held;
-        held.start();
-        while (finished == 1 && !*release && held.elapsed() < 30000)
-            QThread::yieldCurrentThread();
-    });
-    m_sheet->exportButton()->click();
+    ASSERT_NO_FATAL_FAILURE(startHeldRun(release));
     ASSERT_EQ(model().runner().phase(), ExportRunner::Phase::running);
     const QPushButton *stop = find<QPushButton>(QStringLiteral("cancelRun"));
     ASSERT_TRUE(shown(stop));
@@ -598,20 +603,8 @@ TEST_F(ExportSheetWidget, TheRunsAndTheResultsButtonsAreLarge)
 
 TEST_F(ExportSheetWidget, TheRunAndTheResultKeepTheirRows20PointsApart)
 {
-    open();
-    model().edit([](ExportSettings &s) {
-        s.sizes = { ExportSettings::defaultSize() };
-        s.revealWhenDone = false;
-    });
-    // Holds the run on its first copy until the running view has been measured (at most 30 s).
     const auto release = std::make_shared<std::atomic<bool>>(false);
-    model().runner().setJobFinishedHook([release](qint64 finished, CancelFlag &) {
-        QElapsedTimer held;
-        held.start();
-        while (finished == 1 && !*release && held.elapsed() < 30000)
-            QThread::yieldCurrentThread();
-    });
-    m_sheet->exportButton()->click();
+    ASSERT_NO_FATAL_FAILURE(startHeldRun(release));
     ASSERT_EQ(model().runner().phase(), ExportRunner::Phase::running);
     const QWidget *running = find<QPushButton>(QStringLiteral("cancelRun"))->parentWidget();
     ASSERT_TRUE(shown(running));

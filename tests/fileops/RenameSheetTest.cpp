@@ -65,6 +65,20 @@ protected:
     }
     // Opens the folder, selects the photos of the named files (all when none) and opens the
     // sheet over a window, waiting for its folder listing.
+    // Two photos to be named "Fiesta-001" and "Fiesta-002", the second name taken meanwhile by a
+    // file that arrived after the folder was listed: the preview cannot know, so the run stops
+    // in its planning and its result offers "Volver".
+    void readyARunThatStops()
+    {
+        write(QStringLiteral("DSC_1.JPG"));
+        write(QStringLiteral("DSC_2.JPG"));
+        open();
+        m_prefs->setValue(RenameOptions::kSeparatorKey, QStringLiteral("-"));
+        m_sheet->nameField()->setText(QStringLiteral("Fiesta"));
+        Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Fiesta"));
+        ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
+        write(QStringLiteral("Fiesta-002.JPG"));
+    }
     void open(const QStringList &names = {})
     {
         ASSERT_TRUE(openFolder(*m_state, m_folder));
@@ -317,15 +331,7 @@ TEST_F(RenameSheetTest, TheNameFieldBoxShowsWhenItHasTheKeyboard)
 
 TEST_F(RenameSheetTest, ARunThatStopsGoesBackToTheSameOptions)
 {
-    write(QStringLiteral("DSC_1.JPG"));
-    write(QStringLiteral("DSC_2.JPG"));
-    open();
-    m_prefs->setValue(RenameOptions::kSeparatorKey, QStringLiteral("-"));
-    m_sheet->nameField()->setText(QStringLiteral("Fiesta"));
-    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Fiesta"));
-    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
-    // A file that arrived after the folder was listed: the preview cannot know, the run refuses.
-    write(QStringLiteral("Fiesta-002.JPG"));
+    ASSERT_NO_FATAL_FAILURE(readyARunThatStops());
     QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
     EXPECT_EQ(model().phase(), RenameSheetModel::Phase::running);
     EXPECT_EQ(m_sheet->progressBar()->maximum(), 1);
@@ -439,15 +445,7 @@ TEST_F(RenameSheetTest, AnExitDuringTheRunWaitsForItsEnd)
 
 TEST_F(RenameSheetTest, EveryPhaseCrossfadesEasedOut)
 {
-    write(QStringLiteral("DSC_1.JPG"));
-    write(QStringLiteral("DSC_2.JPG"));
-    open();
-    m_prefs->setValue(RenameOptions::kSeparatorKey, QStringLiteral("-"));
-    m_sheet->nameField()->setText(QStringLiteral("Fiesta"));
-    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Fiesta"));
-    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
-    // The run stops in its planning, so that its result offers "Volver".
-    write(QStringLiteral("Fiesta-002.JPG"));
+    ASSERT_NO_FATAL_FAILURE(readyARunThatStops());
 
     FadeOverlay *fade = m_sheet->phaseFade();
     ASSERT_TRUE(fade);
@@ -523,14 +521,7 @@ TEST_F(RenameSheetTest, EveryPhaseCrossfadesEasedOut)
 
 TEST_F(RenameSheetTest, WithoutAProblemListTheButtonsSitRightBelowTheSummary)
 {
-    write(QStringLiteral("DSC_1.JPG"));
-    write(QStringLiteral("DSC_2.JPG"));
-    open();
-    m_prefs->setValue(RenameOptions::kSeparatorKey, QStringLiteral("-"));
-    m_sheet->nameField()->setText(QStringLiteral("Fiesta"));
-    Q_EMIT m_sheet->nameField()->textEdited(QStringLiteral("Fiesta"));
-    ASSERT_TRUE(m_sheet->renameButton()->isEnabled());
-    write(QStringLiteral("Fiesta-002.JPG"));
+    ASSERT_NO_FATAL_FAILURE(readyARunThatStops());
     QTest::mouseClick(m_sheet->renameButton(), Qt::LeftButton);
     waitForPhase(RenameSheetModel::Phase::finished);
     ASSERT_TRUE(model().report() && model().report()->failures.isEmpty());

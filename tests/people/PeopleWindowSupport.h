@@ -4,6 +4,7 @@
 // and a grouping whose runs the test finishes in the order it likes.
 
 #include "PeopleTestSupport.h"
+#include "support/InkBounds.h"
 
 #include "model/AppState.h"
 #include "people/FaceGrouping.h"
@@ -46,28 +47,7 @@ inline QByteArray jpegOf(const QColor &color, QSize size = QSize(112, 112))
 // coordinates; an empty rectangle when it draws nothing else.
 inline QRect inkBounds(QWidget *widget)
 {
-    const QImage image = widget->grab().toImage();
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    }
-    QRgb ground = 0;
-    int most = -1;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            ground = it.key();
-        }
-    }
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != ground)
-                ink |= QRect(x, y, 1, 1);
-        }
-    }
-    return ink;
+    return inkBounds(widget->grab().toImage());
 }
 
 // The action of a menu with this text; null when there is none.

@@ -6,6 +6,7 @@
 #include "views/common/SegmentedPicker.h"
 
 #include "AdvancedSearchSheetSupport.h"
+#include "support/InkBounds.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,27 +27,11 @@ namespace {
 // colour there); none when it draws nothing there.
 std::optional<int> firstInkBelow(FolderFinder &finder, int y)
 {
-    const QImage image = finder.grab(QRect(0, y, finder.width(), finder.height() - y)).toImage();
-    QHash<QRgb, int> counts;
-    for (int row = 0; row < image.height(); ++row) {
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, row)];
-    }
-    QRgb ground = 0;
-    int most = -1;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            ground = it.key();
-        }
-    }
-    for (int row = 0; row < image.height(); ++row) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, row) != ground)
-                return y + row;
-        }
-    }
-    return std::nullopt;
+    const QRect ink
+        = inkBounds(finder.grab(QRect(0, y, finder.width(), finder.height() - y)).toImage());
+    if (ink.isEmpty())
+        return std::nullopt;
+    return y + ink.top();
 }
 
 // The sheet in folders mode over a center that walks only a home folder of our own.
