@@ -8,6 +8,7 @@
 #include "marks/MarksStore.h"
 #include "model/AppState_p.h"
 #include "model/BackgroundTask.h"
+#include "model/FolderScan.h"
 #include "model/LoadMarks.h"
 #include "model/ScanResult.h"
 #include "platform/files/FolderNameIndex.h"
@@ -20,11 +21,6 @@ namespace {
 
 // The stored marks of a load's photos are read in slices of this many.
 constexpr qsizetype kMarksSlice = 256;
-
-QString sidecarKey(const Photo &photo)
-{
-    return MarksFile::folderOf(photo.url()) + QLatin1Char('/') + MarksFile::fileKey(photo.url());
-}
 
 } // namespace
 
@@ -105,7 +101,7 @@ void AppState::applyStoredMarks(const PhotoList &photos, const QSet<QString> &xm
     inputs.reserve(pending.size());
     for (const std::shared_ptr<Photo> &photo : std::as_const(pending)) {
         inputs.append({ photo->files(), photo->sidecarURL(),
-            !xmpKeys.isEmpty() && xmpKeys.contains(sidecarKey(*photo)) });
+            !xmpKeys.isEmpty() && xmpKeys.contains(itemKey(photo->url())) });
     }
     // 10.
     BackgroundTask::run(
