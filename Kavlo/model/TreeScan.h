@@ -28,5 +28,8 @@ QStringList walkImageFiles(const QString &root, const QStringList &words, const 
 // Found files completed with their companions of the same base name in the same folder (the RAW
 // or JPEG, the sidecar), without duplicates.
 QStringList groupFoundFiles(const QStringList &files);
-// The folders no tree walk enters when it meets them below its root.
+// The folders no tree walk enters when it meets them below its root: the system's own folders of
+// a Linux machine (its programs, libraries, settings and state, and the kernel's virtual file
+// systems). A user's own settings and caches live in hidden folders of the home folder, which no
+// walk enters either, so there is no user library folder to leave out.
 const QSet<QString> &systemFolderPaths();
