@@ -1,12 +1,14 @@
 // The empty centre of the main window: the count of images found while the subfolders are read
-// agrees with its number, and a secondary click on the open-a-folder state opens the open folder's
-// menu.
+// agrees with its number, a secondary click on the open-a-folder state opens the open folder's
+// menu, and every state's texts are read whole in the narrowest centre the window allows.
 
 #include "MenuTestSupport.h"
 #include "ViewsTestSupport.h"
 
 #include "model/BrowseMode.h"
 #include "views/window/EmptyStateView.h"
+
+#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -83,5 +85,58 @@ TEST_F(ViewsTest, TheOpenAFolderStateHasTheOpenFoldersMenu)
         EXPECT_EQ(menu ? menuLines(*menu) : QStringList(), c.menu);
         if (menu)
             menu->close();
+    }
+}
+
+TEST_F(ViewsTest, EveryEmptyStateFitsTheNarrowestCentre)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Vacaciones de verano en la costa"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The centre of the main window is never narrower than 420 points.
+    EmptyStateView view(*m_state);
+    view.setFixedSize(420, 500);
+    view.show();
+    // Each step changes the state from where the one before left it.
+    const struct
+    {
+        const char *name;
+        std::function<void()> step;
+        EmptyStateView::Kind kind;
+    } cases[] = {
+        { "no folder open", [] {}, EmptyStateView::Kind::openFolder },
+        { "a folder without images", [&] { m_state->setFolder(folder); },
+            EmptyStateView::Kind::openFolder },
+        { "a search over the folder and its subfolders that found nothing",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::results);
+                m_state->setResultsTitle(QStringLiteral("atardecer en la playa con barcas"));
+            },
+            EmptyStateView::Kind::noResults },
+        { "a search elsewhere that found nothing",
+            [&] {
+                m_state->setResultsPlace(
+                    QStringLiteral("todos los discos conectados a este ordenador"));
+            },
+            EmptyStateView::Kind::noResults },
+        { "a folder that cannot be read",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::folder);
+                m_state->setAccessDenied(true);
+            },
+            EmptyStateView::Kind::access },
+        { "subfolders being read",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::tree);
+                m_state->setLoading(true);
+                m_state->setScanCount(1234567);
+            },
+            EmptyStateView::Kind::reading },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.step();
+        ASSERT_EQ(view.kind(), c.kind);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(textFitProblems(view), QStringList());
     }
 }

@@ -29,11 +29,13 @@ QColor secondaryColor(const QWidget &widget)
     return color;
 }
 
+// A text that goes on over more lines, each centred, where the centre is too narrow for it.
 QLabel *plainLabel(QWidget *parent, const QString &text = {})
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
     return label;
 }
 
