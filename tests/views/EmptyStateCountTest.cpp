@@ -1,9 +1,18 @@
-// The count of images found while the subfolders are read agrees with its number.
+// The empty centre of the main window: the count of images found while the subfolders are read
+// agrees with its number, a secondary click on the open-a-folder state opens the open folder's
+// menu, and every state's texts are read whole in the narrowest centre the window allows.
 
+#include "MenuTestSupport.h"
 #include "ViewsTestSupport.h"
 
 #include "model/BrowseMode.h"
 #include "views/window/EmptyStateView.h"
+
+#include "support/TextFit.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
 
 TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
 {
@@ -29,4 +38,105 @@ TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
     // None found yet: no count.
     m_state->setScanCount(0);
     EXPECT_EQ(view.texts(), QStringList { QStringLiteral("Leyendo las subcarpetas…") });
+}
+
+TEST_F(ViewsTest, TheOpenAFolderStateHasTheOpenFoldersMenu)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Boda"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList folderMenu { QStringLiteral("Nueva carpeta…"), QStringLiteral("---"),
+        QStringLiteral("Actualizar"), QStringLiteral("---"),
+        QStringLiteral("Mostrar en el gestor de archivos"), QStringLiteral("Copiar la ruta"),
+        QStringLiteral("Añadir a Favoritos") };
+    EmptyStateView view(*m_state);
+    view.resize(700, 500);
+    view.show();
+    // Each step changes the state from where the one before left it.
+    const struct
+    {
+        const char *name;
+        std::function<void()> step;
+        EmptyStateView::Kind kind;
+        QStringList menu;
+    } cases[] = {
+        { "no folder open", [] {}, EmptyStateView::Kind::openFolder, {} },
+        { "a folder without images", [&] { m_state->setFolder(folder); },
+            EmptyStateView::Kind::openFolder, folderMenu },
+        { "a folder still being read", [&] { m_state->setLoading(true); },
+            EmptyStateView::Kind::reading, {} },
+        { "a folder that cannot be read",
+            [&] {
+                m_state->setLoading(false);
+                m_state->setAccessDenied(true);
+            },
+            EmptyStateView::Kind::access, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.step();
+        ASSERT_EQ(view.kind(), c.kind);
+        // The click lands on whatever the state shows in the middle and goes up to the view.
+        const QPoint middle = view.rect().center();
+        QWidget *target = view.childAt(middle) ? view.childAt(middle) : &view;
+        const QPoint at = target->mapFrom(&view, middle);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        EXPECT_EQ(menu ? menuLines(*menu) : QStringList(), c.menu);
+        if (menu)
+            menu->close();
+    }
+}
+
+TEST_F(ViewsTest, EveryEmptyStateFitsTheNarrowestCentre)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Vacaciones de verano en la costa"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The centre of the main window is never narrower than 420 points.
+    EmptyStateView view(*m_state);
+    view.setFixedSize(420, 500);
+    view.show();
+    // Each step changes the state from where the one before left it.
+    const struct
+    {
+        const char *name;
+        std::function<void()> step;
+        EmptyStateView::Kind kind;
+    } cases[] = {
+        { "no folder open", [] {}, EmptyStateView::Kind::openFolder },
+        { "a folder without images", [&] { m_state->setFolder(folder); },
+            EmptyStateView::Kind::openFolder },
+        { "a search over the folder and its subfolders that found nothing",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::results);
+                m_state->setResultsTitle(QStringLiteral("atardecer en la playa con barcas"));
+            },
+            EmptyStateView::Kind::noResults },
+        { "a search elsewhere that found nothing",
+            [&] {
+                m_state->setResultsPlace(
+                    QStringLiteral("todos los discos conectados a este ordenador"));
+            },
+            EmptyStateView::Kind::noResults },
+        { "a folder that cannot be read",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::folder);
+                m_state->setAccessDenied(true);
+            },
+            EmptyStateView::Kind::access },
+        { "subfolders being read",
+            [&] {
+                m_state->setBrowseMode(BrowseMode::tree);
+                m_state->setLoading(true);
+                m_state->setScanCount(1234567);
+            },
+            EmptyStateView::Kind::reading },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.step();
+        ASSERT_EQ(view.kind(), c.kind);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(textFitProblems(view), QStringList());
+    }
 }

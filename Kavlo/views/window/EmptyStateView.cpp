@@ -3,14 +3,17 @@
 #include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
+#include "navigation/ui/FolderContextMenu.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Symbol.h"
 #include "views/folders/FolderGridView.h"
 #include "views/window/RegionPlaceholder.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -26,11 +29,13 @@ QColor secondaryColor(const QWidget &widget)
     return color;
 }
 
+// A text that goes on over more lines, each centred, where the centre is too narrow for it.
 QLabel *plainLabel(QWidget *parent, const QString &text = {})
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -198,6 +203,21 @@ QWidget *EmptyStateView::makeOpenFolder()
         page, QStringLiteral("Elige una carpeta en la columna de la izquierda, Ctrl+O o arrástrala aquí")));
     layout->addStretch(1);
     return page;
+}
+
+void EmptyStateView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The other states say why nothing is shown; the folder tiles give their own menus.
+    QMenu *menu = m_kind == Kind::openFolder
+        ? FolderContextMenu::build(FolderContextMenu::backgroundItems(m_state.app()), this)
+        : nullptr;
+    if (!menu) {
+        event->ignore();
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void EmptyStateView::refresh()

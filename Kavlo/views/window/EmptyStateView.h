@@ -3,13 +3,15 @@
 #include <QWidget>
 
 class CoreState;
+class QContextMenuEvent;
 class QLabel;
 class QStackedLayout;
 
 // What the centre of the main window shows while the open folder has no photos, or while the
 // quick-search text leaves none of them in the grid: the folder is still being read, a search
 // found nothing, the folder cannot be read, the folder holds only subfolders or other files, or
-// there is nothing to show. One state at a time, the first that holds in that order.
+// there is nothing to show. One state at a time, the first that holds in that order. A secondary
+// click on the open-a-folder state opens the open folder's menu, as on the grid's empty space.
 class EmptyStateView final : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     Kind kind() const;
     // The texts of the state shown, top to bottom (for tests and accessibility).
     QStringList texts() const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void refresh();
