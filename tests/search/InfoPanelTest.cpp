@@ -11,6 +11,8 @@
 #include "platform/prefs/Preferences.h"
 #include "search/InfoLines.h"
 #include "views/common/SegmentedPicker.h"
+#include "zoom/ui/ExposureStrip.h"
+#include "zoom/ui/ZoomControl.h"
 
 #include "SearchTestSupport.h"
 #include "support/TempDir.h"
@@ -18,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -259,6 +262,33 @@ TEST_F(InfoPanelTest, OnePhotoHasHeaderMapAndAllData)
     state.setMode(ViewMode::grid);
     tab.refresh();
     EXPECT_FALSE(tab.findChild<QWidget *>(QStringLiteral("allData")));
+}
+
+// The tab's top: the zoom control 10 points further down than the common gap, and the divider
+// 8 points clear of the zoom control above it and of the description below it.
+TEST_F(InfoPanelTest, ZoomControlAndDividerStandClearOfTheirNeighbours)
+{
+    add(QStringLiteral("a.jpg"), PhotoMeta());
+    publish();
+    state.setCurrentIndex(0);
+    InfoTab tab(state);
+    tab.resize(300, 900);
+    tab.show();
+    QCoreApplication::processEvents();
+    QWidget *content = tab.widget();
+    const auto frame = [content](QWidget *widget) {
+        return QRect(widget->mapTo(content, QPoint(0, 0)), widget->size());
+    };
+    auto *strip = content->findChild<ExposureStrip *>();
+    auto *zoom = content->findChild<ZoomControl *>();
+    auto *line = content->findChild<QWidget *>(QStringLiteral("infoDivider"));
+    auto *body = content->findChild<QWidget *>(QStringLiteral("infoBody"));
+    ASSERT_TRUE(strip && zoom && line && body);
+    const int spacing = static_cast<QBoxLayout *>(content->layout())->spacing();
+    EXPECT_EQ(spacing, 16);
+    EXPECT_EQ(frame(zoom).top() - frame(strip).bottom() - 1, spacing + 10);
+    EXPECT_EQ(frame(line).top() - frame(zoom).bottom() - 1, spacing + 8);
+    EXPECT_EQ(frame(body).top() - frame(line).bottom() - 1, 8 + spacing);
 }
 
 // The titles' column: a title wraps between its words, and no word of one is cut (the desktop's

@@ -71,6 +71,7 @@ QLabel *textLabel(const QString &text, double points, QWidget *parent, bool seco
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("infoDivider"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     QPalette palette = line->palette();
@@ -132,9 +133,13 @@ InfoTab::InfoTab(CoreState &state, QWidget *parent)
     pictures->addWidget(new HistogramView(state, content));
     pictures->addWidget(new ExposureStrip(state, content));
     m_layout->addLayout(pictures);
-    m_layout->addSpacing(10 - m_layout->spacing());
+    // The zoom control stands 10 points further down, and the divider 8 points clear of the
+    // zoom control and of the description, beyond the common gap.
+    m_layout->addSpacing(10);
     m_layout->addWidget(new ZoomControl(state.app(), content));
+    m_layout->addSpacing(8);
     m_layout->addWidget(divider(content));
+    m_layout->addSpacing(8);
     m_layout->addStretch(1);
     setWidget(content);
 
