@@ -38,7 +38,7 @@ QString editorTitle(const std::optional<EditorApp> &editor)
 {
     if (!editor)
         return QStringLiteral("Enviar a editor");
-    return QStringLiteral("A ") + QString(editor->name).remove(QStringLiteral("Adobe "));
+    return QStringLiteral("A ") + editor->displayName();
 }
 
 } // namespace
@@ -60,7 +60,7 @@ QList<LauncherItem> launcherItems(AppState &state)
     AppState *const target = &state;
     const bool hasPhotos = !state.photos().isEmpty();
     const bool hasSelection = !state.selectedPhotos().isEmpty() || state.current();
-    const std::optional<EditorApp> editor = EditorApp::lastUsed();
+    const std::optional<EditorApp> editor = EditorApp::lastUsed(state.preferences());
     const std::shared_ptr<Photo> current = state.current();
     const bool burst = current && current->burstID().has_value();
     const auto hint
