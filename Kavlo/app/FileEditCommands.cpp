@@ -10,6 +10,7 @@
 #include "model/TextFocus.h"
 #include "navigation/FolderHistory.h"
 #include "platform/prefs/Preferences.h"
+#include "platform/workspace/Workspace.h"
 #include "search/SearchState.h"
 #include "settings/Updates.h"
 
@@ -21,12 +22,6 @@
 using namespace MenuBuilder;
 
 namespace {
-
-QString displayName(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? QDir::toNativeSeparators(path) : name;
-}
 
 QString stars(int count)
 {
@@ -222,8 +217,8 @@ void FileEditCommands::fillRecent()
 QString FileEditCommands::recentTitle(const QString &folder)
 {
     const QString path = QDir::cleanPath(folder);
-    QString parent = QFileInfo(path).path();
-    return displayName(path) + QStringLiteral("   —   ") + displayName(parent);
+    return Workspace::displayName(path) + QStringLiteral("   —   ")
+        + Workspace::displayName(QFileInfo(path).path());
 }
 
 void FileEditCommands::editText(QKeySequence::StandardKey key)

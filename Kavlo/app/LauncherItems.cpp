@@ -26,19 +26,12 @@ void openCamera(AppState &state)
         state.setActiveSheet(SheetKind::camera);
 }
 
-// Export and rename open their sheets when there is something to act on, as their menu items do.
-void openSelectionSheet(AppState &state, SheetKind sheet)
-{
-    if (state.canAct() && !state.selectedPhotos().isEmpty())
-        state.setActiveSheet(sheet);
-}
-
 // The title of the editor's tile: the editor used last, without "Adobe ".
 QString editorTitle(const std::optional<EditorApp> &editor)
 {
     if (!editor)
         return QStringLiteral("Enviar a editor");
-    return QStringLiteral("A ") + QString(editor->name).remove(QStringLiteral("Adobe "));
+    return QStringLiteral("A ") + editor->displayName();
 }
 
 } // namespace
@@ -60,7 +53,7 @@ QList<LauncherItem> launcherItems(AppState &state)
     AppState *const target = &state;
     const bool hasPhotos = !state.photos().isEmpty();
     const bool hasSelection = !state.selectedPhotos().isEmpty() || state.current();
-    const std::optional<EditorApp> editor = EditorApp::lastUsed();
+    const std::optional<EditorApp> editor = EditorApp::lastUsed(state.preferences());
     const std::shared_ptr<Photo> current = state.current();
     const bool burst = current && current->burstID().has_value();
     const auto hint
@@ -87,12 +80,12 @@ QList<LauncherItem> launcherItems(AppState &state)
         { QStringLiteral("clock.arrow.2.circlepath"), QStringLiteral("Sincronizar cámaras"),
             hint("⌥⌘T"), hasPhotos, [target] { target->tether().openCameraSync(); } },
         { QStringLiteral("square.and.arrow.up"), QStringLiteral("Exportar"), hint("⇧⌘E"),
-            hasSelection, [target] { openSelectionSheet(*target, SheetKind::export_); } },
+            hasSelection, [target] { target->fileOps().openExport(); } },
         { QStringLiteral("arrow.up.forward.app"), editorTitle(editor), hint("⌥⌘E"),
             hasSelection && editor.has_value(),
             [target] { target->upload().sendToEditor(std::nullopt, std::nullopt); } },
         { QStringLiteral("pencil.line"), QStringLiteral("Renombrar"), hint("⇧⌘R"), hasSelection,
-            [target] { openSelectionSheet(*target, SheetKind::rename); } },
+            [target] { target->fileOps().openRename(); } },
         { QStringLiteral("doc.on.doc"), QStringLiteral("Copiar a…"), hint("⌥⌘C"), hasSelection,
             [target] { target->fileOps().chooseTransferDestination(false); } },
         { QStringLiteral("folder"), QStringLiteral("Mover a…"), hint("⌥⌘M"), hasSelection,

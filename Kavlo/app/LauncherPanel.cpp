@@ -111,8 +111,16 @@ LauncherPanel::LauncherPanel(CoreState &state, QWidget *parent)
 void LauncherPanel::refresh()
 {
     const QList<LauncherItem> items = launcherItems(m_state.app());
-    for (int i = 0; i < items.size() && i < m_tiles.size(); ++i)
-        m_tiles.at(i)->setEnabled(items.at(i).enabled);
+    bool retitled = false;
+    for (int i = 0; i < items.size() && i < m_tiles.size(); ++i) {
+        LauncherTile *tile = m_tiles.at(i);
+        retitled = retitled || tile->title() != items.at(i).title;
+        tile->setTitle(items.at(i).title);
+        tile->setEnabled(items.at(i).enabled);
+    }
+    // A new title may need another width: the tiles are fitted again.
+    if (retitled)
+        arrange();
     const std::optional<QString> &folder = m_state.folder();
     m_headerTitle->setText(folder ? Workspace::displayName(*folder) : QStringLiteral("Kavlo"));
     const qsizetype count = m_state.photos().size();

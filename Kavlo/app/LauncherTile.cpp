@@ -66,6 +66,16 @@ void LauncherTile::setShowHint(bool show)
     update();
 }
 
+void LauncherTile::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    refreshToolTip();
+    updateGeometry();
+    update();
+}
+
 void LauncherTile::refreshToolTip()
 {
     // The title alone while the shortcut shows below it, or when there is none.

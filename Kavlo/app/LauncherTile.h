@@ -16,6 +16,8 @@ public:
 
     const QString &icon() const { return m_icon; }
     const QString &title() const { return m_title; }
+    // A title that follows the state ("Enviar a editor", then "A darktable").
+    void setTitle(const QString &title);
     const QString &hint() const { return m_hint; }
     bool showsHint() const { return m_showHint; }
     void setShowHint(bool show);

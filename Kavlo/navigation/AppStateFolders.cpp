@@ -7,6 +7,7 @@
 
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
+#include "model/FolderListing.h"
 #include "model/LoadToken.h"
 #include "model/OpProgress.h"
 #include "model/Photo.h"
@@ -67,6 +68,26 @@ AtomicFile::Result renameFolderNoReplace(const QString &from, const QString &to)
     else
         retried.error = errno;
     return retried;
+}
+
+// Whether `folder` holds an entry named like `name` but for letter case or the Unicode form of
+// its accented letters: two such names side by side read as one folder to the user, and a file
+// system that ignores letter case takes them for one. `except` is an entry of the folder left
+// aside (the folder being renamed). A folder that cannot be listed holds nothing here.
+bool takenInAnyCase(const QString &folder, const QString &name, const QString &except = QString())
+{
+    const auto key = [](const QString &text) {
+        return FileNames::toCaseFolded(text.normalized(QString::NormalizationForm_C));
+    };
+    const QString wanted = key(name);
+    const FolderListing listing
+        = FolderListing::read(FileNames::encode(folder), FolderListing::Follow::rootLink);
+    for (const FolderListing::Entry &entry : listing.entries) {
+        const QString entryName = FileNames::decode(entry.name);
+        if (entryName != except && key(entryName) == wanted)
+            return true;
+    }
+    return false;
 }
 
 QString describe(const AtomicFile::Result &result)
@@ -167,7 +188,7 @@ void AppState::createFolder(
                 return;
             }
             const QString target = childPath(parentPath, *name);
-            if (statOf(target)) {
+            if (statOf(target) || takenInAnyCase(parentPath, *name)) {
                 self->showToast(exists);
                 finish(std::nullopt);
                 return;
@@ -213,7 +234,7 @@ void AppState::renameFolder(const QString &folder)
             const auto there = statOf(target);
             const bool sameFolder = before && there && before->st_dev == there->st_dev
                 && before->st_ino == there->st_ino;
-            if (there && !sameFolder) {
+            if ((there && !sameFolder) || (!there && takenInAnyCase(parent, newName, oldName))) {
                 self->showToast(exists);
                 return;
             }

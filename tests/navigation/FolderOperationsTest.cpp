@@ -291,6 +291,54 @@ TEST_F(Folders, ACaseOnlyRenameNeverReplacesAnEmptyFolderOfTheNewName)
         QStringList { QStringLiteral("fotos") });
 }
 
+TEST_F(Folders, ANameTakenInAnotherLetterCaseOrUnicodeFormIsTaken)
+{
+    const QString fotos = makeFolder(m_root + QStringLiteral("/Fotos"));
+    makeFolder(m_root + QStringLiteral("/Otra"));
+    m_dir.write(QStringLiteral("raíz/Nota"), "x");
+    // "Reseña" with its "ñ" precomposed; the cases type it decomposed.
+    makeFolder(m_root + QStringLiteral("/Rese\u00F1a"));
+    const QStringList before = QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    struct Case
+    {
+        QString typed;
+        QString created;
+        QString renamed;
+    };
+    const QList<Case> cases {
+        { QStringLiteral("otra"), QStringLiteral("Ya existe «otra» en «raíz»"),
+            QStringLiteral("Ya existe «otra» en esa carpeta") },
+        { QStringLiteral("NOTA"), QStringLiteral("Ya existe «NOTA» en «raíz»"),
+            QStringLiteral("Ya existe «NOTA» en esa carpeta") },
+        { QStringLiteral("RESEN\u0303A"), QStringLiteral("Ya existe «RESEN\u0303A» en «raíz»"),
+            QStringLiteral("Ya existe «RESEN\u0303A» en esa carpeta") },
+        { QStringLiteral("fotos"), QStringLiteral("Ya existe «fotos» en «raíz»"), QString() },
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.typed.toStdString());
+        m_dialogs.typed = item.typed;
+        m_state->setToast(std::nullopt);
+        std::optional<QString> made = QStringLiteral("unset");
+        m_state->createFolder(
+            m_root, [&made](const std::optional<QString> &folder) { made = folder; });
+        EXPECT_EQ(made, std::nullopt);
+        EXPECT_EQ(toast(), item.created);
+        if (item.renamed.isEmpty())
+            continue;
+        m_state->setToast(std::nullopt);
+        m_state->renameFolder(fotos);
+        EXPECT_EQ(toast(), item.renamed);
+        EXPECT_TRUE(QFileInfo(fotos).isDir());
+    }
+    EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+
+    // The folder's own name in another letter case is no clash: the rename goes ahead.
+    m_dialogs.typed = QStringLiteral("FOTOS");
+    m_state->renameFolder(fotos);
+    EXPECT_EQ(toast(), QStringLiteral("Carpeta renombrada: «FOTOS»"));
+    EXPECT_TRUE(QFileInfo(m_root + QStringLiteral("/FOTOS")).isDir());
+}
+
 TEST_F(Folders, TheProtectedFolders)
 {
     const StandardFolders standard = StandardFolders::current();

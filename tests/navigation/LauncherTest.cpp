@@ -23,11 +23,17 @@
 #include "model/PhotoFilter.h"
 #include "model/ScannedItem.h"
 #include "platform/prefs/Preferences.h"
+#include "upload/EditorApp.h"
 #include "views/common/Accent.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -335,6 +341,47 @@ TEST_F(Launcher, TheOverlayShowsWhileAskedAndADimClickCloses)
     overlay->panel()->closeButton()->click();
     EXPECT_FALSE(m_state->showLauncher());
     EXPECT_EQ(overlay->panel()->closeButton()->toolTip(), QStringLiteral("Cerrar (Esc)"));
+}
+
+TEST_F(Launcher, TheEditorTileTakesTheNameOfAnEditorFoundAfterThePaletteWasMade)
+{
+    QWidget window;
+    window.resize(1400, 900);
+    auto *overlay = new LauncherOverlay(*m_state, &window);
+    overlay->setGeometry(window.rect());
+    window.show();
+    showPhotos(2);
+    LauncherTile *tile = overlay->panel()->tiles().at(10);
+    m_state->setShowLauncher(true);
+    EXPECT_EQ(tile->title(), QStringLiteral("Enviar a editor"));
+    EXPECT_FALSE(tile->isEnabled());
+    m_state->setShowLauncher(false);
+
+    // An editor installed while the application runs, found by the next search for editors.
+    const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/applications/kavlo-test-lightroom.desktop");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
+    {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Adobe Lightroom Classic\n"
+                   "Exec=/bin/true %F\n");
+    }
+    const auto uninstall = qScopeGuard([&entry] {
+        QFile::remove(entry);
+        EditorApp::rescan();
+    });
+    EditorApp::rescan();
+    ASSERT_TRUE(EditorApp::lastUsed(*m_prefs));
+
+    m_state->setShowLauncher(true);
+    EXPECT_EQ(tile->title(), QStringLiteral("A Lightroom Classic"));
+    EXPECT_TRUE(tile->isEnabled());
+    EXPECT_EQ(tile->toolTip(),
+        tile->showsHint() ? QStringLiteral("A Lightroom Classic")
+                          : QStringLiteral("A Lightroom Classic (%1)").arg(tile->hint()));
+    // The tile is as wide as its new title asks.
+    EXPECT_EQ(tile->size(), tile->sizeHint());
 }
 
 TEST_F(Launcher, TheTopBarButtonsKeepPaletteAndDrawerApart)
