@@ -2,6 +2,7 @@
 
 #include "contactsheet/ContactSheetViewSupport.h"
 #include "model/ThumbField.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,20 @@ TEST(ContactSheetView, ThreeQuickChangesMakeOnePreview)
     EXPECT_EQ(view->preview().width(), 1400);
     EXPECT_EQ(view->preview().height(), 1979);
     EXPECT_EQ(view->options().columns, 2);
+}
+
+// Until the first page image is drawn, the preview region shows a spinner; then the page.
+TEST(ContactSheetView, ASpinnerShowsUntilTheFirstPreview)
+{
+    Sheet sheet(3);
+    ContactSheetView *view = sheet.open();
+    QSignalSpy shown(view, &ContactSheetView::previewShown);
+    auto *spinner = view->findChild<BusySpinner *>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisibleTo(view));
+    ASSERT_TRUE(shown.wait(20000));
+    EXPECT_FALSE(view->preview().isNull());
+    EXPECT_FALSE(spinner->isVisibleTo(view));
 }
 
 TEST(ContactSheetView, PagerClampsAndResets)

@@ -210,6 +210,36 @@ TEST(TasteSheet, SamplesModelAndAccuracy)
     EXPECT_FALSE(t.find<QPushButton>("forget")->isEnabled());
 }
 
+// "Puntuar las N imágenes" is the scoring section's prominent button: drawn unlike a plain button
+// of the same words and size, yet Return does not press it.
+TEST(TasteSheet, TheScoreButtonIsProminent)
+{
+    TasteSheetFixture t;
+    t.photos({ "a.jpg", "b.jpg" });
+    t.store.setModel(modelWith(0.8));
+    t.open();
+    auto *score = t.find<QPushButton>("score");
+    ASSERT_TRUE(score->isEnabled());
+    EXPECT_FALSE(score->isDefault());
+    EXPECT_FALSE(score->autoDefault());
+    score->setFocusPolicy(Qt::NoFocus);
+    auto *plain = new QPushButton(score->text(), score->parentWidget());
+    plain->setAutoDefault(false);
+    plain->setFocusPolicy(Qt::NoFocus);
+    plain->setFixedSize(score->sizeHint());
+    score->setFixedSize(score->sizeHint());
+    EXPECT_NE(plain->grab().toImage(), score->grab().toImage());
+    // The window's plain buttons stay plain: the learn button looks like any other.
+    auto *learn = t.find<QPushButton>("learn");
+    auto *plainLearn = new QPushButton(learn->text(), learn->parentWidget());
+    plainLearn->setAutoDefault(false);
+    for (QPushButton *button : { learn, plainLearn }) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(learn->sizeHint());
+    }
+    EXPECT_EQ(plainLearn->grab().toImage(), learn->grab().toImage());
+}
+
 TEST(TasteSheet, TheRuleDecidesTheFolderCount)
 {
     TasteSheetFixture t;

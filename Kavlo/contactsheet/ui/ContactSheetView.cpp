@@ -8,6 +8,7 @@
 #include "platform/workspace/Workspace.h"
 #include "settings/ui/HelpButton.h"
 #include "settings/ui/SSection.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -35,7 +35,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-// The page image, fitted into its region over a dark fill, with a soft shadow; a busy bar
+// The page image, fitted into its region over a dark fill, with a soft shadow; a spinner
 // while there is none yet.
 class ContactPreviewArea final : public QWidget
 {
@@ -44,10 +44,7 @@ public:
         : QWidget(parent)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        m_busy = new QProgressBar(this);
-        m_busy->setRange(0, 0);
-        m_busy->setTextVisible(false);
-        m_busy->setFixedSize(120, 6);
+        m_busy = new BusySpinner(24, this);
     }
 
     void setImage(const QImage &image)
@@ -83,7 +80,7 @@ protected:
 
 private:
     QPixmap m_pixmap;
-    QProgressBar *m_busy = nullptr;
+    BusySpinner *m_busy = nullptr;
 };
 
 namespace {

@@ -14,6 +14,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/ControlColors.h"
+#include "views/common/DialogButtons.h"
 #include "views/common/LabelLook.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -280,7 +281,10 @@ QWidget *TasteSheet::makeScoring(QWidget *parent)
     auto *content = new QWidget(parent);
     auto *column = new QVBoxLayout(content);
     auto *scoreRow = new QHBoxLayout;
-    m_score = button(QString(), QStringLiteral("score"), content);
+    QPushButton *score = button(QString(), QStringLiteral("score"), content);
+    // The section's main action, drawn as a prominent button that Return does not press.
+    DialogButtons::prominent(*score);
+    m_score = score;
     connect(m_score, &QAbstractButton::clicked, this,
         [this] { m_center.score(m_state.photos(), m_state); });
     scoreRow->addWidget(m_score);
