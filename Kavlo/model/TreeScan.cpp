@@ -226,6 +226,7 @@ const QSet<QString> &systemFolderPaths()
         QStringLiteral("/bin"),  QStringLiteral("/sbin"), QStringLiteral("/lib"),
         QStringLiteral("/lib64"), QStringLiteral("/etc"), QStringLiteral("/var"),
         QStringLiteral("/tmp"),  QStringLiteral("/snap"), QStringLiteral("/lost+found"),
+        QStringLiteral("/opt"),  QStringLiteral("/media"), QStringLiteral("/mnt"),
     };
     return paths;
 }

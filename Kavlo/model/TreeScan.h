@@ -30,6 +30,8 @@ QStringList walkImageFiles(const QString &root, const QStringList &words, const 
 QStringList groupFoundFiles(const QStringList &files);
 // The folders no tree walk enters when it meets them below its root: the system's own folders of
 // a Linux machine (its programs, libraries, settings and state, and the kernel's virtual file
-// systems). A user's own settings and caches live in hidden folders of the home folder, which no
-// walk enters either, so there is no user library folder to leave out.
+// systems), and the folders other disks are mounted in (/media, /mnt, and /run/media below /run):
+// a walk of the startup disk stays on it, and each other disk is walked from its own root. A
+// user's own settings and caches live in hidden folders of the home folder, which no walk enters
+// either, so there is no user library folder to leave out.
 const QSet<QString> &systemFolderPaths();

@@ -249,7 +249,8 @@ TEST(TreeScan, SystemFoldersAreTheLinuxOnes)
 {
     EXPECT_EQ(systemFolderPaths(),
               (QSet<QString>{"/proc", "/sys", "/dev", "/run", "/boot", "/usr", "/bin", "/sbin",
-                             "/lib", "/lib64", "/etc", "/var", "/tmp", "/snap", "/lost+found"}));
+                             "/lib", "/lib64", "/etc", "/var", "/tmp", "/snap", "/lost+found",
+                             "/opt", "/media", "/mnt"}));
     // Matched exactly: neither a folder below one nor another letter case.
     EXPECT_FALSE(systemFolderPaths().contains(QStringLiteral("/usr/local")));
     EXPECT_FALSE(systemFolderPaths().contains(QStringLiteral("/USR")));
