@@ -1,5 +1,6 @@
 #include "app/FileEditCommands.h"
 
+#include "app/LauncherOverlay.h"
 #include "app/MenuBuilder.h"
 #include "catalog/CatalogState.h"
 #include "contactsheet/ContactSheetState.h"
@@ -68,9 +69,11 @@ void FileEditCommands::buildFile(QMenu *file)
 {
     AppState &state = m_state;
     item(file, QStringLiteral("Panel de funciones"), QStringLiteral("⌘k"), [&state] {
-        if (state.showRecents())
-            state.setShowRecents(false);
-        state.setShowLauncher(!state.showLauncher());
+        LauncherOverlay::withMotion(LauncherOverlay::Motion::spring, [&state] {
+            if (state.showRecents())
+                state.setShowRecents(false);
+            state.setShowLauncher(!state.showLauncher());
+        });
     });
     file->addSeparator();
     item(file, QStringLiteral("Abrir carpeta…"), QStringLiteral("⌘o"),

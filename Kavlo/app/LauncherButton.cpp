@@ -1,6 +1,7 @@
 #include "app/LauncherButton.h"
 
 #include "app/LauncherItems.h"
+#include "app/LauncherOverlay.h"
 #include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
@@ -83,8 +84,10 @@ LauncherButton::LauncherButton(CoreState &state, QWidget *parent)
 
     connect(this, &QAbstractButton::clicked, this, [this] {
         stopPulse();
-        m_state.setShowRecents(false);
-        m_state.setShowLauncher(!m_state.showLauncher());
+        LauncherOverlay::withMotion(LauncherOverlay::Motion::spring, [this] {
+            m_state.setShowRecents(false);
+            m_state.setShowLauncher(!m_state.showLauncher());
+        });
     });
     connect(&m_state, &CoreState::selectionChanged, this, &LauncherButton::onSelectionChanged);
     connect(&m_state, &CoreState::showLauncherChanged, this, &LauncherButton::onLauncherChanged);

@@ -11,13 +11,48 @@
 
 namespace {
 
-// The palette comes in on a short spring-like curve and goes on a quicker ease-out.
-constexpr int kOpenMs = 320;
-constexpr int kCloseMs = 200;
+// The spring is well damped: it settles without a visible overshoot, so it is drawn as a
+// decelerating curve of its response time.
+constexpr int kSpringMs = 320;
+constexpr int kEaseOutMs = 200;
+constexpr int kQuickEaseOutMs = 180;
 constexpr int kMinPanelHeight = 118;
 constexpr int kShadowRoom = 34;
 
+// The motion of the change running inside LauncherOverlay::withMotion, on the main thread.
+std::optional<LauncherOverlay::Motion> &currentMotion()
+{
+    static std::optional<LauncherOverlay::Motion> motion;
+    return motion;
+}
+
+int motionLength(LauncherOverlay::Motion motion)
+{
+    switch (motion) {
+    case LauncherOverlay::Motion::spring:
+        return kSpringMs;
+    case LauncherOverlay::Motion::easeOut:
+        return kEaseOutMs;
+    case LauncherOverlay::Motion::quickEaseOut:
+        return kQuickEaseOutMs;
+    }
+    return kQuickEaseOutMs;
+}
+
 } // namespace
+
+void LauncherOverlay::withMotion(Motion motion, const std::function<void()> &change)
+{
+    const std::optional<Motion> outer = currentMotion();
+    currentMotion() = motion;
+    change();
+    currentMotion() = outer;
+}
+
+int LauncherOverlay::motionMs() const
+{
+    return m_animation->duration();
+}
 
 LauncherOverlay::LauncherOverlay(CoreState &state, QWidget *parent)
     : QWidget(parent)
@@ -71,7 +106,8 @@ void LauncherOverlay::follow()
     m_animation->stop();
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(open ? 1.0 : 0.0);
-    m_animation->setDuration(open ? kOpenMs : kCloseMs);
+    const Motion motion = currentMotion().value_or(open ? Motion::spring : Motion::quickEaseOut);
+    m_animation->setDuration(motionLength(motion));
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->start();
 }
@@ -99,5 +135,5 @@ void LauncherOverlay::mousePressEvent(QMouseEvent *event)
 {
     // The dimmed window: a click closes the palette and goes no further.
     event->accept();
-    m_state.setShowLauncher(false);
+    withMotion(Motion::easeOut, [this] { m_state.setShowLauncher(false); });
 }

@@ -2,6 +2,7 @@
 
 #include "app/CloseGlyph.h"
 #include "app/LauncherItems.h"
+#include "app/LauncherOverlay.h"
 #include "app/LauncherTile.h"
 #include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
@@ -103,7 +104,10 @@ LauncherPanel::LauncherPanel(CoreState &state, QWidget *parent)
     layout->addStretch(1);
     layout->addSpacing(kMinSpace);
     m_close = new CloseGlyph(kCloseSide, QStringLiteral("Cerrar (Esc)"), this);
-    connect(m_close, &QAbstractButton::clicked, this, [this] { m_state.setShowLauncher(false); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
+        LauncherOverlay::withMotion(
+            LauncherOverlay::Motion::easeOut, [this] { m_state.setShowLauncher(false); });
+    });
     layout->addWidget(m_close, 0, Qt::AlignVCenter);
     refresh();
 }

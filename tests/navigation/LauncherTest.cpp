@@ -6,6 +6,7 @@
 
 #include "app/ChromeButton.h"
 #include "app/CloseGlyph.h"
+#include "app/FileEditCommands.h"
 #include "app/LauncherButton.h"
 #include "app/LauncherItems.h"
 #include "app/LauncherOverlay.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -341,6 +343,63 @@ TEST_F(Launcher, TheOverlayShowsWhileAskedAndADimClickCloses)
     overlay->panel()->closeButton()->click();
     EXPECT_FALSE(m_state->showLauncher());
     EXPECT_EQ(overlay->panel()->closeButton()->toolTip(), QStringLiteral("Cerrar (Esc)"));
+}
+
+TEST_F(Launcher, EachWayOfOpeningAndClosingMovesThePaletteItsOwnWay)
+{
+    QWidget window;
+    window.resize(1400, 900);
+    auto *overlay = new LauncherOverlay(*m_state, &window);
+    overlay->setGeometry(window.rect());
+    window.show();
+    LauncherButton button(*m_state);
+    QMenu file;
+    QMenu edit;
+    QMenu help;
+    FileEditCommands commands(*m_state, {});
+    commands.build(&file, &edit, &help);
+    QAction *command = nullptr;
+    for (QAction *action : file.actions()) {
+        if (action->text().startsWith(QStringLiteral("Panel de funciones")))
+            command = action;
+    }
+    ASSERT_TRUE(command);
+
+    const auto escape = [this] {
+        const std::unique_ptr<QKeyEvent> event
+            = CullingKeys::eventFromName(QStringLiteral("Escape"));
+        m_state->handleKey(*event);
+    };
+    struct Way
+    {
+        const char *name;
+        std::function<void()> open;
+        std::function<void()> close;
+        int openMs;
+        int closeMs;
+    };
+    const Way ways[] = {
+        { "the command, both ways", [command] { command->trigger(); },
+            [command] { command->trigger(); }, 320, 320 },
+        { "the top-bar button, both ways", [&button] { button.click(); },
+            [&button] { button.click(); }, 320, 320 },
+        { "the dimmed window", [this] { m_state->setShowLauncher(true); },
+            [overlay] { QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(700, 600)); }, 320,
+            200 },
+        { "the close button", [this] { m_state->setShowLauncher(true); },
+            [overlay] { overlay->panel()->closeButton()->click(); }, 320, 200 },
+        { "Esc", [this] { m_state->setShowLauncher(true); }, escape, 320, 180 },
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.open();
+        ASSERT_TRUE(m_state->showLauncher());
+        EXPECT_EQ(overlay->motionMs(), way.openMs);
+        way.close();
+        ASSERT_FALSE(m_state->showLauncher());
+        EXPECT_EQ(overlay->motionMs(), way.closeMs);
+        ASSERT_TRUE(waitUntil([overlay] { return !overlay->isVisible(); }, 3000));
+    }
 }
 
 TEST_F(Launcher, TheEditorTileTakesTheNameOfAnEditorFoundAfterThePaletteWasMade)
