@@ -432,6 +432,12 @@ TEST_F(IngestSheetBySession, TheSheetAndTheResultSayWhereTheFilesReallyGo)
     EXPECT_TRUE(QTest::qWaitFor([line] { return whollyShown(*line); }, 10000))
         << line->text().toStdString() << " in " << line->contentsRect().width();
     const QString folder = line->text().mid(QStringLiteral("dest/").size()).chopped(1);
+    // The line can be selected to copy it, and the selection shows.
+    const QImage unselected = line->grab().toImage();
+    line->setSelection(0, int(line->text().size()));
+    EXPECT_EQ(line->selectedText(), line->text());
+    EXPECT_NE(line->grab().toImage(), unselected);
+    line->setSelection(0, 0);
 
     m_sheet->importButton()->click();
     waitForPhase(IngestPhase::finished);

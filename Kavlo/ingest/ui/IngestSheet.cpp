@@ -483,6 +483,8 @@ QWidget *IngestSheet::makeFoldersPane()
     m_folderLine = new ElidedLabel(card, ElidedText::inMiddle);
     m_folderLine->setTextFormat(Qt::PlainText);
     m_folderLine->setObjectName(QStringLiteral("folderLine"));
+    // Selectable, so that the folder can be copied.
+    m_folderLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(13);
     m_folderLine->setFont(mono);

@@ -96,8 +96,13 @@ QSize ElidedLabel::minimumSizeHint() const
     return QSize(fontMetrics().horizontalAdvance(kEllipsis) * 3, QLabel::minimumSizeHint().height());
 }
 
-void ElidedLabel::paintEvent(QPaintEvent *)
+void ElidedLabel::paintEvent(QPaintEvent *event)
 {
+    // A selectable text shown whole is drawn by the label itself, with its selection.
+    if ((textInteractionFlags() & Qt::TextSelectableByMouse) && shown() == text()) {
+        QLabel::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown());

@@ -29,7 +29,9 @@ QString quotedName(const QString &text, const QFontMetrics &metrics, int width);
 
 // One line of plain text that shortens itself to its width with one of the rules above. It asks
 // for the whole text's width and accepts any width down to a few characters. Shortened, and
-// without a tooltip of its own, it shows the whole text in its tooltip.
+// without a tooltip of its own, it shows the whole text in its tooltip. Made selectable, its text
+// shown whole can be selected and copied; shortened, "Seleccionar todo" in its menu still takes
+// the whole text.
 class ElidedLabel final : public QLabel
 {
     Q_OBJECT
