@@ -381,11 +381,15 @@ protected:
     {
         m_history = [this] {
             const QFileInfo file(m_dir.filePath(QStringLiteral("card/DCIM/100EOS/IMG_0001.JPG")));
+            // Dated as the scan dates a file without a capture date: by its birth, where the
+            // file system keeps it. Its last change may fall in the next second.
+            const QDateTime date
+                = file.birthTime().isValid() ? file.birthTime() : file.lastModified();
             ImportHistory::Contents contents;
             contents.keys.insert(QStringLiteral("%1|%2|%3")
                                      .arg(file.fileName())
                                      .arg(file.size())
-                                     .arg(file.lastModified().toSecsSinceEpoch()));
+                                     .arg(date.toSecsSinceEpoch()));
             return contents;
         };
     }
