@@ -16,6 +16,7 @@
 #include "support/TempDir.h"
 #include "views/common/ElidedLabel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -53,20 +54,23 @@ protected:
     std::function<ImportHistory::Contents()> m_history;
     // The work disk's folder, below the test's folder.
     QString m_destName = QStringLiteral("dest");
+    // The card's folder, below the test's folder, and the cards the sheet lists.
+    QString m_cardName = QStringLiteral("card");
+    std::function<QList<Volume>()> m_cards = [] { return QList<Volume>(); };
 
     void SetUp() override
     {
         for (int i = 1; i <= 3; ++i)
-            m_dir.write(QStringLiteral("card/DCIM/100EOS/IMG_000%1.JPG").arg(i),
+            m_dir.write(m_cardName + QStringLiteral("/DCIM/100EOS/IMG_000%1.JPG").arg(i),
                 QByteArray(30000 + i, char('a' + i)));
-        m_card = m_dir.filePath(QStringLiteral("card"));
+        m_card = m_dir.filePath(m_cardName);
         m_dest = m_dir.mkdir(m_destName);
         m_preferences.setValue(QStringLiteral("ingest.dest"), m_dest);
         m_preferences.setValue(QStringLiteral("ingest.open"), false);
         m_state.ingest().openIngest(m_card);
 
         IngestSheetModel::Hooks hooks = IngestSheetModel::Hooks::system();
-        hooks.cards = [] { return QList<Volume>(); };
+        hooks.cards = m_cards;
         hooks.ejector = [](const Volume &) { return QString(); };
         hooks.openFolder = [](const QString &) {};
         if (m_history)
@@ -377,11 +381,15 @@ protected:
     {
         m_history = [this] {
             const QFileInfo file(m_dir.filePath(QStringLiteral("card/DCIM/100EOS/IMG_0001.JPG")));
+            // Dated as the scan dates a file without a capture date: by its birth, where the
+            // file system keeps it. Its last change may fall in the next second.
+            const QDateTime date
+                = file.birthTime().isValid() ? file.birthTime() : file.lastModified();
             ImportHistory::Contents contents;
             contents.keys.insert(QStringLiteral("%1|%2|%3")
                                      .arg(file.fileName())
                                      .arg(file.size())
-                                     .arg(file.lastModified().toSecsSinceEpoch()));
+                                     .arg(date.toSecsSinceEpoch()));
             return contents;
         };
     }
@@ -698,4 +706,132 @@ TEST_F(IngestSheetWidget, ADisksErrorLinesSitInADarkRoundedBox)
     // Its corners are rounded off: the very corner is the card's.
     const QColor corner = at(box->x(), box->y());
     EXPECT_NEAR(corner.red(), outside.red(), 3) << corner.name().toStdString();
+}
+
+// A switch row turns its switch wherever it is clicked: on its title and on its hint too.
+TEST_F(IngestSheetWidget, ASwitchRowTurnsItsSwitchWhereverItIsClicked)
+{
+    const IngestSheetModel &model = m_sheet->model();
+    const QList<std::pair<QString, std::function<bool()>>> rows {
+        { QStringLiteral("Verificar las copias"), [&model] { return model.fullVerify(); } },
+        { QStringLiteral("No volver a importar lo ya importado"),
+            [&model] { return model.skipImported(); } },
+        { QStringLiteral("Incluir vídeos"), [&model] { return model.includeVideo(); } },
+        { QStringLiteral("Expulsar la tarjeta al terminar"),
+            [&model] { return model.ejectAfter(); } },
+        { QStringLiteral("Abrir la carpeta en Kavlo al terminar"),
+            [&model] { return model.openAfter(); } },
+    };
+    for (const auto &[title, value] : rows) {
+        QLabel *titleLabel = nullptr;
+        for (QLabel *label : m_sheet->findChildren<QLabel *>()) {
+            if (label->text() == title)
+                titleLabel = label;
+        }
+        ASSERT_TRUE(titleLabel) << title.toStdString();
+        QWidget *row = titleLabel->parentWidget();
+        const QCheckBox *box = row->findChild<QCheckBox *>();
+        ASSERT_TRUE(box) << title.toStdString();
+        QList<QLabel *> texts = row->findChildren<QLabel *>();
+        texts.removeIf([](const QLabel *label) { return label->text().isEmpty(); });
+        for (QLabel *text : std::as_const(texts)) {
+            const bool before = value();
+            QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+            EXPECT_NE(value(), before) << text->text().toStdString();
+            EXPECT_EQ(box->isChecked(), value()) << text->text().toStdString();
+        }
+        EXPECT_EQ(
+            texts.size(), title == QStringLiteral("Abrir la carpeta en Kavlo al terminar") ? 1 : 2)
+            << title.toStdString();
+    }
+}
+
+// With no card connected the source column keeps within its width, its message shown whole.
+TEST_F(IngestSheetWidget, TheSourceColumnKeepsWithinItsWidth)
+{
+    const QLabel *message = nullptr;
+    for (const QLabel *label : m_sheet->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("No hay ninguna tarjeta conectada."))
+            message = label;
+    }
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(message->isVisibleTo(m_sheet));
+    const QWidget *pane = message->parentWidget();
+    ASSERT_TRUE(pane->parentWidget());
+    EXPECT_LE(pane->width(), pane->parentWidget()->width());
+    EXPECT_LE(message->mapTo(pane, QPoint(message->width(), 0)).x(), pane->width() - 22);
+    EXPECT_TRUE(whollyShown(*message));
+}
+
+namespace {
+
+// Two cards listed, the card being read among them.
+class IngestSheetTwoCards : public IngestSheetWidget
+{
+protected:
+    IngestSheetTwoCards()
+    {
+        const QList<Volume> cards { Volume { m_dir.filePath(QStringLiteral("card")),
+                                        QStringLiteral("EOS_DIGITAL") },
+            Volume { m_dir.mkdir(QStringLiteral("other")), QStringLiteral("NIKON Z6") } };
+        m_cards = [cards] { return cards; };
+    }
+};
+
+// A folder chosen as the source whose name is longer than the column.
+class IngestSheetLongFolderName : public IngestSheetWidget
+{
+protected:
+    IngestSheetLongFolderName()
+    {
+        m_cardName
+            = QStringLiteral("Tarjeta de la boda ") + QString(120, u'a') + QStringLiteral(" fin");
+    }
+};
+
+} // namespace
+
+// The card rows stand 14 points apart, as every element of the source column does.
+TEST_F(IngestSheetTwoCards, TheCardRowsStandFourteenPointsApart)
+{
+    const auto rows = [this] {
+        QList<QPushButton *> found;
+        for (QPushButton *button : m_sheet->findChildren<QPushButton *>()) {
+            if (button->accessibleName() == QStringLiteral("EOS_DIGITAL")
+                || button->accessibleName() == QStringLiteral("NIKON Z6"))
+                found.append(button);
+        }
+        return found;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 2; }, 10000));
+    QCoreApplication::processEvents();
+    QList<QPushButton *> shown = rows();
+    std::sort(shown.begin(), shown.end(),
+        [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+    EXPECT_EQ(shown.at(0)->height(), 40);
+    EXPECT_EQ(shown.at(1)->y() - (shown.at(0)->y() + shown.at(0)->height()), 14);
+}
+
+// A long folder name stays on one line in its row, shortened in its middle, and the row keeps
+// within the column.
+TEST_F(IngestSheetLongFolderName, TheFolderRowShortensItsNameInTheMiddle)
+{
+    QCoreApplication::processEvents();
+    const ElidedLabel *name = nullptr;
+    for (const ElidedLabel *label : m_sheet->findChildren<ElidedLabel *>()) {
+        if (label->text() == m_cardName)
+            name = label;
+    }
+    ASSERT_TRUE(name);
+    const QWidget *row = name->parentWidget();
+    const QWidget *pane = row->parentWidget();
+    ASSERT_TRUE(pane->parentWidget());
+    EXPECT_LE(pane->width(), pane->parentWidget()->width());
+    EXPECT_LE(row->mapTo(pane, QPoint(row->width(), 0)).x(), pane->width() - 22);
+    const QString shown = name->shown();
+    EXPECT_NE(shown, m_cardName);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Tarjeta"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" fin"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->contentsRect().width());
 }

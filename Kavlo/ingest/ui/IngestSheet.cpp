@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,7 +99,41 @@ QFrame *sectionCard(
     return card;
 }
 
-// A title, an optional hint under it, and a switch bound by the caller.
+// Turns a row's switch when the row is clicked outside it: its title and hint, which take no
+// clicks themselves, and the room between them and the switch.
+class RowToggle final : public QObject
+{
+public:
+    RowToggle(QWidget *row, QCheckBox *box)
+        : QObject(row)
+        , m_box(box)
+    {
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool press = event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonDblClick;
+        if (!press && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !m_box->isEnabled())
+            return false;
+        // The press is taken, so that the release comes back to the row.
+        const auto *row = static_cast<QWidget *>(watched);
+        if (!press && row->rect().contains(mouse->position().toPoint()))
+            m_box->click();
+        return true;
+    }
+
+private:
+    QCheckBox *m_box;
+};
+
+// A title, an optional hint under it, and a switch bound by the caller; the whole row turns the
+// switch.
 QWidget *switchRow(const QString &title, const QString &hint, QCheckBox *&box, QWidget *parent,
     QLabel **hintLabel = nullptr)
 {
@@ -122,6 +157,7 @@ QWidget *switchRow(const QString &title, const QString &hint, QCheckBox *&box, Q
     box = new QCheckBox(row);
     box->setAccessibleName(title);
     layout->addWidget(box, 0, Qt::AlignVCenter);
+    new RowToggle(row, box);
     return row;
 }
 
@@ -327,10 +363,12 @@ QWidget *IngestSheet::makeSourcePane()
     layout->setSpacing(14);
     layout->addWidget(caption(QStringLiteral("ORIGEN"), pane));
     m_noCards = plainLabel(QStringLiteral("No hay ninguna tarjeta conectada."), pane, 13);
+    // Wrapped rather than widening the column past its width, where its end would be cut.
+    m_noCards->setWordWrap(true);
     setTextColor(m_noCards, secondaryTextColor(pane));
     layout->addWidget(m_noCards);
     m_cardRows = new QVBoxLayout;
-    m_cardRows->setSpacing(8);
+    m_cardRows->setSpacing(layout->spacing());
     layout->addLayout(m_cardRows);
 
     auto *buttons = new QHBoxLayout;
@@ -741,7 +779,13 @@ void IngestSheet::refreshSource()
             layout->setContentsMargins(12, 0, 12, 0);
             layout->setSpacing(10);
             layout->addWidget(symbolLabel(symbol, Palette::accentMuted(), 16, row));
-            QLabel *name = plainLabel(title, row, 14, QFont::Medium);
+            // One line: a long card or folder name keeps its start and its end.
+            auto *name = new ElidedLabel(row, ElidedText::inMiddle);
+            name->setText(title);
+            QFont font = name->font();
+            font.setPointSizeF(14);
+            font.setWeight(QFont::Medium);
+            name->setFont(font);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout->addWidget(name, 1);
             if (selected)
