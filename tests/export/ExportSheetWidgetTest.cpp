@@ -15,6 +15,7 @@
 #include "model/Photo.h"
 #include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
@@ -246,6 +247,42 @@ TEST_F(ExportSheetWidget, CardsShowWhatEachChoiceAsks)
             EXPECT_TRUE(shown(widget)) << widget->objectName().toStdString();
             EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
         }
+    }
+}
+
+// The logo's file name stands in its row whole when it fits; a longer one is shortened in its
+// middle, so that its start and its extension stay in sight.
+TEST_F(ExportSheetWidget, TheLogoNameIsShortenedInItsMiddle)
+{
+    open();
+    const QString longName
+        = QStringLiteral("Estudio_Fotografico_Laura_y_Pablo_logotipo_blanco_"
+                         "definitivo_para_marcas_de_agua_2026_version_final.png");
+    const struct
+    {
+        QString name;
+        bool whole;
+    } cases[] = { { QStringLiteral("logo.png"), true }, { longName, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        model().edit([&c, this](ExportSettings &s) {
+            s.wmKind = WatermarkKind::image;
+            s.wmImagePath = m_dir.filePath(QStringLiteral("Logos/") + c.name);
+        });
+        QCoreApplication::processEvents();
+        auto *label = qobject_cast<ElidedLabel *>(find<QLabel>(QStringLiteral("logoName")));
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(shown(label));
+        EXPECT_EQ(label->text(), c.name);
+        const QString drawn = label->shown();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(drawn), label->contentsRect().width());
+        if (c.whole) {
+            EXPECT_EQ(drawn, c.name);
+            continue;
+        }
+        EXPECT_TRUE(drawn.contains(QStringLiteral("…"))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.startsWith(QStringLiteral("Estudio_"))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.endsWith(QStringLiteral("final.png"))) << drawn.toStdString();
     }
 }
 

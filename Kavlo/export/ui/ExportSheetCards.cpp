@@ -10,6 +10,7 @@
 #include "model/ColorClass.h"
 #include "navigation/FolderPath.h"
 #include "settings/Palette.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
@@ -386,7 +387,8 @@ QWidget *ExportSheet::makeWatermarkBody()
         [this](bool on) { edit([on](ExportSettings &s) { s.wmDark = on; }); });
     layout->addWidget(m_wmDark);
 
-    m_logoName = plainLabel(QString(), body);
+    // A long file name keeps its start and its extension.
+    m_logoName = new ElidedLabel(body, ElidedText::inMiddle);
     m_logoName->setObjectName(QStringLiteral("logoName"));
     m_logoName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPushButton *chooseLogo = button(QStringLiteral("Elegir PNG…"), body);
