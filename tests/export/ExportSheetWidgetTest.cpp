@@ -3,9 +3,11 @@
 // and the probe's view of the same sheet.
 
 #include "support/FixtureMaker.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "export/ExportPreset.h"
 #include "export/ExportRunner.h"
 #include "export/ExportSheetModel.h"
 #include "export/ui/ExportSheet.h"
@@ -283,6 +285,54 @@ TEST_F(ExportSheetWidget, TheLogoNameIsShortenedInItsMiddle)
         EXPECT_TRUE(drawn.contains(QStringLiteral("…"))) << drawn.toStdString();
         EXPECT_TRUE(drawn.startsWith(QStringLiteral("Estudio_"))) << drawn.toStdString();
         EXPECT_TRUE(drawn.endsWith(QStringLiteral("final.png"))) << drawn.toStdString();
+    }
+}
+
+// A destination remembered from the last export is drawn at the width its row has on screen:
+// whole when it fits there, else shortened at its start so that its last folders stay.
+TEST_F(ExportSheetWidget, TheRememberedDestinationFillsItsRow)
+{
+    const struct
+    {
+        const char *name;
+        bool whole;
+    } cases[] = { { "fits", true }, { "too long", false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A path of the length the case asks for, measured in the row's own font.
+        open();
+        QLabel *label = find<QLabel>(QStringLiteral("folderPath"));
+        ASSERT_TRUE(label);
+        const int room = label->contentsRect().width();
+        const QFontMetrics metrics = label->fontMetrics();
+        ASSERT_GT(room, 200);
+        QString path = QStringLiteral("/Boda_Laura_y_Pablo");
+        const QString step = QStringLiteral("/Entregas");
+        const int wanted = c.whole ? room - metrics.horizontalAdvance(step) : 3 * room;
+        while (metrics.horizontalAdvance(step + path) <= wanted)
+            path.prepend(step);
+        ASSERT_GT(metrics.horizontalAdvance(path), 170);
+        m_dialog.reset();
+
+        ExportSettings settings;
+        settings.useSourceFolder = false;
+        settings.destPath = path;
+        ExportLastSettings::save(settings, *m_prefs);
+        open();
+        label = find<QLabel>(QStringLiteral("folderPath"));
+        ASSERT_TRUE(label);
+        auto *elided = qobject_cast<ElidedLabel *>(label);
+        const QString drawn = elided ? elided->shown() : label->text();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(drawn), label->contentsRect().width());
+        if (c.whole) {
+            EXPECT_EQ(drawn, path);
+        } else {
+            EXPECT_TRUE(drawn.startsWith(QStringLiteral("…"))) << drawn.toStdString();
+            EXPECT_TRUE(drawn.endsWith(QStringLiteral("/Entregas/Boda_Laura_y_Pablo")))
+                << drawn.toStdString();
+        }
+        m_dialog.reset();
+        ExportLastSettings::save(ExportSettings(), *m_prefs);
     }
 }
 
