@@ -36,6 +36,7 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -334,6 +335,41 @@ TEST_F(ExportSheetWidget, TheRememberedDestinationFillsItsRow)
         m_dialog.reset();
         ExportLastSettings::save(ExportSettings(), *m_prefs);
     }
+}
+
+// At the sheet's smallest width the settings column is narrower than its widest rows (the RAW
+// choice, the folder row with its button): the column then scrolls sideways, so that no control
+// is out of reach under its right edge.
+TEST_F(ExportSheetWidget, AtTheSmallestWidthEveryControlCanBeReached)
+{
+    open();
+    ASSERT_EQ(m_sheet->width(), 1100);
+    auto *column = qobject_cast<QScrollArea *>(m_sheet->settingsColumn());
+    ASSERT_TRUE(column);
+    ExportSettings settings;
+    settings.useSourceFolder = false;
+    settings.destPath = QStringLiteral("/home/usuario/Entregas/2026/Boda");
+    settings.wmKind = WatermarkKind::image;
+    model().setSettings(settings);
+    QCoreApplication::processEvents();
+    QWidget *content = column->widget();
+    int right = 0;
+    for (QWidget *control : content->findChildren<QAbstractButton *>()) {
+        if (shown(control))
+            right = std::max(right, control->mapTo(content, QPoint(control->width(), 0)).x());
+    }
+    const QAbstractButton *choose = buttonWithText(QStringLiteral("Elegir…"));
+    ASSERT_TRUE(choose && shown(choose));
+    const int overflow = right - column->viewport()->width();
+    ASSERT_GT(overflow, 0) << "the column holds its rows at this width";
+    EXPECT_TRUE(column->horizontalScrollBar()->isVisibleTo(m_sheet));
+    EXPECT_GE(column->horizontalScrollBar()->maximum(), overflow);
+    // Scrolled to its end, the folder button stands inside the column.
+    column->horizontalScrollBar()->setValue(column->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const int chooseRight
+        = choose->mapTo(column->viewport(), QPoint(choose->width(), 0)).x();
+    EXPECT_LE(chooseRight, column->viewport()->width());
 }
 
 // The user picks "Solo autor y copyright", then clicks where the author field is and types a
