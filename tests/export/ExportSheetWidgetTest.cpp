@@ -367,8 +367,7 @@ TEST_F(ExportSheetWidget, AtTheSmallestWidthEveryControlCanBeReached)
     // Scrolled to its end, the folder button stands inside the column.
     column->horizontalScrollBar()->setValue(column->horizontalScrollBar()->maximum());
     QCoreApplication::processEvents();
-    const int chooseRight
-        = choose->mapTo(column->viewport(), QPoint(choose->width(), 0)).x();
+    const int chooseRight = choose->mapTo(column->viewport(), QPoint(choose->width(), 0)).x();
     EXPECT_LE(chooseRight, column->viewport()->width());
 }
 

@@ -331,10 +331,10 @@ TEST_F(RenameSheetTest, TheStartTakesAnyTypedNumberWhileItsArrowsKeepToTheirRang
         QString typed;
         bool up;
         qint64 stored;
-    } stepCases[] = { { QStringLiteral("999999"), true, 999999 },
-        { QStringLiteral("999998"), true, 999999 }, { QStringLiteral("0"), false, 0 },
-        { QStringLiteral("-5"), true, 0 }, { QStringLiteral("1234567"), false, 999999 },
-        { QStringLiteral("7"), false, 6 } };
+    } stepCases[]
+        = { { QStringLiteral("999999"), true, 999999 }, { QStringLiteral("999998"), true, 999999 },
+              { QStringLiteral("0"), false, 0 }, { QStringLiteral("-5"), true, 0 },
+              { QStringLiteral("1234567"), false, 999999 }, { QStringLiteral("7"), false, 6 } };
     for (const auto &c : stepCases) {
         SCOPED_TRACE(c.typed.toStdString() + (c.up ? " up" : " down"));
         type(c.typed);
