@@ -233,6 +233,9 @@ bool dropShouldMove(const AppState &state, const QString &folder, Qt::KeyboardMo
         source = QFileInfo(*state.drag().draggingFile()).absolutePath();
     } else if (const AppState::PhotoList chosen = state.selectedPhotos(); !chosen.isEmpty()) {
         source = QFileInfo(chosen.first()->url()).absolutePath();
+    } else if (const std::shared_ptr<Photo> current = state.current()) {
+        // A selection that the filter hides leaves the current photo to say where it lies.
+        source = QFileInfo(current->url()).absolutePath();
     } else if (state.folder()) {
         source = *state.folder();
     }

@@ -3,9 +3,11 @@
 // and the probe's view of the same sheet.
 
 #include "support/FixtureMaker.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 #include "support/Tools.h"
 
+#include "export/ExportPreset.h"
 #include "export/ExportRunner.h"
 #include "export/ExportSheetModel.h"
 #include "export/ui/ExportSheet.h"
@@ -15,6 +17,7 @@
 #include "model/Photo.h"
 #include "model/ThumbField.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 
 #include <QAbstractButton>
@@ -33,6 +36,7 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -247,6 +251,124 @@ TEST_F(ExportSheetWidget, CardsShowWhatEachChoiceAsks)
             EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
         }
     }
+}
+
+// The logo's file name stands in its row whole when it fits; a longer one is shortened in its
+// middle, so that its start and its extension stay in sight.
+TEST_F(ExportSheetWidget, TheLogoNameIsShortenedInItsMiddle)
+{
+    open();
+    const QString longName
+        = QStringLiteral("Estudio_Fotografico_Laura_y_Pablo_logotipo_blanco_"
+                         "definitivo_para_marcas_de_agua_2026_version_final.png");
+    const struct
+    {
+        QString name;
+        bool whole;
+    } cases[] = { { QStringLiteral("logo.png"), true }, { longName, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        model().edit([&c, this](ExportSettings &s) {
+            s.wmKind = WatermarkKind::image;
+            s.wmImagePath = m_dir.filePath(QStringLiteral("Logos/") + c.name);
+        });
+        QCoreApplication::processEvents();
+        auto *label = qobject_cast<ElidedLabel *>(find<QLabel>(QStringLiteral("logoName")));
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(shown(label));
+        EXPECT_EQ(label->text(), c.name);
+        const QString drawn = label->shown();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(drawn), label->contentsRect().width());
+        if (c.whole) {
+            EXPECT_EQ(drawn, c.name);
+            continue;
+        }
+        EXPECT_TRUE(drawn.contains(QStringLiteral("…"))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.startsWith(QStringLiteral("Estudio_"))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.endsWith(QStringLiteral("final.png"))) << drawn.toStdString();
+    }
+}
+
+// A destination remembered from the last export is drawn at the width its row has on screen:
+// whole when it fits there, else shortened at its start so that its last folders stay.
+TEST_F(ExportSheetWidget, TheRememberedDestinationFillsItsRow)
+{
+    const struct
+    {
+        const char *name;
+        bool whole;
+    } cases[] = { { "fits", true }, { "too long", false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A path of the length the case asks for, measured in the row's own font.
+        open();
+        QLabel *label = find<QLabel>(QStringLiteral("folderPath"));
+        ASSERT_TRUE(label);
+        const int room = label->contentsRect().width();
+        const QFontMetrics metrics = label->fontMetrics();
+        ASSERT_GT(room, 200);
+        QString path = QStringLiteral("/Boda_Laura_y_Pablo");
+        const QString step = QStringLiteral("/Entregas");
+        const int wanted = c.whole ? room - metrics.horizontalAdvance(step) : 3 * room;
+        while (metrics.horizontalAdvance(step + path) <= wanted)
+            path.prepend(step);
+        ASSERT_GT(metrics.horizontalAdvance(path), 170);
+        m_dialog.reset();
+
+        ExportSettings settings;
+        settings.useSourceFolder = false;
+        settings.destPath = path;
+        ExportLastSettings::save(settings, *m_prefs);
+        open();
+        label = find<QLabel>(QStringLiteral("folderPath"));
+        ASSERT_TRUE(label);
+        auto *elided = qobject_cast<ElidedLabel *>(label);
+        const QString drawn = elided ? elided->shown() : label->text();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(drawn), label->contentsRect().width());
+        if (c.whole) {
+            EXPECT_EQ(drawn, path);
+        } else {
+            EXPECT_TRUE(drawn.startsWith(QStringLiteral("…"))) << drawn.toStdString();
+            EXPECT_TRUE(drawn.endsWith(QStringLiteral("/Entregas/Boda_Laura_y_Pablo")))
+                << drawn.toStdString();
+        }
+        m_dialog.reset();
+        ExportLastSettings::save(ExportSettings(), *m_prefs);
+    }
+}
+
+// At the sheet's smallest width the settings column is narrower than its widest rows (the RAW
+// choice, the folder row with its button): the column then scrolls sideways, so that no control
+// is out of reach under its right edge.
+TEST_F(ExportSheetWidget, AtTheSmallestWidthEveryControlCanBeReached)
+{
+    open();
+    ASSERT_EQ(m_sheet->width(), 1100);
+    auto *column = qobject_cast<QScrollArea *>(m_sheet->settingsColumn());
+    ASSERT_TRUE(column);
+    ExportSettings settings;
+    settings.useSourceFolder = false;
+    settings.destPath = QStringLiteral("/home/usuario/Entregas/2026/Boda");
+    settings.wmKind = WatermarkKind::image;
+    model().setSettings(settings);
+    QCoreApplication::processEvents();
+    QWidget *content = column->widget();
+    int right = 0;
+    for (QWidget *control : content->findChildren<QAbstractButton *>()) {
+        if (shown(control))
+            right = std::max(right, control->mapTo(content, QPoint(control->width(), 0)).x());
+    }
+    const QAbstractButton *choose = buttonWithText(QStringLiteral("Elegir…"));
+    ASSERT_TRUE(choose && shown(choose));
+    const int overflow = right - column->viewport()->width();
+    ASSERT_GT(overflow, 0) << "the column holds its rows at this width";
+    EXPECT_TRUE(column->horizontalScrollBar()->isVisibleTo(m_sheet));
+    EXPECT_GE(column->horizontalScrollBar()->maximum(), overflow);
+    // Scrolled to its end, the folder button stands inside the column.
+    column->horizontalScrollBar()->setValue(column->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const int chooseRight = choose->mapTo(column->viewport(), QPoint(choose->width(), 0)).x();
+    EXPECT_LE(chooseRight, column->viewport()->width());
 }
 
 // The user picks "Solo autor y copyright", then clicks where the author field is and types a

@@ -9,6 +9,7 @@
 #include "support/TextFit.h"
 
 #include "fileops/RenameJournal.h"
+#include "fileops/RenameOptions.h"
 #include "fileops/ui/FadeOverlay.h"
 #include "fileops/ui/RenameSheet.h"
 #include "imaging/ImagePipeline.h"
@@ -27,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -296,6 +298,52 @@ TEST_F(RenameSheetTest, TheNameFieldTakesTheFocusInTheSimpleModeOnly)
         EXPECT_FALSE(m_sheet->patternEditor()->isWarningShown())
             << "the sheet refuses repeated names instead of numbering them";
         m_dialog.reset();
+    }
+}
+
+// The simple mode's start number stores whatever whole number is typed into it; only its arrows
+// keep to 0 to 999999.
+TEST_F(RenameSheetTest, TheStartTakesAnyTypedNumberWhileItsArrowsKeepToTheirRange)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    RenameOptions::setCustom(*m_prefs, false);
+    open();
+    auto *start = m_sheet->findChild<QSpinBox *>(QStringLiteral("renameStart"));
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(start->isVisibleTo(m_dialog.get()));
+    const auto type = [start](const QString &text) {
+        start->selectAll();
+        QTest::keyClicks(start, text);
+    };
+    const struct
+    {
+        QString typed;
+        qint64 stored;
+    } typedCases[] = { { QStringLiteral("1234567"), 1234567 }, { QStringLiteral("-5"), -5 },
+        { QStringLiteral("42"), 42 } };
+    for (const auto &c : typedCases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        type(c.typed);
+        EXPECT_EQ(RenameOptions::start(*m_prefs), c.stored);
+    }
+    const struct
+    {
+        QString typed;
+        bool up;
+        qint64 stored;
+    } stepCases[]
+        = { { QStringLiteral("999999"), true, 999999 }, { QStringLiteral("999998"), true, 999999 },
+              { QStringLiteral("0"), false, 0 }, { QStringLiteral("-5"), true, 0 },
+              { QStringLiteral("1234567"), false, 999999 }, { QStringLiteral("7"), false, 6 } };
+    for (const auto &c : stepCases) {
+        SCOPED_TRACE(c.typed.toStdString() + (c.up ? " up" : " down"));
+        type(c.typed);
+        if (c.up)
+            start->stepUp();
+        else
+            start->stepDown();
+        EXPECT_EQ(RenameOptions::start(*m_prefs), c.stored);
+        EXPECT_EQ(start->value(), c.stored);
     }
 }
 

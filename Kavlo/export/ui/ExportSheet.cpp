@@ -219,7 +219,9 @@ QWidget *ExportSheet::makeEditingArea()
     settings->setFixedWidth(ExportSheetModel::settingsColumnWidth(width()));
     settings->setWidgetResizable(true);
     settings->setFrameShape(QFrame::NoFrame);
-    settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // At the sheet's smallest widths the widest rows (the RAW choice, a folder row with its
+    // button) pass the column's width: it then scrolls sideways rather than hide their ends.
+    settings->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     settings->setWidget(makeSettingsColumn());
     m_settingsColumn = settings;
     columns->addWidget(settings);

@@ -10,7 +10,7 @@
 #include "model/ColorClass.h"
 #include "navigation/FolderPath.h"
 #include "settings/Palette.h"
-#include "views/common/PlainText.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SegmentedPicker.h"
 #include "views/common/Symbol.h"
 
@@ -386,7 +386,8 @@ QWidget *ExportSheet::makeWatermarkBody()
         [this](bool on) { edit([on](ExportSettings &s) { s.wmDark = on; }); });
     layout->addWidget(m_wmDark);
 
-    m_logoName = plainLabel(QString(), body);
+    // A long file name keeps its start and its extension.
+    m_logoName = new ElidedLabel(body, ElidedText::inMiddle);
     m_logoName->setObjectName(QStringLiteral("logoName"));
     m_logoName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPushButton *chooseLogo = button(QStringLiteral("Elegir PNG…"), body);
@@ -501,7 +502,8 @@ QWidget *ExportSheet::makeDestinationBody()
         edit([index](ExportSettings &s) { s.useSourceFolder = index == 0; });
     });
     layout->addWidget(m_destKind);
-    m_folderPath = plainLabel(QString(), body);
+    // A long path keeps its last folders; it is shortened at the width the row gives it.
+    m_folderPath = new ElidedLabel(body, ElidedText::atStart);
     m_folderPath->setObjectName(QStringLiteral("folderPath"));
     m_folderPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPushButton *choose = button(QStringLiteral("Elegir…"), body);
@@ -719,9 +721,7 @@ void ExportSheet::refreshCards()
         m_folderPath->setText(QStringLiteral("Sin elegir"));
         setTextColor(m_folderPath, orange());
     } else {
-        m_folderPath->setText(m_folderPath->fontMetrics().elidedText(
-            s.destPath, Qt::ElideLeft, std::max(m_folderPath->width(), 160)));
-        m_folderPath->setToolTip(PlainText::toolTip(s.destPath));
+        m_folderPath->setText(s.destPath);
         setTextColor(m_folderPath, palette().color(QPalette::WindowText));
     }
     if (m_subfolder->text() != s.subfolder)

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 constexpr int kRowHeight = 52;
@@ -100,6 +102,43 @@ private:
     qreal m_radius;
     QColor m_fill;
     QColor m_outline;
+};
+
+// The start number of the simple mode: it takes any whole number typed into it, while its
+// arrows and keys step only within 0 to 999999.
+class StartField final : public QSpinBox
+{
+public:
+    static constexpr int stepMinimum = 0;
+    static constexpr int stepMaximum = 999999;
+
+    StartField(const QFont &font, QWidget *parent)
+        : QSpinBox(parent)
+    {
+        setFont(font);
+        // As wide as the numbers of its steps.
+        setRange(stepMinimum, stepMaximum);
+        const int width = sizeHint().width();
+        setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        setMinimumWidth(std::max(width, 80));
+        setMaximumWidth(std::max(width, 80));
+    }
+
+    void stepBy(int steps) override
+    {
+        setValue(int(std::clamp<qint64>(qint64(value()) + steps, stepMinimum, stepMaximum)));
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled enabled = StepNone;
+        if (value() > stepMinimum)
+            enabled |= StepDownEnabled;
+        if (value() < stepMaximum)
+            enabled |= StepUpEnabled;
+        return enabled;
+    }
 };
 
 // The simple mode's name field on its own rounded box: white at 6 %, outlined in the accent
@@ -535,12 +574,9 @@ QWidget *RenameSheet::makeOptionsColumn()
     auto *numberingRow = new QHBoxLayout(numbering);
     numberingRow->setContentsMargins(0, 0, 0, 0);
     numberingRow->setSpacing(14);
-    m_start = new QSpinBox(numbering);
+    m_start = new StartField(SymbolDrawing::uiFont(13), numbering);
     m_start->setObjectName(QStringLiteral("renameStart"));
-    m_start->setRange(0, 999999);
     m_start->setAlignment(Qt::AlignRight);
-    m_start->setFont(SymbolDrawing::uiFont(13));
-    m_start->setMinimumWidth(80);
     connect(m_start, &QSpinBox::valueChanged, this, [this](int value) {
         if (value != RenameOptions::start(m_model.store()))
             m_model.setStart(value);
@@ -803,7 +839,8 @@ void RenameSheet::showOptions()
     const qint64 start = RenameOptions::start(store);
     const qint64 digits = RenameOptions::digits(store);
     if (m_start->value() != start)
-        m_start->setValue(int(std::clamp<qint64>(start, 0, 999999)));
+        m_start->setValue(int(std::clamp<qint64>(
+            start, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     m_digits->setValue(double(digits));
     if (custom) {
         m_editor->setSample(m_model.sampleValues());
