@@ -3,6 +3,7 @@
 #include "geo/GeoSheet.h"
 #include "geo/PlaceNamer.h"
 #include "geo/ui/GeoThumbs.h"
+#include "geo/ui/StripThumb.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "views/common/ControlColors.h"
@@ -11,11 +12,11 @@
 #include "views/common/LabelLook.h"
 #include "views/common/Symbol.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -46,13 +47,7 @@ protected:
             const QRectF box(i * (kThumb.width() + kGap), 0, kThumb.width(), kThumb.height());
             if (!event->rect().intersects(box.toAlignedRect()))
                 continue;
-            QPainterPath tile;
-            tile.addRoundedRect(box, 6, 6);
-            painter.fillPath(tile, QColor(255, 255, 255, 15));
-            if (const QImage *image = m_thumbs.image(m_photos[i])) {
-                const QSizeF fitted = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatio);
-                painter.drawImage(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *image);
-            }
+            StripThumb::paintSmallThumb(painter, box, m_thumbs.image(m_photos[i]));
         }
     }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -76,6 +71,12 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     setObjectName(QStringLiteral("clusterCard"));
     setStyleSheet(QStringLiteral("#clusterCard { background: rgba(28,28,28,247); border: 1px solid rgba(255,255,255,26);"
                                  " border-radius: 12px; }"));
+    // The card floats over the map: black at 35 %, 10 points of blur, 3 points down.
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 89));
+    setGraphicsEffect(shadow);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);

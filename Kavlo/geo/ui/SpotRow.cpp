@@ -2,6 +2,7 @@
 
 #include "geo/PlaceNamer.h"
 #include "geo/ui/GeoThumbs.h"
+#include "geo/ui/StripThumb.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "views/common/ControlColors.h"
@@ -9,7 +10,6 @@
 #include "views/common/Symbol.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -96,16 +96,7 @@ void SpotRow::paintEvent(QPaintEvent *)
     const int thumbTop = (area.height() - kThumb.height()) / 2;
     const QRect thumbRect(QPoint(0, thumbTop), kThumb);
     const QImage *image = m_cluster.photos.isEmpty() ? nullptr : m_thumbs.image(m_cluster.photos.first());
-    painter.save();
-    QPainterPath clip;
-    clip.addRoundedRect(thumbRect, 4, 4);
-    painter.setClipPath(clip);
-    painter.fillRect(thumbRect, QColor(255, 255, 255, 20));
-    if (image && !image->isNull()) {
-        const QSize scaled = image->size().scaled(kThumb, Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRect(thumbRect.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled), *image);
-    }
-    painter.restore();
+    StripThumb::paintSmallThumb(painter, QRectF(thumbRect), image);
 
     const int textLeft = thumbRect.right() + 11;
     const int chevron = 14;
