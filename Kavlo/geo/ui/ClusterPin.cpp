@@ -76,7 +76,8 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
         painter.setFont(font);
         const QFontMetricsF metrics(font);
         const QSizeF size(metrics.horizontalAdvance(badge) + 10, metrics.height() + 3);
-        const QRectF capsule(QPointF(tile.right() + 8 - size.width() / 2, tile.top() - 8 - size.height() / 2), size);
+        // The badge's top trailing corner 8 points right of and above the tile's.
+        const QRectF capsule(QPointF(tile.right() + 8 - size.width(), tile.top() - 8), size);
         painter.setPen(QPen(Qt::white, 1.2));
         painter.setBrush(accent);
         painter.drawRoundedRect(capsule.adjusted(0.6, 0.6, -0.6, -0.6), size.height() / 2, size.height() / 2);
