@@ -11,6 +11,7 @@
 #include "geo/ui/SpotRow.h"
 #include "geo/ui/StripThumb.h"
 #include "views/common/ControlColors.h"
+#include "views/common/PlainText.h"
 #include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
 #include "imaging/MemoryImageCache.h"
@@ -18,6 +19,7 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "platform/prefs/Preferences.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <QDialog>
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -429,6 +432,68 @@ TEST(SpotRowThumbnail, FittedInsideItsTileWithRoundedCorners)
             EXPECT_FALSE(isRed(shot.pixelColor(0, top)));
     }
     ImagePipeline::shared().thumbCache().clear();
+    ImagePipeline::shared().purge();
+}
+
+} // namespace
+
+namespace {
+
+// The tooltip that a help event at `at` on `widget` shows, empty when it shows none. A hidden
+// tooltip lingers a moment, so a marker tooltip stands in for "none" until the event replaces it.
+QString toolTipAt(QWidget *widget, QPoint at)
+{
+    const QString marker = QStringLiteral("marcador");
+    QToolTip::showText(widget->mapToGlobal(at), marker, widget);
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &help);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text == marker ? QString() : text;
+}
+
+// Resting the pointer on a thumbnail of the card names its photo; a gap between two names none.
+TEST_F(GeoSheetViewTest, TheCardsThumbnailsNameTheirPhotos)
+{
+    QTcpServer closed; // no place names here
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
+        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
+    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
+    ASSERT_TRUE(row);
+    const QString first = PlainText::toolTip(sheet.clusterPhotos[0]->name());
+    const QString second = PlainText::toolTip(sheet.clusterPhotos[1]->name());
+    struct Case
+    {
+        int x;
+        QString tip;
+    };
+    const QList<Case> cases
+        = { { 50, first }, { 106, QString() }, { 112, second }, { 213, second } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(toolTipAt(row, QPoint(c.x, 39)), c.tip);
+    }
+}
+
+// A spot row names its first photo over the thumbnail, not over the texts beside it.
+TEST(SpotRowThumbnail, NamesItsFirstPhotoOverTheThumbnailOnly)
+{
+    GeoThumbs thumbs;
+    SpotRow row(thumbs);
+    row.setCluster(GeoCluster { QStringLiteral("43.00,-8.00"), { 43.0, -8.0 },
+        { geoPhoto(QStringLiteral("uno & <b>.jpg")), geoPhoto(QStringLiteral("dos.jpg")) } });
+    row.resize(300, 43);
+    EXPECT_EQ(toolTipAt(&row, QPoint(22, 21)), PlainText::toolTip(QStringLiteral("uno & <b>.jpg")));
+    EXPECT_EQ(toolTipAt(&row, QPoint(120, 21)), QString());
     ImagePipeline::shared().purge();
 }
 

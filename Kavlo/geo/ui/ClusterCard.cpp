@@ -10,6 +10,7 @@
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
+#include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,6 +57,22 @@ protected:
         const int index = int(event->position().x()) / (kThumb.width() + kGap);
         if (index >= 0 && index < m_photos.size())
             m_sheet.pickInCluster(m_photos[index]);
+    }
+    bool event(QEvent *event) override
+    {
+        // Each thumbnail names its photo; the gaps between them name nothing.
+        if (event->type() == QEvent::ToolTip) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            const int x = help->pos().x();
+            const int index = x / (kThumb.width() + kGap);
+            if (x >= 0 && index < m_photos.size() && x % (kThumb.width() + kGap) < kThumb.width())
+                QToolTip::showText(
+                    help->globalPos(), PlainText::toolTip(m_photos[index]->name()), this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
     }
 
 private:

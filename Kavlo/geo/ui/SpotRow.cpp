@@ -9,7 +9,9 @@
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -41,8 +43,6 @@ void SpotRow::setCluster(const GeoCluster &cluster)
 {
     const bool moved = cluster.id != m_cluster.id;
     m_cluster = cluster;
-    setToolTip(PlainText::toolTip(
-        m_cluster.photos.isEmpty() ? QString() : m_cluster.photos.first()->name()));
     if (moved && isVisible())
         lookUp();
     update();
@@ -88,13 +88,32 @@ QSize SpotRow::sizeHint() const
     return {300, kThumb.height() + 10};
 }
 
+QRect SpotRow::thumbRect() const
+{
+    return { QPoint(0, (height() - kThumb.height()) / 2), kThumb };
+}
+
+bool SpotRow::event(QEvent *event)
+{
+    // The first photo's name over its thumbnail only.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (!m_cluster.photos.isEmpty() && thumbRect().contains(help->pos()))
+            QToolTip::showText(
+                help->globalPos(), PlainText::toolTip(m_cluster.photos.first()->name()), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void SpotRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect area = rect();
-    const int thumbTop = (area.height() - kThumb.height()) / 2;
-    const QRect thumbRect(QPoint(0, thumbTop), kThumb);
+    const QRect thumbRect = this->thumbRect();
     const QImage *image = m_cluster.photos.isEmpty() ? nullptr : m_thumbs.image(m_cluster.photos.first());
     StripThumb::paintSmallThumb(painter, QRectF(thumbRect), image);
 
