@@ -297,6 +297,10 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
     sheet.openCluster(sheet.derived().locatedClusters.first());
     EXPECT_TRUE(m_view->card()->isVisible());
     EXPECT_EQ(m_view->card()->placeLine(), "43.00000, -8.00000");
+    // The coordinates are written in digits of one width.
+    EXPECT_TRUE(
+        QFontInfo(m_view->card()->findChild<QWidget *>(QStringLiteral("clusterPlace"))->font())
+            .fixedPitch());
     const auto button = [&](const QString &text) {
         for (QPushButton *b : m_view->card()->findChildren<QPushButton *>()) {
             if (b->text() == text)

@@ -224,6 +224,11 @@ void ClusterCard::refresh()
             lookUp(*centre);
     }
     m_place->setText(m_placeName ? *m_placeName : centre ? coordinateText(*centre) : QString());
+    // Coordinates in digits of one width, a place name in the card's own font.
+    QFont placeFont = font();
+    if (!m_placeName)
+        placeFont.setFamily(QStringLiteral("monospace"));
+    m_place->setFont(placeFont);
     if (photos != m_photos) {
         m_photos = photos;
         m_row = new ThumbRow(m_sheet, m_thumbs, photos, m_scroll);
