@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using PhotoList = AppState::PhotoList;
@@ -109,6 +111,32 @@ TEST(ClusterPin, TheCountBadgeHangsOffTheTopTrailingCorner)
         // Inside the white outline of 1.2 points.
         EXPECT_NEAR(right + 1, tileRight + 8 - 1.2, 1.5);
         EXPECT_NEAR(top, tileTop - 8 + 1.2, 1.5);
+    }
+}
+
+// The pulse ring grows as one piece: its line widens with it, from 3 points at its 30-point size.
+TEST(ClusterPin, ThePulseRingsLineGrowsWithTheRing)
+{
+    struct Case
+    {
+        double eased;
+    };
+    for (const Case c : { Case { 0.6 }, Case { 0.8 } }) {
+        SCOPED_TRACE(c.eased);
+        const double phase = 1 - std::sqrt(1 - c.eased);
+        const double scale = 0.6 + 1.1 * c.eased;
+        QImage canvas(120, 120, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        ClusterPin::paintPulse(painter, QPointF(60, 60), phase);
+        painter.end();
+        // Crossing the ring once along the middle row: the ink is its width times its opacity.
+        const int radius = int(std::lround(15 * scale));
+        double ink = 0;
+        for (int x = 60 + radius - 8; x <= 60 + radius + 8; ++x)
+            ink += qAlpha(canvas.pixel(x, 60)) / 255.0;
+        const double expected = 3 * scale * (1 - c.eased);
+        EXPECT_NEAR(ink, expected, 0.05 * expected);
     }
 }
 

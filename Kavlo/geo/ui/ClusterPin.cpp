@@ -107,10 +107,12 @@ void ClusterPin::paintPulse(QPainter &painter, QPointF centre, double phase)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = accentColor();
     const double eased = 1 - (1 - phase) * (1 - phase);
-    const double radius = 15 * (0.6 + 1.1 * eased);
+    // The ring grows as one piece, its line with it: 3 points at its 30-point size.
+    const double scale = 0.6 + 1.1 * eased;
+    const double radius = 15 * scale;
     QColor ring = accent;
     ring.setAlphaF(float(1 - eased));
-    painter.setPen(QPen(ring, 3));
+    painter.setPen(QPen(ring, 3 * scale));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(centre, radius, radius);
     painter.setPen(QPen(Qt::white, 2));
