@@ -6,23 +6,32 @@
 #include "geo/ui/ClusterCard.h"
 #include "geo/ui/GeoFooter.h"
 #include "geo/ui/GeoSheetView.h"
+#include "geo/ui/GeoThumbs.h"
 #include "geo/ui/PhotoStrip.h"
+#include "geo/ui/SpotRow.h"
 #include "geo/ui/StripThumb.h"
 #include "views/common/ControlColors.h"
+#include "views/common/PlainText.h"
+#include "imaging/ImageBox.h"
 #include "imaging/ImagePipeline.h"
+#include "imaging/MemoryImageCache.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "platform/prefs/Preferences.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <QDialog>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -288,6 +297,10 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
     sheet.openCluster(sheet.derived().locatedClusters.first());
     EXPECT_TRUE(m_view->card()->isVisible());
     EXPECT_EQ(m_view->card()->placeLine(), "43.00000, -8.00000");
+    // The coordinates are written in digits of one width.
+    EXPECT_TRUE(
+        QFontInfo(m_view->card()->findChild<QWidget *>(QStringLiteral("clusterPlace"))->font())
+            .fixedPitch());
     const auto button = [&](const QString &text) {
         for (QPushButton *b : m_view->card()->findChildren<QPushButton *>()) {
             if (b->text() == text)
@@ -333,6 +346,159 @@ TEST_F(GeoSheetViewTest, APinOpensTheCardAndItsButtonsAct)
     EXPECT_EQ(m_state->selection(), ids({1, 2}));
     EXPECT_EQ(m_state->currentIndex(), 1);
     EXPECT_FALSE(m_dialog->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A red thumbnail of the given size in the pipeline's memory cache for the photo.
+void cacheRedThumbnail(const Photo &photo, QSize size)
+{
+    QImage red(size, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ImagePipeline::shared().thumbCache().insert(
+        ImagePipeline::thumbKey(photo), std::make_shared<ImageBox>(red, 0), red.sizeInBytes());
+}
+
+bool isRed(const QColor &color)
+{
+    return color.red() > 200 && color.green() < 60 && color.blue() < 60;
+}
+
+// The card's thumbnails are the sheet's small thumbnails: fitted inside the faint tile (a
+// portrait picture leaves the tile showing beside it) with rounded corners; the card floats on
+// its shadow.
+TEST_F(GeoSheetViewTest, TheCardShowsSmallThumbnailsFittedWithRoundedCornersOverAShadow)
+{
+    QTcpServer closed; // no place names here
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
+        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
+    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    cacheRedThumbnail(*m_photos[1], QSize(400, 300));
+    cacheRedThumbnail(*m_photos[2], QSize(200, 300));
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    ASSERT_TRUE(m_view->card()->isVisible());
+
+    QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
+    ASSERT_TRUE(row);
+    const QImage shot = row->grab().toImage();
+    const int step = 104 + 6;
+    for (int i = 0; i < 2; ++i) {
+        const bool portrait = sheet.clusterPhotos[i] == m_photos[2];
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        const int left = i * step;
+        EXPECT_TRUE(isRed(shot.pixelColor(left + 52, 39)));
+        // Rounded corners: the picture's corner pixel is not the picture's.
+        EXPECT_FALSE(isRed(shot.pixelColor(left + (portrait ? 26 : 0), 0)));
+        // Fitted, not cropped: beside a portrait picture the tile shows.
+        EXPECT_EQ(isRed(shot.pixelColor(left + 3, 39)), !portrait);
+    }
+
+    const auto *shadow
+        = qobject_cast<QGraphicsDropShadowEffect *>(m_view->card()->graphicsEffect());
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->blurRadius(), 10);
+    EXPECT_EQ(shadow->offset(), QPointF(0, 3));
+    EXPECT_EQ(shadow->color(), QColor(0, 0, 0, 89));
+    ImagePipeline::shared().thumbCache().clear();
+}
+
+// A spot row's picture is the same small thumbnail, 44 × 33 at the row's leading edge.
+TEST(SpotRowThumbnail, FittedInsideItsTileWithRoundedCorners)
+{
+    struct Case
+    {
+        QSize picture;
+        bool tileBeside;
+    };
+    const QList<Case> cases = { { QSize(400, 300), false }, { QSize(200, 300), true } };
+    GeoThumbs thumbs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tileBeside ? "portrait" : "landscape");
+        const auto photo = geoPhoto(QStringLiteral("spot.jpg"), locatedMeta(43.0, -8.0));
+        cacheRedThumbnail(*photo, c.picture);
+        SpotRow row(thumbs);
+        row.setCluster(GeoCluster { QStringLiteral("43.00,-8.00"), { 43.0, -8.0 }, { photo } });
+        row.resize(300, 43);
+        const QImage shot = row.grab().toImage();
+        const int top = (43 - 33) / 2;
+        EXPECT_TRUE(isRed(shot.pixelColor(22, top + 16)));
+        EXPECT_EQ(isRed(shot.pixelColor(1, top + 16)), !c.tileBeside);
+        if (!c.tileBeside)
+            EXPECT_FALSE(isRed(shot.pixelColor(0, top)));
+    }
+    ImagePipeline::shared().thumbCache().clear();
+    ImagePipeline::shared().purge();
+}
+
+} // namespace
+
+namespace {
+
+// The tooltip that a help event at `at` on `widget` shows, empty when it shows none. A hidden
+// tooltip lingers a moment, so a marker tooltip stands in for "none" until the event replaces it.
+QString toolTipAt(QWidget *widget, QPoint at)
+{
+    const QString marker = QStringLiteral("marcador");
+    QToolTip::showText(widget->mapToGlobal(at), marker, widget);
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &help);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text == marker ? QString() : text;
+}
+
+// Resting the pointer on a thumbnail of the card names its photo; a gap between two names none.
+TEST_F(GeoSheetViewTest, TheCardsThumbnailsNameTheirPhotos)
+{
+    QTcpServer closed; // no place names here
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    Preferences::shared().setValue(QStringLiteral("geo.geocoderURL"),
+        QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    m_photos[1]->setMeta(locatedMeta(43.0, -8.0));
+    m_photos[2]->setMeta(locatedMeta(43.0, -8.0));
+    m_dialog->show();
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    ASSERT_EQ(sheet.derived().locatedClusters.size(), 1);
+    sheet.openCluster(sheet.derived().locatedClusters.first());
+    QWidget *row = m_view->card()->findChild<QScrollArea *>()->widget();
+    ASSERT_TRUE(row);
+    const QString first = PlainText::toolTip(sheet.clusterPhotos[0]->name());
+    const QString second = PlainText::toolTip(sheet.clusterPhotos[1]->name());
+    struct Case
+    {
+        int x;
+        QString tip;
+    };
+    const QList<Case> cases
+        = { { 50, first }, { 106, QString() }, { 112, second }, { 213, second } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(toolTipAt(row, QPoint(c.x, 39)), c.tip);
+    }
+}
+
+// A spot row names its first photo over the thumbnail, not over the texts beside it.
+TEST(SpotRowThumbnail, NamesItsFirstPhotoOverTheThumbnailOnly)
+{
+    GeoThumbs thumbs;
+    SpotRow row(thumbs);
+    row.setCluster(GeoCluster { QStringLiteral("43.00,-8.00"), { 43.0, -8.0 },
+        { geoPhoto(QStringLiteral("uno & <b>.jpg")), geoPhoto(QStringLiteral("dos.jpg")) } });
+    row.resize(300, 43);
+    EXPECT_EQ(toolTipAt(&row, QPoint(22, 21)), PlainText::toolTip(QStringLiteral("uno & <b>.jpg")));
+    EXPECT_EQ(toolTipAt(&row, QPoint(120, 21)), QString());
+    ImagePipeline::shared().purge();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "geo/GeoSheet.h"
 #include "geo/TileServer.h"
 #include "geo/ui/ClusterPin.h"
+#include "views/common/Accent.h"
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/MapView.h"
 #include "imaging/ImagePipeline.h"
@@ -25,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -77,6 +80,63 @@ TEST(ClusterPin, TheSpriteHoldsTheWholePinAsItIsPainted)
             const QPoint middle = (ClusterPin::kSpriteTip - QPointF(0, ClusterPin::kTipHeight + ClusterPin::kTile / 2)).toPoint();
             EXPECT_EQ(sprite.pixelColor(middle), QColor(51, 51, 51));
         }
+    }
+}
+
+// The count badge hangs off the tile's top trailing corner: its own top trailing corner lies 8
+// points right of and 8 points above the tile's, whatever the count's width.
+TEST(ClusterPin, TheCountBadgeHangsOffTheTopTrailingCorner)
+{
+    const QColor accent = accentColor();
+    const QPointF tip = ClusterPin::kSpriteTip;
+    const double tileRight = tip.x() + ClusterPin::kTile / 2;
+    const double tileTop = tip.y() - ClusterPin::kTipHeight - ClusterPin::kTile;
+    for (const qsizetype count : { 2, 57, 1000 }) {
+        SCOPED_TRACE(count);
+        const QImage sprite = ClusterPin::sprite(nullptr, count, false, QFont(), 1);
+        // The badge's fill is the only accent of a pin that is not selected.
+        int right = -1;
+        int top = sprite.height();
+        for (int y = 0; y < sprite.height(); ++y) {
+            for (int x = 0; x < sprite.width(); ++x) {
+                const QColor c = sprite.pixelColor(x, y);
+                if (qAbs(c.red() - accent.red()) < 8 && qAbs(c.green() - accent.green()) < 8
+                    && qAbs(c.blue() - accent.blue()) < 8) {
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                }
+            }
+        }
+        ASSERT_GE(right, 0);
+        // Inside the white outline of 1.2 points.
+        EXPECT_NEAR(right + 1, tileRight + 8 - 1.2, 1.5);
+        EXPECT_NEAR(top, tileTop - 8 + 1.2, 1.5);
+    }
+}
+
+// The pulse ring grows as one piece: its line widens with it, from 3 points at its 30-point size.
+TEST(ClusterPin, ThePulseRingsLineGrowsWithTheRing)
+{
+    struct Case
+    {
+        double eased;
+    };
+    for (const Case c : { Case { 0.6 }, Case { 0.8 } }) {
+        SCOPED_TRACE(c.eased);
+        const double phase = 1 - std::sqrt(1 - c.eased);
+        const double scale = 0.6 + 1.1 * c.eased;
+        QImage canvas(120, 120, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        ClusterPin::paintPulse(painter, QPointF(60, 60), phase);
+        painter.end();
+        // Crossing the ring once along the middle row: the ink is its width times its opacity.
+        const int radius = int(std::lround(15 * scale));
+        double ink = 0;
+        for (int x = 60 + radius - 8; x <= 60 + radius + 8; ++x)
+            ink += qAlpha(canvas.pixel(x, 60)) / 255.0;
+        const double expected = 3 * scale * (1 - c.eased);
+        EXPECT_NEAR(ink, expected, 0.05 * expected);
     }
 }
 

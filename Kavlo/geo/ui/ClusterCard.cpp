@@ -3,21 +3,24 @@
 #include "geo/GeoSheet.h"
 #include "geo/PlaceNamer.h"
 #include "geo/ui/GeoThumbs.h"
+#include "geo/ui/StripThumb.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "views/common/ControlColors.h"
 #include "views/common/DialogButtons.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/LabelLook.h"
+#include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,13 +49,7 @@ protected:
             const QRectF box(i * (kThumb.width() + kGap), 0, kThumb.width(), kThumb.height());
             if (!event->rect().intersects(box.toAlignedRect()))
                 continue;
-            QPainterPath tile;
-            tile.addRoundedRect(box, 6, 6);
-            painter.fillPath(tile, QColor(255, 255, 255, 15));
-            if (const QImage *image = m_thumbs.image(m_photos[i])) {
-                const QSizeF fitted = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatio);
-                painter.drawImage(QRectF(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *image);
-            }
+            StripThumb::paintSmallThumb(painter, box, m_thumbs.image(m_photos[i]));
         }
     }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -60,6 +57,22 @@ protected:
         const int index = int(event->position().x()) / (kThumb.width() + kGap);
         if (index >= 0 && index < m_photos.size())
             m_sheet.pickInCluster(m_photos[index]);
+    }
+    bool event(QEvent *event) override
+    {
+        // Each thumbnail names its photo; the gaps between them name nothing.
+        if (event->type() == QEvent::ToolTip) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            const int x = help->pos().x();
+            const int index = x / (kThumb.width() + kGap);
+            if (x >= 0 && index < m_photos.size() && x % (kThumb.width() + kGap) < kThumb.width())
+                QToolTip::showText(
+                    help->globalPos(), PlainText::toolTip(m_photos[index]->name()), this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
     }
 
 private:
@@ -76,6 +89,12 @@ ClusterCard::ClusterCard(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     setObjectName(QStringLiteral("clusterCard"));
     setStyleSheet(QStringLiteral("#clusterCard { background: rgba(28,28,28,247); border: 1px solid rgba(255,255,255,26);"
                                  " border-radius: 12px; }"));
+    // The card floats over the map: black at 35 %, 10 points of blur, 3 points down.
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 89));
+    setGraphicsEffect(shadow);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
@@ -205,6 +224,11 @@ void ClusterCard::refresh()
             lookUp(*centre);
     }
     m_place->setText(m_placeName ? *m_placeName : centre ? coordinateText(*centre) : QString());
+    // Coordinates in digits of one width, a place name in the card's own font.
+    QFont placeFont = font();
+    if (!m_placeName)
+        placeFont.setFamily(QStringLiteral("monospace"));
+    m_place->setFont(placeFont);
     if (photos != m_photos) {
         m_photos = photos;
         m_row = new ThumbRow(m_sheet, m_thumbs, photos, m_scroll);

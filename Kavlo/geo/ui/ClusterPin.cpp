@@ -76,7 +76,8 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
         painter.setFont(font);
         const QFontMetricsF metrics(font);
         const QSizeF size(metrics.horizontalAdvance(badge) + 10, metrics.height() + 3);
-        const QRectF capsule(QPointF(tile.right() + 8 - size.width() / 2, tile.top() - 8 - size.height() / 2), size);
+        // The badge's top trailing corner 8 points right of and above the tile's.
+        const QRectF capsule(QPointF(tile.right() + 8 - size.width(), tile.top() - 8), size);
         painter.setPen(QPen(Qt::white, 1.2));
         painter.setBrush(accent);
         painter.drawRoundedRect(capsule.adjusted(0.6, 0.6, -0.6, -0.6), size.height() / 2, size.height() / 2);
@@ -106,10 +107,12 @@ void ClusterPin::paintPulse(QPainter &painter, QPointF centre, double phase)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = accentColor();
     const double eased = 1 - (1 - phase) * (1 - phase);
-    const double radius = 15 * (0.6 + 1.1 * eased);
+    // The ring grows as one piece, its line with it: 3 points at its 30-point size.
+    const double scale = 0.6 + 1.1 * eased;
+    const double radius = 15 * scale;
     QColor ring = accent;
     ring.setAlphaF(float(1 - eased));
-    painter.setPen(QPen(ring, 3));
+    painter.setPen(QPen(ring, 3 * scale));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(centre, radius, radius);
     painter.setPen(QPen(Qt::white, 2));

@@ -2,14 +2,16 @@
 
 #include "geo/PlaceNamer.h"
 #include "geo/ui/GeoThumbs.h"
+#include "geo/ui/StripThumb.h"
 #include "model/BackgroundTask.h"
 #include "model/Photo.h"
 #include "views/common/ControlColors.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 
+#include <QHelpEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QToolTip>
 
 namespace {
 
@@ -41,8 +43,6 @@ void SpotRow::setCluster(const GeoCluster &cluster)
 {
     const bool moved = cluster.id != m_cluster.id;
     m_cluster = cluster;
-    setToolTip(PlainText::toolTip(
-        m_cluster.photos.isEmpty() ? QString() : m_cluster.photos.first()->name()));
     if (moved && isVisible())
         lookUp();
     update();
@@ -88,24 +88,34 @@ QSize SpotRow::sizeHint() const
     return {300, kThumb.height() + 10};
 }
 
+QRect SpotRow::thumbRect() const
+{
+    return { QPoint(0, (height() - kThumb.height()) / 2), kThumb };
+}
+
+bool SpotRow::event(QEvent *event)
+{
+    // The first photo's name over its thumbnail only.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (!m_cluster.photos.isEmpty() && thumbRect().contains(help->pos()))
+            QToolTip::showText(
+                help->globalPos(), PlainText::toolTip(m_cluster.photos.first()->name()), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void SpotRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect area = rect();
-    const int thumbTop = (area.height() - kThumb.height()) / 2;
-    const QRect thumbRect(QPoint(0, thumbTop), kThumb);
+    const QRect thumbRect = this->thumbRect();
     const QImage *image = m_cluster.photos.isEmpty() ? nullptr : m_thumbs.image(m_cluster.photos.first());
-    painter.save();
-    QPainterPath clip;
-    clip.addRoundedRect(thumbRect, 4, 4);
-    painter.setClipPath(clip);
-    painter.fillRect(thumbRect, QColor(255, 255, 255, 20));
-    if (image && !image->isNull()) {
-        const QSize scaled = image->size().scaled(kThumb, Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRect(thumbRect.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled), *image);
-    }
-    painter.restore();
+    StripThumb::paintSmallThumb(painter, QRectF(thumbRect), image);
 
     const int textLeft = thumbRect.right() + 11;
     const int chevron = 14;

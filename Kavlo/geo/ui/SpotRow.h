@@ -32,11 +32,14 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void lookUp();
+    // Where the first photo's small thumbnail is drawn: at the leading edge, centred up and down.
+    QRect thumbRect() const;
 
     GeoThumbs &m_thumbs;
     GeoCluster m_cluster;

@@ -45,8 +45,9 @@ const QImage &fitted(const QImage &image, QSizeF box, qreal ratio)
     return *made;
 }
 
-// A thumbnail fitted inside a rounded tile, the tile faint white behind it.
-void smallThumb(QPainter &painter, const QRectF &box, const QImage *image)
+} // namespace
+
+void StripThumb::paintSmallThumb(QPainter &painter, const QRectF &box, const QImage *image)
 {
     QPainterPath tile;
     tile.addRoundedRect(box, 6, 6);
@@ -57,8 +58,6 @@ void smallThumb(QPainter &painter, const QRectF &box, const QImage *image)
     const QSizeF size = picture.deviceIndependentSize();
     painter.drawImage(box.center() - QPointF(size.width() / 2, size.height() / 2), picture);
 }
-
-} // namespace
 
 StripThumb::Badge StripThumb::badge(const Cell &cell)
 {
@@ -104,7 +103,7 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
     if (cell.offline)
         painter.setOpacity(0.45);
     const QRectF box(origin, QSizeF(kThumb));
-    smallThumb(painter, box, image);
+    paintSmallThumb(painter, box, image);
     if (cell.selected) {
         const QColor accent = accentColor();
         if (cell.active) {
@@ -162,7 +161,7 @@ QPixmap StripThumb::dragBadge(const QImage *image, qsizetype count)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(8, 16, 96, 72);
-    smallThumb(painter, box, image);
+    paintSmallThumb(painter, box, image);
     if (count >= 2) {
         QFont font = painter.font();
         font.setPixelSize(12);

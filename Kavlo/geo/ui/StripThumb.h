@@ -42,6 +42,10 @@ public:
     // Where the badge sits in a cell whose top-left is `origin` (the locate button's hit area).
     static QRectF badgeRect(QPointF origin);
     static void paint(QPainter &painter, QPointF origin, const Cell &cell, const QImage *image);
+    // A photo's small picture, as every small thumbnail of the sheet shows it (strip, drag badge,
+    // cluster card, spot rows): a faint rounded tile, the thumbnail fitted inside it (not
+    // cropped) with rounded corners. No picture leaves the tile alone.
+    static void paintSmallThumb(QPainter &painter, const QRectF &box, const QImage *image);
     // The drag preview: the photo at 96 × 72 with the count when two or more are dragged.
     static QPixmap dragBadge(const QImage *image, qsizetype count);
 };
