@@ -19,6 +19,7 @@
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QEasingCurve>
 #include <QLabel>
@@ -585,4 +586,34 @@ TEST_F(RenameSheetTest, WithoutAProblemListTheButtonsSitRightBelowTheSummary)
         m_sheet->backButton()->geometry().top() - m_sheet->phaseSummary()->geometry().bottom() - 1,
         28);
     EXPECT_EQ(m_sheet->closeButton()->geometry().top(), m_sheet->backButton()->geometry().top());
+}
+
+TEST_F(RenameSheetTest, TheCaseSwitchEasesItsPickersInAndOut)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    QCheckBox *caseSwitch = m_sheet->caseSwitch();
+    QWidget *pickers = m_sheet->casePickers();
+    const auto labelAlpha = [caseSwitch] {
+        return caseSwitch->palette().color(QPalette::WindowText).alphaF();
+    };
+    ASSERT_FALSE(caseSwitch->isChecked());
+    EXPECT_FALSE(pickers->isVisible());
+    const double dimmed = labelAlpha();
+
+    // On: the pickers come in faded and grow to full; the label brightens with them.
+    caseSwitch->click();
+    EXPECT_TRUE(m_prefs->boolValue(RenameOptions::kCaseOnKey).value_or(false));
+    EXPECT_LT(m_sheet->caseShown(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sheet->caseShown() == 1.0; }));
+    EXPECT_TRUE(pickers->isVisible());
+    EXPECT_GT(labelAlpha(), dimmed);
+
+    // Off: they stay while they fade, and leave the layout once faded.
+    caseSwitch->click();
+    EXPECT_GT(m_sheet->caseShown(), 0.0);
+    EXPECT_TRUE(pickers->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return m_sheet->caseShown() == 0.0; }));
+    EXPECT_FALSE(pickers->isVisible());
+    EXPECT_DOUBLE_EQ(labelAlpha(), dimmed);
 }

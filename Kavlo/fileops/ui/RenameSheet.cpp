@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +35,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -662,6 +664,16 @@ QWidget *RenameSheet::makeOptionsColumn()
         [this](double value) { m_model.setExtCase(NameCase(int(value))); });
     pickers->addWidget(optionRow(QStringLiteral("Extensión"), m_extCase, m_casePickers));
     casesColumn->addWidget(m_casePickers);
+    // The switch's change is eased out: its label brightens or dims and the pickers fade in or
+    // out (gone from the layout once faded out).
+    m_caseOpacity = new QGraphicsOpacityEffect(m_casePickers);
+    m_casePickers->setGraphicsEffect(m_caseOpacity);
+    m_caseMotion = new QVariantAnimation(this);
+    m_caseMotion->setDuration(kCaseFade);
+    m_caseMotion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_caseMotion, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { setCaseShown(value.toDouble()); });
+    setCaseShown(0);
     layout->addWidget(cases);
     layout->addStretch(1);
 
@@ -850,10 +862,34 @@ void RenameSheet::showOptions()
     }
     const bool caseOn = RenameOptions::caseOn(store);
     m_caseOn->setChecked(caseOn);
-    setTextColor(m_caseOn, caseOn ? secondaryTextColor() : withOpacity(secondaryTextColor(), 0.6));
-    m_casePickers->setVisible(caseOn);
+    showCaseOptions(caseOn);
     m_nameCase->setValue(double(int(RenameOptions::chosenNameCase(store))));
     m_extCase->setValue(double(int(RenameOptions::chosenExtCase(store))));
+}
+
+void RenameSheet::showCaseOptions(bool on)
+{
+    const double target = on ? 1.0 : 0.0;
+    const bool moving = m_caseMotion->state() == QAbstractAnimation::Running;
+    if (moving ? m_caseMotion->endValue().toDouble() == target : m_caseShown == target)
+        return;
+    m_caseMotion->stop();
+    // Before the sheet is on screen the options simply take their state.
+    if (!isVisible()) {
+        setCaseShown(target);
+        return;
+    }
+    m_caseMotion->setStartValue(m_caseShown);
+    m_caseMotion->setEndValue(target);
+    m_caseMotion->start();
+}
+
+void RenameSheet::setCaseShown(double shown)
+{
+    m_caseShown = shown;
+    setTextColor(m_caseOn, withOpacity(secondaryTextColor(), 0.6 + 0.4 * shown));
+    m_caseOpacity->setOpacity(shown);
+    m_casePickers->setVisible(shown > 0);
 }
 
 void RenameSheet::showRows()

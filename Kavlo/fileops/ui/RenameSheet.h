@@ -13,6 +13,7 @@ class NamePatternEditor;
 class QAbstractButton;
 class QCheckBox;
 class QDialog;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -21,6 +22,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
+class QVariantAnimation;
 class SegmentedPicker;
 
 // A row of the rename preview: the new name with its extensions, then "antes: " and the old one
@@ -68,6 +70,8 @@ public:
     QAbstractButton *templateButton(const QString &id) const;
     QWidget *casePickers() const { return m_casePickers; }
     QCheckBox *caseSwitch() const { return m_caseOn; }
+    // How far the case pickers are in: 0 gone, 1 fully shown; between while they fade.
+    double caseShown() const { return m_caseShown; }
     QLabel *resultFirst() const { return m_resultFirst; }
     QLabel *resultLast() const { return m_resultLast; }
     QLabel *phaseTitle() const { return m_phaseTitle; }
@@ -81,6 +85,8 @@ public:
     // The crossfade between the phases, over the area below the header.
     FadeOverlay *phaseFade() const { return m_phaseFade; }
 
+    // How long the case switch's change lasts, in milliseconds.
+    static constexpr int kCaseFade = 180;
     // How long the crossfade into each phase lasts, in milliseconds: the start of a run, its
     // result, and the way back to the options.
     static constexpr int kRunningFade = 200;
@@ -97,6 +103,8 @@ private:
     QWidget *makeFooter();
     QWidget *makePhaseView();
     void showOptions();
+    void showCaseOptions(bool on);
+    void setCaseShown(double shown);
     void showRows();
     void showPhase();
     void showProgress();
@@ -120,6 +128,9 @@ private:
     QLabel *m_resultLast = nullptr;
     QCheckBox *m_caseOn = nullptr;
     QWidget *m_casePickers = nullptr;
+    QGraphicsOpacityEffect *m_caseOpacity = nullptr;
+    QVariantAnimation *m_caseMotion = nullptr;
+    double m_caseShown = 0;
     SegmentedPicker *m_nameCase = nullptr;
     SegmentedPicker *m_extCase = nullptr;
     QLabel *m_conflicts = nullptr;
