@@ -31,7 +31,7 @@ sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Importar desde t
 [ -n "$sheet" ] && echo "sheet=shown"
 sleep 0.5
 # "Elegir carpeta…" sits under the source caption of the left column.
-xdotool mousemove --window "$sheet" 80 "${KAVLO_CHOOSE_Y:-186}" click 1
+xdotool mousemove --window "$sheet" "$choose_folder_x" "$choose_folder_y" click 1
 if chooser=$(other_window "$window" "$sheet"); then
     echo "chooser=shown"
     xdotool windowfocus --sync "$chooser"

@@ -208,7 +208,7 @@ ingest)
     # chooser, then Return until the import begins.
     quit_with=term
     if sheet=$(open_with_key ctrl+i 'Importar desde tarjeta'); then
-        xdotool mousemove --window "$sheet" 80 186 click 1
+        xdotool mousemove --window "$sheet" "$choose_folder_x" "$choose_folder_y" click 1
         if chooser=$(wait_for 100 eval 'xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx -e "$window" -e "$sheet"'); then
             xdotool windowfocus --sync "$(echo "$chooser" | head -n 1)"
             xdotool key ctrl+a

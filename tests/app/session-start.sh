@@ -6,6 +6,12 @@
 # within thirty seconds, with where its threads were on the standard error).
 # wait_window and open_with_key wait for the application's other windows by their titles.
 
+# Where "Elegir carpeta…" of the import sheet lies in the sheet's window (x, y): in its left
+# column, under the source caption and the no-card message, which takes two lines at the
+# column's width.
+choose_folder_x=80
+choose_folder_y=${KAVLO_CHOOSE_Y:-207}
+
 wait_for_recent() {
     for _ in $(seq 300); do
         [ "$(jq -r '.recentFolders[0] // empty' "$prefs" 2>/dev/null)" = "$1" ] && return 0
