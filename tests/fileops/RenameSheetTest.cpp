@@ -18,6 +18,7 @@
 #include "model/AppState.h"
 #include "model/Photo.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/Accent.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -616,4 +617,28 @@ TEST_F(RenameSheetTest, TheCaseSwitchEasesItsPickersInAndOut)
     ASSERT_TRUE(waitUntil([&] { return m_sheet->caseShown() == 0.0; }));
     EXPECT_FALSE(pickers->isVisible());
     EXPECT_DOUBLE_EQ(labelAlpha(), dimmed);
+}
+
+TEST_F(RenameSheetTest, TheChosenTemplatesMarkerIsDrawnWhole)
+{
+    write(QStringLiteral("DSC_1.JPG"));
+    open();
+    QAbstractButton *custom = m_sheet->templateButton(QStringLiteral("custom"));
+    ASSERT_TRUE(custom);
+    custom->click();
+    ASSERT_TRUE(custom->isChecked());
+    const QImage row = custom->grab().toImage();
+    const qreal ratio = row.devicePixelRatio();
+    const int middle = row.height() / 2;
+    // Three points of accent at the leading edge, then the row's own fill.
+    const QColor accent = accentColor();
+    const auto isAccent = [&](int x) {
+        const QColor pixel = row.pixelColor(x, middle);
+        return std::abs(pixel.red() - accent.red()) < 24
+            && std::abs(pixel.green() - accent.green()) < 24
+            && std::abs(pixel.blue() - accent.blue()) < 24;
+    };
+    for (int x = 0; x < int(3 * ratio); ++x)
+        EXPECT_TRUE(isAccent(x)) << x;
+    EXPECT_FALSE(isAccent(int(4 * ratio)));
 }

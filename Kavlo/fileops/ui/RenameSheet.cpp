@@ -240,26 +240,30 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool chosen = isChecked();
+        // The row is drawn one point in from the widget's leading edge, so that the marker,
+        // which stands one point out of the row, is drawn whole.
+        const QRectF row = QRectF(rect()).adjusted(1, 0, 0, 0);
         if (chosen) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 7, 7);
+            path.addRoundedRect(row, 7, 7);
             painter.fillPath(path, SymbolDrawing::white(0.09));
             QPainterPath marker;
-            marker.addRoundedRect(QRectF(-1, (height() - 22) / 2.0, 3, 22), 1.5, 1.5);
+            marker.addRoundedRect(QRectF(row.left() - 1, (height() - 22) / 2.0, 3, 22), 1.5, 1.5);
             painter.fillPath(marker, accentColor());
         }
         const QFont titleFont = SymbolDrawing::uiFont(13, chosen ? QFont::DemiBold : QFont::Normal);
         const QFontMetrics titleMetrics(titleFont);
         painter.setFont(titleFont);
         painter.setPen(chosen ? QColor(Qt::white) : SymbolDrawing::white(0.85));
-        const int width = this->width() - 20;
-        painter.drawText(QRect(10, 8, width, titleMetrics.height()),
+        const int left = int(row.left()) + 10;
+        const int width = int(row.width()) - 20;
+        painter.drawText(QRect(left, 8, width, titleMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter, ElidedText::atEnd(text(), titleMetrics, width));
         const QFont exampleFont = monoFont(11);
         const QFontMetrics exampleMetrics(exampleFont);
         painter.setFont(exampleFont);
         painter.setPen(tertiaryTextColor());
-        painter.drawText(QRect(10, 8 + titleMetrics.height() + 3, width, exampleMetrics.height()),
+        painter.drawText(QRect(left, 8 + titleMetrics.height() + 3, width, exampleMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter, ElidedText::atEnd(m_example, exampleMetrics, width));
     }
 
