@@ -123,6 +123,37 @@ TEST(OtherFileCellTest, ThumbnailFitsTheIconRoom)
     EXPECT_NEAR(wide.height(), 52.8, 1e-9);
 }
 
+TEST(OtherFileCellTest, ThePictureCastsASoftShadow)
+{
+    const OtherFileCell::Geometry g = OtherFileCell::geometry(200, 200, false);
+    QImage thumbnail(QSize(100, 100), QImage::Format_ARGB32);
+    thumbnail.fill(Qt::white);
+    const QRectF frame = OtherFileCell::pictureFrame(g, thumbnail.size()).translated(2, 2);
+    QImage image(QSize(int(g.width) + 4, int(g.height) + 4), QImage::Format_ARGB32);
+    const QColor background(128, 128, 128);
+    image.fill(background);
+    QPainter painter(&image);
+    OtherFileCell::Look look;
+    look.boxes = false;
+    look.hover = true;
+    OtherFileCell::paint(
+        painter, QPointF(2, 2), g, QStringLiteral("/nada/informe.pdf"), look, thumbnail);
+    painter.end();
+    // Beside the picture, away from it, the plate alone.
+    const int middle = int(frame.center().y());
+    const int plate = image.pixelColor(int(frame.left()) - 12, middle).red();
+    // The shadow reaches a few points out on every side, most below, where it is one point
+    // lower, and fades with the distance.
+    const int below = image.pixelColor(int(frame.center().x()), int(frame.bottom()) + 2).red();
+    const int left = image.pixelColor(int(frame.left()) - 2, middle).red();
+    const int further = image.pixelColor(int(frame.center().x()), int(frame.bottom()) + 5).red();
+    EXPECT_LT(below, plate - 8);
+    EXPECT_LT(left, plate - 3);
+    EXPECT_LT(below, left);
+    EXPECT_GT(further, below);
+    EXPECT_EQ(image.pixelColor(frame.center().toPoint()), QColor(Qt::white));
+}
+
 TEST(OtherFileCellTest, MenuOffersTheFileActionsInOrder)
 {
     const TempDir dir;

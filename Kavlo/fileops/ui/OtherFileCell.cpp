@@ -5,6 +5,7 @@
 #include "model/CoreState.h"
 #include "settings/Palette.h"
 #include "views/grid/GridCellMetrics.h"
+#include "views/common/SoftShadow.h"
 #include "views/grid/ThumbCell.h"
 
 #include <QDrag>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QCache>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -21,6 +23,37 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Room around a picture for its shadow: three deviations of the blur and the offset.
+constexpr double kShadowMargin = 6;
+
+// Draws `picture` in `frame` over its shadow: black at 30 %, blurred by a radius of 3 points,
+// one point down. Pictures of one key and size share one shadow.
+void drawWithShadow(QPainter &painter, const QRectF &frame, const QImage &picture, const QString &key)
+{
+    static QCache<QString, QImage> made(64);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QSize pixels = (frame.size() * ratio).toSize();
+    if (pixels.isEmpty() || picture.isNull())
+        return;
+    const QString cacheKey = QStringLiteral("%1 %2x%3").arg(key).arg(pixels.width()).arg(pixels.height());
+    QImage *shadow = made.object(cacheKey);
+    if (!shadow) {
+        QImage fitted = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        fitted.setDevicePixelRatio(ratio);
+        shadow = new QImage(softShadow(fitted, 1.5 * ratio, 0.3, kShadowMargin, QPointF(0, 1)));
+        made.insert(cacheKey, shadow);
+    }
+    painter.drawImage(QRectF(frame.topLeft() - QPointF(kShadowMargin, kShadowMargin),
+                          frame.size() + QSizeF(2 * kShadowMargin, 2 * kShadowMargin)),
+        *shadow);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(frame, picture);
+}
+
+} // namespace
 
 OtherFileCell::Geometry OtherFileCell::geometry(double size, double cellHeight, bool onlyImage)
 {
@@ -89,11 +122,8 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
 
     if (!thumbnail.isNull()) {
         // The desktop's thumbnail, fitted to the icon's room, over a soft shadow.
-        const QRectF frame = pictureFrame(g, thumbnail.deviceIndependentSize());
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.3f));
-        painter.drawRect(frame.translated(0, 1));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(frame, thumbnail);
+        drawWithShadow(painter, pictureFrame(g, thumbnail.deviceIndependentSize()), thumbnail,
+            QStringLiteral("thumbnail ") + url);
     }
     // Else the file type's icon from the desktop's theme.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(url, QMimeDatabase::MatchExtension);
@@ -102,8 +132,11 @@ void OtherFileCell::paint(QPainter &painter, QPointF origin, const Geometry &g, 
         icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
     const double side = std::max(1.0, std::min(g.iconMaxWidth, g.iconMaxHeight));
     if (thumbnail.isNull() && !icon.isNull()) {
-        const QRectF iconRect(picture.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        icon.paint(&painter, iconRect.toAlignedRect());
+        // The theme's icon at the room's size (or the largest it has), centred, over its shadow.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+        const QImage image = icon.pixmap(QSizeF(side, side).toSize(), ratio).toImage();
+        const QRectF iconRect = pictureFrame(g, image.deviceIndependentSize());
+        drawWithShadow(painter, iconRect, image, QStringLiteral("icon ") + icon.name());
     }
 
     // The kind badge, reading upwards, centred in its column at the picture's left edge.

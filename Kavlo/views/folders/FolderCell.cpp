@@ -7,6 +7,7 @@
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/SoftShadow.h"
 #include "views/grid/ThumbCell.h"
 
 #include <QApplication>
@@ -253,71 +254,23 @@ QImage FolderGlyph::shadow(double width, qreal ratio)
         return *known;
 
     const double u = width / 52;
-    const double margin = FolderGlyph::margin(width);
-    const QSizeF points(width + 2 * margin, width * 42 / 52 + 2 * margin);
-    QImage image((points * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    QImage silhouette((QSizeF(width, width * 42 / 52) * ratio).toSize(),
+        QImage::Format_ARGB32_Premultiplied);
+    silhouette.setDevicePixelRatio(ratio);
+    silhouette.fill(Qt::transparent);
     {
-        // The icon's silhouette, one unit down.
-        QPainter painter(&image);
+        QPainter painter(&silhouette);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF at(margin, margin + u);
-        const QRectF frame(at, QSizeF(width, width * 42 / 52));
+        const QRectF frame(QPointF(0, 0), QSizeF(width, width * 42 / 52));
         QPainterPath body;
-        body.addRoundedRect(
-            QRectF(at + QPointF(3 * u, 11 * u), QSizeF(46 * u, 28 * u)), 4.5 * u, 4.5 * u);
+        body.addRoundedRect(QRectF(QPointF(3 * u, 11 * u), QSizeF(46 * u, 28 * u)), 4.5 * u, 4.5 * u);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         painter.drawPath(tab(frame).united(body));
     }
-
-    // A Gaussian blur of one unit's deviation, across then down, on the coverage.
-    const double sigma = std::max(u * ratio, 0.3);
-    const int reach = int(std::ceil(3 * sigma));
-    std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
-    float total = 0;
-    for (int i = -reach; i <= reach; ++i) {
-        kernel[size_t(i + reach)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
-        total += kernel[size_t(i + reach)];
-    }
-    for (float &weight : kernel)
-        weight /= total;
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<float> coverage(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            coverage[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x])) / 255.f;
-    }
-    const auto blur = [&](int count, int length, auto index) {
-        std::vector<float> row(static_cast<size_t>(length));
-        for (int c = 0; c < count; ++c) {
-            for (int i = 0; i < length; ++i) {
-                float sum = 0;
-                for (int k = -reach; k <= reach; ++k) {
-                    const int j = i + k;
-                    if (j >= 0 && j < length)
-                        sum += kernel[size_t(k + reach)] * coverage[index(c, j)];
-                }
-                row[size_t(i)] = sum;
-            }
-            for (int i = 0; i < length; ++i)
-                coverage[index(c, i)] = row[size_t(i)];
-        }
-    };
-    blur(h, w, [w](int y, int x) { return size_t(y) * size_t(w) + size_t(x); });
-    blur(w, h, [w](int x, int y) { return size_t(y) * size_t(w) + size_t(x); });
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int alpha = std::clamp(
-                int(std::lround(coverage[size_t(y) * size_t(w) + size_t(x)] * 0.25f * 255)), 0,
-                255);
-            line[x] = qRgba(0, 0, 0, alpha);
-        }
-    }
+    // Black at 25 %, one unit down, blurred by one unit's deviation.
+    const QImage image = softShadow(
+        silhouette, std::max(u * ratio, 0.3), 0.25, FolderGlyph::margin(width), QPointF(0, u));
     made.insert(key, new QImage(image));
     return image;
 }
