@@ -248,12 +248,16 @@ TEST_F(TextFitTest, ANarrowPathBarFoldsWholeCrumbsBeforeShorteningNames)
         int right = -1;
         for (const CrumbButton *crumb : bar.crumbButtons()) {
             const QString shown = crumb->shownName();
-            // Whole, or its start and "…"; a name shortens only once the rest is folded.
+            // Whole, or its start and its end around "…"; a name shortens only once the rest is
+            // folded.
             if (shown != crumb->crumb().name) {
                 EXPECT_EQ(names.size(), 2);
-                EXPECT_TRUE(shown.endsWith(kEllipsis)) << shown.toStdString();
-                EXPECT_TRUE(crumb->crumb().name.startsWith(shown.chopped(kEllipsis.size())))
-                    << shown.toStdString();
+                const qsizetype cut = shown.indexOf(kEllipsis);
+                ASSERT_GT(cut, 0) << shown.toStdString();
+                const QString end = shown.mid(cut + kEllipsis.size());
+                EXPECT_FALSE(end.isEmpty()) << shown.toStdString();
+                EXPECT_TRUE(crumb->crumb().name.startsWith(shown.left(cut))) << shown.toStdString();
+                EXPECT_TRUE(crumb->crumb().name.endsWith(end)) << shown.toStdString();
             }
             // Left to right without overlapping, inside the bar.
             EXPECT_GT(crumb->geometry().left(), right);

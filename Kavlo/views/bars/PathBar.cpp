@@ -4,6 +4,7 @@
 #include "navigation/FolderCountText.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "search/SearchState.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 
 #include <QFontMetrics>
@@ -131,7 +132,8 @@ QString CrumbButton::shownName() const
     QRectF area = QRectF(rect()).adjusted(kCrumbPadding, 0, -kCrumbPadding, 0);
     if (m_crumb.icon)
         area.setLeft(area.left() + SymbolDrawing::pixels(kIconPoints) + kIconGap);
-    return QFontMetricsF(labelFont()).elidedText(m_crumb.name, Qt::ElideRight, area.width());
+    // Shortened in its middle: a folder's name keeps its start and its end ("Boda…2024").
+    return ElidedText::inMiddle(m_crumb.name, QFontMetrics(labelFont()), int(area.width()));
 }
 
 QSize CrumbButton::minimumSizeHint() const
