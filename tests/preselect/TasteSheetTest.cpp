@@ -165,6 +165,11 @@ TEST(TasteSheet, AnEmptyFolderAndAnEmptyStore)
         QStringLiteral("Para aprender de una carpeta hacen falta al menos 5 imágenes "
                        "elegidas y 5 sin elegir (aquí hay 0 y 0)."));
     EXPECT_FALSE(t.find<QPushButton>("score")->isEnabled());
+
+    // One image is counted as every count is.
+    t.photos({ "a.jpg" });
+    t.settle();
+    EXPECT_EQ(t.text("score"), QStringLiteral("Puntuar 1 imagen"));
 }
 
 TEST(TasteSheet, SamplesModelAndAccuracy)

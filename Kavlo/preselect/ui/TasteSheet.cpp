@@ -494,9 +494,12 @@ void TasteSheet::rebuild()
     m_markColor->setCurrentIndex(
         m_markColor->findData(int(store.integer(QStringLiteral("taste.markColor")).value_or(3))));
 
-    m_score->setText(scoredCount == 0 ? QStringLiteral("Puntuar las ")
-                + QString::number(photos.size()) + QStringLiteral(" imágenes")
-                                      : QStringLiteral("Volver a puntuar"));
+    // One image is counted as every count is: "Puntuar 1 imagen".
+    const QString scoreAll = photos.size() == 1
+        ? QStringLiteral("Puntuar 1 imagen")
+        : QStringLiteral("Puntuar las ") + QString::number(photos.size())
+            + QStringLiteral(" imágenes");
+    m_score->setText(scoredCount == 0 ? scoreAll : QStringLiteral("Volver a puntuar"));
     m_score->setEnabled(model.has_value() && !working && !photos.isEmpty());
     m_best->setVisible(scoredCount > 0);
     const qint64 top = store.integer(QStringLiteral("taste.topPercent")).value_or(20);
