@@ -31,9 +31,10 @@ PeopleLibrary &PeopleLibrary::shared()
 
 QString PeopleLibrary::standardFilePath()
 {
-    QString folder = AppPaths::ensureDir(AppPaths::appSupportDir());
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    // The folder is made when missing. When it cannot be, the file stays where the next launch
+    // looks for it: the saves fail quietly and memory stays authoritative.
+    const QString folder = AppPaths::appSupportDir();
+    AppPaths::ensureDir(folder);
     return QDir(folder).filePath(kFileName);
 }
 

@@ -59,7 +59,8 @@ public:
     // Writes the file (a damaged one is copied aside first), then refreshes PeopleNames.
     void save();
 
-    // The standard file: the application support folder plus "personas.json".
+    // The standard file: the application support folder plus "personas.json"; the folder is
+    // made on the way, and the path is the same when it cannot be.
     static QString standardFilePath();
 
 Q_SIGNALS:

@@ -6,14 +6,17 @@
 #include "model/PeopleNames.h"
 #include "people/FaceCache.h"
 #include "people/PeopleLibrary.h"
+#include "platform/paths/AppPaths.h"
 #include "platform/prefs/Preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -183,6 +186,30 @@ TEST_F(PeopleLibraryTest, thresholdIsStoredOnEverySetAndNotifiesOnChange)
     library.setThreshold(0.6);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(PeopleLibrary(path()).threshold(), 0.6);
+}
+
+TEST_F(PeopleLibraryTest, theStandardFileStaysInTheSupportFolderWhenItCannotBeMade)
+{
+    // A file where the support folder's parent should be: the folder cannot be made.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    const auto restore = qScopeGuard([&home] { qputenv("HOME", home); });
+    const QString support = AppPaths::appSupportDir();
+    ASSERT_TRUE(support.startsWith(dir.path() + QLatin1Char('/')));
+    const QString blocker = dir.write(
+        support.mid(dir.path().size() + 1).section(QLatin1Char('/'), 0, 0), "not a folder");
+
+    const QString file = PeopleLibrary::standardFilePath();
+    EXPECT_EQ(file, QDir(support).filePath(QStringLiteral("personas.json")));
+    EXPECT_TRUE(QFileInfo(blocker).isFile());
+
+    // Saving there fails quietly; the library keeps its people in memory and writes nothing
+    // elsewhere.
+    PeopleLibrary library(file);
+    library.create(QStringLiteral("Ana"));
+    EXPECT_EQ(namesOf(library), QStringList { "Ana" });
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QFileInfo(blocker).fileName() });
 }
 
 } // namespace
