@@ -376,3 +376,29 @@ TEST_F(FilterBarTest, TheFocusPanelSetsTheSharpnessBurstAndNewFilters)
     EXPECT_FALSE(button->isOpen());
     EXPECT_EQ(button->panel(), nullptr);
 }
+
+TEST_F(FilterBarTest, TheProgressTextKeepsToOneLineBesideItsBar)
+{
+    m_bar->show();
+    FocusFilterButton *button = m_bar->focusButton();
+    click(button);
+    FocusFilterPanel *panel = button->panel();
+    ASSERT_NE(panel, nullptr);
+    QLabel *status = panel->statusText();
+    QProgressBar *bar = panel->progressBar();
+
+    m_state->focus().setSharpTotal(40);
+    m_state->focus().setSharpDone(12);
+    panel->layout()->activate();
+    const QFontMetrics metrics(status->font());
+    EXPECT_GE(status->width(), metrics.horizontalAdvance(status->text()));
+    EXPECT_LT(status->heightForWidth(status->width()), 2 * metrics.height());
+    EXPECT_GT(bar->width(), 0);
+    EXPECT_LE(bar->geometry().right(), status->geometry().left());
+
+    // The explanation, alone in the row, wraps at the panel's width.
+    m_state->focus().setSharpTotal(0);
+    panel->layout()->activate();
+    EXPECT_LE(status->width(), panel->width() - 32);
+    EXPECT_GE(status->heightForWidth(status->width()), 2 * metrics.height());
+}

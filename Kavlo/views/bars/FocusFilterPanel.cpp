@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -216,10 +218,12 @@ FocusFilterPanel::FocusFilterPanel(AppState &state, QWidget *parent)
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
+    // The bar gives way to the progress text beside it.
+    m_progress->setMinimumWidth(40);
     status->addWidget(m_progress, 1);
     m_status = smallLabel(this);
     m_status->setWordWrap(true);
-    status->addWidget(m_status, 1);
+    status->addWidget(m_status);
     layout->addLayout(status);
 
     connect(&m_state, &AppState::filterChanged, this, &FocusFilterPanel::refresh);
@@ -306,4 +310,10 @@ void FocusFilterPanel::refresh()
                                          "ordenador. Si hay varias personas, cuenta la mejor "
                                          "enfocada."));
     }
+    // The progress text keeps to one line beside its bar, which takes the rest of the row; the
+    // explanation wraps at the panel's width.
+    m_status->setMinimumWidth(total > 0
+            ? int(std::ceil(QFontMetricsF(m_status->font()).horizontalAdvance(m_status->text())))
+                + 1
+            : 0);
 }
