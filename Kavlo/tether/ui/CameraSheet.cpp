@@ -290,6 +290,8 @@ QWidget *CameraSheet::makeWifiSection()
     form->addRow(QStringLiteral("Modo pasivo"),
         plainLabel(QStringLiteral("Sí (también funciona sin él)"), fields));
     layout->addWidget(fields);
+    // No system dialog asks here whether the application may accept connections: a firewall,
+    // when there is one, is opened by the user.
     layout->addWidget(new Hint(
         QStringLiteral("Pon estos datos en el menú FTP de la cámara (Red › FTP), con la cámara y "
                        "el ordenador en la misma wifi. Si el ordenador tiene un cortafuegos, deja "
