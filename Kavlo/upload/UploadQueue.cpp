@@ -7,6 +7,7 @@
 #include "model/FileKinds.h"
 #include "model/Photo.h"
 #include "model/PhotoMeta.h"
+#include "platform/queue/ThreadPriority.h"
 #include "platform/workspace/Workspace.h"
 #include "upload/UploadPasswords.h"
 #include "upload/UploadPreparation.h"
@@ -250,6 +251,8 @@ void UploadQueue::startNext()
     const std::shared_ptr<UploadProgressBox> box = m_box;
     const QList<int> delays = m_retryDelays;
     m_pool.start([this, input, box, delays] {
+        // Preparing and sending give way to what the user waits for; the pool is the queue's own.
+        ThreadPriority::lowerToUtility();
         const auto onMain = [this](auto &&function) {
             QMetaObject::invokeMethod(this, std::forward<decltype(function)>(function),
                                       Qt::QueuedConnection);

@@ -258,6 +258,57 @@ TEST_F(UploadQueueTest, CancellingDuringTheWaitEndsTheJob)
     EXPECT_EQ(m_queue.jobs().first().error, QStringLiteral("cancelado"));
 }
 
+namespace {
+
+// The nice value of each thread of this process, by thread id.
+std::map<QString, int> threadNiceValues()
+{
+    std::map<QString, int> values;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the name in parentheses, from the state on; the nice value is the
+        // 17th of them.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            values[tid] = fields.at(16).toInt();
+    }
+    return values;
+}
+
+} // namespace
+
+TEST_F(UploadQueueTest, TheJobRunsAtUtilityPriority)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    m_server.port = closed.serverPort();
+    closed.close();
+    m_store.setServers({ m_server });
+    m_queue.setRetryDelays({ 0, 600000 });
+    const auto photo
+        = photoFor(copy(QStringLiteral("exiftool/Nikon.jpg"), QStringLiteral("a.jpg")));
+    const std::map<QString, int> before = threadNiceValues();
+    std::set<int> started;
+    QObject::connect(&m_queue, &UploadQueue::jobsChanged, &m_queue, [&] {
+        // The job's thread waits for its second attempt.
+        if (m_queue.jobs().isEmpty() || m_queue.jobs().first().attempts != 2 || !started.empty())
+            return;
+        for (const auto &[tid, nice] : threadNiceValues()) {
+            if (!before.contains(tid))
+                started.insert(nice);
+        }
+        m_queue.cancelAll();
+    });
+    m_queue.enqueue({ photo }, m_server);
+    ASSERT_TRUE(waitUntilIdle(m_queue));
+    ASSERT_FALSE(started.empty());
+    EXPECT_TRUE(started.contains(10));
+}
+
 // Photos that failed and then reached the server by a later send are no longer failed: the
 // indicator counts each photo once, and "Reintentar las fallidas" sends only the missing ones.
 TEST_F(UploadQueueTest, ARetrySendsOnlyWhatNoLaterSendDelivered)
