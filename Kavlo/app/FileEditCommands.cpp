@@ -1,7 +1,7 @@
 #include "app/FileEditCommands.h"
 
-#include "app/LauncherOverlay.h"
 #include "app/MenuBuilder.h"
+#include "app/PanelMotion.h"
 #include "catalog/CatalogState.h"
 #include "contactsheet/ContactSheetState.h"
 #include "ingest/IngestState.h"
@@ -69,7 +69,7 @@ void FileEditCommands::buildFile(QMenu *file)
 {
     AppState &state = m_state;
     item(file, QStringLiteral("Panel de funciones"), QStringLiteral("⌘k"), [&state] {
-        LauncherOverlay::withMotion(LauncherOverlay::Motion::spring, [&state] {
+        PanelMotions::with(PanelMotion::spring, [&state] {
             if (state.showRecents())
                 state.setShowRecents(false);
             state.setShowLauncher(!state.showLauncher());

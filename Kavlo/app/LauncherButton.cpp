@@ -1,7 +1,7 @@
 #include "app/LauncherButton.h"
 
 #include "app/LauncherItems.h"
-#include "app/LauncherOverlay.h"
+#include "app/PanelMotion.h"
 #include "model/CoreState.h"
 #include "platform/prefs/Preferences.h"
 #include "views/common/Accent.h"
@@ -84,7 +84,7 @@ LauncherButton::LauncherButton(CoreState &state, QWidget *parent)
 
     connect(this, &QAbstractButton::clicked, this, [this] {
         stopPulse();
-        LauncherOverlay::withMotion(LauncherOverlay::Motion::spring, [this] {
+        PanelMotions::with(PanelMotion::spring, [this] {
             m_state.setShowRecents(false);
             m_state.setShowLauncher(!m_state.showLauncher());
         });

@@ -1,6 +1,7 @@
 #include "app/LauncherOverlay.h"
 
 #include "app/LauncherPanel.h"
+#include "app/PanelMotion.h"
 #include "model/CoreState.h"
 
 #include <QEasingCurve>
@@ -11,43 +12,10 @@
 
 namespace {
 
-// The spring is well damped: it settles without a visible overshoot, so it is drawn as a
-// decelerating curve of its response time.
-constexpr int kSpringMs = 320;
-constexpr int kEaseOutMs = 200;
-constexpr int kQuickEaseOutMs = 180;
 constexpr int kMinPanelHeight = 118;
 constexpr int kShadowRoom = 34;
 
-// The motion of the change running inside LauncherOverlay::withMotion, on the main thread.
-std::optional<LauncherOverlay::Motion> &currentMotion()
-{
-    static std::optional<LauncherOverlay::Motion> motion;
-    return motion;
-}
-
-int motionLength(LauncherOverlay::Motion motion)
-{
-    switch (motion) {
-    case LauncherOverlay::Motion::spring:
-        return kSpringMs;
-    case LauncherOverlay::Motion::easeOut:
-        return kEaseOutMs;
-    case LauncherOverlay::Motion::quickEaseOut:
-        return kQuickEaseOutMs;
-    }
-    return kQuickEaseOutMs;
-}
-
 } // namespace
-
-void LauncherOverlay::withMotion(Motion motion, const std::function<void()> &change)
-{
-    const std::optional<Motion> outer = currentMotion();
-    currentMotion() = motion;
-    change();
-    currentMotion() = outer;
-}
 
 int LauncherOverlay::motionMs() const
 {
@@ -106,8 +74,9 @@ void LauncherOverlay::follow()
     m_animation->stop();
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(open ? 1.0 : 0.0);
-    const Motion motion = currentMotion().value_or(open ? Motion::spring : Motion::quickEaseOut);
-    m_animation->setDuration(motionLength(motion));
+    const PanelMotion motion = PanelMotions::current().value_or(
+        open ? PanelMotion::spring : PanelMotion::quickEaseOut);
+    m_animation->setDuration(PanelMotions::length(motion));
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->start();
 }
@@ -135,5 +104,5 @@ void LauncherOverlay::mousePressEvent(QMouseEvent *event)
 {
     // The dimmed window: a click closes the palette and goes no further.
     event->accept();
-    withMotion(Motion::easeOut, [this] { m_state.setShowLauncher(false); });
+    PanelMotions::with(PanelMotion::easeOut, [this] { m_state.setShowLauncher(false); });
 }

@@ -2,9 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-#include <optional>
-
 class CoreState;
 class LauncherPanel;
 class QVariantAnimation;
@@ -17,20 +14,8 @@ class LauncherOverlay final : public QWidget
     Q_OBJECT
 
 public:
-    // How the palette comes and goes: on a spring (its own command and the top-bar button, both
-    // ways), on an ease-out (the dimmed window and the close button), or on a quicker ease-out
-    // (Esc, a tile, anything else that closes it).
-    enum class Motion {
-        spring,
-        easeOut,
-        quickEaseOut,
-    };
-
     explicit LauncherOverlay(CoreState &state, QWidget *parent = nullptr);
 
-    // Runs `change`, in which the state's showLauncher changes, with the palette moving by
-    // `motion`. Outside of it the palette opens on the spring and closes on the quick ease-out.
-    static void withMotion(Motion motion, const std::function<void()> &change);
     // The length of the palette's latest movement, in milliseconds.
     int motionMs() const;
 

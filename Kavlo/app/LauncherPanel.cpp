@@ -2,8 +2,8 @@
 
 #include "app/CloseGlyph.h"
 #include "app/LauncherItems.h"
-#include "app/LauncherOverlay.h"
 #include "app/LauncherTile.h"
+#include "app/PanelMotion.h"
 #include "model/CoreState.h"
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
@@ -105,8 +105,8 @@ LauncherPanel::LauncherPanel(CoreState &state, QWidget *parent)
     layout->addSpacing(kMinSpace);
     m_close = new CloseGlyph(kCloseSide, QStringLiteral("Cerrar (Esc)"), this);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
-        LauncherOverlay::withMotion(
-            LauncherOverlay::Motion::easeOut, [this] { m_state.setShowLauncher(false); });
+        PanelMotions::with(
+            PanelMotion::easeOut, [this] { m_state.setShowLauncher(false); });
     });
     layout->addWidget(m_close, 0, Qt::AlignVCenter);
     refresh();

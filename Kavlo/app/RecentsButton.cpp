@@ -1,5 +1,6 @@
 #include "app/RecentsButton.h"
 
+#include "app/PanelMotion.h"
 #include "model/CoreState.h"
 
 RecentsButton::RecentsButton(CoreState &state, QWidget *parent)
@@ -10,8 +11,10 @@ RecentsButton::RecentsButton(CoreState &state, QWidget *parent)
     setToolTip(QStringLiteral("Carpetas recientes"));
     connect(&m_state, &CoreState::showRecentsChanged, this, [this] { update(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
-        m_state.setShowLauncher(false);
-        m_state.setShowRecents(!m_state.showRecents());
+        PanelMotions::with(PanelMotion::spring, [this] {
+            m_state.setShowLauncher(false);
+            m_state.setShowRecents(!m_state.showRecents());
+        });
     });
 }
 

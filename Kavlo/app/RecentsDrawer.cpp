@@ -1,6 +1,7 @@
 #include "app/RecentsDrawer.h"
 
 #include "app/CloseGlyph.h"
+#include "app/PanelMotion.h"
 #include "model/AppState.h"
 #include "navigation/FolderPath.h"
 #include "navigation/ui/FolderColors.h"
@@ -28,8 +29,6 @@
 namespace {
 
 constexpr int kPanelWidth = 340;
-constexpr int kOpenMs = 320;
-constexpr int kCloseMs = 200;
 constexpr int kChooserDelayMs = 120;
 constexpr int kShadowRoom = 30;
 
@@ -274,7 +273,9 @@ void RecentsDrawer::follow()
     m_animation->stop();
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(open ? 1.0 : 0.0);
-    m_animation->setDuration(open ? kOpenMs : kCloseMs);
+    const PanelMotion motion = PanelMotions::current().value_or(
+        open ? PanelMotion::spring : PanelMotion::quickEaseOut);
+    m_animation->setDuration(PanelMotions::length(motion));
     m_animation->start();
 }
 
@@ -305,7 +306,12 @@ void RecentsDrawer::layOutPanel()
 
 void RecentsDrawer::close()
 {
-    m_state.setShowRecents(false);
+    PanelMotions::with(PanelMotion::easeOut, [this] { m_state.setShowRecents(false); });
+}
+
+int RecentsDrawer::motionMs() const
+{
+    return m_animation->duration();
 }
 
 void RecentsDrawer::choose(const QString &folder)

@@ -29,6 +29,8 @@ public:
     CloseGlyph *closeButton() const { return m_close; }
     QWidget *panel() const { return m_panel; }
     double shown() const { return m_shown; }
+    // The length of the drawer's latest movement, in milliseconds.
+    int motionMs() const;
 
     // Closes the drawer; then, when the state can act, opens the folder.
     void choose(const QString &folder);

@@ -402,6 +402,47 @@ TEST_F(Launcher, EachWayOfOpeningAndClosingMovesThePaletteItsOwnWay)
     }
 }
 
+TEST_F(Launcher, EachWayOfOpeningAndClosingMovesTheDrawerItsOwnWay)
+{
+    QWidget window;
+    window.resize(1400, 900);
+    auto *drawer = new RecentsDrawer(*m_state, &window);
+    drawer->setGeometry(window.rect());
+    window.show();
+    RecentsButton recents(*m_state);
+    LauncherButton launcher(*m_state);
+    const auto escape = [this] {
+        const std::unique_ptr<QKeyEvent> event = CullingKeys::eventFromName(QStringLiteral("Escape"));
+        m_state->handleKey(*event);
+    };
+    const auto open = [&recents] { recents.click(); };
+    struct Way
+    {
+        const char *name;
+        std::function<void()> close;
+        int closeMs;
+    };
+    const Way ways[] = {
+        { "the recents button again", [&recents] { recents.click(); }, 320 },
+        { "the palette's button", [&launcher] { launcher.click(); }, 320 },
+        { "the backdrop", [drawer] { QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(900, 500)); },
+            200 },
+        { "the close button", [drawer] { drawer->closeButton()->click(); }, 200 },
+        { "Esc", escape, 180 },
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        m_state->setShowLauncher(false);
+        open();
+        ASSERT_TRUE(m_state->showRecents());
+        EXPECT_EQ(drawer->motionMs(), 320);
+        way.close();
+        ASSERT_FALSE(m_state->showRecents());
+        EXPECT_EQ(drawer->motionMs(), way.closeMs);
+        ASSERT_TRUE(waitUntil([drawer] { return !drawer->isVisible(); }, 3000));
+    }
+}
+
 TEST_F(Launcher, TheEditorTileTakesTheNameOfAnEditorFoundAfterThePaletteWasMade)
 {
     QWidget window;
