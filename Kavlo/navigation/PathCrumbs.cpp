@@ -39,6 +39,14 @@ PathCrumbs::Places PathCrumbs::Places::current()
     return places;
 }
 
+QString PathCrumbs::volumeName(const QString &root, const Places &places)
+{
+    if (FolderPath::standardized(root) != QLatin1String("/"))
+        return FolderPath::lastComponent(FolderPath::standardized(root));
+    const std::optional<QString> name = places.rootName ? places.rootName() : std::nullopt;
+    return name && !name->isEmpty() ? *name : QStringLiteral("Disco");
+}
+
 QList<PathCrumbs::Crumb> PathCrumbs::crumbs(const QString &folder, const Places &places)
 {
     const QString path = FolderPath::standardized(folder);
@@ -52,10 +60,8 @@ QList<PathCrumbs::Crumb> PathCrumbs::crumbs(const QString &folder, const Places 
         if (!mount.isEmpty() && mount != QLatin1String("/") && startsFolder(path, mount)) {
             root = { mount, FolderPath::lastComponent(mount), QStringLiteral("externaldrive") };
         } else {
-            std::optional<QString> name = places.rootName ? places.rootName() : std::nullopt;
-            if (!name || name->isEmpty())
-                name = QStringLiteral("Disco");
-            root = { QStringLiteral("/"), *name, QStringLiteral("internaldrive") };
+            root = { QStringLiteral("/"), volumeName(QStringLiteral("/"), places),
+                QStringLiteral("internaldrive") };
         }
     }
 

@@ -56,6 +56,9 @@ public:
     // system when it is not "/" and holds the folder (named by its last component); else "/"
     // (named by its label, "Disco" when it has none).
     static QList<Crumb> crumbs(const QString &folder, const Places &places = Places::current());
+    // The name a volume's root goes by, as the root crumb names it: "/" by its label ("Disco"
+    // when it has none), any other mount point by its last component.
+    static QString volumeName(const QString &root, const Places &places = Places::current());
     static Folding fold(int count);
     // The folding of crumbs of the given widths that fits `room`, where every crumb after the
     // first costs `join` more (its separator and gaps) and the menu `menu` + `join`. It starts

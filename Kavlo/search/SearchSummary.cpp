@@ -2,6 +2,7 @@
 
 #include "model/CoreState.h"
 #include "model/Photo.h"
+#include "navigation/PathCrumbs.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
@@ -78,7 +79,7 @@ QString SearchSummary::scopePhrase(SearchScope scope, const std::optional<QStrin
     case SearchScope::tree:
         return QStringLiteral("en «") + nameOf(folder) + QStringLiteral("» y sus subcarpetas");
     case SearchScope::disk: {
-        const QString disk = folder ? Workspace::displayName(SearchState::volumeRoot(*folder))
+        const QString disk = folder ? PathCrumbs::volumeName(SearchState::volumeRoot(*folder))
                                     : QStringLiteral("Ninguna carpeta abierta");
         return QStringLiteral("en todo el disco «") + disk + QStringLiteral("»");
     }

@@ -90,11 +90,18 @@ TEST(SearchSummaryTest, TheDiskPhraseNamesTheMountThatHoldsTheOpenFolder)
 {
     TempDir dir;
     const QString folder = dir.mkdir("Boda");
-    // findmnt tells which mount holds the folder; its last component is the name shown.
+    // findmnt tells which mount holds the folder; its last component is the name shown, and the
+    // root is named as the path bar names it: by its label, "Disco" when it has none.
     const ToolResult result = runTool("findmnt", {"-n", "-o", "TARGET", "-T", folder});
     ASSERT_EQ(result.exitCode, 0);
     const QString mount = QString::fromUtf8(result.out).trimmed();
-    const QString name = mount == QLatin1String("/") ? mount : QFileInfo(mount).fileName();
+    QString name = QFileInfo(mount).fileName();
+    if (mount == QLatin1String("/")) {
+        const ToolResult label = runTool("findmnt", {"-n", "-o", "LABEL", "/"});
+        name = QString::fromUtf8(label.out).trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("Disco");
+    }
     EXPECT_EQ(SearchSummary::scopePhrase(SearchScope::disk, folder, std::nullopt),
               QStringLiteral("en todo el disco «") + name + QStringLiteral("»"));
 }

@@ -1,6 +1,7 @@
 #include "search/ui/ScopeSection.h"
 
 #include "model/CoreState.h"
+#include "navigation/PathCrumbs.h"
 #include "platform/workspace/Workspace.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
@@ -191,7 +192,7 @@ QString ScopeSection::diskDetail(const std::optional<QString> &folder)
 {
     if (!folder)
         return QStringLiteral("Ninguna carpeta abierta");
-    return quoted(Workspace::displayName(SearchState::volumeRoot(*folder)));
+    return quoted(PathCrumbs::volumeName(SearchState::volumeRoot(*folder)));
 }
 
 std::optional<QString> ScopeSection::scopeNote(
