@@ -1,4 +1,5 @@
 #include "model/AppState.h"
+#include "navigation/PathCrumbs.h"
 #include "search/SearchScope.h"
 #include "search/SearchState.h"
 #include "search/ui/ScopeSection.h"
@@ -68,8 +69,10 @@ TEST(ScopeTilesTest, DetailsNameTheOpenFolderAndItsDisk)
     EXPECT_EQ(section.tile(SearchScope::folder)->detail(), QStringLiteral("Boda & fiesta"));
     EXPECT_EQ(section.tile(SearchScope::tree)->detail(),
         QStringLiteral("«Boda & fiesta» y todo lo de dentro"));
-    const QString disk = Workspace::displayName(SearchState::volumeRoot(folder));
+    // The disk is named as the path bar names its root: never "/".
+    const QString disk = PathCrumbs::volumeName(SearchState::volumeRoot(folder));
     EXPECT_FALSE(disk.isEmpty());
+    EXPECT_NE(disk, QStringLiteral("/"));
     EXPECT_EQ(section.tile(SearchScope::disk)->detail(), QStringLiteral("«%1»").arg(disk));
     for (SearchScope scope : SearchScopes::allCases())
         EXPECT_TRUE(section.tile(scope)->isEnabled());
