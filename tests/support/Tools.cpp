@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 bool hasTool(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
@@ -32,6 +35,11 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
         process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {
+        // A program that leads a process group of its own (setsid, which runs the application's
+        // sessions) leaves what it started running when only it is killed: the group goes with it.
+        const auto pid = pid_t(process.processId());
+        if (pid > 0 && ::getpgid(pid) == pid)
+            ::kill(-pid, SIGKILL);
         process.kill();
         process.waitForFinished();
         return result;
