@@ -36,8 +36,8 @@ TEST(SessionTools, ASessionPastItsDeadlineTakesWhatItStartedWithIt)
     const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
 
     const ToolResult result = runTool(QStringLiteral("setsid"),
-        {QStringLiteral("--wait"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(pidFile)},
+        { QStringLiteral("--wait"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(pidFile) },
         {}, {}, 3000);
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, -1); // it was stopped at its deadline
