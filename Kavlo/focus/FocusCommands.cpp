@@ -10,6 +10,7 @@
 #include "model/AppState.h"
 #include "model/BackgroundTask.h"
 #include "model/FileKinds.h"
+#include "model/OpProgress.h"
 #include "model/Photo.h"
 
 #include <QFileInfo>
@@ -128,6 +129,9 @@ void FocusState::selectEyesClosed()
 
 void FocusState::colorBlurred(ColorClass color)
 {
+    // No label is set while a long operation runs (AppState::setColor), so none is announced.
+    if (m_state.progress())
+        return;
     AppState::PhotoList picked;
     for (const std::shared_ptr<Photo> &photo : m_state.photos()) {
         if (isBlurred(*photo))
@@ -144,6 +148,8 @@ void FocusState::colorBlurred(ColorClass color)
 
 void FocusState::colorBurstBests(ColorClass color)
 {
+    if (m_state.progress())
+        return;
     AppState::PhotoList picked;
     bool bursts = false;
     for (const std::shared_ptr<Photo> &photo : m_state.photos()) {

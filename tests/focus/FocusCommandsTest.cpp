@@ -6,6 +6,7 @@
 #include "focus/FocusReport.h"
 #include "focus/FocusState.h"
 #include "model/AppState.h"
+#include "model/OpProgress.h"
 #include "model/Toast.h"
 #include "model/ViewMode.h"
 
@@ -233,6 +234,34 @@ TEST(SharpnessCommands, ColoursIncludeHiddenPhotosAndNeverToggle)
     BurstFixture none(0);
     none.state.focus().colorBurstBests(ColorClass::c3);
     EXPECT_EQ(none.message(), QStringLiteral("No hay ráfagas en esta carpeta"));
+}
+
+TEST(SharpnessCommands, ColoursWaitForALongOperation)
+{
+    // While a long operation runs no label is set, so neither colour command claims one.
+    using Command = void (FocusState::*)(ColorClass);
+    const std::vector<std::pair<const char *, Command>> commands = {
+        { "blurred", &FocusState::colorBlurred },
+        { "best of each burst", &FocusState::colorBurstBests },
+    };
+    for (const auto &[title, command] : commands) {
+        SCOPED_TRACE(title);
+        BurstFixture fixture(3);
+        measure(*fixture.frames.at(1), 30);
+        measure(*fixture.solo, 40);
+        fixture.state.focus().markBurstBests();
+        fixture.state.setProgress(OpProgress { QStringLiteral("Copiando"), 0, 10 });
+        (fixture.state.focus().*command)(ColorClass::c1);
+        EXPECT_EQ(fixture.message(), QString());
+        for (const std::shared_ptr<Photo> &photo : fixture.state.photos())
+            EXPECT_EQ(photo->colorClass(), ColorClass::none);
+
+        // Once it has ended the command labels and says so.
+        fixture.state.setProgress(std::nullopt);
+        (fixture.state.focus().*command)(ColorClass::c1);
+        EXPECT_EQ(fixture.frames.at(1)->colorClass(), ColorClass::c1);
+        EXPECT_FALSE(fixture.message().isEmpty());
+    }
 }
 
 TEST(SharpnessCommands, RemeasureClearsTheResultsAndTheBestFollows)
