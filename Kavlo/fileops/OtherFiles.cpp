@@ -142,7 +142,7 @@ QString OtherFiles::kind(const QString &path)
     }
     if (extension.isEmpty())
         return QStringLiteral("FILE");
-    return extension.left(4).toUpper();
+    return extension.toUpper().left(4);
 }
 
 QString OtherFiles::info(const QString &path)

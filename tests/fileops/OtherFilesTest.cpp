@@ -85,6 +85,7 @@ TEST(OtherFilesTest, BadgesByExtension)
         { "report.DOCX", "DOC" }, { "carta.odt", "DOC" }, { "cuentas.ods", "XLS" },
         { "charla.pptx", "PPT" }, { "notas.md", "TXT" }, { "data.csv", "CSV" },
         { "archive.torrent", "TORR" }, { "Makefile", "FILE" }, { "paquete.tar.gz", "GZ" },
+        { "apuntes.maßx", "MASS" }, // cut once in capitals, where "ß" is "SS"
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
