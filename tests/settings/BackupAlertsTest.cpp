@@ -17,21 +17,23 @@
 
 namespace {
 
-QMessageBox *openAlertBox()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
-}
-
 // The label of the box that shows `text`, or none.
 QLabel *labelShowing(const QMessageBox &box, const QString &text)
 {
     for (QLabel *label : box.findChildren<QLabel *>()) {
         if (label->text() == text)
             return label;
+    }
+    return nullptr;
+}
+
+// The message box on show whose labels hold `text`, or none.
+QMessageBox *alertShowing(const QString &text)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && labelShowing(*box, text))
+            return box;
     }
     return nullptr;
 }
@@ -63,7 +65,7 @@ TEST(BackupAlerts, TheDetailIsShownAsPlainText)
         BackupAlerts alerts;
         c.show(alerts);
         QPointer<QMessageBox> box;
-        ASSERT_TRUE(QTest::qWaitFor([&box] { return (box = openAlertBox()) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = alertShowing(detail)) != nullptr; }));
         QLabel *label = labelShowing(*box, detail);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
