@@ -66,6 +66,29 @@ TEST(HelpWindow, OpensOnceAndJumpsWithinTheIndexWithoutLoadingItAgain)
     EXPECT_EQ(browser->source(), indexAt(QStringLiteral("exportar")));
 }
 
+TEST(HelpWindow, AJumpLeavesApostrophesOutButALoadKeepsThem)
+{
+    HelpWindow *window = openHelp(QStringLiteral("exportar"));
+    ASSERT_NE(window, nullptr);
+    QTextBrowser *browser = window->browser();
+    ASSERT_EQ(browser->source().adjusted(QUrl::RemoveFragment), HelpNavigation::indexUrl());
+    const int exportar = scrollPosition(window);
+    openHelp(QStringLiteral("inicio"));
+    ASSERT_NE(scrollPosition(window), exportar);
+
+    // Within the index on show: the section without its apostrophes.
+    QSignalSpy loads(browser, &QTextBrowser::sourceChanged);
+    openHelp(QStringLiteral("export'ar"));
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_EQ(scrollPosition(window), exportar);
+
+    // From another page: the index loaded with the section as it was given.
+    Q_EMIT browser->anchorClicked(QUrl(QStringLiteral("teclas.html")));
+    ASSERT_EQ(browser->source(), QUrl(QStringLiteral("qrc:/Ayuda/teclas.html")));
+    openHelp(QStringLiteral("export'ar"));
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("export'ar"));
+}
+
 TEST(HelpWindow, AnotherPageOnShowBringsTheIndexBackAtTheSection)
 {
     HelpWindow *window = openHelp(QStringLiteral("inicio"));

@@ -128,7 +128,10 @@ void HelpWindow::showSection(const QString &section)
 {
     const QUrl index = HelpNavigation::indexUrl();
     if (m_browser->source().adjusted(QUrl::RemoveFragment) == index) {
-        m_browser->scrollToAnchor(section.isEmpty() ? HelpSections::start() : section);
+        // Section names hold no apostrophes: a jump within the page drops any that a request
+        // carries, while a load below keeps the section as it was given.
+        QString anchor = section.isEmpty() ? HelpSections::start() : section;
+        m_browser->scrollToAnchor(anchor.remove(QLatin1Char('\'')));
         return;
     }
     QUrl target = index;
