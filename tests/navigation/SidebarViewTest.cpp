@@ -276,10 +276,18 @@ TEST_F(Sidebar, RowSymbols)
         SCOPED_TRACE(symbol);
         EXPECT_FALSE(Symbol::glyph(QString::fromLatin1(symbol)).isEmpty());
     }
-    // A depth-3 row is indented by 42 points before its chevron.
+    // A depth-3 row is indented by 42 points before its chevron; inside the row's 4-point inset,
+    // the indent and the chevron are spaced 4 points apart like the row's other elements, and
+    // the symbol and the name follow the chevron the same way.
     const FolderRow deep(
         *m_state, FolderNode::subfolder(QStringLiteral("/a/b/c/d")), 3, SidebarRole::folder, place);
-    EXPECT_EQ(deep.chevronRect().left(), 4 + 42);
+    EXPECT_EQ(deep.chevronRect().left(), 4 + 42 + 4);
+    EXPECT_EQ(deep.chevronRect().width(), 12);
+    EXPECT_EQ(deep.symbolRect().left(), 4 + 42 + 4 + 12 + 4);
+    EXPECT_EQ(deep.symbolRect().width(), 20);
+    const FolderRow top(
+        *m_state, FolderNode::subfolder(QStringLiteral("/a")), 0, SidebarRole::folder, place);
+    EXPECT_EQ(top.chevronRect().left(), 4 + 4);
     EXPECT_TRUE(deep.ejectRect().isNull());
     // An ejectable volume has its eject button at the end, with its tooltip.
     const FolderRow volume(*m_state,

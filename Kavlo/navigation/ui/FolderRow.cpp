@@ -156,7 +156,8 @@ QColor FolderRow::fillColor() const
 
 int FolderRow::contentLeft() const
 {
-    return m_rect.left() + kPadX + m_depth * kIndent;
+    // The indent is the row's first element: the spacing follows it at every depth.
+    return m_rect.left() + kPadX + m_depth * kIndent + kSpacing;
 }
 
 QRect FolderRow::chevronRect() const
