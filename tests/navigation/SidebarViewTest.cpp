@@ -5,6 +5,8 @@
 
 #include "support/TempDir.h"
 
+#include "fileops/DragState.h"
+#include "fileops/ui/FolderDropTarget.h"
 #include "imaging/ImagePipeline.h"
 #include "marks/FlushMarkWrites.h"
 #include "model/AppState.h"
@@ -21,6 +23,7 @@
 #include "platform/volumes/VolumeMonitor.h"
 #include "settings/Palette.h"
 #include "views/common/Symbol.h"
+#include "views/folders/FolderTileMotion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -276,10 +279,18 @@ TEST_F(Sidebar, RowSymbols)
         SCOPED_TRACE(symbol);
         EXPECT_FALSE(Symbol::glyph(QString::fromLatin1(symbol)).isEmpty());
     }
-    // A depth-3 row is indented by 42 points before its chevron.
+    // A depth-3 row is indented by 42 points before its chevron; inside the row's 4-point inset,
+    // the indent and the chevron are spaced 4 points apart like the row's other elements, and
+    // the symbol and the name follow the chevron the same way.
     const FolderRow deep(
         *m_state, FolderNode::subfolder(QStringLiteral("/a/b/c/d")), 3, SidebarRole::folder, place);
-    EXPECT_EQ(deep.chevronRect().left(), 4 + 42);
+    EXPECT_EQ(deep.chevronRect().left(), 4 + 42 + 4);
+    EXPECT_EQ(deep.chevronRect().width(), 12);
+    EXPECT_EQ(deep.symbolRect().left(), 4 + 42 + 4 + 12 + 4);
+    EXPECT_EQ(deep.symbolRect().width(), 20);
+    const FolderRow top(
+        *m_state, FolderNode::subfolder(QStringLiteral("/a")), 0, SidebarRole::folder, place);
+    EXPECT_EQ(top.chevronRect().left(), 4 + 4);
     EXPECT_TRUE(deep.ejectRect().isNull());
     // An ejectable volume has its eject button at the end, with its tooltip.
     const FolderRow volume(*m_state,
@@ -350,6 +361,57 @@ TEST_F(Sidebar, ADragOverARowTakesTheDropLook)
             QStringLiteral("/media/x"), QStringLiteral("x"), QStringLiteral("sdcard"), false, true),
         0, SidebarRole::disk, place);
     EXPECT_FALSE(volume.ejectRect().isNull());
+}
+
+TEST_F(Sidebar, TheDropLookComesAndGoesAlongAnEaseOutOfOneHundredAndTwentyMilliseconds)
+{
+    const QString fotos = makeFolder(m_dir.filePath(QStringLiteral("Fotos")));
+    m_state->navigator().addFavorite(fotos);
+    ASSERT_TRUE(waitUntil([this, &fotos] { return modelRowOf(fotos) >= 0; }));
+    const int at = modelRowOf(fotos);
+    // The view may outlive this body: the clock keeps its own time.
+    const auto clock = std::make_shared<qint64>(0);
+    m_view->dropMotion()->setClock([clock] { return *clock; });
+    QColor dropFill = Palette::accent();
+    dropFill.setAlphaF(0.42f);
+    const double half = FolderTileMotion::eased(0.5);
+
+    // A file of the grid is dragged over the row: the badge is there at once, the look comes in.
+    m_state->drag().setDraggingFile(m_dir.filePath(QStringLiteral("informe.pdf")));
+    m_view->dropTarget()->dragOver(fotos);
+    ASSERT_TRUE(row(at).isDropOn());
+    const struct
+    {
+        qint64 ms;
+        double amount;
+    } coming[] = { { 0, 0 }, { 60, half }, { 120, 1 }, { 400, 1 } };
+    for (const auto &c : coming) {
+        SCOPED_TRACE(c.ms);
+        *clock = c.ms;
+        EXPECT_NEAR(row(at).dropAmount(), c.amount, 1e-9);
+    }
+    *clock = 0;
+    EXPECT_EQ(row(at).fillColor().alpha(), 0);
+    EXPECT_EQ(row(at).symbolColor().rgba(), accentLightColor().rgba());
+    *clock = 60;
+    EXPECT_GT(row(at).fillColor().alphaF(), 0.2);
+    EXPECT_LT(row(at).fillColor().alphaF(), 0.4);
+    *clock = 120;
+    EXPECT_EQ(row(at).fillColor().rgba(), dropFill.rgba());
+    EXPECT_EQ(row(at).symbolColor().rgba(), QColor(Qt::white).rgba());
+
+    // The drag leaves: the badge goes at once, the look goes the same way back.
+    *clock = 1000;
+    m_view->dropTarget()->dragLeft();
+    EXPECT_FALSE(row(at).isDropOn());
+    EXPECT_EQ(row(at).fillColor().rgba(), dropFill.rgba());
+    *clock = 1060;
+    EXPECT_NEAR(row(at).dropAmount(), 1 - half, 1e-9);
+    *clock = 1120;
+    EXPECT_EQ(row(at).dropAmount(), 0);
+    EXPECT_EQ(row(at).fillColor().alpha(), 0);
+    EXPECT_EQ(row(at).symbolColor().rgba(), accentLightColor().rgba());
+    m_state->drag().setDraggingFile(std::nullopt);
 }
 
 TEST_F(Sidebar, ClicksOnTheEjectButtonEject)

@@ -64,7 +64,8 @@ QString volumeRowSymbol(const QString &icon)
 }
 
 FolderRow::FolderRow(const CoreState &state, FolderNode::Ptr node, int depth, SidebarRole role,
-    const QRect &rect, bool hovering, double hoverAmount, std::optional<int> dropBadgeWidth)
+    const QRect &rect, bool hovering, double hoverAmount, std::optional<int> dropBadgeWidth,
+    std::optional<double> dropAmount)
     : m_state(&state)
     , m_node(std::move(node))
     , m_depth(depth)
@@ -73,6 +74,7 @@ FolderRow::FolderRow(const CoreState &state, FolderNode::Ptr node, int depth, Si
     , m_hovering(hovering)
     , m_hoverAmount(hoverAmount)
     , m_dropBadgeWidth(dropBadgeWidth)
+    , m_dropAmount(qBound(0.0, dropAmount.value_or(dropBadgeWidth ? 1.0 : 0.0), 1.0))
 { }
 
 int FolderRow::height()
@@ -99,7 +101,7 @@ double FolderRow::lit() const
 double FolderRow::emphasis() const
 {
     // Symbol and name light up under the pointer and under a drag alike.
-    return isDropOn() ? 1.0 : lit();
+    return qMax(m_dropAmount, lit());
 }
 
 QString FolderRow::symbolName() const
@@ -147,16 +149,19 @@ QColor FolderRow::nameColor(const QPalette &palette) const
 
 QColor FolderRow::fillColor() const
 {
-    if (isDropOn())
-        return withAlpha(accentColor(), 0.42);
-    if (isCurrent())
-        return accentDeepColor();
-    return mix(withAlpha(accentSoftColor(), 0), accentSoftColor(), lit());
+    const QColor dropFill = withAlpha(accentColor(), 0.42);
+    if (m_dropAmount >= 1)
+        return dropFill;
+    const QColor rest = isCurrent()
+        ? accentDeepColor()
+        : mix(withAlpha(accentSoftColor(), 0), accentSoftColor(), lit());
+    return mix(rest, dropFill, m_dropAmount);
 }
 
 int FolderRow::contentLeft() const
 {
-    return m_rect.left() + kPadX + m_depth * kIndent;
+    // The indent is the row's first element: the spacing follows it at every depth.
+    return m_rect.left() + kPadX + m_depth * kIndent + kSpacing;
 }
 
 QRect FolderRow::chevronRect() const
@@ -212,16 +217,17 @@ void FolderRow::paint(QPainter &painter, const QPalette &palette) const
     painter.fillPath(shape, fillColor());
     if (current && m_hovering)
         painter.fillPath(shape, white(0.06));
-    if (isDropOn()) {
-        painter.setPen(QPen(accentLightColor(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), kCornerRadius - 1, kCornerRadius - 1);
-    } else if (lit() > 0) {
-        const QColor edge = withAlpha(accentEdgeColor(), accentEdgeColor().alphaF() * lit());
+    // The drop border takes the hover border's place as the drop look comes in.
+    painter.setBrush(Qt::NoBrush);
+    if (const double hoverEdge = lit() * (1 - m_dropAmount); hoverEdge > 0) {
+        const QColor edge = withAlpha(accentEdgeColor(), accentEdgeColor().alphaF() * hoverEdge);
         painter.setPen(QPen(edge, 1));
-        painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(
             area.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
+    }
+    if (m_dropAmount > 0) {
+        painter.setPen(QPen(withAlpha(accentLightColor(), m_dropAmount), 2));
+        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), kCornerRadius - 1, kCornerRadius - 1);
     }
 
     if (chevronActive()) {

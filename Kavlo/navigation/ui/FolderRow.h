@@ -17,15 +17,17 @@ class QPainter;
 // button. It lights up for the open folder and under the pointer (`hoverAmount` runs from 0 to 1
 // as the hover look comes in). While files are dragged over it, `dropBadgeWidth` holds the width
 // of the move-or-copy badge shown at its end instead of the eject button, and the row takes the
-// drop look, which wins over the open folder's. A value made for each drawing and each pointer
-// question; the list view of the column (SidebarView) owns the rows' places, their hover and the
-// drag.
+// drop look, which wins over the open folder's; `dropAmount` tells how far the row is into that
+// look as it comes and goes (by default all the way while files are dragged over it, not at all
+// otherwise). A value made for each drawing and each pointer question; the list view of the
+// column (SidebarView) owns the rows' places, their hover and the drag.
 class FolderRow final
 {
 public:
     FolderRow(const CoreState &state, FolderNode::Ptr node, int depth, SidebarRole role,
         const QRect &rect, bool hovering = false, double hoverAmount = 0,
-        std::optional<int> dropBadgeWidth = std::nullopt);
+        std::optional<int> dropBadgeWidth = std::nullopt,
+        std::optional<double> dropAmount = std::nullopt);
 
     // The height of every row.
     static int height();
@@ -38,6 +40,8 @@ public:
     bool isCurrent() const;
     // Files are dragged over the row.
     bool isDropOn() const { return m_dropBadgeWidth.has_value(); }
+    // How far the row is into its drop look, from 0 to 1.
+    double dropAmount() const { return m_dropAmount; }
     // The symbol the row draws and its colour, as things stand.
     QString symbolName() const;
     QColor symbolColor() const;
@@ -69,4 +73,5 @@ private:
     bool m_hovering = false;
     double m_hoverAmount = 0;
     std::optional<int> m_dropBadgeWidth;
+    double m_dropAmount = 0;
 };

@@ -9,6 +9,7 @@
 #include "navigation/ui/HistoryArrows.h"
 #include "navigation/ui/FolderPrompts.h"
 #include "navigation/ui/SymbolDrawing.h"
+#include "views/folders/FolderTileMotion.h"
 
 #include <QAbstractButton>
 #include <QDropEvent>
@@ -86,9 +87,12 @@ public:
         if (row.isDropOn()) {
             const QString badge = DropBadge::text(m_view.state(), row.node()->url());
             const QSizeF size = DropBadge::size(badge);
+            painter->save();
+            painter->setOpacity(row.dropAmount());
             DropBadge::paint(*painter,
                 QPointF(row.dropBadgeLeft(), option.rect.center().y() - size.height() / 2 + 0.5),
                 badge);
+            painter->restore();
         }
     }
 
@@ -189,7 +193,14 @@ SidebarView::SidebarView(AppState &state, QWidget *parent)
     outer->addWidget(m_list);
     m_drop = new FolderDropTarget(state, this);
     m_list->viewport()->setAcceptDrops(true);
-    connect(m_drop, &FolderDropTarget::targetedChanged, m_list->viewport(),
+    // The drop look comes and goes along the same ease-out of 0.12 s as the folder tiles'.
+    m_dropMotion = new FolderTileMotion(this);
+    connect(m_drop, &FolderDropTarget::targetedChanged, this,
+        [this](const std::optional<QString> &, const std::optional<QString> &now) {
+            m_dropMotion->setDropTarget(now.value_or(QString()));
+            m_list->viewport()->update();
+        });
+    connect(m_dropMotion, &FolderTileMotion::changed, m_list->viewport(),
         qOverload<>(&QWidget::update));
 
     m_addButton = new AddButton(this);
@@ -248,7 +259,8 @@ FolderRow SidebarView::rowOf(int modelRow) const
         dropBadge = int(std::ceil(DropBadge::size(DropBadge::text(m_state, node->url())).width()));
     }
     return FolderRow(m_state, entry.node, entry.depth, entry.role, rowRect(modelRow),
-        node && node == m_hovered, hoverAmount(node), dropBadge);
+        node && node == m_hovered, hoverAmount(node), dropBadge,
+        node ? m_dropMotion->drop(node->url()) : 0.0);
 }
 
 QRect SidebarView::rowRect(int modelRow) const

@@ -9,6 +9,7 @@
 
 class AppState;
 class FolderDropTarget;
+class FolderTileMotion;
 class HistoryArrows;
 class QAbstractButton;
 class QListView;
@@ -52,6 +53,8 @@ public:
     HistoryArrows *historyArrows() const { return m_arrows; }
     // The rows take drops of the grid's photos and other files.
     FolderDropTarget *dropTarget() const { return m_drop; }
+    // How far each folder's rows are into the drop look as a drag comes and goes.
+    FolderTileMotion *dropMotion() const { return m_dropMotion; }
     const AppState &state() const { return m_state; }
     // The folder rows shown, in order (headers left out), as they are drawn now.
     QList<FolderRow> rows() const;
@@ -81,6 +84,7 @@ private:
     QWidget *m_volumesHeader = nullptr;
     QAbstractButton *m_addButton = nullptr;
     FolderDropTarget *m_drop = nullptr;
+    FolderTileMotion *m_dropMotion = nullptr;
     // The node under the pointer, and the hover look of the rows coming in or going out.
     const FolderNode *m_hovered = nullptr;
     QHash<const FolderNode *, double> m_hoverAmounts;
