@@ -103,7 +103,7 @@ bool AppState::handleKey(const KeyPress &key)
         case Code::end:
             return true;
         case Code::tab: {
-            const int n = std::max(1, int(d->compareIDs.size()));
+            const int n = std::max(1, int(comparePhotos().size()));
             activateCompare(shift ? (d->compareActive + n - 1) % n : (d->compareActive + 1) % n);
             return true;
         }

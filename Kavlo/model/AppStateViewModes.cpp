@@ -81,7 +81,9 @@ void AppState::syncCurrentToCompare()
 
 void AppState::activateCompare(int pane)
 {
-    if (pane < 0 || pane >= d->compareIDs.size())
+    // Panes are counted over the compared photos still in the folder: an identifier whose photo
+    // has left it has no pane.
+    if (pane < 0 || pane >= comparePhotos().size())
         return;
     setCompareActive(pane);
     syncCurrentToCompare();

@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Sets "marksStorage" (read by the stores from the application's settings) for one test.
@@ -653,6 +655,46 @@ TEST_F(Culling, CompareStepping)
     ASSERT_TRUE(state.toast());
     EXPECT_EQ(state.toast()->message,
               QStringLiteral("Selecciona de 2 a 4 imágenes para comparar (Ctrl+clic)"));
+}
+
+// A compared photo that left the folder has no pane: Tab and Shift+Tab go round the panes that
+// remain, and no click or key makes the missing one active.
+TEST_F(Culling, ComparePanesCountTheComparedPhotosStillThere)
+{
+    const QString dir = folder(QStringLiteral("gone"),
+        { QStringLiteral("g0.jpg"), QStringLiteral("g1.jpg"), QStringLiteral("g2.jpg") });
+    AppState state(*m_prefs);
+    ASSERT_TRUE(load(state, dir));
+    const AppState::PhotoList all = state.visible();
+    state.compare(all);
+    AppState::PhotoList remaining = all;
+    remaining.removeAt(1);
+    state.setPhotos(remaining);
+    state.setVisible(remaining);
+    ASSERT_EQ(state.compareIDs().size(), 3);
+    ASSERT_EQ(state.comparePhotos(), remaining);
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+        int active;
+        std::shared_ptr<Photo> photo;
+    };
+    const Step steps[] = {
+        { "Tab to the second pane", [&] { key(state, QStringLiteral("Tab")); }, 1, all.at(2) },
+        { "Tab round to the first", [&] { key(state, QStringLiteral("Tab")); }, 0, all.at(0) },
+        { "Shift+Tab round to the last", [&] { key(state, QStringLiteral("Shift+Tab")); }, 1,
+            all.at(2) },
+        { "no third pane to activate", [&] { state.activateCompare(2); }, 1, all.at(2) },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(state.compareActive(), step.active);
+        EXPECT_EQ(state.activeComparePhoto(), step.photo);
+        EXPECT_EQ(state.current(), step.photo);
+    }
 }
 
 // The link key of the compare view is the key in the place of S, whatever letter the layout

@@ -283,6 +283,23 @@ void ComparePane::setPhoto(const std::shared_ptr<Photo> &photo)
     refresh();
 }
 
+void ComparePane::discard()
+{
+    if (!m_photo)
+        return;
+    m_photo.reset();
+    watchPhoto();
+    ++m_loadSerial;
+    ++m_fullSerial;
+    m_loadKey.clear();
+    m_fullKey.reset();
+    m_image = QImage();
+    m_full = QImage();
+    m_paneZoom.reset();
+    m_zoom->setZoom(std::nullopt, QPointF(0.5, 0.5));
+    refresh();
+}
+
 void ComparePane::watchPhoto()
 {
     delete m_photoWatch;
@@ -429,6 +446,7 @@ CompareView::CompareView(AppState &state, PreviewSource &source, QWidget *parent
     m_link = new CompareLinkButton(state, this);
     connect(&m_state, &AppState::compareIDsChanged, this, &CompareView::rebuild);
     connect(&m_state, &AppState::photosChanged, this, &CompareView::rebuild);
+    connect(&m_state, &AppState::modeChanged, this, &CompareView::rebuild);
     rebuild();
 }
 
@@ -459,8 +477,13 @@ void CompareView::rebuild()
         pane->show();
         m_panes.append(pane);
     }
-    for (qsizetype i = 0; i < photos.size(); ++i)
-        m_panes.at(i)->setPhoto(photos.at(i));
+    const bool comparing = m_state.mode() == ViewMode::compare;
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        if (comparing)
+            m_panes.at(i)->setPhoto(photos.at(i));
+        else
+            m_panes.at(i)->discard();
+    }
     layoutPanes();
 }
 

@@ -30,6 +30,9 @@ public:
     ~ComparePane() override;
 
     void setPhoto(const std::shared_ptr<Photo> &photo);
+    // Forgets the photo and all the pane showed: loads on their way are dropped, the images and
+    // the zoom go, and the next photo starts at fit from nothing.
+    void discard();
     const std::shared_ptr<Photo> &photo() const { return m_photo; }
     int index() const { return m_index; }
     bool isActive() const;
@@ -77,7 +80,8 @@ private:
 };
 
 // The compare mode's area: two to four panes side by side (four in two rows), 3 points apart on
-// black, and the link button in the top-right corner. Main thread.
+// black, and the link button in the top-right corner. Out of the compare mode its panes hold
+// nothing, so that every comparison starts each pane from nothing. Main thread.
 class CompareView final : public QWidget
 {
     Q_OBJECT

@@ -1,0 +1,96 @@
+// The compare panes live only as long as the comparison: back in the grid they hold no image, no
+// full image and no zoom, answers still on their way are dropped, and comparing the same photos
+// again starts each pane from nothing, at fit.
+
+#include "PreviewTestSupport.h"
+
+#include "model/ViewMode.h"
+#include "views/compare/CompareView.h"
+#include "zoom/ui/ZoomImageView.h"
+
+#include <cmath>
+
+namespace {
+
+class CompareModeTest : public ViewsTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        m_photos = { photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")) };
+        load(m_photos);
+        m_view = std::make_unique<CompareView>(*m_state, m_source);
+        m_view->resize(1203, 800);
+    }
+
+    ComparePane &pane(int index) { return *m_view->panes().at(index); }
+    QString path(int index) const { return m_photos.at(index)->previewURL(); }
+
+    // Zooms the pane's view and waits until the pane has heard of it.
+    static bool zoomTo(ComparePane &pane, double percent)
+    {
+        pane.zoomView()->setZoom(percent, QPointF(0.5, 0.5));
+        return waitUntil([&pane, percent] {
+            return pane.paneZoom() && std::abs(*pane.paneZoom() - percent) < 0.01;
+        });
+    }
+
+    FakePreviewSource m_source;
+    AppState::PhotoList m_photos;
+    std::unique_ptr<CompareView> m_view;
+};
+
+} // namespace
+
+TEST_F(CompareModeTest, LeavingTheModeEmptiesThePanesAndComparingAgainStartsAtFit)
+{
+    m_source.previewCache.insert(path(0), FakePreviewSource::picture(1000, 600, Qt::red));
+    m_state->compare(m_photos);
+    ASSERT_EQ(m_state->mode(), ViewMode::compare);
+    ASSERT_EQ(m_view->panes().size(), 2);
+    ASSERT_TRUE(m_source.answerPreview(path(1), FakePreviewSource::picture(1000, 600, Qt::blue)));
+    ASSERT_TRUE(waitUntil([this] { return !pane(1).image().isNull(); }));
+
+    // Zoomed in (the linked panes together): pane 0 gets its full image, pane 1's is still
+    // coming.
+    ASSERT_TRUE(zoomTo(pane(0), 200));
+    ASSERT_TRUE(waitUntil([this] { return m_source.fullAsks.size() == 2; }));
+    ASSERT_TRUE(m_source.fullAsks.contains(path(1)));
+    ASSERT_TRUE(m_source.answerFull(path(0), FakePreviewSource::picture(4000, 2400, Qt::red)));
+    ASSERT_TRUE(waitUntil([this] { return !pane(0).full().isNull(); }));
+    ASSERT_TRUE(pane(1).paneZoom());
+
+    m_state->showGrid();
+    ASSERT_EQ(m_state->mode(), ViewMode::grid);
+    ASSERT_TRUE(m_source.answerFull(path(1), FakePreviewSource::picture(4000, 2400, Qt::blue)));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pane(i).photo(), nullptr);
+        EXPECT_TRUE(pane(i).image().isNull());
+        EXPECT_TRUE(pane(i).full().isNull());
+        EXPECT_EQ(pane(i).paneZoom(), std::nullopt);
+        EXPECT_EQ(pane(i).zoomView()->zoomPercent(), std::nullopt);
+        EXPECT_TRUE(pane(i).zoomView()->params().image.isNull());
+    }
+
+    // The same photos again: each pane loads its photo anew and shows it at fit.
+    m_source.previewAsks.clear();
+    m_state->compare(m_photos);
+    ASSERT_EQ(m_state->mode(), ViewMode::compare);
+    EXPECT_EQ(m_source.previewAsks, QStringList { path(1) });
+    EXPECT_EQ(pane(0).photo(), m_photos.at(0));
+    EXPECT_EQ(pane(0).image().size(), QSize(1000, 600));
+    ASSERT_TRUE(m_source.answerPreview(path(1), FakePreviewSource::picture(900, 600, Qt::blue)));
+    ASSERT_TRUE(waitUntil([this] { return pane(1).image().width() == 900; }));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(pane(i).full().isNull());
+        EXPECT_EQ(pane(i).paneZoom(), std::nullopt);
+        EXPECT_EQ(pane(i).zoomView()->zoomPercent(), std::nullopt);
+        EXPECT_EQ(pane(i).headerName(), m_photos.at(i)->name());
+    }
+    EXPECT_EQ(m_source.fullAsks.size(), 2);
+}
