@@ -34,9 +34,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -232,6 +234,73 @@ TEST_F(ClientSheetTest, RowsShowFourChipsAtMostAndOnlyCachedThumbnails)
         ImagePipeline::thumbKey(photo), std::make_shared<ImageBox>(image, 40), 4800);
     EXPECT_EQ(ClientMatchDelegate::chipImage(photo).size(), QSize(40, 30));
     ImagePipeline::shared().thumbCache().remove(ImagePipeline::thumbKey(photo));
+}
+
+TEST(ClientMatchRows, NamesGiveWayAndKeepTheirOwnWidthsWhenTheyFit)
+{
+    struct Case
+    {
+        QList<int> widths;
+        int room;
+        QList<int> fitted;
+    };
+    const Case cases[] = {
+        { { 100, 120 }, 300, { 100, 120 } },
+        { { 100, 120 }, 220, { 100, 120 } },
+        { { 100, 120 }, 160, { 80, 80 } },
+        { { 40, 120, 120 }, 200, { 40, 80, 80 } },
+        { { 120, 40, 120 }, 200, { 80, 40, 80 } },
+        { { 100, 100 }, -20, { 0, 0 } },
+        { {}, 50, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room);
+        EXPECT_EQ(ClientMatchDelegate::fittedWidths(c.widths, c.room), c.fitted);
+    }
+}
+
+TEST_F(ClientSheetTest, ANarrowRowKeepsTheBadgeWhole)
+{
+    ClientSelectionSheet sheet(m_state, m_dialog);
+    sheet.editor()->setPlainText(QStringLiteral("533"));
+    auto *list = sheet.findChild<QListView *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    ASSERT_EQ(names(sheet.selection().matches().first().photos),
+        (QStringList { "IMG_0533.jpg", "DSC_0533.jpg" }));
+
+    // The rightmost column of the orange badge, in a row of each width drawn on black.
+    const auto badgeEnd = [&](int width) {
+        QImage image(width, ClientMatchDelegate::rowHeight, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.font = list->font();
+        option.palette = list->palette();
+        option.widget = list;
+        {
+            QPainter painter(&image);
+            list->itemDelegate()->paint(&painter, option, list->model()->index(0, 0));
+        }
+        int end = -1;
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 30 && c.red() > c.green() + 8 && c.green() > c.blue() + 8)
+                    end = x;
+            }
+        }
+        return end;
+    };
+    const int wide = badgeEnd(900);
+    ASSERT_GT(wide, 0);
+    EXPECT_LT(wide, 900 - 12);
+    for (const int width : { 560, 480 }) {
+        SCOPED_TRACE(width);
+        const int end = badgeEnd(width);
+        EXPECT_GT(end, width - 12 - 16); // the badge ends at the row's end padding
+        EXPECT_LT(end, width - 12);
+    }
 }
 
 TEST_F(ClientSheetTest, CopyLeavesTheMissingTokensAndSaysHowMany)

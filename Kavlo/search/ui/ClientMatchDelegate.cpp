@@ -15,6 +15,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 const QColor orange(255, 159, 10);
@@ -76,6 +79,27 @@ QImage ClientMatchDelegate::chipImage(const Photo &photo)
         ImagePipeline::shared().thumbCache().peek(ImagePipeline::thumbKey(photo)), photo);
 }
 
+QList<int> ClientMatchDelegate::fittedWidths(const QList<int> &widths, int room)
+{
+    QList<int> fitted = widths;
+    QList<qsizetype> open(widths.size());
+    std::iota(open.begin(), open.end(), 0);
+    room = std::max(room, 0);
+    // The narrowest names keep their widths while they are within an equal share of what is left.
+    std::ranges::stable_sort(open, {}, [&widths](qsizetype i) { return widths.at(i); });
+    for (qsizetype k = 0; k < open.size(); ++k) {
+        const int share = room / int(open.size() - k);
+        const qsizetype i = open.at(k);
+        if (widths.at(i) > share) {
+            for (qsizetype j = k; j < open.size(); ++j)
+                fitted[open.at(j)] = share;
+            break;
+        }
+        room -= widths.at(i);
+    }
+    return fitted;
+}
+
 void ClientMatchDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -120,15 +144,38 @@ void ClientMatchDelegate::paint(
 
     const QFont body = sizedFont(option.font, 12.5, QFont::Normal, false);
     if (match.photos.isEmpty()) {
-        drawText(*painter, x, row, QStringLiteral("No hay ninguna imagen con ese número"), body,
-            withOpacity(red, 0.9));
+        drawText(*painter, x, row,
+            QFontMetrics(body).elidedText(QStringLiteral("No hay ninguna imagen con ese número"),
+                Qt::ElideRight, row.right() + 1 - padding - x),
+            body, withOpacity(red, 0.9));
         painter->restore();
         return;
     }
     const QFont nameFont = sizedFont(option.font, 12, QFont::Normal, true);
-    for (qsizetype i = 0; i < std::min<qsizetype>(match.photos.size(), maxChips); ++i) {
+    const QFontMetrics nameMetrics(nameFont);
+    const qsizetype chips = std::min<qsizetype>(match.photos.size(), maxChips);
+    QList<QImage> images;
+    QList<int> nameWidths;
+    int fixed = 0; // everything after the arrow but the names
+    for (qsizetype i = 0; i < chips; ++i) {
         const Photo &photo = *match.photos.at(i);
-        const QImage image = chipImage(photo);
+        images.append(chipImage(photo));
+        nameWidths.append(nameMetrics.horizontalAdvance(photo.name()));
+        fixed += (images.last().isNull() ? 0 : chipThumb.width() + 5) + 8;
+    }
+    const QString more = moreText(match);
+    if (!more.isEmpty())
+        fixed += QFontMetrics(body).horizontalAdvance(more) + 8;
+    const QFont badgeFont = sizedFont(option.font, 11, QFont::DemiBold, false);
+    const QString badge = QStringLiteral("varias con ese número");
+    const QFontMetrics badgeMetrics(badgeFont);
+    const int badgeWidth = badgeMetrics.horizontalAdvance(badge) + 12;
+    if (match.photos.size() > 1)
+        fixed += spacing - 8 + badgeWidth;
+    nameWidths = fittedWidths(nameWidths, row.right() + 1 - padding - x - fixed);
+
+    for (qsizetype i = 0; i < chips; ++i) {
+        const QImage &image = images.at(i);
         if (!image.isNull()) {
             const QRectF frame(x, row.center().y() - chipThumb.height() / 2.0, chipThumb.width(),
                 chipThumb.height());
@@ -144,20 +191,17 @@ void ClientMatchDelegate::paint(
             painter->restore();
             x += chipThumb.width() + 5;
         }
-        x = drawText(*painter, x, row, photo.name(), nameFont,
-                option.palette.color(QPalette::WindowText))
-            + 8;
+        const QString name = match.photos.at(i)->name();
+        drawText(*painter, x, row, nameMetrics.elidedText(name, Qt::ElideMiddle, nameWidths.at(i)),
+            nameFont, option.palette.color(QPalette::WindowText));
+        x += nameWidths.at(i) + 8;
     }
-    const QString more = moreText(match);
     if (!more.isEmpty())
         x = drawText(*painter, x, row, more, body, secondaryTextColor()) + 8;
     if (match.photos.size() > 1) {
         x += spacing - 8;
-        const QFont badgeFont = sizedFont(option.font, 11, QFont::DemiBold, false);
-        const QString badge = QStringLiteral("varias con ese número");
-        const QFontMetrics metrics(badgeFont);
-        const QRectF capsule(x, row.center().y() - metrics.height() / 2.0 - 2,
-            metrics.horizontalAdvance(badge) + 12, metrics.height() + 4);
+        const QRectF capsule(x, row.center().y() - badgeMetrics.height() / 2.0 - 2, badgeWidth,
+            badgeMetrics.height() + 4);
         painter->setPen(Qt::NoPen);
         painter->setBrush(withOpacity(orange, 0.15));
         painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);

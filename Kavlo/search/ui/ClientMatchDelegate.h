@@ -11,7 +11,9 @@ struct ClientMatch;
 // an arrow and then either the red "No hay ninguna imagen con ese número" or the chips of its
 // first four photos (the memory cache's thumbnail when it holds one, and the name), "+n" for the
 // further photos and the orange badge "varias con ese número". A click on the checkbox includes
-// or leaves out the match. An excluded match with photos is drawn at half opacity.
+// or leaves out the match. An excluded match with photos is drawn at half opacity. When a row is
+// too narrow for all of it, the photos' names give way, shortened in their middle, and the badge
+// stays whole.
 class ClientMatchDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -30,6 +32,10 @@ public:
     static QString moreText(const ClientMatch &match);
     // The thumbnail of a chip, as the memory cache holds it and turned; null when not cached.
     static QImage chipImage(const Photo &photo);
+    // The widths the names are drawn at when `room` points are left for them all: their own when
+    // they fit, otherwise an equal share each, a name narrower than its share keeping its own
+    // width and leaving the rest to the others.
+    static QList<int> fittedWidths(const QList<int> &widths, int room);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
