@@ -269,8 +269,8 @@ TEST_F(ClientSheetTest, ANarrowRowKeepsTheBadgeWhole)
     ASSERT_EQ(names(sheet.selection().matches().first().photos),
         (QStringList { "IMG_0533.jpg", "DSC_0533.jpg" }));
 
-    // The rightmost column of the orange badge, in a row of each width drawn on black.
-    const auto badgeEnd = [&](int width) {
+    // The first and last columns of the orange badge, in a row of each width drawn on black.
+    const auto badgeSpan = [&](int width) {
         QImage image(width, ClientMatchDelegate::rowHeight, QImage::Format_ARGB32);
         image.fill(Qt::black);
         QStyleOptionViewItem option;
@@ -282,25 +282,41 @@ TEST_F(ClientSheetTest, ANarrowRowKeepsTheBadgeWhole)
             QPainter painter(&image);
             list->itemDelegate()->paint(&painter, option, list->model()->index(0, 0));
         }
-        int end = -1;
+        std::pair<int, int> span { -1, -1 };
         for (int x = 0; x < width; ++x) {
             for (int y = 0; y < image.height(); ++y) {
                 const QColor c = image.pixelColor(x, y);
-                if (c.red() > 30 && c.red() > c.green() + 8 && c.green() > c.blue() + 8)
-                    end = x;
+                if (c.red() > 30 && c.red() > c.green() + 8 && c.green() > c.blue() + 8) {
+                    if (span.first < 0)
+                        span.first = x;
+                    span.second = x;
+                }
             }
         }
-        return end;
+        return span;
     };
-    const int wide = badgeEnd(900);
-    ASSERT_GT(wide, 0);
-    EXPECT_LT(wide, 900 - 12);
-    for (const int width : { 560, 480 }) {
+    const auto [wideStart, wideEnd] = badgeSpan(900);
+    ASSERT_GT(wideStart, 0);
+    EXPECT_LT(wideEnd, 900 - 12);
+    // Narrowing the row, the names give way first and the badge keeps its width though the row is
+    // narrower than the whole line; then the badge is shortened; it never passes the end padding.
+    const int whole = wideEnd - wideStart;
+    bool namesGaveWay = false;
+    bool badgeShortened = false;
+    int last = whole;
+    for (int width = 890; width >= 360; width -= 10) {
         SCOPED_TRACE(width);
-        const int end = badgeEnd(width);
-        EXPECT_GT(end, width - 12 - 16); // the badge ends at the row's end padding
+        const auto [start, end] = badgeSpan(width);
+        if (start < 0)
+            break;
         EXPECT_LT(end, width - 12);
+        EXPECT_LE(end - start, last);
+        last = end - start;
+        namesGaveWay = namesGaveWay || (end - start == whole && width < wideEnd + 12);
+        badgeShortened = badgeShortened || end - start < whole;
     }
+    EXPECT_TRUE(namesGaveWay);
+    EXPECT_TRUE(badgeShortened);
 }
 
 TEST_F(ClientSheetTest, CopyLeavesTheMissingTokensAndSaysHowMany)
@@ -592,8 +608,8 @@ TEST_F(ClientSheetTest, ProbeLeavesItsStoredChoicesOnDiskWhenItEnds)
         const ToolResult result
             = runProbe(arguments, { QStringLiteral("XDG_CONFIG_HOME=") + config });
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-        EXPECT_EQ(QJsonDocument::fromJson(result.out).object().value("applyEnabled").toBool(),
-            c.enabled);
+        EXPECT_EQ(
+            QJsonDocument::fromJson(result.out).object().value("applyEnabled").toBool(), c.enabled);
         // Read the moment the probe has ended, as another program would.
         Preferences stored(config + QStringLiteral("/kavlo/preferences.json"));
         EXPECT_EQ(stored.integer(QStringLiteral("client.color")), c.color);

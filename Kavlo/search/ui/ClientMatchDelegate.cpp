@@ -16,6 +16,7 @@
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -36,6 +37,12 @@ QFont sizedFont(QFont font, qreal points, QFont::Weight weight, bool monospaced)
         font.setStyleHint(QFont::Monospace);
     }
     return font;
+}
+
+// The width a text takes, rounded up: what the shortening of texts measures them by.
+int textWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
 // Draws text vertically centred from x and returns the x after it.
@@ -156,23 +163,33 @@ void ClientMatchDelegate::paint(
     const qsizetype chips = std::min<qsizetype>(match.photos.size(), maxChips);
     QList<QImage> images;
     QList<int> nameWidths;
-    int fixed = 0; // everything after the arrow but the names
+    QList<int> nameFloors; // a name keeps at least its last characters, where its number is
+    int fixed = 0; // everything after the arrow but the names and the badge
     for (qsizetype i = 0; i < chips; ++i) {
         const Photo &photo = *match.photos.at(i);
         images.append(chipImage(photo));
-        nameWidths.append(nameMetrics.horizontalAdvance(photo.name()));
+        nameWidths.append(textWidth(nameFont, photo.name()));
+        nameFloors.append(std::min(
+            nameWidths.last(), textWidth(nameFont, QStringLiteral("…") + photo.name().right(8))));
         fixed += (images.last().isNull() ? 0 : chipThumb.width() + 5) + 8;
     }
     const QString more = moreText(match);
     if (!more.isEmpty())
         fixed += QFontMetrics(body).horizontalAdvance(more) + 8;
     const QFont badgeFont = sizedFont(option.font, 11, QFont::DemiBold, false);
-    const QString badge = QStringLiteral("varias con ese número");
     const QFontMetrics badgeMetrics(badgeFont);
-    const int badgeWidth = badgeMetrics.horizontalAdvance(badge) + 12;
-    if (match.photos.size() > 1)
-        fixed += spacing - 8 + badgeWidth;
-    nameWidths = fittedWidths(nameWidths, row.right() + 1 - padding - x - fixed);
+    const bool several = match.photos.size() > 1;
+    if (several)
+        fixed += spacing - 8;
+    const int room = row.right() + 1 - padding - x - fixed;
+    QString badge = several ? QStringLiteral("varias con ese número") : QString();
+    nameWidths = fittedWidths(nameWidths, room - (several ? textWidth(badgeFont, badge) + 12 : 0));
+    for (qsizetype i = 0; i < chips; ++i)
+        nameWidths[i] = std::max(nameWidths.at(i), nameFloors.at(i));
+    // Names at their floor leave the badge what is left, shortened at its end.
+    const int badgeRoom = room - std::accumulate(nameWidths.begin(), nameWidths.end(), 0) - 12;
+    badge = badgeMetrics.elidedText(badge, Qt::ElideRight, std::max(badgeRoom, 0));
+    const int badgeWidth = textWidth(badgeFont, badge) + 12;
 
     for (qsizetype i = 0; i < chips; ++i) {
         const QImage &image = images.at(i);
@@ -192,13 +209,13 @@ void ClientMatchDelegate::paint(
             x += chipThumb.width() + 5;
         }
         const QString name = match.photos.at(i)->name();
-        drawText(*painter, x, row, nameMetrics.elidedText(name, Qt::ElideMiddle, nameWidths.at(i)),
+        drawText(*painter, x, row, nameMetrics.elidedText(name, Qt::ElideLeft, nameWidths.at(i)),
             nameFont, option.palette.color(QPalette::WindowText));
         x += nameWidths.at(i) + 8;
     }
     if (!more.isEmpty())
         x = drawText(*painter, x, row, more, body, secondaryTextColor()) + 8;
-    if (match.photos.size() > 1) {
+    if (several && !badge.isEmpty()) {
         x += spacing - 8;
         const QRectF capsule(x, row.center().y() - badgeMetrics.height() / 2.0 - 2, badgeWidth,
             badgeMetrics.height() + 4);

@@ -12,8 +12,9 @@ struct ClientMatch;
 // first four photos (the memory cache's thumbnail when it holds one, and the name), "+n" for the
 // further photos and the orange badge "varias con ese número". A click on the checkbox includes
 // or leaves out the match. An excluded match with photos is drawn at half opacity. When a row is
-// too narrow for all of it, the photos' names give way, shortened in their middle, and the badge
-// stays whole.
+// too narrow for all of it, the photos' names give way first, shortened at their start down to
+// their last eight characters (where the number the message named is), and then the badge,
+// shortened at its end.
 class ClientMatchDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
