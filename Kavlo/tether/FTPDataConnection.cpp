@@ -1,8 +1,10 @@
 #include "tether/FTPDataConnection.h"
 
+#include <QNetworkInterface>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -35,7 +37,12 @@ FTPDataConnection::FTPDataConnection(const QHostAddress &address, quint16 port, 
         v6->sin6_port = htons(port);
         const Q_IPV6ADDR bytes = address.toIPv6Address();
         std::copy(bytes.c, bytes.c + 16, v6->sin6_addr.s6_addr);
-        v6->sin6_scope_id = address.scopeId().toUInt();
+        // Qt names a scope by its interface ("eth0") or by the interface's number.
+        bool numbered = false;
+        const uint index = address.scopeId().toUInt(&numbered);
+        v6->sin6_scope_id = numbered
+            ? index
+            : uint(std::max(QNetworkInterface::interfaceIndexFromName(address.scopeId()), 0));
         length = sizeof(sockaddr_in6);
     }
     m_fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

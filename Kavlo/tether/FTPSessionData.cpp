@@ -88,6 +88,12 @@ void FTPSession::setActiveTarget(const std::optional<FTP::Target> &target, const
     }
     closeData();
     m_activeTarget = target;
+    // A link-local address is only reachable through an interface, which the command cannot
+    // name: it is the one the camera's control connection came in on.
+    if (m_activeTarget->address.protocol() == QAbstractSocket::IPv6Protocol
+        && m_activeTarget->address.scopeId().isEmpty()) {
+        m_activeTarget->address.setScopeId(m_ctrl->peerAddress().scopeId());
+    }
     reply(200, QStringLiteral("Vale"));
 }
 

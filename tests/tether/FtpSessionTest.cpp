@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -30,9 +31,14 @@ class Client
 {
 public:
     Client(quint16 port, const char *source = "127.0.0.1")
+        : Client(port, QHostAddress(QString::fromLatin1(source)),
+            QHostAddress(QStringLiteral("127.0.0.1")))
+    { }
+
+    Client(quint16 port, const QHostAddress &source, const QHostAddress &server)
     {
-        m_socket.bind(QHostAddress(QString::fromLatin1(source)), 0);
-        m_socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        m_socket.bind(source, 0);
+        m_socket.connectToHost(server, port);
         m_socket.waitForConnected(kSessionWaitMs);
     }
 
@@ -411,6 +417,48 @@ TEST_F(FtpServerTest, ActiveChannelsGoToTheCameraOnly)
     EXPECT_EQ(client.command("EPRT |1|127.0.0.2|" + QByteArray::number(port) + '|'), "200 Vale");
     EXPECT_EQ(client.command("STOR b.nef"), "425 No se pudo conectar con la cámara");
     EXPECT_EQ(client.command("NOOP"), "200 Vale");
+}
+
+// A link-local IPv6 address of this machine, with its interface as its scope; null when it has
+// none.
+QHostAddress linkLocalAddress()
+{
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (!interface.flags().testFlag(QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv6Protocol && entry.ip().isLinkLocal())
+                return entry.ip();
+        }
+    }
+    return {};
+}
+
+TEST_F(FtpServerTest, AnActiveChannelReachesALinkLocalCameraThroughItsInterface)
+{
+    const QHostAddress camera = linkLocalAddress();
+    if (camera.isNull())
+        GTEST_SKIP() << "this machine has no link-local IPv6 address";
+    ASSERT_FALSE(camera.scopeId().isEmpty());
+    startServer(quick());
+    Client client(m_port, camera, camera);
+    ASSERT_TRUE(client.login());
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(camera, 0));
+    // The command names the address without its interface, as a camera writes it.
+    QHostAddress bare = camera;
+    bare.setScopeId({});
+    EXPECT_EQ(client.command("EPRT |2|" + bare.toString().toLatin1() + '|'
+                  + QByteArray::number(listener.serverPort()) + '|'),
+        "200 Vale");
+    EXPECT_EQ(client.command("STOR a.nef"), "150 Recibiendo a.nef");
+    ASSERT_TRUE(listener.waitForNewConnection(kSessionWaitMs));
+    std::unique_ptr<QTcpSocket> data(listener.nextPendingConnection());
+    data->write("raw bytes");
+    data->waitForBytesWritten(kSessionWaitMs);
+    data->disconnectFromHost();
+    EXPECT_EQ(client.line(), "226 Recibida");
+    EXPECT_EQ(m_dir.read(QStringLiteral("a.nef")), "raw bytes");
 }
 
 // Uploads `bytes` under `name` through a passive channel; the reply after the transfer.
