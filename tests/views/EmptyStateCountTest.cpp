@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
+#include <QTest>
 
 TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
 {
@@ -38,6 +40,28 @@ TEST_F(ViewsTest, TheSubfolderScanCountsImagesInTheSingularForOne)
     // None found yet: no count.
     m_state->setScanCount(0);
     EXPECT_EQ(view.texts(), QStringList { QStringLiteral("Leyendo las subcarpetas…") });
+}
+
+TEST_F(ViewsTest, TurningOtherFilesOnInAFolderWithoutPhotosListsThem)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Documentos"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile pdf(folder + QStringLiteral("/presupuesto.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4");
+    pdf.close();
+    m_state->setFolder(folder);
+    EmptyStateView view(*m_state);
+    ASSERT_EQ(view.kind(), EmptyStateView::Kind::openFolder);
+
+    m_prefs->setValue(QStringLiteral("gridOtherFiles"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_state->otherFiles().isEmpty(); }, 10000));
+    EXPECT_EQ(m_state->otherFiles(), QStringList { pdf.fileName() });
+    EXPECT_EQ(view.kind(), EmptyStateView::Kind::folderTiles);
+
+    m_prefs->setValue(QStringLiteral("gridOtherFiles"), false);
+    EXPECT_TRUE(m_state->otherFiles().isEmpty());
+    EXPECT_EQ(view.kind(), EmptyStateView::Kind::openFolder);
 }
 
 TEST_F(ViewsTest, TheOpenAFolderStateHasTheOpenFoldersMenu)

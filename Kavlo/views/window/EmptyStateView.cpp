@@ -1,5 +1,6 @@
 #include "views/window/EmptyStateView.h"
 
+#include "fileops/FileOpsState.h"
 #include "model/CoreState.h"
 #include "model/GroupedNumber.h"
 #include "model/PhotoFilter.h"
@@ -100,8 +101,13 @@ EmptyStateView::EmptyStateView(CoreState &state, QWidget *parent)
         connect(&m_state, signal, this, &EmptyStateView::refresh);
     }
     connect(&m_state.preferences(), &Preferences::valueChanged, this, [this](const QString &key) {
-        if (key == kGridOtherFiles)
-            refresh();
+        if (key != kGridOtherFiles)
+            return;
+        // Without photos the grid is not in the window to ask for the other files: this view
+        // stands in its place, and asks for them (or lets them go) itself.
+        if (m_state.photos().isEmpty())
+            m_state.fileOps().loadOtherFiles();
+        refresh();
     });
     refresh();
 }
