@@ -191,7 +191,7 @@ TEST_F(TextFitTest, TheSubfolderHeaderShortensTheFolderNameInsideItsGuillemets)
     grid.show();
     const QString note = QStringLiteral("· no hay imágenes sueltas en «walk-photos-bilbao-puerto-2024»");
     EXPECT_EQ(grid.noteText(), note);
-    for (const int width : { 1400, 700, 560, 480, 420 }) {
+    for (const int width : { 1400, 700, 560, 480, 420, 380 }) {
         SCOPED_TRACE(width);
         grid.resize(width, 500);
         QCoreApplication::processEvents();
@@ -204,9 +204,17 @@ TEST_F(TextFitTest, TheSubfolderHeaderShortensTheFolderNameInsideItsGuillemets)
         EXPECT_TRUE(shown.contains(kEllipsis)) << shown.toStdString();
         if (shown.contains(QStringLiteral("«")))
             EXPECT_TRUE(shown.endsWith(QStringLiteral("…»"))) << shown.toStdString();
-        // The note stops before the button beside it.
+        // The note stops before the button beside it, which is whole within the grid: its
+        // words, or where they do not fit, its symbol with the words as its tooltip.
         const QRect button = rectIn(grid.subfolderButton(), &grid);
         EXPECT_LT(rectIn(label, &grid).right(), button.left());
+        EXPECT_LE(button.right(), grid.viewport()->width());
+        EXPECT_GE(button.width(), grid.subfolderButton()->sizeHint().width());
+        const QString words = QStringLiteral("Mostrar elementos de subcarpetas");
+        if (grid.subfolderButton()->text().isEmpty())
+            EXPECT_EQ(grid.subfolderButton()->toolTip(), words);
+        else
+            EXPECT_EQ(grid.subfolderButton()->text(), words);
     }
     grid.resize(1400, 500);
     QCoreApplication::processEvents();

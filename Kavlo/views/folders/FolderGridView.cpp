@@ -206,8 +206,18 @@ void FolderGridView::relayout()
 
     const int headerHeight = std::max(24, m_header->sizeHint().height());
     m_gridTop = m_padding + headerHeight + kHeaderGap;
+    const int headerWidth = std::max(0, int(width - 2 * m_padding));
+    // In the narrowest centres the button keeps its symbol and gives its words to its tooltip,
+    // rather than being cut.
+    const QString label = QStringLiteral("Mostrar elementos de subcarpetas");
+    m_subfolderButton->setText(label);
+    m_subfolderButton->setToolTip(QString());
+    if (m_header->layout()->minimumSize().width() > headerWidth) {
+        m_subfolderButton->setText(QString());
+        m_subfolderButton->setToolTip(label);
+    }
     m_header->setGeometry(int(m_padding), int(m_padding) - verticalScrollBar()->value(),
-        std::max(0, int(width - 2 * m_padding)), headerHeight);
+        headerWidth, headerHeight);
 
     const int count = int(m_tiles.size());
     const int rows = count == 0 ? 0 : (count + m_columns - 1) / m_columns;
