@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "model/PhotoFilter.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ScaleFadeEffect.h"
 
 #include "support/TempDir.h"
@@ -96,6 +97,27 @@ TEST(QuickSearchFieldTest, WidthsAndItemsFollowFocusTextAndRunning)
     EXPECT_FALSE(field.textField()->hasFocus());
     EXPECT_GT(field.textField()->width(), QuickSearchField::kIdleWidth);
     EXPECT_TRUE(reaches(QuickSearchField::kIdleWidth));
+}
+
+TEST(QuickSearchFieldTest, WhileASearchRunsASmallTurningSpinnerStandsForTheClearButton)
+{
+    FieldSession session;
+    QuickSearchField &field = *session.field;
+    session.state.search().setSearchText(QStringLiteral("boda"));
+    session.state.search().setSearchRunning(true);
+    ASSERT_FALSE(field.spinner()->isHidden());
+    EXPECT_TRUE(field.clearButton()->isHidden());
+    // A round spinner, no taller than the field's text, never a progress bar.
+    EXPECT_EQ(qobject_cast<QProgressBar *>(static_cast<QWidget *>(field.spinner())), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.spinner()->width() > 0; }, 5000));
+    EXPECT_EQ(field.spinner()->width(), field.spinner()->height());
+    EXPECT_LE(field.spinner()->height(), QFontMetrics(field.textField()->font()).height());
+    // It turns: what it draws changes while the search runs.
+    const QImage first = field.spinner()->grab().toImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.spinner()->grab().toImage() != first; }, 5000));
+    session.state.search().setSearchRunning(false);
+    EXPECT_TRUE(field.spinner()->isHidden());
+    EXPECT_FALSE(field.clearButton()->isHidden());
 }
 
 TEST(QuickSearchFieldTest, SubfolderToggleStaysWhileOnAndSwitchesTheSetting)

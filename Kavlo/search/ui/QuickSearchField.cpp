@@ -7,6 +7,7 @@
 #include "model/PhotoFilter.h"
 #include "search/SearchState.h"
 #include "views/common/Accent.h"
+#include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
 #include "views/common/ScaleFadeEffect.h"
 #include "views/common/Symbol.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -61,10 +61,9 @@ QuickSearchField::QuickSearchField(CoreState &state, QWidget *parent)
     m_text->setFont(font);
     row->addWidget(m_text);
 
-    m_spinner = new QProgressBar(this);
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(16, 6);
+    // The smallest of the spinners, in the grey of the field's other symbols.
+    m_spinner = new BusySpinner(kSpinnerDiameter, this);
+    m_spinner->setColor(secondaryTextColor());
     row->addWidget(m_spinner);
 
     m_clear = new QToolButton(this);

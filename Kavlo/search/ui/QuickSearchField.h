@@ -3,12 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class BusySpinner;
 class CoreState;
 class FolderResultsDropdown;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPropertyAnimation;
 class QToolButton;
 class QVariantAnimation;
@@ -31,13 +31,15 @@ public:
     static constexpr int kIdleWidth = 58;
     // How far below the field's top the folder drop-down hangs.
     static constexpr int kDropdownDrop = 38;
+    // The spinner that stands in for the clear button while a search runs.
+    static constexpr int kSpinnerDiameter = 12;
 
     explicit QuickSearchField(CoreState &state, QWidget *parent = nullptr);
     ~QuickSearchField() override;
 
     QLineEdit *textField() const { return m_text; }
     QToolButton *clearButton() const { return m_clear; }
-    QProgressBar *spinner() const { return m_spinner; }
+    BusySpinner *spinner() const { return m_spinner; }
     QToolButton *subfolderToggle() const { return m_subfolders; }
     // How the toggle comes and goes.
     ScaleFadeEffect *subfolderToggleMotion() const { return m_subfoldersMotion; }
@@ -70,7 +72,7 @@ private:
     CoreState &m_state;
     QLabel *m_symbol = nullptr;
     QLineEdit *m_text = nullptr;
-    QProgressBar *m_spinner = nullptr;
+    BusySpinner *m_spinner = nullptr;
     QToolButton *m_clear = nullptr;
     QToolButton *m_subfolders = nullptr;
     ScaleFadeEffect *m_subfoldersMotion = nullptr;
