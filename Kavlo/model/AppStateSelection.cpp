@@ -93,16 +93,16 @@ void AppState::moveCurrent(int step, bool extend)
     }
     if (step != 0)
         setStepDirection(step > 0 ? 1 : -1);
-    const bool changed = index != d->currentIndex;
+    // The time to the new preview is taken from before the large view hears of the move: it
+    // shows a preview in memory while the index is being set, and that showing ends the timing.
+    if (index != d->currentIndex && d->mode == ViewMode::preview) {
+        const std::shared_ptr<Photo> &photo = d->visible.at(index);
+        PerfMeter::shared().markNavigation(photo->previewURL(),
+                                           ImagePipeline::shared().hasPreview(*photo));
+    }
     setCurrentIndex(index);
     if (d->mode == ViewMode::preview && !Prefs::keepZoom(*d->preferences)) {
         setZoom(std::nullopt);
-    }
-    if (changed && d->mode == ViewMode::preview) {
-        if (const std::shared_ptr<Photo> photo = current()) {
-            PerfMeter::shared().markNavigation(photo->previewURL(),
-                                               ImagePipeline::shared().hasPreview(*photo));
-        }
     }
     prefetchAround();
 }

@@ -3,12 +3,16 @@
 #include "imaging/ui/PerfHUD.h"
 #include "imaging/ui/PerfReportView.h"
 #include "platform/prefs/Preferences.h"
+#include "views/preview/InfoBar.h"
+#include "model/Photo.h"
+#include "model/ScannedItem.h"
 
 #include "PipelineTestSupport.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -73,10 +77,53 @@ TEST(PerfWidgets, TheOverlayShowsTheMetersLineOnlyWhileTheSettingIsOn)
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels.at(0)->text(), QString(QChar(0xE9E4)));
     EXPECT_EQ(labels.at(0)->font().family(), QStringLiteral("Material Icons"));
-    EXPECT_DOUBLE_EQ(labels.at(1)->font().pointSizeF(), 11.5);
+    // 11.5 points in whole pixels, symbol and line alike.
+    EXPECT_EQ(QFontInfo(labels.at(0)->font()).pixelSize(), 12);
+    EXPECT_EQ(QFontInfo(labels.at(1)->font()).pixelSize(), 12);
+    EXPECT_EQ(labels.at(1)->font().weight(), QFont::Medium);
 
     preferences.setValue(QStringLiteral("perfHUD"), false);
     EXPECT_FALSE(hud->isVisible());
+}
+
+TEST(PerfWidgets, InTheInfoBarTheOverlaysLineIsNoLargerThanTheBarsTexts)
+{
+    TempDir dir;
+    Preferences preferences(dir.filePath(QStringLiteral("preferences.json")));
+    preferences.setValue(QStringLiteral("perfHUD"), true);
+    PerfMeter &meter = PerfMeter::shared();
+    meter.markNavigation(QStringLiteral("/fotos/a.jpg"), false);
+    meter.markShown(QStringLiteral("/fotos/a.jpg"), true);
+    drainPostedEvents();
+    ASSERT_FALSE(meter.hud().isEmpty());
+
+    ScannedItem item;
+    item.url = QStringLiteral("/fotos/a.jpg");
+    item.previewURL = item.url;
+    item.files = { item.url };
+    item.badge = QStringLiteral("JPG");
+    InfoBar bar(preferences);
+    bar.setPhoto(Photo::make(item), 0, 3, true);
+    bar.resize(900, bar.sizeHint().height());
+    bar.show();
+    auto *hud = bar.findChild<PerfHUD *>();
+    ASSERT_TRUE(hud);
+    ASSERT_TRUE(hud->isVisible());
+    QLabel *line = nullptr;
+    for (QLabel *label : hud->findChildren<QLabel *>()) {
+        if (label->text() == meter.hud())
+            line = label;
+    }
+    ASSERT_TRUE(line);
+    QLabel *name = nullptr;
+    for (QLabel *label : bar.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("a.jpg"))
+            name = label;
+    }
+    ASSERT_TRUE(name);
+    // The bar's texts are 12 points, the overlay's 11.5.
+    EXPECT_LE(QFontInfo(line->font()).pixelSize(), QFontInfo(name->font()).pixelSize());
+    meter.resetSamples();
 }
 
 TEST(PerfWidgets, TheReportViewShowsCopiesAndStartsFromZero)
@@ -106,10 +153,18 @@ TEST(PerfWidgets, TheReportViewShowsCopiesAndStartsFromZero)
     EXPECT_TRUE(area->isReadOnly());
     EXPECT_EQ(area->height(), 190);
     EXPECT_TRUE(area->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_EQ(QFontInfo(area->font()).pixelSize(), 12);
+    EXPECT_TRUE(QFontInfo(area->font()).fixedPitch());
 
     // On screen, the report is there at once.
     EXPECT_TRUE(view.text().isEmpty());
     view.show();
+    // Its items stand at the view's leading edge, lined up with the section around it.
+    for (QWidget *item :
+        { static_cast<QWidget *>(toggle), area->parentWidget(), static_cast<QWidget *>(copy) }) {
+        EXPECT_EQ(item->mapTo(&view, QPoint(0, 0)).x(), 0);
+    }
+    EXPECT_EQ(toggle->mapTo(&view, QPoint(0, 0)).y(), 0);
     EXPECT_TRUE(view.text().startsWith(QStringLiteral("KAVLO · medidor de velocidad\n\n")));
     EXPECT_TRUE(view.text().contains(QStringLiteral("  JPEG: mediana 55 ms")));
     EXPECT_TRUE(view.text().contains(QStringLiteral("  Hasta verse nítida: mediana 70 ms")));

@@ -4,6 +4,7 @@
 
 #include "PreviewTestSupport.h"
 
+#include "imaging/PerfMeter.h"
 #include "model/PhotoMeta.h"
 #include "platform/prefs/Preferences.h"
 #include "views/preview/InfoBar.h"
@@ -282,6 +283,26 @@ TEST_F(PreviewTest, PrefetchedPreviewAtOnceWithoutPlaceholder)
     EXPECT_EQ(shown().cacheKey(), ready.cacheKey());
     EXPECT_FALSE(m_source.thumbAsks.contains(b));
     EXPECT_FALSE(m_source.previewAsks.contains(b));
+}
+
+TEST_F(PreviewTest, AStepToAPrefetchedPreviewIsTimed)
+{
+    load({ photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")) });
+    const QString b = pathOf(QStringLiteral("b.jpg"));
+    m_source.previewCache.insert(b, FakePreviewSource::picture(300, 200, Qt::yellow));
+    m_source.sufficient.insert(b);
+    m_state->switchMode(ViewMode::preview);
+    makeView();
+    PerfMeter &meter = PerfMeter::shared();
+    meter.resetSamples();
+
+    // The view shows the preview in memory while the index is set; that is the step's time.
+    m_state->moveCurrent(1, false);
+    EXPECT_EQ(shown().size(), QSize(300, 200));
+    ASSERT_TRUE(waitUntil([&meter] { return !meter.hud().isEmpty(); }));
+    EXPECT_EQ(meter.sharp().size(), 1);
+    EXPECT_FALSE(meter.hud().startsWith(QStringLiteral("provisional")));
+    meter.resetSamples();
 }
 
 TEST_F(PreviewTest, BestImageInMemoryWhileThePreviewLoads)

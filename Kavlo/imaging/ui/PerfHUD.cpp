@@ -14,6 +14,8 @@ namespace {
 // "speed" of the Material Icons font, the speedometer symbol.
 constexpr char16_t kSpeedometer = 0xE9E4;
 
+constexpr int kTextPx = 12;
+
 const QString &perfHUDKey()
 {
     static const QString key = QStringLiteral("perfHUD");
@@ -54,8 +56,9 @@ PerfHUD::PerfHUD(PerfMeter &meter, Preferences &preferences, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
 
+    // 11.5 points, rounded to whole pixels as the texts of the bar it stands in are.
     QFont font = this->font();
-    font.setPointSizeF(11.5);
+    font.setPixelSize(kTextPx);
     font.setWeight(QFont::Medium);
     const QColor ink(255, 255, 255, 230);
 
@@ -64,7 +67,7 @@ PerfHUD::PerfHUD(PerfMeter &meter, Preferences &preferences, QWidget *parent)
 
     m_symbol = new QLabel(m_capsule);
     QFont symbolFont(QStringLiteral("Material Icons"));
-    symbolFont.setPointSizeF(11.5);
+    symbolFont.setPixelSize(kTextPx);
     m_symbol->setFont(symbolFont);
     m_symbol->setTextFormat(Qt::PlainText);
     m_symbol->setText(QString(QChar(kSpeedometer)));

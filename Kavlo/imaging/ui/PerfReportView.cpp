@@ -74,8 +74,9 @@ PerfReportView::PerfReportView(PerfMeter &meter, Preferences &preferences, QWidg
     m_report->setFixedHeight(190);
     m_report->viewport()->setAutoFillBackground(false);
     m_report->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // 11.5 points, rounded to whole pixels as the settings window sizes its texts.
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(11.5);
+    mono.setPixelSize(12);
     m_report->setFont(mono);
     auto *wellLayout = new QVBoxLayout(well);
     wellLayout->setContentsMargins(10, 10, 10, 10);
@@ -91,7 +92,9 @@ PerfReportView::PerfReportView(PerfMeter &meter, Preferences &preferences, QWidg
     buttons->addWidget(m_reset);
     buttons->addStretch(1);
 
+    // The section lines the view up with the texts around it: no margin of its own.
     auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(m_toggle, 0, Qt::AlignLeft);
     column->addWidget(well);
