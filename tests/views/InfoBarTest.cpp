@@ -8,6 +8,9 @@
 #include "views/common/ControlColors.h"
 #include "views/preview/InfoBar.h"
 
+#include "support/TextFit.h"
+
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -122,6 +125,30 @@ TEST_F(InfoBarTest, PositionAndReadout)
     }
     ASSERT_GE(perfIndex, 0);
     EXPECT_EQ(positionIndex, perfIndex + 1);
+}
+
+TEST_F(InfoBarTest, ANarrowBarShortensItsWordsAndKeepsThePositionWhole)
+{
+    auto p = photo(QStringLiteral("Boda_Ceremonia_Iglesia_0001.JPG"), ColorClass::c3, 4);
+    p->setBurstIndex(3);
+    p->setBurstCount(5);
+    p->setBurstBest(true);
+    p->setTasteScore(82);
+    // The bar stands under the preview, which gives it the preview's width.
+    QWidget preview;
+    auto *bar = new InfoBar(*m_prefs, &preview);
+    bar->setPhoto(p, 1233, 12000, false);
+    preview.resize(1400, 100);
+    preview.show();
+    for (const int width : { 1400, 700, 520 }) {
+        SCOPED_TRACE(width);
+        bar->setGeometry(0, 0, width, bar->sizeHint().height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(textFitProblems(*bar), QStringList());
+        const QLabel *position = bar->findChildren<QLabel *>().last();
+        ASSERT_EQ(position->text(), QStringLiteral("1234 / 12000"));
+        EXPECT_GE(position->width(), position->sizeHint().width());
+    }
 }
 
 TEST_F(InfoBarTest, FollowsThePhotosMarks)

@@ -7,6 +7,7 @@
 #include "model/Photo.h"
 #include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/Symbol.h"
 
 #include <QHBoxLayout>
@@ -19,9 +20,13 @@ constexpr int kTextPx = 12;
 const QColor kSystemYellow(255, 214, 10);
 const QColor kSystemOrange(255, 159, 10);
 
-QLabel *textLabel(QWidget *parent, QFont::Weight weight = QFont::Normal)
+// A text of the bar. The bar gives way from its words when it is narrower than its items: they
+// are shortened with "…" (a name in its middle, so its extension stays), while the stars, the
+// speed meter and the position keep their widths. Without an elider the label stays whole.
+QLabel *textLabel(QWidget *parent, QFont::Weight weight = QFont::Normal,
+    const ElidedLabel::Elider &elider = ElidedText::atEnd)
 {
-    auto *label = new QLabel(parent);
+    auto *label = elider ? new ElidedLabel(parent, elider) : new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(kTextPx);
@@ -84,10 +89,10 @@ InfoBar::InfoBar(Preferences &preferences, QWidget *parent)
     labelRow->addWidget(m_labelDot);
     labelRow->addWidget(m_labelText);
 
-    m_name = textLabel(this, QFont::DemiBold);
+    m_name = textLabel(this, QFont::DemiBold, ElidedText::inMiddle);
     m_kinds = textLabel(this);
     paint(m_kinds, secondaryTextColor());
-    m_stars = textLabel(this);
+    m_stars = textLabel(this, QFont::Normal, nullptr);
     paint(m_stars, kSystemYellow);
     m_burst = symbolItem(this, m_burstIcon, m_burstText);
     m_focus = textLabel(this);
@@ -96,7 +101,7 @@ InfoBar::InfoBar(Preferences &preferences, QWidget *parent)
     // In the bar the capsule stands in the row, without the margins it keeps over an image.
     if (m_perf->layout())
         m_perf->layout()->setContentsMargins(0, 0, 0, 0);
-    m_position = textLabel(this);
+    m_position = textLabel(this, QFont::Normal, nullptr);
     paint(m_position, secondaryTextColor());
 
     for (QWidget *item : { m_label, static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_kinds),
