@@ -622,6 +622,41 @@ TEST_F(GeoSheetViewTest, TheCardsThumbnailsNameTheirPhotos)
     }
 }
 
+// Resting the pointer on a strip cell names its photo exactly, markup and ampersands as typed;
+// over a located photo's badge the badge tells how the photo is placed.
+TEST_F(GeoSheetViewTest, StripCellsNameTheirPhotosAndTheirBadges)
+{
+    // Two spaces, which a tooltip read as markup would fold into one.
+    const QString name = QStringLiteral("uno  & <b>.jpg");
+    PhotoList photos = { geoPhoto(name, locatedMeta(43.0, -8.0)) };
+    m_state->setPhotos(photos);
+    m_state->setVisible(photos);
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    m_dialog->show();
+    PhotoStrip *strip = m_view->strip();
+    const QRect cell = strip->cellRect(0);
+    ASSERT_TRUE(cell.isValid());
+    const QPoint badge = StripThumb::badgeRect(cell.topLeft() + QPointF(4, 2)).center().toPoint();
+    struct Case
+    {
+        const char *where;
+        QPoint at;
+        QString tip;
+    };
+    const QList<Case> cases = {
+        { "picture", cell.topLeft() + QPoint(30, 45), PlainText::toolTip(name) },
+        { "caption", cell.topLeft() + QPoint(30, 100), PlainText::toolTip(name) },
+        { "badge", badge,
+            QStringLiteral(
+                "Situada en Kavlo (se puede corregir arrastrándola): verla en el mapa") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(toolTipAt(strip->viewport(), c.at), c.tip);
+    }
+}
+
 // A spot row names its first photo over the thumbnail, not over the texts beside it.
 TEST(SpotRowThumbnail, NamesItsFirstPhotoOverTheThumbnailOnly)
 {
