@@ -10,6 +10,7 @@
 #include "geo/ui/PhotoStrip.h"
 #include "geo/ui/SpotRow.h"
 #include "geo/ui/StripThumb.h"
+#include "views/common/Accent.h"
 #include "views/common/ControlColors.h"
 #include "views/common/PlainText.h"
 #include "imaging/ImageBox.h"
@@ -77,11 +78,97 @@ TEST(StripThumb, OfflineCellsAreFadedAndTheDragBadgeCounts)
     };
     EXPECT_EQ(cellAt(false).red(), 255);
     EXPECT_NEAR(cellAt(true).red(), 0.45 * 255, 6); // the faint tile shows through a little
-    // The badge's capsule is drawn only from two photos on.
+    // The badge's capsule is drawn only from two photos on; it reaches beyond the picture's top
+    // trailing corner.
     const QImage one = StripThumb::dragBadge(&red, 1).toImage();
     const QImage three = StripThumb::dragBadge(&red, 3).toImage();
-    EXPECT_EQ(one.pixelColor(one.width() - 10, 14).alpha(), 0);
-    EXPECT_GT(three.pixelColor(three.width() - 14, 14).alpha(), 0);
+    EXPECT_EQ(one.pixelColor(one.width() - 5, 12).alpha(), 0);
+    EXPECT_GT(three.pixelColor(three.width() - 5, 12).alpha(), 0);
+}
+
+// The drag badge is the 96 × 72 picture padded by 8 points on every edge; the count's capsule
+// sits 6 points right of and above the picture's top trailing corner, inside that padding.
+TEST(StripThumb, TheDragBadgePadsThePictureByEightPoints)
+{
+    QImage red(40, 30, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    const auto opaqueBounds = [](const QImage &image, auto wanted) {
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (wanted(image.pixelColor(x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    const auto isRed
+        = [](const QColor &c) { return c.red() > 200 && c.green() < 40 && c.alpha() > 200; };
+    const auto isDrawn = [](const QColor &c) { return c.alpha() > 0; };
+    const QImage one = StripThumb::dragBadge(&red, 1).toImage();
+    EXPECT_EQ(one.size(), QSize(112, 88));
+    EXPECT_EQ(opaqueBounds(one, isRed), QRect(8, 8, 96, 72));
+    EXPECT_EQ(opaqueBounds(one, isDrawn), QRect(8, 8, 96, 72));
+    const QImage two = StripThumb::dragBadge(&red, 2).toImage();
+    EXPECT_EQ(two.size(), QSize(112, 88));
+    const QRect drawn = opaqueBounds(two, isDrawn);
+    EXPECT_NEAR(drawn.top(), 8 - 6, 1);
+    EXPECT_NEAR(drawn.right() + 1, 8 + 96 + 6, 1);
+    EXPECT_EQ(drawn.left(), 8);
+    EXPECT_EQ(drawn.bottom(), 8 + 72 - 1);
+}
+
+// Only a cell both selected and active glows: the border's shadow, blurred by a radius of 4
+// points, fades out over the points beyond the picture's edge.
+TEST(StripThumb, TheActiveSelectedCellGlowsSoftlyBeyondItsBorder)
+{
+    const auto glowOutside = [](bool selected, bool active) {
+        QImage canvas(StripThumb::kCell + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        StripThumb::Cell cell;
+        cell.selected = selected;
+        cell.active = active;
+        cell.name = QStringLiteral("a.jpg");
+        StripThumb::paint(painter, { 20, 20 }, cell, nullptr);
+        painter.end();
+        // Along the middle of the left edge, outward: 1, 2, 3 and 4 points beyond the picture.
+        QList<int> alphas;
+        for (int beyond = 1; beyond <= 4; ++beyond) {
+            const QColor seen
+                = canvas.pixelColor(20 - beyond, 20 + StripThumb::kThumb.height() / 2);
+            alphas.append(seen.alpha());
+            if (seen.alpha() > 30) {
+                // The glow is the accent's own colour.
+                EXPECT_NEAR(seen.red(), accentColor().red(), 10);
+                EXPECT_NEAR(seen.green(), accentColor().green(), 10);
+                EXPECT_NEAR(seen.blue(), accentColor().blue(), 10);
+            }
+        }
+        return alphas;
+    };
+    struct Case
+    {
+        bool selected, active, glows;
+    };
+    for (const Case &c : { Case { false, false, false }, Case { true, false, false },
+             Case { false, true, false }, Case { true, true, true } }) {
+        SCOPED_TRACE(testing::Message() << "selected " << c.selected << " active " << c.active);
+        const QList<int> alphas = glowOutside(c.selected, c.active);
+        if (!c.glows) {
+            EXPECT_EQ(alphas, QList<int>(4, 0));
+            continue;
+        }
+        // Fading: every step outward is fainter, and the glow still shows 3 points out.
+        for (qsizetype i = 1; i < alphas.size(); ++i)
+            EXPECT_LT(alphas[i], alphas[i - 1]) << i;
+        EXPECT_GT(alphas[2], 0);
+        EXPECT_LT(alphas[0], 0.7 * 255);
+    }
 }
 
 // The route's clock sits on an orange circle 28 points across (an 18-point frame padded by 5)
@@ -113,6 +200,53 @@ TEST(StripThumb, TheRouteClockSitsOnAnOrangeCircleTwentyEightAcross)
     EXPECT_NEAR(bottom - top + 1, 28, 1);
     EXPECT_NEAR(right, StripThumb::kThumb.width() - 1, 1);
     EXPECT_NEAR(top, 0, 1);
+}
+
+// The locate button is a white symbol on a disk 20 points across in the button's top trailing
+// 28 × 28: grey of white level 0.42 under the lock, the accent under the pin.
+TEST(StripThumb, TheLocateBadgeIsAWhiteSymbolOnAColouredDisk)
+{
+    struct Case
+    {
+        const char *badge;
+        bool locked;
+        QColor disk;
+    };
+    for (const Case &c : { Case { "locked", true, QColor::fromRgbF(0.42f, 0.42f, 0.42f) },
+             Case { "placed", false, accentColor() } }) {
+        SCOPED_TRACE(c.badge);
+        QImage canvas(StripThumb::kCell, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        StripThumb::Cell cell;
+        cell.located = true;
+        cell.locked = c.locked;
+        cell.name = QStringLiteral("a.jpg");
+        StripThumb::paint(painter, { 0, 0 }, cell, nullptr);
+        painter.end();
+        const QPointF centre = StripThumb::badgeRect({ 0, 0 }).center();
+        // Around the symbol, 8 points out from the centre, the disk's colour.
+        for (int degrees = 0; degrees < 360; degrees += 45) {
+            SCOPED_TRACE(degrees);
+            const double angle = degrees * M_PI / 180;
+            const QColor seen = canvas.pixelColor(
+                (centre + 8 * QPointF(std::cos(angle), std::sin(angle))).toPoint());
+            EXPECT_NEAR(seen.red(), c.disk.red(), 12);
+            EXPECT_NEAR(seen.green(), c.disk.green(), 12);
+            EXPECT_NEAR(seen.blue(), c.disk.blue(), 12);
+        }
+        // Beyond the disk, 12 points out, only the faint tile over the black background.
+        EXPECT_LT(canvas.pixelColor((centre + QPointF(0, 12)).toPoint()).red(), 20);
+        // The symbol itself is white.
+        int white = 0;
+        for (int y = int(centre.y()) - 5; y <= int(centre.y()) + 5; ++y) {
+            for (int x = int(centre.x()) - 5; x <= int(centre.x()) + 5; ++x) {
+                const QColor p = canvas.pixelColor(x, y);
+                white += p.red() > 240 && p.green() > 240 && p.blue() > 240;
+            }
+        }
+        EXPECT_GT(white, 10);
+    }
 }
 
 // The name and time under a cell are written in the painter's text font whatever badge the
@@ -485,6 +619,41 @@ TEST_F(GeoSheetViewTest, TheCardsThumbnailsNameTheirPhotos)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(toolTipAt(row, QPoint(c.x, 39)), c.tip);
+    }
+}
+
+// Resting the pointer on a strip cell names its photo exactly, markup and ampersands as typed;
+// over a located photo's badge the badge tells how the photo is placed.
+TEST_F(GeoSheetViewTest, StripCellsNameTheirPhotosAndTheirBadges)
+{
+    // Two spaces, which a tooltip read as markup would fold into one.
+    const QString name = QStringLiteral("uno  & <b>.jpg");
+    PhotoList photos = { geoPhoto(name, locatedMeta(43.0, -8.0)) };
+    m_state->setPhotos(photos);
+    m_state->setVisible(photos);
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    m_dialog->show();
+    PhotoStrip *strip = m_view->strip();
+    const QRect cell = strip->cellRect(0);
+    ASSERT_TRUE(cell.isValid());
+    const QPoint badge = StripThumb::badgeRect(cell.topLeft() + QPointF(4, 2)).center().toPoint();
+    struct Case
+    {
+        const char *where;
+        QPoint at;
+        QString tip;
+    };
+    const QList<Case> cases = {
+        { "picture", cell.topLeft() + QPoint(30, 45), PlainText::toolTip(name) },
+        { "caption", cell.topLeft() + QPoint(30, 100), PlainText::toolTip(name) },
+        { "badge", badge,
+            QStringLiteral(
+                "Situada en Kavlo (se puede corregir arrastrándola): verla en el mapa") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(toolTipAt(strip->viewport(), c.at), c.tip);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "geo/ui/GeoThumbs.h"
 #include "geo/ui/StripThumb.h"
 #include "model/Photo.h"
+#include "views/common/PlainText.h"
 
 #include <QAbstractListModel>
 #include <QDrag>
@@ -28,7 +29,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role == Qt::ToolTipRole && index.isValid())
-            return m_photos[index.row()]->name().toHtmlEscaped();
+            return PlainText::toolTip(m_photos[index.row()]->name());
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
@@ -219,9 +220,9 @@ bool PhotoStrip::viewportEvent(QEvent *event)
             const StripThumb::Badge badge = StripThumb::badge(cell);
             const bool onBadge = StripThumb::badgeRect(visualRect(index).topLeft() + QPointF(4, 2)).contains(help->pos());
             QToolTip::showText(help->globalPos(),
-                               onBadge && badge != StripThumb::Badge::none ? StripThumb::badgeToolTip(badge)
-                                                                          : photo->name().toHtmlEscaped(),
-                               viewport());
+                onBadge && badge != StripThumb::Badge::none ? StripThumb::badgeToolTip(badge)
+                                                            : PlainText::toolTip(photo->name()),
+                viewport());
             return true;
         }
     }

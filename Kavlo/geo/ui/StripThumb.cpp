@@ -1,6 +1,7 @@
 #include "geo/ui/StripThumb.h"
 
 #include "views/common/Accent.h"
+#include "views/common/SoftShadow.h"
 #include "views/common/Symbol.h"
 
 #include <QCache>
@@ -43,6 +44,38 @@ const QImage &fitted(const QImage &image, QSizeF box, qreal ratio)
     painter.end();
     kept.insert(key, made);
     return *made;
+}
+
+// The glow of the active selected cell: the 3.5-point border's shadow, blurred by a radius of 4
+// points, in the accent at 0.7, on a canvas grown by kGlowMargin on every side. The same for
+// every cell, so made once per pixel ratio and accent.
+constexpr double kGlowMargin = 8;
+
+const QImage &activeGlow(qreal ratio)
+{
+    static QCache<std::pair<qreal, QRgb>, QImage> kept(4);
+    const std::pair<qreal, QRgb> key { ratio, accentColor().rgba() };
+    if (const QImage *found = kept.object(key))
+        return *found;
+    const QSizeF box(StripThumb::kThumb);
+    QImage ring((box * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    ring.setDevicePixelRatio(ratio);
+    ring.fill(Qt::transparent);
+    {
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 3.5));
+        painter.drawRoundedRect(
+            QRectF(QPointF(0, 0), box).adjusted(1.75, 1.75, -1.75, -1.75), 6, 6);
+    }
+    auto *glow = new QImage(softShadow(ring, 2 * ratio, 0.7, kGlowMargin, QPointF(0, 0)));
+    {
+        QPainter painter(glow);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(QPointF(0, 0), glow->deviceIndependentSize()), accentColor());
+    }
+    kept.insert(key, glow);
+    return *glow;
 }
 
 } // namespace
@@ -106,12 +139,9 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
     paintSmallThumb(painter, box, image);
     if (cell.selected) {
         const QColor accent = accentColor();
-        if (cell.active) {
-            QColor glow = accent;
-            glow.setAlphaF(0.7f);
-            painter.setPen(QPen(glow, 8));
-            painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), 6, 6);
-        }
+        if (cell.active)
+            painter.drawImage(origin - QPointF(kGlowMargin, kGlowMargin),
+                activeGlow(painter.device()->devicePixelRatioF()));
         const double width = cell.active ? 3.5 : 2.0;
         painter.setPen(QPen(accent, width));
         painter.setBrush(Qt::NoBrush);
@@ -130,11 +160,15 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
             painter.setPen(Qt::white);
             painter.drawText(circle, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
         } else {
+            // The icon font has the lock and the pin without their circle: a disk 20 points across
+            // (the 28-point button less its 4-point padding), grey for the lock and the accent for
+            // the pin, with the symbol in white on it.
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(at.center(), 9, 9);
-            painter.setFont(Symbol::font(21));
-            painter.setPen(kind == Badge::locked ? QColor::fromRgbF(0.42f, 0.42f, 0.42f) : accentColor());
+            painter.setBrush(
+                kind == Badge::locked ? QColor::fromRgbF(0.42f, 0.42f, 0.42f) : accentColor());
+            painter.drawEllipse(at.center(), 10, 10);
+            painter.setFont(Symbol::font(12));
+            painter.setPen(Qt::white);
             painter.drawText(at, Qt::AlignCenter, Symbol::glyph(badgeSymbol(kind)));
         }
     }
@@ -156,11 +190,13 @@ void StripThumb::paint(QPainter &painter, QPointF origin, const Cell &cell, cons
 
 QPixmap StripThumb::dragBadge(const QImage *image, qsizetype count)
 {
-    QPixmap pixmap(96 + 16 + 8, 72 + 16 + 8);
+    // The picture padded by 8 points all round; the capsule, 6 points beyond its top trailing
+    // corner, stays inside that padding.
+    QPixmap pixmap(96 + 16, 72 + 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(8, 16, 96, 72);
+    const QRectF box(8, 8, 96, 72);
     paintSmallThumb(painter, box, image);
     if (count >= 2) {
         QFont font = painter.font();
