@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -404,6 +405,20 @@ TEST(NamePatternEditor, DragAndDropReorders)
     EXPECT_EQ(idsOf(caller.pattern), (QList<QUuid> { b, a, c }));
     editor.chip(a)->removeAction()->trigger();
     EXPECT_EQ(idsOf(caller.pattern), (QList<QUuid> { b, c }));
+}
+
+// The first file's name can be selected, to be copied; shortened or not, it is the whole name.
+TEST(NamePatternEditor, TheFirstFileNameCanBeSelected)
+{
+    NamePatternEditor editor;
+    const QString name = QStringLiteral("20261006_Boda_Ana_0001.CR3");
+    editor.setExample(name);
+    QLabel *label = editor.previewName();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), name);
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    label->setSelection(0, int(name.size()));
+    EXPECT_EQ(label->selectedText(), name);
 }
 
 TEST(NamePatternEditor, TheThreeCallers)

@@ -281,6 +281,8 @@ NamePatternEditor::NamePatternEditor(QWidget *parent)
     nameFont.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
     m_previewName->setFont(nameFont);
     m_previewName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Selectable, so that the name can be copied.
+    m_previewName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     previewRow->addWidget(m_previewName, 1);
     column->addWidget(preview);
 

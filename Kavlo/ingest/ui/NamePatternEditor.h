@@ -113,6 +113,8 @@ public:
     QComboBox *separatorPicker() const { return m_separator; }
     QLineEdit *startField() const { return m_startField; }
     QSpinBox *digitsStepper() const { return m_digitsStepper; }
+    // The first file's name in the preview row.
+    QLabel *previewName() const { return m_previewName; }
     // The blocks box: drops outside every chip land here.
     QWidget *blocksBox() const { return m_box; }
     // The row of the separator and counter controls.
