@@ -185,6 +185,43 @@ TEST_F(RouteTab, ThePhotoRouteSwitch)
     EXPECT_TRUE(tab().clockSection()->isHidden());
 }
 
+// The apply button is drawn as the tab's prominent action, unlike a plain button of the same
+// words and size; Return is not given to it.
+TEST_F(RouteTab, TheApplyButtonIsProminent)
+{
+    m_dialog->show();
+    const auto dated = [](double lat, const char *when) {
+        PhotoMeta meta = locatedMeta(lat, -8.4);
+        meta.date = utc(when).toLocalTime();
+        return meta;
+    };
+    m_photos[0]->setMeta(dated(43.0, "2024-05-01T10:00:00Z"));
+    m_photos[1]->setMeta(dated(43.1, "2024-05-01T10:10:00Z"));
+    PhotoMeta between;
+    between.date = utc("2024-05-01T10:05:00Z").toLocalTime();
+    m_photos[2]->setMeta(between);
+    sheet().usePhotoTrack = true;
+    sheet().tab = GeoTab::route;
+    sheet().update();
+    QPushButton *apply = tab().applyButton();
+    ASSERT_TRUE(apply->isEnabled());
+    EXPECT_FALSE(apply->isDefault());
+    EXPECT_FALSE(apply->autoDefault());
+    auto *plain = new QPushButton(apply->text(), apply->parentWidget());
+    plain->setAutoDefault(false);
+    plain->setFixedSize(apply->size());
+    for (QPushButton *button : { apply, plain })
+        button->setFocusPolicy(Qt::NoFocus);
+    const auto picture = [](QPushButton *button) {
+        QImage image(button->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        button->render(&image);
+        return image;
+    };
+    EXPECT_NE(picture(apply), picture(plain));
+    delete plain;
+}
+
 TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
 {
     const QList<TrackPoint> route = {{utc("2024-05-01T10:00:00Z"), 43, -8, {}},

@@ -10,6 +10,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
+#include "views/common/DialogButtons.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 #include "views/common/WrapCheckBox.h"
@@ -238,6 +239,7 @@ RouteTab::RouteTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     m_count->setWordWrap(true);
     applyRow->addWidget(m_count, 1);
     m_apply = new QPushButton(what);
+    DialogButtons::prominent(*m_apply);
     connect(m_apply, &QPushButton::clicked, &m_sheet, &GeoSheet::applyRoute);
     applyRow->addWidget(m_apply);
     whatLines->addLayout(applyRow);
