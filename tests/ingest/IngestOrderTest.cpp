@@ -175,7 +175,9 @@ TEST(IngestOrder, SheetTakesThePrimaryScreenWithoutAFocusWindow)
     ASSERT_FALSE(QGuiApplication::focusWindow());
     const QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(IngestSheet::defaultSize(), ingestSheetSize(screen->availableGeometry().size()));
+    // Never larger than the screen: the offscreen screen is smaller than the sheet's least size.
+    const QSize available = screen->availableGeometry().size();
+    EXPECT_EQ(IngestSheet::defaultSize(), ingestSheetSize(available).boundedTo(available));
     AppState state(Preferences::shared());
     QDialog dialog;
     IngestSheet sheet(state, dialog);

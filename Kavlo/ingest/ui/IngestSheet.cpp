@@ -266,7 +266,9 @@ IngestSheet::~IngestSheet() = default;
 
 QSize IngestSheet::defaultSize()
 {
-    return ingestSheetSize(focusScreenAvailableSize());
+    // The sheet's least size (980 × 680) is held to the screen too, so that on a small screen
+    // its bottom bar with "Importar" stays in sight; its columns scroll.
+    return boundedByFocusScreen(ingestSheetSize(focusScreenAvailableSize()));
 }
 
 int IngestSheet::areaIndex() const
