@@ -83,6 +83,31 @@ TEST_F(PlaceTab, ThePlaceButtonCountsTheMovableSelectionAndTheLockedLine)
     EXPECT_FALSE(tab().placeButton()->isEnabled());
 }
 
+TEST_F(PlaceTab, ThePlaceButtonIsProminent)
+{
+    m_dialog->show();
+    sheet().setPicked(43.37, -8.4);
+    m_state->setSelection({ m_photos[0]->id() });
+    QPushButton *place = tab().placeButton();
+    ASSERT_TRUE(QTest::qWaitFor([place] { return !place->size().isEmpty(); }));
+    ASSERT_TRUE(place->isEnabled());
+    EXPECT_FALSE(place->isDefault());
+    EXPECT_FALSE(place->autoDefault());
+    auto *plain = new QPushButton(place->text(), place->parentWidget());
+    plain->setAutoDefault(false);
+    plain->setFixedSize(place->size());
+    for (QPushButton *button : { place, plain })
+        button->setFocusPolicy(Qt::NoFocus);
+    const auto picture = [](QPushButton *button) {
+        QImage image(button->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        button->render(&image);
+        return image;
+    };
+    EXPECT_NE(picture(place), picture(plain));
+    delete plain;
+}
+
 TEST_F(PlaceTab, SavingATrimmedNameAndTheTakeButton)
 {
     m_dialog->show();

@@ -8,6 +8,7 @@
 #include "settings/ui/Hint.h"
 #include "settings/ui/SSection.h"
 #include "views/common/Accent.h"
+#include "views/common/DialogButtons.h"
 #include "views/common/Symbol.h"
 #include "views/common/WrapCheckBox.h"
 
@@ -143,6 +144,7 @@ PlaceTab::PlaceTab(GeoSheet &sheet, CoreState &state, QWidget *parent)
     connect(m_startNaming, &QPushButton::clicked, &m_sheet, &GeoSheet::startNaming);
     buttons->addWidget(m_startNaming, 0, Qt::AlignLeft);
     m_place = new QPushButton(m_point);
+    DialogButtons::prominent(*m_place);
     connect(m_place, &QPushButton::clicked, &m_sheet, [this] {
         if (m_sheet.picked)
             m_sheet.placePhotos(m_sheet.selectedStripPhotos(), m_sheet.picked->lat, m_sheet.picked->lon);
