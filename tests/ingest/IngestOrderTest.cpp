@@ -175,9 +175,11 @@ TEST(IngestOrder, SheetTakesThePrimaryScreenWithoutAFocusWindow)
     ASSERT_FALSE(QGuiApplication::focusWindow());
     const QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
-    // Never larger than the screen: the offscreen screen is smaller than the sheet's least size.
+    // Never taller than the screen: the offscreen screen is lower than the sheet's least height.
     const QSize available = screen->availableGeometry().size();
-    EXPECT_EQ(IngestSheet::defaultSize(), ingestSheetSize(available).boundedTo(available));
+    const QSize designed = ingestSheetSize(available);
+    EXPECT_EQ(IngestSheet::defaultSize(),
+        QSize(designed.width(), std::min(designed.height(), available.height())));
     AppState state(Preferences::shared());
     QDialog dialog;
     IngestSheet sheet(state, dialog);

@@ -266,9 +266,14 @@ IngestSheet::~IngestSheet() = default;
 
 QSize IngestSheet::defaultSize()
 {
-    // The sheet's least size (980 × 680) is held to the screen too, so that on a small screen
-    // its bottom bar with "Importar" stays in sight; its columns scroll.
-    return boundedByFocusScreen(ingestSheetSize(focusScreenAvailableSize()));
+    // The sheet's least height (680) is held to the screen's too, so that on a low screen its
+    // bottom bar with "Importar" stays in sight; its columns scroll. Its least width is within
+    // the narrowest window.
+    const std::optional<QSize> room = focusScreenAvailableSize();
+    QSize size = ingestSheetSize(room);
+    if (room)
+        size.setHeight(std::min(size.height(), room->height()));
+    return size;
 }
 
 int IngestSheet::areaIndex() const
