@@ -8,6 +8,7 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ LauncherPanel::LauncherPanel(CoreState &state, QWidget *parent)
     m_headerSubtitle->setTextFormat(Qt::PlainText);
     m_headerSubtitle->setFont(SymbolDrawing::uiFont(11));
     QPalette tertiary = m_headerSubtitle->palette();
-    tertiary.setColor(QPalette::WindowText, SymbolDrawing::white(0.35));
+    tertiary.setColor(QPalette::WindowText, tertiaryTextColor());
     m_headerSubtitle->setPalette(tertiary);
     lines->addStretch(1);
     lines->addWidget(m_headerTitle);

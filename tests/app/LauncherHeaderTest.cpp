@@ -1,15 +1,21 @@
 // The header of the function palette on a wide window: the open folder's name on one line,
-// shortened with "…" when it is longer than the header.
+// shortened with "…" when it is longer than the header; the colour of its second line and of the
+// tiles' shortcuts.
 
 #include "support/TempDir.h"
 
 #include "app/LauncherPanel.h"
+#include "app/LauncherTile.h"
 #include "model/AppState.h"
+#include "navigation/ui/SymbolDrawing.h"
 #include "platform/prefs/Preferences.h"
+#include "views/common/ControlColors.h"
 #include "views/common/ElidedLabel.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QTest>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -58,4 +64,35 @@ TEST(LauncherHeader, TheFolderNameStaysOnOneLineInsideTheHeader)
         const QRect inPanel(title->mapTo(panel, QPoint(0, 0)), title->size());
         EXPECT_LE(inPanel.right(), 20 + 230);
     }
+}
+
+// The header's subtitle and the tiles' shortcuts are in the tertiary text colour.
+TEST(LauncherHeader, SubtitleAndShortcutsAreInTheTertiaryTextColour)
+{
+    TempDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("prefs.json")));
+    AppState state(prefs);
+    LauncherPanel panel(state);
+    EXPECT_EQ(panel.headerSubtitle()->palette().color(QPalette::WindowText), tertiaryTextColor());
+
+    // The brightest pixel of a shortcut drawn on black: a fully covered stroke of its letters.
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette black = host.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    host.setPalette(black);
+    auto *tile = new LauncherTile(QStringLiteral("sdcard"), QStringLiteral("Importar tarjeta"),
+        QStringLiteral("Ctrl+I"), &host);
+    tile->resize(tile->sizeHint());
+    host.resize(tile->size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QImage image = host.grab().toImage();
+    const QFontMetrics hint(SymbolDrawing::uiFont(10, QFont::Medium));
+    int brightest = 0;
+    for (int y = image.height() - 6 - hint.height(); y < image.height() - 6; ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            brightest = qMax(brightest, qGray(image.pixel(x, y)));
+    }
+    EXPECT_NEAR(brightest, qRound(255 * tertiaryTextColor().alphaF()), 2);
 }
