@@ -66,6 +66,9 @@ QSize LauncherOverlay::sizeHint() const
 void LauncherOverlay::follow()
 {
     const bool open = m_state.showLauncher();
+    // On its way out the palette takes no more clicks: they reach what lies below, and a second
+    // click on a tile runs nothing again.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !open);
     if (open) {
         m_panel->refresh();
         show();

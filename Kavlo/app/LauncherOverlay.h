@@ -8,7 +8,7 @@ class QVariantAnimation;
 
 // The function palette over the whole window content, top bar included: a dimmed window and the
 // panel of tiles sliding down from the top edge, while the state's showLauncher is on. A click
-// on the dimmed part closes it. When closed it is hidden and lets every click through.
+// on the dimmed part closes it. From the moment it starts to close it lets every click through.
 class LauncherOverlay final : public QWidget
 {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include "navigation/ui/SymbolDrawing.h"
 #include "platform/workspace/Workspace.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -54,14 +56,14 @@ LauncherPanel::LauncherPanel(CoreState &state, QWidget *parent)
     header->addWidget(icon);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    m_headerTitle = new QLabel(m_header);
-    m_headerTitle->setTextFormat(Qt::PlainText);
+    // A folder's name longer than the header is shortened at its end.
+    m_headerTitle = new ElidedLabel(m_header);
     m_headerTitle->setFont(SymbolDrawing::uiFont(13.5, QFont::DemiBold));
     m_headerSubtitle = new QLabel(m_header);
     m_headerSubtitle->setTextFormat(Qt::PlainText);
     m_headerSubtitle->setFont(SymbolDrawing::uiFont(11));
     QPalette tertiary = m_headerSubtitle->palette();
-    tertiary.setColor(QPalette::WindowText, SymbolDrawing::white(0.35));
+    tertiary.setColor(QPalette::WindowText, tertiaryTextColor());
     m_headerSubtitle->setPalette(tertiary);
     lines->addStretch(1);
     lines->addWidget(m_headerTitle);

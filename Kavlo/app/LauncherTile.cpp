@@ -2,6 +2,7 @@
 
 #include "navigation/ui/SymbolDrawing.h"
 #include "views/common/Accent.h"
+#include "views/common/ControlColors.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -130,7 +131,7 @@ void LauncherTile::paintEvent(QPaintEvent *)
         y += title.height() + kLineGap;
         const QFontMetrics hint(hintFont());
         painter.setFont(hintFont());
-        painter.setPen(SymbolDrawing::white(0.35));
+        painter.setPen(tertiaryTextColor());
         painter.drawText(
             QRect(kPadX, y, width() - 2 * kPadX, hint.height()), Qt::AlignCenter, m_hint);
     }
