@@ -266,6 +266,9 @@ QSize RecentsDrawer::sizeHint() const
 void RecentsDrawer::follow()
 {
     const bool open = m_state.showRecents();
+    // On its way out the drawer takes no more clicks: they reach what lies below, and a second
+    // click on a row opens nothing again.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !open);
     if (open) {
         show();
         raise();

@@ -13,7 +13,7 @@ class QVBoxLayout;
 // The drawer of the folders opened last, newest first, sliding in from the leading edge of the
 // columns row while the state's showRecents is on: a click on a row reopens its folder; "Abrir
 // otra carpeta…" asks for another; "Borrar la lista" empties the list. A click beside the drawer
-// closes it. When closed it is hidden and lets every click through.
+// closes it. From the moment it starts to close it lets every click through.
 class RecentsDrawer final : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
-// The function palette while it slides away: it takes no more clicks, so a second click on a tile
-// runs nothing more and a click on the dimmed part reaches what lies below.
+// The function palette and the recent-folders drawer while they slide away: they take no more
+// clicks, so a second click on a tile runs nothing more and a click beside them reaches what lies
+// below.
 
 #include "support/TempDir.h"
 
@@ -7,6 +8,7 @@
 #include "app/LauncherOverlay.h"
 #include "app/LauncherPanel.h"
 #include "app/LauncherTile.h"
+#include "app/RecentsDrawer.h"
 #include "model/AppState.h"
 #include "platform/prefs/Preferences.h"
 
@@ -103,4 +105,30 @@ TEST_F(LauncherClosing, OnItsWayOutThePaletteLetsClicksThrough)
     clickAt(QPoint(700, 600));
     EXPECT_EQ(below.count(), 0);
     EXPECT_FALSE(m_state.showLauncher());
+}
+
+TEST_F(LauncherClosing, OnItsWayOutTheDrawerLetsClicksThrough)
+{
+    auto *drawer = new RecentsDrawer(m_state, &m_window);
+    drawer->setGeometry(m_window.rect());
+    const auto openDrawer = [&] {
+        m_state.setShowRecents(true);
+        return QTest::qWaitFor([drawer] { return drawer->shown() == 1.0; }, 3000);
+    };
+    ASSERT_TRUE(openDrawer());
+    QSignalSpy below(m_below, &QAbstractButton::clicked);
+    // A click beside the open drawer closes it and reaches nothing below.
+    clickAt(QPoint(1200, 600));
+    EXPECT_FALSE(m_state.showRecents());
+    EXPECT_EQ(below.count(), 0);
+    // The drawer still stands where it was: the next click goes through it.
+    ASSERT_TRUE(drawer->isVisible());
+    clickAt(QPoint(1200, 600));
+    EXPECT_EQ(below.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([drawer] { return !drawer->isVisible(); }, 3000));
+
+    // Opened again, it takes clicks again.
+    ASSERT_TRUE(openDrawer());
+    clickAt(QPoint(1200, 600));
+    EXPECT_EQ(below.count(), 1);
 }
