@@ -31,6 +31,8 @@
 #include <QTcpServer>
 #include <QLabel>
 #include <QPushButton>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
@@ -655,6 +657,35 @@ TEST_F(GeoSheetViewTest, StripCellsNameTheirPhotosAndTheirBadges)
         SCOPED_TRACE(c.where);
         EXPECT_EQ(toolTipAt(strip->viewport(), c.at), c.tip);
     }
+}
+
+// A new active photo comes to the middle of the strip along a motion, not at once.
+TEST_F(GeoSheetViewTest, TheStripMovesTheActivePhotoToItsMiddle)
+{
+    PhotoList photos;
+    for (int i = 0; i < 40; ++i)
+        photos.append(geoPhoto(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    m_state->setPhotos(photos);
+    m_state->setVisible(photos);
+    GeoSheet &sheet = m_view->sheet();
+    sheet.update();
+    m_dialog->show();
+    PhotoStrip *strip = m_view->strip();
+    QScrollBar *bar = strip->horizontalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0; }));
+    ASSERT_EQ(bar->value(), 0);
+
+    sheet.stripClick(photos[30], Qt::NoModifier);
+    ASSERT_EQ(sheet.activeID, photos[30]->id());
+    // It sets out from where the strip stood.
+    ASSERT_NE(strip->scrollMotion(), nullptr);
+    EXPECT_EQ(strip->scrollMotion()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(strip->scrollMotion()->duration(), 350);
+    EXPECT_LT(bar->value(), bar->maximum() / 2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [strip] { return strip->scrollMotion()->state() == QAbstractAnimation::Stopped; }));
+    const QRect cell = strip->cellRect(30);
+    EXPECT_LE(std::abs(cell.center().x() - strip->viewport()->width() / 2), 1);
 }
 
 // A spot row names its first photo over the thumbnail, not over the texts beside it.

@@ -13,8 +13,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <algorithm>
 
 // The shown list as rows; the cells are painted from the sheet's state.
 class StripModel : public QAbstractListModel
@@ -115,6 +119,9 @@ PhotoStrip::PhotoStrip(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
         if (!m_model->refresh())
             viewport()->update();
     });
+    m_scroll = new QPropertyAnimation(horizontalScrollBar(), "value", this);
+    m_scroll->setDuration(350);
+    m_scroll->setEasingCurve(QEasingCurve::InOutQuad);
     connect(&sheet, &GeoSheet::scrollToActiveRequested, this, &PhotoStrip::scrollToPhoto);
     connect(&thumbs, &GeoThumbs::arrived, viewport(), qOverload<>(&QWidget::update));
 }
@@ -138,7 +145,15 @@ void PhotoStrip::scrollToPhoto(const QUuid &id)
     const auto &photos = m_model->photos();
     for (int row = 0; row < photos.size(); ++row) {
         if (photos[row]->id() == id) {
-            scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
+            // The cell's centre to the strip's middle, as far as the row goes.
+            QScrollBar *bar = horizontalScrollBar();
+            const int target = std::clamp(
+                bar->value() + cellRect(row).center().x() - viewport()->width() / 2,
+                bar->minimum(), bar->maximum());
+            m_scroll->stop();
+            m_scroll->setStartValue(bar->value());
+            m_scroll->setEndValue(target);
+            m_scroll->start();
             return;
         }
     }

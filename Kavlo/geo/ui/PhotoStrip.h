@@ -7,11 +7,13 @@
 class GeoSheet;
 class GeoThumbs;
 class Photo;
+class QPropertyAnimation;
 class StripModel;
 
 // The map sheet's strip: the shown photos in one horizontal row of painted cells. A click goes
 // to the sheet with the modifier keys held when it is handled; a drag carries the sheet's
-// payload under a drag badge; the badge of a located photo shows it on the map.
+// payload under a drag badge; the badge of a located photo shows it on the map. A new active
+// photo is brought to the middle of the strip along an ease-in-out of 0.35 s.
 class PhotoStrip : public QListView
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     std::shared_ptr<Photo> photoAt(const QModelIndex &index) const;
     // The cell rectangle of a photo, for tests and scrolling.
     QRect cellRect(int row) const;
+    // The scroll to the active photo under way, if any; for tests.
+    const QPropertyAnimation *scrollMotion() const { return m_scroll; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -44,4 +48,5 @@ private:
     std::shared_ptr<Photo> m_pressed;
     std::shared_ptr<Photo> m_hovered;
     bool m_pressOnBadge = false;
+    QPropertyAnimation *m_scroll = nullptr;
 };
