@@ -452,4 +452,55 @@ TEST_F(MapViewTest, ADropOnTheMapWritesThePosition)
     EXPECT_EQ(m_sheet->undos.size(), 1);
 }
 
+TEST_F(MapViewTest, APinMovesIntoAndOutOfItsSelectedLookAlongAnEaseOut)
+{
+    Preferences::shared().setValue(QStringLiteral("geo.tileURL"),
+                                   QString(QUrl::fromLocalFile(m_dir.path()).toString() + QStringLiteral("/{z}/{x}/{y}.png")));
+    MapView &view = viewOver({geoPhoto(QStringLiteral("uno.jpg"), locatedMeta(40.0, -3.8))});
+    qint64 now = 5000;
+    view.setClock([&now] { return now; });
+    view.setCamera({40.0, -3.8, 0.25, 0.5}, false);
+    ASSERT_EQ(m_sheet->derived().locatedClusters.size(), 1);
+    const GeoCluster cluster = m_sheet->derived().locatedClusters.first();
+    const QPointF tip = view.pointOf(cluster.coord);
+    const auto accentOfBorder = [&] {
+        // The tile's left border, half way down: white at rest, the accent when selected.
+        const QImage image = view.grab().toImage();
+        const QRectF frame = ClusterPin::frame(tip, false);
+        return image.pixelColor(QPoint(int(frame.left()) + 1, int(frame.center().y())));
+    };
+    view.grab();
+    ASSERT_EQ(view.pinSelection(cluster.id), 0.0);
+    const QColor rest = accentOfBorder();
+
+    // Each painting follows the clock: half way in time, past half way on the ease-out curve.
+    m_sheet->openCluster(cluster);
+    view.grab();
+    EXPECT_EQ(view.pinSelection(cluster.id), 0.0);
+    now += MapView::kPinMs / 2;
+    view.grab();
+    const double half = view.pinSelection(cluster.id);
+    EXPECT_GT(half, 0.5);
+    EXPECT_LT(half, 1.0);
+    EXPECT_NE(accentOfBorder(), rest);
+    now += MapView::kPinMs;
+    view.grab();
+    EXPECT_EQ(view.pinSelection(cluster.id), 1.0);
+
+    // Closed half way back, it turns from where it stands.
+    m_sheet->closeCluster();
+    view.grab();
+    now += MapView::kPinMs / 3;
+    view.grab();
+    const double back = view.pinSelection(cluster.id);
+    EXPECT_GT(back, 0.0);
+    EXPECT_LT(back, 1.0);
+    m_sheet->openCluster(cluster);
+    view.grab();
+    EXPECT_DOUBLE_EQ(view.pinSelection(cluster.id), back);
+    now += MapView::kPinMs;
+    view.grab();
+    EXPECT_EQ(view.pinSelection(cluster.id), 1.0);
+}
+
 } // namespace

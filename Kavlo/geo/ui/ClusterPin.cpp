@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 QString ClusterPin::badgeText(qsizetype count)
 {
     if (count <= 1)
@@ -28,16 +30,29 @@ QRectF ClusterPin::frame(QPointF tip, bool selected)
     return {tip.x() - width / 2, tip.y() - height, width, height};
 }
 
-void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsizetype count,
-                       bool selected)
+namespace {
+
+QColor between(const QColor &from, const QColor &to, double share)
 {
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
+        float(from.greenF() + (to.greenF() - from.greenF()) * share),
+        float(from.blueF() + (to.blueF() - from.blueF()) * share),
+        float(from.alphaF() + (to.alphaF() - from.alphaF()) * share));
+}
+
+} // namespace
+
+void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsizetype count,
+                       double selection)
+{
+    selection = std::clamp(selection, 0.0, 1.0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // Scale about the pin's centre, as one piece.
     const QPointF centre(tip.x(), tip.y() - (kTile + kTipHeight) / 2);
     painter.translate(centre);
-    if (selected)
-        painter.scale(1.12, 1.12);
+    const double scale = 1 + 0.12 * selection;
+    painter.scale(scale, scale);
     painter.translate(-centre);
     const QRectF tile(tip.x() - kTile / 2, tip.y() - kTipHeight - kTile, kTile, kTile);
     const QColor accent = accentColor();
@@ -56,8 +71,9 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
                           *image);
         painter.restore();
     }
-    const double border = selected ? 3 : 2;
-    painter.setPen(QPen(selected ? accent : QColor(Qt::white), border));
+    const double border = 2 + selection;
+    const QColor edge = between(QColor(Qt::white), accent, selection);
+    painter.setPen(QPen(edge, border));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(border / 2, border / 2, -border / 2, -border / 2), 7, 7);
 
@@ -66,7 +82,7 @@ void ClusterPin::paint(QPainter &painter, QPointF tip, const QImage *image, qsiz
     tipPath.lineTo(tip.x() + kTipWidth / 2, tip.y() - kTipHeight);
     tipPath.lineTo(tip);
     tipPath.closeSubpath();
-    painter.fillPath(tipPath, selected ? accent : QColor(Qt::white));
+    painter.fillPath(tipPath, edge);
 
     const QString badge = badgeText(count);
     if (!badge.isEmpty()) {

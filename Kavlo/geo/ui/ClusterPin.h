@@ -31,8 +31,10 @@ public:
     static QString toolTip(const QList<std::shared_ptr<Photo>> &photos);
     // The pin's frame (its hit area) for a tip standing on `tip`.
     static QRectF frame(QPointF tip, bool selected);
+    // `selection` runs from 0 (not selected) to 1 (selected): the scale, the border's width and
+    // the border's and tip's colour move together between the two looks.
     static void paint(QPainter &painter, QPointF tip, const QImage *image, qsizetype count,
-                      bool selected);
+                      double selection);
     // The pin painted once into a transparent image of `pixelRatio`, its tip at kSpriteTip: a pin
     // looks the same wherever it stands, so the map keeps these and copies them into place.
     static constexpr QSize kSpriteSize{96, 88};

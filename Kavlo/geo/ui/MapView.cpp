@@ -8,8 +8,10 @@
 #include "views/common/Accent.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
+#include "views/folders/FolderTileMotion.h"
 
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -17,7 +19,9 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -104,6 +108,15 @@ MapView::MapView(GeoSheet &sheet, GeoThumbs &thumbs, QWidget *parent)
     m_move.setEndValue(1.0);
     connect(&m_move, &QVariantAnimation::finished, this, &MapView::reportRegion);
 
+    m_clock = [timer = std::make_shared<QElapsedTimer>()] {
+        if (!timer->isValid())
+            timer->start();
+        return timer->elapsed();
+    };
+    // While a pin moves, the map is painted again at each frame.
+    m_pinFrame.setSingleShot(true);
+    m_pinFrame.setInterval(16);
+    connect(&m_pinFrame, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     m_pulse.setDuration(1100);
     m_pulse.setStartValue(0.0);
     m_pulse.setEndValue(1.0);
@@ -373,6 +386,38 @@ const QImage &MapView::pinSprite(const QImage *image, qsizetype count, bool sele
     return *sprite;
 }
 
+double MapView::PinMove::at(qint64 now) const
+{
+    const double progress = std::clamp(double(now - start) / kPinMs, 0.0, 1.0);
+    return from + (to - from) * FolderTileMotion::eased(progress);
+}
+
+double MapView::pinSelection(const QString &clusterID) const
+{
+    const auto found = m_pins.constFind(clusterID);
+    return found == m_pins.constEnd() ? -1 : found->at(m_clock());
+}
+
+void MapView::setClock(std::function<qint64()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+double MapView::followPin(QHash<QString, PinMove> &pins, const QString &id, bool selected, qint64 now)
+{
+    const double target = selected ? 1 : 0;
+    PinMove move{target, target, now - kPinMs};
+    const auto found = m_pins.constFind(id);
+    if (found != m_pins.constEnd()) {
+        move = *found;
+        // A pin seen before moves from where it stands to its new look.
+        if (move.to != target)
+            move = {move.at(now), target, now};
+    }
+    pins.insert(id, move);
+    return move.at(now);
+}
+
 void MapView::paintLayers(QPainter &painter)
 {
     const GeoSheet::Derived &d = m_sheet.derived();
@@ -423,6 +468,9 @@ void MapView::paintLayers(QPainter &painter)
     }
     // 6. Located clusters, tips on their positions; their frames are the hit areas.
     m_pinAreas.clear();
+    const qint64 now = m_clock();
+    QHash<QString, PinMove> pins;
+    bool moving = false;
     for (const GeoCluster &cluster : d.locatedClusters) {
         const QPointF tip = pointOf(cluster.coord);
         if (!visibleArea.adjusted(0, 0, 0, 80).contains(tip))
@@ -431,10 +479,23 @@ void MapView::paintLayers(QPainter &painter)
         for (qsizetype i = 0; !selected && !d.openCard.isEmpty() && i < cluster.photos.size(); ++i)
             selected = d.openCard.contains(cluster.photos[i]->id());
         const QImage *image = cluster.photos.isEmpty() ? nullptr : m_thumbs.image(cluster.photos.first());
-        painter.drawImage(snapped(tip - ClusterPin::kSpriteTip, devicePixelRatioF()),
-                          pinSprite(image, cluster.photos.size(), selected));
+        const double selection = followPin(pins, cluster.id, selected, now);
+        if (selection == 0 || selection == 1) {
+            painter.drawImage(snapped(tip - ClusterPin::kSpriteTip, devicePixelRatioF()),
+                              pinSprite(image, cluster.photos.size(), selection == 1));
+        } else {
+            // On its way between the two looks it is drawn in place, not from a kept sprite.
+            painter.save();
+            painter.setFont(font());
+            ClusterPin::paint(painter, tip, image, cluster.photos.size(), selection);
+            painter.restore();
+            moving = true;
+        }
         m_pinAreas.append({ClusterPin::frame(tip, selected), cluster});
     }
+    m_pins = std::move(pins);
+    if (moving)
+        m_pinFrame.start();
     // 7. The hover ring.
     if (d.hovered)
         ClusterPin::paintPulse(painter, pointOf(*d.hovered), m_pulse.currentValue().toDouble());

@@ -4,11 +4,14 @@
 #include "platform/maps/MapProjection.h"
 
 #include <QCache>
+#include <QHash>
 #include <QPointer>
 #include <QPolygonF>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <functional>
 
 class GeoThumbs;
 class QToolButton;
@@ -49,6 +52,14 @@ public:
     static inline const QString kUnreachableText
         = QStringLiteral("Sin conexión: no se pueden cargar los mapas");
 
+    // A pin moves into and out of its selected look along an ease-out of this length.
+    static constexpr int kPinMs = 150;
+    // How far a cluster's pin, as last painted, is into its selected look (0 to 1); -1 for a
+    // cluster not painted.
+    double pinSelection(const QString &clusterID) const;
+    // Milliseconds of a steady clock, which the pins' motions are timed by (tests give their own).
+    void setClock(std::function<qint64()> clock);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -82,6 +93,13 @@ private:
             return qHashMulti(seed, key.image, key.count, key.selected);
         }
     };
+    // A pin's move towards its selected look (1) or away from it (0), started at a time.
+    struct PinMove {
+        double from = 0;
+        double to = 0;
+        qint64 start = 0;
+        double at(qint64 now) const;
+    };
     struct ScaledTile {
         qint64 source = 0;
         QImage image;
@@ -90,6 +108,9 @@ private:
     void prepareLine(ProjectedLine &line, const QList<GeoCoordinate> &source) const;
     void strokeLine(QPainter &painter, const ProjectedLine &line, QPen pen) const;
     const QImage &pinSprite(const QImage *image, qsizetype count, bool selected);
+    // Where a cluster's pin stands now, given whether it is selected; starts its move when that
+    // changed since the last paint.
+    double followPin(QHash<QString, PinMove> &pins, const QString &id, bool selected, qint64 now);
     void paintTiles(QPainter &painter);
     void paintLayers(QPainter &painter);
     void paintControls(QPainter &painter);
@@ -104,6 +125,9 @@ private:
     std::optional<GeoRegion> m_pendingRegion;
     QVariantAnimation m_move;
     QVariantAnimation m_pulse;
+    QHash<QString, PinMove> m_pins;
+    std::function<qint64()> m_clock;
+    QTimer m_pinFrame;
     QTimer m_wheelSettle;
     QToolButton *m_zoomIn = nullptr;
     QToolButton *m_zoomOut = nullptr;
