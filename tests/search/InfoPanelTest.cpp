@@ -4,6 +4,7 @@
 #include "search/ui/InfoPanel.h"
 #include "search/ui/FacetTab.h"
 #include "search/ui/InfoTab.h"
+#include "views/common/ElidedLabel.h"
 
 #include "model/AppState.h"
 #include "model/Photo.h"
@@ -289,6 +290,28 @@ TEST_F(InfoPanelTest, ZoomControlAndDividerStandClearOfTheirNeighbours)
     EXPECT_EQ(frame(zoom).top() - frame(strip).bottom() - 1, spacing + 10);
     EXPECT_EQ(frame(line).top() - frame(zoom).bottom() - 1, spacing + 8);
     EXPECT_EQ(frame(body).top() - frame(line).bottom() - 1, 8 + spacing);
+}
+
+// A name longer than the panel is shortened in its middle and keeps the panel's content within
+// its width: the histogram, the readouts and the values are not pushed past its edge.
+TEST_F(InfoPanelTest, ALongNameIsShortenedAndTheContentKeepsThePanelsWidth)
+{
+    const QString name = QStringLiteral("Boda_Ceremonia_Iglesia_San_Nicolas_de_Bari_0001.jpg");
+    add(name, PhotoMeta());
+    publish();
+    state.setCurrentIndex(0);
+    InfoTab tab(state);
+    tab.resize(300, 900);
+    tab.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(tab.widget()->width(), tab.viewport()->width());
+    auto *label = tab.findChild<ElidedLabel *>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), name);
+    EXPECT_TRUE(label->shown().contains(QChar(0x2026))) << label->shown().toStdString();
+    EXPECT_TRUE(label->shown().endsWith(QStringLiteral("0001.jpg"))) << label->shown().toStdString();
+    EXPECT_LE(label->geometry().right(), tab.viewport()->width());
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 // The titles' column: a title wraps between its words, and no word of one is cut (the desktop's

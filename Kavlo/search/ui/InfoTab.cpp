@@ -7,6 +7,7 @@
 #include "search/ui/AllDataSection.h"
 #include "views/common/BusySpinner.h"
 #include "views/common/ControlColors.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/PlainText.h"
 #include "views/common/Symbol.h"
 #include "zoom/ui/ExposureStrip.h"
@@ -52,9 +53,10 @@ int titleColumnWidth(const QFont &font)
 }
 
 QLabel *textLabel(const QString &text, double points, QWidget *parent, bool secondary = false,
-    QFont::Weight weight = QFont::Normal)
+    QFont::Weight weight = QFont::Normal, const ElidedLabel::Elider &elider = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    QLabel *label = elider ? new ElidedLabel(parent, elider) : new QLabel(parent);
+    label->setText(text);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(points);
@@ -210,7 +212,10 @@ void InfoTab::refresh()
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(4);
     const QStringList lines = InfoLines::header(targets);
-    QLabel *first = textLabel(lines.first(), 14, header, false, QFont::DemiBold);
+    // A photo's name longer than the panel is shortened in its middle, so its number and
+    // extension stay (and the panel keeps its width); selecting takes the whole name.
+    QLabel *first = textLabel(lines.first(), 14, header, false, QFont::DemiBold,
+        targets.size() == 1 ? ElidedLabel::Elider(ElidedText::inMiddle) : nullptr);
     if (targets.size() == 1) {
         first->setTextInteractionFlags(Qt::TextSelectableByMouse);
         headerLayout->addWidget(first);
