@@ -312,6 +312,16 @@ protected:
         Preferences::shared().setValue(QStringLiteral("geo.tileURL"), QVariant());
     }
 
+    // The sheet shown over these photos, all of them in its strip.
+    PhotoStrip &stripOver(const PhotoList &photos)
+    {
+        m_state->setPhotos(photos);
+        m_state->setVisible(photos);
+        m_view->sheet().update();
+        m_dialog->show();
+        return *m_view->strip();
+    }
+
     void click(int row, Qt::KeyboardModifiers modifiers = {})
     {
         PhotoStrip *strip = m_view->strip();
@@ -630,13 +640,7 @@ TEST_F(GeoSheetViewTest, StripCellsNameTheirPhotosAndTheirBadges)
 {
     // Two spaces, which a tooltip read as markup would fold into one.
     const QString name = QStringLiteral("uno  & <b>.jpg");
-    PhotoList photos = { geoPhoto(name, locatedMeta(43.0, -8.0)) };
-    m_state->setPhotos(photos);
-    m_state->setVisible(photos);
-    GeoSheet &sheet = m_view->sheet();
-    sheet.update();
-    m_dialog->show();
-    PhotoStrip *strip = m_view->strip();
+    PhotoStrip *strip = &stripOver({ geoPhoto(name, locatedMeta(43.0, -8.0)) });
     const QRect cell = strip->cellRect(0);
     ASSERT_TRUE(cell.isValid());
     const QPoint badge = StripThumb::badgeRect(cell.topLeft() + QPointF(4, 2)).center().toPoint();
@@ -665,12 +669,8 @@ TEST_F(GeoSheetViewTest, TheStripMovesTheActivePhotoToItsMiddle)
     PhotoList photos;
     for (int i = 0; i < 40; ++i)
         photos.append(geoPhoto(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
-    m_state->setPhotos(photos);
-    m_state->setVisible(photos);
+    PhotoStrip *strip = &stripOver(photos);
     GeoSheet &sheet = m_view->sheet();
-    sheet.update();
-    m_dialog->show();
-    PhotoStrip *strip = m_view->strip();
     QScrollBar *bar = strip->horizontalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0; }));
     ASSERT_EQ(bar->value(), 0);

@@ -13,13 +13,38 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Whether a button is drawn as its window's prominent action: unlike a plain button of the same
+// text and size, and never the button Return presses.
+inline ::testing::AssertionResult drawnProminent(QPushButton &button)
+{
+    if (button.isDefault() || button.autoDefault())
+        return ::testing::AssertionFailure() << "Return presses it";
+    QPushButton plain(button.text(), button.parentWidget());
+    plain.setAutoDefault(false);
+    plain.setFixedSize(button.size());
+    const auto picture = [](QPushButton &shown) {
+        const Qt::FocusPolicy focus = shown.focusPolicy();
+        shown.setFocusPolicy(Qt::NoFocus);
+        QImage image(shown.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        shown.render(&image);
+        shown.setFocusPolicy(focus);
+        return image;
+    };
+    if (picture(button) == picture(plain))
+        return ::testing::AssertionFailure() << "drawn like a plain button";
+    return ::testing::AssertionSuccess();
+}
 
 // A search service that records what it is asked and answers when the test says.
 class FakePlaceSearch final : public PlaceSearchService

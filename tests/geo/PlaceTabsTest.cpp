@@ -91,21 +91,7 @@ TEST_F(PlaceTab, ThePlaceButtonIsProminent)
     QPushButton *place = tab().placeButton();
     ASSERT_TRUE(QTest::qWaitFor([place] { return !place->size().isEmpty(); }));
     ASSERT_TRUE(place->isEnabled());
-    EXPECT_FALSE(place->isDefault());
-    EXPECT_FALSE(place->autoDefault());
-    auto *plain = new QPushButton(place->text(), place->parentWidget());
-    plain->setAutoDefault(false);
-    plain->setFixedSize(place->size());
-    for (QPushButton *button : { place, plain })
-        button->setFocusPolicy(Qt::NoFocus);
-    const auto picture = [](QPushButton *button) {
-        QImage image(button->size(), QImage::Format_RGB32);
-        image.fill(Qt::black);
-        button->render(&image);
-        return image;
-    };
-    EXPECT_NE(picture(place), picture(plain));
-    delete plain;
+    EXPECT_TRUE(drawnProminent(*place));
 }
 
 TEST_F(PlaceTab, SavingATrimmedNameAndTheTakeButton)

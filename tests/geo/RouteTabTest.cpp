@@ -205,21 +205,7 @@ TEST_F(RouteTab, TheApplyButtonIsProminent)
     sheet().update();
     QPushButton *apply = tab().applyButton();
     ASSERT_TRUE(apply->isEnabled());
-    EXPECT_FALSE(apply->isDefault());
-    EXPECT_FALSE(apply->autoDefault());
-    auto *plain = new QPushButton(apply->text(), apply->parentWidget());
-    plain->setAutoDefault(false);
-    plain->setFixedSize(apply->size());
-    for (QPushButton *button : { apply, plain })
-        button->setFocusPolicy(Qt::NoFocus);
-    const auto picture = [](QPushButton *button) {
-        QImage image(button->size(), QImage::Format_RGB32);
-        image.fill(Qt::black);
-        button->render(&image);
-        return image;
-    };
-    EXPECT_NE(picture(apply), picture(plain));
-    delete plain;
+    EXPECT_TRUE(drawnProminent(*apply));
 }
 
 TEST_F(RouteTab, TheTimelineDrawsSpansAndTicks)
